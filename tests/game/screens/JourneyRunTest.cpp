@@ -1,0 +1,335 @@
+// A new player's journey through the real game, run headless on its own
+// assets: a first start names the player, New game plays the arrival comic,
+// the map opens the first level, and the first three levels are played to
+// their end through the loading screen, the objectives window and the
+// result screen, the map opening each next level; then the headquarters
+// spends the point the journey earned, and a restart finds it all kept.
+// The levels are played by the automatic player through the world's own
+// operations on the game's own clock; every screen between them is driven
+// by clicks where its buttons are. Each step is compared with its reference
+// picture (BM_UPDATE_REFERENCES=1 writes them anew; look at them before
+// committing them).
+
+#include "engine/content/CProfileManager.h"
+#include "engine/content/CProfileParameters.h"
+#include "engine/core/CEventUpdate.h"
+#include "engine/nodes/ButtonNode.h"
+#include "engine/nodes/TextNode.h"
+#include "engine/scene/CNodeState.h"
+#include "game/app/GIntroScene.h"
+#include "game/config/LevelConfiguration.h"
+#include "game/screens/GComicsScene.h"
+#include "game/screens/GHeadquartersScene.h"
+#include "game/screens/GLevelCompletedScene.h"
+#include "game/screens/GMapLocationButton.h"
+#include "game/screens/GMapScene.h"
+#include "game/play/GGamePlayScene.h"
+#include "game/world/GGameLevelScene.h"
+#include "tests/game/app/FrontEndRunFixture.h"
+#include "tools/autoplay/AutoPlayWorld.h"
+#include "tools/autoplay/AutoPlayer.h"
+
+#include <string>
+
+using frontend::narrow;
+
+namespace {
+
+constexpr int32_t kKeyEnter = 13;
+
+// While the automatic player plays, the game updates this often and draws a
+// frame this often, both on its own clock (the main loop of a slow machine
+// updates in steps of this size; drawing every step would only cost time).
+constexpr uint32_t kUpdateEveryMs = 100;
+constexpr uint32_t kDrawEveryMs = 1000;
+// A level still unfinished after this much of its clock is not going to be.
+constexpr uint64_t kLevelLimitMs = 20 * 60 * 1000;
+// The levels the automatic player does not finish yet get this much of its
+// play, then the developer's key ends them as they stand.
+constexpr int kFirstLevelNotWon = 3;
+constexpr uint64_t kTryLimitMs = 3 * 60 * 1000;
+// How far into a level its picture is taken.
+constexpr uint64_t kPlayingPictureMs = 60 * 1000;
+
+std::string stateOf(const BaseNode* node) {
+    const CNodeState* state = node ? node->getCurrentState() : nullptr;
+    return state ? std::string(state->getName().str().c_str()) : std::string();
+}
+
+std::string readText(const std::filesystem::path& path) {
+    const std::vector<uint8_t> bytes = readAllBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+class Journey : public frontend::FrontEndRun {
+protected:
+    void SetUp() override {
+        FrontEndRun::SetUp();
+        m_references = sceneflow::kSourceFolder / "tests/game/screens/data/journey";
+        // Until the assets carry the level templates of their own, the
+        // game's templates stand in for them, as the automatic player's
+        // world takes them (the buildings and walkers are among them).
+        if (!std::filesystem::exists(m_dir.path() / "assets/levels/common/TemplateCollection.mscn")) {
+            std::string templates = readText(m_dir.path() / "assets/scenes/TemplateCollection.mscn");
+            for (size_t at = templates.find("Value=\"../"); at != std::string::npos;
+                 at = templates.find("Value=\"../", at + 12))
+                templates.insert(at + 7, "../");
+            (void)m_dir.write("assets/levels/common/TemplateCollection.mscn",
+                              std::vector<uint8_t>(templates.begin(), templates.end()));
+        }
+    }
+
+    [[nodiscard]] SceneNode* top() const { return m_game->getSceneManager()->getCurrentScene(); }
+
+    [[nodiscard]] GGamePlayScene* playScreen() const {
+        for (BaseNode* scene : m_game->getSceneManager()->getChildren())
+            if (auto* found = nodeCast<GGamePlayScene>(scene))
+                return found;
+        return nullptr;
+    }
+
+    [[nodiscard]] CProfileParameters* player() const {
+        return m_game->getEngine()->getProfileManager()->getActiveProfile();
+    }
+
+    // Waits for the loading screen and answers the mode it was opened in.
+    int32_t nextIntroMode() {
+        GIntroScene* intro = nullptr;
+        EXPECT_TRUE(runUntil([&] {
+            intro = nodeCast<GIntroScene>(top());
+            return intro != nullptr;
+        }));
+        return intro ? intro->getMode() : -1;
+    }
+
+    // The automatic player's step: the game's own clock moves by `ms`. The
+    // game updates each kUpdateEveryMs of it, as the main loop's tick does;
+    // each kDrawEveryMs the main loop itself runs the step, which also draws.
+    void advance(uint32_t ms) {
+        m_unposted += ms;
+        if (m_unposted < kUpdateEveryMs)
+            return;
+        const uint32_t elapsed = m_unposted;
+        m_unposted = 0;
+        m_sinceDrawn += elapsed;
+        if (m_sinceDrawn >= kDrawEveryMs) {
+            m_sinceDrawn = 0;
+            m_time->now += elapsed;
+            (void)m_game->run();
+            return;
+        }
+        CRefHandle<CEvent> update(new CEventUpdate(elapsed));
+        (void)m_game->getEngine()->postEvent(update.get());
+    }
+
+    // On the objectives window of level `number`: OK, then the level
+    // played to its end by the automatic player, its picture taken a minute
+    // into it, and the result screen replayed to its rank.
+    void playLevel(int number) {
+        SCOPED_TRACE("level " + std::to_string(number));
+        const std::string name = "Level" + std::to_string(number);
+        ASSERT_TRUE(settleOn("LevelObjectivesScene", 500));
+        GGamePlayScene* screen = playScreen();
+        ASSERT_NE(screen, nullptr);
+        GGameLevelScene* level = screen->getWorld();
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->getLevelNumber(), number);
+        EXPECT_EQ(narrow(nodeCast<TextNode>(onScreen("LevelText"))->getText()), "Level " + std::to_string(number));
+        if (number == 1)
+            expectLooksLikeReference(name + "Objectives");
+        ASSERT_TRUE(click("OkButton"));
+        ASSERT_TRUE(settleOn("GamePlayScene", 0));
+
+        AutoPlayWorld world;
+        bool pictured = false;
+        ASSERT_TRUE(world.attach(level, [&](uint32_t ms) {
+            advance(ms);
+            if (!pictured && world.getElapsed() >= kPlayingPictureMs) {
+                pictured = true;
+                (void)runSteps(1);
+                expectLooksLikeReference(name + "Playing");
+            }
+        }));
+        AutoPlayer autoPlayer(world);
+        const bool winnable = number < kFirstLevelNotWon;
+        const AutoPlayResult result = autoPlayer.play(winnable ? kLevelLimitMs : kTryLimitMs);
+        EXPECT_TRUE(pictured);
+        std::printf("level %d: %s, rank %d, %d/%d groups in time, %d s left, %d s played%s\n", number,
+                    result.finished ? "finished" : "not finished", result.rank, result.groupsInTime, result.groups,
+                    result.timeLeft, result.played, result.finished ? "" : (" - " + result.stuck).c_str());
+        if (winnable) {
+            EXPECT_TRUE(result.finished) << result.stuck;
+            if (!result.finished)
+                return;
+        } else if (!result.finished) {
+            // The developer's key ends the level as it stands.
+            GGameApplication::setDeveloperMode(true);
+            ASSERT_TRUE(press('E'));
+            GGameApplication::setDeveloperMode(false);
+        }
+
+        // The level ends on the game's clock; its result comes over it.
+        ASSERT_TRUE(settleOn("LevelCompletedScene", 0));
+        auto* completed = nodeCast<GLevelCompletedScene>(top());
+        ASSERT_NE(completed, nullptr);
+        EXPECT_EQ(narrow(nodeCast<TextNode>(onScreen("TitleText"))->getText()),
+                  "Level " + std::to_string(number) + " completed!");
+        auto* ok = nodeCast<ButtonNode>(onScreen("OkButton"));
+        ASSERT_NE(ok, nullptr);
+        ASSERT_TRUE(runUntil([&] { return completed->getGroupEnds().empty() && ok->isEnabled(); }));
+        if (result.finished) {
+            EXPECT_EQ(narrow(nodeCast<TextNode>(onScreen("RangText"))->getText()),
+                      result.rank == 2 ? "%Rang%" : "%Rang_Gamer%");
+        }
+        ASSERT_TRUE(runFor(800));
+        expectLooksLikeReference(name + "Completed");
+        EXPECT_EQ(player()->getInt("MaxUnlockedLevelIndex"), number - 1);
+        EXPECT_EQ(player()->getInt("LevelIndex"), number);
+        ASSERT_TRUE(click("OkButton"));
+    }
+
+    // On the map after level `passed` (0: none yet): the levels passed
+    // marked, the next one open and chosen, the ones after it hidden.
+    void checkMap(int passed) {
+        auto* map = nodeCast<GMapScene>(top());
+        ASSERT_NE(map, nullptr);
+        const CArray<GMapLocationButton*>& buttons = map->getLocationButtons();
+        ASSERT_EQ(buttons.size(), 48u);
+        for (uint32_t i = 0; i < buttons.size(); ++i) {
+            EXPECT_EQ(buttons[i]->isVisible(), int(i) <= passed) << i;
+            EXPECT_EQ(buttons[i]->isAvailable(), int(i) <= passed) << i;
+        }
+        for (int i = 0; i < passed; ++i)
+            EXPECT_TRUE(buttons[uint32_t(i)]->isCompleted() || buttons[uint32_t(i)]->isGold()) << i;
+        EXPECT_TRUE(buttons[uint32_t(passed)]->isSelected());
+        EXPECT_FALSE(buttons[uint32_t(passed)]->isCompleted());
+    }
+
+    uint32_t m_unposted = 0;
+    uint32_t m_sinceDrawn = 0;
+};
+
+TEST_F(Journey, ANewPlayerPlaysTheFirstThreeLevelsBetweenTheComicTheMapAndTheHeadquarters) {
+    GGameApplication* game = start();
+    ASSERT_TRUE(game->init(CStringW()));
+
+    // A first start: the menu asks for the player's name.
+    ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
+    ASSERT_TRUE(type("Ada"));
+    ASSERT_TRUE(press(kKeyEnter));
+    ASSERT_TRUE(settleOn("MainMenuScene"));
+    ASSERT_NE(player(), nullptr);
+    EXPECT_EQ(narrow(player()->getName()), "Ada");
+    EXPECT_EQ(player()->getInt("MaxUnlockedLevelIndex"), -1);
+
+    // The player knows the game and switches its tutorial off.
+    ASSERT_TRUE(click("OptionsButton"));
+    ASSERT_TRUE(settleOn("OptionsScene"));
+    ASSERT_TRUE(click("TutorialButton"));
+    ASSERT_TRUE(runFor(300));
+    EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
+    ASSERT_TRUE(click("BackButton"));
+    ASSERT_TRUE(settleOn("MainMenuScene"));
+
+    // New game: the arrival comic plays part by part.
+    ASSERT_TRUE(click("NewGameButton"));
+    EXPECT_EQ(nextIntroMode(), IntroComics);
+    ASSERT_TRUE(settleOn("ComicsScene"));
+    auto* comic = nodeCast<GComicsScene>(top());
+    ASSERT_NE(comic, nullptr);
+    BaseNode* parts = onScreen("Parts");
+    ASSERT_NE(parts, nullptr);
+    const uint32_t partCount = uint32_t(parts->getChildren().size());
+    ASSERT_GE(partCount, 2u);
+    for (uint32_t part = 0; part < partCount; ++part) {
+        SCOPED_TRACE("part " + std::to_string(part));
+        BaseNode* shown = parts->getChildren()[part];
+        ASSERT_TRUE(runUntil([&] { return shown->isVisible() && comic->getCurrentPart() == int(part); }));
+        for (uint32_t later = part + 1; later < partCount; ++later)
+            EXPECT_FALSE(parts->getChildren()[later]->isVisible()) << later;
+        if (part == 1) {
+            ASSERT_TRUE(runFor(1500));
+            expectLooksLikeReference("ComicSecondPart");
+        }
+    }
+    auto* replay = nodeCast<ControlNode>(onScreen("ReplayButton"));
+    ASSERT_NE(replay, nullptr);
+    ASSERT_TRUE(runUntil([&] { return replay->isEnabled(); }));
+    ASSERT_TRUE(runFor(800));
+    expectLooksLikeReference("ComicWholePage");
+    ASSERT_TRUE(click("NextButton"));
+    EXPECT_EQ(nextIntroMode(), IntroMap);
+
+    // The map: only the first level open.
+    ASSERT_TRUE(settleOn("MapNewScene", 1500));
+    checkMap(0);
+    EXPECT_FALSE(onScreen("HQButton")->isVisible());
+    expectLooksLikeReference("MapFirstVisit");
+
+    for (int number = 1; number <= 3; ++number) {
+        SCOPED_TRACE("level " + std::to_string(number));
+        ASSERT_TRUE(click(("Location" + std::to_string(number)).c_str()));
+        ASSERT_TRUE(runFor(200));
+        EXPECT_EQ(player()->getInt("LevelIndex"), number - 1);
+        ASSERT_TRUE(click("PlayButton"));
+        EXPECT_EQ(nextIntroMode(), IntroLevel);
+        playLevel(number);
+        if (HasFatalFailure())
+            return;
+        // No comic waits here: the result leads on to the map, where the
+        // level just passed opens the next one.
+        EXPECT_EQ(nextIntroMode(), IntroMap);
+        ASSERT_TRUE(settleOn("MapNewScene", 2500));
+        checkMap(number);
+        if (number == 1 || number == 3)
+            expectLooksLikeReference("MapAfterLevel" + std::to_string(number));
+    }
+
+    // The third level passed opens the headquarters: its point buys a part.
+    ASSERT_TRUE(onScreen("HQButton")->isVisible());
+    ASSERT_TRUE(click("HQButton"));
+    ASSERT_TRUE(settleOn("HeadquartersScene", 500));
+    auto* hq = nodeCast<GHeadquartersScene>(top());
+    ASSERT_NE(hq, nullptr);
+    EXPECT_EQ(hq->getPointsLeft(), 1u);
+    EXPECT_EQ(narrow(nodeCast<TextNode>(onScreen("Points"))->getText()), "1");
+    BaseNode* boiler = hq->getUpgradesNode()->findChild(CName("Boiler"), 1);
+    ASSERT_NE(boiler, nullptr);
+    ASSERT_TRUE(clickAt(middleOf(boiler->findChild(CName("HitArea"), 1))));
+    ASSERT_TRUE(runFor(100));
+    EXPECT_EQ(hq->getPointsLeft(), 0u);
+    EXPECT_EQ(narrow(nodeCast<TextNode>(onScreen("Points"))->getText()), "0");
+    EXPECT_EQ(narrow(player()->getStringW("Upgrades1")), "Boiler");
+    // The pointer leaves the part and the rays of the purchase fade.
+    ASSERT_TRUE(moveTo({900, 700}));
+    ASSERT_TRUE(runFor(1500));
+    expectLooksLikeReference("HeadquartersBought");
+    ASSERT_TRUE(click("BackButton"));
+    ASSERT_TRUE(settleOn("MapNewScene", 500));
+    checkMap(3);
+
+    // A restart: the player, her levels and her purchase were kept on disk.
+    m_game->release();
+    m_game = nullptr;
+    m_device.reset();
+    game = start();
+    ASSERT_TRUE(game->init(CStringW()));
+    ASSERT_TRUE(settleOn("MainMenuScene"));
+    ASSERT_NE(player(), nullptr);
+    EXPECT_EQ(narrow(player()->getName()), "Ada");
+    EXPECT_EQ(narrow(player()->getStringW("Upgrades1")), "Boiler");
+    EXPECT_EQ(player()->getInt("MaxUnlockedLevelIndex"), 2);
+    ASSERT_TRUE(click("NewGameButton"));
+    EXPECT_EQ(nextIntroMode(), IntroMap);
+    ASSERT_TRUE(settleOn("MapNewScene", 500));
+    checkMap(3);
+    ASSERT_TRUE(click("HQButton"));
+    ASSERT_TRUE(settleOn("HeadquartersScene", 500));
+    hq = nodeCast<GHeadquartersScene>(top());
+    ASSERT_NE(hq, nullptr);
+    EXPECT_EQ(hq->getPointsLeft(), 0u);
+    boiler = hq->getUpgradesNode()->findChild(CName("Boiler"), 1);
+    EXPECT_EQ(stateOf(boiler->findChild(CName("Image"), 1)), "up0_AlreadyBought");
+}
