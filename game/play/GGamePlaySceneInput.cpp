@@ -143,7 +143,7 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
     ObjectsConfiguration* objects = objectsConfiguration();
 
     if (isNamed(control, "MenuButton")) {
-        (void)navigateToFile(CStringW(u"scenes/InGameMenuScene.mscn"), true, CName("NavTo"), CName("NavFrom"));
+        (void)navigateToFile(CStringW(u"scenes/InGameMenuScene.mscn"), true, CName("NavFrom"), CName("NavTo"));
         return true;
     }
     if (const int group = indexOfName(control, kGroupButtons); group >= 0) {
@@ -225,7 +225,7 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
         auto* objectives = nodeCast<GLevelObjectivesScene>(dynamic_cast<BaseNode*>(loaded.get()));
         if (objectives) {
             objectives->setLevelScene(dynamic_cast<ILevelObjectives*>(m_objectivesLevel.get()));
-            (void)navigateTo(objectives, true, CName("NavTo"), CName("NavFrom"));
+            (void)navigateTo(objectives, true, CName("NavFrom"), CName("NavTo"));
         }
         return false;
     }
@@ -403,7 +403,7 @@ bool GGamePlayScene::onKeyUp(CEventKeyUp* event) {
         return true;
     const int32_t key = event->getKeyCode();
     if (key == kKeyEsc) {
-        (void)navigateToFile(CStringW(u"scenes/InGameMenuScene.mscn"), true, CName("NavTo"), CName("NavFrom"));
+        (void)navigateToFile(CStringW(u"scenes/InGameMenuScene.mscn"), true, CName("NavFrom"), CName("NavTo"));
         return true;
     }
     if (!GGameApplication::isDeveloperMode())

@@ -35,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace sceneflow;
 
 namespace {
@@ -723,6 +725,52 @@ TEST_F(PlayInput, EscOpensTheInGameMenuAlsoOutsideDeveloperMode) {
     CRefHandle<CEventKeyUp> esc(new CEventKeyUp(0, 27));
     EXPECT_TRUE(m_play->handleEvent(esc.get()));
     EXPECT_TRUE(runUntilTop("Menu"));
+}
+
+// The in-game menu and the objectives window come in over the play screen
+// like every pushed screen: they enter with "NavTo" (their fade-in), the
+// play screen leaves with "NavFrom". Swapped, the new screen would fade out
+// as it arrives.
+TEST_F(PlayInput, TheMenuAndTheObjectivesWindowEnterWithTheirFadeIn) {
+    start();
+    // Each state leaves the screen's panel at its own x.
+    auto placing = [](const char* state, int x) {
+        const std::string to = std::to_string(x) + ";0;0";
+        return std::string(R"(<State Name=")") + state +
+               R"("><Animator Type="KeyFrame"><Properties><vector3d Name="Position" Value="0;0;0"/></Properties>)"
+               R"(<KeyFrame t="0" Value0=")" +
+               to + R"("/><KeyFrame t="10" i="0" Value0=")" + to + R"("/></Animator></State>)";
+    };
+    auto withStates = [&](const char* type, const char* name) {
+        return std::string(R"(<?xml version="1.0"?><SceneNode Type=")") + type +
+               R"("><Properties><string Name="Name" Value=")" + name + R"("/></Properties>)" +
+               R"(<SceneNode Type="BaseNode"><Properties><string Name="Name" Value="Panel"/></Properties><States>)" +
+               placing("NavTo", 1) + placing("NavFrom", 2) + "</States></SceneNode></SceneNode>";
+    };
+    write("scenes/InGameMenuScene.mscn", withStates("SceneNode", "Menu"));
+    write("scenes/LevelObjectivesScene.mscn", withStates("GLevelObjectivesScene", "Objectives"));
+    const std::string playName = topName();
+    const struct {
+        const char* what;
+        std::function<void()> command;
+        const char* pushed;
+    } rows[] = {
+        {"Esc", [&] { (void)send(new CEventKeyUp(0, 27)); }, "Menu"},
+        {"MenuButton", [&] { (void)click("MenuButton"); }, "Menu"},
+        {"GoalsButton", [&] { (void)click("GoalsButton"); }, "Objectives"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.command();
+        ASSERT_TRUE(runUntilTop(row.pushed));
+        ASSERT_TRUE(runFor(100));
+        SceneNode* pushed = m_game->getSceneManager()->getCurrentScene();
+        BaseNode* panel = pushed->findChild(CName("Panel"), 1);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getPosition().x, 1.0f) << "entered with NavTo";
+        ASSERT_TRUE(pushed->navigateBack(0));
+        ASSERT_TRUE(runUntilTop(playName.c_str()));
+    }
 }
 
 TEST_F(PlayInput, TheWorkerOffersShowNothingWhileAnOrderRuns) {
