@@ -452,6 +452,9 @@ private:
     // What the objectives window reads of the level (it lives as long as
     // the play screen).
     CRefHandle<CRefCounted> m_objectivesLevel;
+    // The level's random events were started (once per level: the goals
+    // window opened again later must not start them anew).
+    bool m_randomEventsStarted = false;
 
     // -- play49b
 public:

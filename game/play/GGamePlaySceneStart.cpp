@@ -135,6 +135,7 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
     hideQuestTutorial(false);
     (void)bindLevel(levelScene);
     m_objectivesLevel = CRefHandle<CRefCounted>(new LevelObjectives(level));
+    m_randomEventsStarted = false;
     GGameLevelScene* world = getWorld();
 
     const bool tutorialWanted =
@@ -304,8 +305,9 @@ bool GGamePlayScene::onNavigationFinished(CEventSceneChangeFinished* event) {
 void GGamePlayScene::startRandomEvents() {
     GGameLevelScene* world = getWorld();
     LevelConfiguration* configuration = levelConfiguration();
-    if (!world || !configuration)
+    if (!world || !configuration || m_randomEventsStarted)
         return;
+    m_randomEventsStarted = true;
     RandomEvents* events = configuration->getRandomEvents();
     if (events && events->size() > 0)
         events->startAll(world->getLevelReceiver(), getSceneScheduler());

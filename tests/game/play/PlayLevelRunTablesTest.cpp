@@ -3,6 +3,7 @@
 // window's focus, case by case.
 
 #include "engine/content/CProfileParameters.h"
+#include "engine/core/CUpdateScheduler.h"
 #include "engine/device/CEventWindowActivate.h"
 #include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
@@ -14,6 +15,7 @@
 #include "engine/sound/SoundCue.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/GLevelObjectivesScene.h"
+#include "game/config/GRandomEventMessages.h"
 #include "game/nodes/GProgressBarWithCheckpointsNode.h"
 #include "game/play/GTutorialController.h"
 #include "game/world/GGameLevelScene.h"
@@ -360,4 +362,52 @@ TEST_F(PlayLevelRunTables, LosingTheWindowOpensTheMenuOnlyOnceTheObjectivesWindo
     EXPECT_FALSE(screen->handleEvent(inactive.get()));
     ASSERT_NE(m_game->getSceneManager()->getCurrentScene(), nullptr);
     EXPECT_EQ(m_game->getSceneManager()->getCurrentScene()->getName(), CName("Menu"));
+}
+
+namespace {
+
+// Counts the letters the level is asked for, and lets the level see them.
+class LetterCount : public CEventReceiver {
+public:
+    bool handleEvent(CEvent* event) override {
+        if (event->getType() == GLetterEvent::TypeId)
+            ++letters;
+        return false;
+    }
+    int letters = 0;
+};
+
+} // namespace
+
+// The level's random events start when the objectives window is closed the
+// first time. Looking at the goals again later must not start them anew: a
+// one-time letter would come a second time and the periodic ones would begin
+// their waits again.
+TEST_F(PlayLevelRunTables, TheRandomEventsStartOnceThoughTheGoalsAreLookedAtAgain) {
+    startGame();
+    std::string level = levelWithGroups({60});
+    level.insert(level.rfind("</Level>"),
+                 R"(<RandomEvents><Event Type="OneTimeLetterRequest" TimeRange="0,0" MoneyRange="1,1"/>)"
+                 R"(</RandomEvents>)");
+    ASSERT_TRUE(startWorldLevel(level));
+    CRefHandle<LetterCount> letters(new LetterCount);
+    m_world->addPreHandler(letters.get());
+    arrive(true);
+    ASSERT_TRUE(m_play->update(20)); // the objectives window
+    CRefHandle<SceneNode> objectives(new GLevelObjectivesScene(CObjectName(), nullptr, nullptr));
+    arrive(false, objectives.get());
+    EXPECT_EQ(letters->letters, 1) << "the one-time letter fires as the events start";
+    ASSERT_TRUE(m_play->update(20));
+    EXPECT_TRUE(m_play->areTutorialsStarted());
+
+    // The goals button's window, closed again, then the player plays on.
+    arrive(false, objectives.get());
+    ASSERT_TRUE(m_play->update(20));
+    m_world->setRandomEventsPaused(false);
+    CUpdateScheduler* scheduler = m_play->getSceneScheduler();
+    ASSERT_NE(scheduler, nullptr);
+    for (int i = 0; i < 20; ++i)
+        scheduler->update(100);
+    EXPECT_EQ(letters->letters, 1);
+    m_world->removePreHandler(letters.get());
 }
