@@ -411,3 +411,42 @@ TEST_F(PlayLevelRunTables, TheRandomEventsStartOnceThoughTheGoalsAreLookedAtAgai
     EXPECT_EQ(letters->letters, 1);
     m_world->removePreHandler(letters.get());
 }
+
+// A quest place's tutorial takes the others down and keeps the level's
+// sounds paused while it runs; when it has said its piece the sounds go on.
+// A quest file that cannot be opened changes nothing.
+TEST_F(PlayLevelRunTables, AQuestTutorialReplacesTheOthersAndPausesTheLevelsSoundsWhileItRuns) {
+    startGame();
+    player()->setBool("ShowTutorialOn", true);
+    useTutorialTemplates();
+    ASSERT_TRUE(startWorldLevel(levelWithGroups({60}), kTutorial));
+    ASSERT_NE(m_play->getLevelTutorial(), nullptr);
+    write("levels/level1/Quest.xml", R"(<Tutorial><Hint><Text Value="Clear the rocks"/></Hint></Tutorial>)");
+    static FakeSound::Board board;
+    CRefHandle<SoundCue> cue(new SoundCue(CName("Hammer")));
+    cue->setGroup(GGameApplication::GroupInterfaceSounds);
+    CRefHandle<FakeSound> sound(new FakeSound(&board, 1));
+    cue->addVariant(sound.get());
+    CSoundCueManager* cues = m_game->getEngine()->getSoundCueManager();
+    ASSERT_TRUE(cues->addCue(cue.get()));
+    ASSERT_NE(cues->play(CName("Hammer"), false, 0), nullptr);
+    ISoundInstance* hammer = board.sounds.back();
+
+    m_play->showQuestTutorial(CStringW(u"Missing.xml"), CName("Quarry1"));
+    EXPECT_EQ(m_play->getQuestTutorial(), nullptr);
+    EXPECT_NE(m_play->getLevelTutorial(), nullptr) << "nothing changes";
+    m_play->showQuestTutorial(CStringW(u"Quest.xml"), CName());
+    EXPECT_EQ(m_play->getQuestTutorial(), nullptr) << "no quest without its state";
+
+    m_play->showQuestTutorial(CStringW(u"Quest.xml"), CName("Quarry1"));
+    ASSERT_NE(m_play->getQuestTutorial(), nullptr);
+    EXPECT_EQ(m_play->getLevelTutorial(), nullptr);
+    EXPECT_EQ(m_play->getGroupTutorial(), nullptr);
+    EXPECT_NE(m_play->getQuestTutorial()->getCurrentHint(), nullptr) << "started at once";
+    EXPECT_EQ(hammer->getState(), ISoundInstance::StatePaused);
+
+    for (int i = 0; i < 3000 && m_play->getQuestTutorial(); ++i)
+        ASSERT_TRUE(m_play->update(20));
+    EXPECT_EQ(m_play->getQuestTutorial(), nullptr) << "it ends after its hint";
+    EXPECT_EQ(hammer->getState(), ISoundInstance::StatePlaying);
+}
