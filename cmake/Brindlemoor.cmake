@@ -90,6 +90,15 @@ function(bm_add_test group library)
     if(WIN32 AND ARG_WINDOWS_DESKTOP)
         set(lock RESOURCE_LOCK desktop)
     endif()
+    # ctest starts the tests of the highest cost first. The programs that
+    # play the game's screens through hold the long tests (up to a minute
+    # under the sanitizers): started first, none of them is left running
+    # alone at the end on a machine of few cores. Later runs in the same
+    # build order by the times ctest measured.
+    set(cost 0)
+    if(group MATCHES "^(screens|play|app)$")
+        set(cost 5)
+    endif()
     set(filter "*")
     if(WIN32 AND ARG_WINDOWS_SKIP)
         list(JOIN ARG_WINDOWS_SKIP ":" skipped)
@@ -102,6 +111,7 @@ function(bm_add_test group library)
                          # list value into separate arguments and loses the rest.
                          PROPERTIES ENVIRONMENT_MODIFICATION "SDL_VIDEODRIVER=set:offscreen"
                                     ENVIRONMENT "ALSOFT_DRIVERS=null"
+                                    COST ${cost}
                                     ${lock})
 endfunction()
 
