@@ -8,7 +8,10 @@
 if(NOT DEFINED CMAKE_CXX_COMPILER_LAUNCHER AND NOT DEFINED ENV{CMAKE_CXX_COMPILER_LAUNCHER})
     find_program(BM_CCACHE ccache)
     if(BM_CCACHE)
-        set(bm_launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${BM_CCACHE})
+        # The sloppiness lets ccache keep the compiles that read a
+        # precompiled header (made moments before them).
+        set(bm_launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+            CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${BM_CCACHE})
         set(CMAKE_C_COMPILER_LAUNCHER ${bm_launcher})
         set(CMAKE_CXX_COMPILER_LAUNCHER ${bm_launcher})
     endif()
@@ -83,7 +86,13 @@ function(bm_add_test group library)
     # BM_SOURCE_DIR, the source folder, comes from one function of the
     # support library, so the tests' own objects do not depend on where the
     # clone is.
-    target_compile_options(${exe} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/TestSourceDir.h)
+    if(BM_PCH)
+        # The headers nearly every test file reads, TestSourceDir.h among
+        # them, are compiled once (tests/support) for every test program.
+        target_precompile_headers(${exe} REUSE_FROM bm_test_support)
+    else()
+        target_compile_options(${exe} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/TestSourceDir.h)
+    endif()
     bm_sanitizer_defaults(${exe})
     bm_warnings(${exe})
     set(lock "")
