@@ -8,7 +8,10 @@
 if(NOT DEFINED CMAKE_CXX_COMPILER_LAUNCHER AND NOT DEFINED ENV{CMAKE_CXX_COMPILER_LAUNCHER})
     find_program(BM_CCACHE ccache)
     if(BM_CCACHE)
-        set(bm_launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${BM_CCACHE})
+        # The sloppiness lets ccache keep the compiles that read a
+        # precompiled header (made moments before them).
+        set(bm_launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+            CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${BM_CCACHE})
         set(CMAKE_C_COMPILER_LAUNCHER ${bm_launcher})
         set(CMAKE_CXX_COMPILER_LAUNCHER ${bm_launcher})
     endif()
@@ -83,12 +86,27 @@ function(bm_add_test group library)
     # BM_SOURCE_DIR, the source folder, comes from one function of the
     # support library, so the tests' own objects do not depend on where the
     # clone is.
-    target_compile_options(${exe} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/TestSourceDir.h)
+    if(BM_PCH)
+        # The headers nearly every test file reads, TestSourceDir.h among
+        # them, are compiled once (tests/support) for every test program.
+        target_precompile_headers(${exe} REUSE_FROM bm_test_support)
+    else()
+        target_compile_options(${exe} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/TestSourceDir.h)
+    endif()
     bm_sanitizer_defaults(${exe})
     bm_warnings(${exe})
     set(lock "")
     if(WIN32 AND ARG_WINDOWS_DESKTOP)
         set(lock RESOURCE_LOCK desktop)
+    endif()
+    # ctest starts the tests of the highest cost first. The programs that
+    # play the game's screens through hold the long tests (up to a minute
+    # under the sanitizers): started first, none of them is left running
+    # alone at the end on a machine of few cores. Later runs in the same
+    # build order by the times ctest measured.
+    set(cost 0)
+    if(group MATCHES "^(screens|play|app)$")
+        set(cost 5)
     endif()
     set(filter "*")
     if(WIN32 AND ARG_WINDOWS_SKIP)
@@ -102,6 +120,7 @@ function(bm_add_test group library)
                          # list value into separate arguments and loses the rest.
                          PROPERTIES ENVIRONMENT_MODIFICATION "SDL_VIDEODRIVER=set:offscreen"
                                     ENVIRONMENT "ALSOFT_DRIVERS=null"
+                                    COST ${cost}
                                     ${lock})
 endfunction()
 
