@@ -6,7 +6,8 @@
 #
 # Only the tests of the code that is not the same on both systems are built
 # and run: the platform layer, files, sound, the window device, the video
-# drivers, the game program and its screens. BM_WINDOWS_TESTS=all builds and
+# drivers, the game program and its screens, and the first level played to
+# the end through Direct3D 9. BM_WINDOWS_TESTS=all builds and
 # runs every test; ctest arguments (a -R of their own) choose among those
 # built.
 #
@@ -22,8 +23,9 @@ jobs=$(nproc)
 
 groups="platform|io|sound|device|video|app|screens"
 targets=(brindlemoor test_engine_platform test_engine_io test_engine_sound test_engine_device test_engine_video
-    test_engine_video_gl21 test_game_app test_game_screens)
-selection=(-R "^win\.($groups)\.")
+    test_engine_video_gl21 test_game_app test_game_screens test_game_play)
+walk='play\.PlayLevelRun\.ANewPlayerPlaysTheFirstLevelToTheEndByMouse'
+selection=(-R "^win\.(($groups)\.|$walk\$)")
 if [ "${BM_WINDOWS_TESTS:-}" = all ]; then
     targets=(all)
     selection=()

@@ -231,7 +231,12 @@ bool CSdlDevice::createWindow() {
         window.y = 0;
         window.bordered = !m_currentParams.fullScreen;
         window.resizable = !m_currentParams.fullScreen && m_currentParams.resizable;
-        window.openGL = true;
+        // Direct3D draws into a window without an OpenGL pixel format: where
+        // it runs over OpenGL (wine), a format of the window's own makes it
+        // set its own and put that one back around every batch of work,
+        // each time through the window's thread. Should Direct3D fail, the
+        // OpenGL context sets the format.
+        window.openGL = m_currentParams.driverType == CEngineCreationParams::DriverOpenGL || !deviceHasDirect3D();
         window.colorBits = m_currentParams.colorBits;
         window.depthBits = m_currentParams.depthBits;
         window.stencil = m_currentParams.stencil;

@@ -21,10 +21,12 @@ struct PlatformWindowParams {
     bool resizable = false;
     bool shown = true;
     // A window OpenGL can draw into; where the system offers no OpenGL, a
-    // plain window is made instead (openGLCapable() tells).
+    // plain window is made instead (openGLCapable() tells). On Windows a
+    // window made without it takes its pixel format when the first OpenGL
+    // context is made for it.
     bool openGL = true;
     // The pixel format an OpenGL window asks for; it is fixed when the
-    // window is made.
+    // window is made, or when its first context is.
     int32_t colorBits = 32;
     int32_t depthBits = 16;
     bool stencil = false;

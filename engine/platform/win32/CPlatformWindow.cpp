@@ -89,6 +89,9 @@ bool CPlatformWindow::create(const PlatformWindowParams& params, std::string* er
     }
     state.window = window;
     state.deviceContext = GetDC(window);
+    state.colorBits = params.colorBits;
+    state.depthBits = params.depthBits;
+    state.stencil = params.stencil;
     state.openGL =
         params.openGL && state.deviceContext &&
         win32SetPixelFormat(state.deviceContext, params.colorBits, params.depthBits, params.stencil, nullptr);
@@ -530,6 +533,12 @@ std::unique_ptr<CPlatformWindowContext> CPlatformWindow::createGLContext(const P
         win32StoreError(error, "no window");
         return nullptr;
     }
+    // A window made for Direct3D takes its pixel format now; one Direct3D
+    // has drawn into may have one already.
+    if (!m_state->openGL && m_state->deviceContext)
+        m_state->openGL =
+            GetPixelFormat(m_state->deviceContext) != 0 ||
+            win32SetPixelFormat(m_state->deviceContext, m_state->colorBits, m_state->depthBits, m_state->stencil, error);
     if (!m_state->openGL) {
         win32StoreError(error, "the window cannot show OpenGL");
         return nullptr;

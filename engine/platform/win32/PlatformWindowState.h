@@ -18,6 +18,11 @@ struct PlatformWindowState {
     bool adopted = false;
     WNDPROC adoptedProcedure = nullptr; // an adopted window's own procedure
     bool openGL = false;
+    // The pixel format asked for, set when the first OpenGL context is made
+    // for a window made without one.
+    int32_t colorBits = 32;
+    int32_t depthBits = 16;
+    bool stencil = false;
     bool fullscreen = false;
     bool displayModeChanged = false; // full screen changed the display's mode
     // The mode full screen set, and whether the desktop has its own back

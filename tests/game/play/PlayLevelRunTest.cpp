@@ -7,6 +7,7 @@
 
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
+#include "engine/core/CEngineCreationParams.h"
 #include "engine/nodes/BaseListNode.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TabSceneNode.h"
@@ -35,6 +36,18 @@ namespace {
 
 const std::filesystem::path kPlayData = sceneflow::kSourceFolder / "tests/game/play/data";
 
+// Windows draws the walk on the driver it offers first, Direct3D 9, whose
+// pictures are kept apart from those OpenGL draws elsewhere.
+#ifdef _WIN32
+constexpr bool kOnTheSystemsDriver = true;
+constexpr int32_t kRunDriver = CEngineCreationParams::DriverDirect3D9;
+constexpr const char* kRunPictures = "run_d3d9";
+#else
+constexpr bool kOnTheSystemsDriver = false;
+constexpr int32_t kRunDriver = CEngineCreationParams::DriverOpenGL;
+constexpr const char* kRunPictures = "run";
+#endif
+
 std::string readText(const std::filesystem::path& path) {
     const std::vector<uint8_t> bytes = readAllBytes(path);
     return std::string(bytes.begin(), bytes.end());
@@ -46,7 +59,7 @@ class PlayLevelRun : public frontend::FrontEndRun {
 protected:
     void SetUp() override {
         FrontEndRun::SetUp();
-        m_references = kPlayData / "run";
+        m_references = kPlayData / kRunPictures;
         // The level's own template collection, where the assets have none
         // yet: the game's, which holds the buildings and the walkers.
         const std::filesystem::path levelTemplates = m_dir.path() / "assets/levels/common/TemplateCollection.mscn";
@@ -63,8 +76,10 @@ protected:
     // The game started for the player "Ada" as `setup` leaves her, on its
     // logos screen.
     CProfileParameters* startFor(const std::function<void(CProfileParameters&)>& setup) {
-        GGameApplication* game = start();
+        GGameApplication* game = start(kOnTheSystemsDriver);
         EXPECT_TRUE(game->init(CStringW()));
+        IGraphicsDriver* driver = game->getEngine()->getVideoDriver();
+        EXPECT_TRUE(driver && driver->driverType() == kRunDriver) << (driver ? driver->driverType() : -1);
         CProfileManager* profiles = game->getEngine()->getProfileManager();
         if (!profiles->findProfile(CStringW(u"Ada"))) {
             EXPECT_TRUE(profiles->addProfile(CStringW(u"Ada")));
