@@ -37,8 +37,8 @@ int levelNumberOf(std::string folder) {
 }
 
 void printHeader() {
-    std::printf("%-36s %-8s %4s %9s %7s %8s  %-16s %s\n", "level", "result", "rank", "time-left", "groups", "played",
-                "left-per-group", "stuck-on");
+    std::printf("%-36s %-8s %4s %9s %7s %8s  %-16s %-16s %s\n", "level", "result", "rank", "time-left", "groups",
+                "played", "left-per-group", "used-per-group", "stuck-on");
 }
 
 int usage() {
@@ -107,11 +107,15 @@ int main(int argc, char** argv) {
         player.setTrace(verbose);
         const AutoPlayResult result = player.play(limit);
         const std::string groups = std::to_string(result.groupsDone) + "/" + std::to_string(result.groups);
-        std::string perGroup;
-        for (int left : result.groupTimeLeft)
-            perGroup += (perGroup.empty() ? "" : "/") + std::to_string(left);
-        std::printf("%-36s %-8s %4d %8ds %7s %7ds  %-16s %s\n", folder.c_str(), result.finished ? "finished" : "FAILED",
-                    result.rank, result.timeLeft, groups.c_str(), result.played, perGroup.c_str(), result.stuck.c_str());
+        auto joined = [](const std::vector<int>& seconds) {
+            std::string out;
+            for (int s : seconds)
+                out += (out.empty() ? "" : "/") + std::to_string(s);
+            return out.empty() ? std::string("-") : out;
+        };
+        std::printf("%-36s %-8s %4d %8ds %7s %7ds  %-16s %-16s %s\n", folder.c_str(),
+                    result.finished ? "finished" : "FAILED", result.rank, result.timeLeft, groups.c_str(), result.played,
+                    joined(result.groupTimeLeft).c_str(), joined(result.groupTimeUsed).c_str(), result.stuck.c_str());
         std::fflush(stdout);
         if (!result.finished && status == 0)
             status = 1;

@@ -32,6 +32,9 @@ constexpr uint32_t kThinkMs = 250;
 // income, and in any case.
 constexpr uint64_t kPatienceMs = 5 * 60 * 1000;
 constexpr uint64_t kLongPatienceMs = 20 * 60 * 1000;
+// A sum to save that the day's income brings within this many days is
+// waited for rather than spent on raising the income.
+constexpr float kSavingDays = 3.0f;
 
 CName name(const char* text) { return CName(text); }
 
@@ -119,6 +122,7 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     for (uint8_t inTime : *m_level->getGroupResults())
         result.groupsInTime += inTime ? 1 : 0;
     for (size_t g = 0; g < groupElapsed.size() && g < m_rules->getGroupCount(); ++g) {
+        result.groupTimeUsed.push_back(groupElapsed[g] / 1000);
         result.groupTimeLeft.push_back(std::max(0, m_rules->getGroup(uint32_t(g))->Time - groupElapsed[g] / 1000));
         result.timeLeft += result.groupTimeLeft.back();
     }
@@ -298,7 +302,16 @@ bool AutoPlayer::pursue(const GObjective* objective) {
         }
         return false;
     }
-    if (dynamic_cast<const GObjectiveIncome*>(objective) || dynamic_cast<const GObjectiveMoney*>(objective))
+    if (const auto* money = dynamic_cast<const GObjectiveMoney*>(objective)) {
+        const float income = m_level->getLevelIncome();
+        if (income > 0.0f && money->Value - float(resource("Money")) <= income * kSavingDays) {
+            m_saving = true;
+            m_wait = "Money saved for the group";
+            return false;
+        }
+        return improve(Metric::Income);
+    }
+    if (dynamic_cast<const GObjectiveIncome*>(objective))
         return improve(Metric::Income);
     if (dynamic_cast<const GObjectiveGuestsCount*>(objective))
         return improve(Metric::Guests);

@@ -31,6 +31,9 @@ struct AutoPlayResult {
     // (0 for a group finished late).
     int timeLeft = 0;
     std::vector<int> groupTimeLeft;
+    // Seconds each completed group took, late or not: what a group's time
+    // is tuned by.
+    std::vector<int> groupTimeUsed;
     // Game time played, in seconds.
     int played = 0;
     // Money letters collected and what they paid.

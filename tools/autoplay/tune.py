@@ -1,0 +1,233 @@
+#!/usr/bin/python3
+"""Tunes the objectives groups' times of levels by what the automatic player
+takes: plays each level with several seeds, takes each group's longest time
+and proposes the time that leaves the level's margin over it, the margin
+shrinking along the journey (a third of the time early on, an eighth at the
+end). A group whose time already leaves a margin between the level's and a
+fair bit more keeps it; a group's time is never cut below what the level's
+source gives it (the player plays far faster than a person where a group asks
+only for buildings).
+
+With --money, a level whose groups would need much more time than its source
+gives them (a level short of start money waits for its income) is first
+played with more start money, step by step, and takes the least that brings
+its groups near their times, up to two and a half times the source's (a
+level that still falls short keeps its money); the times are then fitted to
+that play.
+
+With --apply the proposed times (and start money) are written to the level
+sources under tools/assets/levels, and each changed level's
+LevelConfiguration.xml under assets/levels is written again at once; run
+scripts/make-assets.sh after, for the texts of changed objectives.
+
+    tools/autoplay/tune.py [--player PATH] [--seeds 1,2,3] [--jobs N] [--money] [--apply] LEVEL...
+
+LEVEL is a number or a range such as 4-48. Run from the source folder, after
+building the player (build/test/tools/autoplay by default).
+"""
+
+import argparse
+import concurrent.futures
+import math
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join("tools", "assets"))
+import levels as level_sources  # noqa: E402
+
+SOURCES = os.path.join("tools", "assets", "levels")
+FIRST, LAST = 4, 48
+# The share of a group's time the slowest seed must leave, at the first
+# tuned level and at the last.
+EARLY_MARGIN, LATE_MARGIN = 0.32, 0.12
+# How much more than its margin a group may leave before its time is cut.
+SLACK = 0.22
+ROUND = 10
+# Start money tried by --money, as multiples of the source's.
+MONEY_STEPS = [1.0, 1.25, 1.5, 1.75, 2.0, 2.5]
+# How much longer than the source's time a group may need before --money
+# tries more start money.
+STRETCH = 1.25
+
+
+def margin_of(level):
+    """The share of each group's time level `level` should leave."""
+    t = min(max((level - FIRST) / (LAST - FIRST), 0.0), 1.0)
+    return EARLY_MARGIN + (LATE_MARGIN - EARLY_MARGIN) * t
+
+
+def levels_of(words):
+    out = []
+    for word in words:
+        if "-" in word:
+            a, b = word.split("-", 1)
+            out.extend(range(int(a), int(b) + 1))
+        else:
+            out.append(int(word))
+    return sorted(set(out))
+
+
+def play(player, level, seed):
+    """The player's report line for one level and seed, as a dict."""
+    folder = f"assets/levels/level{level}"
+    run = subprocess.run([player, "--no-header", "--seed", str(seed), folder], capture_output=True, text=True)
+    for line in run.stdout.splitlines():
+        words = line.split()
+        if words and words[0] == folder:
+            if len(words) < 8:
+                return {"finished": False, "used": [], "stuck": "unread"}
+
+            def numbers(word):
+                return [] if word == "-" else [int(x) for x in word.split("/")]
+
+            return {
+                "finished": words[1] == "finished",
+                "rank": int(words[2]),
+                "left": numbers(words[6]),
+                "used": numbers(words[7]),
+                "stuck": " ".join(words[8:]),
+            }
+    return {"finished": False, "used": [], "stuck": f"no report (code {run.returncode})"}
+
+
+def group_lines(text):
+    """Indices of the lines holding each group's "time score" line."""
+    lines = text.split("\n")
+    out = []
+    in_group = False
+    for i, line in enumerate(lines):
+        stripped = line.strip()
+        if stripped.startswith("["):
+            in_group = stripped == "[group]"
+            continue
+        if in_group and stripped and not stripped.startswith(";"):
+            out.append(i)
+            in_group = False
+    return lines, out
+
+
+def source_path(level):
+    return os.path.join(SOURCES, f"level{level}.txt")
+
+
+def read_times(level):
+    with open(source_path(level), encoding="utf-8") as f:
+        lines, where = group_lines(f.read())
+    return [int(lines[i].split()[0]) for i in where]
+
+
+def read_money(level):
+    with open(source_path(level), encoding="utf-8") as f:
+        return int(level_sources.Level(f.read()).settings["money"])
+
+
+def write_level(level, times=None, money=None):
+    """Writes `times` (one per group) and `money` to the level's source and
+    its configuration under assets/levels."""
+    path = source_path(level)
+    with open(path, encoding="utf-8") as f:
+        lines, where = group_lines(f.read())
+    for i, time in zip(where, times or []):
+        lines[i] = re.sub(r"^\s*\d+", str(time), lines[i], count=1)
+    if money is not None:
+        lines = [re.sub(r"^money\s*=.*", f"money = {money}", line) for line in lines]
+    text = "\n".join(lines)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    with open(os.path.join("assets", "levels", f"level{level}", "LevelConfiguration.xml"), "w", encoding="utf-8",
+              newline="\n") as f:
+        f.write(level_sources.Level(text, os.path.basename(path)).configuration())
+
+
+def needed(level, runs, groups):
+    """The time each group needs to leave the level's margin to its slowest
+    seed (None: some seed did not complete it)."""
+    margin = margin_of(level)
+    out = []
+    for g in range(groups):
+        used = [run["used"][g] for run in runs if g < len(run["used"])]
+        out.append(int(math.ceil(max(used) / (1.0 - margin) / ROUND)) * ROUND if len(used) == len(runs) else None)
+    return out
+
+
+def stretch(times, need):
+    """How many times its source's time the neediest group needs."""
+    return max(math.inf if n is None else n / t for n, t in zip(need, times))
+
+
+def tune(level, args, seeds):
+    """Plays `level` (trying more start money with --money); returns its
+    report lines and whether every seed finished it."""
+    times = read_times(level)
+    money = first_money = read_money(level)
+
+    def measure(start):
+        if start != first_money:
+            write_level(level, money=start)
+        return [play(args.player, level, seed) for seed in seeds]
+
+    runs = measure(money)
+    need = needed(level, runs, len(times))
+    tried = []
+    if args.money and stretch(times, need) > STRETCH:
+        first = (money, runs, need)
+        for step in MONEY_STEPS[1:]:
+            start = int(round(first_money * step / 5000)) * 5000
+            runs = measure(start)
+            need = needed(level, runs, len(times))
+            tried.append(f"{start}: x{stretch(times, need):.2f}")
+            if stretch(times, need) <= STRETCH:
+                money = start
+                break
+        else:
+            money, runs, need = first
+    proposed = [t if n is None else max(t, n) for t, n in zip(times, need)]
+    slowest = []
+    for g in range(len(times)):
+        used = [run["used"][g] for run in runs if g < len(run["used"])]
+        slowest.append(str(max(used)) if len(used) == len(runs) else "-")
+    least = ["-" if u == "-" else str((t - int(u)) * 100 // t) + "%" for t, u in zip(times, slowest)]
+    changed = proposed != times or money != first_money
+    lines = [
+        f"{level:>5} {margin_of(level):>6.0%}  {'/'.join(map(str, times)):<20} {'/'.join(slowest):<20} "
+        f"{'/'.join(least):<20} {'/'.join(map(str, proposed)):<20} "
+        f"{first_money if money == first_money else f'{first_money}->{money}'}{'' if changed else ' (kept)'}"
+    ]
+    if tried:
+        lines.append("      start money tried: " + ", ".join(tried))
+    finished = True
+    for seed, run in zip(seeds, runs):
+        if not run["finished"]:
+            lines.append(f"      seed {seed}: not finished: {run['stuck']}")
+            finished = False
+    if args.apply and changed:
+        write_level(level, proposed, money)
+    elif money != first_money or tried:
+        write_level(level, money=first_money)
+    return lines, finished
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("levels", nargs="+")
+    parser.add_argument("--player", default="build/test/tools/autoplay")
+    parser.add_argument("--seeds", default="1,2,3")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--money", action="store_true")
+    parser.add_argument("--apply", action="store_true")
+    args = parser.parse_args()
+    seeds = [int(s) for s in args.seeds.split(",")]
+
+    print(f"{'level':>5} {'margin':>6}  {'times':<20} {'used (slowest)':<20} {'least left':<20} {'proposed':<20} money")
+    status = 0
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for lines, finished in pool.map(lambda level: tune(level, args, seeds), levels_of(args.levels)):
+            print("\n".join(lines), flush=True)
+            status |= 0 if finished else 1
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
