@@ -320,10 +320,10 @@ TEST_F(Journey, ANewPlayerPlaysTheFirstThreeLevelsBetweenTheComicTheMapAndTheHea
     EXPECT_EQ(stateOf(boiler->findChild(CName("Image"), 1)), "up0_AlreadyBought");
 }
 
-// Disabled while it fails: with the map's tutorial running, the click on
-// its skip link never reaches the map screen, so nothing is skipped or
-// written to the profile.
-TEST_F(Journey, DISABLED_TheMapTutorialsSkipLinkClosesItForGood) {
+// The skip link of the map's tutorial asks first and closes the tutorial on
+// the second press; from the first, neither the map's tutorial nor the
+// levels' come back, also after a restart.
+TEST_F(Journey, TheMapTutorialsSkipLinkClosesItForGood) {
     GGameApplication* game = start();
     ASSERT_TRUE(game->init(CStringW()));
     ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
@@ -348,11 +348,27 @@ TEST_F(Journey, DISABLED_TheMapTutorialsSkipLinkClosesItForGood) {
     BaseNode* skip = onScreen("SkipTutorialButton", 12);
     ASSERT_NE(skip, nullptr);
     ASSERT_TRUE(runUntil([&] { return skip->isVisible(); }));
+    auto* words = nodeCast<TextNode>(onScreen("TutorialWindow", 2)->findChild(CName("Text"), 1));
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(narrow(words->getText()), "%TutMap_Welcome%");
+    // The pointer on the link underlines it.
+    ASSERT_TRUE(moveTo(middleOf(skip)));
+    ASSERT_TRUE(runFor(300));
+    EXPECT_TRUE(skip->findChild(CName("bg"), 1)->isVisible());
     ASSERT_TRUE(click("SkipTutorialButton"));
     ASSERT_TRUE(runFor(500));
 
-    // The tutorial is gone, the map is the player's, and neither the map's
-    // tutorial nor the levels' come back.
+    // The first press asks; the answer is already kept.
+    EXPECT_EQ(narrow(words->getText()), "%GamePlay_SkipTutorialMsg%");
+    EXPECT_EQ(narrow(nodeCast<ButtonNode>(skip)->getText()), "%GamePlay_TutorialContinue%");
+    EXPECT_TRUE(skip->isVisible());
+    EXPECT_FALSE(player()->getBool("ShowTutorialMap1"));
+    EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
+    expectLooksLikeReference("MapTutorialSkipAsked");
+    ASSERT_TRUE(click("SkipTutorialButton"));
+    ASSERT_TRUE(runFor(500));
+
+    // The tutorial is gone and the map is the player's.
     skip = onScreen("SkipTutorialButton", 12);
     EXPECT_TRUE(skip == nullptr || !skip->isVisible());
     EXPECT_FALSE(player()->getBool("ShowTutorialMap1"));
