@@ -343,36 +343,22 @@ TEST_F(Journey, TheMapTutorialsSkipLinkClosesItForGood) {
     ASSERT_TRUE(click("NextButton"));
     EXPECT_EQ(nextIntroMode(), IntroMap);
 
-    // The map's first visit opens its tutorial, with the link to skip it.
+    // The map's first visit opens its tutorial, with the link to skip it;
+    // the pointer on the link underlines it.
     ASSERT_TRUE(settleOn("MapNewScene", 1500));
-    BaseNode* skip = onScreen("SkipTutorialButton", 12);
-    ASSERT_NE(skip, nullptr);
-    ASSERT_TRUE(runUntil([&] { return skip->isVisible(); }));
-    auto* words = nodeCast<TextNode>(onScreen("TutorialWindow", 2)->findChild(CName("Text"), 1));
-    ASSERT_NE(words, nullptr);
-    EXPECT_EQ(narrow(words->getText()), "%TutMap_Welcome%");
-    // The pointer on the link underlines it.
+    BaseNode* skip = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (skip = shownOnScreen("SkipTutorialButton")) != nullptr; }));
     ASSERT_TRUE(moveTo(middleOf(skip)));
     ASSERT_TRUE(runFor(300));
     EXPECT_TRUE(skip->findChild(CName("bg"), 1)->isVisible());
-    ASSERT_TRUE(click("SkipTutorialButton"));
-    ASSERT_TRUE(runFor(500));
+    // The answer is kept from the first press.
+    skipTutorialByItsLink([&] {
+        EXPECT_FALSE(player()->getBool("ShowTutorialMap1"));
+        EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
+        expectLooksLikeReference("MapTutorialSkipAsked");
+    });
 
-    // The first press asks; the answer is already kept.
-    EXPECT_EQ(narrow(words->getText()), "%GamePlay_SkipTutorialMsg%");
-    EXPECT_EQ(narrow(nodeCast<ButtonNode>(skip)->getText()), "%GamePlay_TutorialContinue%");
-    EXPECT_TRUE(skip->isVisible());
-    EXPECT_FALSE(player()->getBool("ShowTutorialMap1"));
-    EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
-    expectLooksLikeReference("MapTutorialSkipAsked");
-    ASSERT_TRUE(click("SkipTutorialButton"));
-    ASSERT_TRUE(runFor(500));
-
-    // The tutorial is gone and the map is the player's.
-    skip = onScreen("SkipTutorialButton", 12);
-    EXPECT_TRUE(skip == nullptr || !skip->isVisible());
-    EXPECT_FALSE(player()->getBool("ShowTutorialMap1"));
-    EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
+    // The map is the player's.
     ASSERT_TRUE(click("Location1"));
     ASSERT_TRUE(runFor(200));
     EXPECT_EQ(player()->getInt("LevelIndex"), 0);
@@ -385,5 +371,41 @@ TEST_F(Journey, TheMapTutorialsSkipLinkClosesItForGood) {
     ASSERT_TRUE(game->init(CStringW()));
     ASSERT_TRUE(settleOn("MainMenuScene"));
     EXPECT_FALSE(player()->getBool("ShowTutorialMap1"));
+    EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
+}
+
+// The first level's tutorial is skipped by its link as the map's is: the
+// level goes on without it, and the profile on disk keeps it off.
+TEST_F(Journey, TheLevelTutorialsSkipLinkClosesIt) {
+    GGameApplication* game = start();
+    ASSERT_TRUE(game->init(CStringW()));
+    ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
+    ASSERT_TRUE(type("Ada"));
+    ASSERT_TRUE(press(kKeyEnter));
+    ASSERT_TRUE(settleOn("MainMenuScene"));
+    // The player went through the map's tutorial on another day.
+    player()->setBool("ShowTutorialMap1", false);
+    player()->setBool("PlayFirstComics", false);
+    ASSERT_TRUE(click("NewGameButton"));
+    EXPECT_EQ(nextIntroMode(), IntroMap);
+    ASSERT_TRUE(settleOn("MapNewScene", 500));
+    ASSERT_TRUE(click("PlayButton"));
+    EXPECT_EQ(nextIntroMode(), IntroLevel);
+    ASSERT_TRUE(settleOn("LevelObjectivesScene", 500));
+    ASSERT_TRUE(click("OkButton"));
+    ASSERT_TRUE(settleOn("GamePlayScene", 0));
+
+    skipTutorialByItsLink([&] { EXPECT_FALSE(player()->getBool("ShowTutorialOn")); });
+    GGamePlayScene* screen = playScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->getWorld(), nullptr);
+    EXPECT_FALSE(screen->getWorld()->isLevelPaused());
+
+    m_game->release();
+    m_game = nullptr;
+    m_device.reset();
+    game = start();
+    ASSERT_TRUE(game->init(CStringW()));
+    ASSERT_TRUE(settleOn("MainMenuScene"));
     EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
 }
