@@ -266,8 +266,14 @@ bool GMapScene::onControlClicked(CEvent* event) {
     if (name == CName("SkipTutorialButton")) {
         if (!m_tutorial)
             return false;
+        // The first press asks, the second closes; either way the player
+        // has had enough of the tutorials, and a restart must not bring the
+        // map's back.
         m_tutorial->requestSkip();
         player->setBool("ShowTutorialOn", false);
+        if (!m_tutorialFlagName.empty())
+            player->setBool(m_tutorialFlagName, false);
+        (void)player->save();
         return false;
     }
     if (name == CName("HQButton")) {

@@ -229,7 +229,9 @@ def tutorial_templates():
     # longest hint, in either language, needs them.
     win_h, text_y, text_h, skip_y = 190, 12, 136, 156
     for name, quest in [("TutorialWindow", False), ("TutorialWindowQuest", True)]:
-        win = Node("BaseNode", name).prop("vector3d", "Bounds", vec(400, win_h))
+        # A control that is never hit itself: a plain node would pass no
+        # mouse input on, and the skip link inside could not be clicked.
+        win = Node("ControlNode", name).prop("vector3d", "Bounds", vec(400, win_h)).prop("bool", "CanBeHit", "false")
         shade = Node("GRectangleNode", "Darkening").prop("vector3d", "Position", vec(-2000, -2000, 0.2))
         shade.prop("vector3d", "Bounds", vec(5000, 5000)).prop("color", "FillColor", "80101418")
         shade.prop("color", "BorderColor", "00000000").prop("bool", "CanBeHit", "false")
@@ -852,7 +854,8 @@ TEXTS = {
                                  "Купить не на что: нужно #p, чтобы купить у следующего поезда."),
     "GamePlay_RailRoadCantSell": ("Nothing the train wants from your stores.", "Поезду нечего продать со склада."),
     "GamePlay_SkipTutorialBtn": ("Skip the tutorial", "Пропустить обучение"),
-    "GamePlay_SkipTutorialMsg": ("Skip the tutorial?", "Пропустить обучение?"),
+    "GamePlay_SkipTutorialMsg": ("The tutorial is off now. The options can switch it on again.",
+                                 "Обучение выключено. Его можно снова включить в настройках."),
     "GamePlay_TutorialContinue": ("Click to go on", "Щёлкни, чтобы продолжить"),
     "GamePlay_CompleteHintMoney": ("Build and keep homes busy to earn money.", "Строй дома, чтобы зарабатывать."),
     "GamePlay_CompleteHintGold": ("A gold mine digs gold.", "Золото добывают на прииске."),

@@ -1285,7 +1285,11 @@ def map_scene():
     # first level of their setting opens.
     settings = group("BgSetting").prop("bool", "CanBeHit", "false")
     for setting in (1, 2, 3, 4):
-        overlay = sprite(f"Setting{setting}", MAP + "Fog.png", 40, screenart.band_top(setting) - 4, 1)
+        if setting == 4:
+            overlay = sprite(f"Setting{setting}", MAP + "FogTop.png", 40, screenart.band_top(setting) + 1, 1)
+        else:
+            overlay = sprite(f"Setting{setting}", MAP + "Fog.png", 40,
+                             screenart.band_top(setting) - screenart.FOG_FEATHER, 1)
         overlay.prop("bool", "CanBeHit", "false")
         overlay.state("Normal", tint(SHOWN))
         overlay.state("Passed", keyframes("color", "TintColor", [(0, SHOWN), (600, SHOWN), (2000, HIDDEN)]) +

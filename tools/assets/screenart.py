@@ -122,7 +122,8 @@ def map_background():
     # its season (white under winter's snow).
     for index, (x, y) in enumerate(points):
         setting = index // LEVELS_PER_BAND + 1
-        town_icon(d, x + (18 if index % 2 else -34), y - 44, setting, index)
+        # The top band's roofs stay under the frame.
+        town_icon(d, x + (18 if index % 2 else -34), max(y - 44, BAND_TOP + 6), setting, index)
     # Title ribbon and the bottom bar.
     d.rounded_rectangle((312, 24, 712, 88), 18, fill=art.BRASS_DARK)
     d.rounded_rectangle((318, 30, 706, 82), 14, fill=art.CREAM)
@@ -178,9 +179,19 @@ def marker_glow():
     return smooth(72, 72, draw)
 
 
-def fog():
-    """The clouds over a setting the player has not reached."""
-    w, h = W - 80, BAND_HEIGHT + 8
+# The clouds of neighbouring bands overlap by twice this much, where one
+# thins out as the other thickens.
+FOG_FEATHER = 12
+
+
+def fog(top=False):
+    """The clouds over a setting the player has not reached. Over the overlap
+    with the band above or below, the opacity of each layer thins out so
+    that where both lie the two together are exactly as thick as either
+    alone: no seam between two bands under cloud, and a soft edge over a
+    band that is clear. The top band's picture ends at the frame instead."""
+    f = FOG_FEATHER
+    w, h = W - 80, BAND_HEIGHT + 2 * f
     img = art.canvas(w, h, (232, 236, 240, 214))
     d = ImageDraw.Draw(img)
     rng = random.Random(7)
@@ -188,7 +199,37 @@ def fog():
         x, y = rng.randrange(-20, w), rng.randrange(-10, h)
         r = rng.randrange(20, 50)
         d.ellipse((x - r, y - r // 2, x + r, y + r // 2), fill=(250, 250, 252, 230))
-    return img.filter(ImageFilter.GaussianBlur(2))
+    img = img.filter(ImageFilter.GaussianBlur(2))
+    # Layer opacities a1 and a2 give 1 - (1 - a1)(1 - a2) together; a layer
+    # of opacity a shown at 1 - (1 - a)^t with t running up over the
+    # overlap in one band and down in the other multiplies back to a.
+    #
+    # Where one setting's land meets the next, its colours change at a
+    # straight line that would show through thin cloud: the clouds thicken
+    # towards that line, the same way in both bands.
+    alpha = img.getchannel("A")
+    px = alpha.load()
+    reach = 3 * f
+    for row in range(h):
+        d = min(abs(row - f), abs(row - (h - f)))
+        if d >= reach:
+            continue
+        k = 1 - d / reach
+        thick = 1 + 1.5 * k * k * (3 - 2 * k)
+        for x in range(w):
+            px[x, row] = round(255 * (1 - (1 - px[x, row] / 255) ** thick))
+    for i in range(2 * f):
+        t = (i + 0.5) / (2 * f)
+        for row, share in ((i, t), (h - 2 * f + i, 1 - t)):
+            if top and row < 2 * f:
+                continue
+            for x in range(w):
+                px[x, row] = round(255 * (1 - (1 - px[x, row] / 255) ** share))
+    img.putalpha(alpha)
+    if top:
+        # Inside the frame's top line.
+        img = img.crop((0, f + 1, w, h))
+    return img
 
 
 def lock():
@@ -223,6 +264,7 @@ def draw_map(folder, save):
             save(marker(kind, look), f"{folder}/Marker{kind}{look}.png")
     save(marker_glow(), f"{folder}/MarkerGlow.png")
     save(fog(), f"{folder}/Fog.png")
+    save(fog(top=True), f"{folder}/FogTop.png")
     save(lock(), f"{folder}/Lock.png")
     for name, colour in (("Grey", art.GREY), ("Green", art.FOREST_LIGHT), ("Red", art.BRICK)):
         save(checkpoint(colour), f"{folder}/Checkpoint{name}.png")

@@ -24,6 +24,8 @@
 #include "engine/core/ITimeSource.h"
 #include "engine/device/CSdlDevice.h"
 #include "engine/io/FilePaths.h"
+#include "engine/nodes/ButtonNode.h"
+#include "engine/nodes/TextNode.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneNode.h"
@@ -38,6 +40,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -196,6 +199,25 @@ protected:
         return scene ? scene->findChild(CName(name), depth) : nullptr;
     }
 
+    // The shown node `name` of the screen on top: a screen may hold hidden
+    // copies of the same part.
+    [[nodiscard]] BaseNode* shownOnScreen(const char* name) const {
+        SceneNode* scene = m_game->getSceneManager()->getCurrentScene();
+        return scene ? findShown(scene, CName(name)) : nullptr;
+    }
+
+    static BaseNode* findShown(BaseNode* node, CName name) {
+        for (BaseNode* child : node->getChildren()) {
+            if (!child->isVisible())
+                continue;
+            if (child->getName() == name)
+                return child;
+            if (BaseNode* found = findShown(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
     // Where the middle of `node` is on the screen.
     static CVector2di middleOf(const BaseNode* node, float across = 0.5f) {
         CVector3d point(node->getBounds().x * across, node->getBounds().y * 0.5f, 0.0f);
@@ -226,6 +248,28 @@ protected:
             return false;
         EXPECT_TRUE(control->isVisible()) << name;
         return clickAt(middleOf(control, across));
+    }
+
+    // A tutorial's skip link pressed as a player presses it: the first press
+    // turns its window into the word that the tutorial is off, with a link
+    // to go on; `asked` looks at the screen then; the second press closes
+    // the window.
+    void skipTutorialByItsLink(const std::function<void()>& asked = {}) {
+        BaseNode* skip = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (skip = shownOnScreen("SkipTutorialButton")) != nullptr; }));
+        ASSERT_TRUE(clickAt(middleOf(skip)));
+        ASSERT_TRUE(runFor(500));
+        auto* words = nodeCast<TextNode>(skip->getParent()->findChild(CName("Text"), 1));
+        ASSERT_NE(words, nullptr);
+        EXPECT_EQ(narrow(words->getText()), "%GamePlay_SkipTutorialMsg%");
+        EXPECT_EQ(narrow(nodeCast<ButtonNode>(skip)->getText()), "%GamePlay_TutorialContinue%");
+        EXPECT_TRUE(skip->isVisible());
+        if (asked)
+            asked();
+        ASSERT_TRUE(clickAt(middleOf(skip)));
+        ASSERT_TRUE(runFor(500));
+        EXPECT_EQ(shownOnScreen("SkipTutorialButton"), nullptr);
+        EXPECT_EQ(shownOnScreen("TutorialWindow"), nullptr);
     }
 
     // A key pressed and let go, as the device reports it.

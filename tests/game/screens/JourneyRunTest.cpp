@@ -320,10 +320,10 @@ TEST_F(Journey, ANewPlayerPlaysTheFirstThreeLevelsBetweenTheComicTheMapAndTheHea
     EXPECT_EQ(stateOf(boiler->findChild(CName("Image"), 1)), "up0_AlreadyBought");
 }
 
-// Disabled while it fails: with the map's tutorial running, the click on
-// its skip link never reaches the map screen, so nothing is skipped or
-// written to the profile.
-TEST_F(Journey, DISABLED_TheMapTutorialsSkipLinkClosesItForGood) {
+// The skip link of the map's tutorial asks first and closes the tutorial on
+// the second press; from the first, neither the map's tutorial nor the
+// levels' come back, also after a restart.
+TEST_F(Journey, TheMapTutorialsSkipLinkClosesItForGood) {
     GGameApplication* game = start();
     ASSERT_TRUE(game->init(CStringW()));
     ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
@@ -343,20 +343,22 @@ TEST_F(Journey, DISABLED_TheMapTutorialsSkipLinkClosesItForGood) {
     ASSERT_TRUE(click("NextButton"));
     EXPECT_EQ(nextIntroMode(), IntroMap);
 
-    // The map's first visit opens its tutorial, with the link to skip it.
+    // The map's first visit opens its tutorial, with the link to skip it;
+    // the pointer on the link underlines it.
     ASSERT_TRUE(settleOn("MapNewScene", 1500));
-    BaseNode* skip = onScreen("SkipTutorialButton", 12);
-    ASSERT_NE(skip, nullptr);
-    ASSERT_TRUE(runUntil([&] { return skip->isVisible(); }));
-    ASSERT_TRUE(click("SkipTutorialButton"));
-    ASSERT_TRUE(runFor(500));
+    BaseNode* skip = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (skip = shownOnScreen("SkipTutorialButton")) != nullptr; }));
+    ASSERT_TRUE(moveTo(middleOf(skip)));
+    ASSERT_TRUE(runFor(300));
+    EXPECT_TRUE(skip->findChild(CName("bg"), 1)->isVisible());
+    // The answer is kept from the first press.
+    skipTutorialByItsLink([&] {
+        EXPECT_FALSE(player()->getBool("ShowTutorialMap1"));
+        EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
+        expectLooksLikeReference("MapTutorialSkipAsked");
+    });
 
-    // The tutorial is gone, the map is the player's, and neither the map's
-    // tutorial nor the levels' come back.
-    skip = onScreen("SkipTutorialButton", 12);
-    EXPECT_TRUE(skip == nullptr || !skip->isVisible());
-    EXPECT_FALSE(player()->getBool("ShowTutorialMap1"));
-    EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
+    // The map is the player's.
     ASSERT_TRUE(click("Location1"));
     ASSERT_TRUE(runFor(200));
     EXPECT_EQ(player()->getInt("LevelIndex"), 0);
@@ -369,5 +371,41 @@ TEST_F(Journey, DISABLED_TheMapTutorialsSkipLinkClosesItForGood) {
     ASSERT_TRUE(game->init(CStringW()));
     ASSERT_TRUE(settleOn("MainMenuScene"));
     EXPECT_FALSE(player()->getBool("ShowTutorialMap1"));
+    EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
+}
+
+// The first level's tutorial is skipped by its link as the map's is: the
+// level goes on without it, and the profile on disk keeps it off.
+TEST_F(Journey, TheLevelTutorialsSkipLinkClosesIt) {
+    GGameApplication* game = start();
+    ASSERT_TRUE(game->init(CStringW()));
+    ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
+    ASSERT_TRUE(type("Ada"));
+    ASSERT_TRUE(press(kKeyEnter));
+    ASSERT_TRUE(settleOn("MainMenuScene"));
+    // The player went through the map's tutorial on another day.
+    player()->setBool("ShowTutorialMap1", false);
+    player()->setBool("PlayFirstComics", false);
+    ASSERT_TRUE(click("NewGameButton"));
+    EXPECT_EQ(nextIntroMode(), IntroMap);
+    ASSERT_TRUE(settleOn("MapNewScene", 500));
+    ASSERT_TRUE(click("PlayButton"));
+    EXPECT_EQ(nextIntroMode(), IntroLevel);
+    ASSERT_TRUE(settleOn("LevelObjectivesScene", 500));
+    ASSERT_TRUE(click("OkButton"));
+    ASSERT_TRUE(settleOn("GamePlayScene", 0));
+
+    skipTutorialByItsLink([&] { EXPECT_FALSE(player()->getBool("ShowTutorialOn")); });
+    GGamePlayScene* screen = playScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->getWorld(), nullptr);
+    EXPECT_FALSE(screen->getWorld()->isLevelPaused());
+
+    m_game->release();
+    m_game = nullptr;
+    m_device.reset();
+    game = start();
+    ASSERT_TRUE(game->init(CStringW()));
+    ASSERT_TRUE(settleOn("MainMenuScene"));
     EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
 }
