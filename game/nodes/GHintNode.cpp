@@ -242,7 +242,7 @@ bool GHintNode::setCosts(const IHintLevel* level, const GResourceMap& costs, con
 void GHintNode::showAt(BaseNode* target, const CVector3d& size, BaseNode* anchor) {
     if (!target || !anchor || !m_rows || m_rows->getChildren().empty())
         return;
-    m_target = target;
+    m_target = CRefHandle<BaseNode>::share(target);
     m_targetSize = size;
     m_anchor = anchor;
     const float z = getPosition().z;
@@ -316,5 +316,5 @@ void GHintNode::refresh() {
     const GResourceMap costs = m_costs;
     const GResourceMap produce = m_produce;
     if (setCosts(m_level, costs, produce, m_shortfall))
-        showAt(m_target, m_targetSize, m_anchor);
+        showAt(m_target.get(), m_targetSize, m_anchor);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CName.h"
+#include "engine/core/CRefHandle.h"
 #include "engine/core/CVector3d.h"
 #include "engine/scene/ControlNode.h"
 #include "game/config/GResources.h"
@@ -106,10 +107,12 @@ private:
     GResourceMap m_costs;
     GResourceMap m_produce;
     bool m_shortfall = false;
-    // Not owned: the last showAt's target and anchor (the popup's users
-    // keep them alive while it shows).
-    BaseNode* m_target = nullptr;
+    // The last showAt's target, held for refresh(): a place the popup
+    // points at may leave the level (a building put up on it) while the
+    // popup still shows.
+    CRefHandle<BaseNode> m_target;
     CVector3d m_targetSize;
+    // Not owned: the last showAt's anchor, which holds the popup.
     BaseNode* m_anchor = nullptr;
     // An unsaved child of the popup.
     BaseNode* m_rows = nullptr;

@@ -520,6 +520,7 @@ void GOnRoadLocationNode::finishWork() {
     applyState(this, m_builtStateName);
     setTask(TaskNone, nullptr);
     m_workState = Done;
+    hideUnreachableMarkerWhenCleared();
     setTimeSinceWorkerLeft(1000);
     addWorkers(m_workersYield);
     releaseWorkers(false);
@@ -530,6 +531,19 @@ void GOnRoadLocationNode::finishWork() {
     const GBuildingConfig* type = getType();
     if (!type || type->SelectedSoundCueName == CName())
         stopSound();
+}
+
+void GOnRoadLocationNode::updateReachability() {
+    GBuildingNode::updateReachability();
+    hideUnreachableMarkerWhenCleared();
+}
+
+void GOnRoadLocationNode::hideUnreachableMarkerWhenCleared() {
+    // Cleared, it is no longer anywhere to go: no sign says it is out of
+    // reach, whatever the next walk grid says of it.
+    BaseNode* marker = getUnreachableMarker();
+    if (marker && m_workState == Done)
+        marker->setVisible(false);
 }
 
 void GOnRoadLocationNode::refreshPointerHover() {

@@ -168,6 +168,9 @@ public:
     [[nodiscard]] const CArray<CRect>& getUnwalkableRects() const override { return m_unwalkableRects; }
     // The building's reachability, as the level scene asks for it.
     void refreshReachability() override { updateReachability(); }
+    // As a building place's, but a place cleared away never shows its sign
+    // of being out of reach.
+    void updateReachability() override;
     [[nodiscard]] bool isLocationReachable() const override { return isReachable(); }
     [[nodiscard]] const GResourceMap& getReward() const { return m_reward; }
     [[nodiscard]] int getAppearTimer() const { return m_appearTimer; }
@@ -214,6 +217,7 @@ private:
     // pointer take their hover afresh.
     static void refreshPointerHover();
     void finishWork();
+    void hideUnreachableMarkerWhenCleared();
 
     int m_workState = Available;
     int m_workersNeeded = 0;

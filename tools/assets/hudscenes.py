@@ -167,15 +167,16 @@ def round_button(name, glyph, size=38):
     return tpl
 
 
-def goal_check():
-    """An objective's row: a box, ticked when done, and the objective."""
-    tpl = Node("BaseNode", "GoalCheck").prop("vector3d", "Bounds", vec(300, 20))
+def goal_check(name="GoalCheck", width=300):
+    """An objective's row: a box, ticked when done, and the objective
+    (`width` across, box and all)."""
+    tpl = Node("BaseNode", name).prop("vector3d", "Bounds", vec(width, 20))
     box = at(sprite("Bg", G + "GoalBox.png", 0, 0, 0, stretch=(18, 18)), 0, 1, 0)
     boxes = {"Normal": G + "GoalBox.png", "Hover": G + "GoalBox.png", "Press": G + "GoalBox.png",
              "Disabled": G + "GoalBox.png"}
     boxes.update({"Check" + k: G + "GoalBoxChecked.png" for k in ["Normal", "Hover", "Press", "Disabled"]})
     stateful_image(box, boxes)
-    tpl.add(box, label("Text", "", 24, 0, 276, 20, SMALL, INK, halign=1, valign=1, wrap=True))
+    tpl.add(box, label("Text", "", 24, 0, width - 24, 20, SMALL, INK, halign=1, valign=1, wrap=True))
     control_looks(tpl, CONTROL_STATES + CHECK_STATES)
     return tpl
 
@@ -331,7 +332,10 @@ def templates():
     chest.add(lid)
     control_looks(chest, CONTROL_STATES)
     out.append(chest)
+    # The plate under the bar is narrow; the goals tab has the width of the
+    # bottom panel's parchment.
     out.append(goal_check())
+    out.append(goal_check("GoalCheckWide", 600))
     out.append(list_template("BuildList", 552, 100, 92, 100, "GLockButton"))
     offer_texts = [(8, 4, 40, 22, TEXT, INK, 1), (2, 70, 86, 24, SMALL, DARK_GREEN, 2)]
     out.append(list_template("ResourceList", 540, 100, 90, 100, texts=offer_texts))
@@ -544,7 +548,7 @@ def goals_page():
     goals = container("GoalsNode", 32, 50, 600, 120, 1)
     for i in range(5):
         row = container(f"Row{i + 1}", 0, i * 24, 600, 24, 0)
-        check = control("CheckBoxNode", "Check", "GoalCheck", 0, 0, 600, 20)
+        check = control("CheckBoxNode", "Check", "GoalCheckWide", 0, 0, 600, 20)
         row.add(at(check, 0, 0, 0))
         goals.add(row)
     page4.add(goals)

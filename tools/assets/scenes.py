@@ -525,11 +525,12 @@ def headquarters_parts(tpl, side):
     """What the town hall shows besides its building: the count of workers
     at home on a plate, the clock of the workers on their way, and the
     popup of what was brought in (its icon and amount rise and fade)."""
-    amount = Node("BaseNode", "WorkersAmount").prop("vector3d", "Position", vec(side / 2 - 30, side - 18, 3))
-    amount.prop("vector3d", "Bounds", vec(60, 26)).prop("bool", "CanBeHit", "false")
-    amount.add(sprite("Plate", MARKS + "BadgeCream.png", 0, 0, 0, stretch=(60, 26)).prop("bool", "CanBeHit", "false"),
-               sprite("Icon", MARKS + "Worker.png", 6, 5, 0.1).prop("bool", "CanBeHit", "false"),
-               text("Text", "", 22, 0, 34, 26, SMALL, "ff262220", z=0.1))
+    # Wide enough for "10/10" beside the icon, its round ends kept.
+    amount = Node("BaseNode", "WorkersAmount").prop("vector3d", "Position", vec(side / 2 - 36, side - 18, 3))
+    amount.prop("vector3d", "Bounds", vec(72, 26)).prop("bool", "CanBeHit", "false")
+    amount.add(nine_grid("Plate", MARKS + "BadgeCream.png", 0, 0, 72, 26, 12).prop("bool", "CanBeHit", "false"),
+               sprite("Icon", MARKS + "Worker.png", 7, 5, 0.1).prop("bool", "CanBeHit", "false"),
+               text("Text", "", 22, 0, 46, 26, SMALL, "ff262220", z=0.1))
     tower = Node("BaseNode", "ClockTower").prop("vector3d", "Position", vec(side - 30, -44, 3))
     tower.prop("vector3d", "Bounds", vec(28, 28)).prop("color", "TintColor", CLEAR_TINT)
     tower.prop("bool", "CanBeHit", "false")

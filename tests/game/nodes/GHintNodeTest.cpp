@@ -195,6 +195,25 @@ TEST(GHintNode, RefreshReplaysTheLastRequestOnlyWhileThePopupShows) {
     EXPECT_EQ(hint.rows().front(), "GoldBlock:6:Enabled");
 }
 
+TEST(GHintNode, RefreshOutlivesThePlaceThePopupPointsAt) {
+    // A building put up on a place takes the place out of the level while
+    // the popup still points at it; the next refresh must not reach a
+    // place that is gone.
+    Hint hint;
+    CRefHandle<BaseNode> anchor(new BaseNode(CObjectName(), nullptr, nullptr));
+    anchor->setBounds(CVector3d(1024.0f, 768.0f, 0.0f));
+    CRefHandle<BaseNode> level(new BaseNode(CObjectName(), nullptr, nullptr));
+    BaseNode* place = new BaseNode(CObjectName(), level.get(), nullptr);
+    place->setPosition(CVector3d(500.0f, 300.0f, 0.0f));
+    place->release();
+    ASSERT_TRUE(hint.node->setCosts(&hint.level, resources({{"Gold", 6}}), GResourceMap(), false));
+    hint.node->showAt(place, CVector3d(10.0f, 10.0f, 0.0f), anchor.get());
+    ASSERT_TRUE(level->removeChild(place));
+    hint.level.stock["Gold"] = 6;
+    hint.node->refresh();
+    EXPECT_EQ(hint.rows().front(), "GoldBlock:6:Enabled");
+}
+
 TEST(GHintNode, ACopyHasItsOwnEmptyRows) {
     Hint hint;
     ASSERT_TRUE(hint.node->setCosts(&hint.level, resources({{"Gold", 1}}), GResourceMap(), false));

@@ -84,6 +84,7 @@ struct RoadWorkScene {
         BaseNode* rock = make<StateLog>(templates.get(), "Rock");
         make<BaseNode>(make<BaseNode>(rock, "Body"), "HitArea");
         make<GProgressBarWithSignNode>(rock, "ProgressBar");
+        make<BaseNode>(templates.get(), "UnreachableMarker");
         templates->onLoaded();
         manager->setTemplateCollection(templates.get());
 
@@ -216,6 +217,22 @@ TEST_F(RoadWork, WorkersArriveClearThePlaceOverItsWorkTimeAndGoHome) {
     EXPECT_EQ(hq->getWorkersCount(), 3);
     EXPECT_EQ(held(hq, nameIdGold()), 5);
     EXPECT_EQ(held(hq, nameIdMaterials()), 7);
+}
+
+TEST_F(RoadWork, AClearedPlaceLeavesNoSignThatItIsOutOfReach) {
+    hq->spawnWorkers(3);
+    hq->addResource(nameIdMaterials(), 30);
+    BaseNode* marker = location->getUnreachableMarker();
+    ASSERT_NE(marker, nullptr);
+    location->startWork();
+    step(30000, [&] { return location->getWorkState() == GOnRoadLocationNode::Done; });
+    ASSERT_EQ(location->getWorkState(), GOnRoadLocationNode::Done);
+    // The level finds the ways again once the road is clear: the cleared
+    // place, out of the game now, is out of every way too, and its sign
+    // stays hidden.
+    EXPECT_FALSE(marker->isVisible());
+    location->updateReachability();
+    EXPECT_FALSE(marker->isVisible());
 }
 
 TEST_F(RoadWork, APlaceThatYieldsWorkersClonesTheFirstOneIntoTheHeadquarters) {
