@@ -25,6 +25,7 @@
 #include "engine/device/CSdlDevice.h"
 #include "engine/io/FilePaths.h"
 #include "engine/nodes/ButtonNode.h"
+#include "engine/nodes/EditNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/scene/SceneManager.h"
@@ -291,6 +292,18 @@ protected:
                 return false;
         }
         return true;
+    }
+
+    // Types the player's name once the name field has the focus, as a player
+    // starts typing when the caret shows. Under wine the field can take the
+    // focus a moment after the screen has come in.
+    bool typeName(const std::string& name) {
+        const bool focused = runUntil([&] {
+            const auto* edit = nodeCast<EditNode>(onScreen("NameEdit"));
+            return edit && edit->isFocused();
+        });
+        EXPECT_TRUE(focused) << "the name field never took the focus";
+        return focused && type(name);
     }
 
     // What the window shows now.

@@ -203,7 +203,7 @@ TEST_F(Journey, ANewPlayerPlaysTheFirstThreeLevelsBetweenTheComicTheMapAndTheHea
 
     // A first start: the menu asks for the player's name.
     ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
-    ASSERT_TRUE(type("Ada"));
+    ASSERT_TRUE(typeName("Ada"));
     ASSERT_TRUE(press(kKeyEnter));
     ASSERT_TRUE(settleOn("MainMenuScene"));
     ASSERT_NE(player(), nullptr);
@@ -327,7 +327,7 @@ TEST_F(Journey, TheMapTutorialsSkipLinkClosesItForGood) {
     GGameApplication* game = start();
     ASSERT_TRUE(game->init(CStringW()));
     ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
-    ASSERT_TRUE(type("Ada"));
+    ASSERT_TRUE(typeName("Ada"));
     ASSERT_TRUE(press(kKeyEnter));
     ASSERT_TRUE(settleOn("MainMenuScene"));
     ASSERT_TRUE(player()->getBool("ShowTutorialOn"));
@@ -380,7 +380,7 @@ TEST_F(Journey, TheLevelTutorialsSkipLinkClosesIt) {
     GGameApplication* game = start();
     ASSERT_TRUE(game->init(CStringW()));
     ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
-    ASSERT_TRUE(type("Ada"));
+    ASSERT_TRUE(typeName("Ada"));
     ASSERT_TRUE(press(kKeyEnter));
     ASSERT_TRUE(settleOn("MainMenuScene"));
     // The player went through the map's tutorial on another day.

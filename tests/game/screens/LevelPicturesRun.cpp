@@ -181,7 +181,7 @@ TEST_F(LevelPictures, DISABLED_LevelsArePicturedAsTheyArePlayed) {
     GGameApplication* game = start();
     ASSERT_TRUE(game->init(CStringW()));
     ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
-    ASSERT_TRUE(type("Ada"));
+    ASSERT_TRUE(typeName("Ada"));
     ASSERT_TRUE(press(kKeyEnter));
     ASSERT_TRUE(settleOn("MainMenuScene"));
     player()->setBool("ShowTutorialOn", false);
