@@ -326,7 +326,13 @@ protected:
         CRefHandle<CPixelImage> shot(driver->takeScreenshot());
         ASSERT_TRUE(shot);
         CContentManager* content = m_game->getContentManager();
-        const fs::path reference = m_references / (screen + ".png");
+        fs::path reference = m_references / (screen + ".png");
+#ifdef _WIN32
+        // Where Windows draws a screen differently beyond an edge pixel here
+        // and there (soft edges a pixel apart), its own picture sits in win/.
+        if (const fs::path own = m_references / "win" / (screen + ".png"); fs::exists(own))
+            reference = own;
+#endif
         if (std::getenv("BM_UPDATE_REFERENCES")) {
             fs::create_directories(m_references);
             ASSERT_TRUE(content->save(ContentTypeImage, shot.get(), fromNativePath(reference.string()), nullptr));
