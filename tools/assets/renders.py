@@ -93,7 +93,14 @@ def source_hash(name, job):
     renders were made with Debian 12's POV-Ray 3.7.0.10."""
     digest = hashlib.sha256()
     with open(os.path.join(MODELS_DIR, job[0]), "rb") as f:
-        digest.update(f.read())
+        scene = f.read()
+    digest.update(scene)
+    # A scene that includes another (hq.pov takes town.pov's town hall) is
+    # made by both.
+    for line in scene.decode("utf-8").splitlines():
+        if line.startswith("#include \""):
+            with open(os.path.join(MODELS_DIR, line.split('"')[1]), "rb") as f:
+                digest.update(f.read())
     digest.update(repr((name, job, OPTIONS, SHADOW, SHADOW_ALPHA)).encode())
     return digest.hexdigest()
 
@@ -117,23 +124,26 @@ def read_manifest(path=MANIFEST):
     return entries
 
 
-def povray(job, ground, out):
+def povray(job, ground, out, extra=()):
     scene, size, values = job
-    cmd = ["povray", f"+I{os.path.join(MODELS_DIR, scene)}", f"+O{out}", f"+W{size[0]}", f"+H{size[1]}", *OPTIONS,
-           f"Declare=Ground={ground}"] + [f"Declare={key}={value:g}" for key, value in values.items()]
+    cmd = ["povray", f"+I{os.path.join(MODELS_DIR, scene)}", f"+L{MODELS_DIR}", f"+O{out}", f"+W{size[0]}",
+           f"+H{size[1]}", *OPTIONS, *extra, f"Declare=Ground={ground}"] + [f"Declare={key}={value:g}" for key, value in values.items()]
     result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if result.returncode != 0:
         raise RuntimeError(f"povray failed on {job}:\n{result.stdout[-2000:]}")
     return Image.open(out).convert("RGBA")
 
 
-def render(job):
+def render(job, extra=(), lit=None):
+    """The model with its shadow. `extra` options may render a part of the
+    picture only; `lit` then gives the brightness of the sunlit ground, which
+    the part may not show."""
     size = job[1]
     with tempfile.TemporaryDirectory() as work:
-        alone = povray(job, 0, os.path.join(work, "alone.png"))
-        grounded = povray(job, 1, os.path.join(work, "ground.png"))
+        alone = povray(job, 0, os.path.join(work, "alone.png"), extra)
+        grounded = povray(job, 1, os.path.join(work, "ground.png"), extra)
     # Where the model is not, the ground's darkness is its shadow.
-    lit = max(grounded.convert("L").getextrema()[1], 1)
+    lit = lit or max(grounded.convert("L").getextrema()[1], 1)
     darkness = grounded.convert("L").point(lambda v: max(0, min(255, (lit - v) * 255 // lit)))
     darkness = darkness.point(lambda v: v * SHADOW_ALPHA // 255)
     shadow = Image.new("RGBA", size, SHADOW + (0,))

@@ -129,11 +129,10 @@ background { color rgbt <0, 0, 0, 1> }
     box { <-2.63, 0.55, -2.6>, <-2.57, 0.62, 2.6> Paint(<0.95, 0.85, 0.3>) }
 }
 
-#switch (Model)
-// 0: an empty building place: a levelled lot with stakes and a tape.
-#case (0) object { Lot } #break
-// 1: the town hall, with its clock tower.
-#case (1)
+// The town hall, with its clock tower. Without Dressed, its clock, flag
+// and bushes are left off: the headquarters screen (hq.pov) adds them back
+// one bought part at a time.
+#macro TownHall(Dressed)
     union {
         Walls(-3.2, -2.2, 3.2, 2.2, 3.4, WallWhite)
         Gable(-3.2, -2.2, 3.2, 2.2, 3.4, 1.6, RoofSlate)
@@ -148,17 +147,27 @@ background { color rgbt <0, 0, 0, 1> }
         SideWindow(-3.2, 2.2, -1, 0.7, 0.8) SideWindow(-3.2, 2.2, 1, 0.7, 0.8)
         // The clock tower.
         box { <-0.8, 4.2, -0.8>, <0.8, 6.6, 0.8> Paint(WallWhite) }
+        #if (Dressed)
         cylinder { <0, 5.6, -0.8>, <0, 5.6, -0.85>, 0.55 Paint(<0.98, 0.97, 0.9>) }
         box { <-0.03, 5.55, -0.9>, <0.03, 5.95, -0.86> Paint(<0.1, 0.1, 0.1>) }
         box { <-0.03, 5.57, -0.9>, <0.35, 5.63, -0.86> Paint(<0.1, 0.1, 0.1>) }
         cylinder { <-0.8, 5.6, 0>, <-0.85, 5.6, 0>, 0.55 Paint(<0.98, 0.97, 0.9>) }
+        #end
         cone { <0, 6.6, 0>, 1.2, <0, 8.2, 0>, 0 Paint(RoofSlate) }
         cylinder { <0, 8.2, 0>, <0, 8.9, 0>, 0.04 Paint(Gold) }
+        #if (Dressed)
         // A flag.
         box { <0, 8.5, 0>, <0.7, 8.85, 0.02> Paint(<0.2, 0.35, 0.7>) }
         Bush(-3.6, -2.6, 0.5) Bush(3.6, -2.6, 0.5)
+        #end
     }
-#break
+#end
+
+#switch (Model)
+// 0: an empty building place: a levelled lot with stakes and a tape.
+#case (0) object { Lot } #break
+// 1: the town hall, with its clock tower.
+#case (1) TownHall(1) #break
 // 2-5: the apartments, a cottage growing to a town house.
 #case (2) union { House(3.4, 3.0, 1, WallCream, RoofRed) Fence(-2.6, 2.6, -2.7) Bush(2.2, -1.9, 0.4) } #break
 #case (3) union { House(4.2, 3.4, 2, WallBlue, RoofSlate) Fence(-2.8, 2.8, -2.7) Bush(-2.4, -2.0, 0.45) Bush(2.4, -2.0, 0.4) } #break
