@@ -145,7 +145,8 @@ def main():
                     for number, level in levels.sources().items()}
     spoken = {key: texts.TEXTS[key][0] for keys in level_voices.values() for key in keys}
     stale = renders.update(check=args.check_renders) + music.update(check=args.check_renders) + \
-        comics.update(check=args.check_renders) + voices.update(spoken, check=args.check_renders)
+        comics.update(check=args.check_renders) + voices.update(spoken, check=args.check_renders) + \
+        screenart.hq_update(check=args.check_renders)
     if args.check_renders and stale:
         sys.exit("renders or music out of date with their sources (run scripts/make-assets.sh): " + ", ".join(stale))
     root = os.path.abspath(args.root)

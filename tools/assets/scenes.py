@@ -1380,7 +1380,9 @@ def headquarters_scene():
             glow.state(chain + "_Buy", keyframes("color", "TintColor", [(0, SHOWN), (600, HIDDEN)]))
             glow.state(chain + "_Select", keyframes("color", "TintColor", [(0, HIDDEN), (300, SHOWN), (700, HIDDEN)]))
             image.state(chain + "_Select", set_props(("color", "TintColor", before)))
-        part.add(glow, image, Node("BaseNode", "HitArea").prop("vector3d", "Bounds", vec(w, h)))
+        hx, hy, hw, hh = screenart.HQ_HITS[name]
+        hit = Node("BaseNode", "HitArea").prop("vector3d", "Position", vec(hx - x, hy - y, 0))
+        part.add(glow, image, hit.prop("vector3d", "Bounds", vec(hw, hh)))
         upgrades.add(part)
     scene.add(upgrades)
     scene.add(at(back_button(), 40, 690, 3))

@@ -2,13 +2,18 @@
 with the result window's marks), the headquarters upgrade screen (atlas
 "HQ") and their backgrounds, in the style of art.py."""
 
+import concurrent.futures
+import functools
 import math
+import os
 import random
+import tempfile
 
-from PIL import Image, ImageDraw, ImageFilter
+from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
 import art
 import levelart
+import renders
 
 W, H = 1024, 768
 
@@ -272,112 +277,180 @@ def draw_map(folder, save):
 
 
 # ---------------------------------------------------------------------------
-# Headquarters
+# Headquarters: the town hall on its square, rendered large with POV-Ray from
+# the level's own model (models/hq.pov, which takes the town hall from
+# town.pov), over the comics' kind of sky and the first setting's ground.
+# Each part the screen sells is a layer over that background: the pixels a
+# render with the part differs in from the bare hall's, so a part lines up
+# with the building, its shadows included, and shows as a ghost when drawn
+# faint. The renders are kept in tools/assets/renders/hq with a manifest of
+# their sources' hashes, as renders.py keeps the town's; a part is rendered
+# only inside its box.
 
-HQ_X, HQ_Y, HQ_W, HQ_H = 312, 250, 400, 330  # the building's walls
-HQ_GROUND = 600
+HQ_CACHE = os.path.join(renders.CACHE, "hq")
+HQ_MANIFEST = os.path.join(HQ_CACHE, "manifest.txt")
+HQ_HORIZON = 300
+# The sunlit ground's brightness in the shadow pass (a part's box may show
+# none of it).
+HQ_GROUND_LIT = 255
 
-# Each part: where it stands on the screen and its size.
+# Each part: its number in hq.pov, the box its layer covers on the screen and
+# the box where it is clicked. The garden comes first, so that what stands
+# before its beds (the porch's urns) is drawn over them.
+HQ_NUMBERS = {"Boiler": 1, "Porch": 2, "Clock": 3, "Bell": 4, "Flag": 5, "Garden": 6}
 HQ_PARTS = {
-    "Boiler": (730, 380, 120, 200),
-    "Porch": (432, 440, 160, 140),
-    "Clock": (462, 150, 100, 100),
-    "Bell": (472, 40, 80, 110),
-    "Flag": (296, 92, 90, 160),
-    "Garden": (200, 560, 624, 90),
+    "Garden": (213, 344, 582, 299),
+    "Boiler": (651, 139, 181, 316),
+    "Porch": (523, 302, 219, 307),
+    "Clock": (420, 201, 245, 156),
+    "Bell": (344, 186, 118, 168),
+    "Flag": (563, 18, 91, 211),
+}
+HQ_HITS = {
+    "Boiler": (680, 180, 135, 260),
+    "Porch": (530, 310, 160, 280),
+    "Clock": (428, 225, 124, 75),
+    "Bell": (352, 195, 73, 150),
+    "Flag": (570, 25, 80, 185),
+    "Garden": (219, 430, 300, 210),
 }
 
 
-def hq_background():
-    img = art.gradient(W, H, (132, 178, 220), (236, 224, 190))
+def hq_jobs():
+    """Render name -> (scene job, box rendered, mask only)."""
+    out = {"Square": (("hq.pov", (W, H), {"Part": 0}), None, False)}
+    for name, number in HQ_NUMBERS.items():
+        for level in (1, 2):
+            values = {"Part": number, "Level": level}
+            out[f"{name}{level}"] = (("hq.pov", (W, H), values), HQ_PARTS[name], False)
+            out[f"{name}{level}Mask"] = (("hq.pov", (W, H), {**values, "Mask": 1}), HQ_PARTS[name], True)
+    return out
+
+
+def hq_render(job, box, mask):
+    if box is None:
+        return renders.render(job)
+    x, y, w, h = box
+    # POV-Ray counts from 1 and renders the rest of the picture black.
+    area = [f"+SC{x + 1}", f"+EC{x + w}", f"+SR{y + 1}", f"+ER{y + h}"]
+    if mask:
+        with tempfile.TemporaryDirectory() as work:
+            picture = renders.povray(job, 0, os.path.join(work, "mask.png"), area + ["-A", "+Q3"])
+    else:
+        picture = renders.render(job, area, HQ_GROUND_LIT)
+    picture = picture.crop((x, y, x + w, y + h))
+    if not mask:
+        return picture
+    # How much of each pixel is the part's flat magenta.
+    r, g, b, a = picture.split()
+    magenta = ImageChops.subtract(ImageChops.darker(r, b), g)
+    return ImageChops.multiply(magenta, a)
+
+
+def hq_update(check=False):
+    """Renders what is out of date with its sources (with `check`, nothing);
+    answers the names that were (or are) out of date."""
+    manifest = renders.read_manifest(HQ_MANIFEST)
+    todo = hq_jobs()
+    hashes = {name: renders.source_hash(f"hq/{name}{box}", job) for name, (job, box, _) in todo.items()}
+    stale = [name for name in todo
+             if manifest.get(name) != (hashes[name], renders.file_hash(os.path.join(HQ_CACHE, name + ".png")))]
+    if check:
+        return ["hq/" + name for name in stale]
+    os.makedirs(HQ_CACHE, exist_ok=True)
+
+    def make(name):
+        path = os.path.join(HQ_CACHE, name + ".png")
+        hq_render(*todo[name]).save(path, optimize=True)
+        return name, (hashes[name], renders.file_hash(path))
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        for name, entry in pool.map(make, stale):
+            manifest[name] = entry
+    with open(HQ_MANIFEST, "w", encoding="utf-8", newline="\n") as f:
+        for name in sorted(manifest):
+            if name in todo:
+                f.write(f"{name} {manifest[name][0]} {manifest[name][1]}\n")
+    return ["hq/" + name for name in stale]
+
+
+def hq_cached(name):
+    return Image.open(os.path.join(HQ_CACHE, name + ".png"))
+
+
+def hq_backdrop():
+    return _hq_backdrop().copy()
+
+
+@functools.lru_cache(maxsize=1)
+def _hq_backdrop():
+    """Sky, clouds and far hills over the first setting's ground, as the
+    comics paint them."""
+    img = art.gradient(W, H, (132, 186, 230), (226, 236, 226))
+    rng = random.Random(52)
+    clouds = art.canvas(W, H)
+    cd = ImageDraw.Draw(clouds)
+    for x, y in ((50, 195), (300, 125), (500, 55), (800, 238)):
+        for k in range(5):
+            r = rng.randrange(22, 40)
+            cd.ellipse((x + k * 28 - r, y - r // 2, x + k * 28 + r, y + r // 2 + 10), fill=(255, 255, 255, 190))
+    img.alpha_composite(clouds.filter(ImageFilter.GaussianBlur(5)))
+    art.hills(img, 2.1, HQ_HORIZON - 60, 22, (118, 168, 120, 255), 140)
+    art.hills(img, 4.0, HQ_HORIZON - 24, 14, (94, 146, 98, 255), 90)
+    ground = levelart.ground(1).convert("RGBA")
+    patch = ground.crop((200, 100, 200 + W // 2, 100 + (H - HQ_HORIZON) // 2 + 1))
+    img.alpha_composite(patch.resize((W, H - HQ_HORIZON + 2), Image.LANCZOS), (0, HQ_HORIZON))
     d = ImageDraw.Draw(img)
-    art.hills(img, 0.8, 470, 24, (130, 176, 116, 255), 150)
-    d.rectangle((0, HQ_GROUND, W, H), fill=(112, 160, 72, 255))
-    d.rectangle((0, HQ_GROUND, W, HQ_GROUND + 6), fill=(86, 132, 58, 255))
-    # The town hall: brick walls, a gable, windows, a door.
-    d.rectangle((HQ_X, HQ_Y, HQ_X + HQ_W, HQ_GROUND), fill=(176, 84, 60, 255))
-    for y in range(HQ_Y + 12, HQ_GROUND, 16):
-        d.line((HQ_X, y, HQ_X + HQ_W, y), fill=(150, 66, 48, 255), width=1)
-    d.polygon([(HQ_X - 24, HQ_Y), (HQ_X + HQ_W // 2, HQ_Y - 110), (HQ_X + HQ_W + 24, HQ_Y)], fill=art.FOREST_DARK)
-    d.polygon([(HQ_X + 10, HQ_Y - 6), (HQ_X + HQ_W // 2, HQ_Y - 100), (HQ_X + HQ_W - 10, HQ_Y - 6)],
-              fill=art.FOREST)
-    for wx in (HQ_X + 40, HQ_X + 110, HQ_X + HQ_W - 150, HQ_X + HQ_W - 80):
-        for wy in (HQ_Y + 40, HQ_Y + 150):
-            d.rectangle((wx, wy, wx + 40, wy + 60), fill=(90, 60, 40, 255))
-            d.rectangle((wx + 4, wy + 4, wx + 36, wy + 56), fill=(250, 226, 150, 255))
-            d.line((wx + 20, wy + 4, wx + 20, wy + 56), fill=(90, 60, 40, 255), width=3)
-    d.rounded_rectangle((HQ_X + HQ_W // 2 - 34, HQ_GROUND - 120, HQ_X + HQ_W // 2 + 34, HQ_GROUND), 10,
-                        fill=(96, 62, 38, 255))
+    d.line((0, HQ_HORIZON, W, HQ_HORIZON), fill=(75, 117, 78, 255), width=2)
+    return img
+
+
+def hq_scene():
+    """The backdrop with the bare town hall on its square."""
+    img = hq_backdrop()
+    img.alpha_composite(hq_cached("Square").convert("RGBA"))
+    return img
+
+
+def hq_background():
+    img = hq_scene()
     # The board the points stand on.
+    d = ImageDraw.Draw(img)
     d.rounded_rectangle((20, 20, 280, 150), 16, fill=art.BRASS_DARK)
     d.rounded_rectangle((26, 26, 274, 144), 12, fill=art.CREAM)
     return img
 
 
-def hq_part(name, level):
-    """A part of the town hall; level 2 is its finer form."""
+def hq_part(name, level, scene=None):
+    """A part of the town hall as a layer over its box; level 2 is its finer
+    form."""
     x, y, w, h = HQ_PARTS[name]
-    fine = level == 2
-    trim = art.BRASS if fine else art.GREY_DARK
-
-    def draw(d, s):
-        def r(*box):
-            return tuple(v * s for v in box)
-        if name == "Boiler":
-            d.rounded_rectangle(r(10, 60, w - 10, h - 4), 18 * s, fill=(70, 74, 80, 255) if not fine else (60, 96, 80, 255))
-            for yy in (80, 120, 160):
-                d.line(r(10, yy, w - 10, yy), fill=trim, width=4 * s)
-            d.rectangle(r(w // 2 - 12, 0, w // 2 + 12, 64), fill=art.GREY_DARK)
-            d.rectangle(r(w // 2 - 16, 0, w // 2 + 16, 10), fill=trim)
-            d.ellipse(r(w // 2 - 14, 110, w // 2 + 14, 138), fill=(240, 140, 60, 255) if fine else (120, 60, 40, 255))
-        elif name == "Porch":
-            d.rectangle(r(0, 0, w, 22), fill=trim if fine else (200, 190, 170, 255))
-            d.polygon([r(-0, 0)[0:2], r(w // 2, -0)[0:2], r(w, 0)[0:2]], fill=trim)
-            for cx in (12, 44, w - 56, w - 24):
-                d.rectangle(r(cx, 22, cx + 14, h - 10), fill=(236, 228, 210, 255))
-                if fine:
-                    d.rectangle(r(cx - 3, 22, cx + 17, 30), fill=art.BRASS)
-            d.rectangle(r(0, h - 12, w, h), fill=(200, 190, 170, 255))
-        elif name == "Clock":
-            d.ellipse(r(4, 4, w - 4, h - 4), fill=trim)
-            d.ellipse(r(12, 12, w - 12, h - 12), fill=art.CREAM)
-            for k in range(12):
-                a = k * math.pi / 6
-                cx, cy = w / 2, h / 2
-                d.ellipse(r(cx + 30 * math.cos(a) - 2, cy + 30 * math.sin(a) - 2,
-                            cx + 30 * math.cos(a) + 2, cy + 30 * math.sin(a) + 2), fill=art.INK)
-            d.line(r(w / 2, h / 2, w / 2, 24), fill=art.INK, width=4 * s)
-            d.line(r(w / 2, h / 2, w - 30, h / 2), fill=art.INK, width=4 * s)
-        elif name == "Bell":
-            d.rectangle(r(6, 30, w - 6, h), fill=(214, 196, 160, 255))
-            d.polygon([r(0, 34)[0:2], r(w / 2, 0)[0:2], r(w, 34)[0:2]], fill=art.FOREST_DARK if not fine else art.BRICK)
-            d.chord(r(w / 2 - 20, 44, w / 2 + 20, 100), 180, 360, fill=art.BRASS if fine else art.GREY)
-            d.rectangle(r(w / 2 - 20, 70, w / 2 + 20, 84), fill=art.BRASS if fine else art.GREY)
-            d.ellipse(r(w / 2 - 5, 82, w / 2 + 5, 92), fill=art.INK)
-        elif name == "Flag":
-            d.rectangle(r(8, 0, 14, h), fill=art.GREY_DARK)
-            d.ellipse(r(4, 0, 18, 12), fill=trim)
-            cloth = art.BRICK if not fine else (60, 110, 190, 255)
-            d.polygon([r(14, 14)[0:2], r(w - 2, 30)[0:2], r(14, 64)[0:2]], fill=cloth)
-            if fine:
-                d.polygon([r(20, 26)[0:2], r(60, 34)[0:2], r(20, 48)[0:2]], fill=art.CREAM)
-        elif name == "Garden":
-            for k in range(0, w, 36):
-                if 220 < k < 380:
-                    continue
-                d.ellipse(r(k, 30, k + 34, 70), fill=(70, 130, 60, 255))
-                colours = [(240, 200, 60), (230, 90, 110), (250, 250, 250)] if fine else [(240, 220, 120)]
-                for j, c in enumerate(colours):
-                    d.ellipse(r(k + 6 + j * 8, 34 + (j % 2) * 10, k + 14 + j * 8, 42 + (j % 2) * 10), fill=c + (255,))
-            d.rectangle(r(0, 70, w, 80), fill=(150, 120, 80, 255) if not fine else (196, 170, 120, 255))
-    return smooth(w, h, draw)
+    bare = (scene or hq_scene()).crop((x, y, x + w, y + h))
+    dressed = hq_backdrop().crop((x, y, x + w, y + h))
+    dressed.alpha_composite(hq_cached(f"{name}{level}").convert("RGBA"))
+    changed = ImageChops.difference(bare.convert("RGB"), dressed.convert("RGB")).convert("L")
+    changed = changed.point(lambda v: 255 if v > 2 else 0)
+    # The edge of a box rendered alone is smoothed against black: what
+    # differs there is no part.
+    inside = Image.new("L", (w, h), 0)
+    ImageDraw.Draw(inside).rectangle((3, 3, w - 4, h - 4), fill=255)
+    changed = ImageChops.multiply(changed, inside).filter(ImageFilter.MaxFilter(3))
+    changed = ImageChops.lighter(changed, hq_cached(f"{name}{level}Mask").convert("L"))
+    dressed.putalpha(changed)
+    return dressed
 
 
-def part_glow(w, h):
-    img = art.canvas(w + 40, h + 40)
-    d = ImageDraw.Draw(img)
-    d.rounded_rectangle((10, 10, w + 30, h + 30), 24, fill=(255, 226, 120, 150))
-    return img.filter(ImageFilter.GaussianBlur(8))
+def hq_glow(name):
+    """A warm halo round the part's own shape (either level's), not its
+    shadows."""
+    x, y, w, h = HQ_PARTS[name]
+    shape = ImageChops.lighter(hq_cached(f"{name}1Mask").convert("L"), hq_cached(f"{name}2Mask").convert("L"))
+    halo = Image.new("L", (w + 40, h + 40), 0)
+    halo.paste(shape, (20, 20))
+    halo = halo.point(lambda v: 255 if v > 40 else 0).filter(ImageFilter.MaxFilter(9)).filter(ImageFilter.GaussianBlur(6))
+    img = Image.new("RGBA", halo.size, (255, 226, 120, 0))
+    img.putalpha(halo.point(lambda v: v * 220 // 255))
+    return img
 
 
 def rays():
@@ -393,8 +466,9 @@ def rays():
 
 
 def draw_hq(folder, save):
-    for name, (x, y, w, h) in HQ_PARTS.items():
-        save(hq_part(name, 1), f"{folder}/{name}1.png")
-        save(hq_part(name, 2), f"{folder}/{name}2.png")
-        save(part_glow(w, h), f"{folder}/{name}Glow.png")
+    scene = hq_scene()
+    for name in HQ_PARTS:
+        save(hq_part(name, 1, scene), f"{folder}/{name}1.png")
+        save(hq_part(name, 2, scene), f"{folder}/{name}2.png")
+        save(hq_glow(name), f"{folder}/{name}Glow.png")
     save(rays(), f"{folder}/Rays.png")
