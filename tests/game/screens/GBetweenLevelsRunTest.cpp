@@ -407,6 +407,33 @@ TEST_F(BetweenLevels, HeadquartersPurchasesSurviveARestart) {
                 << entry.name.str().c_str();
 }
 
+TEST_F(BetweenLevels, InTheSecondRoundEveryPartStandsAndThoseBoughtAgainShowTheirFinerForm) {
+    // Every part bought once and three of them twice, with no point left:
+    // nothing flashes or glows, and the picture holds both forms side by side.
+    startFor([](CProfileParameters& p) {
+        p.setInt("MaxUnlockedLevelIndex", 20);
+        // Eight top ranks from the headquarters level on, and the first
+        // point: the nine parts bought.
+        p.setString("Ranks", "2;2;2;2;2;2;2;2;2;2;2;2;2;2;2;2;2");
+        p.setBool("ShowTutorialOn", false);
+        p.setStringW("Upgrades1", CStringW(u"Garden;Boiler;Porch;Clock;Bell;Flag"));
+        p.setStringW("Upgrades2", CStringW(u"Boiler;Porch;Flag"));
+    });
+    m_game->getGlobalConfig()->AllowHQUpgradeFromLevel = 9;
+    ASSERT_TRUE(goTo(IntroHeadquarters, "HeadquartersScene"));
+    auto* hq = nodeCast<GHeadquartersScene>(top());
+    ASSERT_NE(hq, nullptr);
+    ASSERT_EQ(hq->getPointsLeft(), 0u);
+    for (const char* part : {"Boiler", "Porch", "Flag"})
+        EXPECT_EQ(stateOf(hq->getUpgradesNode()->findChild(CName(part), 1)->findChild(CName("Image"), 1)),
+                  "up1_AlreadyBought") << part;
+    for (const char* part : {"Garden", "Clock", "Bell"})
+        EXPECT_EQ(stateOf(hq->getUpgradesNode()->findChild(CName(part), 1)->findChild(CName("Image"), 1)), "up1")
+            << part;
+    ASSERT_TRUE(runFor(500));
+    expectLooksLikeReference("HeadquartersSecondRound");
+}
+
 TEST_F(BetweenLevels, TheDeveloperUnlockKeyOpensTheNextLevelButNoneAfterTheLastAndEscLeavesForTheMenu) {
     CProfileParameters* player = startFor([](CProfileParameters& p) {
         p.setInt("MaxUnlockedLevelIndex", 45);
