@@ -1361,10 +1361,12 @@ def headquarters_scene():
         part = Node("BaseNode", name).prop("vector3d", "Position", vec(x, y, 0)).prop("vector3d", "Bounds", vec(w, h))
         glow = sprite("Glow", f"{HQP}{name}Glow.png", -20, -20, -0.1).prop("color", "TintColor", HIDDEN)
         image = sprite("Image", f"{HQP}{name}1.png").prop("color", "TintColor", HIDDEN)
-        ghost, lit = "60ffffff", "c0ffffff"
-        first, second = f"{HQP}{name}1.png", f"{HQP}{name}2.png"
+        # Still to buy: a pale ghost of the part; under the cursor, the part
+        # itself, nearly there.
+        lit = "c0ffffff"
+        first, second, ghost = f"{HQP}{name}1.png", f"{HQP}{name}2.png", f"{HQP}{name}Ghost.png"
         looks = {
-            "up0": (first, ghost, False), "up0_CanBeBuy": (first, ghost, False),
+            "up0": (ghost, SHOWN, False), "up0_CanBeBuy": (ghost, SHOWN, False),
             "up0_CanBeBuySelected": (first, lit, True), "up0_AlreadyBought": (first, SHOWN, False),
             "up1": (first, SHOWN, False), "up1_CanBeBuy": (first, SHOWN, False),
             "up1_CanBeBuySelected": (second, lit, True), "up1_AlreadyBought": (second, SHOWN, False),
@@ -1373,7 +1375,7 @@ def headquarters_scene():
         for state, (picture, colour, glowing) in looks.items():
             image.state(state, set_props(("atlasTexture", "AtlasTexture", picture), ("color", "TintColor", colour)))
             glow.state(state, tint(SHOWN if glowing else HIDDEN))
-        for chain, picture, before in (("up0", first, ghost), ("up1", second, SHOWN)):
+        for chain, picture, before in (("up0", first, SHOWN), ("up1", second, SHOWN)):
             # Bought: the new look grows in; still to buy: a short flash.
             image.state(chain + "_Buy", set_props(("atlasTexture", "AtlasTexture", picture)) + "\n" +
                         keyframes("color", "TintColor", [(0, "80ffffff"), (400, SHOWN)]))

@@ -9,7 +9,7 @@ import os
 import random
 import tempfile
 
-from PIL import Image, ImageChops, ImageDraw, ImageFilter
+from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageOps
 
 import art
 import levelart
@@ -440,6 +440,17 @@ def hq_part(name, level, scene=None):
     return dressed
 
 
+def hq_ghost(name, scene=None):
+    """The plain part as a ghost: colourless, pale and half there."""
+    part = hq_part(name, 1, scene)
+    grey = ImageOps.grayscale(part.convert("RGB")).convert("RGB")
+    pale = Image.blend(grey, Image.new("RGB", part.size, (236, 240, 244)), 0.45).convert("RGBA")
+    # Only the part's own shape: its shadows stay out of the ghost.
+    shape = hq_cached(f"{name}1Mask").convert("L").filter(ImageFilter.GaussianBlur(0.6))
+    pale.putalpha(ImageChops.multiply(part.getchannel("A"), shape).point(lambda v: v * 150 // 255))
+    return pale
+
+
 def hq_glow(name):
     """A warm halo round the part's own shape (either level's), not its
     shadows."""
@@ -470,5 +481,6 @@ def draw_hq(folder, save):
     for name in HQ_PARTS:
         save(hq_part(name, 1, scene), f"{folder}/{name}1.png")
         save(hq_part(name, 2, scene), f"{folder}/{name}2.png")
+        save(hq_ghost(name, scene), f"{folder}/{name}Ghost.png")
         save(hq_glow(name), f"{folder}/{name}Glow.png")
     save(rays(), f"{folder}/Rays.png")
