@@ -128,7 +128,12 @@ def povray(job, ground, out, extra=()):
     scene, size, values = job
     cmd = ["povray", f"+I{os.path.join(MODELS_DIR, scene)}", f"+L{MODELS_DIR}", f"+O{out}", f"+W{size[0]}",
            f"+H{size[1]}", *OPTIONS, *extra, f"Declare=Ground={ground}"] + [f"Declare={key}={value:g}" for key, value in values.items()]
-    result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    # On a machine busy with other work POV-Ray may give up waiting for its
+    # own worker thread to start: that render is tried again.
+    for _ in range(3):
+        result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if result.returncode == 0 or "waiting for worker thread" not in result.stdout:
+            break
     if result.returncode != 0:
         raise RuntimeError(f"povray failed on {job}:\n{result.stdout[-2000:]}")
     return Image.open(out).convert("RGBA")

@@ -182,9 +182,9 @@ TownHall(0)
             #local C = C + 1; #end
         #if (Fine)
             box { <-3.0, 6.35, -0.5>, <-2.0, 6.5, 0.5> P(WallWhite) }
-            sphere { <-2.5, 6.5, 0>, 0.55 scale <1, 1.1, 1> translate <0, 0, 0> P(Copper) }
-            cylinder { <-2.5, 7.0, 0>, <-2.5, 7.5, 0>, 0.03 S(Gold) }
-            sphere { <-2.5, 7.5, 0>, 0.08 S(Gold) }
+            sphere { 0, 0.55 scale <1, 1.1, 1> translate <-2.5, 7.15, 0> P(Copper) }
+            cylinder { <-2.5, 7.7, 0>, <-2.5, 8.1, 0>, 0.03 S(Gold) }
+            sphere { <-2.5, 8.1, 0>, 0.08 S(Gold) }
         #else
             prism { linear_sweep linear_spline -0.6, 0.6, 4, <-3.1, 6.2>, <-1.9, 6.2>, <-2.5, 6.75>, <-3.1, 6.2>
                 rotate x * -90 P(RoofBrown) }
