@@ -33,10 +33,7 @@ groups="platform|io|sound|device|video|app|screens"
 targets=(brindlemoor test_engine_platform test_engine_io test_engine_sound test_engine_device test_engine_video
     test_engine_video_gl21 test_game_app test_game_screens test_game_play)
 walk='play\.PlayLevelRun\.(ANewPlayerPlaysTheFirstLevel|APlayerPlaysTheSecondLevel)ToTheEndByMouse'
-# The journey runs stay out for now: when the window falls back from
-# Direct3D to OpenGL under wine, the name field of a first start never takes
-# the focus, so their typed name goes nowhere.
-selection=(-R "^win\.(($groups)\.|$walk\$)" -E '^win\.screens\.Journey\.')
+selection=(-R "^win\.(($groups)\.|$walk\$)")
 if [ "${BM_WINDOWS_TESTS:-}" = all ]; then
     targets=(all)
     selection=()
