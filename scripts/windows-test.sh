@@ -6,10 +6,18 @@
 #
 # Only the tests of the code that is not the same on both systems are built
 # and run: the platform layer, files, sound, the window device, the video
-# drivers, the game program and its screens, and the first level played to
-# the end through Direct3D 9. BM_WINDOWS_TESTS=all builds and
+# drivers, the game program and its screens, and the first two levels played
+# to the end through Direct3D 9. BM_WINDOWS_TESTS=all builds and
 # runs every test; ctest arguments (a -R of their own) choose among those
 # built.
+#
+# The walks' Direct3D 9 pictures (tests/game/play/data/run_d3d9, run2_d3d9)
+# are taken anew, after the OpenGL ones, with
+#
+#   BM_UPDATE_REFERENCES=1 bash scripts/windows-test.sh -R 'PlayLevelRun\..*ToTheEndByMouse'
+#
+# (a -R naming one walk takes only its own pictures); look at them beside the
+# OpenGL ones before committing them.
 #
 # The libraries come from scripts/windows-deps.sh (kept between runs). Wine
 # gets its own prefix in the build folder; the X server and the wineserver
@@ -24,11 +32,8 @@ jobs=$(nproc)
 groups="platform|io|sound|device|video|app|screens"
 targets=(brindlemoor test_engine_platform test_engine_io test_engine_sound test_engine_device test_engine_video
     test_engine_video_gl21 test_game_app test_game_screens test_game_play)
-walk='play\.PlayLevelRun\.ANewPlayerPlaysTheFirstLevelToTheEndByMouse'
-# The journey runs stay out for now: when the window falls back from
-# Direct3D to OpenGL under wine, the name field of a first start never takes
-# the focus, so their typed name goes nowhere.
-selection=(-R "^win\.(($groups)\.|$walk\$)" -E '^win\.screens\.Journey\.')
+walk='play\.PlayLevelRun\.(ANewPlayerPlaysTheFirstLevel|APlayerPlaysTheSecondLevel)ToTheEndByMouse'
+selection=(-R "^win\.(($groups)\.|$walk\$)")
 if [ "${BM_WINDOWS_TESTS:-}" = all ]; then
     targets=(all)
     selection=()

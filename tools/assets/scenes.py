@@ -1117,8 +1117,13 @@ def select_player_name_scene():
     tabs.prop("vector3d", "Bounds", vec(560, 300)).prop("int", "TabsCount", 2).prop("int", "ActiveTabIndex", 1)
     # The chosen page's tab button gives way to the page's own chosen tab.
     tabs.prop("bool", "HideTabButtonOnSelect", "true")
+    # The keyboard stays with the name: the pages' tabs and the pictures are
+    # for the mouse, and a picture the pointer rests on or passes over (a
+    # check box takes the focus with the hover) would take the typed letters.
     for t in (1, 2):
-        tabs.add(at(button(f"Tab{t}Button", f"%NewPlayer_Tab{t}%", 0, 0, 150, 44, "TabButton"), (t - 1) * 160, 0))
+        tab = button(f"Tab{t}Button", f"%NewPlayer_Tab{t}%", 0, 0, 150, 44, "TabButton")
+        tab.prop("bool", "WantFocus", "false")
+        tabs.add(at(tab, (t - 1) * 160, 0))
         page = group(f"Tab{t}", 0, 56, 560, 240)
         page.state("Default", fade(HIDDEN, SHOWN, 150))
         chosen = nine_grid("ChosenTab", IMG + "common/TabActive.png", (t - 1) * 160, -56, 150, 44, 14)
@@ -1129,7 +1134,7 @@ def select_player_name_scene():
         for i in range(3):
             index = (t - 1) * 3 + i
             box = at(Node("ControlNode", f"Picture{index + 1}", "CheckBoxNode"), 40 + i * 170, 20)
-            box.prop("vector3d", "Bounds", vec(104, 104))
+            box.prop("vector3d", "Bounds", vec(104, 104)).prop("bool", "WantFocus", "false")
             # The portrait is where the box is clicked.
             box.add(at(sprite("Image", f"{IMG}common/Portrait{index + 1}.png").prop("bool", "CanBeHit", "true"),
                        4, 4, 0))

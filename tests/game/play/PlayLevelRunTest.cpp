@@ -42,10 +42,12 @@ const std::filesystem::path kPlayData = sceneflow::kSourceFolder / "tests/game/p
 constexpr bool kOnTheSystemsDriver = true;
 constexpr int32_t kRunDriver = CEngineCreationParams::DriverDirect3D9;
 constexpr const char* kRunPictures = "run_d3d9";
+constexpr const char* kRun2Pictures = "run2_d3d9";
 #else
 constexpr bool kOnTheSystemsDriver = false;
 constexpr int32_t kRunDriver = CEngineCreationParams::DriverOpenGL;
 constexpr const char* kRunPictures = "run";
+constexpr const char* kRun2Pictures = "run2";
 #endif
 
 std::string readText(const std::filesystem::path& path) {
@@ -446,7 +448,7 @@ TEST_F(PlayLevelRun, ANewPlayerPlaysTheFirstLevelToTheEndByMouse) {
 // lumber mill, then the station, a train traded with and two houses raised
 // a level, until both objective groups are met.
 TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
-    m_references = kPlayData / "run2";
+    m_references = kPlayData / kRun2Pictures;
     // The profile as the first level and the map leave it.
     CProfileParameters* player = startFor([](CProfileParameters& p) {
         p.setBool("PlayFirstComics", false);

@@ -158,11 +158,27 @@ protected:
         (void)m_game->getEngine()->postEvent(event);
     }
 
+    // The middle of `node` as the window sees it.
+    static CVector3d middleOf(const BaseNode* node) {
+        CVector3d point(node->getBounds().x * 0.5f, node->getBounds().y * 0.5f, 0.0f);
+        node->getAbsoluteTransformation().transformPoint(point);
+        return point;
+    }
+
+    // The pointer comes to rest in the middle of `name`.
+    void hover(const char* name) {
+        SCOPED_TRACE(name);
+        const BaseNode* node = top()->findChild(CName(name), 0);
+        ASSERT_NE(node, nullptr);
+        const CVector3d point = middleOf(node);
+        post(new CEventMouseMove(int32_t(point.x), int32_t(point.y)));
+        ASSERT_TRUE(settled());
+    }
+
     // A left click in the middle of `node` as the window sees it.
     void click(const BaseNode* node) {
         ASSERT_NE(node, nullptr);
-        CVector3d point(node->getBounds().x * 0.5f, node->getBounds().y * 0.5f, 0.0f);
-        node->getAbsoluteTransformation().transformPoint(point);
+        const CVector3d point = middleOf(node);
         const int32_t x = int32_t(point.x);
         const int32_t y = int32_t(point.y);
         post(new CEventMouseMove(x, y));
@@ -302,6 +318,43 @@ TEST_F(PlayerScreens, PicturesAreChosenOnEitherPageAndTheShownPageDecides) {
     EXPECT_EQ(profiles()->getProfile(0)->getInt("PlayerPicture"), 5);
     openList();
     EXPECT_EQ(pictureState(), "Pic6");
+}
+
+// The player types the name as the screen comes in, wherever the pointer
+// rests, and goes on typing while choosing a picture with the mouse: the
+// pictures and the pages' tabs leave the keyboard with the name field.
+TEST_F(PlayerScreens, TheNameFieldKeepsTheKeyboardWhileThePointerChoosesAPicture) {
+    startGame();
+    openBothAsTheMenuDoes();
+    const EditNode* field = naming()->getNameEdit();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isFocused()) << "the field has the focus on arrival";
+    const struct {
+        const char* pointer;
+        bool clicks;
+        const char* typed;
+        const char* name;
+    } steps[] = {
+        {"Picture5", false, "A", "A"},   // resting on the chosen picture
+        {"Picture6", false, "d", "Ad"},  // passing over another
+        {"Tab1Button", true, "a", "Ada"}, // the men's page
+        {"Picture1", true, " ", "Ada "}, // a picture chosen
+        {"Tab2Button", true, "B", "Ada B"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.pointer);
+        if (step.clicks)
+            click(step.pointer);
+        else
+            hover(step.pointer);
+        type(step.typed);
+        EXPECT_TRUE(field->isFocused());
+        EXPECT_EQ(narrow(field->getText()), step.name);
+    }
+    EXPECT_EQ(naming()->getSelectedPicture(), 4) << "the women's page shows its default";
+    press(13);
+    ASSERT_EQ(profiles()->getProfileCount(), 1u);
+    EXPECT_EQ(narrow(profiles()->getProfile(0)->getName()), "Ada B");
 }
 
 TEST_F(PlayerScreens, PlayersAreAddedAndTheLastOfThreeDeleted) {
