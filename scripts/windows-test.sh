@@ -33,7 +33,10 @@ groups="platform|io|sound|device|video|app|screens"
 targets=(brindlemoor test_engine_platform test_engine_io test_engine_sound test_engine_device test_engine_video
     test_engine_video_gl21 test_game_app test_game_screens test_game_play)
 walk='play\.PlayLevelRun\.(ANewPlayerPlaysTheFirstLevel|APlayerPlaysTheSecondLevel)ToTheEndByMouse'
-selection=(-R "^win\.(($groups)\.|$walk\$)")
+# The long journey through the first three levels runs on Linux only (over four
+# minutes under wine on two cores); the two short journeys, the skip links, stay
+# here and type a name after the fall back from Direct3D.
+selection=(-R "^win\.(($groups)\.|$walk\$)" -E 'Journey\.ANewPlayerPlaysTheFirstThreeLevels')
 if [ "${BM_WINDOWS_TESTS:-}" = all ]; then
     targets=(all)
     selection=()
