@@ -455,6 +455,7 @@ void GGamePlayScene::updateGoalChecks(bool force) {
     const IObjectiveLevel* objectiveLevel = m_level->getObjectivesView();
     if (!group || !objectiveLevel)
         return;
+    bool changed = false;
     for (uint32_t i = 0; i < group->size(); ++i) {
         const GObjective* objective = group->get(i);
         const bool done = objective->isComplete(*objectiveLevel);
@@ -465,17 +466,22 @@ void GGamePlayScene::updateGoalChecks(bool force) {
             if (i >= checks->size() || !(*checks)[i])
                 continue;
             CheckBoxNode* check = (*checks)[i];
-            check->setText(text);
+            if (check->getText() != text) {
+                check->setText(text);
+                changed = true;
+            }
             if (force || check->isChecked() != done)
                 check->setChecked(done);
         }
     }
+    // A ticked goal drops its progress, a growing figure may wrap: the rows
+    // follow their texts.
+    if (changed)
+        reflowGoalsPanel(group);
 }
 
 float GGamePlayScene::layoutGoalRows(const CArray<CheckBoxNode*>& checks, const ObjectivesGroup* group) {
     const IObjectiveLevel* objectiveLevel = m_level ? m_level->getObjectivesView() : nullptr;
-    float y = 0.0f;
-    float sum = 0.0f;
     const uint32_t count = group ? group->size() : 0;
     uint32_t i = 0;
     for (; i < count && i < checks.size(); ++i) {
@@ -486,6 +492,20 @@ float GGamePlayScene::layoutGoalRows(const CArray<CheckBoxNode*>& checks, const 
         const GObjective* objective = group->get(i);
         CStringW progress = objectiveLevel ? objective->getProgressText(*objectiveLevel) : CStringW();
         check->setText(objective->getInfoText(true) + u" (" + progress + u")");
+    }
+    for (; i < checks.size(); ++i)
+        if (checks[i])
+            checks[i]->setVisible(false);
+    return stackGoalRows(checks);
+}
+
+float GGamePlayScene::stackGoalRows(const CArray<CheckBoxNode*>& checks) {
+    float y = 0.0f;
+    float sum = 0.0f;
+    bool first = true;
+    for (CheckBoxNode* check : checks) {
+        if (!check || !check->isVisible())
+            continue;
         ControlNode* root = check->getTemplateRoot();
         if (!root)
             continue;
@@ -493,18 +513,17 @@ float GGamePlayScene::layoutGoalRows(const CArray<CheckBoxNode*>& checks, const 
         const float height = text ? text->getTextHeight() : 0.0f;
         sum += height;
         if (BaseNode* row = check->getParent()) {
-            if (i == 0) {
-                y = row->getPosition().y;
-            } else {
-                const CVector3d& p = row->getPosition();
+            const CVector3d& p = row->getPosition();
+            if (first) {
+                y = p.y;
+            } else if (p.y != y) {
                 row->setPosition(CVector3d(p.x, y, p.z));
+                row->markTransformDirty();
             }
         }
+        first = false;
         y += height;
     }
-    for (; i < checks.size(); ++i)
-        if (checks[i])
-            checks[i]->setVisible(false);
     return sum;
 }
 
@@ -540,6 +559,7 @@ void GGamePlayScene::showFinishedGoals() {
             (*checks)[i]->setChecked(true);
         }
     }
+    reflowGoalsPanel(group);
     if (changing && m_goalsNode)
         m_goalsNode->applyStateRecursive(CName("Appear"), nullptr);
 }
@@ -547,8 +567,16 @@ void GGamePlayScene::showFinishedGoals() {
 void GGamePlayScene::layoutGoalsPanelFor(const ObjectivesGroup* group) {
     if (!group)
         return;
-    const float height = layoutGoalRows(m_panelGoalChecks, group) + 5.0f;
+    (void)layoutGoalRows(m_panelGoalChecks, group);
     (void)layoutGoalRows(m_tabGoalChecks, group);
+    reflowGoalsPanel(group);
+}
+
+void GGamePlayScene::reflowGoalsPanel(const ObjectivesGroup* group) {
+    if (!group)
+        return;
+    const float height = stackGoalRows(m_panelGoalChecks) + 5.0f;
+    (void)stackGoalRows(m_tabGoalChecks);
     if (!m_gameMenu)
         return;
     BaseNode* background = child(m_gameMenu, "UpperPanelBg");

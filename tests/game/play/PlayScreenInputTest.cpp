@@ -697,6 +697,42 @@ TEST_F(PlayInput, TheWorkerOffersPopupShowsThePriceTheOrderTakes) {
     EXPECT_EQ(text(m_play->getWorkersList()->getItemText(0, 1)), "$1,502");
 }
 
+// A place by the road just under the top bar gets its popup under it, not
+// over the bar's figures; one low in a corner gets it beside it, clear of
+// the action panel. (A control of the HUD keeps the whole screen: the build
+// entry's popup above stands on the panel.)
+TEST_F(PlayInput, ThePopupOfAPlaceInTheLevelStaysBetweenTheBarAndThePanel) {
+    start();
+    GHintNode* hint = givePopupRows();
+    ASSERT_NE(hint, nullptr);
+    // The fixture's bar is 90 high, its action panel starts at 560; the
+    // popup's strip is 20 high.
+    const struct {
+        const char* what;
+        float x, y;
+        int arrow;
+    } cases[] = {
+        {"under the bar", 400.0f, 60.0f, GHintNode::ArrowUp},
+        {"in the middle", 400.0f, 300.0f, GHintNode::ArrowDown},
+        {"in the bottom left corner", 10.0f, 555.0f, GHintNode::ArrowLeft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRefHandle<GOnRoadLocationNode> rock(new GOnRoadLocationNode(CObjectName(), nullptr, nullptr));
+        rock->setLevelScene(m_level.get());
+        rock->setType(type("Shop1"), false, false);
+        rock->setPosition({c.x, c.y, 0.0f});
+        rock->setBounds({40.0f, 40.0f, 0.0f});
+        rock->updateAbsoluteTransformation();
+        ASSERT_EQ(rock->getWorkState(), GOnRoadLocationNode::Available);
+        EXPECT_FALSE(hover(rock.get()));
+        EXPECT_EQ(hint->getArrowKind(), c.arrow);
+        const float top = hint->getPosition().y - hint->getPivotPoint().y;
+        EXPECT_GE(top, 90.0f);
+        EXPECT_LE(top + 20.0f, 560.0f);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // More commands and messages
 
