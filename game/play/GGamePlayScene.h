@@ -180,6 +180,9 @@ public:
     // The panel's rows follow their texts after a goal's text changed, and
     // its plate grows or shrinks with them.
     void reflowGoalsPanel(const ObjectivesGroup* group);
+    // Lengthens the stage plate when the panel's rows (`rowsHeight` from the
+    // first one down) reach past it.
+    void growGoalsPlate(BaseNode* plate, float rowsHeight);
     // At the level's end: the last group's goals, all ticked.
     void showFinishedGoals();
     void showGameHint();

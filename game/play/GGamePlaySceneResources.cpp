@@ -58,6 +58,18 @@ int32_t numberedName(const char* prefix, int number) { return CName(CString(pref
 
 const GBuildingConfig* typeOf(const GBuildingNode* building) { return building ? building->getType() : nullptr; }
 
+// Space kept under the last goal on the stage plate when it has to grow.
+constexpr float kGoalsPlateMargin = 6.0f;
+
+// How far down `node` stands in `top`'s frame (the HUD is neither scaled nor
+// turned); its own y when `top` is not above it.
+float heightIn(const BaseNode* node, const BaseNode* top) {
+    float y = 0.0f;
+    for (; node && node != top; node = node->getParent())
+        y += node->getPosition().y;
+    return y;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -575,7 +587,8 @@ void GGamePlayScene::layoutGoalsPanelFor(const ObjectivesGroup* group) {
 void GGamePlayScene::reflowGoalsPanel(const ObjectivesGroup* group) {
     if (!group)
         return;
-    const float height = stackGoalRows(m_panelGoalChecks) + 5.0f;
+    const float rows = stackGoalRows(m_panelGoalChecks);
+    const float height = rows + 5.0f;
     (void)stackGoalRows(m_tabGoalChecks);
     if (!m_gameMenu)
         return;
@@ -585,6 +598,25 @@ void GGamePlayScene::reflowGoalsPanel(const ObjectivesGroup* group) {
     BaseNode* goalsBackground = m_gameMenu->findChild(CName("UpperGoalsPanelBg"), 2);
     if (background && goalsBackground && height > goalsBackground->getPosition().y + goalsBackground->getBounds().y)
         background->setState(CName("BgGoalsBig"), nullptr, CName());
+    growGoalsPlate(background, rows);
+}
+
+void GGamePlayScene::growGoalsPlate(BaseNode* plate, float rowsHeight) {
+    // Goals that wrap into many lines may reach past even the big plate: it
+    // then grows under the last of them, its margin kept.
+    const BaseNode* first = nullptr;
+    for (const CheckBoxNode* check : m_panelGoalChecks)
+        if (check && check->isVisible() && check->getParent()) {
+            first = check->getParent();
+            break;
+        }
+    if (!plate || !first)
+        return;
+    const float rowsTop = heightIn(first, m_gameMenu) - heightIn(plate, m_gameMenu);
+    const float needed = rowsTop + rowsHeight + kGoalsPlateMargin;
+    const CVector3d& bounds = plate->getBounds();
+    if (needed > bounds.y)
+        plate->setBounds(CVector3d(bounds.x, needed, bounds.z));
 }
 
 void GGamePlayScene::showGameHint() {

@@ -584,6 +584,12 @@ TEST_F(PlayScreen, GoalRowsFollowTheirTextsWhenAGoalIsTicked) {
     const float twoLines = first->getTextHeight();
     ASSERT_EQ(first->getLines().size(), 2u) << text(first->getText());
     EXPECT_FLOAT_EQ(rowY(1), rowY(0) + twoLines);
+    // The stage plate, shorter than the rows, grows under the last of them
+    // (the rows stand 6 below its top).
+    BaseNode* plate = m_play->getGameMenu()->findChild(CName("UpperPanelBg"), 1);
+    ASSERT_NE(plate, nullptr);
+    const float rowsHeight = twoLines + textOf(checks[1])->getTextHeight();
+    EXPECT_FLOAT_EQ(plate->getBounds().y, 6.0f + rowsHeight + 6.0f);
 
     m_level->headquarters->addResource(CName("Money"), 6000);
     m_play->updateGoalChecks(false);
