@@ -105,16 +105,18 @@ CRect GGamePlayScene::hintFieldFor(BaseNode* target, const CVector3d& size) cons
     CMat4 inverse;
     if (!m_hintNode->getAbsoluteTransformation().computeInverse(inverse))
         return CRect(0.0f, 0.0f, m_hintNode->getBounds().x, m_hintNode->getBounds().y);
-    auto corner = [&](const BaseNode* node, float dx, float dy) {
+    auto corner = [&](BaseNode* node, float dx, float dy) {
+        if (node->isTransformDirty())
+            node->updateAbsoluteTransformation();
         const CMat4& m = node->getAbsoluteTransformation();
         CVector3d p(m[12] + dx, m[13] + dy, m[14]);
         inverse.transformPoint(p);
         return p;
     };
     CRect field(0.0f, 0.0f, m_hintNode->getBounds().x, m_hintNode->getBounds().y);
-    if (const BaseNode* upper = child(m_gameMenu, "UpperPanel"); upper && upper->isVisible())
+    if (BaseNode* upper = child(m_gameMenu, "UpperPanel"); upper && upper->isVisible())
         field.top = std::max(field.top, corner(upper, 0.0f, upper->getBounds().y).y);
-    const BaseNode* lower = child(m_gameMenu, "ActionsBg");
+    BaseNode* lower = child(m_gameMenu, "ActionsBg");
     if (!lower)
         lower = m_actionsTabs;
     if (lower && lower->isVisible())
@@ -122,7 +124,7 @@ CRect GGamePlayScene::hintFieldFor(BaseNode* target, const CVector3d& size) cons
 
     // The stage plate hangs below the bar: a strip that would reach across
     // it stands under it.
-    const BaseNode* plate = child(m_gameMenu, "UpperPanelBg");
+    BaseNode* plate = child(m_gameMenu, "UpperPanelBg");
     const BaseNode* rows = m_gameHint ? m_gameHint->getRowsHolder() : nullptr;
     if (plate && plate->isVisible() && target && rows && !rows->getChildren().empty()) {
         const BaseNode* first = rows->getChildren()[0];
