@@ -8,6 +8,7 @@
 #include "game/config/GNumberText.h"
 #include "game/nodes/GNodeHelpers.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 
@@ -240,6 +241,17 @@ bool GHintNode::setCosts(const IHintLevel* level, const GResourceMap& costs, con
 }
 
 void GHintNode::showAt(BaseNode* target, const CVector3d& size, BaseNode* anchor) {
+    m_hasArea = false;
+    place(target, size, anchor);
+}
+
+void GHintNode::showAt(BaseNode* target, const CVector3d& size, BaseNode* anchor, const CRect& area) {
+    m_hasArea = true;
+    m_area = area;
+    place(target, size, anchor);
+}
+
+void GHintNode::place(BaseNode* target, const CVector3d& size, BaseNode* anchor) {
     if (!target || !anchor || !m_rows || m_rows->getChildren().empty())
         return;
     m_target = CRefHandle<BaseNode>::share(target);
@@ -263,7 +275,9 @@ void GHintNode::showAt(BaseNode* target, const CVector3d& size, BaseNode* anchor
     const CMat4& targetMatrix = target->getAbsoluteTransformation();
     CVector3d p(targetMatrix[12], targetMatrix[13], targetMatrix[14]);
     inverse.transformPoint(p);
-    const float anchorWidth = anchor->getBounds().x;
+    // Without an area of its own the popup keeps to the anchor's width and
+    // below its top edge.
+    const CRect area = m_hasArea ? m_area : CRect(0.0f, 0.0f, anchor->getBounds().x, 0.0f);
     const float tw = size.x;
     const float th = size.y;
     const float half = stripWidth / 2.0f;
@@ -283,27 +297,47 @@ void GHintNode::showAt(BaseNode* target, const CVector3d& size, BaseNode* anchor
     float aw = 0.0f;
     float ah = 0.0f;
     CVector2d pivot;
+    BaseNode* arrow = nullptr;
     const BaseNode* down = m_blocks[ArrowDown];
-    if (down && p.x - half > 0.0f && p.x + half < anchorWidth && p.y - stripHeight - down->getBounds().y > 0.0f) {
+    if (down && p.x - half > area.left && p.x + half < area.right &&
+        p.y - stripHeight - down->getBounds().y > area.top) {
         m_arrowKind = ArrowDown;
-        BaseNode* arrow = addArrow(ArrowDown, aw, ah);
+        arrow = addArrow(ArrowDown, aw, ah);
         moveArrow(arrow, half - aw / 2.0f, stripHeight);
         pivot = CVector2d(half - tw / 2.0f, stripHeight + ah);
-    } else if (p.x - half < 0.0f) {
+    } else if (p.x - half < area.left) {
         m_arrowKind = ArrowLeft;
-        BaseNode* arrow = addArrow(ArrowLeft, aw, ah);
+        arrow = addArrow(ArrowLeft, aw, ah);
         moveArrow(arrow, -aw, 0.0f);
         pivot = CVector2d(-aw - tw, ah / 2.0f - th / 2.0f);
-    } else if (anchorWidth < p.x + half) {
+    } else if (area.right < p.x + half) {
         m_arrowKind = ArrowRight;
-        BaseNode* arrow = addArrow(ArrowRight, aw, ah);
+        arrow = addArrow(ArrowRight, aw, ah);
         moveArrow(arrow, stripWidth, 0.0f);
         pivot = CVector2d(aw + stripWidth, ah / 2.0f - th / 2.0f);
     } else {
         m_arrowKind = ArrowUp;
-        BaseNode* arrow = addArrow(ArrowUp, aw, ah);
+        arrow = addArrow(ArrowUp, aw, ah);
         moveArrow(arrow, half - aw / 2.0f, -ah);
         pivot = CVector2d(half - tw / 2.0f, -ah - th);
+    }
+    if (m_hasArea && area.bottom > area.top) {
+        // The strip's top edge in the anchor's frame, kept inside the area:
+        // the popup moves, a side arrow stays at the target's middle as far
+        // as the strip reaches.
+        const float top = p.y - pivot.y;
+        float shift = 0.0f;
+        if (top + stripHeight > area.bottom)
+            shift = area.bottom - stripHeight - top;
+        if (top + shift < area.top)
+            shift = area.top - top;
+        if (shift != 0.0f) {
+            pivot.y -= shift;
+            if (arrow && (m_arrowKind == ArrowLeft || m_arrowKind == ArrowRight)) {
+                const float y = std::clamp(-shift, 0.0f, std::max(0.0f, stripHeight - ah));
+                moveArrow(arrow, arrow->getPosition().x, y);
+            }
+        }
     }
     setPivotPoint(pivot);
     setPosition(CVector3d(p.x, p.y, z));
@@ -316,5 +350,5 @@ void GHintNode::refresh() {
     const GResourceMap costs = m_costs;
     const GResourceMap produce = m_produce;
     if (setCosts(m_level, costs, produce, m_shortfall))
-        showAt(m_target.get(), m_targetSize, m_anchor);
+        place(m_target.get(), m_targetSize, m_anchor);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CName.h"
+#include "engine/core/CRect.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CVector3d.h"
 #include "engine/scene/ControlNode.h"
@@ -79,6 +80,11 @@ public:
     // Adds the arrow and places the popup beside `target` (of `size`),
     // inside `anchor`'s width. Nothing without rows.
     void showAt(BaseNode* target, const CVector3d& size, BaseNode* anchor);
+    // The same inside `area` (in `anchor`'s frame): the popup stands above
+    // the target when it fits there, else beside it at the edge it is too
+    // near to, else under it; the strip is then kept between the area's top
+    // and bottom, its arrow still at the target as far as the strip reaches.
+    void showAt(BaseNode* target, const CVector3d& size, BaseNode* anchor, const CRect& area);
     // Replays the last setCosts and showAt while the popup is visible enough
     // (TintColor alpha 10 or more).
     void refresh();
@@ -100,6 +106,7 @@ protected:
 
 private:
     void clearRows();
+    void place(BaseNode* target, const CVector3d& size, BaseNode* anchor);
 
     // Children of the popup or of its template root; not owned.
     BaseNode* m_blocks[BlockCount] = {};
@@ -114,6 +121,9 @@ private:
     CVector3d m_targetSize;
     // Not owned: the last showAt's anchor, which holds the popup.
     BaseNode* m_anchor = nullptr;
+    // The last showAt's area, when it named one.
+    CRect m_area;
+    bool m_hasArea = false;
     // An unsaved child of the popup.
     BaseNode* m_rows = nullptr;
     int32_t m_arrowKind = -1;

@@ -172,8 +172,17 @@ public:
     void updateGoalsPageTexts();
     void updateGoalChecks(bool force);
     float layoutGoalRows(const CArray<CheckBoxNode*>& checks, const ObjectivesGroup* group);
+    // Stacks the visible rows of `checks` under the first one by the height
+    // of the texts they show now; the sum of those heights.
+    float stackGoalRows(const CArray<CheckBoxNode*>& checks);
     void layoutGoalsPanel();
     void layoutGoalsPanelFor(const ObjectivesGroup* group);
+    // The panel's rows follow their texts after a goal's text changed, and
+    // its plate grows or shrinks with them.
+    void reflowGoalsPanel(const ObjectivesGroup* group);
+    // Lengthens the stage plate when the panel's rows (`rowsHeight` from the
+    // first one down) reach past it.
+    void growGoalsPlate(BaseNode* plate, float rowsHeight);
     // At the level's end: the last group's goals, all ticked.
     void showFinishedGoals();
     void showGameHint();
@@ -480,6 +489,11 @@ public:
     void showCostHint(BaseNode* node, const GResourceMap& costs, int workers);
     void showProductionHint(BaseNode* node, const GResourceMap& required, const GResourceMap& produced, int workers);
     void showLocationHint(GBuildingNode* location, bool shortfall);
+    // Where the popup may stand when it points at `target` (of `size`) in
+    // the level, in the frame of the popup's holder: the screen between the
+    // top bar and the action panel, and under the stage plate where the
+    // strip would reach it.
+    [[nodiscard]] CRect hintFieldFor(BaseNode* target, const CVector3d& size) const;
     [[nodiscard]] GBuildingNode* getPreviewBuilding() const { return m_previewBuilding; }
     [[nodiscard]] const GBuildingConfig* getPreviewConfig() const { return m_previewConfig; }
 
@@ -528,6 +542,9 @@ private:
     bool handleDeveloperKey(int32_t key, bool shift);
     // The popup for `costs` and `produce`, shown when setCosts has rows.
     void showHint(BaseNode* node, const GResourceMap& costs, const GResourceMap& produce);
+    // Places the popup at `target`: inside the field for a thing in the
+    // level, inside the screen for a control of the HUD.
+    void placeGameHint(BaseNode* target, const CVector3d& size);
     void hoverBuildListItem(int group, ListNode* list, int32_t item);
     void hoverProductionItem(ListNode* list, int32_t item);
     void hoverStationItem(ListNode* list, int32_t item);

@@ -2,6 +2,7 @@
 // the cost popup, the build-list preview on the focused empty place, serve
 // areas and the hint texts; and the refresh of the action tab on show.
 
+#include "engine/core/CMat4.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/ListEvents.h"
 #include "engine/nodes/ListNode.h"
@@ -19,6 +20,8 @@
 #include "game/play/GPlayFigures.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
+
+#include <algorithm>
 
 using namespace playscene;
 
@@ -80,9 +83,60 @@ void GGamePlayScene::showHint(BaseNode* node, const GResourceMap& costs, const G
     if (!m_gameHint || m_questTutorial || !node)
         return;
     (void)m_gameHint->setCosts(&m_hintLevel, costs, produce, false);
-    m_gameHint->showAt(node, node->getBounds(), m_hintNode);
+    placeGameHint(node, node->getBounds());
     setDepth(m_gameHint, kHintDepth);
     showGameHint();
+}
+
+void GGamePlayScene::placeGameHint(BaseNode* target, const CVector3d& size) {
+    for (const BaseNode* node = target; node; node = node->getParent())
+        if (node == m_gameMenu) {
+            m_gameHint->showAt(target, size, m_hintNode);
+            return;
+        }
+    m_gameHint->showAt(target, size, m_hintNode, hintFieldFor(target, size));
+}
+
+CRect GGamePlayScene::hintFieldFor(BaseNode* target, const CVector3d& size) const {
+    if (!m_hintNode)
+        return CRect();
+    // Corners are carried into the holder's frame as the popup carries the
+    // target's position.
+    CMat4 inverse;
+    if (!m_hintNode->getAbsoluteTransformation().computeInverse(inverse))
+        return CRect(0.0f, 0.0f, m_hintNode->getBounds().x, m_hintNode->getBounds().y);
+    auto corner = [&](BaseNode* node, float dx, float dy) {
+        if (node->isTransformDirty())
+            node->updateAbsoluteTransformation();
+        const CMat4& m = node->getAbsoluteTransformation();
+        CVector3d p(m[12] + dx, m[13] + dy, m[14]);
+        inverse.transformPoint(p);
+        return p;
+    };
+    CRect field(0.0f, 0.0f, m_hintNode->getBounds().x, m_hintNode->getBounds().y);
+    if (BaseNode* upper = child(m_gameMenu, "UpperPanel"); upper && upper->isVisible())
+        field.top = std::max(field.top, corner(upper, 0.0f, upper->getBounds().y).y);
+    BaseNode* lower = child(m_gameMenu, "ActionsBg");
+    if (!lower)
+        lower = m_actionsTabs;
+    if (lower && lower->isVisible())
+        field.bottom = std::min(field.bottom, corner(lower, 0.0f, 0.0f).y);
+
+    // The stage plate hangs below the bar: a strip that would reach across
+    // it stands under it.
+    BaseNode* plate = child(m_gameMenu, "UpperPanelBg");
+    const BaseNode* rows = m_gameHint ? m_gameHint->getRowsHolder() : nullptr;
+    if (plate && plate->isVisible() && target && rows && !rows->getChildren().empty()) {
+        const BaseNode* first = rows->getChildren()[0];
+        const BaseNode* last = rows->getChildren()[rows->getChildren().size() - 1];
+        const float half = (last->getPosition().x + last->getBounds().x - first->getPosition().x) / 2.0f;
+        const CVector3d at = corner(target, size.x / 2.0f, 0.0f);
+        const CVector3d plateTop = corner(plate, 0.0f, 0.0f);
+        const CVector3d plateEnd = corner(plate, plate->getBounds().x, plate->getBounds().y);
+        if (at.x + half > plateTop.x && at.x - half < plateEnd.x)
+            field.top = std::max(field.top, plateEnd.y);
+    }
+    return field;
 }
 
 void GGamePlayScene::showCostHint(BaseNode* node, const GResourceMap& costs, int workers) {
@@ -108,7 +162,7 @@ void GGamePlayScene::showLocationHint(GBuildingNode* location, bool shortfall) {
         return;
     }
     const BaseNode* shape = location->getTemplateRoot() ? location->getTemplateRoot() : location;
-    m_gameHint->showAt(location, shape->getBounds(), m_hintNode);
+    placeGameHint(location, shape->getBounds());
     setDepth(m_gameHint, 0.0f);
     showGameHint();
 }

@@ -58,6 +58,18 @@ int32_t numberedName(const char* prefix, int number) { return CName(CString(pref
 
 const GBuildingConfig* typeOf(const GBuildingNode* building) { return building ? building->getType() : nullptr; }
 
+// Space kept under the last goal on the stage plate when it has to grow.
+constexpr float kGoalsPlateMargin = 6.0f;
+
+// How far down `node` stands in `top`'s frame (the HUD is neither scaled nor
+// turned); its own y when `top` is not above it.
+float heightIn(const BaseNode* node, const BaseNode* top) {
+    float y = 0.0f;
+    for (; node && node != top; node = node->getParent())
+        y += node->getPosition().y;
+    return y;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -455,6 +467,7 @@ void GGamePlayScene::updateGoalChecks(bool force) {
     const IObjectiveLevel* objectiveLevel = m_level->getObjectivesView();
     if (!group || !objectiveLevel)
         return;
+    bool changed = false;
     for (uint32_t i = 0; i < group->size(); ++i) {
         const GObjective* objective = group->get(i);
         const bool done = objective->isComplete(*objectiveLevel);
@@ -465,17 +478,22 @@ void GGamePlayScene::updateGoalChecks(bool force) {
             if (i >= checks->size() || !(*checks)[i])
                 continue;
             CheckBoxNode* check = (*checks)[i];
-            check->setText(text);
+            if (check->getText() != text) {
+                check->setText(text);
+                changed = true;
+            }
             if (force || check->isChecked() != done)
                 check->setChecked(done);
         }
     }
+    // A ticked goal drops its progress, a growing figure may wrap: the rows
+    // follow their texts.
+    if (changed)
+        reflowGoalsPanel(group);
 }
 
 float GGamePlayScene::layoutGoalRows(const CArray<CheckBoxNode*>& checks, const ObjectivesGroup* group) {
     const IObjectiveLevel* objectiveLevel = m_level ? m_level->getObjectivesView() : nullptr;
-    float y = 0.0f;
-    float sum = 0.0f;
     const uint32_t count = group ? group->size() : 0;
     uint32_t i = 0;
     for (; i < count && i < checks.size(); ++i) {
@@ -486,6 +504,20 @@ float GGamePlayScene::layoutGoalRows(const CArray<CheckBoxNode*>& checks, const 
         const GObjective* objective = group->get(i);
         CStringW progress = objectiveLevel ? objective->getProgressText(*objectiveLevel) : CStringW();
         check->setText(objective->getInfoText(true) + u" (" + progress + u")");
+    }
+    for (; i < checks.size(); ++i)
+        if (checks[i])
+            checks[i]->setVisible(false);
+    return stackGoalRows(checks);
+}
+
+float GGamePlayScene::stackGoalRows(const CArray<CheckBoxNode*>& checks) {
+    float y = 0.0f;
+    float sum = 0.0f;
+    bool first = true;
+    for (CheckBoxNode* check : checks) {
+        if (!check || !check->isVisible())
+            continue;
         ControlNode* root = check->getTemplateRoot();
         if (!root)
             continue;
@@ -493,18 +525,17 @@ float GGamePlayScene::layoutGoalRows(const CArray<CheckBoxNode*>& checks, const 
         const float height = text ? text->getTextHeight() : 0.0f;
         sum += height;
         if (BaseNode* row = check->getParent()) {
-            if (i == 0) {
-                y = row->getPosition().y;
-            } else {
-                const CVector3d& p = row->getPosition();
+            const CVector3d& p = row->getPosition();
+            if (first) {
+                y = p.y;
+            } else if (p.y != y) {
                 row->setPosition(CVector3d(p.x, y, p.z));
+                row->markTransformDirty();
             }
         }
+        first = false;
         y += height;
     }
-    for (; i < checks.size(); ++i)
-        if (checks[i])
-            checks[i]->setVisible(false);
     return sum;
 }
 
@@ -540,6 +571,7 @@ void GGamePlayScene::showFinishedGoals() {
             (*checks)[i]->setChecked(true);
         }
     }
+    reflowGoalsPanel(group);
     if (changing && m_goalsNode)
         m_goalsNode->applyStateRecursive(CName("Appear"), nullptr);
 }
@@ -547,8 +579,17 @@ void GGamePlayScene::showFinishedGoals() {
 void GGamePlayScene::layoutGoalsPanelFor(const ObjectivesGroup* group) {
     if (!group)
         return;
-    const float height = layoutGoalRows(m_panelGoalChecks, group) + 5.0f;
+    (void)layoutGoalRows(m_panelGoalChecks, group);
     (void)layoutGoalRows(m_tabGoalChecks, group);
+    reflowGoalsPanel(group);
+}
+
+void GGamePlayScene::reflowGoalsPanel(const ObjectivesGroup* group) {
+    if (!group)
+        return;
+    const float rows = stackGoalRows(m_panelGoalChecks);
+    const float height = rows + 5.0f;
+    (void)stackGoalRows(m_tabGoalChecks);
     if (!m_gameMenu)
         return;
     BaseNode* background = child(m_gameMenu, "UpperPanelBg");
@@ -557,6 +598,25 @@ void GGamePlayScene::layoutGoalsPanelFor(const ObjectivesGroup* group) {
     BaseNode* goalsBackground = m_gameMenu->findChild(CName("UpperGoalsPanelBg"), 2);
     if (background && goalsBackground && height > goalsBackground->getPosition().y + goalsBackground->getBounds().y)
         background->setState(CName("BgGoalsBig"), nullptr, CName());
+    growGoalsPlate(background, rows);
+}
+
+void GGamePlayScene::growGoalsPlate(BaseNode* plate, float rowsHeight) {
+    // Goals that wrap into many lines may reach past even the big plate: it
+    // then grows under the last of them, its margin kept.
+    const BaseNode* first = nullptr;
+    for (const CheckBoxNode* check : m_panelGoalChecks)
+        if (check && check->isVisible() && check->getParent()) {
+            first = check->getParent();
+            break;
+        }
+    if (!plate || !first)
+        return;
+    const float rowsTop = heightIn(first, m_gameMenu) - heightIn(plate, m_gameMenu);
+    const float needed = rowsTop + rowsHeight + kGoalsPlateMargin;
+    const CVector3d& bounds = plate->getBounds();
+    if (needed > bounds.y)
+        plate->setBounds(CVector3d(bounds.x, needed, bounds.z));
 }
 
 void GGamePlayScene::showGameHint() {

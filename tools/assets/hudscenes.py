@@ -167,7 +167,12 @@ def round_button(name, glyph, size=38):
     return tpl
 
 
-def goal_check(name="GoalCheck", width=300):
+# The stage panel's goal column: it ends short of the chest at its top right
+# (a long goal wraps instead of running under it).
+PANEL_GOAL_W = 258
+
+
+def goal_check(name="GoalCheck", width=PANEL_GOAL_W):
     """An objective's row: a box, ticked when done, and the objective
     (`width` across, box and all)."""
     tpl = Node("BaseNode", name).prop("vector3d", "Bounds", vec(width, 20))
@@ -666,8 +671,8 @@ def upper_panel():
              label("TextNode", "1", 72, 0, 40, 22, SMALL, DARK_GREEN))
     goals.add(task)
     for i in range(5):
-        row = container(f"Row{i + 1}", 0, 24 + i * 20, 300, 20, 0)
-        row.add(at(control("CheckBoxNode", "Check", "GoalCheck", 0, 0, 300, 20), 0, 0, 0))
+        row = container(f"Row{i + 1}", 0, 24 + i * 20, PANEL_GOAL_W, 20, 0)
+        row.add(at(control("CheckBoxNode", "Check", "GoalCheck", 0, 0, PANEL_GOAL_W, 20), 0, 0, 0))
         goals.add(row)
     goals.state("Appear", keyframes("color", "TintColor", [(0, CLEAR), (400, SHOWN)]))
     chest = container("GoalsBg", 750, 4, 50, 40, 0.4)

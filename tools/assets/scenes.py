@@ -591,11 +591,14 @@ def marker_templates():
         feature.state(state, set_props(("atlasTexture", "AtlasTexture", MARKS + f"Badge{colour}.png")))
     out.append(feature)
     # The income bonus of a place ("+20%") in the colour of its size, and a
-    # building's income; wide enough for a sign, two digits and "%".
-    smile = badge_text("SmileIcon", "BadgeCream.png", -8, -64,
+    # building's income; wide enough for a sign, two digits and "%". It
+    # stands on the place itself, in the middle, just above where the
+    # workers' plate shows while they work there.
+    smile_w = 64
+    smile = badge_text("SmileIcon", "BadgeCream.png", 48 - smile_w // 2, 46,
                        {"Normal": "Cream", "Highlight": "Green", "NegativeIncome": "Red", "IncomeUpgrade": "Green",
-                        "Red": "Red", "Blue": "Blue", "Green": "Green"}, width=58)
-    smile.add(text("IncomeBonusText", "", 0, 0, 58, 26, SMALL, "ff262220", z=0.1))
+                        "Red": "Red", "Blue": "Blue", "Green": "Green"}, width=smile_w)
+    smile.add(text("IncomeBonusText", "", 0, 0, smile_w, 26, SMALL, "ff262220", z=0.1))
     out.append(smile)
     out.append(badge_text("RatingText", "BadgeGreen.png", 52, -64, {"Red": "Red", "Blue": "Blue", "Green": "Green"}))
     workers = Node("BaseNode", "WorkersText").prop("vector3d", "Position", vec(18, 72, 3))

@@ -175,6 +175,57 @@ TEST(GHintNode, ThePopupStandsWhereItFitsWithItsArrowTowardsTheObject) {
     EXPECT_FLOAT_EQ(bare.node->getPivotPoint().y, -16.0f);
 }
 
+// Inside a field (under a bar 56 high, over a panel from 580) the popup
+// never stands on the bar or the panel: it goes under an object near the
+// top, and beside an object in a corner it slides along the edge while its
+// arrow keeps to the object as far as the strip reaches.
+TEST(GHintNode, InsideAFieldThePopupKeepsOffTheBarAndThePanel) {
+    CRefHandle<BaseNode> anchor(new BaseNode(CObjectName(), nullptr, nullptr));
+    anchor->setBounds(CVector3d(1024.0f, 768.0f, 0.0f));
+    anchor->updateAbsoluteTransformation();
+    const CRect field(0.0f, 56.0f, 1024.0f, 580.0f);
+    const CVector3d size(30.0f, 16.0f, 0.0f);
+    // The strip is 80 x 20, the arrows 10 x 8; the strip's top edge is the
+    // target's y minus the pivot's y.
+    const struct {
+        const char* what;
+        float x, y;
+        int arrow;
+        float arrowY, pivotY;
+    } cases[] = {
+        {"above when it fits under the bar", 500, 90, GHintNode::ArrowDown, 20, 28},
+        {"below an object just under the bar", 500, 70, GHintNode::ArrowUp, -8, -24},
+        {"right of an object in the top left corner", 30, 40, GHintNode::ArrowLeft, 0, -16},
+        {"left of an object in the top right corner", 1000, 40, GHintNode::ArrowRight, 0, -16},
+        {"right of an object by the left edge, as without a field", 30, 300, GHintNode::ArrowLeft, 0, -4},
+        {"right of an object in the bottom left corner", 30, 575, GHintNode::ArrowLeft, 12, 15},
+        {"left of an object low by the right edge", 1000, 560, GHintNode::ArrowRight, 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Hint hint;
+        CRefHandle<BaseNode> target(new BaseNode(CObjectName(), nullptr, nullptr));
+        target->setPosition(CVector3d(c.x, c.y, 0.0f));
+        target->updateAbsoluteTransformation();
+        ASSERT_TRUE(hint.node->setCosts(&hint.level, resources({{"Money", 10}, {"Gold", 1}}), GResourceMap(), false));
+        hint.node->showAt(target.get(), size, anchor.get(), field);
+        EXPECT_EQ(hint.node->getArrowKind(), c.arrow);
+        const CArray<BaseNode*>& rows = hint.node->getRowsHolder()->getChildren();
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_FLOAT_EQ(rows[2]->getPosition().y, c.arrowY);
+        EXPECT_FLOAT_EQ(hint.node->getPivotPoint().y, c.pivotY);
+        const float top = c.y - hint.node->getPivotPoint().y;
+        EXPECT_GE(top, field.top);
+        EXPECT_LE(top + 20.0f, field.bottom);
+
+        // A refresh keeps to the same field.
+        hint.node->setTintColor(CColor(0xFFFFFFFFu));
+        hint.node->refresh();
+        EXPECT_EQ(hint.node->getArrowKind(), c.arrow);
+        EXPECT_FLOAT_EQ(hint.node->getPivotPoint().y, c.pivotY);
+    }
+}
+
 TEST(GHintNode, RefreshReplaysTheLastRequestOnlyWhileThePopupShows) {
     Hint hint;
     CRefHandle<BaseNode> anchor(new BaseNode(CObjectName(), nullptr, nullptr));

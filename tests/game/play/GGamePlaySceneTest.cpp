@@ -564,6 +564,48 @@ TEST_F(PlayScreen, MoneyCounterIsRetargetedWhileItCounts) {
     EXPECT_EQ(text(m_play->getBankMoneyText()->getText()), "$1,500");
 }
 
+// The goals in the panel stand one under the other as their texts are
+// now: a goal ticked drops its progress, and the rows under it move up when
+// its text takes one line less.
+TEST_F(PlayScreen, GoalRowsFollowTheirTextsWhenAGoalIsTicked) {
+    startWithObjects(R"(<Level><Objectives><ObjectivesGroup Time="300">
+        <Objective Type="Money" Value="5000" InfoStr="Keep five thousand"/>
+        <Objective Type="Money" Value="90000" InfoStr="Earn 90,000"/>
+        </ObjectivesGroup></Objectives></Level>)");
+    const CArray<CheckBoxNode*>& checks = m_play->getPanelGoalChecks();
+    auto textOf = [](const CheckBoxNode* check) {
+        return nodeCast<TextNode>(check->getTemplateRoot()->findChild(CName("Text"), 1));
+    };
+    auto rowY = [&](uint32_t i) { return checks[i]->getParent()->getPosition().y; };
+    m_play->layoutGoalsPanel();
+    m_play->updateGoalChecks(true);
+    const TextNode* first = textOf(checks[0]);
+    ASSERT_NE(first, nullptr);
+    const float twoLines = first->getTextHeight();
+    ASSERT_EQ(first->getLines().size(), 2u) << text(first->getText());
+    EXPECT_FLOAT_EQ(rowY(1), rowY(0) + twoLines);
+    // The stage plate, shorter than the rows, grows under the last of them
+    // (the rows stand 6 below its top).
+    BaseNode* plate = m_play->getGameMenu()->findChild(CName("UpperPanelBg"), 1);
+    ASSERT_NE(plate, nullptr);
+    const float rowsHeight = twoLines + textOf(checks[1])->getTextHeight();
+    EXPECT_FLOAT_EQ(plate->getBounds().y, 6.0f + rowsHeight + 6.0f);
+
+    m_level->headquarters->addResource(CName("Money"), 6000);
+    m_play->updateGoalChecks(false);
+    EXPECT_TRUE(checks[0]->isChecked());
+    ASSERT_EQ(first->getLines().size(), 1u) << text(first->getText());
+    EXPECT_FLOAT_EQ(rowY(1), rowY(0) + first->getTextHeight());
+
+    // The panel's own layout, as a new stage lays it out, puts the progress
+    // back; the tick takes it away again.
+    m_play->layoutGoalsPanel();
+    EXPECT_FLOAT_EQ(rowY(1), rowY(0) + twoLines);
+    m_play->updateGoalChecks(false);
+    EXPECT_FLOAT_EQ(rowY(1), rowY(0) + first->getTextHeight());
+    EXPECT_LT(first->getTextHeight(), twoLines);
+}
+
 // ---------------------------------------------------------------------------
 // Level end
 

@@ -65,9 +65,7 @@ class HintLevel : public IHintLevel {
 public:
     explicit HintLevel(const PlayLevel& level) : m_level(level) {}
     bool hasHeadquarters() const override { return true; }
-    int getHeadquartersResource(CName resource) const override {
-        return m_level.headquarters->getResource(resource);
-    }
+    int getHeadquartersResource(CName resource) const override { return m_level.headquarters->getResource(resource); }
     int getFreeWorkers() const override { return m_level.freeWorkers; }
     int getLevelGuests() const override { return m_level.guests; }
 
@@ -268,9 +266,9 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         // The first-show mark is in the button's look.
         EXPECT_NE(child(m_templates->findTemplate(button->getTemplateName()), "Mark"), nullptr) << name;
     }
-    for (const BaseNode* page : {groupPage, static_cast<const BaseNode*>(play->getBuildingPage()),
-                                 static_cast<const BaseNode*>(play->getResourcesPage()),
-                                 static_cast<const BaseNode*>(play->getStationPage())})
+    for (const BaseNode* page :
+         {groupPage, static_cast<const BaseNode*>(play->getBuildingPage()),
+          static_cast<const BaseNode*>(play->getResourcesPage()), static_cast<const BaseNode*>(play->getStationPage())})
         EXPECT_TRUE(isA<GBuildingInfoNode>(child(page, "BuildingInfoNode")));
     for (const BaseNode* page : play->getBuildGroupTabs()->getChildren()) {
         for (const char* name : {"HintText", "LabelText"})
@@ -292,8 +290,8 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
     EXPECT_TRUE(isA<TextNode>(child(play->getProgressNode(), "Text")));
     EXPECT_TRUE(isA<BaseProgressBarNode>(child(play->getProgressNode(), "ProgressBar")));
     EXPECT_NE(child(play->getProgressNode(), "AbortButton"), nullptr);
-    for (const char* name : {"LevelNumberText", "MoneyText", "IncomeText", "GuestsText", "PossibleIncomeText",
-                             "PossibleGuestsText"})
+    for (const char* name :
+         {"LevelNumberText", "MoneyText", "IncomeText", "GuestsText", "PossibleIncomeText", "PossibleGuestsText"})
         EXPECT_TRUE(isA<TextNode>(child(play->getGoalsPage(), name))) << name;
     const BaseNode* station = play->getStationPage();
     for (const char* name : {"BuyList", "SellList"})
@@ -319,8 +317,7 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         EXPECT_NE(m_templates->findTemplate(CName(name)), nullptr) << name;
     for (int n = 1; n <= 6; ++n)
         for (const char* prefix : {"Game_WorkersButton", "Game_MaterialsButton", "Game_GoldButton"})
-            EXPECT_NE(m_templates->findTemplate(CName((prefix + std::to_string(n)).c_str())), nullptr)
-                << prefix << n;
+            EXPECT_NE(m_templates->findTemplate(CName((prefix + std::to_string(n)).c_str())), nullptr) << prefix << n;
     const ObjectsConfiguration* objects = m_level->objects.get();
     ASSERT_FALSE(objects->getBuildings().empty());
     for (const auto& entry : objects->getBuildings()) {
@@ -365,9 +362,35 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
     CRefHandle<IContent> pause(content->load(ContentTypeSceneNode, CStringW(u"scenes/InGameMenuScene.mscn"), false));
     auto* menuScreen = nodeCast<GInGameMenuScene>(dynamic_cast<BaseNode*>(pause.get()));
     ASSERT_NE(menuScreen, nullptr);
-    for (const char* name : {"ResumeButton", "RestartButton", "OptionsButton", "MainMenuButton", "ReturnToMapButton",
-                             "ExitGameButton"})
+    for (const char* name :
+         {"ResumeButton", "RestartButton", "OptionsButton", "MainMenuButton", "ReturnToMapButton", "ExitGameButton"})
         EXPECT_TRUE(isA<ButtonNode>(menuScreen->findChild(CName(name), 3))) << name;
+}
+
+// The stage panel's goals wrap before the chest at its top right: no goal's
+// text runs under it.
+TEST_F(PlayScreenAssets, TheStagePanelsGoalsStopShortOfTheChest) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    // Where a node's left edge stands in the HUD's frame (nothing in it is
+    // scaled).
+    auto leftOf = [&](const BaseNode* node) {
+        float x = 0.0f;
+        for (; node && node != play->getGameMenu(); node = node->getParent())
+            x += node->getPosition().x;
+        return x;
+    };
+    const ControlNode* chest = play->getChestButton();
+    ASSERT_NE(chest, nullptr);
+    ASSERT_FALSE(play->getPanelGoalChecks().empty());
+    for (const CheckBoxNode* check : play->getPanelGoalChecks()) {
+        ASSERT_NE(check->getTemplateRoot(), nullptr);
+        const auto* text = nodeCast<TextNode>(check->getTemplateRoot()->findChild(CName("Text"), 1));
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->getWordWrap());
+        EXPECT_LT(leftOf(text) + text->getBounds().x, leftOf(chest)) << check->getParent()->getName().str().c_str();
+    }
 }
 
 // An empty place chosen: the group buttons, the municipal works with the
@@ -411,8 +434,8 @@ TEST_F(PlayScreenAssets, TheBuildPagesOverTheLevelLookLikeTheirReferences) {
     expectLooksLikeReference("PlayHudBuildList");
 
     // The tutorial's first words, Gertrude beside them, the arrow at the list.
-    m_tutorial.reset(new GTutorialController(play->findChild(CName("Scene"), 1), m_templates,
-                                             m_game->getContentManager()));
+    m_tutorial.reset(
+        new GTutorialController(play->findChild(CName("Scene"), 1), m_templates, m_game->getContentManager()));
     const char* tutorial = R"(<Tutorial><Hint Gertruda="true"><Text Value="%Tut1_BuildCottage%"/>
         <Position Value="320;330"/><Arrows><Arrow Position="240;560" Rotation="90"/></Arrows>
         <Actions><Action Type="MouseClick"/></Actions></Hint></Tutorial>)";
@@ -447,8 +470,8 @@ TEST_F(PlayScreenAssets, TheBuildingAndGoalsPagesLookLikeTheirReferences) {
     GResourceMap produce;
     const HintLevel hintLevel(*m_level);
     ASSERT_TRUE(hint->setCosts(&hintLevel, costs, produce, false));
-    BaseNode* upgrade = play->getBuildingPage()->findChild(CName("HotelButtonsNode"), 1)->findChild(
-        CName("UpgradeButton"), 1);
+    BaseNode* upgrade =
+        play->getBuildingPage()->findChild(CName("HotelButtonsNode"), 1)->findChild(CName("UpgradeButton"), 1);
     ASSERT_NE(upgrade, nullptr);
     hint->showAt(upgrade, upgrade->getBounds(), play->getGameMenu());
     play->showGameHint();

@@ -697,6 +697,50 @@ TEST_F(PlayInput, TheWorkerOffersPopupShowsThePriceTheOrderTakes) {
     EXPECT_EQ(text(m_play->getWorkersList()->getItemText(0, 1)), "$1,502");
 }
 
+// A place by the road just under the top bar or the stage plate gets its
+// popup under it, not over the bar's figures or the goals; one low in a
+// corner gets it beside it, clear of the action panel. (A control of the HUD
+// keeps the whole screen: the build entry's popup above stands on the
+// panel.)
+TEST_F(PlayInput, ThePopupOfAPlaceInTheLevelStaysBetweenTheBarAndThePanel) {
+    start();
+    GHintNode* hint = givePopupRows();
+    ASSERT_NE(hint, nullptr);
+    // The fixture's bar is 90 high, its action panel starts at 560; the
+    // stage plate hangs to 150 from x 300 to 500. The popup's strip is 20
+    // high.
+    BaseNode* plate = m_play->getGameMenu()->findChild(CName("UpperPanelBg"), 1);
+    ASSERT_NE(plate, nullptr);
+    plate->setPosition({300.0f, 0.0f, 0.0f});
+    plate->setBounds({200.0f, 150.0f, 0.0f});
+    const struct {
+        const char* what;
+        float x, y;
+        int arrow;
+        float top;
+    } cases[] = {
+        {"under the bar", 700.0f, 60.0f, GHintNode::ArrowUp, 90.0f},
+        {"under the stage plate", 400.0f, 160.0f, GHintNode::ArrowUp, 150.0f},
+        {"in the middle", 400.0f, 300.0f, GHintNode::ArrowDown, 90.0f},
+        {"in the bottom left corner", 10.0f, 555.0f, GHintNode::ArrowLeft, 90.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRefHandle<GOnRoadLocationNode> rock(new GOnRoadLocationNode(CObjectName(), nullptr, nullptr));
+        rock->setLevelScene(m_level.get());
+        rock->setType(type("Shop1"), false, false);
+        rock->setPosition({c.x, c.y, 0.0f});
+        rock->setBounds({40.0f, 40.0f, 0.0f});
+        rock->updateAbsoluteTransformation();
+        ASSERT_EQ(rock->getWorkState(), GOnRoadLocationNode::Available);
+        EXPECT_FALSE(hover(rock.get()));
+        EXPECT_EQ(hint->getArrowKind(), c.arrow);
+        const float top = hint->getPosition().y - hint->getPivotPoint().y;
+        EXPECT_GE(top, c.top);
+        EXPECT_LE(top + 20.0f, 560.0f);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // More commands and messages
 
