@@ -221,7 +221,8 @@ void SceneManager::announceManager(SceneNode* scene) {
 void SceneManager::queueEvent(CEventReceiver* receiver, int phase, CEvent* event) {
     if (!receiver || !event)
         return;
-    QueuedEvent entry{CRefHandle<CEventReceiver>::share(receiver), phase, CRefHandle<CEvent>::share(event)};
+    QueuedEvent entry{receiver == this ? CRefHandle<CEventReceiver>() : CRefHandle<CEventReceiver>::share(receiver),
+                      phase, CRefHandle<CEvent>::share(event)};
     if (m_draining)
         m_queue.push_front(entry);
     else
@@ -235,7 +236,8 @@ bool SceneManager::update(uint32_t) {
     while (!m_queue.empty()) {
         QueuedEvent entry = std::move(m_queue.front());
         m_queue.erase(m_queue.begin());
-        entry.receiver->dispatch(entry.phase, entry.event.get());
+        CEventReceiver* receiver = entry.receiver ? entry.receiver.get() : this;
+        receiver->dispatch(entry.phase, entry.event.get());
     }
     if (!outerDrain)
         return true;

@@ -165,8 +165,12 @@ private:
         bool leaving;
         [[nodiscard]] SceneNode* owner() const { return leaving ? fromScene : toScene; }
     };
+    // An event for the manager itself holds no reference to it: a scene on
+    // the stack posts to its parent, and the manager would otherwise keep
+    // itself (and its engine, scenes and templates) alive for good once its
+    // owner let it go with such an event undrained.
     struct QueuedEvent {
-        CRefHandle<CEventReceiver> receiver;
+        CRefHandle<CEventReceiver> receiver; // null: the manager itself
         int phase;
         CRefHandle<CEvent> event;
     };

@@ -85,6 +85,8 @@ void CBufferedSound::setLooping(bool looping) {
         alSourcei(m_source, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
 }
 
+uint32_t CBufferedSound::getLengthMs() const { return m_buffer ? m_buffer->getLengthMs() : 0; }
+
 void CBufferedSound::setPosition(float x, float y, float z) {
     m_position[0] = x;
     m_position[1] = y;

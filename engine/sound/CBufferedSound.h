@@ -30,6 +30,8 @@ public:
     void setVolume(float volume) override;
     [[nodiscard]] bool isLooping() const override { return m_looping; }
     void setLooping(bool looping) override;
+    // The buffer's length.
+    [[nodiscard]] uint32_t getLengthMs() const override;
     // Applied on the next play.
     void setPosition(float x, float y, float z);
 

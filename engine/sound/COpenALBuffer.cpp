@@ -3,6 +3,7 @@
 #include "engine/core/CLog.h"
 #include "engine/sound/COpenALAudioDevice.h"
 #include "engine/sound/CSoundSample.h"
+#include "engine/sound/ISoundInstance.h"
 #include "engine/sound/OpenALFormat.h"
 
 #include <AL/al.h>
@@ -18,6 +19,7 @@ COpenALBuffer::COpenALBuffer(COpenALAudioDevice* device, CSoundSample* sample)
         m_name = 0;
     if (m_name == 0 || !sample->hasData())
         return;
+    m_lengthMs = ISoundInstance::lengthMsOf(sample->getFrames(), sample->getSampleRate());
     if (COpenALAudioDevice::BufferDataStatic bufferDataStatic = device->getBufferDataStatic()) {
         bufferDataStatic(int32_t(m_name), format, sample->getData(), int32_t(sample->getSize()),
                          sample->getSampleRate());

@@ -20,6 +20,8 @@ public:
     COpenALBuffer(COpenALAudioDevice* device, CSoundSample* sample);
 
     [[nodiscard]] uint32_t getName() const { return m_name; }
+    // How long the sound lasts, in ms rounded up (0 for none).
+    [[nodiscard]] uint32_t getLengthMs() const { return m_lengthMs; }
 
 protected:
     ~COpenALBuffer() override;
@@ -27,6 +29,7 @@ protected:
 private:
     CRefHandle<COpenALAudioDevice> m_device;
     uint32_t m_name = 0;
+    uint32_t m_lengthMs = 0;
     // Kept only while OpenAL plays the bytes in place.
     CRefHandle<CSoundSample> m_sample;
 };

@@ -158,6 +158,11 @@ void CStreamedSound::setLooping(bool looping) {
     m_looping = looping;
 }
 
+uint32_t CStreamedSound::getLengthMs() const {
+    // The decoder's announced length never changes: read without the lock.
+    return m_decoder ? lengthMsOf(m_decoder->getTotalFrames(), m_decoder->getSampleRate()) : 0;
+}
+
 bool CStreamedSound::planRefill(Refill& plan) {
     if (!m_playing || m_source == 0 || m_feed->busy || m_waitsForResume || !deviceRuns())
         return false;

@@ -70,6 +70,8 @@ public:
     void setVolume(float volume) override;
     [[nodiscard]] bool isLooping() const override;
     void setLooping(bool looping) override;
+    // The decoder's whole length.
+    [[nodiscard]] uint32_t getLengthMs() const override;
 
     // For the device's update step. Under the sound lock: whether the sound
     // is playing, and the plan of its next pass (false: nothing to decode).

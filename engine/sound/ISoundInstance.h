@@ -25,6 +25,13 @@ public:
     virtual void setVolume(float volume) = 0;
     [[nodiscard]] virtual bool isLooping() const = 0;
     virtual void setLooping(bool looping) = 0;
+    // How long one pass of the sound lasts, in ms rounded up; 0 when it is
+    // not known. This version does not know.
+    [[nodiscard]] virtual uint32_t getLengthMs() const { return 0; }
+
+    // The ms, rounded up, that `frames` frames at `rate` frames a second
+    // last; 0 for no frames or no rate.
+    [[nodiscard]] static uint32_t lengthMsOf(int64_t frames, int32_t rate);
 
 protected:
     ISoundInstance() = default;

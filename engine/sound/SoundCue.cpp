@@ -132,6 +132,9 @@ bool SoundCue::startVariant(int32_t previous, float volume) {
     if (!variant->play())
         return false;
     m_current = int32_t(index);
+    m_variantPlayedMs = 0;
+    if (m_paused)
+        variant->pause(true);
     return true;
 }
 
@@ -139,7 +142,7 @@ int32_t SoundCue::stop(int32_t fadeOutMs) {
     if (m_current < 0)
         return -1;
     ISoundInstance* variant = m_variants[uint32_t(m_current)].get();
-    if (fadeOutMs > 0 && m_playedMs >= MinPlayedForFadeMs && variant->getState() != ISoundInstance::StatePaused) {
+    if (fadeOutMs > 0 && m_playedMs >= MinPlayedForFadeMs && !isVariantPaused(*variant)) {
         if (m_fadeState == FadeNone) {
             m_fadeLength = fadeOutMs;
             m_fadePosition = fadeOutMs;
@@ -161,14 +164,28 @@ int32_t SoundCue::stop(int32_t fadeOutMs) {
 int32_t SoundCue::pause(bool paused) {
     if (m_current < 0)
         return -1;
+    // Kept here too: a device that has already played the variant out
+    // cannot pause it, but its time must stand still all the same.
+    m_paused = paused;
     m_variants[uint32_t(m_current)]->pause(paused);
     return 0;
+}
+
+bool SoundCue::isVariantPaused(const ISoundInstance& variant) const {
+    return m_paused || variant.getState() == ISoundInstance::StatePaused;
+}
+
+bool SoundCue::hasVariantEnded(const ISoundInstance& variant) const {
+    const uint32_t length = variant.getLengthMs();
+    if (length == 0 || variant.isLooping())
+        return variant.getState() == ISoundInstance::StateStopped;
+    return m_variantPlayedMs >= length;
 }
 
 int32_t SoundCue::getState() const {
     if (m_current < 0)
         return ISoundInstance::StateStopped;
-    if (m_variants[uint32_t(m_current)]->getState() == ISoundInstance::StatePaused)
+    if (isVariantPaused(*m_variants[uint32_t(m_current)]))
         return ISoundInstance::StatePaused;
     return ISoundInstance::StatePlaying;
 }
@@ -178,10 +195,15 @@ void SoundCue::update(uint32_t elapsedMs) {
         return;
     m_playedMs = saturatingAdd(m_playedMs, elapsedMs);
     ISoundInstance* variant = m_variants[uint32_t(m_current)].get();
+    if (!isVariantPaused(*variant)) {
+        const uint64_t played = uint64_t(m_variantPlayedMs) + elapsedMs;
+        m_variantPlayedMs = played > UINT32_MAX ? UINT32_MAX : uint32_t(played);
+    }
     switch (m_fadeState) {
     case FadeNone:
-        if (variant->getState() == ISoundInstance::StateStopped) {
+        if (hasVariantEnded(*variant)) {
             const int32_t ended = m_current;
+            variant->stop();
             m_current = -1;
             if (m_loop)
                 (void)startVariant(ended, m_effectiveVolume);

@@ -18,6 +18,15 @@ class ISoundInstance;
 // definition the manager holds and as a playing instance (a copy made by
 // each play, with clones of the variants), which the manager advances on
 // every update: fades, switching variants while looping, and finishing.
+//
+// A variant of known length ends when it has played that long on the
+// clock the updates bring (the game's, time paused not counted), whatever
+// the device says: the device plays on the wall clock, and what follows the
+// end of a sound (the next variant, the cue's end and who waits for it)
+// must come at the same game time on a fast machine, a slow one or a
+// stepped clock. The device stopping it sooner changes nothing; a variant
+// still sounding then is stopped. Variants of unknown length, and those
+// that loop by themselves, end when the device says they stopped.
 class SoundCue : public CRefCounted {
 public:
     static constexpr int32_t FadeNone = 0;
@@ -71,6 +80,8 @@ public:
     void setTrackPlayStates(bool track) { m_trackPlayStates = track; }
 
     [[nodiscard]] int32_t getPlayedMs() const { return m_playedMs; }
+    // How long the sounding variant has played, pauses not counted.
+    [[nodiscard]] uint32_t getVariantPlayedMs() const { return m_variantPlayedMs; }
     [[nodiscard]] int32_t getFadeState() const { return m_fadeState; }
     [[nodiscard]] int32_t getFadePosition() const { return m_fadePosition; }
     [[nodiscard]] int32_t getFadeLength() const { return m_fadeLength; }
@@ -88,6 +99,9 @@ private:
     [[nodiscard]] bool startVariant(int32_t previous, float volume);
     // The volume of the current variant at this point of its fade.
     [[nodiscard]] float fadedVolume() const;
+    [[nodiscard]] bool isVariantPaused(const ISoundInstance& variant) const;
+    // Whether the sounding variant has come to its end (see the class).
+    [[nodiscard]] bool hasVariantEnded(const ISoundInstance& variant) const;
 
     CSoundCueManager* m_manager = nullptr;
     CName m_name;
@@ -97,6 +111,8 @@ private:
     bool m_loop = false;
     bool m_trackPlayStates = false;
     int32_t m_playedMs = 0;
+    uint32_t m_variantPlayedMs = 0;
+    bool m_paused = false;
     int32_t m_fadeState = FadeNone;
     int32_t m_fadePosition = 0;
     int32_t m_fadeLength = 0;

@@ -143,6 +143,36 @@ TEST(SceneManager, QueuedEventKeepsItsReceiverAlive) {
     EXPECT_EQ(log, std::vector<std::string>{"late"});
 }
 
+// A scene on the stack posts to its parent, the manager: a manager let go
+// with such an event undrained still goes, and lets go of its engine and
+// scenes (a game that ended would otherwise leave them to the next one).
+TEST(SceneManager, AManagerLetGoWithEventsForItselfQueuedIsDestroyed) {
+    CRefHandle<CEngine> engine = makeFakeEngine();
+    const int engineReferences = engine->referenceCount();
+    CRefHandle<RecordingScene> scene(new RecordingScene("A"));
+    std::vector<std::string> log;
+    {
+        CRefHandle<SceneManager> manager(new SceneManager(CObjectName(), nullptr, nullptr));
+        manager->setEngine(engine.get());
+        ASSERT_TRUE(manager->setScene(scene.get()));
+        manager->update(0);
+        CRefHandle<CEvent> event(new TaggedEvent("up"));
+        scene->postDeferredToParent(event.get(), CEventReceiver::HandleOnly);
+        ASSERT_EQ(manager->getQueuedEventCount(), 1u);
+
+        // Drained, the event still reaches the manager.
+        CRefHandle<TagReceiver> receiver(new TagReceiver(&log));
+        queueTag(manager.get(), receiver.get(), "after");
+        manager->update(0);
+        EXPECT_EQ(log, std::vector<std::string>{"after"});
+
+        scene->postDeferredToParent(event.get(), CEventReceiver::HandleOnly);
+        ASSERT_EQ(manager->getQueuedEventCount(), 1u);
+    }
+    EXPECT_EQ(engine->referenceCount(), engineReferences) << "the manager is gone, and its hold on the engine";
+    EXPECT_EQ(scene->referenceCount(), 1);
+}
+
 TEST(SceneManager, SetSceneRunsTheEnterStateWithoutInputUntilItCompletes) {
     ManagerFixture f;
     f.cursor->setPosition(CVector2di(7, 9));

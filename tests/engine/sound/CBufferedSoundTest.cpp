@@ -3,6 +3,8 @@
 #include "engine/core/CObjectName.h"
 #include "engine/sound/COpenALAudioDevice.h"
 #include "engine/sound/COpenALBuffer.h"
+#include "engine/sound/CSoundCueManager.h"
+#include "engine/sound/SoundCue.h"
 #include "tests/engine/sound/SoundTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -115,4 +117,57 @@ TEST(CBufferedSound, ClonesShareOneBufferUntilTheLastGoes) {
     EXPECT_EQ(device->freeBufferCount(), freeBuffers - 1);
     copy.reset();
     EXPECT_EQ(device->freeBufferCount(), freeBuffers);
+}
+
+// A cue's sound ends when it has played its length on the clock the updates
+// bring, not when the mixer is done with it: the mixer runs on the wall
+// clock, and a scripted run on a stepped clock must see the end at the same
+// game time however fast the machine mixes. Paused time does not count.
+TEST(CBufferedSound, ACueOfItEndsOnTheUpdatesClockWhateverTheMixerDid) {
+    TempDir dir;
+    CRefHandle<COpenALAudioDevice> device = makeLoopbackDevice();
+    ASSERT_TRUE(device);
+    CRefHandle<CBufferedSound> sound = toneSound(device.get(), dir, 0.25, 440);
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->getLengthMs(), 250u);
+    CRefHandle<CSoundCueManager> cues(new CSoundCueManager(device.get()));
+    CRefHandle<SoundCue> voice(new SoundCue(CName("Voice")));
+    voice->setGroup(3);
+    voice->addVariant(sound.get());
+    ASSERT_TRUE(cues->addCue(voice.get()));
+    const uint32_t freeSources = device->freeSourceCount();
+
+    const struct {
+        const char* what;
+        // Frames the mixer plays right after the start.
+        uint32_t mixed;
+    } rows[] = {{"the mixer stands still", 0}, {"the mixer has played it all", 44100}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SoundCue* playing = cues->play(CName("Voice"), false, 0);
+        ASSERT_TRUE(playing);
+        if (row.mixed)
+            (void)render(device.get(), row.mixed);
+        cues->update(100);
+        cues->update(149);
+        EXPECT_TRUE(cues->isCuePlaying(CName("Voice")));
+        EXPECT_EQ(playing->getState(), ISoundInstance::StatePlaying);
+        cues->update(1);
+        EXPECT_FALSE(cues->isCuePlaying(CName("Voice")));
+        EXPECT_EQ(device->freeSourceCount(), freeSources) << "its source is given back";
+    }
+
+    // Paused, it stands still, even once the mixer has played it out.
+    SoundCue* playing = cues->play(CName("Voice"), false, 0);
+    ASSERT_TRUE(playing);
+    cues->update(100);
+    cues->pauseGroup(true, 3);
+    (void)render(device.get(), 44100);
+    cues->update(1000);
+    EXPECT_EQ(playing->getState(), ISoundInstance::StatePaused);
+    cues->pauseGroup(false, 3);
+    cues->update(149);
+    EXPECT_TRUE(cues->isCuePlaying(CName("Voice")));
+    cues->update(1);
+    EXPECT_FALSE(cues->isCuePlaying(CName("Voice")));
 }

@@ -2,6 +2,7 @@
 
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
+#include "engine/core/CEngine.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/scene/TemplateCollectionNode.h"
 
@@ -102,6 +103,11 @@ void PlayScreenTest::TearDown() {
     m_play = nullptr;
     m_level = nullptr;
     SceneFlowTest::TearDown();
+    // Whatever the test played, the game took its engine with it: a next
+    // game must not find this one's sounds, scenes or settings.
+    EXPECT_EQ(findEngineInstance(), nullptr) << "the game's engine outlived the game";
+    if (findEngineInstance())
+        setEngineInstance(nullptr);
 }
 
 void PlayScreenTest::startGame(bool nullVideo) {
