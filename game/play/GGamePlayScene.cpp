@@ -184,6 +184,13 @@ GGamePlayScene::~GGamePlayScene() {
     stopBuildingCue();
     if (CSoundCueManager* cues = cueManager())
         cues->stop(CName("AlmostEnd"), 0);
+    // The music and sounds turned down under the voice come back up for the
+    // screen that follows, not at the next level's first poll.
+    if (voicesWerePlaying()) {
+        voicesWerePlaying() = false;
+        if (GGameApplication* game = GGameApplication::instance())
+            game->applySoundSettings(false);
+    }
 }
 
 BaseNode* GGamePlayScene::create(const CObjectName& name) { return new GGamePlayScene(name, nullptr, nullptr); }

@@ -868,6 +868,31 @@ TEST_F(PlayScreen, TheQuestVoiceFadesOutWhenTheScreenGoes) {
     EXPECT_EQ(voice->getFadeState(), SoundCue::FadeOut);
 }
 
+TEST_F(PlayScreen, TheMusicTurnedDownUnderTheVoiceComesBackWhenTheScreenGoes) {
+    startWithObjects();
+    m_game->getGlobalConfig()->QuestDialogueMusicThrottleValue = 0.5f;
+    static FakeSound::Board board;
+    CRefHandle<SoundCue> cue(new SoundCue(CName("Quest_Well")));
+    cue->setGroup(GGameApplication::GroupVoices);
+    CRefHandle<FakeSound> sound(new FakeSound(&board, 1));
+    cue->addVariant(sound.get());
+    CSoundCueManager* cues = m_game->getEngine()->getSoundCueManager();
+    ASSERT_TRUE(cues->addCue(cue.get()));
+    const float music = cues->getGroupVolume(GGameApplication::GroupMusic);
+    ASSERT_GT(music, 0.0f);
+
+    m_level->questText = CStringW(u"%Quest_Well%");
+    m_play->showQuestCharacter(m_level->addPlace("Well1"));
+    ASSERT_NE(m_play->getQuestVoice(), nullptr);
+    ASSERT_TRUE(runSteps(20));
+    EXPECT_FLOAT_EQ(cues->getGroupVolume(GGameApplication::GroupMusic), music * 0.5f) << "turned down under the voice";
+    // The level ends while the voice still speaks: the next screen hears its
+    // music at the player's volume.
+    CRefHandle<GGamePlayScene> screen(nodeCast<GGamePlayScene>(m_play->clone(nullptr, nullptr)));
+    screen = nullptr;
+    EXPECT_FLOAT_EQ(cues->getGroupVolume(GGameApplication::GroupMusic), music);
+}
+
 TEST_F(PlayScreen, MaterialsHintFollowsTheHoveredControlAndItem) {
     startWithObjects();
     dict()->set("Hint_MaterialsTab", CStringW(u"Materials tab"));
