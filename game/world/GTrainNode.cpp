@@ -123,7 +123,12 @@ void GTrainNode::assignToStation(GBuildingNode* station) {
     m_station = station;
     const float rightEnd = strip->getPosition().x + strip->getBounds().x;
     m_startPoint = CVector2d(strip->getPosition().x, strip->getPosition().y);
-    m_endPoint = CVector2d(station->getPosition().x, station->getPosition().y);
+    // It stands on its own rails, centred on the station and kept whole on
+    // the strip, whichever row of the town the station's place lies in.
+    const float width = getBounds().x;
+    const float centred = station->getPosition().x + (station->getBounds().x - width) * 0.5f;
+    const float last = std::max(strip->getPosition().x, rightEnd - width);
+    m_endPoint = CVector2d(std::clamp(centred, strip->getPosition().x, last), strip->getPosition().y);
     if (strip->getEntrySide() == GRailRoadNode::EntryRight)
         m_startPoint.x = rightEnd;
     else if (strip->getEntrySide() == GRailRoadNode::EntryEither && !station->getTrainSide())

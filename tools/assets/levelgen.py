@@ -26,6 +26,8 @@ import argparse
 import os
 import random
 
+import levels
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCES = os.path.join(HERE, "levels")
 COLUMNS, ROWS = 32, 24
@@ -169,35 +171,51 @@ def plan(n):
 # ---------------------------------------------------------------------------
 # The map
 
+# The map lines of the streets and of the rows of places under them, by
+# the number of streets. The town must fit between the play screen's top
+# bar and bottom panel (map lines 2 to 16): with three streets the second
+# runs right under the second row of places, from past the town hall, and
+# a short road beside the town hall joins it to the first.
+STREETS = {1: [6], 2: [6, 11], 3: [6, 10, 14]}
+PLACE_LINES = {1: [3, 7], 2: [3, 7, 12], 3: [3, 7, 11, 15]}
+RAILS_LINE = 2
+LAST_LINE = 16
+
+
 def place_rows(n):
     """(map line, first column, number of places, station slots) of each row."""
     streets = 1 if n <= 5 else 2 if n <= 20 else 3
     extra = min(6, 3 + n // 6)
-    rows = [(3, 2, min(6, 3 + n // 8), has_rails(n)), (7, 8, min(4, 2 + n // 5), False)]
-    if streets >= 2:
-        rows.append((12, 3, min(6, extra), False))
-    if streets >= 3:
-        rows.append((17, 3, min(6, extra - 1), False))
+    counts = [min(6, 3 + n // 8), min(4, 2 + n // 5), min(6, extra), min(6, extra - 1)]
+    firsts = [None, 8, 3, 3]
+    rows = [(line, first, count, i == 0 and has_rails(n))
+            for i, (line, first, count) in enumerate(zip(PLACE_LINES[streets], firsts, counts))]
     return streets, rows
 
 
 def build_map(n, rng):
     grid = [["."] * COLUMNS for _ in range(ROWS)]
     streets, rows = place_rows(n)
-    street_rows = [6, 11, 16][:streets]
+    street_rows = STREETS[streets]
     last = street_rows[-1]
     if has_rails(n):
         for c in range(COLUMNS):
-            grid[1][c] = "="
+            grid[RAILS_LINE][c] = "="
     for r in street_rows:
-        for c in range(1, 31):
+        for c in range(6 if (streets, r) == (3, 10) else 1, 31):
             grid[r][c] = "#"
-    for r in range(6, min(ROWS, last + 1 + rng.choice((3, 5, 7)))):
+    if streets == 3:
+        for r in range(7, 10):
+            grid[r][6] = "#"
+    for r in range(6, min(LAST_LINE + 1, last + 1 + rng.choice((3, 5, 7)))):
         grid[r][1] = "#"
     grid[7][2] = "H"
     stations = 0
     for line, first, count, with_station in rows:
-        columns = [first + 5 * i for i in range(6) if first + 5 * i + 3 <= COLUMNS][:count]
+        if first is None:
+            columns = levels.TOP_ROW_COLUMNS[count]
+        else:
+            columns = [first + 5 * i for i in range(6) if first + 5 * i + 3 <= COLUMNS][:count]
         for i, c in enumerate(columns):
             kind = "P"
             if with_station and i in (1, len(columns) - 1) and stations < 2:
@@ -221,7 +239,7 @@ def road_spots(grid, street_rows, rng):
         for c in range(9, COLUMNS - 2):
             if grid[r][c - 1] == grid[r][c] == grid[r][c + 1] == "#":
                 spots.append((r, c))
-    for r in range(12, ROWS - 1):
+    for r in range(12, LAST_LINE):
         if grid[r - 1][1] == grid[r][1] == grid[r + 1][1] == "#" and grid[r][2] == ".":
             spots.append((r, 1))
     rng.shuffle(spots)

@@ -714,6 +714,10 @@ def character(name, cls, bounds, body_size, feet, animations, first):
     return tpl.add(body)
 
 
+# Where the train's picture starts, below the top of its strip of rails.
+RAIL_WHEELS = -22
+
+
 def people_templates():
     """The worker, the guide, the stagecoach and its horse and cart, and the
     train, as the level clones them."""
@@ -761,9 +765,11 @@ def people_templates():
 
     # The train stands on its rails with its engine leading: the picture
     # that runs to the left while it comes, stands and leaves to the left.
+    # The train runs along the top of its strip of rails, its picture
+    # raised so the wheels (47 units down it) stand on the ballast.
     w, h = renders.TRAIN_SIZE
     train = Node("BaseNode", "Train1", override="GTrainNode").prop("vector3d", "Bounds", vec(w, h))
-    body = sprite("Body", f"{IMG}trains/Train1Right.png").prop("bool", "CanBeHit", "false")
+    body = sprite("Body", f"{IMG}trains/Train1Right.png", 0, RAIL_WHEELS).prop("bool", "CanBeHit", "false")
     for way in ("Left", "Right"):
         picture = set_props(("atlasTexture", "AtlasTexture", f"{IMG}trains/Train1{way}.png"))
         for phase in ("Coming", "Arrived", "Leaved"):

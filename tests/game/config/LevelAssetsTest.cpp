@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -324,12 +325,15 @@ TEST_P(LevelAssets, EveryPlaceAndPlaceByTheRoadHasARoadFromTheTownHall) {
     ASSERT_FALSE(hq.empty());
     const std::set<std::pair<int, int>> reached = reachableFrom(scene.positions.at(hq), roads);
     EXPECT_EQ(reached.size(), roads.size()) << "every road joins the town hall's";
-    auto touches = [&](int row, int column, int size) {
-        for (int r = row - 1; r <= row + size; ++r)
-            for (int c = column - 1; c <= column + size; ++c)
-                if ((r == row - 1 || r == row + size) != (c == column - 1 || c == column + size) &&
-                    reached.count({r, c}))
-                    return true;
+    // Workers stand just outside the middle of a side: a place is reached
+    // when a road runs there. A place by the road is drawn over two cells
+    // round its own, so its workers stand a cell beyond that.
+    auto standsBy = [&](int row, int column, int half, int beyond) {
+        const int near = half + beyond;
+        for (const auto& at : {std::pair{row - near, column}, std::pair{row + near, column},
+                               std::pair{row, column - near}, std::pair{row, column + near}})
+            if (reached.count(at))
+                return true;
         return false;
     };
     int places = 0;
@@ -340,15 +344,60 @@ TEST_P(LevelAssets, EveryPlaceAndPlaceByTheRoadHasARoadFromTheTownHall) {
         const auto [x, y] = scene.positions.at(name);
         if (cls == "GBuildingNode") {
             ++places;
-            EXPECT_TRUE(touches(int(y / kCell), int(x / kCell), 3)) << name << " has no road beside it";
+            EXPECT_TRUE(standsBy(int(y / kCell) + 1, int(x / kCell) + 1, 1, 1)) << name << " has no road beside it";
         } else if (cls == "GOnRoadLocationNode") {
-            // Drawn round its cell: on the road or beside it.
+            // Drawn round its cell, on the road or beside it.
             const int row = int((y + kCell / 2) / kCell);
             const int column = int((x + kCell / 2) / kCell);
-            EXPECT_TRUE(reached.count({row, column}) || touches(row, column, 1)) << name << " lies off the roads";
+            EXPECT_TRUE(standsBy(row, column, 1, 1)) << name << " has no road where its workers stand";
         }
     }
     EXPECT_GE(places, 4);
+}
+
+// The play screen shows the field between its top bar and its bottom
+// panel, and the stage's panel hangs over the top of it: every place, its
+// building and the plates over and under it, every place by the road, road
+// and rail lies in what shows, and nothing the player clicks lies under the
+// stage's panel.
+TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
+    if (GetParam().find("tests") == 0)
+        GTEST_SKIP() << "the world tests' copy keeps its own field";
+    constexpr float kTop = 56;     // under the top bar
+    constexpr float kBottom = 580; // over the bottom panel
+    constexpr float kStageLeft = 474, kStageRight = 804, kStageBottom = 144;
+    // A building rises 40 units above its place, starts 4 units in from its
+    // left side and leans 12 units past its right; its workers' plate ends
+    // 98 units below its place's top.
+    constexpr float kRise = 40, kLeftInset = 4, kRightLean = 12, kPlateBottom = 98;
+    const SceneOutline scene = outline(fileText(folder() + "Level.mscn"));
+    auto clearOfStage = [&](float left, float top, float right) {
+        return top >= kStageBottom || right <= kStageLeft || left >= kStageRight;
+    };
+    for (const std::string& name : scene.names) {
+        const std::string& cls = scene.classes.at(name);
+        if (scene.hidden.count(name) || !scene.positions.count(name))
+            continue;
+        const auto [x, y] = scene.positions.at(name);
+        if (cls == "GBuildingNode" || cls == "GMajorOfficeNode") {
+            const float side = cls == "GMajorOfficeNode" ? 4 * kCell : 3 * kCell;
+            EXPECT_GE(y - kRise, kTop) << name << " stands under the top bar";
+            EXPECT_LE(y + std::max(side, kPlateBottom), kBottom) << name << " lies under the bottom panel";
+            EXPECT_TRUE(clearOfStage(x + kLeftInset, y - kRise, x + side + kRightLean))
+                << name << " lies under the stage's panel";
+        } else if (cls == "GOnRoadLocationNode") {
+            EXPECT_GE(y, kTop) << name;
+            EXPECT_LE(y + 2 * kCell, kBottom) << name << " lies under the bottom panel";
+            EXPECT_TRUE(clearOfStage(x, y, x + 2 * kCell)) << name << " lies under the stage's panel";
+        } else if (cls == "GRailRoadNode") {
+            EXPECT_GE(y, kTop) << name << ": the rails lie under the top bar";
+            EXPECT_LE(y + kCell, kBottom) << name;
+        }
+    }
+    for (const auto& [row, column] : roadCells(fileText(folder() + "wgrid.bin"))) {
+        EXPECT_GE(float(row) * kCell, kTop) << "road at row " << row << ", column " << column;
+        EXPECT_LE(float(row + 1) * kCell, kBottom) << "road at row " << row << ", column " << column;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelAssets, ::testing::ValuesIn(levelFolders()),

@@ -52,7 +52,8 @@ std::string stationItems(int firstGoldMaximum = 1500, bool fullSaleList = true) 
     return text;
 }
 
-// A strip from (x, 200) `width` long, a station at (400, 200) on it, the
+// A strip from (x, 200) `width` long, a station at (400, 200) as wide as a
+// train on it, the
 // headquarters with the stock the test gives, and trains of Velocity 1000
 // that stand 500 ms.
 struct TrainLevel {
@@ -70,6 +71,7 @@ struct TrainLevel {
         strip->setBounds({width, 32.0f, 0.0f});
         strip->setEntrySide(entrySide);
         station->setPosition({400.0f, 200.0f, 0.0f});
+        station->setBounds({100.0f, 100.0f, 0.0f});
         station->setRailRoad(strip.get());
         station->setLevelScene(&level);
         record->Velocity = 1000;
@@ -196,6 +198,32 @@ TEST(GTrainNode, ADepartureLeavesTheStripAtTheLevelsEdgeOrWhereItEnds) {
     }
 }
 
+TEST(GTrainNode, ATrainStandsOnItsRailsCentredOnItsStationAndWhole) {
+    // The station's place lies in the row under the rails; a train stands
+    // at the rails' height, centred on the place, and never past an end of
+    // the strip (0 to 1000; the train is 100 long).
+    const struct {
+        float stationX, standX;
+        const char* what;
+    } cases[] = {
+        {400.0f, 398.0f, "centred on the 96 units of the place"},
+        {0.0f, 0.0f, "kept on the strip at its left end"},
+        {940.0f, 900.0f, "kept on the strip at its right end"},
+    };
+    for (const auto& c : cases) {
+        TrainLevel fixture;
+        fixture.strip->setPosition({0.0f, 64.0f, 0.0f});
+        fixture.station->setPosition({c.stationX, 96.0f, 0.0f});
+        fixture.station->setBounds({96.0f, 96.0f, 0.0f});
+        auto train = fixture.train();
+        train->assignToStation(fixture.station.get());
+        (void)runUntil(train.get(), GTrainNode::StateStanding);
+        ASSERT_EQ(train->getState(), GTrainNode::StateStanding) << c.what;
+        EXPECT_FLOAT_EQ(train->getPosition().x, c.standX) << c.what;
+        EXPECT_FLOAT_EQ(train->getPosition().y, 64.0f) << c.what << ": on the rails, not on the place";
+    }
+}
+
 TEST(GTrainNode, AssignmentsThatCannotBeAreRefused) {
     TrainLevel fixture;
     auto busy = fixture.train();
@@ -226,6 +254,7 @@ TEST(GTrainNode, TrainsOnOneStripWaitForAFreeTrackAndShowWhereTheyOverlap) {
     TrainLevel fixture;
     CRefHandle<GBuildingNode> farStation(new GBuildingNode(CObjectName(), nullptr, nullptr));
     farStation->setPosition({200.0f, 200.0f, 0.0f});
+    farStation->setBounds({100.0f, 100.0f, 0.0f});
     farStation->setRailRoad(fixture.strip.get());
     auto first = fixture.train();
     auto second = fixture.train();
