@@ -25,6 +25,14 @@ if(BM_SANITIZE)
     # (about 1.8 million in a test program), and ctest starts a program for
     # every test.
     string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+    # The sanitized programs are large (about 90 MB a test program); lld
+    # links one in about half the default linker's time, where it is
+    # installed (scripts/install-deps.sh).
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=lld BM_HAVE_LLD)
+    if(BM_HAVE_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
 endif()
 
 if(BM_FUZZ)
