@@ -143,7 +143,7 @@ function(bm_test_optimisation target)
         if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
             # At -O1 GCC 12 takes a moved std::string's buffer for the
             # small one when it concatenates (the same fault as -Wrestrict's).
-            target_compile_options(${target} PRIVATE -Wno-array-bounds)
+            target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
         endif()
     endif()
 endfunction()
