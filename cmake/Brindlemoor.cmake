@@ -25,6 +25,14 @@ if(BM_SANITIZE)
     # (about 1.8 million in a test program), and ctest starts a program for
     # every test.
     string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+    # The sanitized programs are large (about 90 MB a test program); lld
+    # links one in about half the default linker's time, where it is
+    # installed (scripts/install-deps.sh).
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=lld BM_HAVE_LLD)
+    if(BM_HAVE_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
 endif()
 
 if(BM_FUZZ)
@@ -94,6 +102,7 @@ function(bm_add_test group library)
         target_compile_options(${exe} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/TestSourceDir.h)
     endif()
     bm_sanitizer_defaults(${exe})
+    bm_test_optimisation(${exe})
     bm_warnings(${exe})
     set(lock "")
     if(WIN32 AND ARG_WINDOWS_DESKTOP)
@@ -122,6 +131,38 @@ function(bm_add_test group library)
                                     ENVIRONMENT "ALSOFT_DRIVERS=null"
                                     COST ${cost}
                                     ${lock})
+endfunction()
+
+# The Windows build is optimised fully (it is the game players get), but its
+# test programs' own sources (GoogleTest's macros, fixtures, tables of cases)
+# are compiled at -O1: the code under test keeps the game's flags, and the
+# test files compile in much less time than at -O3.
+function(bm_test_optimisation target)
+    if(WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release")
+        target_compile_options(${target} PRIVATE -O1)
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+            # At -O1 GCC 12 takes a moved std::string's buffer for the
+            # small one when it concatenates (the same fault as -Wrestrict's).
+            target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+        endif()
+    endif()
+endfunction()
+
+# bm_add_test_library(bm_test_scene SOURCES a.cpp LIBS engine_scene)
+# Fixtures and fakes that test programs of more than one group use: compiled
+# once into a library those programs link, instead of once in each of them.
+function(bm_add_test_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC bm_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
+    if(BM_PCH)
+        target_precompile_headers(${name} REUSE_FROM bm_test_support)
+    else()
+        target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/TestSourceDir.h)
+    endif()
+    bm_test_optimisation(${name})
+    bm_warnings(${name})
 endfunction()
 
 # bm_add_bench(bench_core engine_core SOURCES a.cpp)

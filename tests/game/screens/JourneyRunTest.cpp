@@ -10,9 +10,7 @@
 // picture (BM_UPDATE_REFERENCES=1 writes them anew; look at them before
 // committing them).
 
-#include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
-#include "engine/core/CEventUpdate.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeState.h"
@@ -25,7 +23,7 @@
 #include "game/screens/GMapScene.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GGameLevelScene.h"
-#include "tests/game/app/FrontEndRunFixture.h"
+#include "tests/game/screens/LevelRunFixture.h"
 #include "tools/autoplay/AutoPlayWorld.h"
 #include "tools/autoplay/AutoPlayer.h"
 
@@ -35,13 +33,6 @@ using frontend::narrow;
 
 namespace {
 
-constexpr int32_t kKeyEnter = 13;
-
-// While the automatic player plays, the game updates this often and draws a
-// frame this often, both on its own clock (the main loop of a slow machine
-// updates in steps of this size; drawing every step would only cost time).
-constexpr uint32_t kUpdateEveryMs = 100;
-constexpr uint32_t kDrawEveryMs = 5000;
 // A level still unfinished after this much of its clock is not going to be.
 constexpr uint64_t kLevelLimitMs = 20 * 60 * 1000;
 // How far into a level its picture is taken.
@@ -52,43 +43,16 @@ std::string stateOf(const BaseNode* node) {
     return state ? std::string(state->getName().str().c_str()) : std::string();
 }
 
-std::string readText(const std::filesystem::path& path) {
-    const std::vector<uint8_t> bytes = readAllBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 } // namespace
 
-class Journey : public frontend::FrontEndRun {
+class Journey : public frontend::LevelRun {
 protected:
     void SetUp() override {
-        FrontEndRun::SetUp();
+        LevelRun::SetUp();
         m_references = sceneflow::kSourceFolder / "tests/game/screens/data/journey";
-        // Until the assets carry the level templates of their own, the
-        // game's templates stand in for them, as the automatic player's
-        // world takes them (the buildings and walkers are among them).
-        if (!std::filesystem::exists(m_dir.path() / "assets/levels/common/TemplateCollection.mscn")) {
-            std::string templates = readText(m_dir.path() / "assets/scenes/TemplateCollection.mscn");
-            for (size_t at = templates.find("Value=\"../"); at != std::string::npos;
-                 at = templates.find("Value=\"../", at + 12))
-                templates.insert(at + 7, "../");
-            (void)m_dir.write("assets/levels/common/TemplateCollection.mscn",
-                              std::vector<uint8_t>(templates.begin(), templates.end()));
-        }
     }
 
     [[nodiscard]] SceneNode* top() const { return m_game->getSceneManager()->getCurrentScene(); }
-
-    [[nodiscard]] GGamePlayScene* playScreen() const {
-        for (BaseNode* scene : m_game->getSceneManager()->getChildren())
-            if (auto* found = nodeCast<GGamePlayScene>(scene))
-                return found;
-        return nullptr;
-    }
-
-    [[nodiscard]] CProfileParameters* player() const {
-        return m_game->getEngine()->getProfileManager()->getActiveProfile();
-    }
 
     // Waits for the loading screen and answers the mode it was opened in.
     int32_t nextIntroMode() {
@@ -98,26 +62,6 @@ protected:
             return intro != nullptr;
         }));
         return intro ? intro->getMode() : -1;
-    }
-
-    // The automatic player's step: the game's own clock moves by `ms`. The
-    // game updates each kUpdateEveryMs of it, as the main loop's tick does;
-    // each kDrawEveryMs the main loop itself runs the step, which also draws.
-    void advance(uint32_t ms) {
-        m_unposted += ms;
-        if (m_unposted < kUpdateEveryMs)
-            return;
-        const uint32_t elapsed = m_unposted;
-        m_unposted = 0;
-        m_sinceDrawn += elapsed;
-        if (m_sinceDrawn >= kDrawEveryMs) {
-            m_sinceDrawn = 0;
-            m_time->now += elapsed;
-            (void)m_game->run();
-            return;
-        }
-        CRefHandle<CEvent> update(new CEventUpdate(elapsed));
-        (void)m_game->getEngine()->postEvent(update.get());
     }
 
     // On the objectives window of level `number`: OK, then the level
@@ -192,20 +136,11 @@ protected:
         EXPECT_TRUE(buttons[uint32_t(passed)]->isSelected());
         EXPECT_FALSE(buttons[uint32_t(passed)]->isCompleted());
     }
-
-    uint32_t m_unposted = 0;
-    uint32_t m_sinceDrawn = 0;
 };
 
 TEST_F(Journey, ANewPlayerPlaysTheFirstThreeLevelsBetweenTheComicTheMapAndTheHeadquarters) {
-    GGameApplication* game = start();
-    ASSERT_TRUE(game->init(CStringW()));
-
     // A first start: the menu asks for the player's name.
-    ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
-    ASSERT_TRUE(typeName("Ada"));
-    ASSERT_TRUE(press(kKeyEnter));
-    ASSERT_TRUE(settleOn("MainMenuScene"));
+    ASSERT_NO_FATAL_FAILURE(startAsNewPlayer("Ada"));
     ASSERT_NE(player(), nullptr);
     EXPECT_EQ(narrow(player()->getName()), "Ada");
     EXPECT_EQ(player()->getInt("MaxUnlockedLevelIndex"), -1);
@@ -300,7 +235,7 @@ TEST_F(Journey, ANewPlayerPlaysTheFirstThreeLevelsBetweenTheComicTheMapAndTheHea
     m_game->release();
     m_game = nullptr;
     m_device.reset();
-    game = start();
+    GGameApplication* game = start();
     ASSERT_TRUE(game->init(CStringW()));
     ASSERT_TRUE(settleOn("MainMenuScene"));
     ASSERT_NE(player(), nullptr);
@@ -324,12 +259,7 @@ TEST_F(Journey, ANewPlayerPlaysTheFirstThreeLevelsBetweenTheComicTheMapAndTheHea
 // the second press; from the first, neither the map's tutorial nor the
 // levels' come back, also after a restart.
 TEST_F(Journey, TheMapTutorialsSkipLinkClosesItForGood) {
-    GGameApplication* game = start();
-    ASSERT_TRUE(game->init(CStringW()));
-    ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
-    ASSERT_TRUE(typeName("Ada"));
-    ASSERT_TRUE(press(kKeyEnter));
-    ASSERT_TRUE(settleOn("MainMenuScene"));
+    ASSERT_NO_FATAL_FAILURE(startAsNewPlayer("Ada"));
     ASSERT_TRUE(player()->getBool("ShowTutorialOn"));
     ASSERT_TRUE(player()->getBool("ShowTutorialMap1"));
 
@@ -367,7 +297,7 @@ TEST_F(Journey, TheMapTutorialsSkipLinkClosesItForGood) {
     m_game->release();
     m_game = nullptr;
     m_device.reset();
-    game = start();
+    GGameApplication* game = start();
     ASSERT_TRUE(game->init(CStringW()));
     ASSERT_TRUE(settleOn("MainMenuScene"));
     EXPECT_FALSE(player()->getBool("ShowTutorialMap1"));
@@ -377,12 +307,7 @@ TEST_F(Journey, TheMapTutorialsSkipLinkClosesItForGood) {
 // The first level's tutorial is skipped by its link as the map's is: the
 // level goes on without it, and the profile on disk keeps it off.
 TEST_F(Journey, TheLevelTutorialsSkipLinkClosesIt) {
-    GGameApplication* game = start();
-    ASSERT_TRUE(game->init(CStringW()));
-    ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
-    ASSERT_TRUE(typeName("Ada"));
-    ASSERT_TRUE(press(kKeyEnter));
-    ASSERT_TRUE(settleOn("MainMenuScene"));
+    ASSERT_NO_FATAL_FAILURE(startAsNewPlayer("Ada"));
     // The player went through the map's tutorial on another day.
     player()->setBool("ShowTutorialMap1", false);
     player()->setBool("PlayFirstComics", false);
@@ -404,7 +329,7 @@ TEST_F(Journey, TheLevelTutorialsSkipLinkClosesIt) {
     m_game->release();
     m_game = nullptr;
     m_device.reset();
-    game = start();
+    GGameApplication* game = start();
     ASSERT_TRUE(game->init(CStringW()));
     ASSERT_TRUE(settleOn("MainMenuScene"));
     EXPECT_FALSE(player()->getBool("ShowTutorialOn"));

@@ -10,14 +10,12 @@
 // DIR relative to the folder it is started in). The automatic player plays;
 // several runs over different levels may go side by side.
 
-#include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
-#include "engine/core/CEventUpdate.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GGameLevelScene.h"
-#include "tests/game/app/FrontEndRunFixture.h"
+#include "tests/game/screens/LevelRunFixture.h"
 #include "tools/autoplay/AutoPlayWorld.h"
 #include "tools/autoplay/AutoPlayer.h"
 
@@ -27,66 +25,18 @@
 
 namespace {
 
-constexpr int32_t kKeyEnter = 13;
-constexpr uint32_t kUpdateEveryMs = 100;
-constexpr uint32_t kDrawEveryMs = 5000;
 constexpr uint64_t kLevelLimitMs = 30 * 60 * 1000;
-
-std::string readText(const std::filesystem::path& path) {
-    const std::vector<uint8_t> bytes = readAllBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 } // namespace
 
-class LevelPictures : public frontend::FrontEndRun {
+class LevelPictures : public frontend::LevelRun {
 protected:
-    void SetUp() override {
-        FrontEndRun::SetUp();
-        if (!std::filesystem::exists(m_dir.path() / "assets/levels/common/TemplateCollection.mscn")) {
-            std::string templates = readText(m_dir.path() / "assets/scenes/TemplateCollection.mscn");
-            for (size_t at = templates.find("Value=\"../"); at != std::string::npos;
-                 at = templates.find("Value=\"../", at + 12))
-                templates.insert(at + 7, "../");
-            (void)m_dir.write("assets/levels/common/TemplateCollection.mscn",
-                              std::vector<uint8_t>(templates.begin(), templates.end()));
-        }
-    }
-
-    [[nodiscard]] CProfileParameters* player() const {
-        return m_game->getEngine()->getProfileManager()->getActiveProfile();
-    }
-
-    [[nodiscard]] GGamePlayScene* playScreen() const {
-        for (BaseNode* scene : m_game->getSceneManager()->getChildren())
-            if (auto* found = nodeCast<GGamePlayScene>(scene))
-                return found;
-        return nullptr;
-    }
-
     void save(const std::string& name) {
         CRefHandle<CPixelImage> shot(screenshot());
         ASSERT_TRUE(shot);
         const std::filesystem::path path = m_out / (name + ".png");
         EXPECT_TRUE(m_game->getContentManager()->save(ContentTypeImage, shot.get(),
                                                       fromNativePath(path.string()), nullptr));
-    }
-
-    void advance(uint32_t ms) {
-        m_unposted += ms;
-        if (m_unposted < kUpdateEveryMs)
-            return;
-        const uint32_t elapsed = m_unposted;
-        m_unposted = 0;
-        m_sinceDrawn += elapsed;
-        if (m_sinceDrawn >= kDrawEveryMs) {
-            m_sinceDrawn = 0;
-            m_time->now += elapsed;
-            (void)m_game->run();
-            return;
-        }
-        CRefHandle<CEvent> update(new CEventUpdate(elapsed));
-        (void)m_game->getEngine()->postEvent(update.get());
     }
 
     void pictureLevel(int number) {
@@ -158,8 +108,6 @@ protected:
     }
 
     std::filesystem::path m_out;
-    uint32_t m_unposted = 0;
-    uint32_t m_sinceDrawn = 0;
 };
 
 TEST_F(LevelPictures, DISABLED_LevelsArePicturedAsTheyArePlayed) {
@@ -178,12 +126,7 @@ TEST_F(LevelPictures, DISABLED_LevelsArePicturedAsTheyArePlayed) {
             levels.push_back(n);
     }
 
-    GGameApplication* game = start();
-    ASSERT_TRUE(game->init(CStringW()));
-    ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
-    ASSERT_TRUE(typeName("Ada"));
-    ASSERT_TRUE(press(kKeyEnter));
-    ASSERT_TRUE(settleOn("MainMenuScene"));
+    ASSERT_NO_FATAL_FAILURE(startAsNewPlayer("Ada"));
     player()->setBool("ShowTutorialOn", false);
     player()->setInt("MaxUnlockedLevelIndex", 47);
     (void)player()->save();
