@@ -1361,7 +1361,11 @@ def headquarters_scene():
     import screenart
     root = scene_root("HeadquartersScene", "GHeadquartersScene", uses=(COMMON, HQ_ATLAS))
     scene = group("Scene")
-    scene.add(sprite("Bg", IMG + "backgrounds/HQ.png"))
+    # The square behind the parts takes the clicks that land on no part or
+    # button: a tutorial's hint moves on at a click anywhere, and a tutorial
+    # waiting for its turn starts at the next one.
+    square = Node("ControlNode", "Square").prop("vector3d", "Bounds", vec(W, H))
+    scene.add(square.add(sprite("Bg", IMG + "backgrounds/HQ.png")))
     scene.add(at(text("TitleText", "%HQ_Title%", 0, 0, 300, 56, CAPTION, "ff183a28", halign=1), 704, 24, 1))
     scene.add(at(text("InfoText", "%HQ_Info%", 0, 0, 300, 110, SMALL, "ff262220", halign=1, valign=1, wrap=True),
                  704, 84, 1))

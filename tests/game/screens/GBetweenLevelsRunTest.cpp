@@ -407,6 +407,75 @@ TEST_F(BetweenLevels, HeadquartersPurchasesSurviveARestart) {
                 << entry.name.str().c_str();
 }
 
+// The town hall's first tutorial clicked through as a player does: a click
+// anywhere, also on the guide's window, moves a hint on; the boiler is bought
+// at the hint that points at it; the last hint ends by itself and gives the
+// square and the way back to the player.
+using HeadquartersTutorial = BetweenLevels;
+
+TEST_F(HeadquartersTutorial, AClickAnywhereMovesItOnTheBoilerIsBoughtAndItEnds) {
+    CProfileParameters* player = startFor([](CProfileParameters& p) {
+        p.setInt("MaxUnlockedLevelIndex", 11);
+        p.setString("Ranks", "1;1;1;1;1;1;1;1;1;2;2");
+        p.setBool("ShowTutorialOn", true);
+        p.setBool("ShowTutorialHQ1", true);
+    });
+    m_game->getGlobalConfig()->AllowHQUpgradeFromLevel = 9;
+    ASSERT_TRUE(goTo(IntroHeadquarters, "HeadquartersScene"));
+    auto* hq = nodeCast<GHeadquartersScene>(top());
+    ASSERT_NE(hq, nullptr);
+    ASSERT_EQ(hq->getPointsLeft(), 3u);
+    GTutorialController* tutorial = hq->getTutorial();
+    ASSERT_NE(tutorial, nullptr);
+    BaseNode* window = tutorial->getWindow();
+    ASSERT_NE(window, nullptr);
+    const auto hintText = [&] {
+        const auto* words = nodeCast<TextNode>(window->findChild(CName("Text"), 1));
+        return words ? narrow(words->getText()) : std::string();
+    };
+    EXPECT_EQ(hintText(), "%TutHQ_Welcome%");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(onScreen("BackButton")->isVisible()) << "the tutorial is not left halfway";
+    ASSERT_TRUE(runFor(500));
+    expectLooksLikeReference("HeadquartersTutorial");
+
+    // A click on the window: the next hint, and nothing bought.
+    ASSERT_TRUE(clickAt(middleOf(window)));
+    ASSERT_TRUE(runFor(100));
+    ASSERT_EQ(hq->getTutorial(), tutorial);
+    EXPECT_EQ(tutorial->getHintIndex(), 1);
+    EXPECT_EQ(hintText(), "%TutHQ_Boiler%");
+    EXPECT_EQ(hq->getPointsLeft(), 3u);
+
+    // The boiler it points at, clicked: bought, and the last hint.
+    BaseNode* boiler = hq->getUpgradesNode()->findChild(CName("Boiler"), 1);
+    ASSERT_NE(boiler, nullptr);
+    const uint64_t boilerClickedAt = m_game->getTotalTime();
+    ASSERT_TRUE(clickAt(middleOf(boiler->findChild(CName("HitArea"), 1))));
+    ASSERT_TRUE(runFor(100));
+    EXPECT_EQ(narrow(player->getStringW("Upgrades1")), "Boiler");
+    EXPECT_EQ(hq->getPointsLeft(), 2u);
+    ASSERT_EQ(hq->getTutorial(), tutorial);
+    EXPECT_EQ(tutorial->getHintIndex(), 2);
+    EXPECT_EQ(hintText(), "%TutHQ_Done%");
+
+    // The last hint ends by itself: the window goes, the back button comes
+    // back and the tutorial is not shown again.
+    ASSERT_TRUE(runUntil([&] { return hq->getTutorial() == nullptr; }));
+    EXPECT_GE(m_game->getTotalTime() - boilerClickedAt, 6000u) << "the last hint is shown for its time";
+    EXPECT_EQ(shownOnScreen("TutorialWindow"), nullptr);
+    EXPECT_TRUE(onScreen("BackButton")->isVisible());
+    EXPECT_FALSE(player->getBool("ShowTutorialHQ1"));
+
+    // The square is the player's: any part can be bought now.
+    BaseNode* clock = hq->getUpgradesNode()->findChild(CName("Clock"), 1);
+    ASSERT_NE(clock, nullptr);
+    ASSERT_TRUE(clickAt(middleOf(clock->findChild(CName("HitArea"), 1))));
+    ASSERT_TRUE(runFor(100));
+    EXPECT_EQ(narrow(player->getStringW("Upgrades1")), "Boiler;Clock");
+    EXPECT_EQ(hq->getPointsLeft(), 1u);
+}
+
 TEST_F(BetweenLevels, InTheSecondRoundEveryPartStandsAndThoseBoughtAgainShowTheirFinerForm) {
     // Every part bought once and three of them twice, with no point left:
     // nothing flashes or glows, and the picture holds both forms side by side.
