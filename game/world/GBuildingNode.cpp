@@ -1465,12 +1465,15 @@ void GBuildingNode::applySceneryStates() {
 }
 
 void GBuildingNode::applyTemplate() {
+    // Hidden or disabled (a later group's place until its group starts) it
+    // keeps the parts it has: they stay in its tree, and a sign it no longer
+    // knew of would show for ever once the place shows again.
+    if (!getSceneManager<BaseNode>() || !isVisible() || !isEnabled())
+        return;
     m_starIcons = m_smileIcon = m_featureText = m_damageIcon = m_selector = nullptr;
     m_workersText = m_ratingText = m_featureIcon = m_resourceAmountText = nullptr;
     m_featureProgress = nullptr;
     m_unreachableMarker = m_serveAreaMarker = m_serveAreaHull = nullptr;
-    if (!getSceneManager<BaseNode>() || !isVisible() || !isEnabled())
-        return;
     const CRefHandle<BaseNode> keepAlive = CRefHandle<BaseNode>::share(this);
     ControlNode::applyTemplate();
     ControlNode* root = getTemplateRoot();

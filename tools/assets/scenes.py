@@ -609,7 +609,9 @@ def marker_templates():
     out.append(workers)
 
     # The building site: scaffolding rising, the workers' hammering, the
-    # new building fading in, and its progress under it.
+    # new building fading in, and its progress on the place's ground right
+    # over the workers' plate, so that a place on the bottom row keeps it
+    # clear of the bottom panel.
     site = Node("BaseNode", "Construction").prop("vector3d", "Bounds", vec(96, 96))
     frame = sprite("Scaffold", MARKS + "Scaffold1.png", 0, -44, 2).prop("bool", "CanBeHit", "false")
     frame.prop("color", "TintColor", CLEAR_TINT)
@@ -623,7 +625,7 @@ def marker_templates():
     for state in ["Worker1", "Worker2", "Worker3", "Build"]:
         frame.state(state, hold(20))
     frame.state("End", tint(CLEAR_TINT))
-    bar = Node("ControlNode", "ProgressBar", "ProgressBarNode").prop("vector3d", "Position", vec(18, 100, 3))
+    bar = Node("ControlNode", "ProgressBar", "ProgressBarNode").prop("vector3d", "Position", vec(18, 60, 3))
     bar.prop("vector3d", "Bounds", vec(60, 10)).prop("int", "KnobType", 1)
     bar.add(sprite("SlidingArea", IMG + "common/ProgressBg.png", 0, 0, 0, stretch=(60, 10)),
             sprite("Knob", IMG + "common/ProgressFill.png", 0, 0, 0.1, stretch=(60, 10)))

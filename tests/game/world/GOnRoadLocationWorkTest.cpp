@@ -68,6 +68,17 @@ template <class T> T* make(BaseNode* parent, const char* name) {
     return node;
 }
 
+// The "UnreachableMarker" signs under `node` that show, as a player sees
+// them: each with its whole line of parents visible.
+int signsShown(const BaseNode* node) {
+    if (!node->isVisible())
+        return 0;
+    int shown = node->getName() == CName("UnreachableMarker") ? 1 : 0;
+    for (const BaseNode* child : node->getChildren())
+        shown += signsShown(child);
+    return shown;
+}
+
 int held(const GObjectNode* object, CName resource) { return object->getResource(resource); }
 
 // A headquarters with its walker templates, and a place by the road of the
@@ -219,20 +230,64 @@ TEST_F(RoadWork, WorkersArriveClearThePlaceOverItsWorkTimeAndGoHome) {
     EXPECT_EQ(held(hq, nameIdMaterials()), 7);
 }
 
-TEST_F(RoadWork, AClearedPlaceLeavesNoSignThatItIsOutOfReach) {
-    hq->spawnWorkers(3);
-    hq->addResource(nameIdMaterials(), 30);
-    BaseNode* marker = location->getUnreachableMarker();
-    ASSERT_NE(marker, nullptr);
-    location->startWork();
-    step(30000, [&] { return location->getWorkState() == GOnRoadLocationNode::Done; });
-    ASSERT_EQ(location->getWorkState(), GOnRoadLocationNode::Done);
-    // The level finds the ways again once the road is clear: the cleared
-    // place, out of the game now, is out of every way too, and its sign
-    // stays hidden.
-    EXPECT_FALSE(marker->isVisible());
-    location->updateReachability();
-    EXPECT_FALSE(marker->isVisible());
+TEST(GOnRoadLocationWork, AClearedOrTakenPlaceLeavesNoSignThatItIsOutOfReach) {
+    // An obstacle is cleared away; a pile or a wagon is taken, its store or
+    // its people carried to the town hall.
+    const struct {
+        const char* what;
+        int materials;
+        int gold;
+        int workers;
+        bool laterGroup;
+    } cases[] = {
+        {"an obstacle cleared", 0, 0, 0, false},
+        {"a pile of materials taken", 7, 0, 0, false},
+        {"a pile of gold taken", 0, 3, 0, false},
+        {"a wagon's people taken in", 0, 0, 2, false},
+        // A later group's place is hidden and disabled as the level starts,
+        // and a template applied to it then must not lose its sign.
+        {"a later group's wagon taken", 0, 0, 2, true},
+        {"a later group's pile taken", 7, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoadWorkScene s;
+        s.hq->spawnWorkers(3);
+        s.hq->addResource(nameIdMaterials(), 30);
+        if (c.materials > 0)
+            s.location->addResource(nameIdMaterials(), c.materials);
+        if (c.gold > 0)
+            s.location->addResource(nameIdGold(), c.gold);
+        if (c.workers > 0) {
+            s.location->setYieldedWorkers(c.workers);
+            s.location->addResource(nameIdWorkers(), c.workers);
+        }
+        if (c.laterGroup) {
+            s.location->setVisible(false);
+            s.location->setEnabled(false);
+            s.location->applyTemplate();
+            s.location->setEnabled(true);
+            s.location->setVisible(true);
+            s.location->refreshReachability();
+        }
+        BaseNode* marker = s.location->getUnreachableMarker();
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(signsShown(s.location), 0) << "reachable";
+        s.location->startWork();
+        s.step(30000, [&] { return s.location->getWorkState() == GOnRoadLocationNode::Done; });
+        ASSERT_EQ(s.location->getWorkState(), GOnRoadLocationNode::Done);
+        // The level finds the ways again once the road is clear: the place,
+        // out of the game now, is out of every way too, and its sign stays
+        // hidden while the workers walk home and after.
+        EXPECT_FALSE(marker->isVisible());
+        s.location->updateReachability();
+        EXPECT_FALSE(marker->isVisible());
+        s.step(10000, [&] { return s.hq->getWorkersCount() == 3 + c.workers; });
+        EXPECT_EQ(s.hq->getWorkersCount(), 3 + c.workers);
+        s.location->updateReachability();
+        EXPECT_FALSE(marker->isVisible()) << "after the walk home";
+        EXPECT_EQ(signsShown(s.location), 0) << "no sign in its tree shows";
+    }
 }
 
 TEST_F(RoadWork, APlaceThatYieldsWorkersClonesTheFirstOneIntoTheHeadquarters) {
