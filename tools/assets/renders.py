@@ -157,16 +157,40 @@ def render(job, extra=(), lit=None):
     return shadow
 
 
+def update_cache(cache, manifest_path, hashes, make_picture, check=False):
+    """Brings the pictures of a render cache up to date: `hashes` maps each
+    picture's name to the hash of its sources, `make_picture(name)` renders
+    it. With `check`, renders nothing. Returns the names that were (or are)
+    out of date."""
+    manifest = read_manifest(manifest_path)
+    stale = [name for name in hashes
+             if manifest.get(name) != (hashes[name], file_hash(os.path.join(cache, name + ".png")))]
+    if check:
+        return stale
+
+    def make(name):
+        path = os.path.join(cache, name + ".png")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        make_picture(name).save(path, optimize=True)
+        return name, (hashes[name], file_hash(path))
+
+    # Each render runs on one thread of its own; a few run side by side.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        for name, entry in pool.map(make, stale):
+            manifest[name] = entry
+    with open(manifest_path, "w", encoding="utf-8", newline="\n") as f:
+        for name in sorted(manifest):
+            if name in hashes:
+                f.write(f"{name} {manifest[name][0]} {manifest[name][1]}\n")
+    return stale
+
+
 def update(check=False):
     """Renders every job out of date with its sources; with `check`, renders
     nothing. Returns the names that were (or are) out of date."""
-    manifest = read_manifest()
     todo = jobs()
     hashes = {name: source_hash(name, job) for name, job in todo.items()}
-    stale = [name for name in todo
-             if manifest.get(name) != (hashes[name], file_hash(os.path.join(CACHE, name + ".png")))]
-    if check:
-        return stale
+    return update_cache(CACHE, MANIFEST, hashes, lambda name: render(todo[name]), check)
     def make(name):
         path = os.path.join(CACHE, name + ".png")
         os.makedirs(os.path.dirname(path), exist_ok=True)

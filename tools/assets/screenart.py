@@ -2,7 +2,6 @@
 with the result window's marks), the headquarters upgrade screen (atlas
 "HQ") and their backgrounds, in the style of art.py."""
 
-import concurrent.futures
 import functools
 import math
 import os
@@ -350,27 +349,9 @@ def hq_render(job, box, mask):
 def hq_update(check=False):
     """Renders what is out of date with its sources (with `check`, nothing);
     answers the names that were (or are) out of date."""
-    manifest = renders.read_manifest(HQ_MANIFEST)
     todo = hq_jobs()
     hashes = {name: renders.source_hash(f"hq/{name}{box}", job) for name, (job, box, _) in todo.items()}
-    stale = [name for name in todo
-             if manifest.get(name) != (hashes[name], renders.file_hash(os.path.join(HQ_CACHE, name + ".png")))]
-    if check:
-        return ["hq/" + name for name in stale]
-    os.makedirs(HQ_CACHE, exist_ok=True)
-
-    def make(name):
-        path = os.path.join(HQ_CACHE, name + ".png")
-        hq_render(*todo[name]).save(path, optimize=True)
-        return name, (hashes[name], renders.file_hash(path))
-
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
-        for name, entry in pool.map(make, stale):
-            manifest[name] = entry
-    with open(HQ_MANIFEST, "w", encoding="utf-8", newline="\n") as f:
-        for name in sorted(manifest):
-            if name in todo:
-                f.write(f"{name} {manifest[name][0]} {manifest[name][1]}\n")
+    stale = renders.update_cache(HQ_CACHE, HQ_MANIFEST, hashes, lambda name: hq_render(*todo[name]), check)
     return ["hq/" + name for name in stale]
 
 
