@@ -191,21 +191,6 @@ def update(check=False):
     todo = jobs()
     hashes = {name: source_hash(name, job) for name, job in todo.items()}
     return update_cache(CACHE, MANIFEST, hashes, lambda name: render(todo[name]), check)
-    def make(name):
-        path = os.path.join(CACHE, name + ".png")
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        render(todo[name]).save(path, optimize=True)
-        return name, (hashes[name], file_hash(path))
-
-    # Each render runs on one thread of its own; a few run side by side.
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
-        for name, entry in pool.map(make, stale):
-            manifest[name] = entry
-    with open(MANIFEST, "w", encoding="utf-8", newline="\n") as f:
-        for name in sorted(manifest):
-            if name in todo:
-                f.write(f"{name} {manifest[name][0]} {manifest[name][1]}\n")
-    return stale
 
 
 def copy_to(folder, group):
