@@ -846,11 +846,7 @@ TEST_F(PlayScreen, TheQuestVoiceFadesOutWhenTheScreenGoes) {
     startWithObjects();
     // The cue's sounds live until the game ends, after the test's body.
     static FakeSound::Board board;
-    CRefHandle<SoundCue> cue(new SoundCue(CName("Quest_Well")));
-    cue->setGroup(GGameApplication::GroupVoices);
-    CRefHandle<FakeSound> sound(new FakeSound(&board, 1));
-    cue->addVariant(sound.get());
-    ASSERT_TRUE(m_game->getEngine()->getSoundCueManager()->addCue(cue.get()));
+    ASSERT_TRUE(addFakeCue(board, "Quest_Well", GGameApplication::GroupVoices));
 
     CRefHandle<GGamePlayScene> screen(nodeCast<GGamePlayScene>(m_play->clone(nullptr, nullptr)));
     ASSERT_TRUE(screen->bindLevel(m_level.get()));
@@ -872,12 +868,8 @@ TEST_F(PlayScreen, TheMusicTurnedDownUnderTheVoiceComesBackWhenTheScreenGoes) {
     startWithObjects();
     m_game->getGlobalConfig()->QuestDialogueMusicThrottleValue = 0.5f;
     static FakeSound::Board board;
-    CRefHandle<SoundCue> cue(new SoundCue(CName("Quest_Well")));
-    cue->setGroup(GGameApplication::GroupVoices);
-    CRefHandle<FakeSound> sound(new FakeSound(&board, 1));
-    cue->addVariant(sound.get());
+    ASSERT_TRUE(addFakeCue(board, "Quest_Well", GGameApplication::GroupVoices));
     CSoundCueManager* cues = m_game->getEngine()->getSoundCueManager();
-    ASSERT_TRUE(cues->addCue(cue.get()));
     const float music = cues->getGroupVolume(GGameApplication::GroupMusic);
     ASSERT_GT(music, 0.0f);
 

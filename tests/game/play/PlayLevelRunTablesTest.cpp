@@ -81,22 +81,14 @@ protected:
         m_world->setRandomEventsPaused(false);
     }
 
-    // A cue of one fake sound counting its starts on `board`.
-    void addCue(const char* name, FakeSound::Board* board, int id) {
-        CRefHandle<SoundCue> cue(new SoundCue(CName(name)));
-        CRefHandle<FakeSound> sound(new FakeSound(board, id));
-        cue->addVariant(sound.get());
-        ASSERT_TRUE(m_game->getEngine()->getSoundCueManager()->addCue(cue.get()));
-    }
-
     // "AlmostEnd" (1) and "TimeOver" (2) counted on one board, and marks on
     // the clock of the fixture HUD, whose checkpoints sound them.
     FakeSound::Board& clockCues() {
         // The cues' sounds live until the game ends, after the test's body.
         static FakeSound::Board board;
         board.started.clear();
-        addCue("AlmostEnd", &board, 1);
-        addCue("TimeOver", &board, 2);
+        EXPECT_TRUE(addFakeCue(board, "AlmostEnd", -1, 1));
+        EXPECT_TRUE(addFakeCue(board, "TimeOver", -1, 2));
         giveClockMarks();
         return board;
     }
@@ -332,12 +324,8 @@ TEST_F(PlayLevelRunTables, LosingTheWindowOpensTheMenuOnlyOnceTheObjectivesWindo
           std::string(R"(<?xml version="1.0"?><SceneNode Type="GInGameMenuScene">)") +
               R"(<Properties><string Name="Name" Value="Menu"/></Properties></SceneNode>)");
     static FakeSound::Board board;
-    CRefHandle<SoundCue> cue(new SoundCue(CName("Hammer")));
-    cue->setGroup(GGameApplication::GroupInterfaceSounds);
-    CRefHandle<FakeSound> sound(new FakeSound(&board, 1));
-    cue->addVariant(sound.get());
+    ASSERT_TRUE(addFakeCue(board, "Hammer", GGameApplication::GroupInterfaceSounds));
     CSoundCueManager* cues = m_game->getEngine()->getSoundCueManager();
-    ASSERT_TRUE(cues->addCue(cue.get()));
     ASSERT_NE(cues->play(CName("Hammer"), false, 0), nullptr);
     ASSERT_EQ(board.sounds.back()->getState(), ISoundInstance::StatePlaying);
 
@@ -423,12 +411,8 @@ TEST_F(PlayLevelRunTables, AQuestTutorialReplacesTheOthersAndPausesTheLevelsSoun
     ASSERT_NE(m_play->getLevelTutorial(), nullptr);
     write("levels/level1/Quest.xml", R"(<Tutorial><Hint><Text Value="Clear the rocks"/></Hint></Tutorial>)");
     static FakeSound::Board board;
-    CRefHandle<SoundCue> cue(new SoundCue(CName("Hammer")));
-    cue->setGroup(GGameApplication::GroupInterfaceSounds);
-    CRefHandle<FakeSound> sound(new FakeSound(&board, 1));
-    cue->addVariant(sound.get());
+    ASSERT_TRUE(addFakeCue(board, "Hammer", GGameApplication::GroupInterfaceSounds));
     CSoundCueManager* cues = m_game->getEngine()->getSoundCueManager();
-    ASSERT_TRUE(cues->addCue(cue.get()));
     ASSERT_NE(cues->play(CName("Hammer"), false, 0), nullptr);
     ISoundInstance* hammer = board.sounds.back();
 

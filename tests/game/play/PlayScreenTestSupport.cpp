@@ -4,6 +4,8 @@
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEngine.h"
 #include "engine/io/CXmlStreamReader.h"
+#include "engine/sound/CSoundCueManager.h"
+#include "engine/sound/SoundCue.h"
 #include "engine/scene/TemplateCollectionNode.h"
 
 #include <algorithm>
@@ -152,6 +154,14 @@ void PlayScreenTest::restartGame() {
     m_game = nullptr;
     m_level = CRefHandle<PlayLevel>(new PlayLevel);
     startGame();
+}
+
+bool PlayScreenTest::addFakeCue(FakeSound::Board& board, const char* name, int32_t group, int id) {
+    CRefHandle<SoundCue> cue(new SoundCue(CName(name)));
+    cue->setGroup(group);
+    CRefHandle<FakeSound> sound(new FakeSound(&board, id));
+    cue->addVariant(sound.get());
+    return m_game->getEngine()->getSoundCueManager()->addCue(cue.get());
 }
 
 CProfileParameters* PlayScreenTest::player() const {

@@ -11,6 +11,7 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/IStationTrain.h"
+#include "tests/engine/sound/FakeSound.h"
 #include "tests/game/app/SceneFlowFixture.h"
 
 #include <string>
@@ -141,6 +142,10 @@ protected:
     void restartGame();
     // The current player's profile values.
     [[nodiscard]] CProfileParameters* player() const;
+    // A cue `name` of the sound group `group` (-1: none) added to the game,
+    // its one sound a fake counting its starts on `board` as `id` (the board
+    // must outlive the game).
+    [[nodiscard]] bool addFakeCue(FakeSound::Board& board, const char* name, int32_t group = -1, int id = 1);
     [[nodiscard]] static std::string text(const CStringW& s) { return std::string(CString(s).c_str()); }
 
     GGamePlayScene* m_play = nullptr;

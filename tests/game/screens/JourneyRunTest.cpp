@@ -232,12 +232,7 @@ TEST_F(Journey, ANewPlayerPlaysTheFirstThreeLevelsBetweenTheComicTheMapAndTheHea
     checkMap(3);
 
     // A restart: the player, her levels and her purchase were kept on disk.
-    m_game->release();
-    m_game = nullptr;
-    m_device.reset();
-    GGameApplication* game = start();
-    ASSERT_TRUE(game->init(CStringW()));
-    ASSERT_TRUE(settleOn("MainMenuScene"));
+    ASSERT_NO_FATAL_FAILURE(restartToTheMenu());
     ASSERT_NE(player(), nullptr);
     EXPECT_EQ(narrow(player()->getName()), "Ada");
     EXPECT_EQ(narrow(player()->getStringW("Upgrades1")), "Boiler");
@@ -294,12 +289,7 @@ TEST_F(Journey, TheMapTutorialsSkipLinkClosesItForGood) {
     EXPECT_EQ(player()->getInt("LevelIndex"), 0);
 
     // The choice was saved: a restart finds it.
-    m_game->release();
-    m_game = nullptr;
-    m_device.reset();
-    GGameApplication* game = start();
-    ASSERT_TRUE(game->init(CStringW()));
-    ASSERT_TRUE(settleOn("MainMenuScene"));
+    ASSERT_NO_FATAL_FAILURE(restartToTheMenu());
     EXPECT_FALSE(player()->getBool("ShowTutorialMap1"));
     EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
 }
@@ -326,11 +316,6 @@ TEST_F(Journey, TheLevelTutorialsSkipLinkClosesIt) {
     ASSERT_NE(screen->getWorld(), nullptr);
     EXPECT_FALSE(screen->getWorld()->isLevelPaused());
 
-    m_game->release();
-    m_game = nullptr;
-    m_device.reset();
-    GGameApplication* game = start();
-    ASSERT_TRUE(game->init(CStringW()));
-    ASSERT_TRUE(settleOn("MainMenuScene"));
+    ASSERT_NO_FATAL_FAILURE(restartToTheMenu());
     EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
 }

@@ -65,6 +65,18 @@ protected:
         ASSERT_TRUE(settleOn("MainMenuScene"));
     }
 
+    // A restart of the whole program with a player already made: the game
+    // reads its profiles from disk again and comes to the main menu.
+    // (ASSERT_NO_FATAL_FAILURE(restartToTheMenu()))
+    void restartToTheMenu() {
+        m_game->release();
+        m_game = nullptr;
+        m_device.reset();
+        GGameApplication* game = start();
+        ASSERT_TRUE(game->init(CStringW()));
+        ASSERT_TRUE(settleOn("MainMenuScene"));
+    }
+
     // The automatic player's step: the game's own clock moves by `ms`. The
     // game updates each kUpdateEveryMs of it, as the main loop's tick does;
     // each kDrawEveryMs the main loop itself runs the step, which also draws.
