@@ -177,6 +177,18 @@ def cue_pieces():
         "HQPartBuy": (cue(arp("E5 G5 C6", 0.1, 0.6), 56), 1.2),
         "TradePostArrival": (cue([(0, 0.5, "A5", 110), (0, 0.5, "C#6", 100), (0.6, 1.0, "A5", 110),
                                   (0.6, 1.0, "C#6", 100)], 73), 1.8),
+        # A shop's or a saloon's feature opens: the till's bell over a
+        # marimba run up to the tonic.
+        "FeatureCommercial": (midi([(0, 12, 110, [(s, l, pitch(n), v) for s, l, n, v in
+                                                  arp("C5 E5 G5 C6", 0.12, 0.5) + [(0.5, 1.2, "E6", 100)]]),
+                                    (1, 9, 100, [(0.5, 1.0, pitch("C7"), 110), (0.62, 1.0, pitch("G6"), 90)])],
+                                   132), 1.6),
+        # A mill's or a mine's feature starts: two strokes of the works and
+        # the low horn of the shift.
+        "FeatureFactory": (midi([(9, 0, 110, [(0, 0.2, 41, 120), (0.25, 0.15, 76, 100), (0.5, 0.2, 41, 120),
+                                              (0.75, 0.15, 76, 100), (1.0, 0.4, 56, 90)]),
+                                 (0, 58, 105, [(1.0, 1.0, pitch("C3"), 105), (1.0, 1.0, pitch("G3"), 95)])],
+                                126), 1.9),
     }
 
 
