@@ -112,6 +112,13 @@ void playCue(CName cue, bool unique) {
         static_cast<void>(cues->play(cue, unique, 0));
 }
 
+// Stops the oldest playing instance of `cue` with its group's fade-out.
+void stopCue(CName cue) {
+    CEngine* engine = findEngineInstance();
+    if (CSoundCueManager* cues = engine ? engine->getSoundCueManager() : nullptr)
+        cues->stop(cue, 0);
+}
+
 CRandom* engineRandom() { return CEngineManagers::instance().getRandom(); }
 
 // min + (max - min) x a fast random fraction; min for an empty range.
@@ -1001,8 +1008,11 @@ bool GGameLevelScene::update(uint32_t elapsed) {
 
     if (m_weatherNode && m_weatherTimeLeft > 0) {
         m_weatherTimeLeft -= dt;
-        if (m_weatherTimeLeft <= 0)
+        if (m_weatherTimeLeft <= 0) {
             m_weatherNode->setEnabled(false);
+            // The rain is heard only while it falls.
+            stopCue(rainCue());
+        }
     }
     return true;
 }
@@ -1162,6 +1172,22 @@ bool GGameLevelScene::onSceneStarted(CEventSceneChangeStarted* event) {
     return true;
 }
 
+bool GGameLevelScene::weatherFiles(int setting, const char*& configuration, const char16_t*& texture) {
+    if (setting == 3) {
+        configuration = "levels/common/Effects/Snow.xml";
+        texture = u"particles/Snow.png";
+        return true;
+    }
+    if (setting == 0) {
+        configuration = "levels/common/Effects/Rain.xml";
+        texture = u"particles/Rain.png";
+        return true;
+    }
+    configuration = nullptr;
+    texture = nullptr;
+    return false;
+}
+
 void GGameLevelScene::createWeatherNode() {
     m_weatherNode.reset(new GWeatherParticlesNode(getContentName(), nullptr, getSceneManager<BaseNode>()));
     addChild(m_weatherNode.get());
@@ -1169,14 +1195,10 @@ void GGameLevelScene::createWeatherNode() {
     m_weatherNode->setEnabled(false);
     const GlobalConfig* global = getGlobalConfig();
     const int setting = global ? global->levelSettingIndex(m_levelNumber) : 0;
+    const char* configuration = nullptr;
     const char16_t* texture = nullptr;
-    if (setting == 3) {
-        m_weatherNode->setConfigurationFilename(CString("levels/common/Effects/Snow.xml"));
-        texture = u"particles/Snow.png";
-    } else if (setting == 0) {
-        m_weatherNode->setConfigurationFilename(CString("levels/common/Effects/Rain.xml"));
-        texture = u"particles/Rain.png";
-    }
+    if (weatherFiles(setting, configuration, texture))
+        m_weatherNode->setConfigurationFilename(CString(configuration));
     IContentManager* content = getContentName().owner();
     if (texture && content) {
         IContent* loaded = content->load(ContentTypeAtlasTexture, CStringW(texture), false);

@@ -280,6 +280,10 @@ public:
     [[nodiscard]] BaseNode* getTrainLayer() const { return m_trainLayer.get(); }
     [[nodiscard]] GWGridNode* getWalkGrid() const { return m_walkGrid; }
     [[nodiscard]] GWeatherParticlesNode* getWeatherNode() const { return m_weatherNode.get(); }
+    // The configuration file and the particle picture of the weather a
+    // level of scenery setting `setting` (0 to 3) has: rain in the first
+    // setting, snow in the last. False, and both null, for the others.
+    static bool weatherFiles(int setting, const char*& configuration, const char16_t*& texture);
     [[nodiscard]] int getWeatherTimeLeft() const { return m_weatherTimeLeft; }
     [[nodiscard]] GBuildingNode* getSelectedBuilding() const { return m_selected; }
     [[nodiscard]] GBuildingNode* getPreviousSelection() const { return m_previousSelected; }

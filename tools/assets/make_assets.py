@@ -38,6 +38,7 @@ import screenart  # noqa: E402
 import sounds  # noqa: E402
 import texts  # noqa: E402
 import voices  # noqa: E402
+import weather  # noqa: E402
 import wideart  # noqa: E402
 
 # Files and folders under assets/ that this script owns; everything else there
@@ -49,7 +50,7 @@ OWNED = ["atlases/Common.xml", "atlases/Common.png", "atlases/MainMenu.xml", "at
         ["scenes/" + name for name in scenes.SCENES] + list(config.files()) + \
         [f"atlases/Setting{n}.png" for n in levelart.PALETTES] + [f"atlases/Level{n}.xml" for n in levels.sources()] + \
         [f"levels/level{n}" for n in levels.sources()] + [f"atlases/{a}.{e}" for a in ("Buildings", "Env1", "Env2") for e in ("xml", "png")] + \
-        ["levels/common/TemplateCollection.mscn"] + \
+        ["levels/common/TemplateCollection.mscn", "levels/common/Effects", "particles"] + \
         comics.owned() + list(levels.screen_tutorials())
 
 hudscenes.install(scenes, texts, OWNED)
@@ -247,8 +248,9 @@ def main():
     save(art.cursor(32), f"{out}/scenes/CursorFullScreen.png")
 
     write_text(f"{out}/logos/Logos.xml", logos_xml())
-    for path, text in config.files().items():
+    for path, text in {**config.files(), **weather.files()}.items():
         write_text(f"{out}/{path}", text)
+    weather.draw(out, save)
     write_text(f"{out}/scenes/ParticleCollection.xml",
                '<?xml version="1.0" encoding="utf-8"?>\n<ParticleCollection>\n</ParticleCollection>\n')
     for name, build in scenes.SCENES.items():

@@ -15,7 +15,7 @@
 #include "game/nodes/GCounterTextNode.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GGameLevelScene.h"
-#include "tests/game/app/FrontEndRunFixture.h"
+#include "tests/game/play/FixtureLevelRun.h"
 
 #include <gtest/gtest.h>
 
@@ -26,62 +26,19 @@ using frontend::narrow;
 
 namespace {
 
-const std::filesystem::path kFixtureLevel = sceneflow::kSourceFolder / "tests/game/world/data/level1";
-
-std::string readText(const std::filesystem::path& path) {
-    const std::vector<uint8_t> bytes = readAllBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Replaces every `from` in `text` by `to`.
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 // The visible text of the control `name` under `parent`, one level deep.
 std::string shownText(const BaseNode* parent, const char* name) {
     const auto* text = parent ? nodeCast<TextNode>(const_cast<BaseNode*>(parent->findChild(CName(name), 1))) : nullptr;
     return text && text->isVisible() ? narrow(text->getText()) : std::string();
 }
 
-class PlayHudOverLevel : public frontend::FrontEndRun {
+class PlayHudOverLevel : public frontend::FixtureLevelRun {
 protected:
     void SetUp() override {
-        FrontEndRun::SetUp();
-        m_references = sceneflow::kSourceFolder / "tests/game/play/data";
-        // The fixture level takes the first level's folder.
-        for (const char* name : {"LevelConfiguration.xml", "Tutorial.xml", "wgrid.bin"})
-            (void)m_dir.write(std::string("assets/levels/level1/") + name, readAllBytes(kFixtureLevel / name));
-        // It names its pictures from its place in the repository.
-        std::string level = readText(kFixtureLevel / "Level.mscn");
-        replaceAll(level, "../../../../../assets/", "../../");
+        FixtureLevelRun::SetUp();
         // A station stands by the railway and a shop by the road; the
         // houses of the first objectives group are the player's to build.
-        for (const auto& [place, type] : {std::pair{"Place1", "RailRoadStation1"}, std::pair{"Place10", "Shop1"}}) {
-            const size_t name = level.find(std::string("Value=\"") + place + "\"");
-            ASSERT_NE(name, std::string::npos) << place;
-            const std::string from = "Value=\"BuildingPlace\"";
-            const size_t at = level.find(from, name);
-            ASSERT_NE(at, std::string::npos) << place;
-            level.replace(at, from.size(), std::string("Value=\"") + type + "\"");
-        }
-        (void)m_dir.write("assets/levels/level1/Level.mscn", std::vector<uint8_t>(level.begin(), level.end()));
-        // Until the assets bring a template collection of the levels' own,
-        // the game's holds the buildings and walkers the level clones.
-        if (!std::filesystem::exists(m_dir.path() / "assets/levels/common/TemplateCollection.mscn")) {
-            std::string templates = readText(sceneflow::kSourceFolder / "assets/scenes/TemplateCollection.mscn");
-            replaceAll(templates, "Value=\"../", "Value=\"../../");
-            (void)m_dir.write("assets/levels/common/TemplateCollection.mscn",
-                              std::vector<uint8_t>(templates.begin(), templates.end()));
-        }
-    }
-
-    [[nodiscard]] GGamePlayScene* play() const {
-        for (BaseNode* scene : m_game->getSceneManager()->getChildren())
-            if (auto* found = nodeCast<GGamePlayScene>(scene))
-                return found;
-        return nullptr;
+        ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(1, 1, {{"Place1", "RailRoadStation1"}, {"Place10", "Shop1"}}));
     }
 };
 
