@@ -170,6 +170,39 @@ def puff():
     return smooth(24, 20, draw)
 
 
+def hull_dash():
+    """A short rounded dash: the serve-area outline is a chain of them laid
+    along its path, each turned with it (its middle is its pivot)."""
+    def draw(d, s):
+        d.rounded_rectangle((0, 0, 12 * s - 1, 6 * s - 1), 3 * s, fill=art.BRASS_DARK)
+        d.rounded_rectangle((1 * s, 1 * s, 11 * s - 1, 5 * s - 1), 2 * s, fill=(255, 226, 120, 255))
+    return smooth(12, 6, draw)
+
+
+def note_sign():
+    """A round badge with two joined notes: a building's feature is ready,
+    a click starts it."""
+    def draw(d, s):
+        d.polygon([(13 * s, 24 * s), (19 * s, 24 * s), (16 * s, 31 * s)], fill=art.BRASS_DARK)
+        disc(d, s, (2, 2, 30, 30), (250, 206, 74, 255), art.BRASS_DARK, 3)
+        for x in (11, 20):
+            d.ellipse(((x - 3) * s, 17 * s, (x + 2) * s, 22 * s), fill=art.INK)
+            d.line(((x + 1.5) * s, 9 * s, (x + 1.5) * s, 19.5 * s), fill=art.INK, width=2 * s)
+        d.polygon([(11.5 * s, 8 * s), (22.5 * s, 7 * s), (22.5 * s, 10 * s), (11.5 * s, 11 * s)], fill=art.INK)
+    return smooth(32, 32, draw)
+
+
+def feature_bar(full):
+    """A feature's time: the empty track, or the same bar filled."""
+    def draw(d, s):
+        d.rounded_rectangle((0, 0, 38 * s - 1, 8 * s - 1), 3 * s, fill=art.INK)
+        inner = (250, 206, 74, 255) if full else (86, 74, 62, 255)
+        d.rounded_rectangle((1 * s, 1 * s, 37 * s - 1, 7 * s - 1), 2 * s, fill=inner)
+        if full:
+            d.line((3 * s, 2.5 * s, 35 * s, 2.5 * s), fill=(255, 240, 180, 255), width=s)
+    return smooth(38, 8, draw)
+
+
 def draw_markers(folder, save):
     save(selector((255, 236, 150, 255), 220), f"{folder}/SelectorHover.png")
     save(selector((250, 196, 60, 255), 255), f"{folder}/SelectorFocus.png")
@@ -194,3 +227,7 @@ def draw_markers(folder, save):
     save(ground_ring((110, 200, 96, 255)), f"{folder}/ServeSource.png")
     save(ground_ring((96, 160, 230, 255)), f"{folder}/ServeReceiver.png")
     save(puff(), f"{folder}/Puff.png")
+    save(hull_dash(), f"{folder}/HullDash.png")
+    save(note_sign(), f"{folder}/FeatureReady.png")
+    save(feature_bar(False), f"{folder}/FeatureBarEmpty.png")
+    save(feature_bar(True), f"{folder}/FeatureBarFull.png")

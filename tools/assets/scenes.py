@@ -370,6 +370,35 @@ def serve_marker(side):
     return marker.add(patch)
 
 
+def serve_area_hull():
+    """The outline drawn round the places a building would serve while its
+    entry of the build list is pointed at: a chain of dashes that fades in
+    and, a while later, out."""
+    hull = Node("BaseNode", "ServeAreaConvexHull", "GConvexHullNode").prop("color", "TintColor", CLEAR_TINT)
+    hull.prop("bool", "CanBeHit", "false")
+    dash = sprite("HullElement", MARKS + "HullDash.png").prop("vector2d", "PivotPoint", "6;3")
+    hull.add(dash.prop("bool", "CanBeHit", "false"))
+    hull.state("Appear", keyframes("color", "TintColor", [(0, CLEAR_TINT), (250, SHOWN)]))
+    hull.state("Disappear", keyframes("color", "TintColor", [(0, SHOWN), (400, CLEAR_TINT)]))
+    return hull
+
+
+def feature_display(side):
+    """What a building with a feature (a dance, a concert) shows: over its
+    roof the sign that the feature is ready to start, and on the place's
+    ground, where a building site shows its progress, the bar of the
+    feature's time, which empties while the feature runs and fills again
+    while it recharges."""
+    icon = sign("FeatureIcon", "FeatureReady.png", side / 2 - 16, -38)
+    icon.prop("color", "TintColor", CLEAR_TINT)
+    bar = Node("ControlNode", "FeatureProgress", "GTwoSpritesProgressBarNode")
+    bar.prop("vector3d", "Position", vec(side / 2 - 19, 62, 3)).prop("vector3d", "Bounds", vec(38, 8))
+    bar.prop("bool", "CanBeHit", "false").prop("bool", "Visible", "false")
+    bar.prop("atlasTexture", "AtlasTexture1", MARKS + "FeatureBarEmpty.png")
+    bar.prop("atlasTexture", "AtlasTexture2", MARKS + "FeatureBarFull.png")
+    return [icon, bar]
+
+
 def star_icons(side):
     """Four stars over an apartment: one filled per level, the next one
     empty while the next level is on offer."""
@@ -507,9 +536,13 @@ def building_templates():
             tpl.add(smoke(side))
         if kind == "Apartment":
             tpl.add(star_icons(side))
+        if kind != "OnRoad":
+            tpl.add(serve_area_hull())
         if record.get("ActiveFeature"):
-            # The sign that shows a feature waits for its workers.
-            tpl.add(sign("Marker", "Worker.png", side / 2 - 8, -30))
+            # The sign that shows a feature waits for its workers (its task
+            # shows it then).
+            tpl.add(sign("Marker", "Worker.png", side / 2 - 8, -30).prop("color", "TintColor", CLEAR_TINT))
+            tpl.add(*feature_display(side))
         if kind == "MajorOffice":
             headquarters_parts(tpl, side)
         out.append(tpl)

@@ -1,25 +1,55 @@
 // What the town shows besides its buildings, through the real game on its
 // own assets with the fixture level of the world's tests: the rain of the
-// first season and the snow of the last when the level's weather comes.
-// Each is compared with its reference picture (BM_UPDATE_REFERENCES=1
-// writes them anew; look at them before committing them).
+// first season and the snow of the last when the level's weather comes, the
+// outline round the places a building would serve while its build-list
+// entry is pointed at, and a feature's sign and time bar over the building
+// that offers it. Each is compared with its reference picture
+// (BM_UPDATE_REFERENCES=1 writes them anew; look at them before committing
+// them).
 
+#include "engine/core/CEventUpdate.h"
+#include "engine/nodes/BaseListNode.h"
+#include "engine/scene/CNodeState.h"
 #include "engine/sound/CSoundCueManager.h"
+#include "game/config/GActiveFeature.h"
+#include "game/config/GActiveFeatureList.h"
 #include "game/config/GGameMessage.h"
 #include "game/config/GRandomEventMessages.h"
+#include "game/nodes/GConvexHullNode.h"
+#include "game/nodes/GTwoSpritesProgressBarNode.h"
 #include "game/nodes/GWeatherParticlesNode.h"
+#include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "tests/game/play/FixtureLevelRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
 
+std::string stateOf(const BaseNode* node) {
+    const CNodeState* state = node ? node->getCurrentState() : nullptr;
+    return state ? std::string(state->getName().str().c_str()) : std::string();
+}
+
 class TownSignsAndWeather : public frontend::FixtureLevelRun {
 protected:
+    // `ms` of the game's clock in update steps of 100 ms, as a slow
+    // machine's main loop takes them, then two frames drawn.
+    void advance(int ms) {
+        for (; ms > 0; ms -= 100) {
+            CRefHandle<CEvent> update(new CEventUpdate(uint32_t(std::min(ms, 100))));
+            (void)m_game->getEngine()->postEvent(update.get());
+        }
+        ASSERT_TRUE(runSteps(2));
+    }
+
     [[nodiscard]] GGameLevelScene* town() const { return play()->getWorld(); }
+    [[nodiscard]] GBuildingNode* place(const char* name) const {
+        return nodeCast<GBuildingNode>(town()->findChild(CName(name), 2));
+    }
 };
 
 } // namespace
@@ -78,3 +108,82 @@ INSTANTIATE_TEST_SUITE_P(Seasons, TownWeather,
                          [](const ::testing::TestParamInfo<WeatherCase>& info) {
                              return std::string(info.param.picture);
                          });
+
+// A shop's entry of the build list pointed at over an empty place: after a
+// moment a dashed outline rises round the places the shop would serve, and
+// goes with the shop's preview when the pointer leaves the list.
+TEST_F(TownSignsAndWeather, ABuildListEntryPointedAtOutlinesThePlacesItWouldServe) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(
+        1, 1,
+        {{"Place3", "Apartment3"}, {"Place4", "Apartment4"}, {"Place8", "Apartment3"}, {"Place10", "Apartment3"}}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(1));
+    GBuildingNode* empty = place("Place9");
+    ASSERT_NE(empty, nullptr);
+    ASSERT_TRUE(clickAt(middleOf(empty)));
+    ASSERT_TRUE(click("CommercialButton"));
+    ASSERT_TRUE(runFor(300));
+    auto* list = dynamic_cast<BaseListNode*>(onScreen("CommercialBuildList"));
+    ASSERT_NE(list, nullptr);
+    BaseNode* entry = list->getElement(0);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(moveTo(middleOf(entry)));
+    ASSERT_TRUE(runFor(900));
+
+    auto* hull = nodeCast<GConvexHullNode>(empty->getServeAreaHull());
+    ASSERT_NE(hull, nullptr) << "the previewed building's template carries the outline";
+    EXPECT_TRUE(hull->isVisible());
+    EXPECT_EQ(stateOf(hull), "Appear");
+    ASSERT_NE(hull->getElementHolder(), nullptr);
+    EXPECT_GT(hull->getElementHolder()->getChildren().size(), 10u);
+    expectLooksLikeReference("LevelServeAreaOutline");
+
+    // The place shows its own look again, without an outline.
+    ASSERT_TRUE(moveTo({512, 40}));
+    ASSERT_TRUE(runFor(600));
+    const BaseNode* after = empty->getServeAreaHull();
+    EXPECT_TRUE(!after || !after->isVisible() || after->getTintColor().alpha() <= 10);
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// A saloon's dance: while it recharges its bar fills; once it is ready
+// its sign shows and the bar stands full; a click starts it, a worker
+// comes, and while it lasts the bar empties.
+TEST_F(TownSignsAndWeather, AFeaturesSignAndTimeBarStandOverItsBuilding) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(
+        1, 1, {{"Place8", "Apartment3"}, {"Place9", "Shop1"}, {"Place10", "Saloon1"}, {"Place4", "Apartment3"}}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(1));
+    GBuildingNode* saloon = place("Place10");
+    ASSERT_NE(saloon, nullptr);
+    GTwoSpritesProgressBarNode* bar = saloon->getFeatureProgress();
+    ASSERT_NE(bar, nullptr) << "the saloon's template carries the feature's bar";
+    ASSERT_NE(saloon->getFeatureIcon(), nullptr);
+    const GActiveFeature* dance = saloon->getFeatures()->get(0);
+    ASSERT_NE(dance, nullptr);
+    // The level's clock starts with the player's first click on the town.
+    ASSERT_TRUE(clickAt({900, 470}));
+    EXPECT_EQ(dance->getState(), GActiveFeature::Recharging);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_LT(bar->getValue(), 0.1f);
+
+    advance(dance->RechargeTime / 2);
+    EXPECT_EQ(dance->getState(), GActiveFeature::Recharging);
+    EXPECT_NEAR(bar->getValue(), 0.5f, 0.1f) << "the bar fills as the dance recharges";
+    EXPECT_NE(stateOf(saloon->getFeatureIcon()), "Appear");
+    expectLooksLikeReference("LevelFeatureRecharging");
+
+    advance(dance->RechargeTime / 2 + 1000);
+    ASSERT_EQ(dance->getState(), GActiveFeature::Ready);
+    EXPECT_FLOAT_EQ(bar->getValue(), 1.0f);
+    EXPECT_EQ(stateOf(saloon->getFeatureIcon()), "Appear");
+    ASSERT_TRUE(runFor(500));
+    expectLooksLikeReference("LevelFeatureReady");
+
+    ASSERT_TRUE(clickAt(middleOf(saloon)));
+    ASSERT_TRUE(runUntil([&] { return dance->getState() == GActiveFeature::Active; }));
+    advance(dance->DurationTime / 2);
+    EXPECT_NEAR(bar->getValue(), 0.5f, 0.1f) << "the bar empties while the dance lasts";
+    EXPECT_EQ(stateOf(saloon->getFeatureIcon()), "Disappear");
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
