@@ -472,9 +472,8 @@ void GGameLevelScene::setLevelConfiguration(LevelConfiguration* configuration) {
             place->claimServedBuildings();
 
         auto takeType = [objects](GBuildingNode* location) {
-            GBuildingConfig* type = location->getTemplateName() == CName()
-                                        ? nullptr
-                                        : objects->findBuilding(location->getTemplateName());
+            GBuildingConfig* type =
+                location->getTemplateName() == CName() ? nullptr : objects->findBuilding(location->getTemplateName());
             if (type)
                 location->setType(type, false, false);
             return type != nullptr;
@@ -1054,7 +1053,26 @@ void GGameLevelScene::callTrain() {
 // ---------------------------------------------------------------------------
 // Objectives
 
+// A group start and a group completion recalculate the level, and every
+// recalculation evaluates the objectives again. Evaluating from within would
+// complete a group twice (the inner call completes it, then the outer one
+// finishes its own evaluation of the same group) and go one level deeper per
+// group that is complete when it starts; so a call made during an evaluation
+// only asks for another pass of the loop here.
 void GGameLevelScene::checkObjectives() {
+    if (m_checkingObjectives) {
+        m_objectivesRecheck = true;
+        return;
+    }
+    m_checkingObjectives = true;
+    do {
+        m_objectivesRecheck = false;
+        evaluateObjectivesGroup();
+    } while (m_objectivesRecheck);
+    m_checkingObjectives = false;
+}
+
+void GGameLevelScene::evaluateObjectivesGroup() {
     LevelConfiguration* configuration = m_levelConfiguration.get();
     if (!m_objectivesActive || !configuration || m_groupComplete)
         return;
@@ -1318,11 +1336,10 @@ bool GGameLevelScene::onBuildingDestroyed(CEvent* event) {
     return false;
 }
 
-GBuildingNode* GGameLevelScene::createPile(GBuildingNode* building, CName templateName,
-                                           const GResourceMap& resources) {
+GBuildingNode* GGameLevelScene::createPile(GBuildingNode* building, CName templateName, const GResourceMap& resources) {
     BaseNode* parent = m_locationsNode ? m_locationsNode : static_cast<BaseNode*>(this);
-    CRefHandle<BaseNode> node(CNodeFactory::getShared()->createNode(
-        CStringW(u"GOnRoadLocationNode"), CObjectName(getContentName().owner(), CStringW())));
+    CRefHandle<BaseNode> node(CNodeFactory::getShared()->createNode(CStringW(u"GOnRoadLocationNode"),
+                                                                    CObjectName(getContentName().owner(), CStringW())));
     auto* pile = nodeCast<GBuildingNode>(node.get());
     if (!pile || !pile->isKindOf(ILevelLocation::TypeId))
         return nullptr;
@@ -1526,8 +1543,7 @@ bool GGameLevelScene::onResourcesEvent(CEvent* event) {
     for (GBuildingNode* place : m_places) {
         const GBuildingConfig* type = place->getType();
         if (!type || type->Level <= 0 || type->Kind != GBuildingType::Produce || !place->isReachable() ||
-            !place->hasRequiredServices() || !place->isOperating() ||
-            place->getRandomResourceTimer() < EventGuardMs)
+            !place->hasRequiredServices() || !place->isOperating() || place->getRandomResourceTimer() < EventGuardMs)
             continue;
         if (matchesEventFilters(place, request->getBuildingTypes(), request->getPlaceNames()))
             candidates.push_back(place);
@@ -1578,8 +1594,7 @@ bool GGameLevelScene::onBuildingExistsQuery(CEvent* event) {
     for (GBuildingNode* place : m_places) {
         const GBuildingConfig* type = place->getType();
         if (type && contains(query->getBuildingTypes(), type->Name) &&
-            place->getTaskKind() != GBuildingNode::TaskBuild &&
-            (places.empty() || contains(places, place->getName())))
+            place->getTaskKind() != GBuildingNode::TaskBuild && (places.empty() || contains(places, place->getName())))
             query->setAnswer(true);
     }
     return true;
@@ -1616,8 +1631,7 @@ bool GGameLevelScene::initWalkGrid() {
     return true;
 }
 
-bool GGameLevelScene::findPath(const CVector2d& from, const CVector2d& to, CArray<CVector2d>& points,
-                               bool straighten) {
+bool GGameLevelScene::findPath(const CVector2d& from, const CVector2d& to, CArray<CVector2d>& points, bool straighten) {
     if (!m_walkGrid)
         return false;
     const GGridPlacement grid = gridPlacement();

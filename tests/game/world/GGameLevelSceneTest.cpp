@@ -28,10 +28,10 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GRandomEventMessages.h"
 #include "game/config/GRandomEventRequest.h"
-#include "game/config/RandomEvents.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
+#include "game/config/RandomEvents.h"
 #include "game/nodes/GPolygonNode.h"
 #include "game/nodes/GWeatherParticlesNode.h"
 #include "game/world/GBuildingNode.h"
@@ -403,6 +403,45 @@ TEST_F(GGameLevelSceneTest, TheLastGroupPostsCompletionThenTheLevelEndAndNothing
     EXPECT_EQ(manager->ids(), std::vector<int>{4102});
 }
 
+TEST_F(GGameLevelSceneTest, GroupsMetWhenTheyStartCompleteOnceEach) {
+    // The goals are met before the play screen lets the objectives run: the
+    // first evaluation starts each group and completes it at once. The last
+    // group's completion and the level's end come once; a level of many such
+    // groups is worked through without going deeper per group.
+    struct Case {
+        int groups;
+        std::vector<int> expected; // the first ids of 4096 to 4098 posted
+    };
+    const Case cases[] = {
+        {1, {4097, 4098, 4096}},
+        {2, {4097, 4098, 4097, 4098, 4096}},
+        {50000, {4097, 4098, 4097, 4098}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.groups);
+        ASSERT_TRUE(load(level(kPlaces)));
+        std::string rules = "<Level><Objectives>";
+        for (int g = 0; g < c.groups; ++g)
+            rules += "<ObjectivesGroup Time=\"100\"><Objective Type=\"Money\" Value=\"1\"/></ObjectivesGroup>";
+        start(rules + "</Objectives></Level>");
+        find<TestHeadquarters>("HQ")->addResource(CName("Money"), 1);
+        manager->posted.clear();
+
+        scene->setObjectivesActive(true);
+        scene->recalculate();
+        const std::vector<int> ids = manager->ids(4096, 4098);
+        ASSERT_GE(ids.size(), c.expected.size());
+        EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + std::ptrdiff_t(c.expected.size())), c.expected);
+        EXPECT_EQ(ids.size(), size_t(c.groups) * 2 + 1);
+        EXPECT_EQ(manager->ids(4096, 4096).size(), 1u);
+        EXPECT_EQ(ids.back(), 4096);
+        ASSERT_NE(scene->getGroupResults(), nullptr);
+        EXPECT_EQ(scene->getGroupResults()->size(), uint32_t(c.groups));
+        EXPECT_EQ(scene->getGroupIndex(), c.groups - 1);
+        EXPECT_TRUE(scene->isGroupComplete());
+    }
+}
+
 TEST_F(GGameLevelSceneTest, CollectingALetterPaysAndDoesNotSelect) {
     ASSERT_TRUE(load(level(kPlaces)));
     start(levelRules("", 1));
@@ -480,8 +519,7 @@ TEST_F(GGameLevelSceneTest, BrokenBuildingEventsPickByFilterKindAndRepairTime) {
     const Case cases[] = {
         {"a regular event breaks only apartments", false, {}, {}, 10000, "Place1"},
         {"a one-time event may break a shop", true, {"Shop"}, {}, 10000, "Place3"},
-        {"the place filter leaves only the shop, which a regular event spares", false, {}, {"Place3"}, 10000,
-         nullptr},
+        {"the place filter leaves only the shop, which a regular event spares", false, {}, {"Place3"}, 10000, nullptr},
         {"repaired less than 10 s ago", false, {}, {}, 9999, nullptr},
         {"repaired exactly 10 s ago", false, {}, {"Place1"}, 10000, "Place1"},
     };
@@ -614,12 +652,12 @@ TEST_F(GGameLevelSceneTest, ADayEndPaysTheIncomeRoundedToTheNearestCoin) {
 }
 
 TEST_F(GGameLevelSceneTest, LocationsOfALaterGroupWaitHiddenUntilItStarts) {
-    const std::string locations = node(
-        "BaseNode", "OnRoadLocations", {},
-        node("GOnRoadLocationNode", "Location1", box(100, 100, 20, 20) + templated("Rock")) +
-            node("BaseNode", "Group2", "<bool Name=\"Visible\" Value=\"false\"/>",
-                 node("GOnRoadLocationNode", "Later", box(140, 100, 20, 20) + templated("Rock")) +
-                     node("BaseNode", "Sign", {}, "<States><State Name=\"Appear\"/></States>")));
+    const std::string locations =
+        node("BaseNode", "OnRoadLocations", {},
+             node("GOnRoadLocationNode", "Location1", box(100, 100, 20, 20) + templated("Rock")) +
+                 node("BaseNode", "Group2", "<bool Name=\"Visible\" Value=\"false\"/>",
+                      node("GOnRoadLocationNode", "Later", box(140, 100, 20, 20) + templated("Rock")) +
+                          node("BaseNode", "Sign", {}, "<States><State Name=\"Appear\"/></States>")));
     ASSERT_TRUE(load(level(kPlaces + locations)));
     start(levelRules("", 2));
     auto* later = find<TestLocation>("Later");
@@ -758,7 +796,8 @@ TEST_F(GGameLevelSceneTest, TheQueryMessageAnswersWhetherATypeStandsAnywhere) {
 
 TEST_F(GGameLevelSceneTest, PauseRequestsStopTheSchedulerUntilTheLevelIsLeftAndRequestsStopWithTheScene) {
     ASSERT_TRUE(load(level(kPlaces)));
-    start(levelRules("<RandomEvents><Event Type=\"RegularLetterRequest\" PeriodRange=\"1000,1000\"/></RandomEvents>", 1));
+    start(
+        levelRules("<RandomEvents><Event Type=\"RegularLetterRequest\" PeriodRange=\"1000,1000\"/></RandomEvents>", 1));
     CRefHandle<CUpdateScheduler> scheduler(new CUpdateScheduler);
     scene->setSceneScheduler(scheduler.get());
     GRandomEventRequest* request = rulesRecord->getRandomEvents()->get(0);
@@ -830,11 +869,11 @@ TEST_F(GGameLevelSceneTest, AStationShowsTheStripNamedAfterItWithinItsRowOnly) {
 }
 
 TEST_F(GGameLevelSceneTest, TheFirstTrainComesToTheFirstReadyStationAtOnce) {
-    const std::string places = node(
-        "ControlNode", "Buildings", {},
-        node("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")) +
-            node("GBuildingNode", "Place2", box(100, 200, 50, 50) + templated("RailRoadStation1")) +
-            node("GBuildingNode", "Place3", box(200, 200, 50, 50) + templated("RailRoadStation1")));
+    const std::string places =
+        node("ControlNode", "Buildings", {},
+             node("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")) +
+                 node("GBuildingNode", "Place2", box(100, 200, 50, 50) + templated("RailRoadStation1")) +
+                 node("GBuildingNode", "Place3", box(200, 200, 50, 50) + templated("RailRoadStation1")));
     ASSERT_TRUE(load(level(places)));
     start(levelRules("", 1));
     const CArray<GObjectNode*>& pool = scene->getTrainPool();
@@ -865,12 +904,11 @@ TEST_F(GGameLevelSceneTest, TheFirstTrainComesToTheFirstReadyStationAtOnce) {
 }
 
 TEST_F(GGameLevelSceneTest, SmokeOfALocationMakesWhatItCoversUnhittable) {
-    const std::string locations = node(
-        "BaseNode", "OnRoadLocations", {},
-        node("GOnRoadLocationNode", "Smoky", box(0, 0, 10, 10) + templated("Rock"),
-             node("GPolygonNode", "Smoke",
-                  "<vector3d Name=\"Position\" Value=\"100;100;0\"/>"
-                  "<string Name=\"Vertices\" Value=\"0;0,280;0,280;400,0;400\"/>")));
+    const std::string locations = node("BaseNode", "OnRoadLocations", {},
+                                       node("GOnRoadLocationNode", "Smoky", box(0, 0, 10, 10) + templated("Rock"),
+                                            node("GPolygonNode", "Smoke",
+                                                 "<vector3d Name=\"Position\" Value=\"100;100;0\"/>"
+                                                 "<string Name=\"Vertices\" Value=\"0;0,280;0,280;400,0;400\"/>")));
     ASSERT_TRUE(load(level(kPlaces + locations)));
     start(levelRules("", 1));
     scene->blockHitsUnderSmoke();
@@ -916,9 +954,9 @@ TEST_F(GGameLevelSceneTest, F1ShowsTheCostOverlayOnlyToDevelopers) {
 }
 
 TEST_F(GGameLevelSceneTest, WorkDoneIsWrittenInTheHistoryOfTheGroup) {
-    const std::string locations = node("BaseNode", "OnRoadLocations", {},
-                                       node("GOnRoadLocationNode", "Location1", box(100, 100, 20, 20) +
-                                                                                    templated("Rock")));
+    const std::string locations =
+        node("BaseNode", "OnRoadLocations", {},
+             node("GOnRoadLocationNode", "Location1", box(100, 100, 20, 20) + templated("Rock")));
     ASSERT_TRUE(load(level(kPlaces + locations)));
     start(levelRules("", 1));
     GBuildingNode* hut = find("Place1");
@@ -996,7 +1034,8 @@ TEST(GGameLevelSceneFixtureTest, TheFixtureLevelLoadsAndBinds) {
     objects->reload(shared.get());
     CRefHandle<LevelConfiguration> rules{new LevelConfiguration};
     {
-        CRefHandle<IReadableFile> file(files->openForRead(CStringW(u"tests/game/world/data/level1/LevelConfiguration.xml")));
+        CRefHandle<IReadableFile> file(
+            files->openForRead(CStringW(u"tests/game/world/data/level1/LevelConfiguration.xml")));
         ASSERT_TRUE(file);
         CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(file.get()));
         rules->readFromXml(*reader);
