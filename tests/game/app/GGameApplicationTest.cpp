@@ -242,12 +242,7 @@ TEST_F(GameTest, RunsHeadlessWithTheNullDriver) {
     ASSERT_TRUE(game->init(CStringW()));
     ASSERT_NE(game->getEngine()->getVideoDriver(), nullptr);
     EXPECT_EQ(game->getEngine()->getVideoDriver()->driverType(), 0);
-#ifdef _WIN32
-    // The Windows build has no OpenAL: it plays through the null device.
-    EXPECT_EQ(game->getCreationParams().audioType, 0);
-#else
     EXPECT_EQ(game->getCreationParams().audioType, 1) << "OpenAL, where it can play";
-#endif
     ASSERT_TRUE(runSteps(300));
     EXPECT_GT(game->getFramesDrawn(), 0u);
     EXPECT_GT(game->getTotalTime(), 0u);
