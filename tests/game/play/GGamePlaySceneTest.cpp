@@ -876,7 +876,7 @@ TEST_F(PlayScreen, TheMusicTurnedDownUnderTheVoiceComesBackWhenTheScreenGoes) {
     m_level->questText = CStringW(u"%Quest_Well%");
     m_play->showQuestCharacter(m_level->addPlace("Well1"));
     ASSERT_NE(m_play->getQuestVoice(), nullptr);
-    ASSERT_TRUE(runSteps(20));
+    ASSERT_TRUE(runFor(300)) << "a poll of the sounds has passed";
     EXPECT_FLOAT_EQ(cues->getGroupVolume(GGameApplication::GroupMusic), music * 0.5f) << "turned down under the voice";
     // The level ends while the voice still speaks: the next screen hears its
     // music at the player's volume.
