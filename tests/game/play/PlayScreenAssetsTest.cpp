@@ -18,6 +18,7 @@
 #include "engine/nodes/SpriteNode.h"
 #include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
+#include "engine/scene/CNodeState.h"
 #include "engine/scene/TemplateCollectionNode.h"
 #include "engine/video/CAtlasTexture.h"
 #include "game/app/GInGameMenuScene.h"
@@ -194,6 +195,28 @@ protected:
 };
 
 template <class T> bool isA(const BaseNode* node) { return nodeCast<T>(const_cast<BaseNode*>(node)) != nullptr; }
+
+// The first part of `node`'s tree (its templates' parts included) that
+// shows a look of a control that can be used, as "Part:State"; empty when
+// there is none.
+std::string enabledLookIn(const BaseNode* node) {
+    static const char* const enabledLooks[] = {"Normal",  "NormalHover", "Focus",           "FocusHover",    "Press",
+                                               "Pressed", "KillFocus",   "NormalKillHover", "FocusKillHover"};
+    if (const CNodeState* state = node->getCurrentState())
+        for (const char* look : enabledLooks)
+            if (state->getName() == CName(look))
+                return std::string(node->getName().str().view()) + ":" + look;
+    std::vector<const BaseNode*> parts(node->getChildren().begin(), node->getChildren().end());
+    if (const auto* control = nodeCast<ControlNode>(const_cast<BaseNode*>(node)))
+        if (control->getTemplateRoot())
+            parts.push_back(control->getTemplateRoot());
+    for (const BaseNode* part : parts) {
+        const std::string found = enabledLookIn(part);
+        if (!found.empty())
+            return found;
+    }
+    return std::string();
+}
 
 } // namespace
 
@@ -518,6 +541,81 @@ TEST_F(PlayScreenAssets, TheObjectivesAndTheInGameMenuLookLikeTheirReferences) {
     ASSERT_TRUE(click("ResumeButton"));
     ASSERT_TRUE(settleOn("GamePlayScene"));
     EXPECT_EQ(warnings(), std::vector<std::string>());
+}
+
+// Whatever cannot be chosen in the lists of the head-up display looks so,
+// the first entry (the list's selected one) as well as the others: the
+// worker offers the town cannot pay, the orders of a workshop and of the
+// gold mine it cannot afford, the goods of a train it can neither pay nor
+// deliver, and the buildings it cannot put up.
+TEST_F(PlayScreenAssets, NoEntryOfTheHudListsThatCannotBeChosenLooksAsIfItCould) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    m_level->affordable = false;
+    m_level->configuration->InitWorkersLimit = 8;
+    m_level->headquarters->setType(m_level->objects->findBuilding(CName("MajorOffice1")), false, false);
+    m_level->headquarters->setReachable(true);
+    std::vector<std::pair<std::string, ListNode*>> lists;
+
+    m_level->focused = m_level->headquarters.get();
+    showActionsPage(play, 1);
+    play->getResourcesTabs()->setActiveTab(1, false);
+    play->fillWorkersList();
+    play->updateWorkersList();
+    lists.emplace_back("workers", play->getWorkersList());
+
+    m_level->focused = m_level->addPlace("LumberMill1");
+    play->getResourcesTabs()->setActiveTab(0, false);
+    play->fillMaterialsList();
+    play->updateMaterialsList();
+    lists.emplace_back("materials", play->getMaterialsList());
+
+    m_level->focused = m_level->addPlace("GoldenMine1");
+    play->getResourcesTabs()->setActiveTab(2, false);
+    play->fillGoldList();
+    play->refreshGoldTab();
+    lists.emplace_back("gold", play->getGoldList());
+
+    GBuildingNode* station = m_level->addPlace("RailRoadStation1");
+    m_level->focused = station;
+    CRefHandle<StandingTrain> train(new StandingTrain);
+    station->onTrainAssigned(train.get());
+    station->onTrainArrived(train.get());
+    const IGameLevel::TrainOffer offers[] = {
+        {false, false, CName("Materials"), 25, 23000, CName("Game_StationBuyMaterials25")},
+        {false, false, CName("Gold"), 1, 16000, CName("Game_StationBuyGold1")},
+        {true, false, CName("Materials"), 100, 6000, CName("Game_StationSellMaterials10")},
+        {true, false, CName("Gold"), 3, 32000, CName("Game_StationSellGold3")},
+    };
+    for (const IGameLevel::TrainOffer& offer : offers)
+        m_level->offers.push_back(offer);
+    showActionsPage(play, 5);
+    play->updateStationPage();
+    for (const char* name : {"BuyList", "SellList"})
+        lists.emplace_back(name, nodeCast<ListNode>(play->getStationPage()->findChild(CName(name), 1)));
+
+    m_level->focused = m_level->addPlace("BuildingPlace");
+    showActionsPage(play, 0);
+    for (int group = 0; group < 4; ++group) {
+        play->updateBuildListStates(group);
+        lists.emplace_back("build group " + std::to_string(group), play->getBuildList(group));
+    }
+    ASSERT_TRUE(runFor(400));
+
+    for (const auto& [what, list] : lists) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(list, nullptr);
+        int disabled = 0;
+        for (int32_t i = 0; i < list->getElementsCount(); ++i) {
+            const auto* entry = nodeCast<ControlNode>(list->getElement(i));
+            if (!entry || !entry->isVisible() || entry->isEnabled())
+                continue;
+            ++disabled;
+            EXPECT_EQ(enabledLookIn(entry), "") << "entry " << i;
+        }
+        EXPECT_GT(disabled, 0) << "nothing here can be chosen";
+    }
 }
 
 // The town hall chosen: its worker offers. The railway station with a train
