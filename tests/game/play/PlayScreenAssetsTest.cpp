@@ -510,6 +510,73 @@ TEST_F(PlayScreenAssets, TheBuildingAndGoalsPagesLookLikeTheirReferences) {
     EXPECT_EQ(warnings(), std::vector<std::string>());
 }
 
+// A house going up: the title over the bar and what the workers do under
+// it. Pointing at the abort button tells what the button does in the line
+// under the bar, the title left in sight; pointing away brings the workers'
+// line back.
+TEST_F(PlayScreenAssets, PointingAtTheAbortButtonTellsWhatItDoesWithoutCoveringTheTitle) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    listen();
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    GBuildingNode* house = m_level->addPlace("Apartment1");
+    house->setTask(GBuildingNode::TaskBuild, nullptr);
+    m_level->focused = house;
+    showActionsPage(play, 2);
+    play->updateBuildingPage();
+    play->updateBuildingTabHint(nullptr);
+    ASSERT_TRUE(runFor(400));
+    BaseNode* progress = play->getProgressNode();
+    auto* title = nodeCast<TextNode>(progress->findChild(CName("Text"), 1));
+    auto* abort = nodeCast<ControlNode>(progress->findChild(CName("AbortButton"), 1));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(abort, nullptr);
+    ASSERT_TRUE(abort->isVisible());
+    const std::string building = text(title->getText());
+    EXPECT_FALSE(building.empty());
+
+    // The page's lines the player can read, as "text" by where they stand.
+    auto box = [](const BaseNode* node) {
+        CVector3d from(0.0f, 0.0f, 0.0f);
+        CVector3d to = node->getBounds();
+        node->getAbsoluteTransformation().transformPoint(from);
+        node->getAbsoluteTransformation().transformPoint(to);
+        return CRect(from.x, from.y, to.x, to.y);
+    };
+    auto shownLineSaying = [&](const char* words) -> const TextNode* {
+        for (const TextNode* line : {play->getBuildingHintText(), play->getProgressHintText()}) {
+            bool shown = line != nullptr;
+            for (const BaseNode* node = line; shown && node; node = node->getParent())
+                shown = node->isVisible();
+            if (shown && text(line->getText()) == words)
+                return line;
+        }
+        return nullptr;
+    };
+    const std::string working =
+        text(CEngineManagers::instance().getDictionary()->get(CString("InProgress_BuildingHint")));
+    EXPECT_NE(shownLineSaying(working.c_str()), nullptr) << "what the workers do";
+
+    ASSERT_TRUE(moveTo(middleOf(abort)));
+    ASSERT_TRUE(runFor(300));
+    const TextNode* cancel = shownLineSaying("%CancelBtn%");
+    ASSERT_NE(cancel, nullptr) << "the abort button's hint";
+    const CRect hint = box(cancel);
+    const CRect heading = box(title);
+    EXPECT_TRUE(hint.bottom <= heading.top || heading.bottom <= hint.top || hint.right <= heading.left ||
+                heading.right <= hint.left)
+        << "the hint stands clear of the title";
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(text(title->getText()), building);
+    expectLooksLikeReference("PlayHudAbortHint");
+
+    ASSERT_TRUE(moveTo(CVector2di(500, 300)));
+    ASSERT_TRUE(runFor(300));
+    EXPECT_EQ(shownLineSaying("%CancelBtn%"), nullptr);
+    EXPECT_NE(shownLineSaying(working.c_str()), nullptr) << "the workers' line again";
+    EXPECT_EQ(warnings(), std::vector<std::string>());
+}
+
 // The objectives of level 1 over the play screen, then the pause menu.
 TEST_F(PlayScreenAssets, TheObjectivesAndTheInGameMenuLookLikeTheirReferences) {
     ASSERT_NO_FATAL_FAILURE(startGame());
