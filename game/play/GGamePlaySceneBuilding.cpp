@@ -606,9 +606,7 @@ void GGamePlayScene::fillBuildingInfo(BaseNode* panelNode, const GBuildingConfig
         }
         if (type->Kind == GBuildingType::Commercial) {
             const GActiveFeatureList* features = building->getFeatures();
-            const GActiveFeature* active = features ? features->findActive() : nullptr;
-            const bool areas = active && !active->ServeAreas.empty() ? true : !type->ServeAreas.empty();
-            if (areas) {
+            if (!building->serveAreasInForce(type).empty()) {
                 const int served = building->getServedGuestsCount(type);
                 panel->setServedGuests(
                     dict->format(CString("GamePlay_ServedGuests"), plainNumber(served), none, none, none));
@@ -646,15 +644,11 @@ CArray<GBuildingNode*>& GGamePlayScene::markServedPlaces(CArray<GBuildingNode*>&
         }
         return out;
     }
-    // A focused building whose serve areas are in force keeps its marks.
-    if (const GBuildingNode* focused = focusedBuilding()) {
-        const GActiveFeatureList* features = focused->getFeatures();
-        const GActiveFeature* active = features ? features->findActive() : nullptr;
-        if (active && !active->ServeAreas.empty())
+    // A focused building with serve areas in force keeps its marks: the
+    // same areas by which the world has it serve.
+    if (const GBuildingNode* focused = focusedBuilding())
+        if (focused->getType() && !focused->serveAreasInForce(focused->getType()).empty())
             return out;
-        if (!active && focused->getType() && !focused->getType()->ServeAreas.empty())
-            return out;
-    }
     for (int i = 0; i < count; ++i)
         if (auto* place = nodeCast<GBuildingNode>(m_level->getPlace(i)))
             place->showServeAreaMarker(false);

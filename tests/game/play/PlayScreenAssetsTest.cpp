@@ -23,6 +23,7 @@
 #include "engine/video/CAtlasTexture.h"
 #include "game/app/GInGameMenuScene.h"
 #include "game/app/GLevelObjectivesScene.h"
+#include "game/config/GActiveFeatureList.h"
 #include "game/config/RRStationItems.h"
 #include "game/config/TabsConfiguration.h"
 #include "game/nodes/GBuildingInfoNode.h"
@@ -575,6 +576,56 @@ TEST_F(PlayScreenAssets, PointingAtTheAbortButtonTellsWhatItDoesWithoutCoveringT
     EXPECT_EQ(shownLineSaying("%CancelBtn%"), nullptr);
     EXPECT_NE(shownLineSaying(working.c_str()), nullptr) << "the workers' line again";
     EXPECT_EQ(warnings(), std::vector<std::string>());
+}
+
+// The serve areas in force while a feature runs are those by which the
+// building serves: the building's own when the feature uses them (the
+// saloon's dance), none when the feature has none of its own. A focused
+// building that serves nobody yet keeps the serve marks of the level up
+// exactly when it has areas in force, and its panel speaks of served guests
+// exactly then.
+TEST_F(PlayScreenAssets, OneRuleTellsTheServeAreasInForceToTheMarksAndThePanel) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    m_level->addObjects(R"(<ObjectsConfiguration><Building><Type Value="Commercial"/><Name Value="Stall1"/>
+        <Level Value="1"/><ServeName Value="Leisure"/><ServeArea Name="Leisure"><Area Value="1,0"/></ServeArea>
+        <ActiveFeature Type="IncomePercent"><FeatureName Value="Show"/><RechargeTime Value="1000"/></ActiveFeature>
+        </Building></ObjectsConfiguration>)");
+    auto* panel = nodeCast<GBuildingInfoNode>(play->getBuildingPage()->findChild(CName("BuildingInfoNode"), 1));
+    ASSERT_NE(panel, nullptr);
+    const struct {
+        const char* what;
+        const char* type;
+        bool inForce;
+    } cases[] = {
+        {"a feature that uses the building's areas", "Saloon1", true},
+        {"a feature without areas of its own", "Stall1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A home with its look (and its serve mark) far from the shop.
+        GBuildingNode* home = m_level->addPlace("Apartment1");
+        home->setSceneManager(m_game->getSceneManager(), m_level.get());
+        home->setTemplateName(CName("Apartment1"));
+        ASSERT_NE(home->getServeAreaMarker(), nullptr);
+        (void)m_level->addPlace("BuildingPlace");
+        GBuildingNode* shop = m_level->addPlace(c.type);
+        GActiveFeatureList* features = shop->getFeatures();
+        ASSERT_NE(features, nullptr);
+        features->updateAll(60000, true);
+        features->activate(0);
+        ASSERT_NE(features->findActive(), nullptr);
+        m_level->focused = shop;
+
+        home->showServeAreaMarker(true);
+        CArray<GBuildingNode*> served;
+        play->markServedPlaces(served, nullptr, nullptr);
+        EXPECT_TRUE(served.empty());
+        EXPECT_EQ(home->isServeAreaMarkerShown(), c.inForce) << "the marks";
+        play->fillBuildingInfo(panel, shop->getType(), shop, nullptr);
+        EXPECT_EQ(panel->isLineShown(GBuildingInfoNode::ServedGuests), c.inForce) << "the served guests";
+    }
 }
 
 // The objectives of level 1 over the play screen, then the pause menu.
