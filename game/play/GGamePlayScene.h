@@ -201,6 +201,9 @@ public:
     void updateJoyButtons(GBuildingNode* building, ControlNode* container);
     void updateCustomServiceButtons(GBuildingNode* building, ControlNode* container);
     void getTaskTexts(GBuildingNode* building, CStringW& title, CStringW& hint) const;
+    // The hint line of a building at work: the abort button's hint while
+    // `hovered` is that button, else the task's hint.
+    [[nodiscard]] CStringW getBusyHint(GBuildingNode* building, const ControlNode* hovered) const;
     void updateBuildingTabHint(ControlNode* hovered);
     void updateUniqueUpgradeHint(ControlNode* hovered, const GUniqUpgradeConfig* upgrade);
     static void resetInfoLabels(BaseNode* panel);

@@ -451,8 +451,12 @@ void GTutorialController::playVoice(const CStringW& text) {
     if (CSoundCueManager* cues = soundCues())
         m_voiceCue = CRefHandle<SoundCue>::share(cues->play(cue, false, 0));
     if (!m_voiceCue) {
+        // A text too short to earn a reading time (under 14 characters) is
+        // never timed out: it stays until the player acts.
         const CStringW shown = CEngineManagers::instance().getDictionary()->get(CString(key.c_str()));
-        m_readingCountdown.start(textReadingTime(int32_t(shown.length())));
+        const int32_t readingTime = textReadingTime(int32_t(shown.length()));
+        if (readingTime > 0)
+            m_readingCountdown.start(readingTime);
     }
     m_timedOut = false;
 }

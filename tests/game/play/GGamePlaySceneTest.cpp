@@ -876,7 +876,7 @@ TEST_F(PlayScreen, TheMusicTurnedDownUnderTheVoiceComesBackWhenTheScreenGoes) {
     m_level->questText = CStringW(u"%Quest_Well%");
     m_play->showQuestCharacter(m_level->addPlace("Well1"));
     ASSERT_NE(m_play->getQuestVoice(), nullptr);
-    ASSERT_TRUE(runSteps(20));
+    ASSERT_TRUE(runFor(300)) << "a poll of the sounds has passed";
     EXPECT_FLOAT_EQ(cues->getGroupVolume(GGameApplication::GroupMusic), music * 0.5f) << "turned down under the voice";
     // The level ends while the voice still speaks: the next screen hears its
     // music at the player's volume.
@@ -885,7 +885,7 @@ TEST_F(PlayScreen, TheMusicTurnedDownUnderTheVoiceComesBackWhenTheScreenGoes) {
     EXPECT_FLOAT_EQ(cues->getGroupVolume(GGameApplication::GroupMusic), music);
 }
 
-TEST_F(PlayScreen, MaterialsHintFollowsTheHoveredControlAndItem) {
+TEST_F(PlayScreen, ProductionHintsFollowTheHoveredControlAndItem) {
     startWithObjects();
     dict()->set("Hint_MaterialsTab", CStringW(u"Materials tab"));
     dict()->set("Hint_MaterialsProduce", CStringW(u"#p workers, #p"));
@@ -909,7 +909,7 @@ TEST_F(PlayScreen, MaterialsHintFollowsTheHoveredControlAndItem) {
         {"nothing hovered", nullptr, true, true, "Materials tab"},
         {"destroy", destroy, true, true, "Destroy"},
         {"destroy refused", destroy, false, true, "Can't destroy"},
-        {"an item that can be made", other, true, true, "2 workers, 12000"},
+        {"an item that can be made", other, true, true, "2 workers, 12,000"},
         {"an item that cannot", other, false, true, "Not enough for 2 workers"},
         {"no item", other, true, false, "#p workers, #p"},
     };
@@ -921,6 +921,13 @@ TEST_F(PlayScreen, MaterialsHintFollowsTheHoveredControlAndItem) {
         m_play->updateMaterialsHint(row.withItem ? item : nullptr);
         EXPECT_EQ(text(m_play->getMaterialsHintText()->getText()), row.expected);
     }
+    // The gold mine's hint groups its numbers the same way.
+    dict()->set("Hint_GoldProduce", CStringW(u"#p workers, #p"));
+    other->setEnabled(true);
+    m_play->setHoveredControl(other);
+    m_play->updateGoldHint(item);
+    ASSERT_NE(m_play->getGoldHintText(), nullptr);
+    EXPECT_EQ(text(m_play->getGoldHintText()->getText()), "2 workers, 12,000");
     m_play->setHoveredControl(nullptr);
 }
 
