@@ -35,6 +35,8 @@
 #include "game/nodes/GPolygonNode.h"
 #include "game/nodes/GWeatherParticlesNode.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/GMajorOfficeNode.h"
+#include "game/world/GOnRoadLocationNode.h"
 #include "game/world/GRailRoadNode.h"
 #include "game/world/GWGridNode.h"
 #include "game/world/ILevelParts.h"
@@ -231,8 +233,11 @@ bool prepareLevelReading(CEngine* engine, CVirtualFileSystem* files, CContentPro
     (void)factory->registerNodeClass(CStringW(u"GPolygonNode"), &GPolygonNode::create);
     (void)factory->registerNodeClass(CStringW(u"TestHeadquarters"), &TestHeadquarters::create);
     (void)factory->registerNodeClass(CStringW(u"TestTrain"), &TestTrain::create);
-    (void)factory->registerNodeClass(CStringW(u"GMajorOfficeNode"), &TestHeadquarters::create);
-    (void)factory->registerNodeClass(CStringW(u"GOnRoadLocationNode"), &TestLocation::create);
+    (void)factory->registerNodeClass(CStringW(u"TestLocation"), &TestLocation::create);
+    // The real classes under their own names: the factory is shared by every
+    // test of the program, and its first registration of a name wins.
+    (void)factory->registerNodeClass(CStringW(u"GMajorOfficeNode"), &GMajorOfficeNode::create);
+    (void)factory->registerNodeClass(CStringW(u"GOnRoadLocationNode"), &GOnRoadLocationNode::create);
     return CSceneNodeProcessor::registerWith(processors, factory);
 }
 
@@ -569,7 +574,7 @@ TEST_F(GGameLevelSceneTest, ADestroyedBuildingLeavesAShareOfItsMaterials) {
             continue;
         }
         ASSERT_EQ(locations->getChildren().size(), 1u);
-        auto* pile = nodeCast<TestLocation>(locations->getChildren()[0]);
+        auto* pile = nodeCast<GOnRoadLocationNode>(locations->getChildren()[0]);
         ASSERT_NE(pile, nullptr);
         EXPECT_EQ(pile->getResource(CName("Materials")), c.pile);
         EXPECT_EQ(pile->getTemplateName(), CName("OnRoadMaterials"));
@@ -654,9 +659,9 @@ TEST_F(GGameLevelSceneTest, ADayEndPaysTheIncomeRoundedToTheNearestCoin) {
 TEST_F(GGameLevelSceneTest, LocationsOfALaterGroupWaitHiddenUntilItStarts) {
     const std::string locations =
         node("BaseNode", "OnRoadLocations", {},
-             node("GOnRoadLocationNode", "Location1", box(100, 100, 20, 20) + templated("Rock")) +
+             node("TestLocation", "Location1", box(100, 100, 20, 20) + templated("Rock")) +
                  node("BaseNode", "Group2", "<bool Name=\"Visible\" Value=\"false\"/>",
-                      node("GOnRoadLocationNode", "Later", box(140, 100, 20, 20) + templated("Rock")) +
+                      node("TestLocation", "Later", box(140, 100, 20, 20) + templated("Rock")) +
                           node("BaseNode", "Sign", {}, "<States><State Name=\"Appear\"/></States>")));
     ASSERT_TRUE(load(level(kPlaces + locations)));
     start(levelRules("", 2));
@@ -735,11 +740,10 @@ TEST_F(GGameLevelSceneTest, BlockingLocationsAreListedOncePerPathCellTheyOverlap
         road.emplace_back(1, c);
     // Pile A covers cell 3 of the road row; pile B cells 6 and 7; the done
     // pile C cell 8 and blocks nothing.
-    const std::string locations =
-        node("BaseNode", "OnRoadLocations", {},
-             node("GOnRoadLocationNode", "PileA", box(60, 20, 19, 20) + templated("Rock")) +
-                 node("GOnRoadLocationNode", "PileB", box(120, 20, 39, 20) + templated("Rock")) +
-                 node("GOnRoadLocationNode", "PileC", box(160, 20, 20, 20) + templated("Rock")));
+    const std::string locations = node("BaseNode", "OnRoadLocations", {},
+                                       node("TestLocation", "PileA", box(60, 20, 19, 20) + templated("Rock")) +
+                                           node("TestLocation", "PileB", box(120, 20, 39, 20) + templated("Rock")) +
+                                           node("TestLocation", "PileC", box(160, 20, 20, 20) + templated("Rock")));
     ASSERT_TRUE(load(level(kGrid + kPlaces + locations), road));
     start(levelRules("", 1));
     find<TestLocation>("PileC")->workState = ILevelLocation::Done;
@@ -905,7 +909,7 @@ TEST_F(GGameLevelSceneTest, TheFirstTrainComesToTheFirstReadyStationAtOnce) {
 
 TEST_F(GGameLevelSceneTest, SmokeOfALocationMakesWhatItCoversUnhittable) {
     const std::string locations = node("BaseNode", "OnRoadLocations", {},
-                                       node("GOnRoadLocationNode", "Smoky", box(0, 0, 10, 10) + templated("Rock"),
+                                       node("TestLocation", "Smoky", box(0, 0, 10, 10) + templated("Rock"),
                                             node("GPolygonNode", "Smoke",
                                                  "<vector3d Name=\"Position\" Value=\"100;100;0\"/>"
                                                  "<string Name=\"Vertices\" Value=\"0;0,280;0,280;400,0;400\"/>")));
@@ -954,9 +958,8 @@ TEST_F(GGameLevelSceneTest, F1ShowsTheCostOverlayOnlyToDevelopers) {
 }
 
 TEST_F(GGameLevelSceneTest, WorkDoneIsWrittenInTheHistoryOfTheGroup) {
-    const std::string locations =
-        node("BaseNode", "OnRoadLocations", {},
-             node("GOnRoadLocationNode", "Location1", box(100, 100, 20, 20) + templated("Rock")));
+    const std::string locations = node("BaseNode", "OnRoadLocations", {},
+                                       node("TestLocation", "Location1", box(100, 100, 20, 20) + templated("Rock")));
     ASSERT_TRUE(load(level(kPlaces + locations)));
     start(levelRules("", 1));
     GBuildingNode* hut = find("Place1");
@@ -1043,9 +1046,11 @@ TEST(GGameLevelSceneFixtureTest, TheFixtureLevelLoadsAndBinds) {
     ASSERT_EQ(rules->getGroupCount(), 3u);
     scene->setBuildingsConfiguration(objects.get());
     scene->setLevelConfiguration(rules.get());
-    auto* hq = nodeCast<TestHeadquarters>(scene->getHeadquarters());
+    // The file's headquarters is the real one (its walkers have no templates
+    // here, so none are spawned).
+    auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
     ASSERT_NE(hq, nullptr);
-    EXPECT_EQ(hq->workers, 3);
+    EXPECT_EQ(rules->InitWorkersCount, 3);
     EXPECT_EQ(hq->getMoney(), 50000);
     EXPECT_EQ(hq->getResource(CName("Materials")), 25);
     EXPECT_EQ(hq->getType()->Name, CName("MajorOffice1"));
