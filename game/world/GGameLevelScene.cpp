@@ -1515,8 +1515,9 @@ bool GGameLevelScene::onLetterEvent(CEvent* event) {
     const GFloatRange moneyRange = request->getMoneyRange();
     const GFloatRange waitRange = request->getWaitTimeRange();
     const float factor = drawFloat(moneyRange.min, moneyRange.max);
-    const GBuildingConfig* type = building->getType();
-    const int money = 100 * int(std::floor(double(type->Income) * 0.01 * double(factor) + 1.0));
+    // The building's own income: its type's with its place's luck, the
+    // service bonuses and its unique upgrades.
+    const int money = 100 * int(std::floor(double(building->getIncome()) * 0.01 * double(factor) + 1.0));
     const int waiting = int(std::floor(drawFloat(waitRange.min, waitRange.max) + 0.5f));
 
     BaseNode* letter = cloneTemplate(letterTemplateName(), building);

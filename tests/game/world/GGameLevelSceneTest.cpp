@@ -28,6 +28,7 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GRandomEventMessages.h"
 #include "game/config/GRandomEventRequest.h"
+#include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
@@ -510,6 +511,43 @@ TEST_F(GGameLevelSceneTest, CollectingALetterPaysAndDoesNotSelect) {
     EXPECT_TRUE(scene->getLetters().empty());
     ASSERT_NE(second->getCurrentState(), nullptr);
     EXPECT_EQ(second->getCurrentState()->getName(), CName("Disappear"));
+}
+
+TEST_F(GGameLevelSceneTest, ALetterBringsAShareOfTheBuildingsOwnIncome) {
+    // 100 x floor(income x 0.01 x r + 1) with the hut's income as it earns
+    // it: its type's 2500 with its place's luck and its upgrades.
+    CRefHandle<GUniqUpgradeConfig> upgrade(new GUniqUpgradeConfig);
+    upgrade->Name = CName("Porch");
+    upgrade->UniqUpIncomeBonus = 20;
+    const struct {
+        const char* what;
+        int luck;
+        bool upgraded;
+        int money;
+    } cases[] = {
+        {"the type's income", 0, false, 2600},
+        {"a lucky place, IncomeBonus1 20", 1, false, 3100},
+        {"an unlucky place, IncomeBonus2 -10", -1, false, 2300},
+        {"an upgrade of 20 %", 0, true, 3100},
+    };
+    CArray<CName> none;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load(level(kPlaces)));
+        start(levelRules("<IncomeBonus1 Value=\"20\"/><IncomeBonus2 Value=\"-10\"/>", 1));
+        GBuildingNode* hut = find("Place1");
+        hut->setLuckinessType(c.luck);
+        if (c.upgraded)
+            hut->applyUniqueUpgrade(upgrade.get());
+        hut->setReachable(true);
+        hut->setRequiredServices(true);
+        send(new GLevelModifierRequestMessage(1.0f, CName("CanReceiveMoneyLetters")));
+        send(new GLetterEvent(none, none, false, {1.0f, 1.0f}, {4000.0f, 4000.0f}));
+        ASSERT_EQ(scene->getLetters().size(), 1u);
+        const auto* record = dynamic_cast<GLetterRecord*>(scene->getLetters()[0]->getUserData());
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->money, c.money);
+    }
 }
 
 TEST_F(GGameLevelSceneTest, BrokenBuildingEventsPickByFilterKindAndRepairTime) {
