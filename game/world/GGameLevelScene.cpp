@@ -1268,6 +1268,7 @@ bool GGameLevelScene::onBuildingCompleted(CEvent* event) {
         return false;
     addHistory(ActionBuild, typeNameOf(building), building->getName(), 0);
     building->setTimeSinceBuildOrRepair(0);
+    building->setTrainCountdown(0);
     building->setNoTrainYet(true);
     building->setTask(GBuildingNode::TaskNone, nullptr);
     recalculate();

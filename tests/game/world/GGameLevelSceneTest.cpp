@@ -917,6 +917,7 @@ TEST_F(GGameLevelSceneTest, TheFirstTrainComesToTheFirstReadyStationAtOnce) {
                  node("GBuildingNode", "Place2", box(100, 200, 50, 50) + templated("RailRoadStation1")) +
                  node("GBuildingNode", "Place3", box(200, 200, 50, 50) + templated("RailRoadStation1")));
     ASSERT_TRUE(load(level(places)));
+    objects->findBuilding(CName("RailRoadStation1"))->TrainArrivalTimeRange = {40000, 70000};
     start(levelRules("", 1));
     const CArray<GObjectNode*>& pool = scene->getTrainPool();
     ASSERT_EQ(pool.size(), 24u);
@@ -939,9 +940,19 @@ TEST_F(GGameLevelSceneTest, TheFirstTrainComesToTheFirstReadyStationAtOnce) {
     EXPECT_EQ(station->getAssignedTrains().size(), 1u);
     EXPECT_EQ(static_cast<TestTrain*>(pool[1])->station, nullptr);
     // The other station waits for its own countdown.
-    find("Place2")->setReachable(true);
+    GBuildingNode* second = find("Place2");
+    second->setReachable(true);
+    EXPECT_GE(second->getTrainCountdown(), 40000);
     (void)scene->update(20);
     EXPECT_EQ(static_cast<TestTrain*>(pool[1])->station, nullptr);
+    // Completed (built again, or levelled up), it calls its first train at
+    // once instead of waiting out the countdown it drew when it was started.
+    send(new GBuildingCompletedMessage(second, second->getType()));
+    EXPECT_EQ(second->getTrainCountdown(), 0);
+    EXPECT_TRUE(second->getNoTrainYet());
+    (void)second->update(50);
+    (void)scene->update(20);
+    EXPECT_EQ(static_cast<TestTrain*>(pool[1])->station, second);
     EXPECT_FALSE(scene->assignTrain(find<GBuildingNode>("HQ"))) << "not a station";
 }
 
