@@ -1387,6 +1387,15 @@ bool GGameLevelScene::onUniqueUpgradeDone(CEvent* event) {
         addHistory(ActionUniqUpgrade, typeNameOf(building), building->getName(), 0);
     recalculate();
     postStatsChanged();
+    if (building) {
+        // A guests upgrade shows on the badge; an income upgrade hides the
+        // badge (kind 3 is none) and shows on the income label's upgrade line.
+        if (building->getUpgradeGuestsBonus() != 0)
+            building->showBonusText(2, true);
+        else if (building->getUpgradeIncomeBonus() != 0)
+            building->showBonusText(3, true);
+        building->showIncomeUpgrade();
+    }
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/io/FilePaths.h"
 #include "engine/io/IReadableFile.h"
 #include "engine/nodes/StandardNodes.h"
+#include "engine/nodes/TextNode.h"
 #include "engine/scene/CEventClicked.h"
 #include "engine/scene/CEventSceneChangeStarted.h"
 #include "engine/scene/CNodeFactory.h"
@@ -547,6 +548,80 @@ TEST_F(GGameLevelSceneTest, ALetterBringsAShareOfTheBuildingsOwnIncome) {
         const auto* record = dynamic_cast<GLetterRecord*>(scene->getLetters()[0]->getUserData());
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->money, c.money);
+    }
+}
+
+namespace {
+
+// 4132, which no part of the game sends yet: a unique upgrade of `building`
+// is done.
+class UniqueUpgradeDone : public GBuildingMessage {
+public:
+    explicit UniqueUpgradeDone(BaseNode* building) : GBuildingMessage(building) {}
+    [[nodiscard]] int32_t getType() const override { return GGameMessage::UniqueUpgradeDoneId; }
+
+protected:
+    ~UniqueUpgradeDone() override = default;
+};
+
+std::string states(std::initializer_list<const char*> names) {
+    std::string text = "<States>";
+    for (const char* name : names)
+        text += std::string("<State Name=\"") + name + "\"/>";
+    return text + "</States>";
+}
+
+} // namespace
+
+TEST_F(GGameLevelSceneTest, AUniqueUpgradeDoneShowsItsBadgeOrItsIncomeLine) {
+    // The hut carries its labels: the badge and the income label with its
+    // upgrade line.
+    const std::string labels =
+        node("SpriteNode", "FeatureText", {},
+             node("BaseNode", "Face", {}, states({"Rating", "Guests", "RatingUpgrade", "GuestsUpgrade"}))) +
+        node("TextNode", "SmileIcon", {}, node("TextNode", "IncomeBonusText") + states({"IncomeUpgrade", "Normal"})) +
+        node("TextNode", "RatingText");
+    const std::string places = node("ControlNode", "Buildings", {},
+                                    node("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Hut"), labels) +
+                                        node("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")));
+    const struct {
+        const char* what;
+        int income;
+        int guests;
+        bool badge;
+        const char* face;
+        const char* line; // the upgrade line's text, "" when not shown
+    } cases[] = {
+        {"a guests upgrade shows on the badge", 0, 3, true, "GuestsUpgrade", ""},
+        {"an income upgrade shows on the income line", 20, 0, false, nullptr, "+20%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load(level(places)));
+        start(levelRules("", 1));
+        GBuildingNode* hut = find("Place1");
+        hut->applyTemplate();
+        ASSERT_NE(hut->getFeatureText(), nullptr);
+        ASSERT_NE(hut->getSmileIcon(), nullptr);
+        CRefHandle<GUniqUpgradeConfig> upgrade(new GUniqUpgradeConfig);
+        upgrade->Name = CName("Porch");
+        upgrade->UniqUpIncomeBonus = c.income;
+        upgrade->UniqUpGuestsBonus = c.guests;
+        hut->applyUniqueUpgrade(upgrade.get());
+        hut->getFeatureText()->setVisible(!c.badge);
+
+        send(new UniqueUpgradeDone(hut));
+        ASSERT_FALSE(scene->getHistory().empty());
+        EXPECT_EQ(scene->getHistory().back().kind, GGameLevelScene::ActionUniqUpgrade);
+        EXPECT_EQ(hut->getFeatureText()->isVisible(), c.badge);
+        if (c.face) {
+            const CNodeState* face = hut->getFeatureText()->getChildren()[0]->getCurrentState();
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->getName(), CName(c.face));
+        }
+        const auto* line = nodeCast<TextNode>(hut->getSmileIcon()->findChild(CName("IncomeBonusText"), 1));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(std::string(CString(line->getText()).c_str()), c.line);
     }
 }
 
