@@ -249,6 +249,44 @@ BaseNode* GGameLevelScene::clone(BaseNode* parent, BaseNode* sceneManager) const
     return cloneAs<GGameLevelScene>(parent, sceneManager);
 }
 
+bool GGameLevelScene::isOwnChild(const BaseNode* node) const {
+    return node && (node == m_walkerLayer.get() || node == m_trainLayer.get() || node == m_weatherNode.get());
+}
+
+void GGameLevelScene::copyFrom(const BaseNode* source, BaseNode* sceneManager) {
+    // The copy keeps the layers it made itself, not copies of the source's
+    // (with their walkers and trains).
+    const uint32_t firstCopy = getChildren().size();
+    SceneNode::copyFrom(source, sceneManager);
+    const auto* level = dynamic_cast<const GGameLevelScene*>(source);
+    if (!level || level == this)
+        return;
+    const CArray<BaseNode*>& from = level->getChildren();
+    if (getChildren().size() != firstCopy + from.size())
+        return;
+    CArray<BaseNode*> copies;
+    for (uint32_t i = 0; i < from.size(); ++i)
+        if (level->isOwnChild(from[i]))
+            copies.push_back(getChildren()[firstCopy + i]);
+    for (BaseNode* copy : copies)
+        static_cast<void>(removeChild(copy));
+}
+
+bool GGameLevelScene::writeToXml(CSceneFileWriter& writer) const {
+    // The layers and the weather are made by every level scene and have no
+    // place in its file. They are marked for the writing only: a node marked
+    // when it is added would be left out of the children.
+    BaseNode* const own[] = {m_walkerLayer.get(), m_trainLayer.get(), m_weatherNode.get()};
+    for (BaseNode* node : own)
+        if (node)
+            node->setNotSerialised(true);
+    const bool written = SceneNode::writeToXml(writer);
+    for (BaseNode* node : own)
+        if (node)
+            node->setNotSerialised(false);
+    return written;
+}
+
 const CEventHandlerTable& GGameLevelScene::getEventHandlerTable() const { return handlerTable(); }
 
 const CEventHandlerTable& GGameLevelScene::handlerTable() {

@@ -7,6 +7,7 @@
 
 #include "engine/content/CContentManager.h"
 #include "engine/content/CContentProcessorsManager.h"
+#include "engine/content/ContentType.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineCreationParams.h"
 #include "engine/core/CEventKeyUp.h"
@@ -369,6 +370,30 @@ TEST_F(GGameLevelSceneTest, BindsItsChildrenAndStartsTheLevel) {
     ASSERT_TRUE(load(level(node("BaseNode", "Cargos") + node("BaseNode", "Effects"))));
     EXPECT_EQ(scene->getEffectsNode(), find<BaseNode>("Effects"));
     EXPECT_FALSE(scene->hasHeadquarters());
+}
+
+TEST_F(GGameLevelSceneTest, ItsOwnLayersAreNeitherWrittenNorCopied) {
+    ASSERT_TRUE(load(level(kGrid + kPlaces + node("BaseNode", "Cargos"))));
+    const uint32_t children = scene->getChildren().size();
+
+    // A copy, as the loading screen makes of every level, has its own two
+    // layers and nothing more.
+    CRefHandle<GGameLevelScene> copy(nodeCast<GGameLevelScene>(scene->clone(nullptr, manager.get())));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getChildren().size(), children);
+    EXPECT_EQ(copy->getWalkerLayer()->getParent(), copy.get());
+    EXPECT_EQ(copy->getTrainLayer()->getParent(), copy.get());
+
+    // Written and read again, the level has the children it had (its
+    // weather, made when it started, is not written either).
+    CRefHandle<CEventSceneChangeStarted> started(new CEventSceneChangeStarted(nullptr, scene.get(), true));
+    (void)scene->handleEvent(started.get());
+    ASSERT_NE(scene->getWeatherNode(), nullptr);
+    const CStringW written = fromNativePath((dir.path() / "level1" / "Written.mscn").string());
+    ASSERT_TRUE(content->save(ContentTypeSceneNode, scene.get(), written, nullptr));
+    CRefHandle<GGameLevelScene> reread(content->loadNode<GGameLevelScene>(written, false));
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->getChildren().size(), children);
 }
 
 TEST_F(GGameLevelSceneTest, TheLastGroupPostsCompletionThenTheLevelEndAndNothingAfter) {
