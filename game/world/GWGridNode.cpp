@@ -142,6 +142,12 @@ BaseNode* GWGridNode::clone(BaseNode* parent, BaseNode* sceneManager) const {
     return cloneAs<GWGridNode>(parent, sceneManager);
 }
 
+bool GWGridNode::routeToChildren(int phase, CEvent* event) {
+    if (event && runPreHandlers(event))
+        return true;
+    return BaseNode::routeToChildren(phase, event);
+}
+
 void GWGridNode::copyFrom(const BaseNode* source, BaseNode* sceneManager) {
     BaseNode::copyFrom(source, sceneManager);
     const GWGridNode* grid = nodeCast<GWGridNode>(source);

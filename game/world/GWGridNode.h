@@ -68,6 +68,9 @@ public:
     void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
     // Builds the cells (from "wgrid.bin" when there is one) and lays the tiles.
     void onLoaded() override;
+    // The pre-handlers are offered an event before the children; the first
+    // that takes it ends the routing.
+    bool routeToChildren(int phase, CEvent* event) override;
 
     // The grid lines, only while the overlay is switched on.
     void render(IGraphicsDriver* driver, const CRect* clip) override;

@@ -3,6 +3,8 @@
 #include "engine/content/CPixelImage.h"
 #include "engine/content/ContentType.h"
 #include "engine/core/CEngine.h"
+#include "engine/core/CEventMouseMove.h"
+#include "engine/core/CEventReceiver.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/io/CBufferFile.h"
 #include "engine/io/FilePaths.h"
@@ -326,6 +328,59 @@ TEST(GWGridNode, CloneHasExactlyTheGridsCellsWithTheCopiedValues) {
     EXPECT_EQ(copy->getTileHolder()->getChildren().size(), 3u);
     EXPECT_TRUE(copy->getChildren().empty());
     EXPECT_NE(copy->getTileHolder(), grid->getTileHolder());
+}
+
+namespace {
+
+// Counts the events it is offered; takes them when told to.
+class CountingReceiver : public CEventReceiver {
+public:
+    bool handleEvent(CEvent*) override {
+        ++seen;
+        return take;
+    }
+    int seen = 0;
+    bool take = false;
+
+protected:
+    ~CountingReceiver() override = default;
+};
+
+class CountingNode : public BaseNode {
+public:
+    CountingNode() : BaseNode(CObjectName(), nullptr, nullptr) { setMask(CEvent::MaskAll); }
+    bool handleEvent(CEvent*) override {
+        ++seen;
+        return false;
+    }
+    int seen = 0;
+
+protected:
+    ~CountingNode() override = default;
+};
+
+} // namespace
+
+TEST(GWGridNode, ItsPreHandlersSeeAnEventBeforeItsChildren) {
+    WorldContent content;
+    CRefHandle<GWGridNode> grid = loadedGrid(content, 3, 2);
+    CRefHandle<CountingNode> child(new CountingNode);
+    grid->addChild(child.get());
+    CRefHandle<CountingReceiver> pre(new CountingReceiver);
+    grid->addPreHandler(pre.get());
+    CRefHandle<CEvent> event(new CEventMouseMove(5, 5));
+
+    // Taken by the pre-handler: the children never see it.
+    pre->take = true;
+    EXPECT_TRUE(grid->dispatch(CEventReceiver::ChildrenThenHandle, event.get()));
+    EXPECT_EQ(pre->seen, 1);
+    EXPECT_EQ(child->seen, 0);
+    // Passed on: the children get it after the pre-handler.
+    pre->take = false;
+    EXPECT_FALSE(grid->routeToChildren(CEventReceiver::ChildrenThenHandle, event.get()));
+    EXPECT_EQ(pre->seen, 2);
+    EXPECT_EQ(child->seen, 1);
+    grid->removePreHandler(pre.get());
 }
 
 TEST(GWGridNode, WritingTheNodeSavesTheWGridBesideTheScene) {
