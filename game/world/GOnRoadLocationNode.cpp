@@ -684,7 +684,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
     if (auto* coach = nodeCast<GDilizhansNode>(walker)) {
         const CArray<GWorkerNode*> riders = coach->getPassengers();
         for (GWorkerNode* rider : riders) {
-            rider->setLoadSettled(false);
+            rider->setCarriesMaterials(false);
             rider->clearResources();
             rider->setVisible(false);
         }
@@ -705,7 +705,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
         getBuildCost(cost);
         m_materialsBrought = guide->hasResources(cost) && m_workersYield == 0;
         if (m_materialsBrought) {
-            guide->setLoadSettled(false);
+            guide->setCarriesMaterials(false);
             handOverStore(guide);
         }
         guide->setVisible(true);
@@ -713,7 +713,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
     }
     GBuildingNode::onWorkerArrived(walker);
     if (auto* worker = nodeCast<GWorkerNode>(walker))
-        worker->setLoadSettled(false);
+        worker->setCarriesMaterials(false);
     if (auto* object = nodeCast<GObjectNode>(walker))
         handOverStore(object);
     walker->setVisible(getBuildWorkers() == getWorkersCount());

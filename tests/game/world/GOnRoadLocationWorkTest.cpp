@@ -187,7 +187,7 @@ TEST_F(RoadWork, WorkersArriveClearThePlaceOverItsWorkTimeAndGoHome) {
     auto* first = nodeCast<GWorkerNode>(arrived[0]);
     EXPECT_EQ(held(first, nameIdGold()), 5);
     EXPECT_EQ(held(first, nameIdMaterials()), 7) << "its share of the cost is spent";
-    EXPECT_FALSE(first->isLoadSettled()) << "what it carries home is income";
+    EXPECT_FALSE(first->carriesMaterials()) << "what it carries home is income";
     EXPECT_EQ(held(nodeCast<GWorkerNode>(arrived[1]), nameIdMaterials()), 0);
     EXPECT_TRUE(location->isEmpty());
 
@@ -326,7 +326,7 @@ TEST_F(RoadWork, OnlyTheFirstRiderOfAStagecoachShowsAndCarriesThePlacesResources
         SCOPED_TRACE(i);
         EXPECT_EQ(riders[i]->isVisible(), i == 0);
         EXPECT_EQ(held(riders[i], nameIdMaterials()), 0) << "the cost is spent";
-        EXPECT_FALSE(riders[i]->isLoadSettled());
+        EXPECT_FALSE(riders[i]->carriesMaterials());
     }
     EXPECT_EQ(held(riders[0], nameIdGold()), 4);
     EXPECT_FLOAT_EQ(riders[0]->getPosition().x, coach->getPosition().x);
