@@ -564,6 +564,8 @@ void GOnRoadLocationNode::startWork() {
     m_workersNeeded = getBuildWorkers();
     GResourceMap cost;
     getBuildCost(cost);
+    // As the check (canBuild) counts it: an entry of 0 is no cost.
+    cost = positiveAmounts(cost);
     GMajorOfficeNode* hq = headquarters();
     if (!hq || m_workersNeeded < 0 || !hq->dispatchWorkers(this, cost, uint32_t(m_workersNeeded)))
         return;
