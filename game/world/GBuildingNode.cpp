@@ -1494,6 +1494,7 @@ void GBuildingNode::applyTemplate() {
     hide(m_serveAreaHull);
     applySceneryStates();
     showLevelState(-1, false, 0);
+    updateFeatureDisplay();
     setDamageState(m_damageState, false);
 
     CUpdateScheduler* scheduler = getStateScheduler();
