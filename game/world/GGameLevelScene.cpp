@@ -198,6 +198,15 @@ ILevelHeadquarters* levelHeadquartersOf(BaseNode* node) {
     return node && node->isKindOf(ILevelHeadquarters::TypeId) ? dynamic_cast<ILevelHeadquarters*>(node) : nullptr;
 }
 
+// A position in whole pixels, held far off the screen when it lies beyond
+// the int range (a damaged file's 1e30) or is not a number.
+int32_t screenCoordinate(float value) {
+    constexpr float far = 1073741824.0f;
+    if (!(value > -far))
+        return -int32_t(far);
+    return value < far ? int32_t(value) : int32_t(far);
+}
+
 ILevelTrain* levelTrainOf(BaseNode* node) {
     return node && node->isKindOf(ILevelTrain::TypeId) ? dynamic_cast<ILevelTrain*>(node) : nullptr;
 }
@@ -855,7 +864,8 @@ void GGameLevelScene::drawOverlay(IGraphicsDriver* driver) {
             const float x = origin.x + w * float(c) + grid.rowShift * float(r);
             const float y = origin.y + h * float(r);
             const uint32_t alpha = 255u - m_pathFinder.getCost(c, r);
-            const CRectI cell(int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h));
+            const CRectI cell(screenCoordinate(x), screenCoordinate(y), screenCoordinate(x + w),
+                              screenCoordinate(y + h));
             if (alpha > 0)
                 driver->fillRect(CColor((alpha << 24) | 0x00FF0000u), cell, nullptr);
         }

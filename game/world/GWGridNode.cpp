@@ -370,9 +370,13 @@ void GWGridNode::saveRoadPicture() const {
             }
             if (!image)
                 continue;
-            const int32_t x = int32_t(getPosition().x + tile->getPosition().x - background->getPosition().x);
-            const int32_t y = int32_t(getPosition().y + tile->getPosition().y - background->getPosition().y);
-            (void)image->blitInto(*picture, x, y);
+            // A tile this far off the picture cannot touch it (and positions
+            // from a damaged file may lie beyond any int).
+            const float x = getPosition().x + tile->getPosition().x - background->getPosition().x;
+            const float y = getPosition().y + tile->getPosition().y - background->getPosition().y;
+            if (!(std::fabs(x) <= float(MaxPictureSide)) || !(std::fabs(y) <= float(MaxPictureSide)))
+                continue;
+            (void)image->blitInto(*picture, int32_t(x), int32_t(y));
         }
     }
     if (!manager->save(ContentTypeImage, picture.get(), sceneFolder() + u"road.png", nullptr))

@@ -474,6 +474,51 @@ TEST_F(GGameLevelSceneTest, GroupsMetWhenTheyStartCompleteOnceEach) {
     }
 }
 
+TEST_F(GGameLevelSceneTest, ALevelOfHostileNumbersPlaysWithinRange) {
+    // Places far outside the walk grid and the level's numbers at their
+    // extremes: the totals, the clock and the walk-grid searches stay in
+    // range (the sanitizer stops the test at the first overflow).
+    const std::string lucky = "<int Name=\"LuckinessType\" Value=\"1\"/>";
+    const std::string places =
+        node("ControlNode", "Buildings", {},
+             node("GBuildingNode", "Place1", box(1e30f, 1e30f, 50, 50) + templated("Hut") + lucky) +
+                 node("TestHeadquarters", "HQ", box(-1e30f, 200, 50, 50) + templated("Office")) +
+                 node("GBuildingNode", "Place3", box(400, -1e30f, 1e30f, 1e30f) + templated("Shop")));
+    const std::string locations = node("BaseNode", "OnRoadLocations", {},
+                                       node("TestLocation", "Far", box(1e30f, -1e30f, 1e30f, 20) + templated("Rock")));
+    ASSERT_TRUE(load(level(kGrid + places + locations)));
+    start("<Level><InitHappiness Value=\"2147483647\"/><IncomeBonus1 Value=\"2147483647\"/>"
+          "<InitWorkersCount Value=\"10000\"/><DayLength Value=\"1\"/><Objectives>"
+          "<ObjectivesGroup Time=\"2147483647\"><Objective Type=\"Money\" Value=\"2147483647\"/></ObjectivesGroup>"
+          "</Objectives></Level>");
+    EXPECT_EQ(find<TestHeadquarters>("HQ")->workers, LevelConfiguration::MaxWorkersFromFile);
+    for (const char* name : {"Place1", "Place3"}) {
+        find(name)->setReachable(true);
+        find(name)->setRequiredServices(true);
+    }
+    scene->setObjectivesActive(true);
+    scene->recalculate();
+    scene->setRandomEventsPaused(false);
+    for (int i = 0; i < 60; ++i)
+        (void)scene->update(20);
+    EXPECT_EQ(scene->getGroupTimeMs(), 2147483000);
+    EXPECT_GT(scene->getPossibleIncome(), 0.0f);
+    EXPECT_EQ(scene->getHappiness(), LevelConfiguration::MaxHappinessFromFile);
+    scene->rebuildWalkGrid();
+    EXPECT_EQ(scene->pathExists(CVector2d(1e30f, 1e30f), CVector2d(-1e30f, -1e30f)), 0);
+    (void)scene->findBlockingLocations(find("Place1"));
+
+    // A walk grid far off, drawn with the cost overlay.
+    ASSERT_TRUE(load(level(node("GWGridNode", "WGrid", box(1e30f, -1e30f, 200, 60)) + places)));
+    start(levelRules("", 1));
+    scene->setDebugOverlay(true);
+    CRefHandle<IGraphicsDriver> driver(createNullDriver(CEngineCreationParams(), nullptr, nullptr));
+    ASSERT_TRUE(driver);
+    driver->quadBatch()->begin();
+    scene->render(driver.get(), nullptr);
+    driver->quadBatch()->end();
+}
+
 TEST_F(GGameLevelSceneTest, CollectingALetterPaysAndDoesNotSelect) {
     ASSERT_TRUE(load(level(kPlaces)));
     start(levelRules("", 1));

@@ -405,6 +405,37 @@ TEST(GWGridNode, WritingTheNodeSavesTheWGridBesideTheScene) {
     EXPECT_FALSE(std::filesystem::exists(content.levelPath("wgrid.bin")));
 }
 
+TEST(GWGridNode, AGridFarOffTheBackgroundLaysNoTileOnTheRoadPicture) {
+    // Positions of a damaged file (1e30) lie beyond any int.
+    for (const float far : {1e30f, -1e30f, 3e9f}) {
+        SCOPED_TRACE(far);
+        WorldContent content;
+        content.writeRoadTiles(20);
+        content.writeWGrid(wgridBytes({{1, 1}}));
+        CRefHandle<BaseNode> level(
+            new BaseNode(CObjectName(content.stack.manager.get(), CStringW(u"Level")), nullptr, nullptr));
+        auto* background =
+            new SpriteNode(CObjectName(content.stack.manager.get(), CStringW(u"Bg")), level.get(), nullptr);
+        background->release();
+        background->setName(CName("Bg"));
+        background->setBounds({40.0f, 40.0f, 0.0f});
+        auto* grid = new GWGridNode(CObjectName(content.stack.manager.get(), CStringW(u"WGrid")), level.get(), nullptr);
+        grid->release();
+        grid->setPosition({far, far, 0.0f});
+        grid->setBounds({40.0f, 40.0f, 0.0f});
+        grid->setPathToRoadElements(CStringW(u"roads"));
+        grid->onLoaded();
+        CRefHandle<CPropertyBag> bag(new CPropertyBag);
+        grid->writeProperties(*bag);
+        CRefHandle<CPixelImage> picture =
+            content.stack.load<CPixelImage>(ContentTypeImage, content.levelFolder() + u"road.png");
+        ASSERT_TRUE(picture);
+        for (uint32_t y = 0; y < picture->height(); y += 5)
+            for (uint32_t x = 0; x < picture->width(); x += 5)
+                ASSERT_EQ(picture->pixelAt(x, y).alpha(), 0u) << x << "," << y;
+    }
+}
+
 TEST(GWGridNode, WritingTheNodeSavesTheRoadPictureOverTheBackground) {
     WorldContent content;
     content.writeRoadTiles(20);
