@@ -183,7 +183,7 @@ void GWGridNode::onLoaded() {
         const double columns = std::ceil(double(getBounds().x) / double(m_cellSize.x));
         const double rows = std::ceil(double(getBounds().y) / double(m_cellSize.y));
         if (columns > 0.0 && rows > 0.0) {
-            if (columns * rows > double(MaxCells)) {
+            if (columns * rows > double(MaxCells) || columns > double(MaxSide) || rows > double(MaxSide)) {
                 CLog::instance()->log(CString("Walk grid too large, left empty: ") + getName().str(), CLog::Warning);
             } else {
                 m_columns = int32_t(columns);

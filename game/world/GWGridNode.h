@@ -37,6 +37,9 @@ public:
     // whole: no level comes near it, and the path search keeps several
     // arrays per cell.
     static constexpr int32_t MaxCells = 1 << 20;
+    // Nor may either side pass this: a grid of one long row costs the path
+    // search and the tiles as much as a square one many times its size.
+    static constexpr int32_t MaxSide = 4096;
     // Largest side of the road picture, in pixels.
     static constexpr int32_t MaxPictureSide = 16384;
     // The file names a cell by one byte of row and one of column.

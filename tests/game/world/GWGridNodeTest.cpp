@@ -298,14 +298,34 @@ TEST(GWGridNode, CellSizeOfZeroOrBelowLeavesAnEmptyGrid) {
         EXPECT_FALSE(grid->isRoadCell(0, 0));
         EXPECT_EQ(log.count("WRN: Walk grid without a cell size"), 1u);
     }
-    // A tiny cell size over large bounds is refused whole.
-    CRefHandle<GWGridNode> huge(new GWGridNode(CObjectName(), nullptr, nullptr));
-    huge->setCellSize({0.001f, 0.001f});
-    huge->setBounds({1000.0f, 1000.0f, 0.0f});
-    LogCapture log;
-    huge->onLoaded();
-    EXPECT_EQ(huge->getColumns(), 0);
-    EXPECT_EQ(log.count("WRN: Walk grid too large"), 1u);
+    // A tiny cell size over large bounds is refused whole, and so is a grid
+    // of one long row or column within the cell count.
+    const struct {
+        const char* what;
+        CVector2d cell;
+        CVector3d bounds;
+    } huge[] = {
+        {"a million cells and more", {0.001f, 0.001f}, {1000.0f, 1000.0f, 0.0f}},
+        {"one row of 1048576 cells", {1.0f, 1.0f}, {1048576.0f, 1.0f, 0.0f}},
+        {"one column of 4097 cells", {1.0f, 1.0f}, {1.0f, 4097.0f, 0.0f}},
+    };
+    for (const auto& c : huge) {
+        SCOPED_TRACE(c.what);
+        CRefHandle<GWGridNode> grid(new GWGridNode(CObjectName(), nullptr, nullptr));
+        grid->setCellSize(c.cell);
+        grid->setBounds(c.bounds);
+        LogCapture log;
+        grid->onLoaded();
+        EXPECT_EQ(grid->getColumns(), 0);
+        EXPECT_EQ(grid->getRows(), 0);
+        EXPECT_EQ(log.count("WRN: Walk grid too large"), 1u);
+    }
+    // The longest side allowed still loads.
+    CRefHandle<GWGridNode> longest(new GWGridNode(CObjectName(), nullptr, nullptr));
+    longest->setCellSize({1.0f, 1.0f});
+    longest->setBounds({4096.0f, 2.0f, 0.0f});
+    longest->onLoaded();
+    EXPECT_EQ(longest->getColumns(), 4096);
 }
 
 TEST(GWGridNode, CloneHasExactlyTheGridsCellsWithTheCopiedValues) {
