@@ -446,7 +446,8 @@ private:
     template <class F> void forEachTutorialReceiver(bool everyPlace, F&& visit);
     // A controller for the "Scene" child loaded from `reader`; null without
     // "Scene".
-    [[nodiscard]] GTutorialController* createTutorial(CXmlStreamReader& reader);
+    // Logs one line naming `fileName` when the file does not read whole.
+    [[nodiscard]] GTutorialController* createTutorial(CXmlStreamReader& reader, const CStringW& fileName);
     void hideTutorial(CRefHandle<GTutorialController>& field);
     void layoutLevelClock();
     void startRandomEvents();

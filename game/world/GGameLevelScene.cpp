@@ -507,6 +507,11 @@ void GGameLevelScene::setLevelConfiguration(LevelConfiguration* configuration) {
             }
             GBuildingConfig* type = objects->findBuilding(templateName);
             if (!type) {
+                // A place the level names a building for that does not exist
+                // stays hidden: say so, the level may be unplayable.
+                CLog::instance()->log((CString("Wrong building template detected on place ") + (int(i) + 1)) + ": " +
+                                          templateName.str(),
+                                      CLog::Warning);
                 type = objects->findBuilding(buildingPlaceName());
                 place->setEnabled(false);
                 place->setVisible(false);
@@ -528,6 +533,10 @@ void GGameLevelScene::setLevelConfiguration(LevelConfiguration* configuration) {
         for (GBuildingNode* location : m_locations) {
             location->setLevelScene(this);
             if (!takeType(location)) {
+                if (location->getTemplateName() != CName())
+                    CLog::instance()->log(CString("Wrong template detected on the place by the road ") +
+                                              location->getName().str() + ": " + location->getTemplateName().str(),
+                                          CLog::Warning);
                 location->setEnabled(false);
                 location->setVisible(false);
                 location->setCanBeHit(false);

@@ -192,6 +192,7 @@ void GWGridNode::onLoaded() {
         }
     }
     m_rowShift = m_rows > 0 ? float(m_skew) / float(m_rows) : 0.0f;
+    const bool copied = !m_cells.empty();
 
     // Exactly rows x columns cells: copied values where they exist, no road
     // elsewhere.
@@ -207,7 +208,7 @@ void GWGridNode::onLoaded() {
     }
     m_cells = std::move(cells);
 
-    readWGridFile();
+    readWGridFile(copied);
 
     removeAllTiles();
     layTiles();
@@ -227,14 +228,19 @@ CStringW GWGridNode::sceneFolder() const {
     return folder.subString(0, cut + 1);
 }
 
-void GWGridNode::readWGridFile() {
+void GWGridNode::readWGridFile(bool copied) {
     CEngine* engine = findEngineInstance();
     CVirtualFileSystem* fileSystem = engine ? engine->getFileSystem() : nullptr;
     if (!fileSystem || m_rows <= 0 || m_columns <= 0)
         return;
-    CRefHandle<IReadableFile> file(fileSystem->openForRead(sceneFolder() + wgridFileName()));
-    if (!file)
+    const CStringW path = sceneFolder() + wgridFileName();
+    CRefHandle<IReadableFile> file(fileSystem->openForRead(path));
+    if (!file) {
+        // Without it the level has no road and nothing can be reached.
+        if (!copied)
+            CLog::instance()->log(CStringW(u"Walk grid file missing, the level has no road: ") + path, CLog::Warning);
         return;
+    }
     (void)readWGrid(*file, m_cells, m_columns, m_rows);
 }
 
@@ -253,6 +259,8 @@ bool GWGridNode::readWGrid(IReadableFile& file, CArray<CArray<uint8_t>>& cells, 
                               CLog::Error);
         return false;
     }
+    if (count == 0)
+        CLog::instance()->log(CStringW(u"Walk grid file names no road cell: ") + file.fileName(), CLog::Warning);
     int32_t outside = 0;
     for (int32_t i = 0; i < count; ++i) {
         uint8_t record[kRecordSize];

@@ -146,7 +146,10 @@ private:
     // The folder of the file being read or written (its directory part,
     // ending in a separator), or empty.
     [[nodiscard]] CStringW sceneFolder() const;
-    void readWGridFile();
+    // A copy (`copied`: it holds its source's cells) keeps them when the
+    // file is not found; a grid read from a scene file says the file is
+    // missing.
+    void readWGridFile(bool copied);
     void layTiles();
     void removeAllTiles();
     void placeTile(int32_t column, int32_t row);

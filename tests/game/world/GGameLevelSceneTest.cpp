@@ -44,6 +44,7 @@
 #include "game/world/GWGridNode.h"
 #include "game/world/ILevelParts.h"
 #include "tests/game/world/WorldTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -370,6 +371,27 @@ TEST_F(GGameLevelSceneTest, BindsItsChildrenAndStartsTheLevel) {
     ASSERT_TRUE(load(level(node("BaseNode", "Cargos") + node("BaseNode", "Effects"))));
     EXPECT_EQ(scene->getEffectsNode(), find<BaseNode>("Effects"));
     EXPECT_FALSE(scene->hasHeadquarters());
+}
+
+TEST_F(GGameLevelSceneTest, ABuildingOrPlaceByTheRoadOfAnUnknownTemplateIsReported) {
+    // Such a place stays hidden: the level may be unplayable (without its
+    // headquarters it is), so each one gets a line.
+    const std::string places = node("ControlNode", "Buildings", {},
+                                    node("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Hut")) +
+                                        node("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Offices")) +
+                                        node("GBuildingNode", "Place3", box(400, 200, 50, 50) + templated("Shack")) +
+                                        node("GBuildingNode", "Place4", box(500, 200, 50, 50)));
+    const std::string locations = node("BaseNode", "OnRoadLocations", {},
+                                       node("TestLocation", "Stone", box(100, 100, 20, 20) + templated("Rocks")) +
+                                           node("TestLocation", "Heap", box(140, 100, 20, 20) + templated("Rock")));
+    ASSERT_TRUE(load(level(places + locations)));
+    LogCapture log;
+    start(levelRules("", 1));
+    EXPECT_EQ(log.count("WRN: Wrong"), 3u);
+    EXPECT_TRUE(log.contains("place 2: Offices"));
+    EXPECT_TRUE(log.contains("place 3: Shack"));
+    EXPECT_TRUE(log.contains("road Stone: Rocks"));
+    EXPECT_FALSE(find("HQ")->isVisible());
 }
 
 TEST_F(GGameLevelSceneTest, ItsOwnLayersAreNeitherWrittenNorCopied) {

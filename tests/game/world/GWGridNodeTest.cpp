@@ -124,7 +124,12 @@ TEST(GWGridNode, DamagedWGridFilesFailWithOneLineOrKeepWhatFits) {
         {"count cut short", {1, 0, 0}, false, "ERR: Walk grid file has no record count", 0},
         {"count larger than the file", {3, 0, 0, 0, 0, 1, 1, 0}, false, "ERR: Walk grid file too short", 0},
         {"huge count", {0xFF, 0xFF, 0xFF, 0x7F}, false, "ERR: Walk grid file too short", 0},
-        {"negative count reads as none", {0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 1, 0}, true, nullptr, 0},
+        {"no records: a level without road", {0, 0, 0, 0}, true, "WRN: Walk grid file names no road cell", 0},
+        {"negative count reads as none",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 1, 0},
+         true,
+         "WRN: Walk grid file names no road cell",
+         0},
         {"record with row 40 of 30 rows",
          {2, 0, 0, 0, 0, 40, 1, 0, 0, 3, 1, 0},
          true,
@@ -168,7 +173,9 @@ TEST(GWGridNode, WriterLeavesOutCellsBeyondByteRange) {
 TEST(GWGridNode, LevelWithoutWGridHasNoRoadAndNoTiles) {
     WorldContent content;
     content.writeRoadTiles(20);
+    LogCapture log;
     CRefHandle<GWGridNode> grid = loadedGrid(content, 6, 4);
+    EXPECT_EQ(log.count("WRN: Walk grid file missing, the level has no road"), 1u);
     EXPECT_EQ(grid->getColumns(), 6);
     EXPECT_EQ(grid->getRows(), 4);
     EXPECT_EQ(roadCellCount(*grid), 0);
