@@ -127,7 +127,9 @@ public:
 
     // ---- Level end and profile bookkeeping
     void finishLevel(bool devExpert);
-    bool showLevelCompleted();
+    // The result screen over this one; `progressSaved` false makes it tell
+    // the player that the level's result could not be saved.
+    bool showLevelCompleted(bool progressSaved = true);
     [[nodiscard]] bool isBuildingNew(CName building) const;
     void markBuildingAllowed(CName building);
 

@@ -196,7 +196,8 @@ bool GMapScene::onNavigationFinished(CEventSceneChangeFinished* event) {
         revealSettingOverlay(overlay, threshold, maxUnlocked, firstPassed);
     });
     player->setBool("PlayFirstComics", false);
-    (void)player->save();
+    if (!player->save())
+        static_cast<void>(tellProgressNotSaved(*this));
     m_firstPassedLevel = firstPassed;
     player->setInt("FirstPassedLevelNum", FirstPassedConsumed);
     if (m_tutorial)
