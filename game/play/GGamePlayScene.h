@@ -127,7 +127,9 @@ public:
 
     // ---- Level end and profile bookkeeping
     void finishLevel(bool devExpert);
-    bool showLevelCompleted();
+    // The result screen over this one; `progressSaved` false makes it tell
+    // the player that the level's result could not be saved.
+    bool showLevelCompleted(bool progressSaved = true);
     [[nodiscard]] bool isBuildingNew(CName building) const;
     void markBuildingAllowed(CName building);
 
@@ -449,7 +451,8 @@ private:
     template <class F> void forEachTutorialReceiver(bool everyPlace, F&& visit);
     // A controller for the "Scene" child loaded from `reader`; null without
     // "Scene".
-    [[nodiscard]] GTutorialController* createTutorial(CXmlStreamReader& reader);
+    // Logs one line naming `fileName` when the file does not read whole.
+    [[nodiscard]] GTutorialController* createTutorial(CXmlStreamReader& reader, const CStringW& fileName);
     void hideTutorial(CRefHandle<GTutorialController>& field);
     void layoutLevelClock();
     void startRandomEvents();

@@ -146,11 +146,14 @@ void GTutorialController::buildWindow(Window& window, BaseNode* templ, BaseNode*
     }
 }
 
-void GTutorialController::load(CXmlStreamReader& reader, CEventReceiver* receiver) {
-    if (m_hints)
-        m_hints->read(reader);
+bool GTutorialController::load(CXmlStreamReader& reader, CEventReceiver* receiver) {
+    // Without windows there are no hints to keep, but whether the file reads
+    // whole is still told.
+    CRefHandle<GTutorialHintList> read = m_hints ? m_hints : CRefHandle<GTutorialHintList>(new GTutorialHintList);
+    const bool whole = read->read(reader);
     setSkipButtonsText(CStringW(u"%GamePlay_SkipTutorialBtn%"));
     m_receiver = receiver;
+    return whole;
 }
 
 void GTutorialController::start(int index) {

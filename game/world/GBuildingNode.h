@@ -318,6 +318,8 @@ public:
     [[nodiscard]] const CArray<BaseNode*>& getStandingTrains() const { return m_trains; }
     [[nodiscard]] const CArray<BaseNode*>& getAssignedTrains() const { return m_assignedTrains; }
     [[nodiscard]] int getTrainCountdown() const { return m_trainCountdown; }
+    // Below 0 the station may call a train.
+    void setTrainCountdown(int ms) { m_trainCountdown = ms; }
     [[nodiscard]] int getTrainInterval() const { return m_trainInterval; }
     [[nodiscard]] bool getNoTrainYet() const { return m_noTrainYet; }
     void setNoTrainYet(bool value) { m_noTrainYet = value; }

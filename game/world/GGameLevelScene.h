@@ -99,6 +99,10 @@ public:
 
     using BaseNode::clone;
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* sceneManager) const override;
+    // Neither copied nor written: the layers of walkers and trains and the
+    // weather, which every level scene makes for itself.
+    void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
+    [[nodiscard]] bool writeToXml(CSceneFileWriter& writer) const override;
 
     [[nodiscard]] const CEventHandlerTable& getEventHandlerTable() const override;
     [[nodiscard]] static const CEventHandlerTable& handlerTable();
@@ -333,6 +337,7 @@ private:
     void postStatsChanged();
     void routeStatsChanged();
     void startGroup(uint32_t index);
+    [[nodiscard]] bool isOwnChild(const BaseNode* node) const;
     void evaluateObjectivesGroup();
     void tickLetters(uint32_t elapsed);
     void endLetter(uint32_t index, CName state);

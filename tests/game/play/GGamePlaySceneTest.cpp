@@ -1,6 +1,7 @@
 #include "game/play/GGamePlayScene.h"
 
 #include "engine/content/CDictionary.h"
+#include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEngineManagers.h"
 #include "engine/io/CXmlStreamReader.h"
@@ -27,6 +28,8 @@
 using namespace sceneflow;
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -968,7 +971,9 @@ public:
     int32_t getTypeId() const override { return GGamePlayScene::LevelCompletedSceneTypeId; }
     bool isKindOf(int32_t id) const override { return id == getTypeId() || GBaseSceneNode::isKindOf(id); }
     void setLevelScene(BaseNode* levelScene) override { level = levelScene; }
+    void setProgressSaved(bool saved) override { progressSaved = saved; }
     BaseNode* level = nullptr;
+    bool progressSaved = false;
 
 protected:
     ~ResultScreen() override = default;
@@ -993,4 +998,22 @@ TEST_F(PlayScreen, TheLevelCompletedScreenGetsTheLevel) {
     auto* result = dynamic_cast<ResultScreen*>(m_game->getSceneManager()->getCurrentScene());
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->level, m_level.get());
+    EXPECT_TRUE(result->progressSaved);
+}
+
+TEST_F(PlayScreen, TheLevelCompletedScreenLearnsThatTheResultCouldNotBeSaved) {
+    startWithObjects();
+    (void)CNodeFactory::getShared()->registerNodeClass(CStringW(u"TestResultScreen"), &ResultScreen::create);
+    write("scenes/LevelCompletedScene.mscn", screen("TestResultScreen", "Result"));
+    // A folder where the players' file goes: the save fails (as on a full
+    // disk), and what stands there is left alone.
+    const std::filesystem::path file(CString(m_game->getEngine()->getProfileManager()->getUserFilePath()).c_str());
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+    m_play->finishLevel(false);
+    ASSERT_TRUE(runUntilTop("Result"));
+    auto* result = dynamic_cast<ResultScreen*>(m_game->getSceneManager()->getCurrentScene());
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->progressSaved);
+    EXPECT_TRUE(std::filesystem::is_directory(file));
 }

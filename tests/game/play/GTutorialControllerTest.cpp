@@ -127,7 +127,7 @@ protected:
     GTutorialController* run(const std::string& tutorial, bool start = true) {
         m_controller.reset(new GTutorialController(m_town.get(), m_templates.get(), m_game->getContentManager()));
         CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(tutorial.data(), tutorial.size()));
-        m_controller->load(*reader, m_level.get());
+        EXPECT_TRUE(m_controller->load(*reader, m_level.get()));
         m_controller->setBuildings(&m_buildings);
         if (start)
             m_controller->start(0);
@@ -375,7 +375,7 @@ TEST_F(TutorialController, AStartPastTheEndOrWithoutTemplatesShowsNothing) {
 
     m_controller.reset(new GTutorialController(m_town.get(), nullptr, m_game->getContentManager()));
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(kThreeHints, std::char_traits<char>::length(kThreeHints)));
-    m_controller->load(*reader, m_level.get());
+    EXPECT_TRUE(m_controller->load(*reader, m_level.get()));
     EXPECT_EQ(m_controller->getHints(), nullptr);
     m_controller->start(0);
     EXPECT_FALSE(m_game->getEngine()->isListener(m_controller.get()));

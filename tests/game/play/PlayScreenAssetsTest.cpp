@@ -464,7 +464,7 @@ TEST_F(PlayScreenAssets, TheBuildPagesOverTheLevelLookLikeTheirReferences) {
         <Position Value="320;330"/><Arrows><Arrow Position="240;560" Rotation="90"/></Arrows>
         <Actions><Action Type="MouseClick"/></Actions></Hint></Tutorial>)";
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(tutorial, std::strlen(tutorial)));
-    m_tutorial->load(*reader, nullptr);
+    ASSERT_TRUE(m_tutorial->load(*reader, nullptr));
     m_tutorial->start(0);
     ASSERT_TRUE(runFor(600));
     expectLooksLikeReference("PlayHudTutorial");
