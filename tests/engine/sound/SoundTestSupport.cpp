@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <numbers>
 
 namespace fs = std::filesystem;
 
@@ -218,4 +221,80 @@ int leftZeroCrossings(const std::vector<int16_t>& stereo) {
             side = now;
     }
     return crossings;
+}
+
+// OpenAL Soft's wave writer's file, read while it grows.
+
+namespace {
+
+uint32_t readLe16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t readLe32(const uint8_t* p) { return readLe16(p) | readLe16(p + 2) << 16; }
+
+} // namespace
+
+std::optional<Recording> readRecording(const fs::path& path, uint64_t tailFrames) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> header(256);
+    if (!in.read(reinterpret_cast<char*>(header.data()), std::streamsize(header.size())))
+        return std::nullopt;
+    in.seekg(0, std::ios::end);
+    const uint64_t fileSize = uint64_t(in.tellg());
+    if (std::memcmp(header.data(), "RIFF", 4) != 0 || std::memcmp(&header[8], "WAVE", 4) != 0)
+        return std::nullopt;
+    Recording recording;
+    uint32_t tag = 0;
+    uint32_t bits = 0;
+    for (size_t at = 12; at + 8 <= header.size();) {
+        const uint32_t size = readLe32(&header[at + 4]);
+        const size_t body = at + 8;
+        if (std::memcmp(&header[at], "data", 4) == 0) {
+            if (tag != 3 || bits != 32 || recording.channels == 0)
+                return std::nullopt;
+            const uint64_t frameBytes = 4 * recording.channels;
+            recording.frames = std::min<uint64_t>(size, fileSize - body) / frameBytes;
+            recording.closed = size != 0xFFFFFFFFu && readLe32(&header[4]) == fileSize - 8;
+            const uint64_t count = tailFrames ? std::min(tailFrames, recording.frames) : recording.frames;
+            std::vector<float> frames(count * recording.channels);
+            in.seekg(std::streamoff(body + (recording.frames - count) * frameBytes));
+            if (!in.read(reinterpret_cast<char*>(frames.data()), std::streamsize(frames.size() * 4)))
+                return std::nullopt;
+            for (uint64_t i = 0; i < count; ++i)
+                recording.tail.push_back(frames[i * recording.channels]);
+            return recording;
+        }
+        if (size > header.size() - body)
+            break;
+        if (std::memcmp(&header[at], "fmt ", 4) == 0 && size >= 16) {
+            tag = readLe16(&header[body]);
+            recording.channels = readLe16(&header[body + 2]);
+            recording.rate = readLe32(&header[body + 4]);
+            bits = readLe16(&header[body + 14]);
+            if (tag == 0xFFFE && size >= 26)
+                tag = readLe16(&header[body + 24]); // the sub-format's tag
+        }
+        at = body + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
+double toneAmplitude(const float* samples, size_t count, uint32_t rate, double frequency) {
+    double re = 0;
+    double im = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const double phase = 2 * std::numbers::pi * frequency * double(i) / rate;
+        re += samples[i] * std::cos(phase);
+        im += samples[i] * std::sin(phase);
+    }
+    return count == 0 ? 0 : 2 * std::hypot(re, im) / double(count);
+}
+
+double toneLevel(const std::vector<float>& samples, uint32_t rate, double frequency) {
+    const size_t window = rate / 10;
+    std::vector<double> levels;
+    for (size_t at = 0; window > 0 && at + window <= samples.size(); at += window)
+        levels.push_back(toneAmplitude(&samples[at], window, rate, frequency));
+    if (levels.empty())
+        return 0;
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+    return levels[levels.size() / 2];
 }

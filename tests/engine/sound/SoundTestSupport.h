@@ -73,6 +73,27 @@ void appendLe16(std::vector<uint8_t>& out, uint32_t value);
 void appendLe32(std::vector<uint8_t>& out, uint32_t value);
 [[nodiscard]] std::vector<int16_t> toSamples16(const std::vector<uint8_t>& bytes);
 
+// What OpenAL Soft's wave writer put in its file, whose frames are
+// interleaved 32-bit floats. While the device is open the header's sizes are
+// placeholders; they are filled in when it closes.
+struct Recording {
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    uint64_t frames = 0;
+    // The first channel of the last frames asked for.
+    std::vector<float> tail;
+    bool closed = false;
+};
+// The recording at `path` so far, with its last `tailFrames` frames (all of
+// them when 0); nothing while it is not (yet) a float WAV file.
+[[nodiscard]] std::optional<Recording> readRecording(const std::filesystem::path& path, uint64_t tailFrames);
+// The amplitude of the `frequency` part of `samples`: twice the magnitude of
+// its Fourier coefficient.
+[[nodiscard]] double toneAmplitude(const float* samples, size_t count, uint32_t rate, double frequency);
+// The median of that amplitude over the tenths of a second of `samples`: the
+// level a tone holds, whatever a moment's gap or seam in it.
+[[nodiscard]] double toneLevel(const std::vector<float>& samples, uint32_t rate, double frequency);
+
 // Playing through OpenAL (OpenALTestSupport.cpp; the Windows build has no
 // OpenAL) and measuring what it mixed.
 

@@ -1,0 +1,129 @@
+// What a player hears when a level is won, through the real game on its own
+// assets with the fixture level of the world's tests, its output written by
+// OpenAL Soft's wave writer into a file: the level's end sounds its cue
+// over the result screen.
+
+#include "engine/nodes/BaseListNode.h"
+#include "engine/sound/CSoundCueManager.h"
+#include "game/world/GGameLevelScene.h"
+#include "tests/engine/sound/SoundTestSupport.h"
+#include "tests/game/play/FixtureLevelRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class LevelEndSound : public frontend::FixtureLevelRun {
+protected:
+    // One step of the main loop, held back until the wall clock has caught
+    // up with the game's, as the main loop of a real game runs: the wave
+    // writer mixes on the wall clock.
+    bool stepInTime() {
+        if (!step())
+            return false;
+        const auto due = m_wallStart + std::chrono::milliseconds(m_game->getTotalTime() - m_gameStart);
+        std::this_thread::sleep_until(due);
+        return true;
+    }
+    void keepTime() {
+        m_wallStart = std::chrono::steady_clock::now();
+        m_gameStart = m_game->getTotalTime();
+    }
+
+    std::chrono::steady_clock::time_point m_wallStart;
+    uint64_t m_gameStart = 0;
+};
+
+} // namespace
+
+// The level's one goal is a house. The player builds it; when it stands the
+// level is won, and the level's end cue (a known tone in the place of its
+// sound, as long and in the same format) comes out whole over the result
+// screen, at the level its volume and a new player's sound volume give.
+TEST_F(LevelEndSound, TheWinSoundsTheLevelsEndCueOverTheResultScreen) {
+    const std::filesystem::path heard = m_dir.path() / "heard.wav";
+    (void)m_dir.write("alsoft.ini", "[wave]\nfile=" + heard.generic_string() + "\n");
+    setEnvironmentVariable("ALSOFT_DRIVERS", "wave");
+    setEnvironmentVariable("ALSOFT_CONF", (m_dir.path() / "alsoft.ini").string());
+
+    std::string pack = readText(m_dir.path() / "assets/sounds/SoundPack.xml");
+    ASSERT_NE(pack.find("\"LevelCompleted.ogg\""), std::string::npos);
+    replaceAll(pack, "\"LevelCompleted.ogg\"", "\"KnownTone.wav\"");
+    (void)m_dir.write("assets/sounds/SoundPack.xml", pack);
+    // 3.5 s of stereo at 22050 Hz, as the cue's own sound: too long to be
+    // decoded whole, so it streams as that one does. A tone none of the
+    // game's sounds holds at that level.
+    constexpr double frequency = 661.5;
+    constexpr int rate = 22050;
+    constexpr double amplitude = 0.5;
+    std::vector<int16_t> samples(size_t(3.5 * rate) * 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] =
+            int16_t(std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * frequency * double(i / 2) / rate)));
+    (void)m_dir.write("assets/sounds/KnownTone.wav", pcm16Wav(2, rate, samples));
+
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(1, 1, {}));
+    std::string config = readText(m_dir.path() / "assets/levels/level1/LevelConfiguration.xml");
+    const size_t from = config.find("<ObjectivesGroup Time=\"300\"");
+    const size_t to = config.find("</Objectives>");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to);
+    config.erase(from, to - from);
+    (void)m_dir.write("assets/levels/level1/LevelConfiguration.xml", config);
+
+    ASSERT_NO_FATAL_FAILURE(enterLevel(1));
+    const float soundVolume = m_game->getEngine()->getProfileManager()->getActiveProfile()->getFloat("SoundVolume");
+    ASSERT_GT(soundVolume, 0.0f);
+    BaseNode* empty = play()->getWorld()->findChild(CName("Place9"), 2);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_TRUE(clickAt(middleOf(empty)));
+    ASSERT_TRUE(click("ApartmentButton"));
+    ASSERT_TRUE(runFor(300));
+    auto* list = dynamic_cast<BaseListNode*>(onScreen("ApartmentBuildList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->getElement(0), nullptr);
+    ASSERT_TRUE(clickAt(middleOf(list->getElement(0))));
+
+    // The house goes up on the game's clock; the win comes in time with the
+    // wall clock.
+    ASSERT_TRUE(runUntil([&] { return play()->getWorld()->isGroupComplete(); }) ||
+                currentSceneName() == "LevelCompletedScene");
+    keepTime();
+    CSoundCueManager* cues = m_game->getEngine()->getSoundCueManager();
+    for (int i = 0; i < 200 && !cues->isCuePlaying(CName("LevelCompleted")); ++i)
+        ASSERT_TRUE(stepInTime());
+    ASSERT_TRUE(cues->isCuePlaying(CName("LevelCompleted")));
+    std::optional<Recording> atWin = readRecording(heard, 1);
+    ASSERT_TRUE(atWin) << "nothing recorded in " << heard.string();
+    // The result screen over the next four and a half seconds.
+    for (int i = 0; i < 4500 / int(kFrameMs); ++i)
+        ASSERT_TRUE(stepInTime());
+    EXPECT_EQ(currentSceneName(), "LevelCompletedScene");
+    std::optional<Recording> after;
+    for (int i = 0; i < 100; ++i) {
+        after = readRecording(heard, 0);
+        if (after && after->frames >= atWin->frames + 4 * uint64_t(after->rate))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(after && after->frames >= atWin->frames + 4 * uint64_t(after->rate));
+
+    // Tenths of a second from the win on that hold the tone at its level.
+    const float expected = float(amplitude) * 0.9f * soundVolume * 0.01f;
+    const uint32_t window = after->rate / 10;
+    int loud = 0;
+    for (uint64_t at = atWin->frames; at + window <= after->frames; at += window)
+        if (toneAmplitude(&after->tail[at], window, after->rate, frequency) > 0.8 * expected)
+            ++loud;
+    EXPECT_GE(loud, 32) << "the level's end cue sounded for " << loud << " tenths of a second";
+    EXPECT_LE(loud, 36) << "the level's end cue sounded longer than its sound lasts";
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
