@@ -571,9 +571,15 @@ TEST(GPathFinder, FindsTheSamePathsAsThePlainSearchOnRandomCostGrids) {
         // One finder reused across sizes and searches, as the level does.
         if (round % 4 == 0 || finder.getColumns() != columns || finder.getRows() != rows)
             finder.allocate(columns, rows);
+        // Some grids start from one cost everywhere, as the level's rebuild
+        // does (all blocked, then the roads), and change a third of the cells.
+        const bool filled = round % 5 == 1;
+        if (filled)
+            finder.fillCost(round % 2 == 0 ? GPathFinder::Blocked : 0);
         for (int32_t c = 0; c < columns; ++c)
             for (int32_t r = 0; r < rows; ++r)
-                finder.setCost(c, r, costs[random() % std::size(costs)]);
+                if (!filled || random() % 3 == 0)
+                    finder.setCost(c, r, costs[random() % std::size(costs)]);
         const GGridCell start{int32_t(random() % uint32_t(columns)), int32_t(random() % uint32_t(rows))};
         const GGridCell goal{int32_t(random() % uint32_t(columns)), int32_t(random() % uint32_t(rows))};
         finder.setCost(start.column, start.row, 0);
