@@ -25,7 +25,9 @@
 // Boost's (the goal is at most 0.5); "allocs_per_search", heap allocations
 // of our searches once the arrays and the path list are made (the goal is
 // 0); "found", trips with a path; "closed", cells our search closed per
-// search; "path", cells of our paths per search.
+// search, "boost_closed" the vertices Boost examined; "ours_ns_cell" and
+// "boost_ns_cell", time per cell closed; "path", cells of our paths per
+// search; "same_paths", trips where both found the same cells.
 // Run in a release build, for instance:
 //   taskset -c 2 build/release/bench/bench_world --benchmark_repetitions=3
 
@@ -187,9 +189,11 @@ double threadSeconds() {
 // Notes every vertex a search discovers and stops it at the goal.
 class TripVisitor : public boost::default_astar_visitor {
 public:
-    TripVisitor(Vertex goal, std::vector<Vertex>* discovered) : m_goal(goal), m_discovered(discovered) {}
+    TripVisitor(Vertex goal, std::vector<Vertex>* discovered, uint32_t* examined)
+        : m_goal(goal), m_discovered(discovered), m_examined(examined) {}
     void discover_vertex(Vertex v, const Graph&) const { m_discovered->push_back(v); }
     void examine_vertex(Vertex v, const Graph&) const {
+        ++*m_examined;
         if (v == m_goal)
             throw FoundGoal();
     }
@@ -197,6 +201,7 @@ public:
 private:
     Vertex m_goal;
     std::vector<Vertex>* m_discovered;
+    uint32_t* m_examined;
 };
 
 // Cells from a vertex's column and row, read from a table.
@@ -235,6 +240,7 @@ public:
     // Searches, and builds the path into `path`; false without one.
     bool search(const GGridCell& start, const GGridCell& goal, GPathCellList& path) {
         path.clear();
+        m_examined = 0;
         const Vertex s = vertex(start);
         const Vertex g = vertex(goal);
         const Manhattan heuristic(&m_cells, g);
@@ -242,9 +248,10 @@ public:
         m_costs[s] = heuristic(s);
         bool found = false;
         try {
-            boost::astar_search_no_init(m_graph, s, heuristic, TripVisitor(g, &m_discovered), m_predecessors.data(),
-                                        m_costs.data(), m_distances.data(), boost::get(&EdgeWeight::weight, m_graph),
-                                        m_colors.data(), boost::get(boost::vertex_index, m_graph), std::less<float>(),
+            boost::astar_search_no_init(m_graph, s, heuristic, TripVisitor(g, &m_discovered, &m_examined),
+                                        m_predecessors.data(), m_costs.data(), m_distances.data(),
+                                        boost::get(&EdgeWeight::weight, m_graph), m_colors.data(),
+                                        boost::get(boost::vertex_index, m_graph), std::less<float>(),
                                         boost::closed_plus<float>(kInfinity), kInfinity, 0.0f);
         } catch (const FoundGoal&) {
             found = true;
@@ -265,6 +272,9 @@ public:
         return found;
     }
 
+    // How many vertices the last search examined (took from its queue).
+    [[nodiscard]] uint32_t examined() const { return m_examined; }
+
 private:
     static constexpr float kInfinity = std::numeric_limits<float>::max();
 
@@ -280,7 +290,18 @@ private:
     std::vector<boost::default_color_type> m_colors;
     std::vector<Vertex> m_discovered;
     std::vector<std::pair<uint16_t, uint16_t>> m_cells;
+    uint32_t m_examined = 0;
 };
+
+// Whether two paths hold the same cells in the same order.
+bool samePath(const GPathCellList& a, const GPathCellList& b) {
+    if (a.count() != b.count())
+        return false;
+    for (int32_t p = a.head(), q = b.head(); p != GPathCellList::None; p = a.node(p).next, q = b.node(q).next)
+        if (a.node(p).column != b.node(q).column || a.node(p).row != b.node(q).row)
+            return false;
+    return true;
+}
 
 void BM_PathSearch(benchmark::State& state) {
     const Grid grid = makeGrid(state.range(0), int32_t(state.range(1)));
@@ -340,11 +361,17 @@ void BM_PathSearch(benchmark::State& state) {
     }
     // What our searches did, once more outside the timing.
     double closed = 0.0;
+    double boostClosed = 0.0;
     double cells = 0.0;
+    double samePaths = 0.0;
     for (const auto& [start, goal] : grid.trips) {
         if (finder.search(start.column, start.row, goal.column, goal.row, ourPath, walkers, false))
             cells += double(ourPath.count());
         closed += double(finder.getClosedCount());
+        if (boost.search(start, goal, boostPath) && walkers)
+            finder.straightenPath(boostPath);
+        boostClosed += double(boost.examined());
+        samePaths += samePath(ourPath, boostPath) ? 1.0 : 0.0;
     }
     const double searches = double(state.iterations()) * double(grid.trips.size());
     state.counters["ours_us"] = benchmark::Counter(oursSeconds * 1e6 / searches);
@@ -354,6 +381,13 @@ void BM_PathSearch(benchmark::State& state) {
     state.counters["found"] = benchmark::Counter(double(found) / double(state.iterations()));
     state.counters["closed"] = benchmark::Counter(closed / double(grid.trips.size()));
     state.counters["path"] = benchmark::Counter(cells / double(grid.trips.size()));
+    state.counters["boost_closed"] = benchmark::Counter(boostClosed / double(grid.trips.size()));
+    state.counters["same_paths"] = benchmark::Counter(samePaths);
+    // Time per cell closed: where the two differ apart from their order of search.
+    state.counters["ours_ns_cell"] =
+        benchmark::Counter(closed > 0 ? oursSeconds * 1e9 / searches / (closed / double(grid.trips.size())) : 0);
+    state.counters["boost_ns_cell"] = benchmark::Counter(
+        boostClosed > 0 ? boostSeconds * 1e9 / searches / (boostClosed / double(grid.trips.size())) : 0);
 }
 
 void grids(benchmark::internal::Benchmark* b) {
