@@ -376,6 +376,13 @@ int32_t truncated(float value) {
 void GPathFinder::straightenPath(GPathCellList& path) const {
     if (m_cost.empty())
         return;
+    // A line along a row or a column samples exactly the cells from its
+    // start to its end, so a longer line from the same start in the same
+    // direction need only look past the last one found clear.
+    int32_t clearFrom = GPathCellList::None;
+    int32_t clearStepColumn = 0;
+    int32_t clearStepRow = 0;
+    int32_t clearLength = 0;
     int32_t p = path.head();
     while (p != GPathCellList::None) {
         const int32_t q = path.node(p).next;
@@ -386,16 +393,44 @@ void GPathFinder::straightenPath(GPathCellList& path) const {
             return;
         const GPathCellList::Node& from = path.node(p);
         const GPathCellList::Node& to = path.node(r);
-        const float dx = float(to.column - from.column);
-        const float dy = float(to.row - from.row);
-        const float d = std::sqrt(dx * dx + dy * dy);
+        const int32_t columns = to.column - from.column;
+        const int32_t rows = to.row - from.row;
         bool clear = true;
-        for (int32_t t = 0; float(t) <= d; ++t) {
-            const int32_t column = sampleCoordinate(float(from.column) + float(t) * dx / d, m_columns);
-            const int32_t row = sampleCoordinate(float(from.row) + float(t) * dy / d, m_rows);
-            if (getCost(column, row) > StraightenWallCost) {
-                clear = false;
-                break;
+        if ((columns == 0) != (rows == 0)) {
+            const int32_t stepColumn = (columns > 0) - (columns < 0);
+            const int32_t stepRow = (rows > 0) - (rows < 0);
+            const int32_t length = std::abs(columns + rows);
+            const bool known = p == clearFrom && stepColumn == clearStepColumn && stepRow == clearStepRow;
+            const uint32_t step = uint32_t(stepColumn * int32_t(m_stride) + stepRow);
+            uint32_t cell = cellIndex(from.column, from.row);
+            int32_t k = known ? clearLength + 1 : 0;
+            cell += uint32_t(k) * step;
+            for (; k <= length; ++k, cell += step) {
+                if (m_cost[cell] > StraightenWallCost) {
+                    clear = false;
+                    break;
+                }
+            }
+            if (clear) {
+                clearFrom = p;
+                clearStepColumn = stepColumn;
+                clearStepRow = stepRow;
+                clearLength = std::max(length, known ? clearLength : 0);
+            }
+        } else {
+            const float dx = float(columns);
+            const float dy = float(rows);
+            const float d = std::sqrt(dx * dx + dy * dy);
+            // A walk back onto the same cell: the line is that cell alone.
+            if (d == 0.0f)
+                clear = m_cost[cellIndex(from.column, from.row)] <= StraightenWallCost;
+            for (int32_t t = 0; d > 0.0f && float(t) <= d; ++t) {
+                const int32_t column = sampleCoordinate(float(from.column) + float(t) * dx / d, m_columns);
+                const int32_t row = sampleCoordinate(float(from.row) + float(t) * dy / d, m_rows);
+                if (m_cost[cellIndex(column, row)] > StraightenWallCost) {
+                    clear = false;
+                    break;
+                }
             }
         }
         if (clear)
