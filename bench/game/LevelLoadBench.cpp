@@ -1,11 +1,18 @@
 // The first level as a player reaches it, on the game's own assets: the real
 // game (window on SDL's offscreen driver, OpenGL, null sound) on a clock the
-// benchmark moves one frame per step of the main loop, so the time measured
-// is the game's own work and not its fades.
+// benchmark moves one frame per step of the main loop, so no wait of the
+// game's own is measured.
 //
-// BM_LevelOneLoad: from the loading screen's start (the menu asks for the
-// level) to the first frame drawn with the play screen over it, beside the
-// baseline of the loading screen taking the player back to the main menu.
+// BM_LevelOneLoad: the loading work from the loading screen's start (the menu
+// asks for the level) to the first frame drawn with the play screen over it,
+// apart from the frames drawn on the way (the loading screen's fades in and
+// out, its progress bar): the time measured is the main thread's processor
+// time for the menu's request and the work half of every main-loop step (its
+// window messages and updates, up to the render event); the drawing half is
+// the counter "drawing_ms", the frames drawn "frames". "first" is the first level load of the process (it must
+// run first: alone, or before the others), "again" a load after one. Beside
+// them the baseline of the loading screen taking the player back to the main
+// menu, timed the same way.
 //
 // BM_LevelResidentMemory: the process's resident memory over 30 minutes of
 // game time in the first level, played as a player starts it: OK on the
@@ -20,8 +27,10 @@
 #include "engine/core/CEventMouseLeftDown.h"
 #include "engine/core/CEventMouseLeftUp.h"
 #include "engine/core/CEventMouseMove.h"
-#include "engine/core/CMat4.h"
+#include "engine/core/CEventReceiver.h"
+#include "engine/core/CEventRender.h"
 #include "engine/core/CLog.h"
+#include "engine/core/CMat4.h"
 #include "engine/core/CStringW.h"
 #include "engine/core/ITimeSource.h"
 #include "engine/device/CSdlDevice.h"
@@ -37,13 +46,14 @@
 #include "game/world/GGameLevelScene.h"
 
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace {
@@ -68,6 +78,53 @@ protected:
     ~OpenGLDevice() override = default;
     [[nodiscard]] IGraphicsDriver* makeDirect3D9Driver() override { return nullptr; }
     [[nodiscard]] IGraphicsDriver* makeDirect3D8Driver() override { return nullptr; }
+};
+
+// The processor time of this thread, in seconds: on a busy machine the time
+// the main thread waits for a processor would swamp the work measured. (The
+// game's files are in the system's cache after the first start, so reading
+// them is processor time too.)
+double threadSeconds() {
+    timespec now{};
+    (void)clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The first engine listener: notes when a main-loop step posts its render
+// event, so that the step's time splits into its work (the window's
+// messages and the updates) and its drawing (with the short sleep after it).
+class StepTimer : public CEventReceiver {
+public:
+    StepTimer() { setMask(CEvent::MaskAll); }
+    bool handleEvent(CEvent* event) override {
+        if (event->getType() == CEventRender::TypeId && !m_drawing) {
+            m_drawing = true;
+            m_renderStart = threadSeconds();
+        }
+        return false;
+    }
+    void begin() {
+        m_drawing = false;
+        m_stepStart = threadSeconds();
+    }
+    void end() {
+        const double now = threadSeconds();
+        const double drawFrom = m_drawing ? m_renderStart : now;
+        work += drawFrom - m_stepStart;
+        drawing += now - drawFrom;
+    }
+
+    // Seconds summed over the steps.
+    double work = 0.0;
+    double drawing = 0.0;
+
+protected:
+    ~StepTimer() override = default;
+
+private:
+    double m_stepStart = 0.0;
+    double m_renderStart = 0.0;
+    bool m_drawing = false;
 };
 
 // Resident memory of this process, in MB.
@@ -99,8 +156,10 @@ public:
         CLog::instance()->setThreshold(CLog::Error);
     }
     ~LevelSandbox() {
-        if (m_game)
+        if (m_game) {
+            m_game->getEngine()->removeListener(m_timer.get());
             m_game->release();
+        }
         m_device.reset();
         fs::current_path(m_previous);
         std::error_code ignored;
@@ -117,6 +176,9 @@ public:
         m_game = new GGameApplication(options);
         if (!m_game->init(CStringW()))
             return false;
+        // Before every other listener, the game's content processors too.
+        if (!m_game->getEngine()->addListener(m_timer.get(), std::numeric_limits<int32_t>::min()))
+            return false;
         CProfileManager* profiles = m_game->getEngine()->getProfileManager();
         if (!profiles->addProfile(CStringW(u"Ada")) || !profiles->setActiveProfile(0))
             return false;
@@ -132,7 +194,10 @@ public:
     // One step of the main loop, `ms` later than the last.
     bool step(uint32_t ms = 16) {
         m_time->now += ms;
-        return m_game->run();
+        m_timer->begin();
+        const bool running = m_game->run();
+        m_timer->end();
+        return running;
     }
     template <class Done> bool runUntil(Done done, int patience = 20000, uint32_t ms = 16) {
         for (int i = 0; i < patience; ++i) {
@@ -161,6 +226,7 @@ public:
     }
 
     [[nodiscard]] GGameApplication* game() const { return m_game; }
+    [[nodiscard]] StepTimer& timer() const { return *m_timer; }
 
     // A player's click on the middle of `node`: the pointer moves onto it,
     // the button goes down and comes up, two frames between each.
@@ -169,9 +235,9 @@ public:
         node->getAbsoluteTransformation().transformPoint(point);
         const auto x = int32_t(std::lround(point.x));
         const auto y = int32_t(std::lround(point.y));
-        for (CEvent* event : {static_cast<CEvent*>(new CEventMouseMove(x, y)),
-                              static_cast<CEvent*>(new CEventMouseLeftDown(x, y)),
-                              static_cast<CEvent*>(new CEventMouseLeftUp(x, y))}) {
+        for (CEvent* event :
+             {static_cast<CEvent*>(new CEventMouseMove(x, y)), static_cast<CEvent*>(new CEventMouseLeftDown(x, y)),
+              static_cast<CEvent*>(new CEventMouseLeftUp(x, y))}) {
             CRefHandle<CEvent> held(event);
             (void)m_game->getEngine()->postEvent(event);
             if (!step() || !step())
@@ -184,50 +250,95 @@ private:
     fs::path m_path;
     fs::path m_previous;
     CRefHandle<SteppedTime> m_time{new SteppedTime};
+    CRefHandle<StepTimer> m_timer{new StepTimer};
     CRefHandle<CEngine> m_device;
     GGameApplication* m_game = nullptr;
 };
 
-void BM_LevelOneLoad(benchmark::State& state) {
+// Whether a level was loaded in this process before.
+bool& levelLoadedBefore() {
+    static bool loaded = false;
+    return loaded;
+}
+
+// From the menu into the first level; false when it does not arrive. The
+// request's own time counts as work.
+bool loadTheLevel(LevelSandbox& sandbox, double& frames) {
+    const double asked = threadSeconds();
+    if (!sandbox.goTo(IntroLevel))
+        return false;
+    sandbox.timer().work += threadSeconds() - asked;
+    // The first frame drawn once the play screen is on the stack.
+    const uint64_t framesBefore = sandbox.game()->getFramesDrawn();
+    uint64_t framesAtArrival = 0;
+    const bool arrived = sandbox.runUntil([&] {
+        if (!sandbox.playScreen())
+            return false;
+        if (framesAtArrival == 0)
+            framesAtArrival = sandbox.game()->getFramesDrawn() + 1;
+        return sandbox.game()->getFramesDrawn() >= framesAtArrival;
+    });
+    frames += double(sandbox.game()->getFramesDrawn() - framesBefore);
+    levelLoadedBefore() = true;
+    return arrived;
+}
+
+bool backToTheMenu(LevelSandbox& sandbox) {
+    return sandbox.goTo(IntroMainMenu) && sandbox.runUntil([&] { return sandbox.isOn("MainMenuScene"); });
+}
+
+void levelOneLoad(benchmark::State& state, bool first) {
+    if (first && levelLoadedBefore()) {
+        state.SkipWithError("a level was loaded before in this process: run it first");
+        return;
+    }
     LevelSandbox sandbox;
     if (!sandbox.startOnTheMenu()) {
         state.SkipWithError("the game did not reach its menu");
         return;
     }
     double frames = 0;
+    if (!first && (!loadTheLevel(sandbox, frames) || !backToTheMenu(sandbox))) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    frames = 0;
+    double drawing = 0.0;
     for (auto _ : state) {
-        if (!sandbox.goTo(IntroLevel)) {
-            state.SkipWithError("the menu did not start the loading screen");
-            break;
-        }
-        // The first frame drawn once the play screen is on the stack.
-        const uint64_t framesBefore = sandbox.game()->getFramesDrawn();
-        uint64_t framesAtArrival = 0;
-        const bool arrived = sandbox.runUntil([&] {
-            if (!sandbox.playScreen())
-                return false;
-            if (framesAtArrival == 0)
-                framesAtArrival = sandbox.game()->getFramesDrawn() + 1;
-            return sandbox.game()->getFramesDrawn() >= framesAtArrival;
-        });
-        state.PauseTiming();
-        frames += double(sandbox.game()->getFramesDrawn() - framesBefore);
-        if (!arrived) {
+        sandbox.timer().work = 0.0;
+        sandbox.timer().drawing = 0.0;
+        if (!loadTheLevel(sandbox, frames)) {
             state.SkipWithError("the level did not arrive");
             break;
         }
-        if (!sandbox.goTo(IntroMainMenu) || !sandbox.runUntil([&] { return sandbox.isOn("MainMenuScene"); })) {
+        state.SetIterationTime(sandbox.timer().work);
+        drawing += sandbox.timer().drawing;
+        if (!backToTheMenu(sandbox)) {
             state.SkipWithError("the level did not leave for the menu");
             break;
         }
-        state.ResumeTiming();
     }
+    const double runs = double(state.iterations() ? state.iterations() : 1);
     // Frames the game drew on the way (one every 16 ms of its clock).
-    state.counters["frames"] = frames / double(state.iterations() ? state.iterations() : 1);
+    state.counters["frames"] = frames / runs;
+    state.counters["drawing_ms"] = drawing * 1000.0 / runs;
 }
-BENCHMARK(BM_LevelOneLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Baseline: the loading screen's way from the menu to the menu.
+void BM_LevelOneLoad_first(benchmark::State& state) { levelOneLoad(state, true); }
+void BM_LevelOneLoad_again(benchmark::State& state) { levelOneLoad(state, false); }
+BENCHMARK(BM_LevelOneLoad_first)
+    ->Name("BM_LevelOneLoad/first")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_LevelOneLoad_again)
+    ->Name("BM_LevelOneLoad/again")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+
+// Baseline: the loading screen's way from the menu to the menu, its work
+// timed the same way.
 void BM_MainMenuReload(benchmark::State& state) {
     LevelSandbox sandbox;
     if (!sandbox.startOnTheMenu()) {
@@ -235,14 +346,22 @@ void BM_MainMenuReload(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        if (!sandbox.goTo(IntroMainMenu) || !sandbox.runUntil([&] { return sandbox.isOn("IntroScene"); }) ||
+        sandbox.timer().work = 0.0;
+        const double asked = threadSeconds();
+        if (!sandbox.goTo(IntroMainMenu)) {
+            state.SkipWithError("the menu did not come back");
+            break;
+        }
+        sandbox.timer().work += threadSeconds() - asked;
+        if (!sandbox.runUntil([&] { return sandbox.isOn("IntroScene"); }) ||
             !sandbox.runUntil([&] { return sandbox.isOn("MainMenuScene"); })) {
             state.SkipWithError("the menu did not come back");
             break;
         }
+        state.SetIterationTime(sandbox.timer().work);
     }
 }
-BENCHMARK(BM_MainMenuReload)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_MainMenuReload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_LevelResidentMemory(benchmark::State& state) {
     // BM_LEVEL_MINUTES shortens the run for a quick look (default 30).

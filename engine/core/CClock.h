@@ -21,6 +21,8 @@ public:
 
     // Real time in milliseconds.
     [[nodiscard]] uint32_t now() const { return m_counter->nowMs(); }
+    // Whether the real time runs by itself (see ITimeSource).
+    [[nodiscard]] bool runsInRealTime() const { return m_counter->runsInRealTime(); }
 
     // Time gathered while running, up to the current frame stamp.
     [[nodiscard]] uint32_t virtualTime() const;

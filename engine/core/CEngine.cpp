@@ -180,12 +180,12 @@ void CEngine::postRender() {
     event->release();
 }
 
-void CEngine::tick(bool update, bool render, uint32_t minInterval, uint32_t maxStep, uint32_t maxLag) {
+bool CEngine::tick(bool update, bool render, uint32_t minInterval, uint32_t maxStep, uint32_t maxLag) {
     CClock& clock = *m_clock;
     if (!update && !render) {
         if (!clock.isPaused())
             clock.pause();
-        return;
+        return false;
     }
     if (ICursorControl* cursor = m_cursorControl.get())
         cursor->refreshPosition();
@@ -193,7 +193,7 @@ void CEngine::tick(bool update, bool render, uint32_t minInterval, uint32_t maxS
         if (!clock.isPaused())
             clock.pause();
         postRender();
-        return;
+        return true;
     }
 
     if (clock.isPaused())
@@ -211,7 +211,7 @@ void CEngine::tick(bool update, bool render, uint32_t minInterval, uint32_t maxS
     if (now - m_lastUpdateTime < minInterval) {
         if (render)
             postRender();
-        return;
+        return render;
     }
 
     if (now - m_lastUpdateTime <= maxStep) {
@@ -225,6 +225,7 @@ void CEngine::tick(bool update, bool render, uint32_t minInterval, uint32_t maxS
     }
     // A tick that updated always renders.
     postRender();
+    return true;
 }
 
 void CEngine::buildGammaRamp(uint16_t ramp[256], float gamma, float brightness, float contrast) {

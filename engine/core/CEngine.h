@@ -110,8 +110,9 @@ public:
     // `minInterval` ms have passed, each at most `maxStep` ms (the remainder
     // waits for a later tick), and lag beyond `maxLag` ms dropped. A tick that
     // updated renders (type 19); otherwise only when `render` is set. With
-    // neither flag, or without `update`, the clock is paused.
-    void tick(bool update, bool render, uint32_t minInterval, uint32_t maxStep, uint32_t maxLag);
+    // neither flag, or without `update`, the clock is paused. Answers whether
+    // it posted a render event.
+    bool tick(bool update, bool render, uint32_t minInterval, uint32_t maxStep, uint32_t maxLag);
 
     // 0 is stored as 1.
     void setMinUpdateInterval(uint32_t ms) { m_minUpdateInterval = ms ? ms : 1; }

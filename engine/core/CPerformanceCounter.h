@@ -6,4 +6,5 @@
 class CPerformanceCounter : public ITimeSource {
 public:
     [[nodiscard]] uint32_t nowMs() const override;
+    [[nodiscard]] bool runsInRealTime() const override { return true; }
 };

@@ -9,4 +9,8 @@
 class ITimeSource : public virtual CRefCounted {
 public:
     [[nodiscard]] virtual uint32_t nowMs() const = 0;
+    // Whether the time passes by itself, as a wall clock's does, so that a
+    // wait for a later time ends; a scripted source moves only when its
+    // owner moves it.
+    [[nodiscard]] virtual bool runsInRealTime() const { return false; }
 };

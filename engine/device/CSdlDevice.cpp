@@ -66,6 +66,8 @@ constexpr int32_t kKeyF10 = 121;
 // and the most lag a tick catches up.
 constexpr uint32_t kBackgroundIntervalMs = 200;
 constexpr uint32_t kMaxLagMs = 200;
+// Frames per second paced to when the display's rate is not known.
+constexpr uint32_t kDefaultRefreshRate = 60;
 
 // The devices' windows by id, so that a message reaches the device whose
 // window it is whichever device pumped it.
@@ -340,8 +342,23 @@ bool CSdlDevice::createVideoDriver() {
     placeWindow();
     m_visible = true;
     m_appActive = true;
+    configurePacing();
     (void)post(new CEventVideoDriverCreated(driver));
     return true;
+}
+
+void CSdlDevice::configurePacing() {
+    const IGraphicsDriver* driver = getVideoDriver();
+    if (!driver || !m_currentParams.vsync || m_currentParams.driverType == CEngineCreationParams::DriverNull ||
+        driver->waitsForVerticalBlank() || !getClock()->runsInRealTime()) {
+        m_pacer.setRate(0);
+        return;
+    }
+    const int32_t told = m_window->refreshRate();
+    const uint32_t rate = told > 0 ? uint32_t(told) : kDefaultRefreshRate;
+    if (rate != m_pacer.rate())
+        log().log(CString("No vertical sync: frames paced at ") + rate + " per second", CLog::Info);
+    m_pacer.setRate(rate);
 }
 
 bool CSdlDevice::createAudioDevice() {
@@ -389,6 +406,7 @@ bool CSdlDevice::applyCreationParameters(const CEngineCreationParams& params) {
         (void)post(new CEventVideoDriverReleased);
         setVideoDriver(nullptr);
     }
+    m_pacer.setRate(0);
     if (wasFullScreen && !m_currentParams.fullScreen)
         restoreDesktopMode();
     if (m_currentParams.fullScreen && m_currentParams.desktopSize) {
@@ -567,12 +585,25 @@ bool CSdlDevice::run() {
     }
     const uint32_t interval = foreground ? getMinUpdateInterval() : kBackgroundIntervalMs;
     const uint32_t step = foreground ? getMaxUpdateStep() : kBackgroundIntervalMs;
-    tick(update, render, interval, step, kMaxLagMs);
+    // The presents do not hold the frames to the display: the step sleeps
+    // until the next frame's turn instead of drawing early.
+    const bool paced = update && foreground && !isExternalWindow() && m_pacer.isPacing();
+    const uint32_t frameStart = clock->frameTime();
+    if (paced) {
+        if (const uint32_t wait = m_pacer.waitBefore(frameStart)) {
+            sleepMs(wait, false);
+            return true;
+        }
+    }
+    const bool rendered = tick(update, render, interval, step, kMaxLagMs);
+    if (paced && rendered)
+        m_pacer.frameDrawn(frameStart);
 
     if (isExternalWindow())
         return true;
     if (update && foreground) {
-        if (getMinUpdateInterval() > 0)
+        // After a paced frame the next step sleeps until its turn.
+        if (getMinUpdateInterval() > 0 && !(paced && rendered))
             sleepMs(1, false);
     } else {
         sleepMs(20, false);
@@ -650,6 +681,8 @@ void CSdlDevice::handleMessage(const PlatformEvent& event) {
         handleFocus(false);
         break;
     case PlatformEventType::DisplayChanged:
+        // The display's refresh rate may have changed with its mode.
+        configurePacing();
         (void)post(new CEventDisplayChanged(event.value, event.x, event.y));
         break;
     case PlatformEventType::KeyDown:

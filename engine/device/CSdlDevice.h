@@ -2,6 +2,7 @@
 
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineCreationParams.h"
+#include "engine/device/CFramePacer.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,11 @@ public:
     [[nodiscard]] bool applyAudioSettings(const CEngineCreationParams& params) override;
     // One step of the main loop: one window message, else the tick and a
     // short sleep. False once the loop is to end (quit, window destroyed).
+    // Where vertical sync was asked for but the driver's presents do not
+    // wait for the display, a step in the foreground sleeps until the next
+    // frame's turn at the display's refresh rate (60 per second when the
+    // system does not tell it) instead of drawing sooner; on a clock that
+    // does not run in real time (a test's) frames are not paced.
     [[nodiscard]] bool run() override;
     // Closes the window: event 24 follows and the loop ends.
     void closeDevice() override;
@@ -106,6 +112,9 @@ public:
     [[nodiscard]] uint32_t getWindowId() const;
     // Mouse buttons held since the window took the capture.
     [[nodiscard]] int32_t getCaptureCount() const { return m_captureCount; }
+    // Frames per second the run step holds the foreground to; 0 when the
+    // driver's presents wait for the display or vertical sync is off.
+    [[nodiscard]] uint32_t getPacedFrameRate() const { return m_pacer.rate(); }
 
     // Longest wait of the run step for a message while the window is
     // minimised; negative waits without limit (the default). Tests bound it.
@@ -135,6 +144,8 @@ private:
     void applyWindowStyle();
     void placeWindow();
     void handlePendingResize();
+    // Starts or stops the pacing of frames for the driver in place.
+    void configurePacing();
     void fillDisplayModes();
     // The engine managers' image and sound format registries, where missing.
     void installFormatRegistries();
@@ -164,6 +175,7 @@ private:
     bool m_closing = false;
     int32_t m_captureCount = 0;
     int32_t m_messageWaitLimit = -1;
+    CFramePacer m_pacer;
     // The keyboard state of the last key-down: its modifiers, and the
     // character each key gave then (key-ups report them).
     uint32_t m_keyModifiers = 0;

@@ -310,6 +310,16 @@ bool CPlatformWindow::isFullscreen() const {
     return m_state->window && (SDL_GetWindowFlags(m_state->window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
+int32_t CPlatformWindow::refreshRate() const {
+    if (!m_state->window)
+        return 0;
+    const int display = SDL_GetWindowDisplayIndex(m_state->window);
+    SDL_DisplayMode mode;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+        return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
 bool CPlatformWindow::setGammaRamp(const uint16_t* red, const uint16_t* green, const uint16_t* blue) {
     return m_state->window && red && green && blue && SDL_SetWindowGammaRamp(m_state->window, red, green, blue) == 0;
 }

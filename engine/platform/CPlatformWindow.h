@@ -115,6 +115,9 @@ public:
     [[nodiscard]] PlatformModeResult enterFullscreen(const PlatformDisplayMode* mode);
     void leaveFullscreen();
     [[nodiscard]] bool isFullscreen() const;
+    // The refresh rate in Hz of the display the window is on; 0 when the
+    // system does not tell (or there is no window).
+    [[nodiscard]] int32_t refreshRate() const;
 
     // Gamma ramps of the display the window is on, 256 entries each.
     [[nodiscard]] bool setGammaRamp(const uint16_t* red, const uint16_t* green, const uint16_t* blue);

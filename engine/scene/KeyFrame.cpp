@@ -8,6 +8,10 @@
 #include "engine/io/CXmlStreamWriter.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/scene/CPropertyBag.h"
+#include "engine/scene/CPropertyDataColor.h"
+#include "engine/scene/CPropertyDataContent.h"
+#include "engine/scene/CPropertyDataFloat.h"
+#include "engine/scene/CPropertyDataVector3d.h"
 #include "engine/scene/CPropertyTable.h"
 #include "engine/scene/IPropertyData.h"
 #include "engine/scene/PropertyValues.h"
@@ -15,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <typeinfo>
 
 KeyFrame::KeyFrame() : Animator(DefaultPeriod) {}
 
@@ -135,6 +140,37 @@ bool KeyFrame::advance() {
     return looped;
 }
 
+namespace {
+
+template <class Data> bool takeValue(IPropertyData* held, const IPropertyData* wanted) {
+    auto* to = dynamic_cast<Data*>(held);
+    const auto* from = dynamic_cast<const Data*>(wanted);
+    if (!to || !from)
+        return false;
+    to->setValue(from->getValue());
+    return true;
+}
+
+// An animation reaching a key: the value held since the last key takes the
+// key's value, as a copy of it would hold it, when it is of the same kind,
+// one of the kinds animations step through (pictures, colours, positions,
+// numbers), and nothing else holds it. False when a copy is needed.
+bool takeValueInPlace(IPropertyData* held, const IPropertyData* wanted) {
+    if (!held || !wanted || held->referenceCount() != 1 || typeid(*held) != typeid(*wanted) ||
+        held->getTypeId() != wanted->getTypeId())
+        return false;
+    if (auto* content = dynamic_cast<CPropertyDataContent*>(held)) {
+        const auto* source = static_cast<const CPropertyDataContent*>(wanted);
+        (void)content->setContent(source->getContent());
+        content->setContentManager(source->getContentManager());
+        return true;
+    }
+    return takeValue<CPropertyDataColor>(held, wanted) || takeValue<CPropertyDataVector3d>(held, wanted) ||
+           takeValue<CPropertyDataFloat>(held, wanted);
+}
+
+} // namespace
+
 void KeyFrame::setToKey(uint32_t index) {
     if (!m_properties || index >= m_keys.size())
         return;
@@ -144,10 +180,10 @@ void KeyFrame::setToKey(uint32_t index) {
         const int binding = uint32_t(j) < m_bindings.size() ? m_bindings[uint32_t(j)] : -1;
         if (binding == -1 || uint32_t(j) >= m_values.size())
             continue;
-        CRefHandle<IPropertyData> value;
-        if (uint32_t(j) < key.values.size() && key.values[uint32_t(j)])
-            value = key.values[uint32_t(j)]->clone();
-        m_values[uint32_t(j)] = value;
+        const IPropertyData* wanted = uint32_t(j) < key.values.size() ? key.values[uint32_t(j)].get() : nullptr;
+        CRefHandle<IPropertyData>& value = m_values[uint32_t(j)];
+        if (!takeValueInPlace(value.get(), wanted))
+            value = wanted ? wanted->clone() : CRefHandle<IPropertyData>();
         if (target)
             target->getPropertyTable().setAt(target, binding, value);
     }

@@ -53,6 +53,12 @@ public:
 
     // IGraphicsDriver
     [[nodiscard]] bool endFrame() override;
+    // In a window the present waits only where the device reads the scan line.
+    [[nodiscard]] bool waitsForVerticalBlank() const override {
+        if (m_presentParams.Windowed)
+            return m_windowedVsync && (m_caps.Caps & D3DCAPS_READ_SCANLINE);
+        return m_presentParams.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_ONE;
+    }
     [[nodiscard]] bool hasFeature(DriverFeature feature) const override;
     [[nodiscard]] bool apply3DStates() override;
     [[nodiscard]] bool apply2DStates() override;

@@ -56,6 +56,9 @@ public:
 
     // IGraphicsDriver
     [[nodiscard]] bool endFrame() override;
+    [[nodiscard]] bool waitsForVerticalBlank() const override {
+        return m_presentParams.PresentationInterval == D3DPRESENT_INTERVAL_ONE;
+    }
     [[nodiscard]] bool hasFeature(DriverFeature feature) const override;
     [[nodiscard]] bool apply3DStates() override;
     [[nodiscard]] bool apply2DStates() override;

@@ -200,7 +200,8 @@ bool CGLDriver::initialize(const CEngineCreationParams& params) {
 
     if (!initializeGL(m_screenSize, stencilBits > 0))
         return false;
-    (void)m_context->setSwapInterval(params.vsync ? 1 : 0);
+    const bool intervalTaken = m_context->setSwapInterval(params.vsync ? 1 : 0);
+    m_verticalSync = params.vsync && intervalTaken;
     m_platformData.window = m_context->windowHandle();
     m_platformData.renderingContext = m_context->contextHandle();
     return true;

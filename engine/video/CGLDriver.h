@@ -40,6 +40,7 @@ public:
     [[nodiscard]] bool beginFrame(bool clearBackBuffer, bool clearDepth, CColor clearColor, void* presentWindow,
                                   const CRectI* sourceRect) override;
     [[nodiscard]] bool endFrame() override;
+    [[nodiscard]] bool waitsForVerticalBlank() const override { return m_verticalSync; }
     [[nodiscard]] bool hasFeature(DriverFeature feature) const override;
     [[nodiscard]] bool apply3DStates() override;
     [[nodiscard]] bool apply2DStates() override;
@@ -234,6 +235,8 @@ private:
     std::vector<uint8_t> m_colorBuffer;
     int32_t m_renderMode = ModeNone;
     bool m_resetStates = true;
+    // Vertical sync asked for and the swap interval taken.
+    bool m_verticalSync = false;
     uint8_t m_antiAliasSamples = 0;
     Material m_currentMaterial;
     Material m_lastMaterial;

@@ -45,6 +45,8 @@ public:
     [[nodiscard]] bool beginFrame(bool clearBackBuffer, bool clearDepth, CColor clearColor, void* presentWindow,
                                   const CRectI* sourceRect) override;
     [[nodiscard]] bool endFrame() override;
+    // Nothing is presented, so nothing waits.
+    [[nodiscard]] bool waitsForVerticalBlank() const override { return false; }
     [[nodiscard]] bool hasFeature(DriverFeature feature) const override;
     void enableFeature(DriverFeature feature, bool on) override;
     [[nodiscard]] bool apply3DStates() override { return false; }

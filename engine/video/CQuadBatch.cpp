@@ -53,7 +53,14 @@ void CQuadBatch::detach() {
     setQuickTest(false);
 }
 
-void CQuadBatch::setQuickTest(bool open) { m_quickBits = open ? OneLayerBits::of(m_material) : OneLayerBits::none(); }
+void CQuadBatch::setQuickTest(bool open) {
+    m_quickBits = open && !m_recording ? OneLayerBits::of(m_material) : OneLayerBits::none();
+}
+
+void CQuadBatch::recordQuads(std::vector<const CBatchQuad*>* list) {
+    m_recording = list;
+    setQuickTest(m_driver && m_quadMode && m_material.usedLayers() <= 1 && m_material == m_material);
+}
 
 void CQuadBatch::begin() {
     if (m_driver)
@@ -100,6 +107,8 @@ bool CQuadBatch::startQuads(const Material& material) {
 void CQuadBatch::addQuadVerticesSlowly(const CBatchQuad* quad) {
     if (!quad || !quad->material || !startQuads(*quad->material))
         return;
+    if (m_recording)
+        m_recording->push_back(quad);
     std::memcpy(static_cast<void*>(&m_vertices[m_vertexCount]), quad->vertices, sizeof quad->vertices);
     m_vertexCount += 4;
 }

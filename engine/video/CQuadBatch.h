@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 class IGeometryBuffer;
 class IGraphicsDriver;
@@ -76,6 +77,12 @@ public:
     // one draw: each strip, fan, loop or polygon is drawn apart.
     virtual void addMeshBuffer(IGeometryBuffer* buffer);
 
+    // Appends every quad added from now on (the caller's pointer) to `list`,
+    // so that a benchmark can hand a frame's quads to the batch again in the
+    // order the frame drew them; null stops. While a list is set every quad
+    // goes through the full material comparison.
+    void recordQuads(std::vector<const CBatchQuad*>* list);
+
     [[nodiscard]] const Material& material() const { return m_material; }
     [[nodiscard]] bool quadMode() const { return m_quadMode; }
     [[nodiscard]] PrimitiveType primitiveType() const { return m_primitiveType; }
@@ -124,6 +131,7 @@ private:
     // What the quick test of every quad compares (see setQuickTest): kept
     // beside the count and the vertices, with no pointer to follow.
     OneLayerBits m_quickBits;
+    std::vector<const CBatchQuad*>* m_recording = nullptr;
     // Part of the batch, so that a quad's copy needs no pointer, and aligned
     // to cache lines, so that its 96 bytes go in with no store split across
     // two lines.

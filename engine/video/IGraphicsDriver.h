@@ -46,6 +46,10 @@ public:
                                           const CRectI* sourceRect) = 0;
     // Registers the frame with the frame counter and presents.
     [[nodiscard]] virtual bool endFrame() = 0;
+    // True when a present waits for the display's vertical blank: vertical
+    // sync was asked for and the system took it. Otherwise nothing but the
+    // caller holds the frame rate down.
+    [[nodiscard]] virtual bool waitsForVerticalBlank() const = 0;
 
     // True when the feature is switched on and the driver supports it.
     [[nodiscard]] virtual bool hasFeature(DriverFeature feature) const = 0;

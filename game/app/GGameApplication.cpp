@@ -262,8 +262,8 @@ void GGameApplication::setUpProfiles() {
     CProfileParameters* common = profiles->getCommonDefaults();
     common->setBool("FullScreen", true);
     common->setBool("WindowsCursor", false);
-    // Stored for the options screen; the window is always made without
-    // vertical sync and anti-aliasing.
+    // The window is made with vertical sync unless the player turned it off,
+    // and never with anti-aliasing.
     common->setBool("VSync", true);
     common->setInt("AntiAlias", 0);
     common->setInt("VideoDriver", 2);
@@ -321,7 +321,9 @@ bool GGameApplication::createWindowAndDriver() {
     m_params.colorBits = 32;
     m_params.depthBits = 0;
     m_params.stencil = false;
-    // Without vertical sync an idle menu draws as fast as it can.
+    // With vertical sync frames keep to the display: its presents wait, or,
+    // where the system refuses the wait, the device paces them. Without it
+    // only the update interval holds the frame rate down.
     m_params.vsync = common ? common->getBool("VSync") : true;
     m_params.antiAlias = false;
     m_params.keepFloatPrecision = false;

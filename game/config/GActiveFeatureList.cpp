@@ -1,5 +1,7 @@
 #include "game/config/GActiveFeatureList.h"
 
+#include <array>
+
 GActiveFeatureList::~GActiveFeatureList() {
     for (CRefHandle<GActiveFeature>& feature : m_features)
         feature->m_owner = nullptr;
@@ -46,6 +48,18 @@ void GActiveFeatureList::stopAll() {
 }
 
 void GActiveFeatureList::updateAll(uint32_t elapsed, bool force) {
+    // An update may change the list or release it: the features of the
+    // moment are held first, the few a building has on the stack.
+    constexpr uint32_t kHeldOnStack = 8;
+    const uint32_t count = m_features.size();
+    if (count <= kHeldOnStack) {
+        std::array<CRefHandle<GActiveFeature>, kHeldOnStack> held;
+        for (uint32_t i = 0; i < count; ++i)
+            held[i] = m_features[i];
+        for (uint32_t i = 0; i < count; ++i)
+            held[i]->update(elapsed, force);
+        return;
+    }
     const CArray<CRefHandle<GActiveFeature>> features = m_features;
     for (const CRefHandle<GActiveFeature>& feature : features)
         feature->update(elapsed, force);

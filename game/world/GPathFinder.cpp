@@ -66,10 +66,13 @@ void GPathFinder::allocate(int32_t columns, int32_t rows) {
     m_columns = columns;
     m_rows = rows;
     m_stride = uint32_t(rows) + 2;
+    m_strideReciprocal = UINT64_MAX / m_stride + 1;
     const size_t bordered = (size_t(columns) + 2) * size_t(m_stride);
     m_cost.assign(bordered, Blocked);
     m_marks.assign(bordered, BlockedMark);
+    m_moves.assign(bordered, 0);
     m_cells.assign(bordered, CellState());
+    m_heapPositions.assign(bordered, 0);
     fillCost(0);
     m_heap.assign(size_t(columns) * size_t(rows) + 2, OpenEntry());
 }
@@ -78,11 +81,13 @@ void GPathFinder::freeArrays() {
     m_columns = 0;
     m_rows = 0;
     m_stride = 0;
+    m_strideReciprocal = 0;
     std::vector<uint8_t>().swap(m_cost);
     std::vector<uint16_t>().swap(m_marks);
+    std::vector<uint8_t>().swap(m_moves);
     std::vector<CellState>().swap(m_cells);
+    std::vector<uint32_t>().swap(m_heapPositions);
     std::vector<OpenEntry>().swap(m_heap);
-    m_openCount = 0;
     m_searchNumber = 0;
 }
 
@@ -90,7 +95,10 @@ void GPathFinder::fillCost(uint8_t value) {
     // The border stays blocked.
     for (int32_t column = 0; column < m_columns; ++column)
         for (int32_t row = 0; row < m_rows; ++row)
-            storeCost(cellIndex(column, row), value);
+            storeCost(cellIndex(column, row), value, false);
+    for (int32_t column = 0; column < m_columns; ++column)
+        for (int32_t row = 0; row < m_rows; ++row)
+            m_moves[cellIndex(column, row)] = movesOf(cellIndex(column, row));
 }
 
 void GPathFinder::setCost(int32_t column, int32_t row, uint8_t value) {
@@ -98,13 +106,50 @@ void GPathFinder::setCost(int32_t column, int32_t row, uint8_t value) {
         storeCost(cellIndex(column, row), value);
 }
 
-void GPathFinder::storeCost(uint32_t cell, uint8_t value) {
+void GPathFinder::storeCost(uint32_t cell, uint8_t value, bool refresh) {
     m_cost[cell] = value;
     uint16_t& mark = m_marks[cell];
     if (value == Blocked)
         mark = BlockedMark;
     else if (mark == BlockedMark)
         mark = 0;
+    if (!refresh)
+        return;
+    // The cell and its inner neighbours; border cells have no moves.
+    const uint32_t column = columnOf(cell);
+    const uint32_t row = cell - column * m_stride;
+    for (uint32_t c = column - 1; c <= column + 1; ++c)
+        for (uint32_t r = row - 1; r <= row + 1; ++r)
+            if (c >= 1 && r >= 1 && c <= uint32_t(m_columns) && r <= uint32_t(m_rows))
+                m_moves[c * m_stride + r] = movesOf(c * m_stride + r);
+}
+
+uint8_t GPathFinder::movesOf(uint32_t cell) const {
+    const uint8_t* costs = m_cost.data();
+    const uint32_t stride = m_stride;
+    auto open = [&](uint32_t at) { return costs[at] != Blocked; };
+    const bool up = open(cell - 1);
+    const bool down = open(cell + 1);
+    const bool left = open(cell - stride);
+    const bool right = open(cell + stride);
+    uint8_t moves = 0;
+    if (up)
+        moves |= MoveUp;
+    if (down)
+        moves |= MoveDown;
+    if (left)
+        moves |= MoveLeft;
+    if (right)
+        moves |= MoveRight;
+    if (up && left && open(cell - stride - 1))
+        moves |= MoveUpLeft;
+    if (up && right && open(cell + stride - 1))
+        moves |= MoveUpRight;
+    if (down && left && open(cell - stride + 1))
+        moves |= MoveDownLeft;
+    if (down && right && open(cell + stride + 1))
+        moves |= MoveDownRight;
+    return moves;
 }
 
 uint8_t GPathFinder::getCost(int32_t column, int32_t row) const {
@@ -113,54 +158,160 @@ uint8_t GPathFinder::getCost(int32_t column, int32_t row) const {
     return m_cost[cellIndex(column, row)];
 }
 
-inline void GPathFinder::place(uint32_t position, const OpenEntry& entry) {
-    m_heap[position] = entry;
-    m_cells[entry.cell].heapPosition = position;
-}
+template <bool CutCorners> bool GPathFinder::run(uint32_t start, uint32_t goal, bool straighten) {
+    const uint16_t open = uint16_t(m_searchNumber << 1);
+    const uint16_t closed = uint16_t(open | 1u);
+    // Everything the loop touches is reached through locals: the stores to
+    // the arrays then cannot be taken for stores to the counts, which stay
+    // in registers.
+    const uint8_t* const costs = m_cost.data();
+    uint16_t* const marks = m_marks.data();
+    const uint8_t* const moves = m_moves.data();
+    CellState* const cells = m_cells.data();
+    OpenEntry* const heap = m_heap.data();
+    uint32_t* const positions = m_heapPositions.data();
+    uint32_t count = 0;
+    uint32_t closedCount = 0;
 
-void GPathFinder::siftDown(uint32_t position) {
+    auto place = [&](uint32_t position, const OpenEntry& entry) {
+        heap[position] = entry;
+        positions[entry.cell] = position;
+    };
     // The left child is taken when its f is at most the parent's, the right
     // one when its f is at most the one taken so far: the smaller child (the
     // right one on a tie) moves up while its f is at most the sinking one's.
     // An entry of infinite f past the end stands in for a missing right
     // child, so the choice needs no branch.
-    OpenEntry* const heap = m_heap.data();
-    const uint32_t count = m_openCount;
-    heap[count + 1].f = std::numeric_limits<float>::infinity();
-    uint32_t t = position;
-    const OpenEntry entry = heap[t];
-    for (;;) {
-        const uint32_t left = t * 2;
-        if (left > count)
-            break;
-        const uint32_t chosen = left + uint32_t(heap[left + 1].f <= heap[left].f);
-        if (!(heap[chosen].f <= entry.f))
-            break;
-        place(t, heap[chosen]);
-        t = chosen;
-    }
-    place(t, entry);
-}
-
-inline void GPathFinder::siftUp(uint32_t position, bool stopAtEqual) {
+    auto siftDown = [&](uint32_t t) {
+        heap[count + 1].f = std::numeric_limits<float>::infinity();
+        const OpenEntry entry = heap[t];
+        for (;;) {
+            const uint32_t left = t * 2;
+            if (left > count)
+                break;
+            const uint32_t chosen = left + uint32_t(heap[left + 1].f <= heap[left].f);
+            if (!(heap[chosen].f <= entry.f))
+                break;
+            place(t, heap[chosen]);
+            t = chosen;
+        }
+        place(t, entry);
+    };
     // A newly opened cell climbs past parents of equal f; a cell whose f
     // went down stops below them.
-    OpenEntry* const heap = m_heap.data();
-    uint32_t t = position;
-    const OpenEntry entry = heap[t];
-    while (t != 1) {
-        const float parentF = heap[t / 2].f;
-        if (stopAtEqual ? !(parentF > entry.f) : !(parentF >= entry.f))
+    auto siftUp = [&](uint32_t t, bool stopAtEqual) {
+        const OpenEntry entry = heap[t];
+        while (t != 1) {
+            const float parentF = heap[t / 2].f;
+            if (stopAtEqual ? !(parentF > entry.f) : !(parentF >= entry.f))
+                break;
+            place(t, heap[t / 2]);
+            t /= 2;
+        }
+        place(t, entry);
+    };
+
+    cells[start].g = 0.0f;
+    marks[start] = open;
+    count = 1;
+    place(1, OpenEntry{0.0f, start});
+    const float diagonalFactor = straighten ? 1.4f : 10.0f;
+    const uint32_t stride = m_stride;
+    // Coordinates with the border counted, as the cell numbers have them;
+    // the distances to the goal are the same.
+    const int32_t goalX = int32_t(columnOf(goal));
+    const int32_t goalY = int32_t(goal - uint32_t(goalX) * stride);
+
+    for (;;) {
+        const uint32_t current = heap[1].cell;
+        const uint32_t column = columnOf(current);
+        const int32_t x = int32_t(column);
+        const int32_t y = int32_t(current - column * stride);
+        marks[current] = closed;
+        ++closedCount;
+        if (--count > 0) {
+            place(1, heap[count + 1]);
+            siftDown(1);
+        }
+        const float currentG = cells[current].g;
+        // The distances to the goal of columns x - 1 to x + 1 and of rows
+        // y - 1 to y + 1; a neighbour's h is the sum of its two (exact:
+        // whole numbers far below 2^24).
+        const float hx[3] = {float(std::abs(x - 1 - goalX)), float(std::abs(x - goalX)),
+                             float(std::abs(x + 1 - goalX))};
+        const float hy[3] = {float(std::abs(y - 1 - goalY)), float(std::abs(y - goalY)),
+                             float(std::abs(y + 1 - goalY))};
+        const uint8_t allowed = moves[current];
+
+        // Neighbour (x + dx, y + dy), move `bit`; the border keeps every one
+        // of them inside the arrays, and a border cell is Blocked.
+        auto visit = [&](int32_t dx, int32_t dy, uint8_t bit) {
+            const uint32_t neighbour = current + uint32_t(dx * int32_t(stride) + dy);
+            const bool diagonal = dx != 0 && dy != 0;
+            if constexpr (!CutCorners) {
+                // Blocked cells and cut corners are left out of the moves.
+                if (!(allowed & bit))
+                    return;
+            }
+            uint16_t& mark = marks[neighbour];
+            if (mark >= closed)
+                return;
+            const uint8_t cost = costs[neighbour];
+            if constexpr (CutCorners) {
+                if (diagonal &&
+                    (costs[current + uint32_t(dy)] == Blocked ||
+                     costs[current + uint32_t(dx * int32_t(stride))] == Blocked) &&
+                    cost != 1)
+                    return;
+            }
+            float step = float(cost) + 1.0f;
+            if (diagonal)
+                step *= diagonalFactor;
+            const float newG = currentG + step;
+            const float h = hx[dx + 1] + hy[dy + 1];
+
+            CellState& state = cells[neighbour];
+            if (mark == open) {
+                if (state.g > newG) {
+                    state.parent = current;
+                    state.g = newG;
+                    const uint32_t position = positions[neighbour];
+                    heap[position].f = newG + h;
+                    siftUp(position, true);
+                }
+                return;
+            }
+
+            mark = open;
+            state.g = newG;
+            state.parent = current;
+            const uint32_t position = count + 1;
+            place(position, OpenEntry{newG + h, neighbour});
+            if (count >= 1)
+                siftUp(position, false);
+            ++count;
+        };
+        // Rows y - 1, y, y + 1; in each, columns x - 1, x, x + 1.
+        visit(-1, -1, MoveUpLeft);
+        visit(0, -1, MoveUp);
+        visit(1, -1, MoveUpRight);
+        visit(-1, 0, MoveLeft);
+        visit(1, 0, MoveRight);
+        visit(-1, 1, MoveDownLeft);
+        visit(0, 1, MoveDown);
+        visit(1, 1, MoveDownRight);
+
+        if (marks[goal] == open || count == 0)
             break;
-        place(t, heap[t / 2]);
-        t /= 2;
     }
-    place(t, entry);
+    m_closedCount = closedCount;
+    return marks[goal] == open;
 }
 
 bool GPathFinder::search(int32_t startColumn, int32_t startRow, int32_t goalColumn, int32_t goalRow,
                          GPathCellList& path, bool straighten, bool cutCorners) {
     path.clear();
+    m_closedCount = 0;
     if (m_cost.empty())
         return false;
     if (startColumn < 0 || startRow < 0 || goalColumn < 0 || goalRow < 0 || startColumn >= m_columns ||
@@ -181,91 +332,9 @@ bool GPathFinder::search(int32_t startColumn, int32_t startRow, int32_t goalColu
                 mark = 0;
         m_searchNumber = 1;
     }
-    const uint16_t open = uint16_t(m_searchNumber << 1);
-    const uint16_t closed = uint16_t(open | 1u);
-    const uint8_t* const costs = m_cost.data();
-    uint16_t* const marks = m_marks.data();
-    CellState* const cells = m_cells.data();
-    OpenEntry* const heap = m_heap.data();
-    cells[start].g = 0.0f;
-    marks[start] = open;
-    m_openCount = 1;
-    place(1, OpenEntry{0.0f, start});
-    const float diagonalFactor = straighten ? 1.4f : 10.0f;
-    const uint32_t stride = m_stride;
-    // Coordinates with the border counted, as the cell numbers have them;
-    // the distances to the goal are the same.
-    const int32_t goalX = goalColumn + 1;
-    const int32_t goalY = goalRow + 1;
-
-    for (;;) {
-        const uint32_t current = heap[1].cell;
-        const int32_t x = int32_t(current / stride);
-        const int32_t y = int32_t(current - uint32_t(x) * stride);
-        marks[current] = closed;
-        if (--m_openCount > 0) {
-            place(1, heap[m_openCount + 1]);
-            siftDown(1);
-        }
-        const float currentG = cells[current].g;
-
-        // Neighbour (x + dx, y + dy); the border keeps every one of them
-        // inside the arrays, and a border cell is Blocked.
-        auto visit = [&](int32_t dx, int32_t dy) {
-            const uint32_t neighbour = current + uint32_t(dx * int32_t(stride) + dy);
-            uint16_t& mark = marks[neighbour];
-            if (mark >= closed)
-                return;
-            const uint8_t cost = costs[neighbour];
-            const bool diagonal = dx != 0 && dy != 0;
-            if (diagonal &&
-                (costs[current + uint32_t(dy)] == Blocked ||
-                 costs[current + uint32_t(dx * int32_t(stride))] == Blocked) &&
-                !(cutCorners && cost == 1))
-                return;
-            float step = float(cost) + 1.0f;
-            if (diagonal)
-                step *= diagonalFactor;
-            const float newG = currentG + step;
-            const float h = float(std::abs(x + dx - goalX) + std::abs(y + dy - goalY));
-
-            CellState& state = cells[neighbour];
-            if (mark == open) {
-                if (state.g > newG) {
-                    state.parent = current;
-                    state.g = newG;
-                    const uint32_t position = state.heapPosition;
-                    heap[position].f = newG + h;
-                    siftUp(position, true);
-                }
-                return;
-            }
-
-            mark = open;
-            state.g = newG;
-            state.parent = current;
-            const uint32_t position = m_openCount + 1;
-            place(position, OpenEntry{newG + h, neighbour});
-            if (m_openCount >= 1)
-                siftUp(position, false);
-            ++m_openCount;
-        };
-        // Rows y - 1, y, y + 1; in each, columns x - 1, x, x + 1.
-        visit(-1, -1);
-        visit(0, -1);
-        visit(1, -1);
-        visit(-1, 0);
-        visit(1, 0);
-        visit(-1, 1);
-        visit(0, 1);
-        visit(1, 1);
-
-        if (marks[goal] == open)
-            break;
-        if (m_openCount == 0)
-            return false;
-    }
-
+    const bool found = cutCorners ? run<true>(start, goal, straighten) : run<false>(start, goal, straighten);
+    if (!found)
+        return false;
     buildPath(start, goal, path);
     if (straighten)
         straightenPath(path);
@@ -307,6 +376,13 @@ int32_t truncated(float value) {
 void GPathFinder::straightenPath(GPathCellList& path) const {
     if (m_cost.empty())
         return;
+    // A line along a row or a column samples exactly the cells from its
+    // start to its end, so a longer line from the same start in the same
+    // direction need only look past the last one found clear.
+    int32_t clearFrom = GPathCellList::None;
+    int32_t clearStepColumn = 0;
+    int32_t clearStepRow = 0;
+    int32_t clearLength = 0;
     int32_t p = path.head();
     while (p != GPathCellList::None) {
         const int32_t q = path.node(p).next;
@@ -317,16 +393,44 @@ void GPathFinder::straightenPath(GPathCellList& path) const {
             return;
         const GPathCellList::Node& from = path.node(p);
         const GPathCellList::Node& to = path.node(r);
-        const float dx = float(to.column - from.column);
-        const float dy = float(to.row - from.row);
-        const float d = std::sqrt(dx * dx + dy * dy);
+        const int32_t columns = to.column - from.column;
+        const int32_t rows = to.row - from.row;
         bool clear = true;
-        for (int32_t t = 0; float(t) <= d; ++t) {
-            const int32_t column = sampleCoordinate(float(from.column) + float(t) * dx / d, m_columns);
-            const int32_t row = sampleCoordinate(float(from.row) + float(t) * dy / d, m_rows);
-            if (getCost(column, row) > StraightenWallCost) {
-                clear = false;
-                break;
+        if ((columns == 0) != (rows == 0)) {
+            const int32_t stepColumn = (columns > 0) - (columns < 0);
+            const int32_t stepRow = (rows > 0) - (rows < 0);
+            const int32_t length = std::abs(columns + rows);
+            const bool known = p == clearFrom && stepColumn == clearStepColumn && stepRow == clearStepRow;
+            const uint32_t step = uint32_t(stepColumn * int32_t(m_stride) + stepRow);
+            uint32_t cell = cellIndex(from.column, from.row);
+            int32_t k = known ? clearLength + 1 : 0;
+            cell += uint32_t(k) * step;
+            for (; k <= length; ++k, cell += step) {
+                if (m_cost[cell] > StraightenWallCost) {
+                    clear = false;
+                    break;
+                }
+            }
+            if (clear) {
+                clearFrom = p;
+                clearStepColumn = stepColumn;
+                clearStepRow = stepRow;
+                clearLength = std::max(length, known ? clearLength : 0);
+            }
+        } else {
+            const float dx = float(columns);
+            const float dy = float(rows);
+            const float d = std::sqrt(dx * dx + dy * dy);
+            // A walk back onto the same cell: the line is that cell alone.
+            if (d == 0.0f)
+                clear = m_cost[cellIndex(from.column, from.row)] <= StraightenWallCost;
+            for (int32_t t = 0; d > 0.0f && float(t) <= d; ++t) {
+                const int32_t column = sampleCoordinate(float(from.column) + float(t) * dx / d, m_columns);
+                const int32_t row = sampleCoordinate(float(from.row) + float(t) * dy / d, m_rows);
+                if (m_cost[cellIndex(column, row)] > StraightenWallCost) {
+                    clear = false;
+                    break;
+                }
             }
         }
         if (clear)

@@ -97,6 +97,8 @@ public:
     // Drops every inner cell that lies on a straight line, clear of cells
     // costing more than StraightenWallCost, between the cells around it.
     void straightenPath(GPathCellList& path) const;
+    // How many cells the last search closed (took from its open list).
+    [[nodiscard]] uint32_t getClosedCount() const { return m_closedCount; }
 
     // The cell of a scene point and the centre of a cell. Both coordinates of
     // a cell are cut toward zero, not floored: a point up to one cell left of
@@ -116,12 +118,12 @@ private:
     static constexpr uint16_t BlockedMark = 0xFFFFu;
     static constexpr uint32_t LastSearchNumber = 0x7FFEu;
 
-    // What a search knows of a cell it opened: the best g so far, the cell
-    // it was reached from and its place in the open list while open.
+    // What a search knows of a cell it opened: the best g so far and the
+    // cell it was reached from. (Its place in the open list, written at
+    // every move of the heap, is kept apart, in fewer cache lines.)
     struct CellState {
         float g = 0.0f;
         uint32_t parent = 0;
-        uint32_t heapPosition = 0;
     };
     // An open-list entry: the cell and its f = g + h.
     struct OpenEntry {
@@ -135,24 +137,49 @@ private:
     [[nodiscard]] uint32_t cellIndex(int32_t column, int32_t row) const {
         return uint32_t(column + 1) * m_stride + uint32_t(row + 1);
     }
-    // Writes a cost and keeps the cell's BlockedMark in step with it.
-    void storeCost(uint32_t cell, uint8_t value);
-    void place(uint32_t position, const OpenEntry& entry);
-    void siftDown(uint32_t position);
-    void siftUp(uint32_t position, bool stopAtEqual);
+    // The moves out of a cell, one bit each in the order a search takes
+    // them: rows y - 1, y, y + 1, and in each columns x - 1, x, x + 1.
+    static constexpr uint8_t MoveUpLeft = 1;
+    static constexpr uint8_t MoveUp = 2;
+    static constexpr uint8_t MoveUpRight = 4;
+    static constexpr uint8_t MoveLeft = 8;
+    static constexpr uint8_t MoveRight = 16;
+    static constexpr uint8_t MoveDownLeft = 32;
+    static constexpr uint8_t MoveDown = 64;
+    static constexpr uint8_t MoveDownRight = 128;
+
+    // Writes a cost, keeps the cell's BlockedMark in step with it and, with
+    // `refresh`, the moves of the cell and of the cells around it.
+    void storeCost(uint32_t cell, uint8_t value, bool refresh = true);
+    // The moves out of an inner cell that need no corner cut: into every
+    // neighbour that is not Blocked, diagonally only past two open corners.
+    [[nodiscard]] uint8_t movesOf(uint32_t cell) const;
+    // The search itself, from the start to the goal cell (both open).
+    template <bool CutCorners> [[nodiscard]] bool run(uint32_t start, uint32_t goal, bool straighten);
+    // The column of a cell number with the border counted: the cell number
+    // over the stride, by a multiplication (exact for every 32-bit number).
+    [[nodiscard]] uint32_t columnOf(uint32_t cell) const {
+        return uint32_t((static_cast<unsigned __int128>(cell) * m_strideReciprocal) >> 64);
+    }
     void buildPath(uint32_t start, uint32_t goal, GPathCellList& path) const;
 
     int32_t m_columns = 0;
     int32_t m_rows = 0;
     // Rows + 2: the distance between two neighbouring columns.
     uint32_t m_stride = 0;
+    // 2^64 / stride, rounded up.
+    uint64_t m_strideReciprocal = 0;
     // Per cell with the border, [column][row] flattened.
     std::vector<uint8_t> m_cost;
     std::vector<uint16_t> m_marks;
+    // Each inner cell's moves (movesOf), kept as the costs change.
+    std::vector<uint8_t> m_moves;
     std::vector<CellState> m_cells;
+    // Each open cell's place in the open list.
+    std::vector<uint32_t> m_heapPositions;
     // The open list as a binary heap from position 1; it holds every cell
     // plus two entries, so no search overflows it.
     std::vector<OpenEntry> m_heap;
-    uint32_t m_openCount = 0;
     uint32_t m_searchNumber = 0;
+    uint32_t m_closedCount = 0;
 };

@@ -450,6 +450,21 @@ void CPlatformWindow::leaveFullscreen() {
 
 bool CPlatformWindow::isFullscreen() const { return m_state->window && m_state->fullscreen; }
 
+int32_t CPlatformWindow::refreshRate() const {
+    if (!m_state->window)
+        return 0;
+    MONITORINFOEXW monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(m_state->window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return 0;
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsW(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode))
+        return 0;
+    // 0 and 1 stand for the hardware's default rate, which is not told.
+    return mode.dmDisplayFrequency > 1 ? int32_t(mode.dmDisplayFrequency) : 0;
+}
+
 bool CPlatformWindow::setGammaRamp(const uint16_t* red, const uint16_t* green, const uint16_t* blue) {
     if (!m_state->window || !red || !green || !blue)
         return false;

@@ -4,6 +4,7 @@
 #include "engine/platform/win32/Win32Support.h"
 
 #include <aclapi.h>
+#include <mmsystem.h>
 #include <shlobj.h>
 
 #include <cctype>
@@ -282,7 +283,15 @@ std::size_t platformReadFileAt(std::FILE* stream, int64_t offset, void* buffer, 
     return std::fread(buffer, 1, count, stream);
 }
 
-void platformSleepMilliseconds(uint32_t milliseconds) { Sleep(milliseconds); }
+void platformSleepMilliseconds(uint32_t milliseconds) {
+    // The system timer ticks every 15.6 ms unless a program asks for finer
+    // ticks; a short wait (the main loop's, a frame's) asks for them while
+    // it sleeps.
+    const bool fine = milliseconds > 0 && milliseconds < 100 && timeBeginPeriod(1) == TIMERR_NOERROR;
+    Sleep(milliseconds);
+    if (fine)
+        timeEndPeriod(1);
+}
 
 std::string platformApplicationDataFolder(bool allUsers) {
     wchar_t path[MAX_PATH] = {};

@@ -1,5 +1,4 @@
 #include "engine/device/CSdlDevice.h"
-#include "engine/device/SdlDeviceBackends.h"
 
 #include "engine/content/CContentProcessorsManager.h"
 #include "engine/content/CPixelImage.h"
@@ -32,6 +31,7 @@
 #include "engine/device/CEventWindowActivate.h"
 #include "engine/device/CEventWindowDestroyed.h"
 #include "engine/device/CEventWindowResized.h"
+#include "engine/device/SdlDeviceBackends.h"
 #include "engine/platform/CPlatformWindow.h"
 #include "engine/platform/PlatformTestInput.h"
 #include "engine/sound/IAudioDevice.h"
@@ -78,11 +78,12 @@ protected:
 
     // Opens the window with an OpenGL driver (the stand-in unless a test
     // chooses), lets the window settle, and forgets what was seen so far.
-    void openWindow(int32_t width = 320, int32_t height = 240) {
+    void openWindow(int32_t width = 320, int32_t height = 240, bool vsync = false) {
         CEngineCreationParams params;
         params.driverType = CEngineCreationParams::DriverOpenGL;
         params.width = width;
         params.height = height;
+        params.vsync = vsync;
         ASSERT_TRUE(m_device->applyCreationParameters(params));
         ASSERT_NE(m_device->getWindowId(), 0u);
         pump();
@@ -538,6 +539,54 @@ TEST_F(SdlDeviceTest, TickRunsWhenNoMessageIsPendingAndSleepsByState) {
     pump();
     EXPECT_EQ(m_listener->types(), std::vector<int32_t>{CEventRender::TypeId});
     EXPECT_EQ(m_device->sleeps, (std::vector<uint32_t>{20, 20}));
+}
+
+TEST_F(SdlDeviceTest, FramesWaitForTheDisplaysRateWhenPresentsDoNot) {
+    // The stand-in driver presents nothing, so nothing waits for the display
+    // (as where the swap interval is refused). The device's sleeps move the
+    // clock, and drawing a frame takes 2 ms of it. The offscreen display
+    // does not tell its rate.
+    const struct {
+        const char* what;
+        bool vsync;
+        bool realTime;
+        uint32_t pacedRate;
+        int framesPerSecond;
+    } cases[] = {
+        {"vertical sync asked for", true, true, 60, 60},
+        {"vertical sync off: the update interval alone", false, true, 0, 100},
+        {"a clock the caller steps: frames as it steps them", true, false, 0, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeDevice(CEngineCreationParams{});
+        m_time->realTime = c.realTime;
+        m_device->movedBySleeps = m_time.get();
+        openWindow(320, 240, c.vsync);
+        EXPECT_EQ(m_device->getPacedFrameRate(), c.pacedRate);
+        m_device->setMinUpdateInterval(10);
+        m_listener->recordFrames = true;
+        // A second of the loop, after a first frame.
+        for (int i = 0; i < 100 && m_listener->count(CEventRender::TypeId) == 0; ++i)
+            ASSERT_TRUE(m_device->run());
+        m_listener->seen.clear();
+        m_device->sleeps.clear();
+        const uint32_t start = m_time->now;
+        int frames = 0;
+        while (m_time->now - start < 1000) {
+            const int before = m_listener->count(CEventRender::TypeId);
+            ASSERT_TRUE(m_device->run());
+            if (m_listener->count(CEventRender::TypeId) > before) {
+                ++frames;
+                m_time->now += 2;
+            }
+        }
+        EXPECT_NEAR(frames, c.framesPerSecond, 1);
+        if (c.pacedRate != 0) {
+            // Asleep between frames, not waking every millisecond.
+            EXPECT_LE(m_device->sleeps.size(), size_t(frames) + 1);
+        }
+    }
 }
 
 TEST_F(SdlDeviceTest, FocusChangesPostActivationEventsInOrder) {

@@ -65,7 +65,11 @@ int RecordingListener::count(int32_t type) const {
     return int(std::count_if(seen.begin(), seen.end(), [type](const SeenEvent& e) { return e.type == type; }));
 }
 
-void TestDevice::sleepMs(uint32_t ms, bool) { sleeps.push_back(ms); }
+void TestDevice::sleepMs(uint32_t ms, bool) {
+    sleeps.push_back(ms);
+    if (movedBySleeps)
+        movedBySleeps->now += ms;
+}
 
 void TestDevice::handleMessage(const PlatformEvent& event) {
     messages.push_back(event.type);

@@ -15,11 +15,14 @@ class CEvent;
 class CRefCounted;
 class IGraphicsDriver;
 
-// A clock source the test moves by hand.
+// A clock source the test moves by hand; with `realTime` it stands for the
+// machine's clock (see ITimeSource::runsInRealTime).
 class FakeTime : public ITimeSource {
 public:
     [[nodiscard]] uint32_t nowMs() const override { return now; }
+    [[nodiscard]] bool runsInRealTime() const override { return realTime; }
     uint32_t now = 1000;
+    bool realTime = false;
 
 protected:
     ~FakeTime() override = default;
@@ -72,6 +75,8 @@ public:
     void sleepMs(uint32_t ms, bool pauseClock) override;
 
     std::vector<uint32_t> sleeps;
+    // When set, every sleep moves this clock on by its length.
+    FakeTime* movedBySleeps = nullptr;
     std::vector<PlatformEventType> messages;
     // StandIn: a Null driver stands for the OpenGL one; Missing: none can be
     // made; Real: the device's own.

@@ -551,6 +551,50 @@ TEST_F(CGLDriverTest, ThreeDimensionalOperationsSendValidState) {
     EXPECT_EQ(gl.gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Whether presents wait for the display: only when vertical sync is asked
+// for and the context takes the swap interval (software GL, virtual machines
+// and remote desktops refuse it).
+TEST_F(CGLDriverTest, WaitsForTheVerticalBlankOnlyWhereTheSwapIntervalIsTaken) {
+    class CSwapIntervalContext : public IGLContext {
+    public:
+        CSwapIntervalContext(IGLContext* inner, bool takes)
+            : m_inner(CRefHandle<IGLContext>::share(inner)), m_takes(takes) {}
+        bool makeCurrent() override { return m_inner->makeCurrent(); }
+        bool swapBuffers() override { return m_inner->swapBuffers(); }
+        bool setSwapInterval(int32_t interval) override {
+            asked = interval;
+            return m_takes;
+        }
+        void* procAddress(const char* name) override { return m_inner->procAddress(name); }
+        void* windowHandle() const override { return m_inner->windowHandle(); }
+        void* contextHandle() const override { return m_inner->contextHandle(); }
+        int32_t asked = -1;
+
+    private:
+        CRefHandle<IGLContext> m_inner;
+        bool m_takes;
+    };
+    const struct {
+        bool vsync;
+        bool takes;
+        bool waits;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.vsync ? "vsync" : "no vsync") + (c.takes ? ", taken" : ", refused"));
+        CRefHandle<CSwapIntervalContext> context(new CSwapIntervalContext(m_context.get(), c.takes));
+        m_driver.reset();
+        CEngineCreationParams params;
+        params.driverType = CEngineCreationParams::DriverOpenGL;
+        params.width = ScreenWidth;
+        params.height = ScreenHeight;
+        params.vsync = c.vsync;
+        m_driver.reset(static_cast<CGLDriver*>(createOpenGLDriver(params, nullptr, context.get())));
+        ASSERT_TRUE(m_driver);
+        EXPECT_EQ(context->asked, c.vsync ? 1 : 0);
+        EXPECT_EQ(driver().waitsForVerticalBlank(), c.waits);
+    }
+}
+
 TEST(CGLDriverCreation, FailsWithALineWhenTheContextCannotBeMadeCurrent) {
     class CDeadContext : public IGLContext {
     public:

@@ -139,6 +139,35 @@ TEST_F(CQuadBatchTest, MaterialChangeFlushesAndAReturnFlushesAgain) {
     EXPECT_EQ(draws[2]->vertices[0].color.value, 4u);
 }
 
+// A recording notes the quads in the order given, null ones left out, and
+// the draws stay what they would be; after it the quick path is back.
+TEST_F(CQuadBatchTest, RecordingNotesTheQuadsGivenAndDrawsThemAsBefore) {
+    const Material modulate = spriteMaterial(MaterialType::SpriteColorModulate);
+    const Material add = spriteMaterial(MaterialType::SpriteColorAdd);
+    const CBatchQuad q1 = spriteQuad(modulate, 0, 1);
+    const CBatchQuad q2 = spriteQuad(add, 10, 2);
+    const CBatchQuad q3 = spriteQuad(modulate, 20, 3);
+    CBatchQuad noMaterial = spriteQuad(modulate, 30, 4);
+    noMaterial.material = nullptr;
+    std::vector<const CBatchQuad*> recorded;
+    batch.begin();
+    batch.recordQuads(&recorded);
+    for (const CBatchQuad* quad : {&q1, &q1, static_cast<const CBatchQuad*>(&noMaterial), &q2, &q3})
+        batch.addQuadVertices(quad);
+    batch.addQuadVertices(nullptr);
+    batch.recordQuads(nullptr);
+    batch.addQuadVertices(&q3);
+    batch.end();
+
+    EXPECT_EQ(recorded, (std::vector<const CBatchQuad*>{&q1, &q1, &q2, &q3}));
+    const auto draws = driver->recordsOf(Call::DrawPrimitives);
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0]->primitiveCount, 4u);
+    EXPECT_EQ(draws[1]->primitiveCount, 2u);
+    EXPECT_EQ(draws[2]->primitiveCount, 4u);
+    EXPECT_EQ(draws[2]->vertices[4].color.value, 3u);
+}
+
 TEST_F(CQuadBatchTest, MaterialsDifferingBeyondTheLayerCountShareADraw) {
     Material a = spriteMaterial();
     Material b = spriteMaterial();

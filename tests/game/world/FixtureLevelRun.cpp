@@ -99,14 +99,13 @@ bool FixtureLevelRun::start(const std::vector<std::pair<const char*, const char*
     if (!collection)
         return false;
     manager->setTemplateCollection(collection.get());
-    scene.reset(content->loadNode<GGameLevelScene>(CStringW(u"tests/game/world/data/level1/Level.mscn"), false));
+    scene.reset(content->loadNode<GGameLevelScene>(levelFolder + u"Level.mscn", false));
     if (!scene)
         return false;
     CRefHandle<CVirtualFileSystem> shared{new CVirtualFileSystem};
     static_cast<void>(shared->mountArchive(fromNativePath(root + "/assets"), nullptr));
     objects->reload(shared.get());
-    CRefHandle<IReadableFile> file(
-        files->openForRead(CStringW(u"tests/game/world/data/level1/LevelConfiguration.xml")));
+    CRefHandle<IReadableFile> file(files->openForRead(levelFolder + u"LevelConfiguration.xml"));
     if (!file)
         return false;
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(file.get()));

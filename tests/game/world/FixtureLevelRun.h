@@ -1,7 +1,7 @@
 #pragma once
 
-// The fixture level (tests/game/world/data/level1) run through the real
-// world: read through the content manager with the shared configurations and
+// The fixture level (tests/game/world/data/level1), or another level
+// folder, run through the real world: read through the content manager with the shared configurations and
 // the fixture's template collection, put on a scene manager and started as
 // the play screen starts a level, then stepped 20 ms at a time.
 
@@ -9,6 +9,7 @@
 #include "engine/content/CContentProcessorsManager.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CRefHandle.h"
+#include "engine/core/CStringW.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TemplateCollectionNode.h"
@@ -70,6 +71,9 @@ public:
     [[nodiscard]] CUpdateScheduler* scheduler() const;
 
     std::string root;
+    // The folder of the level's scene and rules, below the repository or
+    // its assets; the fixture level unless changed before `start`.
+    CStringW levelFolder{u"tests/game/world/data/level1/"};
     CRefHandle<IGraphicsDriver> driver;
     CRefHandle<CVirtualFileSystem> files;
     CRefHandle<CEngine> engine;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -571,9 +574,15 @@ TEST(GPathFinder, FindsTheSamePathsAsThePlainSearchOnRandomCostGrids) {
         // One finder reused across sizes and searches, as the level does.
         if (round % 4 == 0 || finder.getColumns() != columns || finder.getRows() != rows)
             finder.allocate(columns, rows);
+        // Some grids start from one cost everywhere, as the level's rebuild
+        // does (all blocked, then the roads), and change a third of the cells.
+        const bool filled = round % 5 == 1;
+        if (filled)
+            finder.fillCost(round % 2 == 0 ? GPathFinder::Blocked : 0);
         for (int32_t c = 0; c < columns; ++c)
             for (int32_t r = 0; r < rows; ++r)
-                finder.setCost(c, r, costs[random() % std::size(costs)]);
+                if (!filled || random() % 3 == 0)
+                    finder.setCost(c, r, costs[random() % std::size(costs)]);
         const GGridCell start{int32_t(random() % uint32_t(columns)), int32_t(random() % uint32_t(rows))};
         const GGridCell goal{int32_t(random() % uint32_t(columns)), int32_t(random() % uint32_t(rows))};
         finder.setCost(start.column, start.row, 0);
@@ -605,6 +614,75 @@ TEST(GPathFinder, FindsTheSamePathsAsThePlainSearchOnRandomCostGrids) {
         } else {
             EXPECT_EQ(cells(raw), expected);
         }
+    }
+}
+
+// Straightening written out plainly: every line sampled from its start, the
+// cost read through getCost.
+std::vector<std::pair<int32_t, int32_t>> plainStraighten(const GPathFinder& finder,
+                                                         std::vector<std::pair<int32_t, int32_t>> path) {
+    auto sample = [](float value, int32_t count) {
+        const int32_t cell = value > 0.0f ? int32_t(value) : int32_t(value - 1.0f);
+        return std::clamp(cell, 0, count - 1);
+    };
+    size_t p = 0;
+    while (p + 2 < path.size()) {
+        const auto [fromColumn, fromRow] = path[p];
+        const auto [toColumn, toRow] = path[p + 2];
+        const float dx = float(toColumn - fromColumn);
+        const float dy = float(toRow - fromRow);
+        const float d = std::sqrt(dx * dx + dy * dy);
+        bool clear = true;
+        for (int32_t t = 0; float(t) <= d && clear; ++t)
+            clear = finder.getCost(sample(float(fromColumn) + float(t) * dx / d, finder.getColumns()),
+                                   sample(float(fromRow) + float(t) * dy / d, finder.getRows())) <=
+                    GPathFinder::StraightenWallCost;
+        if (clear)
+            path.erase(path.begin() + std::ptrdiff_t(p) + 1);
+        else
+            ++p;
+    }
+    return path;
+}
+
+TEST(GPathFinder, StraighteningMatchesThePlainLineTestOnLongRuns) {
+    // Walks of long straight runs (along rows, columns and diagonals, turning
+    // back at times) over grids with walls above and below the straightening
+    // limit: the straightened walk must be the plain test's, cell for cell.
+    const uint8_t costs[] = {0, 0, 0, 0, 0, 0, 5, 10, 11, 40, GPathFinder::Blocked};
+    std::mt19937 random(7070);
+    GPathFinder finder;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t columns = 3 + int32_t(random() % 40);
+        const int32_t rows = 3 + int32_t(random() % 40);
+        finder.allocate(columns, rows);
+        const uint32_t wallShare = random() % 4;
+        for (int32_t c = 0; c < columns; ++c)
+            for (int32_t r = 0; r < rows; ++r)
+                if (random() % 8 < wallShare)
+                    finder.setCost(c, r, costs[random() % std::size(costs)]);
+        std::vector<std::pair<int32_t, int32_t>> walk{
+            {int32_t(random() % uint32_t(columns)), int32_t(random() % uint32_t(rows))}};
+        for (int run = 0; run < 6; ++run) {
+            const int32_t stepColumn = int32_t(random() % 3) - 1;
+            const int32_t stepRow = int32_t(random() % 3) - 1;
+            const int32_t length = 1 + int32_t(random() % 20);
+            for (int32_t k = 0; k < length; ++k) {
+                const int32_t c = walk.back().first + stepColumn;
+                const int32_t r = walk.back().second + stepRow;
+                // A walk never comes back to a cell, as a found path does not.
+                if (c < 0 || r < 0 || c >= columns || r >= rows ||
+                    std::find(walk.begin(), walk.end(), std::make_pair(c, r)) != walk.end())
+                    break;
+                walk.emplace_back(c, r);
+            }
+        }
+        GPathCellList list;
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it)
+            list.pushFront(it->first, it->second);
+        finder.straightenPath(list);
+        EXPECT_EQ(cells(list), plainStraighten(finder, walk));
     }
 }
 
