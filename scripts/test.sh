@@ -11,6 +11,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# With it set, the picture comparisons write their references and pass
+# without comparing: a run that checks nothing must not pass as one that did.
+if [ -n "${BM_UPDATE_REFERENCES+set}" ]; then
+    echo "test.sh: BM_UPDATE_REFERENCES is set; unset it to run the checks (it only retakes pictures)" >&2
+    exit 1
+fi
+
 bash scripts/install-deps.sh
 jobs=$(nproc)
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
