@@ -188,3 +188,24 @@ function(bm_add_fuzzer name)
     endif()
     add_dependencies(fuzzers ${name})
 endfunction()
+
+# OpenAL::OpenAL: the system's OpenAL on Linux; in the Windows build OpenAL
+# Soft as scripts/windows-deps.sh cross-builds it, a static archive (its fmt
+# library inside) that needs the multimedia, COM and thread-priority
+# libraries of its backends.
+macro(bm_find_openal)
+    if(NOT TARGET OpenAL::OpenAL)
+        if(WIN32)
+            find_path(BM_OPENAL_INCLUDE_DIR AL/al.h REQUIRED)
+            find_library(BM_OPENAL_LIBRARY OpenAL32 REQUIRED)
+            add_library(OpenAL::OpenAL STATIC IMPORTED GLOBAL)
+            set_target_properties(OpenAL::OpenAL PROPERTIES
+                IMPORTED_LOCATION ${BM_OPENAL_LIBRARY}
+                INTERFACE_INCLUDE_DIRECTORIES ${BM_OPENAL_INCLUDE_DIR}
+                INTERFACE_COMPILE_DEFINITIONS AL_LIBTYPE_STATIC
+                INTERFACE_LINK_LIBRARIES "winmm;ole32;uuid;avrt")
+        else()
+            find_package(OpenAL REQUIRED)
+        endif()
+    endif()
+endmacro()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries the engine and its tests link for 64-bit
 # Windows, as static archives, from Debian's source packages (libpng,
-# libjpeg-turbo, libogg, libvorbis, pugixml) and from Debian's GoogleTest
-# sources, into one prefix:
+# libjpeg-turbo, libogg, libvorbis, pugixml, OpenAL Soft) and from Debian's
+# GoogleTest sources, into one prefix:
 #
 #   bash scripts/windows-deps.sh [PREFIX]     (default build/windows-deps, see below)
 #
@@ -65,8 +65,9 @@ fetch() {
 }
 
 jobs=$(nproc)
-# Configures, builds and installs the CMake project in $1 with extra options.
-cmake_install() {
+# Configures and builds the CMake project in $1 with extra options, in
+# $work/build/NAME.
+cmake_build() {
     local source=$1
     shift
     local build="$work/build/$(basename "$source")"
@@ -74,10 +75,19 @@ cmake_install() {
     cmake -S "$source" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF \
         -DCMAKE_POLICY_DEFAULT_CMP0074=NEW "$@" >"$build.log" 2>&1 &&
-        cmake --build "$build" -j "$jobs" >>"$build.log" 2>&1 &&
-        cmake --install "$build" >>"$build.log" 2>&1 || {
+        cmake --build "$build" -j "$jobs" >>"$build.log" 2>&1 || {
         tail -n 40 "$build.log"
         echo "Cross-build of $(basename "$source") failed (log: $build.log)"
+        exit 1
+    }
+}
+# The same, then installs it into the prefix.
+cmake_install() {
+    cmake_build "$@"
+    local build="$work/build/$(basename "$1")"
+    cmake --install "$build" >>"$build.log" 2>&1 || {
+        tail -n 40 "$build.log"
+        echo "Install of $(basename "$1") failed (log: $build.log)"
         exit 1
     }
 }
@@ -86,6 +96,40 @@ export BM_WINDOWS_DEPS="$prefix"
 for package in libpng1.6 libjpeg-turbo libogg libvorbis pugixml; do
     fetch "$package"
 done
+
+# OpenAL Soft. Debian 12's source package of it cannot be fetched (its files
+# are gone from the archive), but the upstream tarball of the next release's
+# version is there: apt fetches it, and fails on the missing .dsc and Debian
+# tarball, so the tarball is taken by its checksum.
+openal_version=1.24.2
+openal_tarball=openal-soft_$openal_version.orig.tar.gz
+openal_sha256=7efd383d70508587fbc146e4c508771a2235a5fc8ae05bf6fe721c20a348bd7c
+mkdir -p "$work/apt-next/lists/partial" "$work/download/openal-soft" "$work/src/openal-soft"
+awk '$3 !~ /-/ { print "deb-src " $2 " trixie main" }' "$work/apt/sources.list" >"$work/apt-next/sources.list"
+apt_next_options=(-o "Dir::Etc::SourceList=$work/apt-next/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
+    -o "Dir::State::Lists=$work/apt-next/lists" -o "Debug::NoLocking=1" -o "APT::Sandbox::User=root")
+apt-get "${apt_next_options[@]}" update >"$work/apt-next-update.log" 2>&1 || {
+    cat "$work/apt-next-update.log"
+    exit 1
+}
+(cd "$work/download/openal-soft" &&
+    apt-get "${apt_next_options[@]}" source --download-only "openal-soft=1:$openal_version-1" \
+        >"$work/openal-soft-download.log" 2>&1) || true
+echo "$openal_sha256  $work/download/openal-soft/$openal_tarball" | sha256sum --check --quiet || {
+    cat "$work/openal-soft-download.log"
+    echo "OpenAL Soft $openal_version could not be fetched"
+    exit 1
+}
+tar -xzf "$work/download/openal-soft/$openal_tarball" -C "$work/src/openal-soft" --strip-components=1
+# The one patch: its CMakeLists.txt hands the bundled fmt library to the static
+# library through $<BUILD_LOCAL_INTERFACE:...>, which needs CMake 3.26; Debian
+# 12 has 3.25. Without the expression the fmt objects still go into the
+# archive, and nothing is exported, as there is no install step.
+sed -i 's|\$<BUILD_LOCAL_INTERFACE:alsoft::fmt>|alsoft::fmt|' "$work/src/openal-soft/CMakeLists.txt"
+grep -q 'BUILD_LOCAL_INTERFACE' "$work/src/openal-soft/CMakeLists.txt" && {
+    echo "OpenAL Soft's CMakeLists.txt did not take the patch"
+    exit 1
+}
 
 cmake_install "$work/src/libogg" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
 cmake_install "$work/src/libvorbis" -DOGG_INCLUDE_DIR="$prefix/include" -DOGG_LIBRARY="$prefix/lib/libogg.a" \
@@ -96,6 +140,19 @@ cmake_install "$work/src/libjpeg-turbo" -DWITH_SIMD=OFF -DENABLE_SHARED=OFF -DEN
     -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
 cmake_install "$work/src/pugixml" -DPUGIXML_BUILD_TESTS=OFF
 cmake_install /usr/src/googletest -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF
+
+# Static, with the Windows backends (WASAPI, DirectSound, WinMM) and the wave
+# writer and null outputs, which a test or a machine without sound card
+# names in alsoft.ini or ALSOFT_DRIVERS. No EAX and no built-in HRTF data,
+# which the engine does not use, no programs and no install step: the
+# archive (with fmt in it) and the headers are copied.
+cmake_build "$work/src/openal-soft" -DLIBTYPE=STATIC -DALSOFT_INSTALL=OFF -DALSOFT_INSTALL_CONFIG=OFF \
+    -DALSOFT_EXAMPLES=OFF -DALSOFT_UTILS=OFF -DALSOFT_TESTS=OFF -DALSOFT_EAX=OFF -DALSOFT_EMBED_HRTF_DATA=OFF \
+    -DALSOFT_UPDATE_BUILD_VERSION=OFF -DALSOFT_REQUIRE_WASAPI=ON -DALSOFT_REQUIRE_DSOUND=ON \
+    -DALSOFT_REQUIRE_WINMM=ON -DALSOFT_BACKEND_WAVE=ON
+mkdir -p "$prefix/include/AL" "$prefix/lib"
+cp "$work/src/openal-soft/include/AL/"*.h "$prefix/include/AL/"
+cp "$work/build/openal-soft/libOpenAL32.a" "$prefix/lib/"
 
 rm -rf "$work"
 echo "$script_hash" >"$stamp"

@@ -18,7 +18,6 @@ bool isStuckW(uint32_t w) { return w == 0 || w == 0x464FFFFFu; }
 CRandom::CRandom() {
     seed(kDefaultSeed);
     m_w = kDefaultW;
-    m_z = kDefaultZ;
 }
 
 void CRandom::seed(uint32_t seed) {
@@ -27,6 +26,9 @@ void CRandom::seed(uint32_t seed) {
         m_state[i] = i + 1812433253u * (m_state[i - 1] ^ (m_state[i - 1] >> 30));
     m_index = kStateSize;
     m_w = isStuckW(seed) ? kDefaultW : seed;
+    // A z left from earlier draws would make the same seed give another
+    // sequence in a process that has already drawn.
+    m_z = kDefaultZ;
 }
 
 void CRandom::regenerate() {

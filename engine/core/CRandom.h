@@ -13,9 +13,10 @@ public:
     // Seeded with 5489, the twister's customary default.
     CRandom();
 
-    // Reseeds the twister with `seed` and the w word of the fast pair with it
-    // (z keeps its value). The two seeds on which w would stand still (0 and
-    // 0x464FFFFF) give w its constructed value instead.
+    // Reseeds the twister with `seed`, the w word of the fast pair with it and
+    // z with its constructed value, so that a seed fixes both sequences
+    // whatever was drawn before. The two seeds on which w would stand still
+    // (0 and 0x464FFFFF) give w its constructed value instead.
     void seed(uint32_t seed);
 
     // Next output of the twister.

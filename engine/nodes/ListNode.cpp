@@ -385,7 +385,10 @@ void ListNode::updateElements() {
         }
         if (control)
             control->setEnabled(item.enabled);
-        if (i == selectedSlot)
+        // The selection shows as the focus look only on an entry that can be
+        // chosen: over a disabled one that look would draw it enabled, so it
+        // keeps the disabled look its control has just given it.
+        if (i == selectedSlot && (!control || control->isEnabled()))
             element->applyStateRecursive(focusState, nullptr);
         if (CheckBoxNode* check = nodeCast<CheckBoxNode>(element->findChild(checkBoxName, 1)))
             check->setChecked(item.checked);

@@ -152,11 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writer->startDocument();
 
     Events written;
-    int checksum = 0;
+    // Unsigned: the attributes' values may add up past any int.
+    uint32_t checksum = 0;
     int nodes = 0;
     while (reader->readNext() && ++nodes < 100000) {
-        checksum += reader->attributeInt(0, 1) + int(reader->attributeFloat("x", 0.0f) != 0.0f) +
-                    int(reader->attribute(u"y").length());
+        checksum += uint32_t(reader->attributeInt(0, 1)) + uint32_t(reader->attributeFloat("x", 0.0f) != 0.0f) +
+                    uint32_t(reader->attribute(u"y").length());
         switch (reader->nodeType()) {
         case CXmlStreamReader::Element: {
             if (!isPlainName(reader->nodeName()))
@@ -226,5 +227,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read.flushText();
     if (read.items != written.items)
         std::abort();
-    return checksum == 42424242 ? 1 : 0;
+    return checksum == 42424242u ? 1 : 0;
 }

@@ -222,6 +222,38 @@ bool GGameApplication::init(const CStringW&) {
     return shown;
 }
 
+namespace {
+
+// A damaged or edited profile's level indices: out of range they hide every
+// map location or overflow the next level's number. Each is held in range
+// with one line.
+void holdProgressInRange(CProfileParameters& player) {
+    const struct {
+        const char* key;
+        int32_t min;
+        int32_t max;
+    } values[] = {
+        {"LevelIndex", -1, GGameApplication::LevelCount - 1},
+        {"MaxUnlockedLevelIndex", -1, GGameApplication::LevelCount - 1},
+        {"ShowTutorialLevel", -1, GGameApplication::LevelCount - 1},
+        // -1 new, -10 once the map has shown it, else a level index.
+        {"FirstPassedLevelNum", -10, GGameApplication::LevelCount - 1},
+    };
+    for (const auto& value : values) {
+        if (!player.has(value.key))
+            continue;
+        const int32_t stored = player.getInt(value.key);
+        if (stored >= value.min && stored <= value.max)
+            continue;
+        player.setInt(value.key, stored < value.min ? value.min : value.max);
+        CLog::instance()->log(CStringW(u"Player progress out of range, limited: ") + CStringW(value.key) + u" of " +
+                                  player.getName(),
+                              CLog::Warning);
+    }
+}
+
+} // namespace
+
 void GGameApplication::setUpProfiles() {
     CProfileManager* profiles = m_engine->getProfileManager();
     if (!profiles)
@@ -260,6 +292,9 @@ void GGameApplication::setUpProfiles() {
     player->setBool("HQCompleted", false);
 
     (void)profiles->loadProfiles();
+    for (uint32_t i = 0; i < profiles->getProfileCount(); ++i)
+        if (CProfileParameters* player = profiles->getProfile(int(i)))
+            holdProgressInRange(*player);
     if (CProfileParameters* active = profiles->getActiveProfile())
         if (CDictionary* dictionary = CEngineManagers::instance().getDictionary())
             dictionary->set("user_name", active->getName());

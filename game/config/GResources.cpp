@@ -1,5 +1,14 @@
 #include "game/config/GResources.h"
 
+GResourceMap positiveAmounts(const GResourceMap& cost) {
+    GResourceMap carried;
+    for (const auto& entry : cost) {
+        if (entry.value > 0)
+            carried.insert(entry.key, entry.value);
+    }
+    return carried;
+}
+
 CName nameIdMaterials() {
     static const CName name("Materials");
     return name;

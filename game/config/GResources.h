@@ -14,6 +14,11 @@ using GResourceMap = CMap<CName, int>;
     return sum > INT_MAX ? INT_MAX : (sum < INT_MIN ? INT_MIN : int(sum));
 }
 
+// The entries of `cost` above 0. The affordability checks count a resource
+// the store never held as 0, so an entry of 0 asks for nothing: the workers
+// set off without it.
+[[nodiscard]] GResourceMap positiveAmounts(const GResourceMap& cost);
+
 // The resource names the game treats as standard; every other resource name
 // is a quest item.
 [[nodiscard]] CName nameIdMaterials();

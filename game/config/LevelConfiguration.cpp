@@ -1,5 +1,6 @@
 #include "game/config/LevelConfiguration.h"
 
+#include "engine/core/CLog.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "game/config/ConfigXml.h"
 
@@ -7,23 +8,40 @@
 
 namespace {
 
+// A number of the level's settings and the range the game can work with;
+// a value outside it comes from a damaged or hostile file.
 struct IntKey {
     const char16_t* name;
     int LevelConfiguration::*field;
+    int min;
+    int max;
 };
 struct FlagKey {
     const char16_t* name;
     bool LevelConfiguration::*field;
 };
 
+// Happiness is summed with every building's, income percents scale every
+// building's income, and every worker is a walking node: the bounds keep the
+// sums and the conversions of the level's money in range.
 constexpr IntKey kIntKeys[] = {
-    {u"InitHappiness", &LevelConfiguration::InitHappiness},
-    {u"InitWorkersCount", &LevelConfiguration::InitWorkersCount},
-    {u"InitWorkersLimit", &LevelConfiguration::InitWorkersLimit},
-    {u"IncomeBonus1", &LevelConfiguration::IncomeBonus1},
-    {u"IncomeBonus2", &LevelConfiguration::IncomeBonus2},
-    {u"AfterDestroyBonus", &LevelConfiguration::AfterDestroyBonus},
+    {u"InitHappiness", &LevelConfiguration::InitHappiness, -LevelConfiguration::MaxHappinessFromFile,
+     LevelConfiguration::MaxHappinessFromFile},
+    {u"InitWorkersCount", &LevelConfiguration::InitWorkersCount, 0, LevelConfiguration::MaxWorkersFromFile},
+    {u"InitWorkersLimit", &LevelConfiguration::InitWorkersLimit, INT32_MIN, INT32_MAX},
+    {u"IncomeBonus1", &LevelConfiguration::IncomeBonus1, -100, LevelConfiguration::MaxPercentFromFile},
+    {u"IncomeBonus2", &LevelConfiguration::IncomeBonus2, -100, LevelConfiguration::MaxPercentFromFile},
+    {u"AfterDestroyBonus", &LevelConfiguration::AfterDestroyBonus, 0, LevelConfiguration::MaxPercentFromFile},
 };
+
+// `value` held within [min, max], with one line naming the setting when it
+// was not.
+int bounded(int value, int min, int max, const CStringW& name) {
+    if (value >= min && value <= max)
+        return value;
+    CLog::instance()->log(CStringW(u"Level setting out of range, limited: ") + name, CLog::Warning);
+    return value < min ? min : max;
+}
 
 constexpr FlagKey kFlagKeys[] = {
     {u"IsRatingOn", &LevelConfiguration::IsRatingOn},
@@ -66,7 +84,7 @@ void LevelConfiguration::readSetting(CXmlStreamReader& reader) {
     const CStringW& name = reader.nodeName();
     for (const IntKey& key : kIntKeys) {
         if (name == key.name) {
-            this->*key.field = valueInt(reader);
+            this->*key.field = bounded(valueInt(reader), key.min, key.max, name);
             return;
         }
     }
@@ -102,7 +120,9 @@ void LevelConfiguration::readObjectives(CXmlStreamReader& reader) {
         if (!(r.nodeName() == u"ObjectivesGroup"))
             return;
         CRefHandle<ObjectivesGroup> group(new ObjectivesGroup);
-        group->Time = r.attributeInt("Time", 120);
+        // Seconds; in milliseconds they must still fit an int.
+        group->Time =
+            bounded(r.attributeInt("Time", 120), 0, MaxGroupSecondsFromFile, CStringW(u"ObjectivesGroup Time"));
         group->Score = r.attributeInt("Score", 1);
         group->Tutorial = r.attribute("Tutorial");
         group->readFromXml(r);

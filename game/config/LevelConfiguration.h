@@ -66,6 +66,13 @@ public:
     [[nodiscard]] RandomEvents* getRandomEvents() const { return m_randomEvents.get(); }
     [[nodiscard]] const CArray<CRefHandle<GWorkerOffer>>& getWorkerOffers() const { return m_workerOffers; }
 
+    // The ranges the reader holds the level's numbers in (each value outside
+    // is limited with one log line).
+    static constexpr int MaxWorkersFromFile = 1000;
+    static constexpr int MaxHappinessFromFile = 1000000;
+    static constexpr int MaxPercentFromFile = 1000;
+    static constexpr int MaxGroupSecondsFromFile = 2147483; // x 1000 fits an int
+
     CStringW Description;
     // Seconds of one game day; income is paid at its end. Never below 1.
     int DayLength = 60;

@@ -1,5 +1,6 @@
 #include "game/nodes/GHintNode.h"
 
+#include "engine/core/CEngineManagers.h"
 #include "engine/core/CMat4.h"
 #include "engine/core/CStringW.h"
 #include "engine/nodes/SpriteNode.h"
@@ -128,7 +129,7 @@ void GHintNode::clearRows() {
 
 BaseNode* GHintNode::addRow(int32_t kind, const CStringW& text, CName stateName, const CStringW& iconName) {
     BaseNode* block = getBlock(kind);
-    if (!m_rows || !block)
+    if (!m_rows || !block || !nodeContentManager(this))
         return nullptr;
     float offset = 0.0f;
     float z = 0.0f;
@@ -162,7 +163,10 @@ BaseNode* GHintNode::addRow(int32_t kind, const CStringW& text, CName stateName,
 
 bool GHintNode::setCosts(const IHintLevel* level, const GResourceMap& costs, const GResourceMap& produce,
                          bool shortfall) {
-    if (!level || !m_rows || !level->hasHeadquarters())
+    // The rows need the dictionary (the money texts) and the popup's content
+    // manager (the quest icons).
+    if (!level || !m_rows || !level->hasHeadquarters() || !CEngineManagers::instance().getDictionary() ||
+        !nodeContentManager(this))
         return false;
     m_level = level;
     clearRows();

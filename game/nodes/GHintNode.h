@@ -73,8 +73,9 @@ public:
 
     // Rebuilds the rows: costs (or, in shortfall mode, only what the level
     // lacks, as negative amounts) and yields. False when nothing is shown or
-    // the level or its headquarters is missing. The level is not owned; it
-    // must outlive the popup's use of it.
+    // the level, its headquarters, the dictionary or the popup's content
+    // manager is missing. The level is not owned; it must outlive the
+    // popup's use of it.
     [[nodiscard]] bool setCosts(const IHintLevel* level, const GResourceMap& costs, const GResourceMap& produce,
                                 bool shortfall);
     // Adds the arrow and places the popup beside `target` (of `size`),
@@ -90,8 +91,8 @@ public:
     void refresh();
     // A clone of block `kind` at the end of the strip with `text` in its
     // "Text" and state `stateName` (none when empty); kind QuestBlock gets
-    // the icon "scenes/QuestIcons/<iconName>.png". Null when the block is
-    // missing.
+    // the icon "scenes/QuestIcons/<iconName>.png". Null when the block or
+    // the popup's content manager is missing.
     BaseNode* addRow(int32_t kind, const CStringW& text, CName stateName, const CStringW& iconName);
 
     [[nodiscard]] BaseNode* getRowsHolder() const { return m_rows; }

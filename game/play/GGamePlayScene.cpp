@@ -556,11 +556,11 @@ void GGamePlayScene::finishLevel(bool devExpert) {
     }
     player->setBool("FirstTimeLevelExpert", celebrated);
     player->setString("Ranks", joinRanks(ranks));
-    (void)player->save();
-    (void)showLevelCompleted();
+    const bool saved = player->save();
+    (void)showLevelCompleted(saved);
 }
 
-bool GGamePlayScene::showLevelCompleted() {
+bool GGamePlayScene::showLevelCompleted(bool progressSaved) {
     GGameApplication* game = GGameApplication::instance();
     CContentManager* content = game ? game->getContentManager() : nullptr;
     if (!content)
@@ -570,8 +570,10 @@ bool GGamePlayScene::showLevelCompleted() {
     auto* scene = dynamic_cast<SceneNode*>(loaded.get());
     if (!scene || !scene->isKindOf(LevelCompletedSceneTypeId))
         return false;
-    if (auto* screen = dynamic_cast<ILevelResultScreen*>(scene))
+    if (auto* screen = dynamic_cast<ILevelResultScreen*>(scene)) {
         screen->setLevelScene(m_levelScene.get());
+        screen->setProgressSaved(progressSaved);
+    }
     return navigateTo(scene, true, CName("NavFrom"), CName("NavTo"));
 }
 

@@ -127,7 +127,9 @@ public:
 
     // ---- Level end and profile bookkeeping
     void finishLevel(bool devExpert);
-    bool showLevelCompleted();
+    // The result screen over this one; `progressSaved` false makes it tell
+    // the player that the level's result could not be saved.
+    bool showLevelCompleted(bool progressSaved = true);
     [[nodiscard]] bool isBuildingNew(CName building) const;
     void markBuildingAllowed(CName building);
 
@@ -201,6 +203,9 @@ public:
     void updateJoyButtons(GBuildingNode* building, ControlNode* container);
     void updateCustomServiceButtons(GBuildingNode* building, ControlNode* container);
     void getTaskTexts(GBuildingNode* building, CStringW& title, CStringW& hint) const;
+    // The hint line of a building at work: the abort button's hint while
+    // `hovered` is that button, else the task's hint.
+    [[nodiscard]] CStringW getBusyHint(GBuildingNode* building, const ControlNode* hovered) const;
     void updateBuildingTabHint(ControlNode* hovered);
     void updateUniqueUpgradeHint(ControlNode* hovered, const GUniqUpgradeConfig* upgrade);
     static void resetInfoLabels(BaseNode* panel);
@@ -446,7 +451,8 @@ private:
     template <class F> void forEachTutorialReceiver(bool everyPlace, F&& visit);
     // A controller for the "Scene" child loaded from `reader`; null without
     // "Scene".
-    [[nodiscard]] GTutorialController* createTutorial(CXmlStreamReader& reader);
+    // Logs one line naming `fileName` when the file does not read whole.
+    [[nodiscard]] GTutorialController* createTutorial(CXmlStreamReader& reader, const CStringW& fileName);
     void hideTutorial(CRefHandle<GTutorialController>& field);
     void layoutLevelClock();
     void startRandomEvents();

@@ -280,7 +280,8 @@ void GGamePlayScene::updateBuildingPage() {
     setShownAndEnabled(m_progressNode, false);
 
     const GBuildingConfig* type = building->getType();
-    // A task's title and hint line take the page's own hint line's place.
+    // A task's title takes the place of the page's own hint line; the line
+    // under the progress bar is the page's hint line while it works.
     if (m_buildingHintText)
         m_buildingHintText->setVisible(!isBusy(building));
     if (isBusy(building)) {
@@ -300,7 +301,7 @@ void GGamePlayScene::updateBuildingPage() {
         CStringW hint;
         getTaskTexts(building, title, hint);
         setTextOf(childAs<TextNode>(m_progressNode, "Text"), title);
-        setTextOf(m_progressHintText, hint);
+        setTextOf(m_progressHintText, getBusyHint(building, m_hoveredControl));
         setShownAndEnabled(m_progressNode, true);
     } else if (type) {
         const GBuildingType kind = type->Kind;
@@ -352,6 +353,15 @@ void GGamePlayScene::getTaskTexts(GBuildingNode* building, CStringW& title, CStr
         return;
     title = translated(key);
     hint = translated(CString(key) + "Hint");
+}
+
+CStringW GGamePlayScene::getBusyHint(GBuildingNode* building, const ControlNode* hovered) const {
+    if (isNamed(hovered, "AbortButton"))
+        return CStringW(u"%CancelBtn%");
+    CStringW title;
+    CStringW hint;
+    getTaskTexts(building, title, hint);
+    return hint;
 }
 
 void GGamePlayScene::updateHotelButtons(GBuildingNode* building, ControlNode* container) {
@@ -457,10 +467,9 @@ void GGamePlayScene::updateBuildingTabHint(ControlNode* hovered) {
     const GBuildingConfig* type = building->getType();
     BaseNode* info = child(m_buildingPage, "BuildingInfoNode");
     if (building->getTaskKind() != GBuildingNode::TaskNone) {
-        CStringW title;
-        CStringW hint;
-        getTaskTexts(building, title, hint);
+        const CStringW hint = getBusyHint(building, hovered);
         m_buildingHintText->setText(hint);
+        setTextOf(m_progressHintText, hint);
     } else if (hovered) {
         const bool enabled = hovered->isEnabled();
         const char* text = nullptr;
@@ -597,9 +606,7 @@ void GGamePlayScene::fillBuildingInfo(BaseNode* panelNode, const GBuildingConfig
         }
         if (type->Kind == GBuildingType::Commercial) {
             const GActiveFeatureList* features = building->getFeatures();
-            const GActiveFeature* active = features ? features->findActive() : nullptr;
-            const bool areas = active && !active->ServeAreas.empty() ? true : !type->ServeAreas.empty();
-            if (areas) {
+            if (!building->serveAreasInForce(type).empty()) {
                 const int served = building->getServedGuestsCount(type);
                 panel->setServedGuests(
                     dict->format(CString("GamePlay_ServedGuests"), plainNumber(served), none, none, none));
@@ -637,15 +644,11 @@ CArray<GBuildingNode*>& GGamePlayScene::markServedPlaces(CArray<GBuildingNode*>&
         }
         return out;
     }
-    // A focused building whose serve areas are in force keeps its marks.
-    if (const GBuildingNode* focused = focusedBuilding()) {
-        const GActiveFeatureList* features = focused->getFeatures();
-        const GActiveFeature* active = features ? features->findActive() : nullptr;
-        if (active && !active->ServeAreas.empty())
+    // A focused building with serve areas in force keeps its marks: the
+    // same areas by which the world has it serve.
+    if (const GBuildingNode* focused = focusedBuilding())
+        if (focused->getType() && !focused->serveAreasInForce(focused->getType()).empty())
             return out;
-        if (!active && focused->getType() && !focused->getType()->ServeAreas.empty())
-            return out;
-    }
     for (int i = 0; i < count; ++i)
         if (auto* place = nodeCast<GBuildingNode>(m_level->getPlace(i)))
             place->showServeAreaMarker(false);

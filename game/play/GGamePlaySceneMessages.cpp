@@ -140,7 +140,7 @@ bool GGamePlayScene::onGroupStarted(GObjectivesGroupStartedMessage* message) {
     CRefHandle<CXmlStreamReader> reader(files->openXmlReader(m_tutorialFolder + CStringW(file)));
     if (!reader)
         return true;
-    m_groupTutorial = CRefHandle<GTutorialController>(createTutorial(*reader));
+    m_groupTutorial = CRefHandle<GTutorialController>(createTutorial(*reader, m_tutorialFolder + CStringW(file)));
     if (!m_groupTutorial)
         return true;
     m_groupTutorial->setSkipButtonShown(true);

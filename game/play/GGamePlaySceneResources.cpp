@@ -113,9 +113,9 @@ void GGamePlayScene::updateProductionHint(TextNode* text, const ProduceItemOffer
         const int time =
             configuration ? wholeNumber(float(item->Time) * configuration->ModifierValues.MaterialPriceM) : item->Time;
         if (enabled)
-            text->setText(formatted(produceKey, plainNumber(item->Workers), plainNumber(time)));
+            text->setText(formatted(produceKey, groupedNumber(item->Workers), groupedNumber(time)));
         else
-            text->setText(formatted(cantProduceKey, plainNumber(item->Workers)));
+            text->setText(formatted(cantProduceKey, groupedNumber(item->Workers)));
     } else {
         text->setText(translated(enabled ? produceKey : cantProduceKey));
     }

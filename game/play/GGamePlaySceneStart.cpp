@@ -144,7 +144,7 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
     const bool tipsWanted = player->getBool("ShowTipsOn");
     if (tutorialWanted || tipsWanted) {
         if (CRefHandle<CXmlStreamReader> file(openXml(levelFolder + u"Tutorial.xml")); file) {
-            m_levelTutorial = CRefHandle<GTutorialController>(createTutorial(*file));
+            m_levelTutorial = CRefHandle<GTutorialController>(createTutorial(*file, levelFolder + u"Tutorial.xml"));
             setLevelModes(m_levelTutorial.get());
             if (!tutorialWanted)
                 m_levelTutorial->skipNonTipHints();
@@ -338,7 +338,7 @@ bool GGamePlayScene::onWindowFocus(CEvent* event) {
 // ---------------------------------------------------------------------------
 // Tutorials
 
-GTutorialController* GGamePlayScene::createTutorial(CXmlStreamReader& reader) {
+GTutorialController* GGamePlayScene::createTutorial(CXmlStreamReader& reader, const CStringW& fileName) {
     BaseNode* scene = child(this, "Scene");
     GGameApplication* game = GGameApplication::instance();
     if (!scene || !game)
@@ -346,7 +346,8 @@ GTutorialController* GGamePlayScene::createTutorial(CXmlStreamReader& reader) {
     SceneManager* main = game->getSceneManager();
     auto* tutorial =
         new GTutorialController(scene, main ? main->getTemplateCollection() : nullptr, game->getContentManager());
-    tutorial->load(reader, m_levelScene ? m_levelScene.get() : nullptr);
+    if (!tutorial->load(reader, m_levelScene ? m_levelScene.get() : nullptr))
+        CLog::instance()->log(CStringW(u"Tutorial file cut short, kept the hints read: ") + fileName, CLog::Warning);
     return tutorial;
 }
 
@@ -422,7 +423,7 @@ void GGamePlayScene::showQuestTutorial(const CStringW& fileName, CName questStat
     hideLevelTutorial();
     hideGroupTutorial();
     hideQuestTutorial(true);
-    CRefHandle<GTutorialController> tutorial(createTutorial(*reader));
+    CRefHandle<GTutorialController> tutorial(createTutorial(*reader, m_tutorialFolder + fileName));
     if (!tutorial)
         return;
     tutorial->setSkipButtonShown(true);

@@ -70,17 +70,19 @@ const CEventHandlerTable& GTutorialAction::handlerTable() {
     return table;
 }
 
-bool GTutorialAction::matchesBuilding(const BaseNode* building, const CArray<CName>& types,
-                                      const CArray<CName>& places) const {
+const GBuildingConfig* GTutorialAction::buildingTypeOf(const BaseNode* building) const {
     if (!building || !building->isKindOf(ITutorialBuildings::BuildingNodeTypeId))
-        return false;
+        return nullptr;
     // A building place of the world knows its own type; the screen answers
     // for anything else it shows as a building.
-    const GBuildingConfig* type = nullptr;
     if (const auto* place = dynamic_cast<const GBuildingNode*>(building))
-        type = place->getType();
-    else if (m_buildings)
-        type = m_buildings->getBuildingType(building);
+        return place->getType();
+    return m_buildings ? m_buildings->getBuildingType(building) : nullptr;
+}
+
+bool GTutorialAction::matchesBuilding(const BaseNode* building, const CArray<CName>& types,
+                                      const CArray<CName>& places) const {
+    const GBuildingConfig* type = buildingTypeOf(building);
     if (!type)
         return false;
     return (types.empty() || contains(types, type->Name)) && (places.empty() || contains(places, building->getName()));

@@ -10,6 +10,7 @@ class BaseNode;
 class CEvent;
 class CStringW;
 class CXmlStreamReader;
+class GBuildingConfig;
 class ITutorialBuildings;
 
 // One condition of a tutorial hint: it counts time, watches the events the
@@ -61,12 +62,14 @@ protected:
     GTutorialAction() = default;
     ~GTutorialAction() override;
 
+    // The current type record of `building` when it is a building place,
+    // else null.
+    [[nodiscard]] const GBuildingConfig* buildingTypeOf(const BaseNode* building) const;
     // True when `building` is a building place with a current type record
     // whose Name is in `types` (or `types` is empty) and whose own Name is in
     // `places` (or `places` is empty).
     [[nodiscard]] bool matchesBuilding(const BaseNode* building, const CArray<CName>& types,
                                        const CArray<CName>& places) const;
-    [[nodiscard]] const ITutorialBuildings* getBuildings() const { return m_buildings; }
 
     // The answer to a click the step does not allow: the "ButtonMissed" cue,
     // and the event is taken.

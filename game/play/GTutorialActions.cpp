@@ -265,10 +265,7 @@ const CEventHandlerTable& GTutorialActionRandomResourceAppear::handlerTable() {
 }
 
 bool GTutorialActionRandomResourceAppear::onAppeared(GRandomResourceAppearedMessage* message) {
-    const BaseNode* building = message->getBuildingNode();
-    const GBuildingConfig* type = nullptr;
-    if (building && getBuildings() && building->isKindOf(ITutorialBuildings::BuildingNodeTypeId))
-        type = getBuildings()->getBuildingType(building);
+    const GBuildingConfig* type = buildingTypeOf(message->getBuildingNode());
     if (type && (m_buildingTypes.empty() || contains(m_buildingTypes, type->Name)) &&
         (m_resources.empty() || contains(m_resources, message->getPileType())))
         setDone();

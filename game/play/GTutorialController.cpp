@@ -146,11 +146,14 @@ void GTutorialController::buildWindow(Window& window, BaseNode* templ, BaseNode*
     }
 }
 
-void GTutorialController::load(CXmlStreamReader& reader, CEventReceiver* receiver) {
-    if (m_hints)
-        m_hints->read(reader);
+bool GTutorialController::load(CXmlStreamReader& reader, CEventReceiver* receiver) {
+    // Without windows there are no hints to keep, but whether the file reads
+    // whole is still told.
+    CRefHandle<GTutorialHintList> read = m_hints ? m_hints : CRefHandle<GTutorialHintList>(new GTutorialHintList);
+    const bool whole = read->read(reader);
     setSkipButtonsText(CStringW(u"%GamePlay_SkipTutorialBtn%"));
     m_receiver = receiver;
+    return whole;
 }
 
 void GTutorialController::start(int index) {
@@ -451,8 +454,12 @@ void GTutorialController::playVoice(const CStringW& text) {
     if (CSoundCueManager* cues = soundCues())
         m_voiceCue = CRefHandle<SoundCue>::share(cues->play(cue, false, 0));
     if (!m_voiceCue) {
+        // A text too short to earn a reading time (under 14 characters) is
+        // never timed out: it stays until the player acts.
         const CStringW shown = CEngineManagers::instance().getDictionary()->get(CString(key.c_str()));
-        m_readingCountdown.start(textReadingTime(int32_t(shown.length())));
+        const int32_t readingTime = textReadingTime(int32_t(shown.length()));
+        if (readingTime > 0)
+            m_readingCountdown.start(readingTime);
     }
     m_timedOut = false;
 }

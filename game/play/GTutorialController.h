@@ -47,8 +47,9 @@ public:
     GTutorialController(BaseNode* scene, TemplateCollectionNode* templates, CContentManager* contentManager);
 
     // Reads the hints from the open reader (which the caller keeps), labels
-    // the skip buttons and remembers where requests go (may be null).
-    void load(CXmlStreamReader& reader, CEventReceiver* receiver);
+    // the skip buttons and remembers where requests go (may be null). False
+    // when the file did not read whole; the hints read so far stay.
+    [[nodiscard]] bool load(CXmlStreamReader& reader, CEventReceiver* receiver);
     // Starts listening and shows the hint at `index` (or the next one not
     // passed over); an index at or past the end shows nothing.
     void start(int index);

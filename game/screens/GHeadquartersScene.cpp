@@ -5,6 +5,7 @@
 #include "engine/core/CEventKeyUp.h"
 #include "engine/core/CEventMouseLeftDown.h"
 #include "engine/core/CEventMouseMove.h"
+#include "engine/core/CLog.h"
 #include "engine/core/CMat4.h"
 #include "engine/core/NumberText.h"
 #include "engine/io/CVirtualFileSystem.h"
@@ -397,7 +398,9 @@ void GHeadquartersScene::startTutorial(int32_t number) {
     SceneManager* manager = game->getSceneManager();
     m_runningTutorial.reset(new GTutorialController(scene, manager ? manager->getTemplateCollection() : nullptr,
                                                     game->getContentManager()));
-    m_runningTutorial->load(*reader, nullptr);
+    if (!m_runningTutorial->load(*reader, nullptr))
+        CLog::instance()->log(
+            CStringW(u"Tutorial file cut short, kept the hints read: ") + CStringW(kFiles[number - 1]), CLog::Warning);
     m_runningTutorial->setSkipButtonShown(false);
     m_runningTutorial->setVoiceOn(true);
     addPreHandler(m_runningTutorial.get());

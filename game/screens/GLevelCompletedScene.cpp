@@ -6,6 +6,7 @@
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CEventClicked.h"
+#include "engine/scene/CEventSceneChangeFinished.h"
 #include "engine/scene/CEventSceneChangeStarted.h"
 #include "game/app/GGameApplication.h"
 #include "game/config/ComicsConfiguration.h"
@@ -142,6 +143,15 @@ bool GLevelCompletedScene::onNavigationStarted(CEventSceneChangeStarted* event) 
     // Nothing to replay: the player may go on at once.
     if (m_groupEnds.empty() && m_okButton)
         m_okButton->setEnabled(true);
+    return false;
+}
+
+bool GLevelCompletedScene::onNavigationFinished(CEventSceneChangeFinished* event) {
+    if (GBaseSceneNode::onNavigationFinished(event))
+        return true;
+    // Told once: the box closes back onto this screen.
+    if (isShownBy(event) && !m_progressSaved && tellProgressNotSaved(*this))
+        m_progressSaved = true;
     return false;
 }
 

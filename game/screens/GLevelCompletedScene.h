@@ -41,12 +41,16 @@ public:
     void onLoaded() override;
     bool onKeyUp(CEventKeyUp* event) override;
     bool onNavigationStarted(CEventSceneChangeStarted* event) override;
+    // Once in sight: tells the player when the level's result was not saved.
+    bool onNavigationFinished(CEventSceneChangeFinished* event) override;
     bool onControlClicked(CEvent* event) override;
     [[nodiscard]] bool update(uint32_t elapsed) override;
 
     // Takes a reference to `levelScene` (it should answer IGameLevel) and
     // drops the one to the scene before.
     void setLevelScene(BaseNode* levelScene) override;
+    void setProgressSaved(bool saved) override { m_progressSaved = saved; }
+    [[nodiscard]] bool isProgressSaved() const { return m_progressSaved; }
     // Leads on from the finished level by the player's progress.
     void continueAfterLevel();
 
@@ -87,4 +91,5 @@ private:
     TextNode* m_rankText = nullptr;
     ButtonNode* m_okButton = nullptr;
     int32_t m_speed = 1;
+    bool m_progressSaved = true;
 };

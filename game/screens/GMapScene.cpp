@@ -5,6 +5,7 @@
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEventKeyUp.h"
+#include "engine/core/CLog.h"
 #include "engine/core/CMat4.h"
 #include "engine/core/NumberText.h"
 #include "engine/io/CVirtualFileSystem.h"
@@ -146,7 +147,9 @@ bool GMapScene::onNavigationStarted(CEventSceneChangeStarted* event) {
             SceneManager* manager = game->getSceneManager();
             m_tutorial.reset(new GTutorialController(scene, manager ? manager->getTemplateCollection() : nullptr,
                                                      game->getContentManager()));
-            m_tutorial->load(*reader, nullptr);
+            if (!m_tutorial->load(*reader, nullptr))
+                CLog::instance()->log(
+                    CStringW(u"Tutorial file cut short, kept the hints read: scenes/MapTutorial1.xml"), CLog::Warning);
             addPreHandler(m_tutorial.get());
         }
     }
@@ -193,7 +196,8 @@ bool GMapScene::onNavigationFinished(CEventSceneChangeFinished* event) {
         revealSettingOverlay(overlay, threshold, maxUnlocked, firstPassed);
     });
     player->setBool("PlayFirstComics", false);
-    (void)player->save();
+    if (!player->save())
+        static_cast<void>(tellProgressNotSaved(*this));
     m_firstPassedLevel = firstPassed;
     player->setInt("FirstPassedLevelNum", FirstPassedConsumed);
     if (m_tutorial)

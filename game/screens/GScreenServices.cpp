@@ -4,6 +4,7 @@
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CMat4.h"
+#include "engine/scene/SceneNode.h"
 #include "game/app/GGameApplication.h"
 
 #include <array>
@@ -24,6 +25,13 @@ CDictionary* dictionary() { return CEngineManagers::instance().getDictionary(); 
 GlobalConfig* globalConfig() {
     GGameApplication* game = GGameApplication::instance();
     return game ? game->getGlobalConfig() : nullptr;
+}
+
+bool tellProgressNotSaved(SceneNode& screen) {
+    CArray<CStringW> buttons;
+    buttons.push_back(CStringW(u"%OkBtn%"));
+    return screen.showMessageBox(CName("MessageBox1Button"), buttons, CStringW(u"%Warning%"),
+                                 CStringW(u"%ProgressSaveFailed%")) != nullptr;
 }
 
 CMat4 inverseOrZero(const CMat4& matrix) {

@@ -581,7 +581,9 @@ void GBuildingNode::releaseWorkers(bool dropCarried) {
 
 void GBuildingNode::releaseWorkersWithResources(const GResourceMap& resources) {
     // releaseWorkers (true), with the loads dropped before the output is
-    // handed over.
+    // handed over. The output is income: the walkers that take it home lose
+    // the materials flag their dispatch gave them, the stagecoach that
+    // carries it too.
     for (BaseNode* worker : m_workers) {
         dropLoad(worker);
         if (IBuildingWalker* walker = walkerOf(worker))
@@ -596,6 +598,8 @@ void GBuildingNode::releaseWorkersWithResources(const GResourceMap& resources) {
         bearer = !m_stagecoaches.empty() ? m_stagecoaches[0] : (m_workers.empty() ? nullptr : m_workers[0]);
     if (auto* object = nodeCast<GObjectNode>(bearer))
         object->addResources(resources);
+    if (IBuildingWalker* walker = walkerOf(bearer))
+        walker->setCarriesMaterials(false);
     releaseWorkers(false);
 }
 
@@ -1490,6 +1494,7 @@ void GBuildingNode::applyTemplate() {
     hide(m_serveAreaHull);
     applySceneryStates();
     showLevelState(-1, false, 0);
+    updateFeatureDisplay();
     setDamageState(m_damageState, false);
 
     CUpdateScheduler* scheduler = getStateScheduler();

@@ -261,6 +261,9 @@ public:
     void loadFeatureRewards();
     // The workers label; 0 hides it.
     void setWorkersText(int count);
+    // The areas this building serves by as `type` (not null): those of its
+    // active feature unless the feature uses the building's, else `type`'s.
+    [[nodiscard]] const CArray<ServeArea>& serveAreasInForce(const GBuildingConfig* type) const;
     // The serve-area marker in the serve colour, or going away.
     void showServeAreaMarker(bool show);
     // "Source" or "Receiver".
@@ -315,6 +318,8 @@ public:
     [[nodiscard]] const CArray<BaseNode*>& getStandingTrains() const { return m_trains; }
     [[nodiscard]] const CArray<BaseNode*>& getAssignedTrains() const { return m_assignedTrains; }
     [[nodiscard]] int getTrainCountdown() const { return m_trainCountdown; }
+    // Below 0 the station may call a train.
+    void setTrainCountdown(int ms) { m_trainCountdown = ms; }
     [[nodiscard]] int getTrainInterval() const { return m_trainInterval; }
     [[nodiscard]] bool getNoTrainYet() const { return m_noTrainYet; }
     void setNoTrainYet(bool value) { m_noTrainYet = value; }
@@ -465,9 +470,6 @@ private:
     [[nodiscard]] bool servesWith(const GBuildingConfig* type) const;
     // The level's place `index` when it is a building place, else null.
     [[nodiscard]] GBuildingNode* placeAt(int index) const;
-    // The serve areas of the active feature (unless it uses the building's),
-    // else `type`'s.
-    [[nodiscard]] const CArray<ServeArea>& serveAreasInForce(const GBuildingConfig* type) const;
     // True when `place` may serve this one for `kind` and `serveName`: it is
     // the recorded provider, or none is.
     [[nodiscard]] bool acceptsProvider(int kind, CName serveName, const GBuildingNode* place) const;

@@ -198,6 +198,15 @@ ILevelHeadquarters* levelHeadquartersOf(BaseNode* node) {
     return node && node->isKindOf(ILevelHeadquarters::TypeId) ? dynamic_cast<ILevelHeadquarters*>(node) : nullptr;
 }
 
+// A position in whole pixels, held far off the screen when it lies beyond
+// the int range (a damaged file's 1e30) or is not a number.
+int32_t screenCoordinate(float value) {
+    constexpr float far = 1073741824.0f;
+    if (!(value > -far))
+        return -int32_t(far);
+    return value < far ? int32_t(value) : int32_t(far);
+}
+
 ILevelTrain* levelTrainOf(BaseNode* node) {
     return node && node->isKindOf(ILevelTrain::TypeId) ? dynamic_cast<ILevelTrain*>(node) : nullptr;
 }
@@ -247,6 +256,44 @@ const CStringW& GGameLevelScene::getClassName() const { return GGameLevelScene::
 
 BaseNode* GGameLevelScene::clone(BaseNode* parent, BaseNode* sceneManager) const {
     return cloneAs<GGameLevelScene>(parent, sceneManager);
+}
+
+bool GGameLevelScene::isOwnChild(const BaseNode* node) const {
+    return node && (node == m_walkerLayer.get() || node == m_trainLayer.get() || node == m_weatherNode.get());
+}
+
+void GGameLevelScene::copyFrom(const BaseNode* source, BaseNode* sceneManager) {
+    // The copy keeps the layers it made itself, not copies of the source's
+    // (with their walkers and trains).
+    const uint32_t firstCopy = getChildren().size();
+    SceneNode::copyFrom(source, sceneManager);
+    const auto* level = dynamic_cast<const GGameLevelScene*>(source);
+    if (!level || level == this)
+        return;
+    const CArray<BaseNode*>& from = level->getChildren();
+    if (getChildren().size() != firstCopy + from.size())
+        return;
+    CArray<BaseNode*> copies;
+    for (uint32_t i = 0; i < from.size(); ++i)
+        if (level->isOwnChild(from[i]))
+            copies.push_back(getChildren()[firstCopy + i]);
+    for (BaseNode* copy : copies)
+        static_cast<void>(removeChild(copy));
+}
+
+bool GGameLevelScene::writeToXml(CSceneFileWriter& writer) const {
+    // The layers and the weather are made by every level scene and have no
+    // place in its file. They are marked for the writing only: a node marked
+    // when it is added would be left out of the children.
+    BaseNode* const own[] = {m_walkerLayer.get(), m_trainLayer.get(), m_weatherNode.get()};
+    for (BaseNode* node : own)
+        if (node)
+            node->setNotSerialised(true);
+    const bool written = SceneNode::writeToXml(writer);
+    for (BaseNode* node : own)
+        if (node)
+            node->setNotSerialised(false);
+    return written;
 }
 
 const CEventHandlerTable& GGameLevelScene::getEventHandlerTable() const { return handlerTable(); }
@@ -460,6 +507,11 @@ void GGameLevelScene::setLevelConfiguration(LevelConfiguration* configuration) {
             }
             GBuildingConfig* type = objects->findBuilding(templateName);
             if (!type) {
+                // A place the level names a building for that does not exist
+                // stays hidden: say so, the level may be unplayable.
+                CLog::instance()->log((CString("Wrong building template detected on place ") + (int(i) + 1)) + ": " +
+                                          templateName.str(),
+                                      CLog::Warning);
                 type = objects->findBuilding(buildingPlaceName());
                 place->setEnabled(false);
                 place->setVisible(false);
@@ -472,9 +524,8 @@ void GGameLevelScene::setLevelConfiguration(LevelConfiguration* configuration) {
             place->claimServedBuildings();
 
         auto takeType = [objects](GBuildingNode* location) {
-            GBuildingConfig* type = location->getTemplateName() == CName()
-                                        ? nullptr
-                                        : objects->findBuilding(location->getTemplateName());
+            GBuildingConfig* type =
+                location->getTemplateName() == CName() ? nullptr : objects->findBuilding(location->getTemplateName());
             if (type)
                 location->setType(type, false, false);
             return type != nullptr;
@@ -482,6 +533,10 @@ void GGameLevelScene::setLevelConfiguration(LevelConfiguration* configuration) {
         for (GBuildingNode* location : m_locations) {
             location->setLevelScene(this);
             if (!takeType(location)) {
+                if (location->getTemplateName() != CName())
+                    CLog::instance()->log(CString("Wrong template detected on the place by the road ") +
+                                              location->getName().str() + ": " + location->getTemplateName().str(),
+                                          CLog::Warning);
                 location->setEnabled(false);
                 location->setVisible(false);
                 location->setCanBeHit(false);
@@ -818,7 +873,8 @@ void GGameLevelScene::drawOverlay(IGraphicsDriver* driver) {
             const float x = origin.x + w * float(c) + grid.rowShift * float(r);
             const float y = origin.y + h * float(r);
             const uint32_t alpha = 255u - m_pathFinder.getCost(c, r);
-            const CRectI cell(int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h));
+            const CRectI cell(screenCoordinate(x), screenCoordinate(y), screenCoordinate(x + w),
+                              screenCoordinate(y + h));
             if (alpha > 0)
                 driver->fillRect(CColor((alpha << 24) | 0x00FF0000u), cell, nullptr);
         }
@@ -1054,7 +1110,26 @@ void GGameLevelScene::callTrain() {
 // ---------------------------------------------------------------------------
 // Objectives
 
+// A group start and a group completion recalculate the level, and every
+// recalculation evaluates the objectives again. Evaluating from within would
+// complete a group twice (the inner call completes it, then the outer one
+// finishes its own evaluation of the same group) and go one level deeper per
+// group that is complete when it starts; so a call made during an evaluation
+// only asks for another pass of the loop here.
 void GGameLevelScene::checkObjectives() {
+    if (m_checkingObjectives) {
+        m_objectivesRecheck = true;
+        return;
+    }
+    m_checkingObjectives = true;
+    do {
+        m_objectivesRecheck = false;
+        evaluateObjectivesGroup();
+    } while (m_objectivesRecheck);
+    m_checkingObjectives = false;
+}
+
+void GGameLevelScene::evaluateObjectivesGroup() {
     LevelConfiguration* configuration = m_levelConfiguration.get();
     if (!m_objectivesActive || !configuration || m_groupComplete)
         return;
@@ -1250,6 +1325,7 @@ bool GGameLevelScene::onBuildingCompleted(CEvent* event) {
         return false;
     addHistory(ActionBuild, typeNameOf(building), building->getName(), 0);
     building->setTimeSinceBuildOrRepair(0);
+    building->setTrainCountdown(0);
     building->setNoTrainYet(true);
     building->setTask(GBuildingNode::TaskNone, nullptr);
     recalculate();
@@ -1318,11 +1394,10 @@ bool GGameLevelScene::onBuildingDestroyed(CEvent* event) {
     return false;
 }
 
-GBuildingNode* GGameLevelScene::createPile(GBuildingNode* building, CName templateName,
-                                           const GResourceMap& resources) {
+GBuildingNode* GGameLevelScene::createPile(GBuildingNode* building, CName templateName, const GResourceMap& resources) {
     BaseNode* parent = m_locationsNode ? m_locationsNode : static_cast<BaseNode*>(this);
-    CRefHandle<BaseNode> node(CNodeFactory::getShared()->createNode(
-        CStringW(u"GOnRoadLocationNode"), CObjectName(getContentName().owner(), CStringW())));
+    CRefHandle<BaseNode> node(CNodeFactory::getShared()->createNode(CStringW(u"GOnRoadLocationNode"),
+                                                                    CObjectName(getContentName().owner(), CStringW())));
     auto* pile = nodeCast<GBuildingNode>(node.get());
     if (!pile || !pile->isKindOf(ILevelLocation::TypeId))
         return nullptr;
@@ -1369,6 +1444,15 @@ bool GGameLevelScene::onUniqueUpgradeDone(CEvent* event) {
         addHistory(ActionUniqUpgrade, typeNameOf(building), building->getName(), 0);
     recalculate();
     postStatsChanged();
+    if (building) {
+        // A guests upgrade shows on the badge; an income upgrade hides the
+        // badge (kind 3 is none) and shows on the income label's upgrade line.
+        if (building->getUpgradeGuestsBonus() != 0)
+            building->showBonusText(2, true);
+        else if (building->getUpgradeIncomeBonus() != 0)
+            building->showBonusText(3, true);
+        building->showIncomeUpgrade();
+    }
     return false;
 }
 
@@ -1498,8 +1582,9 @@ bool GGameLevelScene::onLetterEvent(CEvent* event) {
     const GFloatRange moneyRange = request->getMoneyRange();
     const GFloatRange waitRange = request->getWaitTimeRange();
     const float factor = drawFloat(moneyRange.min, moneyRange.max);
-    const GBuildingConfig* type = building->getType();
-    const int money = 100 * int(std::floor(double(type->Income) * 0.01 * double(factor) + 1.0));
+    // The building's own income: its type's with its place's luck, the
+    // service bonuses and its unique upgrades.
+    const int money = 100 * int(std::floor(double(building->getIncome()) * 0.01 * double(factor) + 1.0));
     const int waiting = int(std::floor(drawFloat(waitRange.min, waitRange.max) + 0.5f));
 
     BaseNode* letter = cloneTemplate(letterTemplateName(), building);
@@ -1526,8 +1611,7 @@ bool GGameLevelScene::onResourcesEvent(CEvent* event) {
     for (GBuildingNode* place : m_places) {
         const GBuildingConfig* type = place->getType();
         if (!type || type->Level <= 0 || type->Kind != GBuildingType::Produce || !place->isReachable() ||
-            !place->hasRequiredServices() || !place->isOperating() ||
-            place->getRandomResourceTimer() < EventGuardMs)
+            !place->hasRequiredServices() || !place->isOperating() || place->getRandomResourceTimer() < EventGuardMs)
             continue;
         if (matchesEventFilters(place, request->getBuildingTypes(), request->getPlaceNames()))
             candidates.push_back(place);
@@ -1578,8 +1662,7 @@ bool GGameLevelScene::onBuildingExistsQuery(CEvent* event) {
     for (GBuildingNode* place : m_places) {
         const GBuildingConfig* type = place->getType();
         if (type && contains(query->getBuildingTypes(), type->Name) &&
-            place->getTaskKind() != GBuildingNode::TaskBuild &&
-            (places.empty() || contains(places, place->getName())))
+            place->getTaskKind() != GBuildingNode::TaskBuild && (places.empty() || contains(places, place->getName())))
             query->setAnswer(true);
     }
     return true;
@@ -1616,8 +1699,7 @@ bool GGameLevelScene::initWalkGrid() {
     return true;
 }
 
-bool GGameLevelScene::findPath(const CVector2d& from, const CVector2d& to, CArray<CVector2d>& points,
-                               bool straighten) {
+bool GGameLevelScene::findPath(const CVector2d& from, const CVector2d& to, CArray<CVector2d>& points, bool straighten) {
     if (!m_walkGrid)
         return false;
     const GGridPlacement grid = gridPlacement();

@@ -9,8 +9,8 @@
 #include "engine/core/CVector2d.h"
 #include "engine/scene/SceneNode.h"
 #include "game/app/IGameLevelScreens.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/GResources.h"
+#include "game/config/IGameLevel.h"
 #include "game/config/IObjectiveLevel.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GPathFinder.h"
@@ -58,10 +58,7 @@ protected:
 // starts, keeps the level's totals, objectives progress and history of
 // actions, runs the level clock every 20 ms, handles the world's game
 // messages and searches walk paths.
-class GGameLevelScene : public SceneNode,
-                        public CScheduledObject,
-                        public IGameLevel,
-                        public ILevelSceneStart {
+class GGameLevelScene : public SceneNode, public CScheduledObject, public IGameLevel, public ILevelSceneStart {
 public:
     static constexpr int32_t TypeId = 2044;
     static constexpr uint32_t TickInterval = 20;
@@ -102,6 +99,10 @@ public:
 
     using BaseNode::clone;
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* sceneManager) const override;
+    // Neither copied nor written: the layers of walkers and trains and the
+    // weather, which every level scene makes for itself.
+    void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
+    [[nodiscard]] bool writeToXml(CSceneFileWriter& writer) const override;
 
     [[nodiscard]] const CEventHandlerTable& getEventHandlerTable() const override;
     [[nodiscard]] static const CEventHandlerTable& handlerTable();
@@ -336,6 +337,8 @@ private:
     void postStatsChanged();
     void routeStatsChanged();
     void startGroup(uint32_t index);
+    [[nodiscard]] bool isOwnChild(const BaseNode* node) const;
+    void evaluateObjectivesGroup();
     void tickLetters(uint32_t elapsed);
     void endLetter(uint32_t index, CName state);
     void callTrain();
@@ -382,6 +385,10 @@ private:
     bool m_tutorialPause = false;
     bool m_objectivesActive = false;
     bool m_groupComplete = false;
+    // The objectives evaluation is running; a recalculation inside it asks
+    // for one more pass instead of evaluating again from within.
+    bool m_checkingObjectives = false;
+    bool m_objectivesRecheck = false;
     int m_groupIndex = -1;
     bool m_groupChanged = false;
     int m_groupElapsed = 0;

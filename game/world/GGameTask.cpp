@@ -43,13 +43,7 @@ float GGameTask::buildTimeFactor() const {
 void GGameTask::dispatchWorkers(const GResourceMap& cost, int count) {
     if (!m_level || count <= 0)
         return;
-    // The checks count a resource the store never held as 0, so a cost of 0
-    // is no cost: the workers set off without it.
-    GResourceMap carried;
-    for (const auto& entry : cost) {
-        if (entry.value > 0)
-            carried.insert(entry.key, entry.value);
-    }
+    const GResourceMap carried = positiveAmounts(cost);
     // A refusal leaves the task waiting for workers until it is cancelled;
     // the start operations check cost and workers first.
     BaseNode* headquarters = m_level->getHeadquarters();

@@ -204,11 +204,16 @@ bool GGameTaskBuilding::update(uint32_t elapsed) {
             m_step = 8;
             place->setWorkersText(m_workersNeeded);
             break;
-        case 8:
+        case 8: {
             m_elapsed += float(increment);
-            if (buildTime() <= m_elapsed)
+            // An upgrade's wait ends at its own time, or at the building
+            // type's when that is shorter (a missing type counts as reached).
+            const GBuildingConfig* type = getTaskType();
+            const bool typeReached = !type || float(type->Build.Time) <= m_elapsed;
+            if ((m_upgrade && float(m_upgrade->Build.Time) <= m_elapsed) || typeReached)
                 m_step = m_construction ? 9 : 15;
             break;
+        }
         case 9:
             m_step = 10;
             applyToConstruction(postBuild1());

@@ -373,7 +373,7 @@ int GMajorOfficeNode::getReturningWorkersCount() const {
 int GMajorOfficeNode::getWorkersCount() const { return GBuildingNode::getWorkersCount() + getReturningWorkersCount(); }
 
 void GMajorOfficeNode::takeLoad(GWorkerNode* walker) {
-    if (!walker->isLoadSettled())
+    if (!walker->carriesMaterials())
         queueIncomePopup(walker->getResources());
     GResourceMap load;
     walker->takeResources(load);
@@ -469,7 +469,7 @@ bool GMajorOfficeNode::dispatchWorkers(GBuildingNode* target, const GResourceMap
         GWorkerNode* walker = candidates[0].walker;
         candidates.erase(0);
         load(walker, share, remainder);
-        walker->setLoadSettled(true);
+        walker->setCarriesMaterials(true);
         walker->retarget(target, true);
         --wanted;
     };
@@ -506,11 +506,13 @@ bool GMajorOfficeNode::dispatchWorkers(GBuildingNode* target, const GResourceMap
         if (!worker)
             continue;
         load(worker, share, remainder);
+        // A rider too: if the job is called off it brings its share back in
+        // the stagecoach, and that is no income.
+        worker->setCarriesMaterials(true);
         if (stagecoach) {
             stagecoach->addPassenger(worker);
             worker->setCarrier(stagecoach);
         } else {
-            worker->setLoadSettled(true);
             worker->sendTo(target, false);
         }
         --wanted;
@@ -519,7 +521,7 @@ bool GMajorOfficeNode::dispatchWorkers(GBuildingNode* target, const GResourceMap
         if (stagecoach->getPassengers().empty()) {
             stagecoaches.push_back(stagecoach);
         } else {
-            stagecoach->setLoadSettled(true);
+            stagecoach->setCarriesMaterials(true);
             stagecoach->sendTo(target, false);
         }
     }
@@ -545,7 +547,7 @@ bool GMajorOfficeNode::sendGuide(GBuildingNode* location, const GResourceMap& re
         for (const auto& entry : resources)
             moveResource(this, guide, entry.key, entry.value);
     }
-    guide->setLoadSettled(true);
+    guide->setCarriesMaterials(true);
     guide->sendTo(location, false);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/CEngine.h"
 #include "engine/core/CEventMouseMove.h"
+#include "engine/core/CLog.h"
 #include "engine/core/CString.h"
 #include "engine/core/CVector2di.h"
 #include "engine/core/ICursorControl.h"
@@ -18,6 +19,7 @@
 #include "game/config/GGameMessage.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/IGameLevel.h"
+#include "game/config/LevelConfiguration.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/world/GDilizhansNode.h"
 #include "game/world/GGertrudaNode.h"
@@ -121,7 +123,7 @@ const CPropertyTable& GOnRoadLocationNode::propertyTable() {
         t.add<&L::setStoreProperty<&nameIdMaterials>, &L::getStoreProperty<&nameIdMaterials>>("Materials");
         t.add<&L::setStoreProperty<&nameIdGold>, &L::getStoreProperty<&nameIdGold>>("Gold");
         t.add<&L::setStoreProperty<&nameIdMoney>, &L::getStoreProperty<&nameIdMoney>>("Money");
-        t.add<&L::setIntProperty<&L::m_workersYield>, &L::getIntProperty<&L::m_workersYield>>("Workers");
+        t.add<&L::setWorkersProperty, &L::getIntProperty<&L::m_workersYield>>("Workers");
         t.add<&L::setTextProperty<&L::m_quest>, &L::getTextProperty<&L::m_quest>>("Quest");
         t.add<&L::setTextProperty<&L::m_questCharacterText>, &L::getTextProperty<&L::m_questCharacterText>>(
             "QuestCharacterText");
@@ -139,6 +141,18 @@ const CPropertyTable& GOnRoadLocationNode::propertyTable() {
         return t;
     }();
     return table;
+}
+
+int GOnRoadLocationNode::workersFromFile(int count) const {
+    if (count <= LevelConfiguration::MaxWorkersFromFile)
+        return count;
+    CLog::instance()->log(CString("Workers of a place by the road too many, limited: ") + getName().str(),
+                          CLog::Warning);
+    return LevelConfiguration::MaxWorkersFromFile;
+}
+
+void GOnRoadLocationNode::setWorkersProperty(const CRefHandle<IPropertyData>& value) {
+    m_workersYield = workersFromFile(getPropertyInt(value));
 }
 
 template <int GOnRoadLocationNode::*Field>
@@ -243,7 +257,7 @@ void GOnRoadLocationNode::readProperties(const CPropertyBag& bag) {
             setStoreAmount(resource, getPropertyInt(bag.get(key)));
     }
     if (has("Workers")) {
-        m_workersYield = getPropertyInt(bag.get("Workers"));
+        m_workersYield = workersFromFile(getPropertyInt(bag.get("Workers")));
         addResource(nameIdWorkers(), m_workersYield);
     }
     readText("Quest", m_quest);
@@ -564,6 +578,8 @@ void GOnRoadLocationNode::startWork() {
     m_workersNeeded = getBuildWorkers();
     GResourceMap cost;
     getBuildCost(cost);
+    // As the check (canBuild) counts it: an entry of 0 is no cost.
+    cost = positiveAmounts(cost);
     GMajorOfficeNode* hq = headquarters();
     if (!hq || m_workersNeeded < 0 || !hq->dispatchWorkers(this, cost, uint32_t(m_workersNeeded)))
         return;
@@ -684,7 +700,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
     if (auto* coach = nodeCast<GDilizhansNode>(walker)) {
         const CArray<GWorkerNode*> riders = coach->getPassengers();
         for (GWorkerNode* rider : riders) {
-            rider->setLoadSettled(false);
+            rider->setCarriesMaterials(false);
             rider->clearResources();
             rider->setVisible(false);
         }
@@ -705,7 +721,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
         getBuildCost(cost);
         m_materialsBrought = guide->hasResources(cost) && m_workersYield == 0;
         if (m_materialsBrought) {
-            guide->setLoadSettled(false);
+            guide->setCarriesMaterials(false);
             handOverStore(guide);
         }
         guide->setVisible(true);
@@ -713,7 +729,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
     }
     GBuildingNode::onWorkerArrived(walker);
     if (auto* worker = nodeCast<GWorkerNode>(walker))
-        worker->setLoadSettled(false);
+        worker->setCarriesMaterials(false);
     if (auto* object = nodeCast<GObjectNode>(walker))
         handOverStore(object);
     walker->setVisible(getBuildWorkers() == getWorkersCount());

@@ -190,6 +190,10 @@ protected:
     void onDescendantRemoved(BaseNode* node) override;
 
 private:
+    // "Workers" as a file gives it, limited (with one log line) to the
+    // workers a level may hold: each one is cloned when the work is done.
+    [[nodiscard]] int workersFromFile(int count) const;
+    void setWorkersProperty(const CRefHandle<IPropertyData>& value);
     template <int GOnRoadLocationNode::*Field> void setIntProperty(const CRefHandle<IPropertyData>& value);
     template <int GOnRoadLocationNode::*Field> [[nodiscard]] CRefHandle<IPropertyData> getIntProperty() const;
     template <CStringW GOnRoadLocationNode::*Field> void setTextProperty(const CRefHandle<IPropertyData>& value);

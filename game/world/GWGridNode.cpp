@@ -142,6 +142,12 @@ BaseNode* GWGridNode::clone(BaseNode* parent, BaseNode* sceneManager) const {
     return cloneAs<GWGridNode>(parent, sceneManager);
 }
 
+bool GWGridNode::routeToChildren(int phase, CEvent* event) {
+    if (event && runPreHandlers(event))
+        return true;
+    return BaseNode::routeToChildren(phase, event);
+}
+
 void GWGridNode::copyFrom(const BaseNode* source, BaseNode* sceneManager) {
     BaseNode::copyFrom(source, sceneManager);
     const GWGridNode* grid = nodeCast<GWGridNode>(source);
@@ -177,7 +183,7 @@ void GWGridNode::onLoaded() {
         const double columns = std::ceil(double(getBounds().x) / double(m_cellSize.x));
         const double rows = std::ceil(double(getBounds().y) / double(m_cellSize.y));
         if (columns > 0.0 && rows > 0.0) {
-            if (columns * rows > double(MaxCells)) {
+            if (columns * rows > double(MaxCells) || columns > double(MaxSide) || rows > double(MaxSide)) {
                 CLog::instance()->log(CString("Walk grid too large, left empty: ") + getName().str(), CLog::Warning);
             } else {
                 m_columns = int32_t(columns);
@@ -186,6 +192,7 @@ void GWGridNode::onLoaded() {
         }
     }
     m_rowShift = m_rows > 0 ? float(m_skew) / float(m_rows) : 0.0f;
+    const bool copied = !m_cells.empty();
 
     // Exactly rows x columns cells: copied values where they exist, no road
     // elsewhere.
@@ -201,7 +208,7 @@ void GWGridNode::onLoaded() {
     }
     m_cells = std::move(cells);
 
-    readWGridFile();
+    readWGridFile(copied);
 
     removeAllTiles();
     layTiles();
@@ -221,14 +228,19 @@ CStringW GWGridNode::sceneFolder() const {
     return folder.subString(0, cut + 1);
 }
 
-void GWGridNode::readWGridFile() {
+void GWGridNode::readWGridFile(bool copied) {
     CEngine* engine = findEngineInstance();
     CVirtualFileSystem* fileSystem = engine ? engine->getFileSystem() : nullptr;
     if (!fileSystem || m_rows <= 0 || m_columns <= 0)
         return;
-    CRefHandle<IReadableFile> file(fileSystem->openForRead(sceneFolder() + wgridFileName()));
-    if (!file)
+    const CStringW path = sceneFolder() + wgridFileName();
+    CRefHandle<IReadableFile> file(fileSystem->openForRead(path));
+    if (!file) {
+        // Without it the level has no road and nothing can be reached.
+        if (!copied)
+            CLog::instance()->log(CStringW(u"Walk grid file missing, the level has no road: ") + path, CLog::Warning);
         return;
+    }
     (void)readWGrid(*file, m_cells, m_columns, m_rows);
 }
 
@@ -247,6 +259,8 @@ bool GWGridNode::readWGrid(IReadableFile& file, CArray<CArray<uint8_t>>& cells, 
                               CLog::Error);
         return false;
     }
+    if (count == 0)
+        CLog::instance()->log(CStringW(u"Walk grid file names no road cell: ") + file.fileName(), CLog::Warning);
     int32_t outside = 0;
     for (int32_t i = 0; i < count; ++i) {
         uint8_t record[kRecordSize];
@@ -364,9 +378,13 @@ void GWGridNode::saveRoadPicture() const {
             }
             if (!image)
                 continue;
-            const int32_t x = int32_t(getPosition().x + tile->getPosition().x - background->getPosition().x);
-            const int32_t y = int32_t(getPosition().y + tile->getPosition().y - background->getPosition().y);
-            (void)image->blitInto(*picture, x, y);
+            // A tile this far off the picture cannot touch it (and positions
+            // from a damaged file may lie beyond any int).
+            const float x = getPosition().x + tile->getPosition().x - background->getPosition().x;
+            const float y = getPosition().y + tile->getPosition().y - background->getPosition().y;
+            if (!(std::fabs(x) <= float(MaxPictureSide)) || !(std::fabs(y) <= float(MaxPictureSide)))
+                continue;
+            (void)image->blitInto(*picture, int32_t(x), int32_t(y));
         }
     }
     if (!manager->save(ContentTypeImage, picture.get(), sceneFolder() + u"road.png", nullptr))

@@ -37,6 +37,9 @@ public:
     // whole: no level comes near it, and the path search keeps several
     // arrays per cell.
     static constexpr int32_t MaxCells = 1 << 20;
+    // Nor may either side pass this: a grid of one long row costs the path
+    // search and the tiles as much as a square one many times its size.
+    static constexpr int32_t MaxSide = 4096;
     // Largest side of the road picture, in pixels.
     static constexpr int32_t MaxPictureSide = 16384;
     // The file names a cell by one byte of row and one of column.
@@ -68,6 +71,9 @@ public:
     void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
     // Builds the cells (from "wgrid.bin" when there is one) and lays the tiles.
     void onLoaded() override;
+    // The pre-handlers are offered an event before the children; the first
+    // that takes it ends the routing.
+    bool routeToChildren(int phase, CEvent* event) override;
 
     // The grid lines, only while the overlay is switched on.
     void render(IGraphicsDriver* driver, const CRect* clip) override;
@@ -140,7 +146,10 @@ private:
     // The folder of the file being read or written (its directory part,
     // ending in a separator), or empty.
     [[nodiscard]] CStringW sceneFolder() const;
-    void readWGridFile();
+    // A copy (`copied`: it holds its source's cells) keeps them when the
+    // file is not found; a grid read from a scene file says the file is
+    // missing.
+    void readWGridFile(bool copied);
     void layTiles();
     void removeAllTiles();
     void placeTile(int32_t column, int32_t row);

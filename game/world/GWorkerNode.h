@@ -98,8 +98,9 @@ public:
     [[nodiscard]] BaseNode* getPassenger(int /*index*/) const override { return nullptr; }
     void addPassenger(BaseNode* /*worker*/) override {}
     void clearPassengers() override {}
-    // Set while it carries a job's materials (not income for the
-    // headquarters).
+    // Set while it carries a job's materials: what it brings back (a
+    // cancelled job's share) is not income, and the headquarters shows no
+    // popup for it. Cleared where it takes up income instead.
     void setCarriesMaterials(bool carries) override { m_carriesMaterials = carries; }
     [[nodiscard]] bool carriesMaterials() const { return m_carriesMaterials; }
     [[nodiscard]] GBuildingNode* getHome() const { return m_home; }
@@ -110,8 +111,6 @@ public:
     void setTarget(GBuildingNode* target) { m_target = target; }
     [[nodiscard]] bool getFromCurrentPosition() const { return m_fromCurrentPosition; }
     void setFromCurrentPosition(bool flag) { m_fromCurrentPosition = flag; }
-    [[nodiscard]] bool isLoadSettled() const { return m_loadSettled; }
-    void setLoadSettled(bool settled) { m_loadSettled = settled; }
 
     // True when a walker that left `elapsedMs` ago at `velocity` is more than
     // 1.5 widths of this worker away ((elapsed x velocity) / 1024 units,
@@ -141,6 +140,5 @@ private:
     GBuildingNode* m_source = nullptr;
     GBuildingNode* m_target = nullptr;
     bool m_fromCurrentPosition = false;
-    bool m_loadSettled = true;
     bool m_carriesMaterials = false;
 };

@@ -41,6 +41,10 @@ TEXTS = {
                            "нельзя сохранить, пока его не удастся прочитать."),
     "ProfileSaveFailed": ("This player could not be saved. You can play, but the progress will not be kept.",
                           "Не удалось сохранить игрока. Играть можно, но успехи не сохранятся."),
+    "ProgressSaveFailed": ("Your progress could not be saved. Is the disk full? You can play on; the game "
+                           "saves again after the next level.",
+                           "Не удалось сохранить твои успехи. Может быть, диск переполнен? Играть можно "
+                           "дальше; игра сохранится снова после следующего уровня."),
     "SelectPlayer_Title": ("Players", "Игроки"),
     "SelectPlayer_New": ("New", "Новый"),
     "SelectPlayer_Delete": ("Delete", "Удалить"),

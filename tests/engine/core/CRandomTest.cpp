@@ -62,10 +62,24 @@ TEST(CRandom, FastPairIsFixedFromConstruction) {
     EXPECT_EQ(d->nextFast(), kConstructedFast[0]);
 }
 
-TEST(CRandom, SeedSetsWAndKeepsZ) {
-    CRefHandle<CRandom> random(new CRandom);
-    random->seed(12345);
-    EXPECT_EQ(drawFast(*random, 3), (std::vector<uint32_t>{988719056u, 1341546046u, 2283771255u}));
+TEST(CRandom, SeedFixesTheWholeSequenceWhateverWasDrawnBefore) {
+    const std::vector<uint32_t> seeded{988719056u, 1341546046u, 2283771255u};
+    CRefHandle<CRandom> fresh(new CRandom);
+    fresh->seed(12345);
+    EXPECT_EQ(drawFast(*fresh, 3), seeded);
+
+    // A generator that has already drawn, as in a process that ran another
+    // game before this one, gives the same numbers after the same seed.
+    CRefHandle<CRandom> used(new CRandom);
+    (void)drawFast(*used, 1001);
+    (void)used->next();
+    used->seed(12345);
+    EXPECT_EQ(drawFast(*used, 3), seeded);
+    EXPECT_EQ(used->next(), [] {
+        CRefHandle<CRandom> reference(new CRandom);
+        reference->seed(12345);
+        return reference->next();
+    }());
 }
 
 TEST(CRandom, SeedsThatWouldFreezeWFallBackToItsConstructedValue) {

@@ -6,6 +6,7 @@
 #include "engine/core/CObjectName.h"
 #include "engine/core/CStringW.h"
 #include "engine/core/CThread.h"
+#include "engine/platform/CPlatformProcess.h"
 #include "engine/sound/CBufferedSound.h"
 #include "engine/sound/CSoundFormatRegistry.h"
 #include "engine/sound/CStreamedSound.h"
@@ -233,13 +234,17 @@ TEST(COpenALAudioDevice, UpdateThreadFeedsStreamsToTheirEnd) {
 TEST(COpenALAudioDevice, EngineFallsBackToTheNullDeviceWithoutSoundCard) {
     TempDir dir;
     const auto output = dir.path() / "probe.txt";
-    const std::string command = std::string("ALSOFT_DRIVERS=nosuchdriver ") + kSanitizerOffEnvironment + " '" +
-                                BM_SOUND_FALLBACK_PROBE + "' > '" + output.string() + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    CPlatformProcess probe;
+    CPlatformProcess::Options options;
+    options.environment = {"ALSOFT_DRIVERS=nosuchdriver", kSanitizerOffEnvironment};
+    options.outputFile = output.string();
+    ASSERT_TRUE(probe.start(BM_SOUND_FALLBACK_PROBE, {}, options));
+    PlatformExitStatus status;
+    ASSERT_TRUE(probe.waitForExit(60000, &status));
     const std::vector<uint8_t> bytes = readAllBytes(output);
     const std::string text(bytes.begin(), bytes.end());
-    EXPECT_NE(text.find("INF: No OpenAL \"Generic Software\" audio device; opening the default one"),
-              std::string::npos)
+    EXPECT_TRUE(status.exited && status.code == 0) << text;
+    EXPECT_NE(text.find("INF: No OpenAL \"Generic Software\" audio device; opening the default one"), std::string::npos)
         << text;
     EXPECT_NE(text.find("ERR: Failed to open the OpenAL best audio device"), std::string::npos) << text;
     EXPECT_NE(text.find("ERR: Could not create OpenAL Audio Driver."), std::string::npos) << text;

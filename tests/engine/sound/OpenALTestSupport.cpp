@@ -1,6 +1,7 @@
 #include "engine/sound/COpenALAudioDevice.h"
 #include "engine/sound/CSoundFormatRegistry.h"
 #include "tests/engine/sound/SoundTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,11 @@ namespace {
 // OpenAL's null output stands in for a sound card unless the caller chose a
 // driver. (The test registration's environment list reaches ctest with only
 // its first entry.) Set before the first OpenAL call, which reads it.
-[[maybe_unused]] const bool openALDriverChosen = setenv("ALSOFT_DRIVERS", "null", 0) == 0;
+[[maybe_unused]] const bool openALDriverChosen = [] {
+    if (!std::getenv("ALSOFT_DRIVERS"))
+        setEnvironmentVariable("ALSOFT_DRIVERS", "null");
+    return true;
+}();
 
 } // namespace
 

@@ -8,9 +8,7 @@
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/FilePaths.h"
 #include "engine/sound/CNullAudioDevice.h"
-#ifndef _WIN32
 #include "engine/sound/COpenALAudioDevice.h"
-#endif
 #include "engine/sound/ISoundInstance.h"
 #include "tests/engine/sound/SoundTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -31,12 +29,6 @@ TEST(SoundServices, CreatesTheDeviceTheParametersAskFor) {
     } rows[] = {
         {"null", CEngineCreationParams::AudioNull, {}},
         {"unknown", 3, {"ERR: Unable to create audio driver of unknown type."}},
-#ifdef _WIN32
-        // No OpenAL in this build: the null device plays instead.
-        {"OpenAL, not built in",
-         CEngineCreationParams::AudioOpenAL,
-         {"WRN: OpenAL support was not compiled in.", "ERR: Could not create OpenAL Audio Driver."}},
-#endif
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -70,10 +62,8 @@ TEST(CNullAudioDevice, SaysWhyAFolderInPlaceOfASoundDoesNotRead) {
     // The null device and the OpenAL one, which opens its files the same way.
     std::vector<std::pair<const char*, CRefHandle<IAudioDevice>>> devices;
     devices.emplace_back("null", CRefHandle<IAudioDevice>(new CNullAudioDevice(fileSystem.get(), nullptr)));
-#ifndef _WIN32
     devices.emplace_back("OpenAL loopback", CRefHandle<IAudioDevice>(COpenALAudioDevice::createLoopback(
                                                 44100, false, fileSystem.get(), nullptr)));
-#endif
     for (const auto& [what, device] : devices) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(device);

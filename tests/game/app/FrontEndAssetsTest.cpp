@@ -21,7 +21,6 @@
 #include "engine/core/CEventMouseLeftDown.h"
 #include "engine/core/CEventMouseLeftUp.h"
 #include "engine/core/CEventMouseMove.h"
-#include "engine/sound/CSoundCueManager.h"
 #include "engine/core/CLog.h"
 #include "engine/core/CString.h"
 #include "engine/core/CStringW.h"
@@ -42,6 +41,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneNode.h"
 #include "engine/scene/TemplateCollectionNode.h"
+#include "engine/sound/CSoundCueManager.h"
 #include "engine/video/CAtlasTexture.h"
 #include "engine/video/IGraphicsDriver.h"
 #include "game/app/GGameApplication.h"
@@ -122,8 +122,8 @@ std::set<std::string> templatesOf(const fs::path& path) {
 struct Catalogue {
     std::set<std::string> atlasTextures;
     std::set<std::string> soundCues;
-    std::set<std::string> templates;      // the screens' (scenes/)
-    std::set<std::string> levelTemplates; // the town's (levels/common/)
+    std::set<std::string> templates;                           // the screens' (scenes/)
+    std::set<std::string> levelTemplates;                      // the town's (levels/common/)
     std::map<std::string, std::set<std::string>> dictionaries; // file -> keys
 
     Catalogue() {
@@ -226,8 +226,8 @@ TEST(FrontEndAssets, EveryNameInTheFilesLeadsToSomethingThatExists) {
             forEachValue(node, "string", [&](const std::string& value, const char* name) {
                 // A level's town clones from its own scene manager's templates.
                 if (std::string(name) == "TemplateName") {
-                    EXPECT_TRUE((file.starts_with("levels/") ? catalogue.levelTemplates : catalogue.templates)
-                                    .count(value))
+                    EXPECT_TRUE(
+                        (file.starts_with("levels/") ? catalogue.levelTemplates : catalogue.templates).count(value))
                         << "template " << value;
                 }
             });
@@ -268,9 +268,10 @@ TEST(FrontEndAssets, EveryNameInTheFilesLeadsToSomethingThatExists) {
     const std::set<std::string>& english = catalogue.dictionaries.at("strings/Dictionary.xml");
     // Texts the screens' classes show by key rather than a scene file.
     for (const char* key :
-         {"TitleName", "ThousandsDelimiter", "MainMenu_WelcomeTxt", "Warning", "ProfilesDamaged", "ProfilesUnreadable", "ProfileSaveFailed", "OkBtn", "Yes", "No",
-          "QuitConfirmation", "QuitConfirmationRemoveProgress", "SelectPlayer_WantDelete", "ProfileNameWarning",
-          "Options_On", "Options_Off", "Options_CantGoWindow", "WarningTutorialRestart"})
+         {"TitleName", "ThousandsDelimiter", "MainMenu_WelcomeTxt", "Warning", "ProfilesDamaged", "ProfilesUnreadable",
+          "ProfileSaveFailed", "ProgressSaveFailed", "OkBtn", "Yes", "No", "QuitConfirmation",
+          "QuitConfirmationRemoveProgress", "SelectPlayer_WantDelete", "ProfileNameWarning", "Options_On",
+          "Options_Off", "Options_CantGoWindow", "WarningTutorialRestart"})
         EXPECT_TRUE(english.count(key)) << key;
     for (const auto& [dictionary, keys] : catalogue.dictionaries)
         EXPECT_EQ(keys, english) << dictionary;
@@ -281,8 +282,8 @@ TEST(FrontEndAssets, EveryNameInTheFilesLeadsToSomethingThatExists) {
 // grid names), its own sound pack with a voice for every hint its tutorials
 // show, and the two atlases and the template collection every level shares.
 TEST(FrontEndAssets, EveryLevelHasTheAtlasSoundsAndTemplatesTheLoadingScreenLoads) {
-    for (const char* shared : {"atlases/Env1.xml", "atlases/Env2.xml", "atlases/Buildings.xml",
-                               "levels/common/TemplateCollection.mscn"})
+    for (const char* shared :
+         {"atlases/Env1.xml", "atlases/Env2.xml", "atlases/Buildings.xml", "levels/common/TemplateCollection.mscn"})
         EXPECT_TRUE(fs::is_regular_file(kAssets / shared)) << shared;
     const std::regex hintText("<(Text|TextQuest) Value=\"%([A-Za-z0-9_]+)%\"");
     int levels = 0;
@@ -307,14 +308,14 @@ TEST(FrontEndAssets, EveryLevelHasTheAtlasSoundsAndTemplatesTheLoadingScreenLoad
         EXPECT_EQ(uses, std::vector<std::string>{"atlases/Level" + number + ".xml"});
         // The road grid and the railways draw their pieces from the folder they name.
         for (const pugi::xpath_node& found : scene.select_nodes("//stringw[@Name='PathToRoadElements']")) {
-            const std::string pieces = resolve("levels/level" + number + "/Level.mscn",
-                                               found.node().attribute("Value").value());
+            const std::string pieces =
+                resolve("levels/level" + number + "/Level.mscn", found.node().attribute("Value").value());
             const bool rail = pieces.ends_with("rail");
-            for (const char* piece : rail ? std::vector<const char*>{"EndLeft", "EndRight", "SingleH0", "SingleH1"}
-                                          : std::vector<const char*>{"TurnX", "RoadEndRight", "RoadEndLeft",
-                                                                     "RoadEndTop", "RoadEndBottom", "SingleH0",
-                                                                     "SingleV0", "TurnT1", "TurnT2", "TurnT3",
-                                                                     "TurnT4", "TurnUpLeft", "TurnDownRight"})
+            for (const char* piece :
+                 rail ? std::vector<const char*>{"EndLeft", "EndRight", "SingleH0", "SingleH1"}
+                      : std::vector<const char*>{"TurnX", "RoadEndRight", "RoadEndLeft", "RoadEndTop", "RoadEndBottom",
+                                                 "SingleH0", "SingleV0", "TurnT1", "TurnT2", "TurnT3", "TurnT4",
+                                                 "TurnUpLeft", "TurnDownRight"})
                 EXPECT_TRUE(textures.count(pieces + "/" + piece + ".png")) << pieces << "/" << piece;
         }
 

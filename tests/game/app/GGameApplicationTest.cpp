@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -242,12 +243,7 @@ TEST_F(GameTest, RunsHeadlessWithTheNullDriver) {
     ASSERT_TRUE(game->init(CStringW()));
     ASSERT_NE(game->getEngine()->getVideoDriver(), nullptr);
     EXPECT_EQ(game->getEngine()->getVideoDriver()->driverType(), 0);
-#ifdef _WIN32
-    // The Windows build has no OpenAL: it plays through the null device.
-    EXPECT_EQ(game->getCreationParams().audioType, 0);
-#else
     EXPECT_EQ(game->getCreationParams().audioType, 1) << "OpenAL, where it can play";
-#endif
     ASSERT_TRUE(runSteps(300));
     EXPECT_GT(game->getFramesDrawn(), 0u);
     EXPECT_GT(game->getTotalTime(), 0u);
@@ -538,6 +534,45 @@ TEST_F(GameTest, TheWindowTakesTheStoredVerticalSyncSetting) {
         ASSERT_TRUE(profiles->saveUserProfiles());
         shutDown();
     }
+}
+
+TEST_F(GameTest, APlayersProgressIsHeldInRangeWhenTheProfilesAreRead) {
+    // Damaged or edited values: the map would show no location at all, or
+    // the next level's number would overflow.
+    writeAssets();
+    const struct {
+        const char* key;
+        int32_t stored;
+        int32_t read;
+    } values[] = {
+        {"MaxUnlockedLevelIndex", 2147483647, 47},
+        {"LevelIndex", INT32_MIN, -1},
+        {"ShowTutorialLevel", -1000, -1},
+        {"FirstPassedLevelNum", 48, 47},
+    };
+    GGameApplication* game = start(true);
+    ASSERT_TRUE(game->init(CStringW()));
+    CProfileManager* profiles = game->getEngine()->getProfileManager();
+    ASSERT_TRUE(profiles->addProfile(CStringW(u"Ada")));
+    ASSERT_TRUE(profiles->addProfile(CStringW(u"Bo")));
+    for (const auto& value : values)
+        profiles->findProfile(CStringW(u"Ada"))->setInt(value.key, value.stored);
+    profiles->findProfile(CStringW(u"Bo"))->setInt("MaxUnlockedLevelIndex", 12);
+    ASSERT_TRUE(profiles->saveUserProfiles());
+    shutDown();
+
+    LogCapture log;
+    game = start(true);
+    ASSERT_TRUE(game->init(CStringW()));
+    profiles = game->getEngine()->getProfileManager();
+    const CProfileParameters* ada = profiles->findProfile(CStringW(u"Ada"));
+    ASSERT_NE(ada, nullptr);
+    for (const auto& value : values)
+        EXPECT_EQ(ada->getInt(value.key), value.read) << value.key;
+    EXPECT_EQ(log.count("Player progress out of range"), std::size(values));
+    EXPECT_TRUE(log.contains("MaxUnlockedLevelIndex of Ada"));
+    EXPECT_EQ(profiles->findProfile(CStringW(u"Bo"))->getInt("MaxUnlockedLevelIndex"), 12) << "in range: kept";
+    shutDown();
 }
 
 TEST_F(GameTest, RunsFromThePackedArchiveUnlessACheatsEntryMarksADevelopmentSetUp) {

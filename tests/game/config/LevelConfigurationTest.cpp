@@ -237,6 +237,49 @@ TEST(LevelConfiguration, SettingValuesAtTheirEdges) {
     }
 }
 
+TEST(LevelConfiguration, NumbersTheGameCannotWorkWithAreLimitedWhereRead) {
+    // Each would overflow a sum or a conversion later (time in milliseconds,
+    // the happiness and income totals) or spawn workers without end.
+    const struct {
+        const char* body;
+        int LevelConfiguration::*field; // null: the first group's Time
+        int expected;
+        const char* line;
+    } cases[] = {
+        {"<InitWorkersCount Value=\"10000\"/>", &LevelConfiguration::InitWorkersCount, 1000, "InitWorkersCount"},
+        {"<InitWorkersCount Value=\"-3\"/>", &LevelConfiguration::InitWorkersCount, 0, "InitWorkersCount"},
+        {"<InitHappiness Value=\"2147483647\"/>", &LevelConfiguration::InitHappiness, 1000000, "InitHappiness"},
+        {"<InitHappiness Value=\"-2147483648\"/>", &LevelConfiguration::InitHappiness, -1000000, "InitHappiness"},
+        {"<IncomeBonus1 Value=\"2147483647\"/>", &LevelConfiguration::IncomeBonus1, 1000, "IncomeBonus1"},
+        {"<IncomeBonus2 Value=\"-2147483648\"/>", &LevelConfiguration::IncomeBonus2, -100, "IncomeBonus2"},
+        {"<AfterDestroyBonus Value=\"2147483647\"/>", &LevelConfiguration::AfterDestroyBonus, 1000,
+         "AfterDestroyBonus"},
+        {"<Objectives><ObjectivesGroup Time=\"2147483647\"/></Objectives>", nullptr, 2147483, "Time"},
+        {"<Objectives><ObjectivesGroup Time=\"-5\"/></Objectives>", nullptr, 0, "Time"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        LogCapture log;
+        CRefHandle<LevelConfiguration> level = readBody(c.body);
+        if (c.field) {
+            EXPECT_EQ((*level).*c.field, c.expected);
+        } else {
+            ASSERT_NE(level->getGroup(0), nullptr);
+            EXPECT_EQ(level->getGroup(0)->Time, c.expected);
+        }
+        EXPECT_EQ(log.count("out of range"), 1u);
+        EXPECT_TRUE(log.contains(c.line));
+    }
+    // Values within the ranges pass unchanged and unreported.
+    LogCapture log;
+    CRefHandle<LevelConfiguration> level = readBody("<InitWorkersCount Value=\"1000\"/><IncomeBonus2 Value=\"-100\"/>"
+                                                    "<Objectives><ObjectivesGroup Time=\"2147483\"/></Objectives>");
+    EXPECT_EQ(level->InitWorkersCount, 1000);
+    EXPECT_EQ(level->IncomeBonus2, -100);
+    EXPECT_EQ(level->getGroup(0)->Time, 2147483);
+    EXPECT_FALSE(log.contains("out of range"));
+}
+
 TEST(LevelConfiguration, SelfClosingBlocksReadNoChildren) {
     // Each empty block is followed by a setting that must still be read as a
     // setting of the level, not as a child of the block.

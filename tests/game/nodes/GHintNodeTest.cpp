@@ -1,7 +1,10 @@
 #include "game/nodes/GHintNode.h"
 
+#include "engine/content/CContentManager.h"
+#include "engine/content/CContentProcessorsManager.h"
 #include "engine/content/CDictionary.h"
 #include "engine/core/CEngineManagers.h"
+#include "engine/io/CVirtualFileSystem.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeState.h"
 
@@ -37,12 +40,18 @@ GResourceMap resources(std::initializer_list<std::pair<const char*, int>> entrie
 }
 
 // A popup whose blocks are 40 x 20 (arrows 10 x 8) and whose rows show
-// their state on their "Text".
+// their state on their "Text"; it belongs to a content manager unless
+// `owned` is false.
 struct Hint {
-    CRefHandle<GHintNode> node{new GHintNode(CObjectName(), nullptr, nullptr)};
+    CRefHandle<CVirtualFileSystem> fileSystem{new CVirtualFileSystem};
+    CRefHandle<CContentProcessorsManager> processors{new CContentProcessorsManager(fileSystem.get())};
+    CRefHandle<CContentManager> content{new CContentManager(nullptr, fileSystem.get(), processors.get())};
+    CRefHandle<GHintNode> node;
     FakeLevel level;
 
-    explicit Hint(bool arrows = true) {
+    explicit Hint(bool arrows = true, bool owned = true)
+        : node(new GHintNode(owned ? CObjectName(content.get(), CStringW(u"scenes/Hint.mscn")) : CObjectName(), nullptr,
+                             nullptr)) {
         CEngineManagers::instance().getDictionary()->set("MoneyDollar", CStringW(u"$#p"));
         for (const char* name :
              {"MoneyBlock", "MaterialsBlock", "GoldBlock", "WorkersBlock", "GuestsBlock", "QuestBlock"})
@@ -111,6 +120,16 @@ TEST(GHintNode, CostAndYieldRowsComeInTheirOrderAndShowWhatCanBeAfforded) {
     EXPECT_TRUE(hint.rows().empty());
     hint.level.headquarters = false;
     EXPECT_FALSE(hint.node->setCosts(&hint.level, resources({{"Money", 5}}), GResourceMap(), false));
+}
+
+// A popup outside any content (no manager to load its quest icons from)
+// shows no rows.
+TEST(GHintNode, WithoutAContentManagerThePopupShowsNothing) {
+    Hint hint(true, false);
+    EXPECT_FALSE(hint.node->setCosts(&hint.level, resources({{"Money", 10}, {"Flour", 2}}), GResourceMap(), false));
+    EXPECT_TRUE(hint.rows().empty());
+    EXPECT_EQ(hint.node->addRow(GHintNode::MoneyBlock, CStringW(u"$10"), CName(), CStringW()), nullptr);
+    EXPECT_TRUE(hint.rows().empty());
 }
 
 TEST(GHintNode, ShortfallModeShowsOnlyWhatIsMissingAsNegativeAmounts) {

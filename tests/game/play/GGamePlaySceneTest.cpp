@@ -1,6 +1,7 @@
 #include "game/play/GGamePlayScene.h"
 
 #include "engine/content/CDictionary.h"
+#include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEngineManagers.h"
 #include "engine/io/CXmlStreamReader.h"
@@ -27,6 +28,8 @@
 using namespace sceneflow;
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -876,7 +879,7 @@ TEST_F(PlayScreen, TheMusicTurnedDownUnderTheVoiceComesBackWhenTheScreenGoes) {
     m_level->questText = CStringW(u"%Quest_Well%");
     m_play->showQuestCharacter(m_level->addPlace("Well1"));
     ASSERT_NE(m_play->getQuestVoice(), nullptr);
-    ASSERT_TRUE(runSteps(20));
+    ASSERT_TRUE(runFor(300)) << "a poll of the sounds has passed";
     EXPECT_FLOAT_EQ(cues->getGroupVolume(GGameApplication::GroupMusic), music * 0.5f) << "turned down under the voice";
     // The level ends while the voice still speaks: the next screen hears its
     // music at the player's volume.
@@ -885,7 +888,7 @@ TEST_F(PlayScreen, TheMusicTurnedDownUnderTheVoiceComesBackWhenTheScreenGoes) {
     EXPECT_FLOAT_EQ(cues->getGroupVolume(GGameApplication::GroupMusic), music);
 }
 
-TEST_F(PlayScreen, MaterialsHintFollowsTheHoveredControlAndItem) {
+TEST_F(PlayScreen, ProductionHintsFollowTheHoveredControlAndItem) {
     startWithObjects();
     dict()->set("Hint_MaterialsTab", CStringW(u"Materials tab"));
     dict()->set("Hint_MaterialsProduce", CStringW(u"#p workers, #p"));
@@ -909,7 +912,7 @@ TEST_F(PlayScreen, MaterialsHintFollowsTheHoveredControlAndItem) {
         {"nothing hovered", nullptr, true, true, "Materials tab"},
         {"destroy", destroy, true, true, "Destroy"},
         {"destroy refused", destroy, false, true, "Can't destroy"},
-        {"an item that can be made", other, true, true, "2 workers, 12000"},
+        {"an item that can be made", other, true, true, "2 workers, 12,000"},
         {"an item that cannot", other, false, true, "Not enough for 2 workers"},
         {"no item", other, true, false, "#p workers, #p"},
     };
@@ -921,6 +924,13 @@ TEST_F(PlayScreen, MaterialsHintFollowsTheHoveredControlAndItem) {
         m_play->updateMaterialsHint(row.withItem ? item : nullptr);
         EXPECT_EQ(text(m_play->getMaterialsHintText()->getText()), row.expected);
     }
+    // The gold mine's hint groups its numbers the same way.
+    dict()->set("Hint_GoldProduce", CStringW(u"#p workers, #p"));
+    other->setEnabled(true);
+    m_play->setHoveredControl(other);
+    m_play->updateGoldHint(item);
+    ASSERT_NE(m_play->getGoldHintText(), nullptr);
+    EXPECT_EQ(text(m_play->getGoldHintText()->getText()), "2 workers, 12,000");
     m_play->setHoveredControl(nullptr);
 }
 
@@ -961,7 +971,9 @@ public:
     int32_t getTypeId() const override { return GGamePlayScene::LevelCompletedSceneTypeId; }
     bool isKindOf(int32_t id) const override { return id == getTypeId() || GBaseSceneNode::isKindOf(id); }
     void setLevelScene(BaseNode* levelScene) override { level = levelScene; }
+    void setProgressSaved(bool saved) override { progressSaved = saved; }
     BaseNode* level = nullptr;
+    bool progressSaved = false;
 
 protected:
     ~ResultScreen() override = default;
@@ -986,4 +998,22 @@ TEST_F(PlayScreen, TheLevelCompletedScreenGetsTheLevel) {
     auto* result = dynamic_cast<ResultScreen*>(m_game->getSceneManager()->getCurrentScene());
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->level, m_level.get());
+    EXPECT_TRUE(result->progressSaved);
+}
+
+TEST_F(PlayScreen, TheLevelCompletedScreenLearnsThatTheResultCouldNotBeSaved) {
+    startWithObjects();
+    (void)CNodeFactory::getShared()->registerNodeClass(CStringW(u"TestResultScreen"), &ResultScreen::create);
+    write("scenes/LevelCompletedScene.mscn", screen("TestResultScreen", "Result"));
+    // A folder where the players' file goes: the save fails (as on a full
+    // disk), and what stands there is left alone.
+    const std::filesystem::path file(CString(m_game->getEngine()->getProfileManager()->getUserFilePath()).c_str());
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+    m_play->finishLevel(false);
+    ASSERT_TRUE(runUntilTop("Result"));
+    auto* result = dynamic_cast<ResultScreen*>(m_game->getSceneManager()->getCurrentScene());
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->progressSaved);
+    EXPECT_TRUE(std::filesystem::is_directory(file));
 }

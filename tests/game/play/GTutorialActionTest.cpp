@@ -148,8 +148,8 @@ TEST_F(TutorialActions, WorldMessagesFinishTheStepsThatWaitForThemAndGoOn) {
          [&] { return new GWorkerArrivedMessage(mill2.get(), nullptr); }, false},
         {"train arrived", action("TrainArrived"), [&] { return new GTrainArrivedMessage(mill2.get(), nullptr); }, true},
         {"train left", action("TrainLeaved"), [&] { return new GTrainLeavedMessage(mill2.get(), nullptr, 1); }, true},
-        {"building without a type", action("TrainLeaved"), [&] { return new GTrainLeavedMessage(untyped.get(), nullptr, 1); },
-         false},
+        {"building without a type", action("TrainLeaved"),
+         [&] { return new GTrainLeavedMessage(untyped.get(), nullptr, 1); }, false},
         {"completed", action("BuildingCompleted", "Buildings=\"Cottage1\""),
          [&] { return new GBuildingCompletedMessage(cottage1.get(), nullptr); }, true},
         {"location done", action("BuildingCompleted", "Places=\"Place2\""),
@@ -187,26 +187,34 @@ TEST_F(TutorialActions, WithoutTheScreensBuildingsNoBuildingMatches) {
     EXPECT_FALSE(a->isDone());
 }
 
+// As in the game, where no screen answers for buildings: a building place
+// of the world is asked for its own type by every building action.
 TEST_F(TutorialActions, AWorldBuildingPlaceAnswersWithItsOwnType) {
     CRefHandle<GBuildingConfig> cottage(new GBuildingConfig);
     cottage->Name = CName("Cottage1");
     CRefHandle<GBuildingNode> place(new GBuildingNode(CObjectName(), nullptr, nullptr));
     place->setName(CName("Place7"));
     place->setType(cottage.get(), false, false);
+    auto clicked = [&] { return click(place.get()); };
+    auto pile = [&] { return new GRandomResourceAppearedMessage(place.get(), CName("Gold")); };
     const struct {
         const char* what;
         std::string element;
+        std::function<CEvent*()> event;
         bool done;
     } cases[] = {
-        {"its type", action("BuildingPress", "Buildings=\"Cottage1\""), true},
-        {"its place", action("BuildingPress", "Places=\"Place7\""), true},
-        {"another type", action("BuildingPress", "Buildings=\"Mill1\""), false},
+        {"its type", action("BuildingPress", "Buildings=\"Cottage1\""), clicked, true},
+        {"its place", action("BuildingPress", "Places=\"Place7\""), clicked, true},
+        {"another type", action("BuildingPress", "Buildings=\"Mill1\""), clicked, false},
+        {"a pile at it", action("RandomResourceAppear"), pile, true},
+        {"a pile at its type", action("RandomResourceAppear", "Buildings=\"Cottage1\" Resources=\"Gold\""), pile, true},
+        {"a pile at another type", action("RandomResourceAppear", "Buildings=\"Mill1\""), pile, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CRefHandle<GTutorialAction> a = loadAction(c.element);
         a->activate(level.get());
-        CRefHandle<CEvent> event(click(place.get()));
+        CRefHandle<CEvent> event(c.event());
         (void)a->handleEvent(event.get());
         a->update(0);
         EXPECT_EQ(a->isDone(), c.done);

@@ -127,7 +127,7 @@ protected:
     GTutorialController* run(const std::string& tutorial, bool start = true) {
         m_controller.reset(new GTutorialController(m_town.get(), m_templates.get(), m_game->getContentManager()));
         CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(tutorial.data(), tutorial.size()));
-        m_controller->load(*reader, m_level.get());
+        EXPECT_TRUE(m_controller->load(*reader, m_level.get()));
         m_controller->setBuildings(&m_buildings);
         if (start)
             m_controller->start(0);
@@ -375,7 +375,7 @@ TEST_F(TutorialController, AStartPastTheEndOrWithoutTemplatesShowsNothing) {
 
     m_controller.reset(new GTutorialController(m_town.get(), nullptr, m_game->getContentManager()));
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(kThreeHints, std::char_traits<char>::length(kThreeHints)));
-    m_controller->load(*reader, m_level.get());
+    EXPECT_TRUE(m_controller->load(*reader, m_level.get()));
     EXPECT_EQ(m_controller->getHints(), nullptr);
     m_controller->start(0);
     EXPECT_FALSE(m_game->getEngine()->isListener(m_controller.get()));
@@ -393,7 +393,7 @@ TEST_F(TutorialController, ReadingTimeAndVoiceDelaysTimeAHintOut) {
 
     const std::string file = R"(<Tutorial>
         <Hint><Text Value="%Tut_Long%"/><Actions><Action Type="WaitLetter"/></Actions></Hint>
-        <Hint><Text Value="%Tut_Short%"/><Actions><Action Type="ControlPress" Controls="BuildButton"/></Actions></Hint>
+        <Hint><Text Value="%Tut_Short%"/><Actions><Action Type="MouseClick"/></Actions></Hint>
         <Hint><Text Value="%Tut_Long%"/></Hint>
       </Tutorial>)";
     GTutorialController* tutorial = run(file, false);
@@ -413,18 +413,18 @@ TEST_F(TutorialController, ReadingTimeAndVoiceDelaysTimeAHintOut) {
     EXPECT_TRUE(tutorial->update(1));
     EXPECT_EQ(tutorial->getHintIndex(), 1) << "timed out and passed";
 
-    // A text shorter than 14 characters gets no reading time: it runs out at
-    // once, but a press step is never passed.
+    // A text shorter than 14 characters gets a reading time of 0, which
+    // never runs out: a short "Well done!" stays until the player acts.
     EXPECT_TRUE(tutorial->update(99));
-    EXPECT_FALSE(tutorial->isTimedOut());
     EXPECT_TRUE(tutorial->update(1));
-    EXPECT_TRUE(tutorial->isTimedOut());
-    EXPECT_TRUE(tutorial->update(20));
+    EXPECT_EQ(tutorial->getReadingCountdown(), -1);
+    EXPECT_TRUE(tutorial->update(60000));
+    EXPECT_FALSE(tutorial->isTimedOut());
     EXPECT_EQ(tutorial->getHintIndex(), 1);
 
     // A start delay of 0 voices the text at the next update.
     config->SpeechSoundStartDelay = 0;
-    EXPECT_FALSE(clickOn(control("BuildButton")));
+    EXPECT_TRUE(clickOn(control("BuildButton"))) << "the click ends the step";
     EXPECT_TRUE(tutorial->update(20));
     ASSERT_EQ(tutorial->getHintIndex(), 2);
     EXPECT_TRUE(tutorial->update(0));

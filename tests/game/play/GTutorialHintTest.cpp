@@ -15,10 +15,13 @@
 
 namespace {
 
-CRefHandle<GTutorialHintList> readTutorial(const std::string& text) {
+// The hints of `text`; `whole` tells whether it read to its end.
+CRefHandle<GTutorialHintList> readTutorial(const std::string& text, bool* whole = nullptr) {
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(text.data(), text.size()));
     CRefHandle<GTutorialHintList> hints(new GTutorialHintList);
-    hints->read(*reader);
+    const bool read = hints->read(*reader);
+    if (whole)
+        *whole = read;
     return hints;
 }
 
@@ -220,8 +223,24 @@ TEST(GTutorialHint, ReadingAgainReplacesTheHintsAndAFileWithoutHintsGivesNone) {
     EXPECT_EQ(hints->size(), 2u);
     const std::string text = "<Tutorial><Other/></Tutorial>";
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(text.data(), text.size()));
-    hints->read(*reader);
+    EXPECT_TRUE(hints->read(*reader));
     EXPECT_EQ(hints->size(), 0u);
-    EXPECT_EQ(readTutorial("")->size(), 0u);
-    EXPECT_EQ(readTutorial("<Tutorial><Hint><Text Value=\"cut")->size(), 1u);
+    // Input that ends before the tutorial does is told, with what was read.
+    const struct {
+        const char* text;
+        uint32_t hints;
+        bool whole;
+    } inputs[] = {
+        {"", 0, false},
+        {"<Tutorial><Hint><Text Value=\"cut", 1, false},
+        {"<Tutorial><Hint/><Hint/>", 2, false},
+        {"<Tutorial><Hint><Text Value=\"Build a shop\"/></Hint><Hint><Text Val", 2, false},
+        {"<Tutorial/>", 0, true},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.text);
+        bool whole = !input.whole;
+        EXPECT_EQ(readTutorial(input.text, &whole)->size(), input.hints);
+        EXPECT_EQ(whole, input.whole);
+    }
 }

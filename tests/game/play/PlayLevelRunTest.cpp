@@ -570,6 +570,8 @@ TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
     ASSERT_TRUE(tendUntil([&] { return currentSceneName() == "LevelCompletedScene"; }, 400000));
     for (const char* house : {"Place1", "Place3"})
         EXPECT_EQ(typeOf(house), CName("Apartment2")) << house;
+    // The same game to the coin, alone or after other games in the process.
+    EXPECT_EQ(money(), 8700);
     ASSERT_TRUE(settleOn("LevelCompletedScene", 500));
     // The first stage was met in time: the best rank, kept in the profile
     // beside the first level's.

@@ -18,10 +18,12 @@
 #include "engine/nodes/SpriteNode.h"
 #include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
+#include "engine/scene/CNodeState.h"
 #include "engine/scene/TemplateCollectionNode.h"
 #include "engine/video/CAtlasTexture.h"
 #include "game/app/GInGameMenuScene.h"
 #include "game/app/GLevelObjectivesScene.h"
+#include "game/config/GActiveFeatureList.h"
 #include "game/config/RRStationItems.h"
 #include "game/config/TabsConfiguration.h"
 #include "game/nodes/GBuildingInfoNode.h"
@@ -194,6 +196,28 @@ protected:
 };
 
 template <class T> bool isA(const BaseNode* node) { return nodeCast<T>(const_cast<BaseNode*>(node)) != nullptr; }
+
+// The first part of `node`'s tree (its templates' parts included) that
+// shows a look of a control that can be used, as "Part:State"; empty when
+// there is none.
+std::string enabledLookIn(const BaseNode* node) {
+    static const char* const enabledLooks[] = {"Normal",  "NormalHover", "Focus",           "FocusHover",    "Press",
+                                               "Pressed", "KillFocus",   "NormalKillHover", "FocusKillHover"};
+    if (const CNodeState* state = node->getCurrentState())
+        for (const char* look : enabledLooks)
+            if (state->getName() == CName(look))
+                return std::string(node->getName().str().view()) + ":" + look;
+    std::vector<const BaseNode*> parts(node->getChildren().begin(), node->getChildren().end());
+    if (const auto* control = nodeCast<ControlNode>(const_cast<BaseNode*>(node)))
+        if (control->getTemplateRoot())
+            parts.push_back(control->getTemplateRoot());
+    for (const BaseNode* part : parts) {
+        const std::string found = enabledLookIn(part);
+        if (!found.empty())
+            return found;
+    }
+    return std::string();
+}
 
 } // namespace
 
@@ -440,7 +464,7 @@ TEST_F(PlayScreenAssets, TheBuildPagesOverTheLevelLookLikeTheirReferences) {
         <Position Value="320;330"/><Arrows><Arrow Position="240;560" Rotation="90"/></Arrows>
         <Actions><Action Type="MouseClick"/></Actions></Hint></Tutorial>)";
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(tutorial, std::strlen(tutorial)));
-    m_tutorial->load(*reader, nullptr);
+    ASSERT_TRUE(m_tutorial->load(*reader, nullptr));
     m_tutorial->start(0);
     ASSERT_TRUE(runFor(600));
     expectLooksLikeReference("PlayHudTutorial");
@@ -487,6 +511,123 @@ TEST_F(PlayScreenAssets, TheBuildingAndGoalsPagesLookLikeTheirReferences) {
     EXPECT_EQ(warnings(), std::vector<std::string>());
 }
 
+// A house going up: the title over the bar and what the workers do under
+// it. Pointing at the abort button tells what the button does in the line
+// under the bar, the title left in sight; pointing away brings the workers'
+// line back.
+TEST_F(PlayScreenAssets, PointingAtTheAbortButtonTellsWhatItDoesWithoutCoveringTheTitle) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    listen();
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    GBuildingNode* house = m_level->addPlace("Apartment1");
+    house->setTask(GBuildingNode::TaskBuild, nullptr);
+    m_level->focused = house;
+    showActionsPage(play, 2);
+    play->updateBuildingPage();
+    play->updateBuildingTabHint(nullptr);
+    ASSERT_TRUE(runFor(400));
+    BaseNode* progress = play->getProgressNode();
+    auto* title = nodeCast<TextNode>(progress->findChild(CName("Text"), 1));
+    auto* abort = nodeCast<ControlNode>(progress->findChild(CName("AbortButton"), 1));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(abort, nullptr);
+    ASSERT_TRUE(abort->isVisible());
+    const std::string building = text(title->getText());
+    EXPECT_FALSE(building.empty());
+
+    // The page's lines the player can read, as "text" by where they stand.
+    auto box = [](const BaseNode* node) {
+        CVector3d from(0.0f, 0.0f, 0.0f);
+        CVector3d to = node->getBounds();
+        node->getAbsoluteTransformation().transformPoint(from);
+        node->getAbsoluteTransformation().transformPoint(to);
+        return CRect(from.x, from.y, to.x, to.y);
+    };
+    auto shownLineSaying = [&](const char* words) -> const TextNode* {
+        for (const TextNode* line : {play->getBuildingHintText(), play->getProgressHintText()}) {
+            bool shown = line != nullptr;
+            for (const BaseNode* node = line; shown && node; node = node->getParent())
+                shown = node->isVisible();
+            if (shown && text(line->getText()) == words)
+                return line;
+        }
+        return nullptr;
+    };
+    const std::string working =
+        text(CEngineManagers::instance().getDictionary()->get(CString("InProgress_BuildingHint")));
+    EXPECT_NE(shownLineSaying(working.c_str()), nullptr) << "what the workers do";
+
+    ASSERT_TRUE(moveTo(middleOf(abort)));
+    ASSERT_TRUE(runFor(300));
+    const TextNode* cancel = shownLineSaying("%CancelBtn%");
+    ASSERT_NE(cancel, nullptr) << "the abort button's hint";
+    const CRect hint = box(cancel);
+    const CRect heading = box(title);
+    EXPECT_TRUE(hint.bottom <= heading.top || heading.bottom <= hint.top || hint.right <= heading.left ||
+                heading.right <= hint.left)
+        << "the hint stands clear of the title";
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(text(title->getText()), building);
+    expectLooksLikeReference("PlayHudAbortHint");
+
+    ASSERT_TRUE(moveTo(CVector2di(500, 300)));
+    ASSERT_TRUE(runFor(300));
+    EXPECT_EQ(shownLineSaying("%CancelBtn%"), nullptr);
+    EXPECT_NE(shownLineSaying(working.c_str()), nullptr) << "the workers' line again";
+    EXPECT_EQ(warnings(), std::vector<std::string>());
+}
+
+// The serve areas in force while a feature runs are those by which the
+// building serves: the building's own when the feature uses them (the
+// saloon's dance), none when the feature has none of its own. A focused
+// building that serves nobody yet keeps the serve marks of the level up
+// exactly when it has areas in force, and its panel speaks of served guests
+// exactly then.
+TEST_F(PlayScreenAssets, OneRuleTellsTheServeAreasInForceToTheMarksAndThePanel) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    m_level->addObjects(R"(<ObjectsConfiguration><Building><Type Value="Commercial"/><Name Value="Stall1"/>
+        <Level Value="1"/><ServeName Value="Leisure"/><ServeArea Name="Leisure"><Area Value="1,0"/></ServeArea>
+        <ActiveFeature Type="IncomePercent"><FeatureName Value="Show"/><RechargeTime Value="1000"/></ActiveFeature>
+        </Building></ObjectsConfiguration>)");
+    auto* panel = nodeCast<GBuildingInfoNode>(play->getBuildingPage()->findChild(CName("BuildingInfoNode"), 1));
+    ASSERT_NE(panel, nullptr);
+    const struct {
+        const char* what;
+        const char* type;
+        bool inForce;
+    } cases[] = {
+        {"a feature that uses the building's areas", "Saloon1", true},
+        {"a feature without areas of its own", "Stall1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A home with its look (and its serve mark) far from the shop.
+        GBuildingNode* home = m_level->addPlace("Apartment1");
+        home->setSceneManager(m_game->getSceneManager(), m_level.get());
+        home->setTemplateName(CName("Apartment1"));
+        ASSERT_NE(home->getServeAreaMarker(), nullptr);
+        (void)m_level->addPlace("BuildingPlace");
+        GBuildingNode* shop = m_level->addPlace(c.type);
+        GActiveFeatureList* features = shop->getFeatures();
+        ASSERT_NE(features, nullptr);
+        features->updateAll(60000, true);
+        features->activate(0);
+        ASSERT_NE(features->findActive(), nullptr);
+        m_level->focused = shop;
+
+        home->showServeAreaMarker(true);
+        CArray<GBuildingNode*> served;
+        play->markServedPlaces(served, nullptr, nullptr);
+        EXPECT_TRUE(served.empty());
+        EXPECT_EQ(home->isServeAreaMarkerShown(), c.inForce) << "the marks";
+        play->fillBuildingInfo(panel, shop->getType(), shop, nullptr);
+        EXPECT_EQ(panel->isLineShown(GBuildingInfoNode::ServedGuests), c.inForce) << "the served guests";
+    }
+}
+
 // The objectives of level 1 over the play screen, then the pause menu.
 TEST_F(PlayScreenAssets, TheObjectivesAndTheInGameMenuLookLikeTheirReferences) {
     ASSERT_NO_FATAL_FAILURE(startGame());
@@ -518,6 +659,81 @@ TEST_F(PlayScreenAssets, TheObjectivesAndTheInGameMenuLookLikeTheirReferences) {
     ASSERT_TRUE(click("ResumeButton"));
     ASSERT_TRUE(settleOn("GamePlayScene"));
     EXPECT_EQ(warnings(), std::vector<std::string>());
+}
+
+// Whatever cannot be chosen in the lists of the head-up display looks so,
+// the first entry (the list's selected one) as well as the others: the
+// worker offers the town cannot pay, the orders of a workshop and of the
+// gold mine it cannot afford, the goods of a train it can neither pay nor
+// deliver, and the buildings it cannot put up.
+TEST_F(PlayScreenAssets, NoEntryOfTheHudListsThatCannotBeChosenLooksAsIfItCould) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    m_level->affordable = false;
+    m_level->configuration->InitWorkersLimit = 8;
+    m_level->headquarters->setType(m_level->objects->findBuilding(CName("MajorOffice1")), false, false);
+    m_level->headquarters->setReachable(true);
+    std::vector<std::pair<std::string, ListNode*>> lists;
+
+    m_level->focused = m_level->headquarters.get();
+    showActionsPage(play, 1);
+    play->getResourcesTabs()->setActiveTab(1, false);
+    play->fillWorkersList();
+    play->updateWorkersList();
+    lists.emplace_back("workers", play->getWorkersList());
+
+    m_level->focused = m_level->addPlace("LumberMill1");
+    play->getResourcesTabs()->setActiveTab(0, false);
+    play->fillMaterialsList();
+    play->updateMaterialsList();
+    lists.emplace_back("materials", play->getMaterialsList());
+
+    m_level->focused = m_level->addPlace("GoldenMine1");
+    play->getResourcesTabs()->setActiveTab(2, false);
+    play->fillGoldList();
+    play->refreshGoldTab();
+    lists.emplace_back("gold", play->getGoldList());
+
+    GBuildingNode* station = m_level->addPlace("RailRoadStation1");
+    m_level->focused = station;
+    CRefHandle<StandingTrain> train(new StandingTrain);
+    station->onTrainAssigned(train.get());
+    station->onTrainArrived(train.get());
+    const IGameLevel::TrainOffer offers[] = {
+        {false, false, CName("Materials"), 25, 23000, CName("Game_StationBuyMaterials25")},
+        {false, false, CName("Gold"), 1, 16000, CName("Game_StationBuyGold1")},
+        {true, false, CName("Materials"), 100, 6000, CName("Game_StationSellMaterials10")},
+        {true, false, CName("Gold"), 3, 32000, CName("Game_StationSellGold3")},
+    };
+    for (const IGameLevel::TrainOffer& offer : offers)
+        m_level->offers.push_back(offer);
+    showActionsPage(play, 5);
+    play->updateStationPage();
+    for (const char* name : {"BuyList", "SellList"})
+        lists.emplace_back(name, nodeCast<ListNode>(play->getStationPage()->findChild(CName(name), 1)));
+
+    m_level->focused = m_level->addPlace("BuildingPlace");
+    showActionsPage(play, 0);
+    for (int group = 0; group < 4; ++group) {
+        play->updateBuildListStates(group);
+        lists.emplace_back("build group " + std::to_string(group), play->getBuildList(group));
+    }
+    ASSERT_TRUE(runFor(400));
+
+    for (const auto& [what, list] : lists) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(list, nullptr);
+        int disabled = 0;
+        for (int32_t i = 0; i < list->getElementsCount(); ++i) {
+            const auto* entry = nodeCast<ControlNode>(list->getElement(i));
+            if (!entry || !entry->isVisible() || entry->isEnabled())
+                continue;
+            ++disabled;
+            EXPECT_EQ(enabledLookIn(entry), "") << "entry " << i;
+        }
+        EXPECT_GT(disabled, 0) << "nothing here can be chosen";
+    }
 }
 
 // The town hall chosen: its worker offers. The railway station with a train

@@ -32,6 +32,7 @@
 #include "game/world/GOnRoadLocationNode.h"
 #include "game/world/GWorkerNode.h"
 #include "tests/game/play/PlayScreenTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -456,7 +457,7 @@ TEST_F(PlayInput, TheSkipButtonSwitchesTutorialsOrTipsOffInTheProfile) {
             const std::string file = std::string("<Tutorial><Hint Tip=\"") + (row.tip ? "true" : "false") +
                                      "\"><Text Value=\"Look\"/></Hint></Tutorial>";
             CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(file.data(), file.size()));
-            tutorial->load(*reader, nullptr);
+            ASSERT_TRUE(tutorial->load(*reader, nullptr));
             tutorial->start(0);
             ASSERT_EQ(tutorial->isCurrentHintTip(), row.tip);
         }
@@ -865,6 +866,17 @@ TEST_F(PlayInput, ANewGroupBringsItsTutorialUnlessTheLevelsOwnRunsWithTutorialsO
     // The next group takes the last one's tutorial down.
     EXPECT_TRUE(send(new GObjectivesGroupStartedMessage(2, 100, 1, CString())));
     EXPECT_EQ(m_play->getGroupTutorial(), nullptr);
+}
+
+TEST_F(PlayInput, ATutorialFileCutShortRunsWhatItHoldsAndIsReported) {
+    start();
+    write("CutTutorial.xml", R"(<Tutorial><Hint><Text Value="Build a shop"/></Hint><Hint><Text Val)");
+    player()->setBool("ShowTutorialOn", true);
+    LogCapture log;
+    EXPECT_TRUE(send(new GObjectivesGroupStartedMessage(1, 100, 1, CString("CutTutorial.xml"))));
+    ASSERT_NE(m_play->getGroupTutorial(), nullptr);
+    EXPECT_EQ(log.count("Tutorial file cut short"), 1u);
+    EXPECT_TRUE(log.contains("CutTutorial.xml"));
 }
 
 TEST_F(PlayInput, AUniqueUpgradeIsPreviewedWhileHoveredAndStartedByItsClick) {

@@ -12,6 +12,7 @@
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/ButtonNode.h"
+#include "engine/nodes/MessageBoxNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeState.h"
 #include "game/app/GIntroScene.h"
@@ -26,6 +27,7 @@
 #include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/screens/FinishedLevel.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -155,6 +157,45 @@ TEST_F(BetweenLevels, AFinishedLevelReplaysItsGroupsThenShowsItsRank) {
     EXPECT_TRUE(ok->isEnabled());
     ASSERT_TRUE(runFor(800));
     expectLooksLikeReference("LevelCompletedScene");
+}
+
+TEST_F(BetweenLevels, AResultThatCouldNotBeSavedIsToldOnTheResultScreenAndOnTheMap) {
+    CProfileParameters* player = startFor(nullptr);
+    ASSERT_TRUE(goTo(IntroMap, "MapNewScene"));
+    // A folder where the players' file goes: every save fails, as on a full
+    // disk.
+    const std::filesystem::path file(narrow(m_game->getEngine()->getProfileManager()->getUserFilePath()));
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file);
+    ASSERT_FALSE(player->save());
+    const auto told = [&] {
+        auto* box = nodeCast<MessageBoxNode>(m_game->getSceneManager()->getCurrentScene());
+        return box && box->getBody() == CStringW(u"%ProgressSaveFailed%") && isSettled() ? box : nullptr;
+    };
+
+    // The play screen could not save the level's result: the result screen
+    // says so once it is in sight, and goes on when the box is closed.
+    CRefHandle<IContent> loaded(
+        m_game->getContentManager()->load(ContentTypeSceneNode, CStringW(u"scenes/LevelCompletedScene.mscn"), false));
+    auto* result = nodeCast<GLevelCompletedScene>(dynamic_cast<BaseNode*>(loaded.get()));
+    ASSERT_NE(result, nullptr);
+    CRefHandle<FinishedLevel> level(new FinishedLevel(2, {100}, {1}));
+    result->setLevelScene(level.get());
+    result->setProgressSaved(false);
+    ASSERT_TRUE(top()->navigateTo(result, true, CName("NoTransTo"), CName("NavTo")));
+    ASSERT_TRUE(runUntil([&] { return told() != nullptr; }));
+    ASSERT_TRUE(runFor(500));
+    expectLooksLikeReference("LevelCompletedNotSaved");
+    ASSERT_TRUE(clickAt(middleOf(told()->getButton(0))));
+    ASSERT_TRUE(settleOn("LevelCompletedScene", 0));
+
+    // On to the map, whose own save fails too: it says so as well.
+    ASSERT_TRUE(runUntil([&] { return nodeCast<ButtonNode>(onScreen("OkButton"))->isEnabled(); }));
+    ASSERT_TRUE(click("OkButton"));
+    ASSERT_TRUE(runUntil([&] { return told() != nullptr; }));
+    ASSERT_TRUE(clickAt(middleOf(told()->getButton(0))));
+    ASSERT_TRUE(settleOn("MapNewScene", 0));
+    EXPECT_TRUE(std::filesystem::is_directory(file)) << "what stands there is left alone";
 }
 
 TEST_F(BetweenLevels, AClickOnTheWindowHurriesTheReplayAndALevelWithoutGroupsCanBeLeftAtOnce) {
@@ -495,7 +536,8 @@ TEST_F(BetweenLevels, InTheSecondRoundEveryPartStandsAndThoseBoughtAgainShowThei
     ASSERT_EQ(hq->getPointsLeft(), 0u);
     for (const char* part : {"Boiler", "Porch", "Flag"})
         EXPECT_EQ(stateOf(hq->getUpgradesNode()->findChild(CName(part), 1)->findChild(CName("Image"), 1)),
-                  "up1_AlreadyBought") << part;
+                  "up1_AlreadyBought")
+            << part;
     for (const char* part : {"Garden", "Clock", "Bell"})
         EXPECT_EQ(stateOf(hq->getUpgradesNode()->findChild(CName(part), 1)->findChild(CName("Image"), 1)), "up1")
             << part;

@@ -248,6 +248,26 @@ TEST(GBuildingDisplay, FeatureDisplayReadsTheProgressAsARatio) {
     EXPECT_FALSE(house.getWorkersText()->isVisible());
 }
 
+TEST(GBuildingDisplay, AReappliedTemplateShowsTheFeatureAsItStands) {
+    // The template is applied again when the place shows again or changes
+    // its look: the new feature parts show the ready feature at once.
+    DisplayScene scene;
+    GBuildingNode& house = scene.place(0);
+    CRefHandle<GActiveFeature> feature(GActiveFeature::create(u"GoldPercent"));
+    ASSERT_NE(feature, nullptr);
+    CRefHandle<GBuildingConfig> type = makeBuildingType("Mill", GBuildingType::Apartment, 1);
+    type->ActiveFeatures->add(feature.get());
+    house.setType(type.get(), false, false);
+    scene.level.headquartersGold = 100;
+    EXPECT_TRUE(house.update(50));
+    ASSERT_EQ(house.getFeatures()->get(0)->getState(), GActiveFeature::Ready);
+
+    house.applyTemplate();
+    ASSERT_NE(house.getFeatureProgress(), nullptr);
+    EXPECT_EQ(stateOf(house.getFeatureIcon()), "Appear");
+    EXPECT_TRUE(house.getFeatureProgress()->isVisible());
+}
+
 TEST(GBuildingDisplay, HoverShowsTheMarkersAndAfterItsDelayTheOutline) {
     DisplayScene scene;
     GBuildingNode& source = scene.place(1);

@@ -7,6 +7,7 @@
 
 #include "engine/content/CContentManager.h"
 #include "engine/content/CContentProcessorsManager.h"
+#include "engine/content/ContentType.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineCreationParams.h"
 #include "engine/core/CEventKeyUp.h"
@@ -15,6 +16,7 @@
 #include "engine/io/FilePaths.h"
 #include "engine/io/IReadableFile.h"
 #include "engine/nodes/StandardNodes.h"
+#include "engine/nodes/TextNode.h"
 #include "engine/scene/CEventClicked.h"
 #include "engine/scene/CEventSceneChangeStarted.h"
 #include "engine/scene/CNodeFactory.h"
@@ -28,17 +30,21 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GRandomEventMessages.h"
 #include "game/config/GRandomEventRequest.h"
-#include "game/config/RandomEvents.h"
+#include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
+#include "game/config/RandomEvents.h"
 #include "game/nodes/GPolygonNode.h"
 #include "game/nodes/GWeatherParticlesNode.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/GMajorOfficeNode.h"
+#include "game/world/GOnRoadLocationNode.h"
 #include "game/world/GRailRoadNode.h"
 #include "game/world/GWGridNode.h"
 #include "game/world/ILevelParts.h"
 #include "tests/game/world/WorldTestSupport.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -231,8 +237,11 @@ bool prepareLevelReading(CEngine* engine, CVirtualFileSystem* files, CContentPro
     (void)factory->registerNodeClass(CStringW(u"GPolygonNode"), &GPolygonNode::create);
     (void)factory->registerNodeClass(CStringW(u"TestHeadquarters"), &TestHeadquarters::create);
     (void)factory->registerNodeClass(CStringW(u"TestTrain"), &TestTrain::create);
-    (void)factory->registerNodeClass(CStringW(u"GMajorOfficeNode"), &TestHeadquarters::create);
-    (void)factory->registerNodeClass(CStringW(u"GOnRoadLocationNode"), &TestLocation::create);
+    (void)factory->registerNodeClass(CStringW(u"TestLocation"), &TestLocation::create);
+    // The real classes under their own names: the factory is shared by every
+    // test of the program, and its first registration of a name wins.
+    (void)factory->registerNodeClass(CStringW(u"GMajorOfficeNode"), &GMajorOfficeNode::create);
+    (void)factory->registerNodeClass(CStringW(u"GOnRoadLocationNode"), &GOnRoadLocationNode::create);
     return CSceneNodeProcessor::registerWith(processors, factory);
 }
 
@@ -364,6 +373,51 @@ TEST_F(GGameLevelSceneTest, BindsItsChildrenAndStartsTheLevel) {
     EXPECT_FALSE(scene->hasHeadquarters());
 }
 
+TEST_F(GGameLevelSceneTest, ABuildingOrPlaceByTheRoadOfAnUnknownTemplateIsReported) {
+    // Such a place stays hidden: the level may be unplayable (without its
+    // headquarters it is), so each one gets a line.
+    const std::string places = node("ControlNode", "Buildings", {},
+                                    node("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Hut")) +
+                                        node("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Offices")) +
+                                        node("GBuildingNode", "Place3", box(400, 200, 50, 50) + templated("Shack")) +
+                                        node("GBuildingNode", "Place4", box(500, 200, 50, 50)));
+    const std::string locations = node("BaseNode", "OnRoadLocations", {},
+                                       node("TestLocation", "Stone", box(100, 100, 20, 20) + templated("Rocks")) +
+                                           node("TestLocation", "Heap", box(140, 100, 20, 20) + templated("Rock")));
+    ASSERT_TRUE(load(level(places + locations)));
+    LogCapture log;
+    start(levelRules("", 1));
+    EXPECT_EQ(log.count("WRN: Wrong"), 3u);
+    EXPECT_TRUE(log.contains("place 2: Offices"));
+    EXPECT_TRUE(log.contains("place 3: Shack"));
+    EXPECT_TRUE(log.contains("road Stone: Rocks"));
+    EXPECT_FALSE(find("HQ")->isVisible());
+}
+
+TEST_F(GGameLevelSceneTest, ItsOwnLayersAreNeitherWrittenNorCopied) {
+    ASSERT_TRUE(load(level(kGrid + kPlaces + node("BaseNode", "Cargos"))));
+    const uint32_t children = scene->getChildren().size();
+
+    // A copy, as the loading screen makes of every level, has its own two
+    // layers and nothing more.
+    CRefHandle<GGameLevelScene> copy(nodeCast<GGameLevelScene>(scene->clone(nullptr, manager.get())));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->getChildren().size(), children);
+    EXPECT_EQ(copy->getWalkerLayer()->getParent(), copy.get());
+    EXPECT_EQ(copy->getTrainLayer()->getParent(), copy.get());
+
+    // Written and read again, the level has the children it had (its
+    // weather, made when it started, is not written either).
+    CRefHandle<CEventSceneChangeStarted> started(new CEventSceneChangeStarted(nullptr, scene.get(), true));
+    (void)scene->handleEvent(started.get());
+    ASSERT_NE(scene->getWeatherNode(), nullptr);
+    const CStringW written = fromNativePath((dir.path() / "level1" / "Written.mscn").string());
+    ASSERT_TRUE(content->save(ContentTypeSceneNode, scene.get(), written, nullptr));
+    CRefHandle<GGameLevelScene> reread(content->loadNode<GGameLevelScene>(written, false));
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->getChildren().size(), children);
+}
+
 TEST_F(GGameLevelSceneTest, TheLastGroupPostsCompletionThenTheLevelEndAndNothingAfter) {
     ASSERT_TRUE(load(level(kPlaces)));
     start(levelRules("", 3));
@@ -401,6 +455,90 @@ TEST_F(GGameLevelSceneTest, TheLastGroupPostsCompletionThenTheLevelEndAndNothing
     scene->recalculate();
     EXPECT_EQ(manager->ids(4096, 4098), std::vector<int>{});
     EXPECT_EQ(manager->ids(), std::vector<int>{4102});
+}
+
+TEST_F(GGameLevelSceneTest, GroupsMetWhenTheyStartCompleteOnceEach) {
+    // The goals are met before the play screen lets the objectives run: the
+    // first evaluation starts each group and completes it at once. The last
+    // group's completion and the level's end come once; a level of many such
+    // groups is worked through without going deeper per group.
+    struct Case {
+        int groups;
+        std::vector<int> expected; // the first ids of 4096 to 4098 posted
+    };
+    const Case cases[] = {
+        {1, {4097, 4098, 4096}},
+        {2, {4097, 4098, 4097, 4098, 4096}},
+        {50000, {4097, 4098, 4097, 4098}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.groups);
+        ASSERT_TRUE(load(level(kPlaces)));
+        std::string rules = "<Level><Objectives>";
+        for (int g = 0; g < c.groups; ++g)
+            rules += "<ObjectivesGroup Time=\"100\"><Objective Type=\"Money\" Value=\"1\"/></ObjectivesGroup>";
+        start(rules + "</Objectives></Level>");
+        find<TestHeadquarters>("HQ")->addResource(CName("Money"), 1);
+        manager->posted.clear();
+
+        scene->setObjectivesActive(true);
+        scene->recalculate();
+        const std::vector<int> ids = manager->ids(4096, 4098);
+        ASSERT_GE(ids.size(), c.expected.size());
+        EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + std::ptrdiff_t(c.expected.size())), c.expected);
+        EXPECT_EQ(ids.size(), size_t(c.groups) * 2 + 1);
+        EXPECT_EQ(manager->ids(4096, 4096).size(), 1u);
+        EXPECT_EQ(ids.back(), 4096);
+        ASSERT_NE(scene->getGroupResults(), nullptr);
+        EXPECT_EQ(scene->getGroupResults()->size(), uint32_t(c.groups));
+        EXPECT_EQ(scene->getGroupIndex(), c.groups - 1);
+        EXPECT_TRUE(scene->isGroupComplete());
+    }
+}
+
+TEST_F(GGameLevelSceneTest, ALevelOfHostileNumbersPlaysWithinRange) {
+    // Places far outside the walk grid and the level's numbers at their
+    // extremes: the totals, the clock and the walk-grid searches stay in
+    // range (the sanitizer stops the test at the first overflow).
+    const std::string lucky = "<int Name=\"LuckinessType\" Value=\"1\"/>";
+    const std::string places =
+        node("ControlNode", "Buildings", {},
+             node("GBuildingNode", "Place1", box(1e30f, 1e30f, 50, 50) + templated("Hut") + lucky) +
+                 node("TestHeadquarters", "HQ", box(-1e30f, 200, 50, 50) + templated("Office")) +
+                 node("GBuildingNode", "Place3", box(400, -1e30f, 1e30f, 1e30f) + templated("Shop")));
+    const std::string locations = node("BaseNode", "OnRoadLocations", {},
+                                       node("TestLocation", "Far", box(1e30f, -1e30f, 1e30f, 20) + templated("Rock")));
+    ASSERT_TRUE(load(level(kGrid + places + locations)));
+    start("<Level><InitHappiness Value=\"2147483647\"/><IncomeBonus1 Value=\"2147483647\"/>"
+          "<InitWorkersCount Value=\"10000\"/><DayLength Value=\"1\"/><Objectives>"
+          "<ObjectivesGroup Time=\"2147483647\"><Objective Type=\"Money\" Value=\"2147483647\"/></ObjectivesGroup>"
+          "</Objectives></Level>");
+    EXPECT_EQ(find<TestHeadquarters>("HQ")->workers, LevelConfiguration::MaxWorkersFromFile);
+    for (const char* name : {"Place1", "Place3"}) {
+        find(name)->setReachable(true);
+        find(name)->setRequiredServices(true);
+    }
+    scene->setObjectivesActive(true);
+    scene->recalculate();
+    scene->setRandomEventsPaused(false);
+    for (int i = 0; i < 60; ++i)
+        (void)scene->update(20);
+    EXPECT_EQ(scene->getGroupTimeMs(), 2147483000);
+    EXPECT_GT(scene->getPossibleIncome(), 0.0f);
+    EXPECT_EQ(scene->getHappiness(), LevelConfiguration::MaxHappinessFromFile);
+    scene->rebuildWalkGrid();
+    EXPECT_EQ(scene->pathExists(CVector2d(1e30f, 1e30f), CVector2d(-1e30f, -1e30f)), 0);
+    (void)scene->findBlockingLocations(find("Place1"));
+
+    // A walk grid far off, drawn with the cost overlay.
+    ASSERT_TRUE(load(level(node("GWGridNode", "WGrid", box(1e30f, -1e30f, 200, 60)) + places)));
+    start(levelRules("", 1));
+    scene->setDebugOverlay(true);
+    CRefHandle<IGraphicsDriver> driver(createNullDriver(CEngineCreationParams(), nullptr, nullptr));
+    ASSERT_TRUE(driver);
+    driver->quadBatch()->begin();
+    scene->render(driver.get(), nullptr);
+    driver->quadBatch()->end();
 }
 
 TEST_F(GGameLevelSceneTest, CollectingALetterPaysAndDoesNotSelect) {
@@ -468,6 +606,117 @@ TEST_F(GGameLevelSceneTest, CollectingALetterPaysAndDoesNotSelect) {
     EXPECT_EQ(second->getCurrentState()->getName(), CName("Disappear"));
 }
 
+TEST_F(GGameLevelSceneTest, ALetterBringsAShareOfTheBuildingsOwnIncome) {
+    // 100 x floor(income x 0.01 x r + 1) with the hut's income as it earns
+    // it: its type's 2500 with its place's luck and its upgrades.
+    CRefHandle<GUniqUpgradeConfig> upgrade(new GUniqUpgradeConfig);
+    upgrade->Name = CName("Porch");
+    upgrade->UniqUpIncomeBonus = 20;
+    const struct {
+        const char* what;
+        int luck;
+        bool upgraded;
+        int money;
+    } cases[] = {
+        {"the type's income", 0, false, 2600},
+        {"a lucky place, IncomeBonus1 20", 1, false, 3100},
+        {"an unlucky place, IncomeBonus2 -10", -1, false, 2300},
+        {"an upgrade of 20 %", 0, true, 3100},
+    };
+    CArray<CName> none;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load(level(kPlaces)));
+        start(levelRules("<IncomeBonus1 Value=\"20\"/><IncomeBonus2 Value=\"-10\"/>", 1));
+        GBuildingNode* hut = find("Place1");
+        hut->setLuckinessType(c.luck);
+        if (c.upgraded)
+            hut->applyUniqueUpgrade(upgrade.get());
+        hut->setReachable(true);
+        hut->setRequiredServices(true);
+        send(new GLevelModifierRequestMessage(1.0f, CName("CanReceiveMoneyLetters")));
+        send(new GLetterEvent(none, none, false, {1.0f, 1.0f}, {4000.0f, 4000.0f}));
+        ASSERT_EQ(scene->getLetters().size(), 1u);
+        const auto* record = dynamic_cast<GLetterRecord*>(scene->getLetters()[0]->getUserData());
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->money, c.money);
+    }
+}
+
+namespace {
+
+// 4132, which no part of the game sends yet: a unique upgrade of `building`
+// is done.
+class UniqueUpgradeDone : public GBuildingMessage {
+public:
+    explicit UniqueUpgradeDone(BaseNode* building) : GBuildingMessage(building) {}
+    [[nodiscard]] int32_t getType() const override { return GGameMessage::UniqueUpgradeDoneId; }
+
+protected:
+    ~UniqueUpgradeDone() override = default;
+};
+
+std::string states(std::initializer_list<const char*> names) {
+    std::string text = "<States>";
+    for (const char* name : names)
+        text += std::string("<State Name=\"") + name + "\"/>";
+    return text + "</States>";
+}
+
+} // namespace
+
+TEST_F(GGameLevelSceneTest, AUniqueUpgradeDoneShowsItsBadgeOrItsIncomeLine) {
+    // The hut carries its labels: the badge and the income label with its
+    // upgrade line.
+    const std::string labels =
+        node("SpriteNode", "FeatureText", {},
+             node("BaseNode", "Face", {}, states({"Rating", "Guests", "RatingUpgrade", "GuestsUpgrade"}))) +
+        node("TextNode", "SmileIcon", {}, node("TextNode", "IncomeBonusText") + states({"IncomeUpgrade", "Normal"})) +
+        node("TextNode", "RatingText");
+    const std::string places = node("ControlNode", "Buildings", {},
+                                    node("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Hut"), labels) +
+                                        node("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")));
+    const struct {
+        const char* what;
+        int income;
+        int guests;
+        bool badge;
+        const char* face;
+        const char* line; // the upgrade line's text, "" when not shown
+    } cases[] = {
+        {"a guests upgrade shows on the badge", 0, 3, true, "GuestsUpgrade", ""},
+        {"an income upgrade shows on the income line", 20, 0, false, nullptr, "+20%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load(level(places)));
+        start(levelRules("", 1));
+        GBuildingNode* hut = find("Place1");
+        hut->applyTemplate();
+        ASSERT_NE(hut->getFeatureText(), nullptr);
+        ASSERT_NE(hut->getSmileIcon(), nullptr);
+        CRefHandle<GUniqUpgradeConfig> upgrade(new GUniqUpgradeConfig);
+        upgrade->Name = CName("Porch");
+        upgrade->UniqUpIncomeBonus = c.income;
+        upgrade->UniqUpGuestsBonus = c.guests;
+        hut->applyUniqueUpgrade(upgrade.get());
+        hut->getFeatureText()->setVisible(!c.badge);
+
+        send(new UniqueUpgradeDone(hut));
+        ASSERT_FALSE(scene->getHistory().empty());
+        EXPECT_EQ(scene->getHistory().back().kind, GGameLevelScene::ActionUniqUpgrade);
+        EXPECT_EQ(hut->getFeatureText()->isVisible(), c.badge);
+        if (c.face) {
+            const CNodeState* face = hut->getFeatureText()->getChildren()[0]->getCurrentState();
+            ASSERT_NE(face, nullptr);
+            EXPECT_EQ(face->getName(), CName(c.face));
+        }
+        const auto* line = nodeCast<TextNode>(hut->getSmileIcon()->findChild(CName("IncomeBonusText"), 1));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(std::string(CString(line->getText()).c_str()), c.line);
+    }
+}
+
 TEST_F(GGameLevelSceneTest, BrokenBuildingEventsPickByFilterKindAndRepairTime) {
     struct Case {
         const char* what;
@@ -480,8 +729,7 @@ TEST_F(GGameLevelSceneTest, BrokenBuildingEventsPickByFilterKindAndRepairTime) {
     const Case cases[] = {
         {"a regular event breaks only apartments", false, {}, {}, 10000, "Place1"},
         {"a one-time event may break a shop", true, {"Shop"}, {}, 10000, "Place3"},
-        {"the place filter leaves only the shop, which a regular event spares", false, {}, {"Place3"}, 10000,
-         nullptr},
+        {"the place filter leaves only the shop, which a regular event spares", false, {}, {"Place3"}, 10000, nullptr},
         {"repaired less than 10 s ago", false, {}, {}, 9999, nullptr},
         {"repaired exactly 10 s ago", false, {}, {"Place1"}, 10000, "Place1"},
     };
@@ -531,7 +779,7 @@ TEST_F(GGameLevelSceneTest, ADestroyedBuildingLeavesAShareOfItsMaterials) {
             continue;
         }
         ASSERT_EQ(locations->getChildren().size(), 1u);
-        auto* pile = nodeCast<TestLocation>(locations->getChildren()[0]);
+        auto* pile = nodeCast<GOnRoadLocationNode>(locations->getChildren()[0]);
         ASSERT_NE(pile, nullptr);
         EXPECT_EQ(pile->getResource(CName("Materials")), c.pile);
         EXPECT_EQ(pile->getTemplateName(), CName("OnRoadMaterials"));
@@ -614,12 +862,12 @@ TEST_F(GGameLevelSceneTest, ADayEndPaysTheIncomeRoundedToTheNearestCoin) {
 }
 
 TEST_F(GGameLevelSceneTest, LocationsOfALaterGroupWaitHiddenUntilItStarts) {
-    const std::string locations = node(
-        "BaseNode", "OnRoadLocations", {},
-        node("GOnRoadLocationNode", "Location1", box(100, 100, 20, 20) + templated("Rock")) +
-            node("BaseNode", "Group2", "<bool Name=\"Visible\" Value=\"false\"/>",
-                 node("GOnRoadLocationNode", "Later", box(140, 100, 20, 20) + templated("Rock")) +
-                     node("BaseNode", "Sign", {}, "<States><State Name=\"Appear\"/></States>")));
+    const std::string locations =
+        node("BaseNode", "OnRoadLocations", {},
+             node("TestLocation", "Location1", box(100, 100, 20, 20) + templated("Rock")) +
+                 node("BaseNode", "Group2", "<bool Name=\"Visible\" Value=\"false\"/>",
+                      node("TestLocation", "Later", box(140, 100, 20, 20) + templated("Rock")) +
+                          node("BaseNode", "Sign", {}, "<States><State Name=\"Appear\"/></States>")));
     ASSERT_TRUE(load(level(kPlaces + locations)));
     start(levelRules("", 2));
     auto* later = find<TestLocation>("Later");
@@ -697,11 +945,10 @@ TEST_F(GGameLevelSceneTest, BlockingLocationsAreListedOncePerPathCellTheyOverlap
         road.emplace_back(1, c);
     // Pile A covers cell 3 of the road row; pile B cells 6 and 7; the done
     // pile C cell 8 and blocks nothing.
-    const std::string locations =
-        node("BaseNode", "OnRoadLocations", {},
-             node("GOnRoadLocationNode", "PileA", box(60, 20, 19, 20) + templated("Rock")) +
-                 node("GOnRoadLocationNode", "PileB", box(120, 20, 39, 20) + templated("Rock")) +
-                 node("GOnRoadLocationNode", "PileC", box(160, 20, 20, 20) + templated("Rock")));
+    const std::string locations = node("BaseNode", "OnRoadLocations", {},
+                                       node("TestLocation", "PileA", box(60, 20, 19, 20) + templated("Rock")) +
+                                           node("TestLocation", "PileB", box(120, 20, 39, 20) + templated("Rock")) +
+                                           node("TestLocation", "PileC", box(160, 20, 20, 20) + templated("Rock")));
     ASSERT_TRUE(load(level(kGrid + kPlaces + locations), road));
     start(levelRules("", 1));
     find<TestLocation>("PileC")->workState = ILevelLocation::Done;
@@ -758,7 +1005,8 @@ TEST_F(GGameLevelSceneTest, TheQueryMessageAnswersWhetherATypeStandsAnywhere) {
 
 TEST_F(GGameLevelSceneTest, PauseRequestsStopTheSchedulerUntilTheLevelIsLeftAndRequestsStopWithTheScene) {
     ASSERT_TRUE(load(level(kPlaces)));
-    start(levelRules("<RandomEvents><Event Type=\"RegularLetterRequest\" PeriodRange=\"1000,1000\"/></RandomEvents>", 1));
+    start(
+        levelRules("<RandomEvents><Event Type=\"RegularLetterRequest\" PeriodRange=\"1000,1000\"/></RandomEvents>", 1));
     CRefHandle<CUpdateScheduler> scheduler(new CUpdateScheduler);
     scene->setSceneScheduler(scheduler.get());
     GRandomEventRequest* request = rulesRecord->getRandomEvents()->get(0);
@@ -830,12 +1078,13 @@ TEST_F(GGameLevelSceneTest, AStationShowsTheStripNamedAfterItWithinItsRowOnly) {
 }
 
 TEST_F(GGameLevelSceneTest, TheFirstTrainComesToTheFirstReadyStationAtOnce) {
-    const std::string places = node(
-        "ControlNode", "Buildings", {},
-        node("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")) +
-            node("GBuildingNode", "Place2", box(100, 200, 50, 50) + templated("RailRoadStation1")) +
-            node("GBuildingNode", "Place3", box(200, 200, 50, 50) + templated("RailRoadStation1")));
+    const std::string places =
+        node("ControlNode", "Buildings", {},
+             node("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")) +
+                 node("GBuildingNode", "Place2", box(100, 200, 50, 50) + templated("RailRoadStation1")) +
+                 node("GBuildingNode", "Place3", box(200, 200, 50, 50) + templated("RailRoadStation1")));
     ASSERT_TRUE(load(level(places)));
+    objects->findBuilding(CName("RailRoadStation1"))->TrainArrivalTimeRange = {40000, 70000};
     start(levelRules("", 1));
     const CArray<GObjectNode*>& pool = scene->getTrainPool();
     ASSERT_EQ(pool.size(), 24u);
@@ -858,19 +1107,28 @@ TEST_F(GGameLevelSceneTest, TheFirstTrainComesToTheFirstReadyStationAtOnce) {
     EXPECT_EQ(station->getAssignedTrains().size(), 1u);
     EXPECT_EQ(static_cast<TestTrain*>(pool[1])->station, nullptr);
     // The other station waits for its own countdown.
-    find("Place2")->setReachable(true);
+    GBuildingNode* second = find("Place2");
+    second->setReachable(true);
+    EXPECT_GE(second->getTrainCountdown(), 40000);
     (void)scene->update(20);
     EXPECT_EQ(static_cast<TestTrain*>(pool[1])->station, nullptr);
+    // Completed (built again, or levelled up), it calls its first train at
+    // once instead of waiting out the countdown it drew when it was started.
+    send(new GBuildingCompletedMessage(second, second->getType()));
+    EXPECT_EQ(second->getTrainCountdown(), 0);
+    EXPECT_TRUE(second->getNoTrainYet());
+    (void)second->update(50);
+    (void)scene->update(20);
+    EXPECT_EQ(static_cast<TestTrain*>(pool[1])->station, second);
     EXPECT_FALSE(scene->assignTrain(find<GBuildingNode>("HQ"))) << "not a station";
 }
 
 TEST_F(GGameLevelSceneTest, SmokeOfALocationMakesWhatItCoversUnhittable) {
-    const std::string locations = node(
-        "BaseNode", "OnRoadLocations", {},
-        node("GOnRoadLocationNode", "Smoky", box(0, 0, 10, 10) + templated("Rock"),
-             node("GPolygonNode", "Smoke",
-                  "<vector3d Name=\"Position\" Value=\"100;100;0\"/>"
-                  "<string Name=\"Vertices\" Value=\"0;0,280;0,280;400,0;400\"/>")));
+    const std::string locations = node("BaseNode", "OnRoadLocations", {},
+                                       node("TestLocation", "Smoky", box(0, 0, 10, 10) + templated("Rock"),
+                                            node("GPolygonNode", "Smoke",
+                                                 "<vector3d Name=\"Position\" Value=\"100;100;0\"/>"
+                                                 "<string Name=\"Vertices\" Value=\"0;0,280;0,280;400,0;400\"/>")));
     ASSERT_TRUE(load(level(kPlaces + locations)));
     start(levelRules("", 1));
     scene->blockHitsUnderSmoke();
@@ -917,8 +1175,7 @@ TEST_F(GGameLevelSceneTest, F1ShowsTheCostOverlayOnlyToDevelopers) {
 
 TEST_F(GGameLevelSceneTest, WorkDoneIsWrittenInTheHistoryOfTheGroup) {
     const std::string locations = node("BaseNode", "OnRoadLocations", {},
-                                       node("GOnRoadLocationNode", "Location1", box(100, 100, 20, 20) +
-                                                                                    templated("Rock")));
+                                       node("TestLocation", "Location1", box(100, 100, 20, 20) + templated("Rock")));
     ASSERT_TRUE(load(level(kPlaces + locations)));
     start(levelRules("", 1));
     GBuildingNode* hut = find("Place1");
@@ -996,7 +1253,8 @@ TEST(GGameLevelSceneFixtureTest, TheFixtureLevelLoadsAndBinds) {
     objects->reload(shared.get());
     CRefHandle<LevelConfiguration> rules{new LevelConfiguration};
     {
-        CRefHandle<IReadableFile> file(files->openForRead(CStringW(u"tests/game/world/data/level1/LevelConfiguration.xml")));
+        CRefHandle<IReadableFile> file(
+            files->openForRead(CStringW(u"tests/game/world/data/level1/LevelConfiguration.xml")));
         ASSERT_TRUE(file);
         CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(file.get()));
         rules->readFromXml(*reader);
@@ -1004,9 +1262,11 @@ TEST(GGameLevelSceneFixtureTest, TheFixtureLevelLoadsAndBinds) {
     ASSERT_EQ(rules->getGroupCount(), 3u);
     scene->setBuildingsConfiguration(objects.get());
     scene->setLevelConfiguration(rules.get());
-    auto* hq = nodeCast<TestHeadquarters>(scene->getHeadquarters());
+    // The file's headquarters is the real one (its walkers have no templates
+    // here, so none are spawned).
+    auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
     ASSERT_NE(hq, nullptr);
-    EXPECT_EQ(hq->workers, 3);
+    EXPECT_EQ(rules->InitWorkersCount, 3);
     EXPECT_EQ(hq->getMoney(), 50000);
     EXPECT_EQ(hq->getResource(CName("Materials")), 25);
     EXPECT_EQ(hq->getType()->Name, CName("MajorOffice1"));

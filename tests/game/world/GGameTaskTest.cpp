@@ -184,23 +184,35 @@ TEST_F(GGameTaskTest, TheBuildTimeStepFollowsBuildTimeMAndNeverStalls) {
     }
 }
 
-TEST_F(GGameTaskTest, AUniqueUpgradeWaitsForItsOwnTime) {
+TEST_F(GGameTaskTest, AUniqueUpgradeWaitsForItsOwnTimeButNoLongerThanItsBuildings) {
+    // The progress runs over the upgrade's own time; the wait ends at the
+    // shorter of the upgrade's and the building type's Build Time.
+    const struct {
+        int upgradeTime;
+        float waited;
+    } cases[] = {{8000, 5000.0f}, {3000, 3000.0f}};
     auto castle = makeType("Castle1", GBuildingType::Commercial, 1);
     castle->Build.Time = 5000;
-    place->setType(castle.get(), false, false);
-    CRefHandle<GUniqUpgradeConfig> upgrade(new GUniqUpgradeConfig);
-    upgrade->Name = id("Tower");
-    upgrade->Build.Time = 8000;
-    upgrade->Build.Workers = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.upgradeTime);
+        place->setType(castle.get(), false, false);
+        CRefHandle<GUniqUpgradeConfig> upgrade(new GUniqUpgradeConfig);
+        upgrade->Name = id("Tower");
+        upgrade->Build.Time = c.upgradeTime;
+        upgrade->Build.Workers = 3;
 
-    GGameTaskBuilding* task = startBuilding(castle.get(), upgrade.get());
-    EXPECT_FLOAT_EQ(task->getTotal(), 9500.0f);
-    ASSERT_EQ(headquarters->dispatches.size(), 1u);
-    EXPECT_EQ(headquarters->dispatches[0].count, 3u);
-    headquarters->arriveAll(place);
-    stepUntil([task] { return task->getStep() == 8; }, 10);
-    stepUntil([task] { return task->getStep() != 8; }, 1000, 100);
-    EXPECT_FLOAT_EQ(task->getElapsed(), 8000.0f);
+        headquarters->dispatches.clear();
+        GGameTaskBuilding* task = startBuilding(castle.get(), upgrade.get());
+        EXPECT_FLOAT_EQ(task->getTotal(), float(c.upgradeTime) + 1500.0f);
+        ASSERT_EQ(headquarters->dispatches.size(), 1u);
+        EXPECT_EQ(headquarters->dispatches[0].count, 3u);
+        headquarters->arriveAll(place);
+        stepUntil([task] { return task->getStep() == 8; }, 10);
+        stepUntil([task] { return task->getStep() != 8; }, 1000, 100);
+        EXPECT_FLOAT_EQ(task->getElapsed(), c.waited);
+        static_cast<void>(place->cancelTask());
+        step();
+    }
 }
 
 namespace {

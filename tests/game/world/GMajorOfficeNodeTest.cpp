@@ -8,10 +8,12 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TemplateCollectionNode.h"
 #include "game/config/GLevelModifierValues.h"
+#include "game/config/GProduceItemConfig.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/GlobalConfig.h"
 #include "game/nodes/GParticlesMovableNode.h"
 #include "game/world/GDilizhansNode.h"
+#include "game/world/GGameTaskProduceItem.h"
 #include "game/world/GGertrudaNode.h"
 #include "game/world/GWorkerNode.h"
 #include "game/world/GWorkerSpacing.h"
@@ -223,7 +225,7 @@ TEST_F(GMajorOfficeNodeTest, WorkersCarryTheirShareAlongTheFoundPathAndBringItBa
     // Sent back, they return their loads to the store: a job's materials
     // come back without a popup, the one paid for the job shows its pay.
     make<Lingering>(hq, "Popup"); // the first popup stays on show
-    present[0]->setLoadSettled(false);
+    present[0]->setCarriesMaterials(false);
     present[0]->addResource(money(), 50);
     for (GWorkerNode* worker : present)
         worker->returnHome(false);
@@ -253,7 +255,7 @@ TEST_F(GMajorOfficeNodeTest, FiveWorkersRideInTheLastStagecoachPresent) {
     for (uint32_t i = 0; i < 5; ++i)
         EXPECT_EQ(coach->getPassengers()[i], present[5 - i]) << "the last five present, last first";
     EXPECT_EQ(coach->getJobState(), GWorkerNode::JobQueued);
-    EXPECT_TRUE(coach->isLoadSettled());
+    EXPECT_TRUE(coach->carriesMaterials());
     EXPECT_TRUE(hq->getAllStagecoaches()[0]->getPassengers().empty());
 }
 
@@ -276,6 +278,65 @@ TEST_F(GMajorOfficeNodeTest, TheStagecoachBringsItsPassengersAndTheirPayHome) {
     EXPECT_EQ(hq->getGold(), 3);
     EXPECT_TRUE(coach->getPassengers().empty());
     EXPECT_EQ(text(hq->getWorkersAmountText()), "6/6");
+}
+
+TEST_F(GMajorOfficeNodeTest, WhatAProductionMakesComesHomeAsIncomeWithItsPopup) {
+    // The workers set off with the job's materials and bring back what the
+    // production made: that is income, shown over the headquarters, while
+    // the materials a called-back job brings home are not.
+    auto mill = makeBuildingType("Mill1", GBuildingType::Produce, 1);
+    make<Lingering>(hq, "Popup"); // a popup stays on show: the queue keeps what came
+    const CRefHandle<CEventNodeStateCompleted> popupDone(new CEventNodeStateCompleted(hq, CName("ObjectIncome")));
+    const struct {
+        const char* what;
+        int workers;
+        int stagecoaches;
+        CName made;
+        int amount;
+    } cases[] = {
+        {"two workers walk", 2, 0, gold(), 3},
+        {"five workers ride", 5, 1, materials(), 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GBuildingNode* place = addPlace(300.0f, 200.0f);
+        place->setType(mill.get(), false, false);
+        hq->spawnWorkers(c.workers);
+        hq->spawnStagecoaches(c.stagecoaches);
+        hq->addResource(money(), 10);
+        const int money0 = hq->getMoney();
+        CRefHandle<GProduceItemConfig> item(new GProduceItemConfig);
+        item->Workers = c.workers;
+        item->Time = 300;
+        item->RequiredResources.insert(money(), 10);
+        item->ProducedResources.insert(c.made, c.amount);
+        auto* task = new GGameTaskProduceItem(&level, place, mill.get(), item.get());
+        place->setTask(GBuildingNode::TaskProduce, task);
+        task->release();
+        ASSERT_EQ(place->getIncomingWorkersCount(), c.stagecoaches > 0 ? 1 : c.workers);
+
+        run(10000);
+        EXPECT_EQ(place->getWorkersCount() + place->getIncomingWorkersCount(), 0) << "all home again";
+        EXPECT_EQ(hq->getResource(c.made), c.amount);
+        EXPECT_EQ(hq->getMoney(), money0 - 10) << "the job's cost is spent";
+        const auto& popups = hq->getIncomePopups();
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0].resource, c.made);
+        EXPECT_EQ(popups[0].amount, c.amount);
+        static_cast<void>(hq->handleEvent(popupDone.get()));
+        ASSERT_TRUE(popups.empty());
+
+        // Sent out with materials and called back, they bring those home
+        // without a popup.
+        place->setTask(GBuildingNode::TaskNone, nullptr);
+        hq->addResource(money(), 10);
+        ASSERT_TRUE(hq->dispatchWorkers(place, resources({{money(), 10}}), uint32_t(c.workers)));
+        run(5000);
+        place->releaseWorkers(false);
+        run(5000);
+        EXPECT_EQ(hq->getMoney(), money0);
+        EXPECT_TRUE(popups.empty());
+    }
 }
 
 TEST_F(GMajorOfficeNodeTest, FourWorkersWalkAndTheStagecoachStaysHome) {
@@ -482,7 +543,7 @@ TEST_F(GMajorOfficeNodeTest, TheGuideFetchesMaterialsForAPlaceThatNeedsOneWorker
     GGertrudaNode* guide = hq->getAllGuides()[0].get();
     EXPECT_EQ(guide->getResource(materials()), 20);
     EXPECT_EQ(hq->getResource(materials()), 10);
-    EXPECT_TRUE(guide->isLoadSettled());
+    EXPECT_TRUE(guide->carriesMaterials());
     EXPECT_EQ(workers(location->getIncomingWorkers()), std::vector<GWorkerNode*>{guide});
     EXPECT_FALSE(hq->sendGuide(location, {})) << "no guide at home any more";
 }

@@ -10,12 +10,14 @@
 #include "engine/scene/PropertyValues.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TemplateCollectionNode.h"
+#include "game/config/LevelConfiguration.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GPathFinder.h"
 #include "game/world/GWorkerNode.h"
 #include "tests/engine/sound/CueTestSupport.h"
 #include "tests/game/world/StandInLevel.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,28 @@ TEST(GOnRoadLocationNode, QuestAndWorkersFillTheStoreOnlyWhenTheFileIsRead) {
     EXPECT_EQ(location->getResource(nameIdMaterials()), 25) << "the store amounts are set through the store";
     EXPECT_EQ(getPropertyInt(table.getAt(location.get(), table.indexOf("Materials"))), 25);
     EXPECT_EQ(location->getLockTimeOnAppear(), 0) << "an int property given another kind stores 0";
+}
+
+TEST(GOnRoadLocationNode, WorkersItYieldsAreLimitedWhereRead) {
+    // Each yielded worker is a clone of a walker: a damaged file's count
+    // would clone until the memory runs out.
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "read from the file" : "set through the property");
+        auto location = makeLocation();
+        location->setName(CName("Rock7"));
+        LogCapture log;
+        if (fromFile) {
+            CRefHandle<CPropertyBag> file(new CPropertyBag);
+            file->setInt("Workers", 2147483647);
+            location->readProperties(*file);
+            EXPECT_EQ(location->getResource(nameIdWorkers()), LevelConfiguration::MaxWorkersFromFile);
+        } else {
+            const CPropertyTable& table = location->getPropertyTable();
+            table.setAt(location.get(), table.indexOf("Workers"), CPropertyDataInt::create(2147483647));
+        }
+        EXPECT_EQ(location->getYieldedWorkers(), LevelConfiguration::MaxWorkersFromFile);
+        EXPECT_EQ(log.count("limited: Rock7"), 1u);
+    }
 }
 
 TEST(GOnRoadLocationNode, CostOverridesReplaceTheTypesAmounts) {

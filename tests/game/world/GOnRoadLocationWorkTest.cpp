@@ -13,6 +13,7 @@
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/world/GDilizhansNode.h"
 #include "game/world/GGertrudaNode.h"
+#include "game/world/GHeadquartersOperations.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
 #include "game/world/GWorkerNode.h"
@@ -59,7 +60,6 @@ public:
 protected:
     ~StateLog() override = default;
 };
-
 
 template <class T> T* make(BaseNode* parent, const char* name) {
     auto* node = new T(CObjectName(), parent, nullptr);
@@ -187,7 +187,7 @@ TEST_F(RoadWork, WorkersArriveClearThePlaceOverItsWorkTimeAndGoHome) {
     auto* first = nodeCast<GWorkerNode>(arrived[0]);
     EXPECT_EQ(held(first, nameIdGold()), 5);
     EXPECT_EQ(held(first, nameIdMaterials()), 7) << "its share of the cost is spent";
-    EXPECT_FALSE(first->isLoadSettled()) << "what it carries home is income";
+    EXPECT_FALSE(first->carriesMaterials()) << "what it carries home is income";
     EXPECT_EQ(held(nodeCast<GWorkerNode>(arrived[1]), nameIdMaterials()), 0);
     EXPECT_TRUE(location->isEmpty());
 
@@ -326,7 +326,7 @@ TEST_F(RoadWork, OnlyTheFirstRiderOfAStagecoachShowsAndCarriesThePlacesResources
         SCOPED_TRACE(i);
         EXPECT_EQ(riders[i]->isVisible(), i == 0);
         EXPECT_EQ(held(riders[i], nameIdMaterials()), 0) << "the cost is spent";
-        EXPECT_FALSE(riders[i]->isLoadSettled());
+        EXPECT_FALSE(riders[i]->carriesMaterials());
     }
     EXPECT_EQ(held(riders[0], nameIdGold()), 4);
     EXPECT_FLOAT_EQ(riders[0]->getPosition().x, coach->getPosition().x);
@@ -409,6 +409,20 @@ TEST_F(RoadWork, NothingStartsWhileAppearingUnreachableOrRefused) {
     hq->addResource(nameIdMaterials(), 1);
     location->startWork();
     EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::Available) << "not reachable";
+}
+
+TEST_F(RoadWork, ACostOfNoneOfAResourceNeverHeldLetsTheClickStartTheWork) {
+    // The check counts gold the headquarters never held as 0, which covers
+    // a cost of 0: the click must then send the workers.
+    type->Build.Resources[nameIdGold()] = 0;
+    hq->spawnWorkers(3);
+    hq->addResource(nameIdMaterials(), 30);
+    ASSERT_FALSE(hq->getResources().contains(nameIdGold()));
+    EXPECT_TRUE(canBuild(*hq, location, location->getType())) << "the check the play screen makes";
+    location->startWork();
+    EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::WaitingWorkers);
+    EXPECT_EQ(location->getIncomingWorkersCount(), 3);
+    EXPECT_EQ(held(hq, nameIdMaterials()), 0);
 }
 
 TEST(GOnRoadLocationNode, TheAppearingLockEndsOnTheUpdatePastIt) {

@@ -3,6 +3,8 @@
 #include "engine/content/CPixelImage.h"
 #include "engine/content/ContentType.h"
 #include "engine/core/CEngine.h"
+#include "engine/core/CEventMouseMove.h"
+#include "engine/core/CEventReceiver.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/io/CBufferFile.h"
 #include "engine/io/FilePaths.h"
@@ -122,7 +124,12 @@ TEST(GWGridNode, DamagedWGridFilesFailWithOneLineOrKeepWhatFits) {
         {"count cut short", {1, 0, 0}, false, "ERR: Walk grid file has no record count", 0},
         {"count larger than the file", {3, 0, 0, 0, 0, 1, 1, 0}, false, "ERR: Walk grid file too short", 0},
         {"huge count", {0xFF, 0xFF, 0xFF, 0x7F}, false, "ERR: Walk grid file too short", 0},
-        {"negative count reads as none", {0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 1, 0}, true, nullptr, 0},
+        {"no records: a level without road", {0, 0, 0, 0}, true, "WRN: Walk grid file names no road cell", 0},
+        {"negative count reads as none",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 1, 0},
+         true,
+         "WRN: Walk grid file names no road cell",
+         0},
         {"record with row 40 of 30 rows",
          {2, 0, 0, 0, 0, 40, 1, 0, 0, 3, 1, 0},
          true,
@@ -166,7 +173,9 @@ TEST(GWGridNode, WriterLeavesOutCellsBeyondByteRange) {
 TEST(GWGridNode, LevelWithoutWGridHasNoRoadAndNoTiles) {
     WorldContent content;
     content.writeRoadTiles(20);
+    LogCapture log;
     CRefHandle<GWGridNode> grid = loadedGrid(content, 6, 4);
+    EXPECT_EQ(log.count("WRN: Walk grid file missing, the level has no road"), 1u);
     EXPECT_EQ(grid->getColumns(), 6);
     EXPECT_EQ(grid->getRows(), 4);
     EXPECT_EQ(roadCellCount(*grid), 0);
@@ -296,14 +305,34 @@ TEST(GWGridNode, CellSizeOfZeroOrBelowLeavesAnEmptyGrid) {
         EXPECT_FALSE(grid->isRoadCell(0, 0));
         EXPECT_EQ(log.count("WRN: Walk grid without a cell size"), 1u);
     }
-    // A tiny cell size over large bounds is refused whole.
-    CRefHandle<GWGridNode> huge(new GWGridNode(CObjectName(), nullptr, nullptr));
-    huge->setCellSize({0.001f, 0.001f});
-    huge->setBounds({1000.0f, 1000.0f, 0.0f});
-    LogCapture log;
-    huge->onLoaded();
-    EXPECT_EQ(huge->getColumns(), 0);
-    EXPECT_EQ(log.count("WRN: Walk grid too large"), 1u);
+    // A tiny cell size over large bounds is refused whole, and so is a grid
+    // of one long row or column within the cell count.
+    const struct {
+        const char* what;
+        CVector2d cell;
+        CVector3d bounds;
+    } huge[] = {
+        {"a million cells and more", {0.001f, 0.001f}, {1000.0f, 1000.0f, 0.0f}},
+        {"one row of 1048576 cells", {1.0f, 1.0f}, {1048576.0f, 1.0f, 0.0f}},
+        {"one column of 4097 cells", {1.0f, 1.0f}, {1.0f, 4097.0f, 0.0f}},
+    };
+    for (const auto& c : huge) {
+        SCOPED_TRACE(c.what);
+        CRefHandle<GWGridNode> grid(new GWGridNode(CObjectName(), nullptr, nullptr));
+        grid->setCellSize(c.cell);
+        grid->setBounds(c.bounds);
+        LogCapture log;
+        grid->onLoaded();
+        EXPECT_EQ(grid->getColumns(), 0);
+        EXPECT_EQ(grid->getRows(), 0);
+        EXPECT_EQ(log.count("WRN: Walk grid too large"), 1u);
+    }
+    // The longest side allowed still loads.
+    CRefHandle<GWGridNode> longest(new GWGridNode(CObjectName(), nullptr, nullptr));
+    longest->setCellSize({1.0f, 1.0f});
+    longest->setBounds({4096.0f, 2.0f, 0.0f});
+    longest->onLoaded();
+    EXPECT_EQ(longest->getColumns(), 4096);
 }
 
 TEST(GWGridNode, CloneHasExactlyTheGridsCellsWithTheCopiedValues) {
@@ -328,6 +357,59 @@ TEST(GWGridNode, CloneHasExactlyTheGridsCellsWithTheCopiedValues) {
     EXPECT_NE(copy->getTileHolder(), grid->getTileHolder());
 }
 
+namespace {
+
+// Counts the events it is offered; takes them when told to.
+class CountingReceiver : public CEventReceiver {
+public:
+    bool handleEvent(CEvent*) override {
+        ++seen;
+        return take;
+    }
+    int seen = 0;
+    bool take = false;
+
+protected:
+    ~CountingReceiver() override = default;
+};
+
+class CountingNode : public BaseNode {
+public:
+    CountingNode() : BaseNode(CObjectName(), nullptr, nullptr) { setMask(CEvent::MaskAll); }
+    bool handleEvent(CEvent*) override {
+        ++seen;
+        return false;
+    }
+    int seen = 0;
+
+protected:
+    ~CountingNode() override = default;
+};
+
+} // namespace
+
+TEST(GWGridNode, ItsPreHandlersSeeAnEventBeforeItsChildren) {
+    WorldContent content;
+    CRefHandle<GWGridNode> grid = loadedGrid(content, 3, 2);
+    CRefHandle<CountingNode> child(new CountingNode);
+    grid->addChild(child.get());
+    CRefHandle<CountingReceiver> pre(new CountingReceiver);
+    grid->addPreHandler(pre.get());
+    CRefHandle<CEvent> event(new CEventMouseMove(5, 5));
+
+    // Taken by the pre-handler: the children never see it.
+    pre->take = true;
+    EXPECT_TRUE(grid->dispatch(CEventReceiver::ChildrenThenHandle, event.get()));
+    EXPECT_EQ(pre->seen, 1);
+    EXPECT_EQ(child->seen, 0);
+    // Passed on: the children get it after the pre-handler.
+    pre->take = false;
+    EXPECT_FALSE(grid->routeToChildren(CEventReceiver::ChildrenThenHandle, event.get()));
+    EXPECT_EQ(pre->seen, 2);
+    EXPECT_EQ(child->seen, 1);
+    grid->removePreHandler(pre.get());
+}
+
 TEST(GWGridNode, WritingTheNodeSavesTheWGridBesideTheScene) {
     WorldContent content;
     content.writeRoadTiles(20);
@@ -348,6 +430,37 @@ TEST(GWGridNode, WritingTheNodeSavesTheWGridBesideTheScene) {
     grid->writeProperties(bag);
     EXPECT_EQ(log.count("ERR: GWGridNode::saveWGridToFile(): MRXINSTANCE->getFileSystem() == 0"), 1u);
     EXPECT_FALSE(std::filesystem::exists(content.levelPath("wgrid.bin")));
+}
+
+TEST(GWGridNode, AGridFarOffTheBackgroundLaysNoTileOnTheRoadPicture) {
+    // Positions of a damaged file (1e30) lie beyond any int.
+    for (const float far : {1e30f, -1e30f, 3e9f}) {
+        SCOPED_TRACE(far);
+        WorldContent content;
+        content.writeRoadTiles(20);
+        content.writeWGrid(wgridBytes({{1, 1}}));
+        CRefHandle<BaseNode> level(
+            new BaseNode(CObjectName(content.stack.manager.get(), CStringW(u"Level")), nullptr, nullptr));
+        auto* background =
+            new SpriteNode(CObjectName(content.stack.manager.get(), CStringW(u"Bg")), level.get(), nullptr);
+        background->release();
+        background->setName(CName("Bg"));
+        background->setBounds({40.0f, 40.0f, 0.0f});
+        auto* grid = new GWGridNode(CObjectName(content.stack.manager.get(), CStringW(u"WGrid")), level.get(), nullptr);
+        grid->release();
+        grid->setPosition({far, far, 0.0f});
+        grid->setBounds({40.0f, 40.0f, 0.0f});
+        grid->setPathToRoadElements(CStringW(u"roads"));
+        grid->onLoaded();
+        CRefHandle<CPropertyBag> bag(new CPropertyBag);
+        grid->writeProperties(*bag);
+        CRefHandle<CPixelImage> picture =
+            content.stack.load<CPixelImage>(ContentTypeImage, content.levelFolder() + u"road.png");
+        ASSERT_TRUE(picture);
+        for (uint32_t y = 0; y < picture->height(); y += 5)
+            for (uint32_t x = 0; x < picture->width(); x += 5)
+                ASSERT_EQ(picture->pixelAt(x, y).alpha(), 0u) << x << "," << y;
+    }
 }
 
 TEST(GWGridNode, WritingTheNodeSavesTheRoadPictureOverTheBackground) {
