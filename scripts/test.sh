@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the test build (AddressSanitizer and
 # UndefinedBehaviorSanitizer, with the benchmarks compiled), runs every test,
-# cross-builds for Windows and runs there the tests of the code that differs
-# on Windows through wine, then gives each fuzz target a short bounded run.
+# checks the optimised build (scripts/release-check.sh), cross-builds for
+# Windows and runs there the tests of the code that differs on Windows
+# through wine, then gives each fuzz target a short bounded run.
 # Any failure or sanitizer report fails the run.
 #
 # Compiles go through ccache (cmake/Brindlemoor.cmake), by default in
@@ -41,6 +42,9 @@ stage "the tests"
 # does not finish fails the run.
 bash scripts/autoplay.sh build/test/tools/autoplay "$jobs"
 stage "the automatic player"
+# The optimised build: its benchmarks run once, its pictures match the tests'.
+bash scripts/release-check.sh
+stage "the optimised build's check"
 
 # The Windows build, cross-compiled, its tests run through wine.
 bash scripts/windows-test.sh
