@@ -350,7 +350,7 @@ protected:
         ASSERT_EQ(shot->width(), expected->width());
         ASSERT_EQ(shot->height(), expected->height());
         const uint32_t differing = sceneflow::differingPixels(*shot, *expected, 12);
-        EXPECT_LE(differing, kPictureDifferenceBudget) << screen;
+        EXPECT_LE(differing, pictureDifferenceBudget(shot->width(), shot->height())) << screen;
     }
 
     // Where the reference pictures of the screens are kept.

@@ -229,7 +229,7 @@ TEST_F(GameTest, StartsWithOpenGLShowsTheFirstSceneAndShutsDownCompletely) {
         CRefHandle<IContent> loaded(content->load(ContentTypeImage, CStringW(u"reference.png"), false));
         const auto* expected = dynamic_cast<const CPixelImage*>(loaded.get());
         ASSERT_NE(expected, nullptr);
-        EXPECT_LE(differingPixels(*shot, *expected, 12), kPictureDifferenceBudget);
+        EXPECT_LE(differingPixels(*shot, *expected, 12), pictureDifferenceBudget(shot->width(), shot->height()));
     }
 
     shutDown();

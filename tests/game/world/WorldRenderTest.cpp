@@ -145,7 +145,7 @@ protected:
         ASSERT_TRUE(expected);
         // Rasterisers may differ by a shade or an edge pixel here and there,
         // and the straight pieces by their few marks.
-        EXPECT_LE(differingPixels(*shot, *expected, 12), kPictureDifferenceBudget);
+        EXPECT_LE(differingPixels(*shot, *expected, 12), pictureDifferenceBudget(kWidth, kHeight));
     }
 
     WorldContent m_content;
