@@ -6,7 +6,8 @@
 #
 #   bash scripts/make-assets.sh            # rewrite assets/ (and the developer dictionaries
 #                                          # in assets_en/ and assets_ru/)
-#   bash scripts/make-assets.sh --check    # fail when they differ from a fresh run
+#   bash scripts/make-assets.sh --check    # fail when they differ from a fresh run, or when a
+#                                          # committed file there is made by none of them
 #
 # BM_TOOLS names a folder with atlaspack and fontbuild already built
 # (default: the release build's, built here when missing).
@@ -42,5 +43,14 @@ while IFS= read -r -d '' file; do
         status=1
     fi
 done < <(find "$fresh" -type f -print0)
+# A committed file under what the run owns that no source makes any more:
+# the real run deletes it.
+while IFS= read -r -d '' name; do
+    if [[ ! -e "$fresh/$name" ]]; then
+        echo "$name is made by no source in tools/assets (run scripts/make-assets.sh to delete it)" >&2
+        status=1
+    fi
+done < <("$python" tools/assets/make_assets.py --tools "$tools" --print-owned | tr '\n' '\0' |
+    xargs -0 git ls-files -z --)
 if [[ $status -eq 0 ]]; then echo "assets/ and the developer dictionaries match their sources."; fi
 exit $status

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the test build (AddressSanitizer and
 # UndefinedBehaviorSanitizer, with the benchmarks compiled), runs every test,
-# cross-builds for Windows and runs there the tests of the code that differs
-# on Windows through wine, then gives each fuzz target a short bounded run.
+# checks the optimised build (scripts/release-check.sh), cross-builds for
+# Windows and runs there the tests of the code that differs on Windows
+# through wine, then gives each fuzz target a short bounded run.
 # Any failure or sanitizer report fails the run.
 #
 # Compiles go through ccache (cmake/Brindlemoor.cmake), by default in
@@ -10,6 +11,13 @@
 # compiles only what changed. Each stage's time is printed at its end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# With it set, the picture comparisons write their references and pass
+# without comparing: a run that checks nothing must not pass as one that did.
+if [ -n "${BM_UPDATE_REFERENCES+set}" ]; then
+    echo "test.sh: BM_UPDATE_REFERENCES is set; unset it to run the checks (it only retakes pictures)" >&2
+    exit 1
+fi
 
 bash scripts/install-deps.sh
 jobs=$(nproc)
@@ -34,6 +42,9 @@ stage "the tests"
 # does not finish fails the run.
 bash scripts/autoplay.sh build/test/tools/autoplay "$jobs"
 stage "the automatic player"
+# The optimised build: its benchmarks run once, its pictures match the tests'.
+bash scripts/release-check.sh
+stage "the optimised build's check"
 
 # The Windows build, cross-compiled, its tests run through wine.
 bash scripts/windows-test.sh

@@ -113,8 +113,6 @@ wine reg add "HKLM\\$shell_folders" /v 'Common AppData' /t REG_EXPAND_SZ /d '%XD
 # none to take or drop them (two seconds for every shown window it destroys).
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$log" 2>&1
 
-# A second try for a test that fails: wine now and then fails to start a
-# process on a loaded machine.
-status=0
-ctest --preset windows -j "$jobs" --repeat until-pass:2 "${selection[@]}" "$@" || status=$?
-exit $status
+# Every test runs once: a test that fails or hangs under wine fails the
+# stage, so that a fault of our Win32 layer is never hidden by a second try.
+ctest --preset windows -j "$jobs" "${selection[@]}" "$@"

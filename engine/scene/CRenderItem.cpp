@@ -1,39 +1,90 @@
 #include "engine/scene/CRenderItem.h"
 
+#include <algorithm>
+
 namespace {
 
+// Empties `array` and keeps its buffer (clear would free it).
 template <class T> void empty(CArray<T>& array) {
     while (!array.empty())
         array.pop_back();
 }
 
+template <class T> void resize(CArray<T>& array, uint32_t size, const T& value) {
+    empty(array);
+    array.reserve(size);
+    for (uint32_t i = 0; i < size; ++i)
+        array.push_back(value);
+}
+
 } // namespace
+
+void sortRenderList(CArray<CRenderItem>& list) {
+    CRenderListSorter sorter;
+    sorter.sort(list);
+}
+
+void CRenderListSorter::rankTextures(const CArray<CRenderItem>& list) {
+    const uint32_t n = list.size();
+    uint32_t capacity = 16;
+    while (capacity < n * 2)
+        capacity *= 2;
+    resize(m_tableKeys, capacity, uintptr_t(0));
+    resize(m_tableRanks, capacity, 0u);
+    empty(m_rank);
+    m_rank.reserve(n);
+    uint32_t next = 0;
+    for (const CRenderItem& item : list) {
+        if (item.textureKey == 0) {
+            m_rank.push_back(next++);
+            continue;
+        }
+        // Fibonacci hashing of the key; the table is at most half full.
+        uint64_t hash = uint64_t(item.textureKey) * 0x9E3779B97F4A7C15ull;
+        uint32_t slot = uint32_t(hash >> 32) & (capacity - 1);
+        while (m_tableKeys[slot] != 0 && m_tableKeys[slot] != item.textureKey)
+            slot = (slot + 1) & (capacity - 1);
+        if (m_tableKeys[slot] == 0) {
+            m_tableKeys[slot] = item.textureKey;
+            m_tableRanks[slot] = next++;
+        }
+        m_rank.push_back(m_tableRanks[slot]);
+    }
+}
+
+bool CRenderListSorter::less(const CArray<CRenderItem>& list, uint32_t a, uint32_t b) const {
+    const float za = list[a].z;
+    const float zb = list[b].z;
+    if (za != zb)
+        return za < zb;
+    if (m_rank[a] != m_rank[b])
+        return m_rank[a] < m_rank[b];
+    return a < b;
+}
 
 void CRenderListSorter::sort(CArray<CRenderItem>& list) {
     m_reused = false;
     if (list.isSorted() || list.size() < 2)
         return;
     const uint32_t n = list.size();
+    rankTextures(list);
     if (repeatsLastOrder(list)) {
         m_reused = true;
     } else {
-        // The indices go through the same heap sort, compared by their
-        // items: the same steps as sorting the items themselves.
         empty(m_order);
         m_order.reserve(n);
-        for (uint32_t i = 0; i < n; ++i)
-            m_order.push_back(i);
-        heapSort(m_order.data(), n,
-                 [&list](uint32_t a, uint32_t b) { return renderItemLess(list[a], list[b]); });
-        empty(m_equalToNext);
-        m_equalToNext.reserve(n);
         m_valid = true;
-        for (uint32_t k = 0; k < n; ++k) {
-            const CRenderItem& item = list[m_order[k]];
-            if (item.z != item.z)
+        for (uint32_t i = 0; i < n; ++i) {
+            m_order.push_back(i);
+            if (list[i].z != list[i].z)
                 m_valid = false;
-            m_equalToNext.push_back(k + 1 < n && !renderItemLess(item, list[m_order[k + 1]]) ? 1 : 0);
         }
+        // Undefined depths make no strict order: they keep their places
+        // among the others as the heap sort leaves them.
+        if (m_valid)
+            std::sort(m_order.begin(), m_order.end(), [&](uint32_t a, uint32_t b) { return less(list, a, b); });
+        else
+            heapSort(m_order.data(), n, [&](uint32_t a, uint32_t b) { return less(list, a, b); });
     }
     empty(m_sorted);
     m_sorted.reserve(n);
@@ -49,16 +100,9 @@ bool CRenderListSorter::repeatsLastOrder(const CArray<CRenderItem>& list) const 
     if (!m_valid || m_order.size() != n)
         return false;
     for (uint32_t k = 0; k < n; ++k) {
-        const CRenderItem& item = list[m_order[k]];
-        if (item.z != item.z)
+        if (list[m_order[k]].z != list[m_order[k]].z)
             return false;
-        if (k + 1 == n)
-            break;
-        const CRenderItem& next = list[m_order[k + 1]];
-        if (renderItemLess(next, item))
-            return false;
-        const uint8_t equal = renderItemLess(item, next) ? 0 : 1;
-        if (equal != m_equalToNext[k])
+        if (k + 1 < n && !less(list, m_order[k], m_order[k + 1]))
             return false;
     }
     return true;

@@ -7,12 +7,13 @@
 class BaseNode;
 class CRect;
 
-// One entry of a frame's render list: the node to draw, a key that groups
-// nodes drawing with the same texture (0 for none), the node's depth (the z
-// translation of its absolute matrix) and the screen rectangle the node is
-// clipped to, or null. Items collected by a clipped group carry the group's
-// rectangle, which lives while the group draws them; the node's `render`
-// receives it.
+// One entry of a frame's render list: the node to draw, a key that tells the
+// texture the node draws with apart from others (0 for none), the node's
+// depth (the z translation of its absolute matrix) and the screen rectangle
+// the node is clipped to, or null. Items collected by a clipped group carry
+// the group's rectangle, which lives while the group draws them; the node's
+// `render` receives it. The key only says which items share a texture: its
+// value (an address) never decides an order.
 struct CRenderItem {
     BaseNode* node = nullptr;
     uintptr_t textureKey = 0;
@@ -20,25 +21,21 @@ struct CRenderItem {
     const CRect* clip = nullptr;
 };
 
-// Ascending depth; equal depths by ascending texture key.
-[[nodiscard]] inline bool renderItemLess(const CRenderItem& a, const CRenderItem& b) {
-    if (a.z != b.z)
-        return a.z < b.z;
-    return a.textureKey < b.textureKey;
-}
-
-// Sorts `list` by depth, then texture key, unless the list is already marked
-// sorted. The order of items equal in both is left to the sort.
-inline void sortRenderList(CArray<CRenderItem>& list) { list.sort(renderItemLess); }
+// Sorts a list collected in tree order for drawing: ascending depth; at one
+// depth the items of one texture together, so that the quad batch draws them
+// in one go, the textures in the order the tree first reaches them (an item
+// without a texture counts as one of its own), and the items of one texture
+// in tree order. Every item has its own place in that order, so the result
+// depends on the tree alone, never on where textures were allocated or on
+// the sort's steps. Skipped when the list is already marked sorted.
+void sortRenderList(CArray<CRenderItem>& list);
 
 // Sorts a frame's render list exactly as sortRenderList does, and skips the
-// work when it would repeat the last sort. The heap sort's every step is
-// decided by how items compare, so when a list of last time's length,
-// taken in last time's sorted order, ascends with equal neighbours at the
-// same places, each comparison comes out as it did then and the sort moves
-// the items as it did then: the order found last time is applied instead.
-// A list with an undefined depth (NaN) is always sorted afresh. Keeps its
-// arrays between frames: a list of steady length allocates nothing.
+// sort when the order found last time still holds: a list of last time's
+// length that, taken in last time's order, strictly ascends by the keys
+// above has only that one sorted order. A list with an undefined depth (NaN)
+// is always sorted afresh. Keeps its arrays between frames: a list of steady
+// length allocates nothing.
 class CRenderListSorter {
 public:
     void sort(CArray<CRenderItem>& list);
@@ -46,12 +43,19 @@ public:
     [[nodiscard]] bool reusedOrder() const { return m_reused; }
 
 private:
+    // Gives each item the rank of its texture: the textures numbered in the
+    // order the list first reaches them.
+    void rankTextures(const CArray<CRenderItem>& list);
+    [[nodiscard]] bool less(const CArray<CRenderItem>& list, uint32_t a, uint32_t b) const;
     [[nodiscard]] bool repeatsLastOrder(const CArray<CRenderItem>& list) const;
 
     // Index in the list of the item at each sorted position.
     CArray<uint32_t> m_order;
-    // Whether the item at each sorted position equals the next one.
-    CArray<uint8_t> m_equalToNext;
+    // The texture rank of each item of the list.
+    CArray<uint32_t> m_rank;
+    // An open-addressed table from texture key to rank (0 marks a free slot).
+    CArray<uintptr_t> m_tableKeys;
+    CArray<uint32_t> m_tableRanks;
     CArray<CRenderItem> m_sorted;
     bool m_valid = false;
     bool m_reused = false;

@@ -60,6 +60,11 @@ FIXTURE_LEVEL = "tests/game/world/data/level1"
 FIXTURE_SOURCE = "tests/game/world/data/level1.txt"
 
 
+def owned_paths():
+    """The files and folders (under the root) that a run deletes and makes again."""
+    return ["assets_en", "assets_ru", FIXTURE_LEVEL] + [os.path.join("assets", owned) for owned in OWNED]
+
+
 def save(img, path):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     img.save(path, optimize=True)
@@ -140,7 +145,13 @@ def main():
     parser.add_argument("--root", default=os.path.join(os.path.dirname(__file__), "..", ".."))
     parser.add_argument("--check-renders", action="store_true",
                         help="fail when a render or a piece of music is older than its source instead of making it")
+    parser.add_argument("--print-owned", action="store_true",
+                        help="print the paths a run deletes and makes again, one a line, and stop")
     args = parser.parse_args()
+    if args.print_owned:
+        for name in owned_paths():
+            print(name)
+        return
     level_voices = {number: voices.hint_keys([level.tutorial()] + [levels.tutorial_xml(hints) for hints in
                                                                    level.group_tutorials.values()])
                     for number, level in levels.sources().items()}
@@ -160,7 +171,7 @@ def main():
     music.copy_to(kept_music.name)
     kept_voices = tempfile.TemporaryDirectory()
     voices.keep(kept_voices.name)
-    for name in ["assets_en", "assets_ru", FIXTURE_LEVEL] + [os.path.join("assets", owned) for owned in OWNED]:
+    for name in owned_paths():
         path = os.path.join(root, name)
         if os.path.isdir(path):
             shutil.rmtree(path)

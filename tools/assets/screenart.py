@@ -294,15 +294,18 @@ HQ_HORIZON = 300
 HQ_GROUND_LIT = 255
 
 # Each part: its number in hq.pov, the box its layer covers on the screen and
-# the box where it is clicked. The garden comes first, so that what stands
-# before its beds (the porch's urns) is drawn over them.
+# the box where it is clicked. The layers are drawn in the order below, each
+# over those before it where their boxes meet, so a part comes after every
+# part it stands before: the boiler's platform goes behind the garden's
+# bush, the bell behind the clock's roof, the garden's beds behind the
+# porch's urns.
 HQ_NUMBERS = {"Boiler": 1, "Porch": 2, "Clock": 3, "Bell": 4, "Flag": 5, "Garden": 6}
 HQ_PARTS = {
-    "Garden": (213, 344, 582, 299),
     "Boiler": (651, 139, 181, 316),
+    "Bell": (344, 164, 118, 190),
+    "Garden": (213, 344, 582, 299),
     "Porch": (523, 302, 219, 307),
     "Clock": (420, 201, 245, 156),
-    "Bell": (344, 164, 118, 190),
     "Flag": (563, 18, 91, 211),
 }
 HQ_HITS = {

@@ -12,6 +12,7 @@
 #include "engine/video/OpenGLDriver.h"
 #include "tests/engine/nodes/NodesTestSupport.h"
 #include "tests/engine/video/DriverTestSupport.h"
+#include "tests/support/PictureBudget.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -79,6 +80,5 @@ void GLSceneFixture::expectMatchesReference(CPixelImage* shot, const char* refer
     IContent* loaded = m_manager->load(ContentTypeImage, CStringW(copy.c_str()), false);
     CRefHandle<CPixelImage> expected(dynamic_cast<CPixelImage*>(loaded));
     ASSERT_TRUE(expected);
-    // Rasterisers may differ by a shade or an edge pixel here and there.
-    EXPECT_LE(differingPixels(*shot, *expected, 12), uint32_t(m_width * m_height / 200));
+    EXPECT_LE(differingPixels(*shot, *expected, 12), pictureDifferenceBudget(m_width, m_height));
 }

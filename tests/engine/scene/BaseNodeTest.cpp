@@ -524,7 +524,7 @@ TEST(BaseNode, CollectsRenderItemsAndDrawsAClippedGroupInsideItsScissor) {
     const std::array<CVector2d, 4> corners = {CVector2d(0, 0), CVector2d(1, 0), CVector2d(1, 1), CVector2d(0, 1)};
     driver->quadBatch()->addQuad(&material, corners, corners, 0.0f, CColor(0xFFFFFFFF));
     group->render(driver.get(), 0);
-    EXPECT_THAT(order, ElementsAre("render s2", "render s3", "render s1")) << "by depth, then texture";
+    EXPECT_THAT(order, ElementsAre("render s2", "render s1", "render s3")) << "by depth, then tree order";
     EXPECT_THAT(driver->calls(),
                 ElementsAre(Call::ApplyMaterial, Call::DrawPrimitives, Call::SetScissorRect, Call::EnableScissor,
                             Call::ApplyMaterial, Call::DrawPrimitives, Call::EnableScissor));

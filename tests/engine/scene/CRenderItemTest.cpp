@@ -13,19 +13,30 @@
 
 using ::testing::ElementsAre;
 
-TEST(CRenderItem, SortsByDepthThenTexture) {
-    CArray<CRenderItem> list;
-    const CRenderItem items[] = {{nullptr, 7, 2.0f}, {nullptr, 3, 1.0f},  {nullptr, 9, 2.0f},
-                                 {nullptr, 1, 2.0f}, {nullptr, 5, -1.0f}, {nullptr, 2, 1.0f}};
-    for (const CRenderItem& item : items)
-        list.push_back(item);
-    EXPECT_FALSE(list.isSorted());
-    sortRenderList(list);
-    EXPECT_TRUE(list.isSorted());
-    std::vector<std::string> order;
-    for (const CRenderItem& item : list)
-        order.push_back(std::to_string(int(item.z)) + "/" + std::to_string(item.textureKey));
-    EXPECT_THAT(order, ElementsAre("-1/5", "1/2", "1/3", "2/1", "2/7", "2/9"));
+TEST(CRenderItem, SortsByDepthThenTexturesInTreeOrderWhateverTheirAddresses) {
+    // Items in tree order, told apart by their clips; the keys stand for
+    // texture addresses, and a second run gives the same textures other ones.
+    CRect rects[7];
+    const struct {
+        float z;
+        uintptr_t key;
+        uintptr_t otherKey;
+    } items[] = {{1, 20, 5}, {1, 10, 50}, {0, 0, 0}, {1, 20, 5}, {1, 0, 0}, {1, 10, 50}, {0, 10, 50}};
+    for (bool other : {false, true}) {
+        SCOPED_TRACE(other ? "other addresses" : "first addresses");
+        CArray<CRenderItem> list;
+        for (size_t i = 0; i < std::size(items); ++i)
+            list.push_back(CRenderItem{nullptr, other ? items[i].otherKey : items[i].key, items[i].z, &rects[i]});
+        EXPECT_FALSE(list.isSorted());
+        sortRenderList(list);
+        EXPECT_TRUE(list.isSorted());
+        std::string order;
+        for (const CRenderItem& item : list)
+            order += char('a' + (item.clip - rects));
+        // Depth 0: g's texture comes before c, which has none; depth 1: a's
+        // texture (a, d), then b's (b, f), then e.
+        EXPECT_EQ(order, "gcadbfe");
+    }
 }
 
 namespace {
@@ -39,12 +50,14 @@ struct SorterFrame {
 
 } // namespace
 
-TEST(CRenderItem, SorterOrdersEachFrameAsTheHeapSortAndReusesOnlyARepeatedOrder) {
+TEST(CRenderItem, SorterOrdersEachFrameAsTheListSortAndReusesOnlyARepeatedOrder) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const SorterFrame frames[] = {
         {"first frame", {{2, 7}, {1, 3}, {2, 9}, {2, 1}, {-1, 5}, {1, 2}, {2, 7}, {0, 0}}, false},
         {"the same list", {{2, 7}, {1, 3}, {2, 9}, {2, 1}, {-1, 5}, {1, 2}, {2, 7}, {0, 0}}, true},
-        {"depths move, order and ties kept", {{3, 7}, {1, 3}, {3, 9}, {3, 1}, {-4, 5}, {1, 2}, {3, 7}, {0.5f, 0}}, true},
+        {"depths move, order and ties kept",
+         {{3, 7}, {1, 3}, {3, 9}, {3, 1}, {-4, 5}, {1, 2}, {3, 7}, {0.5f, 0}},
+         true},
         {"two items swap places", {{3, 7}, {1, 3}, {3, 9}, {3, 1}, {-4, 5}, {1, 2}, {3, 7}, {2, 0}}, false},
         {"a tie comes apart", {{3, 7}, {1, 3}, {3, 9}, {3, 1}, {-4, 5}, {1, 2}, {3.5f, 7}, {2, 0}}, false},
         {"a tie forms", {{3, 7}, {1, 3}, {3, 9}, {3, 1}, {-4, 5}, {1, 2}, {3, 7}, {2, 0}}, false},
@@ -52,7 +65,9 @@ TEST(CRenderItem, SorterOrdersEachFrameAsTheHeapSortAndReusesOnlyARepeatedOrder)
         {"unchanged again", {{3, 7}, {1, 3}, {3, 9}, {3, 1}, {-4, 5}, {1, 2}, {3, 8}, {2, 0}}, true},
         {"one item more", {{3, 7}, {1, 3}, {3, 9}, {3, 1}, {-4, 5}, {1, 2}, {3, 8}, {2, 0}, {0, 4}}, false},
         {"an undefined depth", {{3, 7}, {1, 3}, {nan, 9}, {3, 1}, {-4, 5}, {1, 2}, {3, 8}, {2, 0}, {0, 4}}, false},
-        {"the same undefined depth", {{3, 7}, {1, 3}, {nan, 9}, {3, 1}, {-4, 5}, {1, 2}, {3, 8}, {2, 0}, {0, 4}}, false},
+        {"the same undefined depth",
+         {{3, 7}, {1, 3}, {nan, 9}, {3, 1}, {-4, 5}, {1, 2}, {3, 8}, {2, 0}, {0, 4}},
+         false},
         {"all equal", {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}, false},
         {"all equal again", {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}, true},
     };

@@ -34,6 +34,7 @@
 #include "game/app/GGameApplication.h"
 #include "game/app/main/GGameClasses.h"
 #include "tests/game/app/SceneFlowFixture.h"
+#include "tests/support/PictureBudget.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -349,8 +350,7 @@ protected:
         ASSERT_EQ(shot->width(), expected->width());
         ASSERT_EQ(shot->height(), expected->height());
         const uint32_t differing = sceneflow::differingPixels(*shot, *expected, 12);
-        // Rasterisers may differ by a shade or an edge pixel here and there.
-        EXPECT_LE(differing, shot->width() * shot->height() / 200) << screen;
+        EXPECT_LE(differing, pictureDifferenceBudget(shot->width(), shot->height())) << screen;
     }
 
     // Where the reference pictures of the screens are kept.

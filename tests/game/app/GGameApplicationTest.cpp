@@ -34,6 +34,7 @@
 #include "tests/game/app/SceneFlowFixture.h"
 #include "tests/support/CRecordingGraphicsDriver.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/PictureBudget.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -228,8 +229,7 @@ TEST_F(GameTest, StartsWithOpenGLShowsTheFirstSceneAndShutsDownCompletely) {
         CRefHandle<IContent> loaded(content->load(ContentTypeImage, CStringW(u"reference.png"), false));
         const auto* expected = dynamic_cast<const CPixelImage*>(loaded.get());
         ASSERT_NE(expected, nullptr);
-        // Rasterisers may differ by a shade or an edge pixel here and there.
-        EXPECT_LE(differingPixels(*shot, *expected, 12), shot->width() * shot->height() / 500);
+        EXPECT_LE(differingPixels(*shot, *expected, 12), pictureDifferenceBudget(shot->width(), shot->height()));
     }
 
     shutDown();

@@ -15,6 +15,7 @@
 #include "engine/video/IGraphicsDriver.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/main/GGameClasses.h"
+#include "tests/support/PictureBudget.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -204,8 +205,7 @@ protected:
         CRefHandle<IContent> loaded(content->load(ContentTypeImage, CStringW(copy.c_str()), false));
         const auto* expected = dynamic_cast<const CPixelImage*>(loaded.get());
         ASSERT_NE(expected, nullptr);
-        // Rasterisers may differ by a shade or an edge pixel here and there.
-        EXPECT_LE(differingPixels(*shot, *expected, 12), shot->width() * shot->height() / 500);
+        EXPECT_LE(differingPixels(*shot, *expected, 12), pictureDifferenceBudget(shot->width(), shot->height()));
     }
 
     TempDir m_dir;

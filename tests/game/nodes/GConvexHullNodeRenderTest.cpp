@@ -19,6 +19,7 @@
 #include "tests/engine/video/DriverTestSupport.h"
 #include "tests/engine/video/GLDriverTestSupport.h"
 #include "tests/engine/video/GLTestContext.h"
+#include "tests/support/PictureBudget.h"
 #include "tests/support/TestSupport.h"
 #include "tools/atlas/AtlasPacker.h"
 
@@ -102,8 +103,7 @@ protected:
         }
         CRefHandle<CPixelImage> expected = readPngFile(reference);
         ASSERT_TRUE(expected) << "Missing reference picture " << reference;
-        // Rasterisers may differ by a shade or an edge pixel here and there.
-        EXPECT_LE(differingPixels(shot, *expected, 12), uint32_t(kWidth * kHeight / 200));
+        EXPECT_LE(differingPixels(shot, *expected, 12), pictureDifferenceBudget(kWidth, kHeight));
     }
 
     CRefHandle<CGLTestContext> m_context;

@@ -34,6 +34,7 @@
 #include "tests/engine/video/GLTestContext.h"
 #include "tests/game/world/StandInLevel.h"
 #include "tests/game/world/WorldTestSupport.h"
+#include "tests/support/PictureBudget.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -144,7 +145,7 @@ protected:
         ASSERT_TRUE(expected);
         // Rasterisers may differ by a shade or an edge pixel here and there,
         // and the straight pieces by their few marks.
-        EXPECT_LE(differingPixels(*shot, *expected, 12), uint32_t(kWidth * kHeight / 200));
+        EXPECT_LE(differingPixels(*shot, *expected, 12), pictureDifferenceBudget(kWidth, kHeight));
     }
 
     WorldContent m_content;

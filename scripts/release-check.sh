@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The optimised build the benchmarks use, checked as CI checks the test build:
+#
+#   bash scripts/release-check.sh
+#
+# Each benchmark runs once, briefly (no timing is judged: a benchmark that
+# stops with an error or a crash fails the run), and the screens' scripted
+# runs between the levels draw there what their reference pictures show, so
+# a difference of the optimised build in what the player sees fails as well.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+cmake --preset release-check >/dev/null
+mapfile -t benches < <(sed -n 's/^bm_add_bench(\([a-z_]*\) .*/\1/p' bench/CMakeLists.txt)
+cmake --build --preset release-check -j "$jobs" --target test_game_screens "${benches[@]}"
+
+status=0
+for bench in "${benches[@]}"; do
+    log="build/release-check/$bench.log"
+    # The long benchmark of a level's memory plays one minute of the town.
+    if ! BM_LEVEL_MINUTES=1 "build/release-check/bench/$bench" --benchmark_min_time=0.001 >"$log" 2>&1 ||
+        grep -q "ERROR OCCURRED" "$log"; then
+        tail -n 30 "$log"
+        echo "release-check: $bench failed" >&2
+        status=1
+    fi
+done
+
+ctest --preset release-check -j "$jobs" -R '^screens\.BetweenLevels\.' || status=1
+exit $status
