@@ -1,0 +1,285 @@
+// What a player hears of the menu: the real game, run headless on a clock the
+// test moves, plays its menu music through OpenAL into a file (OpenAL Soft's
+// wave writer), and the file is read as it grows.
+
+#include "engine/core/CEngineCreationParams.h"
+#include "engine/core/CObjectName.h"
+#include "engine/device/CSdlDevice.h"
+#include "engine/sound/COpenALAudioDevice.h"
+#include "engine/sound/ISoundInstance.h"
+#include "engine/video/CNullGraphicsDriver.h"
+#include "tests/engine/sound/SoundTestSupport.h"
+#include "tests/game/app/FrontEndRunFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What OpenAL Soft's wave writer put in its file, whose frames are
+// interleaved 32-bit floats. While the device is open the header's sizes are
+// placeholders; they are filled in when it closes.
+struct Recording {
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    uint64_t frames = 0;
+    // The first channel of the last frames asked for.
+    std::vector<float> tail;
+    bool closed = false;
+};
+
+uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
+
+// The recording at `path` so far, with its last `tailFrames` frames (all of
+// them when 0); nothing while it is not (yet) a float WAV file.
+std::optional<Recording> readRecording(const fs::path& path, uint64_t tailFrames) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> header(256);
+    if (!in.read(reinterpret_cast<char*>(header.data()), std::streamsize(header.size())))
+        return std::nullopt;
+    in.seekg(0, std::ios::end);
+    const uint64_t fileSize = uint64_t(in.tellg());
+    if (std::memcmp(header.data(), "RIFF", 4) != 0 || std::memcmp(&header[8], "WAVE", 4) != 0)
+        return std::nullopt;
+    Recording recording;
+    uint32_t tag = 0;
+    uint32_t bits = 0;
+    for (size_t at = 12; at + 8 <= header.size();) {
+        const uint32_t size = le32(&header[at + 4]);
+        const size_t body = at + 8;
+        if (std::memcmp(&header[at], "data", 4) == 0) {
+            if (tag != 3 || bits != 32 || recording.channels == 0)
+                return std::nullopt;
+            const uint64_t frameBytes = 4 * recording.channels;
+            recording.frames = std::min<uint64_t>(size, fileSize - body) / frameBytes;
+            recording.closed = size != 0xFFFFFFFFu && le32(&header[4]) == fileSize - 8;
+            const uint64_t count = tailFrames ? std::min(tailFrames, recording.frames) : recording.frames;
+            std::vector<float> frames(count * recording.channels);
+            in.seekg(std::streamoff(body + (recording.frames - count) * frameBytes));
+            if (!in.read(reinterpret_cast<char*>(frames.data()), std::streamsize(frames.size() * 4)))
+                return std::nullopt;
+            for (uint64_t i = 0; i < count; ++i)
+                recording.tail.push_back(frames[i * recording.channels]);
+            return recording;
+        }
+        if (size > header.size() - body)
+            break;
+        if (std::memcmp(&header[at], "fmt ", 4) == 0 && size >= 16) {
+            tag = le16(&header[body]);
+            recording.channels = le16(&header[body + 2]);
+            recording.rate = le32(&header[body + 4]);
+            bits = le16(&header[body + 14]);
+            if (tag == 0xFFFE && size >= 26)
+                tag = le16(&header[body + 24]); // the sub-format's tag
+        }
+        at = body + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
+// The amplitude of the `frequency` part of `samples`, through a Hann window:
+// a window holding no whole number of the tone's periods leaks next to
+// nothing of the tone into the frequencies the other checks look at.
+double toneAmplitude(const float* samples, size_t count, uint32_t rate, double frequency) {
+    double re = 0;
+    double im = 0;
+    double weights = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const double weight = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(count));
+        const double phase = 2 * std::numbers::pi * frequency * double(i) / rate;
+        re += weight * samples[i] * std::cos(phase);
+        im += weight * samples[i] * std::sin(phase);
+        weights += weight;
+    }
+    return weights == 0 ? 0 : 2 * std::hypot(re, im) / weights;
+}
+
+// The median of that amplitude over the tenths of a second of `samples`: the
+// level a tone holds, whatever a moment's gap or seam in it.
+double toneLevel(const std::vector<float>& samples, uint32_t rate, double frequency) {
+    const size_t window = rate / 10;
+    std::vector<double> levels;
+    for (size_t at = 0; window > 0 && at + window <= samples.size(); at += window)
+        levels.push_back(toneAmplitude(&samples[at], window, rate, frequency));
+    if (levels.empty())
+        return 0;
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+    return levels[levels.size() / 2];
+}
+
+// The loudest of the 2nd to 5th harmonics of `frequency` in `samples`: what
+// clipping of the tone anywhere on its way (a decoder, a gain, the mix)
+// puts beside it, the 3rd harmonic first.
+double harmonicsLevel(const std::vector<float>& samples, uint32_t rate, double frequency) {
+    double loudest = 0;
+    for (int harmonic = 2; harmonic <= 5; ++harmonic)
+        loudest = std::max(loudest, toneLevel(samples, rate, harmonic * frequency));
+    return loudest;
+}
+
+// The amplitude at `frequency` of the left side of `wav` looped at `gain`
+// through a loopback device of the same OpenAL as the game's: how loud a
+// sound at that gain comes out, panned as OpenAL pans it.
+double amplitudeThroughOpenAL(const std::vector<uint8_t>& wav, float gain, double frequency) {
+    CRefHandle<COpenALAudioDevice> device = makeLoopbackDevice();
+    if (!device)
+        return 0;
+    // Decoded whole, so that it plays with no update step to feed it.
+    device->setStreamingThreshold(0xFFFFFFFFu);
+    CRefHandle<IReadableFile> file = memoryFile(wav, "tone.wav");
+    CRefHandle<ISoundInstance> sound(device->createSound(file.get(), CObjectName()));
+    if (!sound)
+        return 0;
+    sound->setVolume(gain);
+    sound->setLooping(true);
+    EXPECT_TRUE(sound->play());
+    settle(device.get());
+    const std::vector<int16_t> mixed = render(device.get(), 44100);
+    std::vector<float> left;
+    for (size_t i = 0; i < mixed.size(); i += 2)
+        left.push_back(float(mixed[i]) / 32768);
+    return toneLevel(left, 44100, frequency);
+}
+
+// The window device with the null video driver in place of OpenGL and
+// Direct3D: what is heard needs no drawing.
+class NullVideoDevice final : public CSdlDevice {
+public:
+    using CSdlDevice::CSdlDevice;
+
+protected:
+    ~NullVideoDevice() override = default;
+    [[nodiscard]] IGraphicsDriver* makeOpenGLDriver() override {
+        return createNullDriver(getCreationParams(), getFileSystem(), getClock());
+    }
+    [[nodiscard]] IGraphicsDriver* makeDirect3D9Driver() override { return nullptr; }
+    [[nodiscard]] IGraphicsDriver* makeDirect3D8Driver() override { return nullptr; }
+};
+
+// The real game on a clock the test moves, playing into OpenAL Soft's wave
+// writer. The logos are left out: they only put off the menu.
+class MenuMusic : public frontend::FrontEndRun {
+protected:
+    void SetUp() override {
+        FrontEndRun::SetUp();
+        m_dir.write("assets/logos/Logos.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Logos>\n</Logos>\n");
+        // Read by OpenAL Soft when the process first uses it, which is later.
+        const fs::path settings = m_dir.write("alsoft.ini", "[wave]\nfile=" + heard().generic_string() + "\n");
+        setEnvironmentVariable("ALSOFT_DRIVERS", "wave");
+        setEnvironmentVariable("ALSOFT_CONF", settings.string());
+    }
+
+    GGameApplication* startHeadless() {
+        m_device.reset(new NullVideoDevice(CEngineCreationParams(), m_time.get()));
+        setEngineInstance(m_device.get());
+        GGameOptions options;
+        options.registerStartClasses = &registerStartClasses;
+        options.registerAllClasses = &registerAllGameClasses;
+        m_game = new GGameApplication(options);
+        return m_game;
+    }
+
+    // Steps the game, a few milliseconds of real time apart, while the wave
+    // writer records in real time, until `done(recording)` holds, for a
+    // minute at most; the last recording read.
+    template <class Done> std::optional<Recording> stepUntilHeard(uint64_t tailFrames, Done done) {
+        std::optional<Recording> recording;
+        for (int i = 0; i < 3000; ++i) {
+            for (int j = 0; j < 5; ++j) {
+                if (!step())
+                    return recording;
+                std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            }
+            recording = readRecording(heard(), tailFrames);
+            if (recording && done(*recording))
+                return recording;
+        }
+        return recording;
+    }
+
+    [[nodiscard]] fs::path heard() const { return m_dir.path() / "heard.wav"; }
+};
+
+} // namespace
+
+// A player hears the menu music. The menu music's files give way to a tone
+// of known level: it comes out at the level of the cue's volume times a new
+// player's music volume, as a clean tone (nothing at the frequencies
+// clipping adds), nothing reaches full scale, and the file is closed whole
+// when the game ends.
+TEST_F(MenuMusic, PlaysAtItsLevelThroughOpenALUnclipped) {
+    const fs::path pack = m_dir.path() / "assets/sounds/SoundPack.xml";
+    const std::vector<uint8_t> bytes = readAllBytes(pack);
+    std::string text(bytes.begin(), bytes.end());
+    for (const std::string file : {"MenuMusic.ogg", "MenuMusic2.ogg"}) {
+        const size_t at = text.find("\"" + file + "\"");
+        ASSERT_NE(at, std::string::npos) << file;
+        text.replace(at + 1, file.size(), "KnownTone.wav");
+    }
+    (void)m_dir.write("assets/sounds/SoundPack.xml", text);
+    // Three seconds of 441 Hz at half of full scale: a whole number of
+    // periods, so that it loops without a seam.
+    constexpr double frequency = 441;
+    std::vector<int16_t> samples(3 * 44100);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(std::lround(0.5 * 32767 * std::sin(2 * std::numbers::pi * frequency * double(i) / 44100)));
+    const std::vector<uint8_t> tone = pcm16Wav(1, 44100, samples);
+    (void)m_dir.write("assets/sounds/KnownTone.wav", tone);
+    // The cue's volume, 0.7, times a new player's music volume, 40%.
+    const double expected = amplitudeThroughOpenAL(tone, 0.7f * 0.4f, frequency);
+    ASSERT_GT(expected, 0.05);
+
+    GGameApplication* game = startHeadless();
+    ASSERT_TRUE(game->init(CStringW()));
+    // A first start: the menu, with the naming of a new player over it. Its
+    // music fades in over two seconds of the game's clock.
+    ASSERT_TRUE(settleOn("SelectPlayerInputNameScene", 2500));
+
+    // What the wave writer records from then on: the last half second loud
+    // once the fade has reached the file, then a second more of the tone.
+    std::optional<Recording> recording = stepUntilHeard(24000, [&](const Recording& heard) {
+        return heard.frames >= heard.rate / 2 && toneLevel(heard.tail, heard.rate, frequency) > 0.9 * expected;
+    });
+    ASSERT_TRUE(recording) << "nothing recorded in " << heard().string();
+    ASSERT_GT(toneLevel(recording->tail, recording->rate, frequency), 0.9 * expected)
+        << "no tone of the menu music at " << expected << " in " << heard().string() << " (" << recording->frames
+        << " frames)";
+    const uint64_t before = recording->frames;
+    const uint32_t rate = recording->rate;
+    recording = stepUntilHeard(rate, [&](const Recording& heard) { return heard.frames >= before + rate; });
+    ASSERT_TRUE(recording && recording->frames >= before + rate);
+    EXPECT_NEAR(toneLevel(recording->tail, rate, frequency), expected, 0.05 * expected);
+    // The tone, not some other sound of that loudness: half as high again,
+    // the mix holds next to nothing.
+    EXPECT_LT(toneLevel(recording->tail, rate, 1.5 * frequency), 0.01 * expected);
+    // Unclipped: a tone cut flat at any stage gains odd harmonics; at the
+    // 3rd, a fifth of its level when cut to half its height, a hundredth
+    // when cut by a twentieth, a thousandth when cut by a hundredth.
+    EXPECT_LT(harmonicsLevel(recording->tail, rate, frequency), 0.001 * expected);
+
+    game->release();
+    m_game = nullptr;
+    m_device.reset();
+    recording = readRecording(heard(), 0);
+    ASSERT_TRUE(recording);
+    EXPECT_TRUE(recording->closed) << "the sound device was not closed";
+    float peak = 0;
+    for (const float sample : recording->tail)
+        peak = std::max(peak, std::abs(sample));
+    EXPECT_LT(peak, 1.0f) << "the mix reached full scale";
+}
