@@ -73,8 +73,8 @@ void appendLe16(std::vector<uint8_t>& out, uint32_t value);
 void appendLe32(std::vector<uint8_t>& out, uint32_t value);
 [[nodiscard]] std::vector<int16_t> toSamples16(const std::vector<uint8_t>& bytes);
 
-// Playing through OpenAL (OpenALTestSupport.cpp; the Windows build has no
-// OpenAL) and measuring what it mixed.
+// Playing through OpenAL (OpenALTestSupport.cpp) and measuring what it
+// mixed.
 
 // A loopback device mixing stereo 16-bit at 44100 Hz, without update thread
 // unless asked; the test fails when none can be made.
