@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries the engine and its tests link for 64-bit
 # Windows, as static archives, from Debian's source packages (libpng,
-# libjpeg-turbo, libogg, libvorbis, pugixml, OpenAL Soft) and from Debian's
-# GoogleTest sources, into one prefix:
+# libjpeg-turbo, libogg, libvorbis, pugixml), OpenAL Soft's upstream tarball
+# as a later Debian release carries it, and Debian's GoogleTest sources, into
+# one prefix:
 #
 #   bash scripts/windows-deps.sh [PREFIX]     (default build/windows-deps, see below)
 #
@@ -97,27 +98,46 @@ for package in libpng1.6 libjpeg-turbo libogg libvorbis pugixml; do
     fetch "$package"
 done
 
-# OpenAL Soft. Debian 12's source package of it cannot be fetched (its files
-# are gone from the archive), but the upstream tarball of the next release's
-# version is there: apt fetches it, and fails on the missing .dsc and Debian
-# tarball, so the tarball is taken by its checksum.
+# OpenAL Soft, pinned by its upstream version and the checksum of its
+# upstream tarball. Debian 12's source package of it cannot be fetched (its
+# files are gone from the archive), but a later Debian release carries that
+# version's upstream tarball (its own .dsc and Debian tarball may be gone),
+# whichever Debian revision it has. The archive's releases are looked
+# through, newest stable first, for a source package of that upstream
+# version; the tarball it names is fetched alone and checked.
 openal_version=1.24.2
 openal_tarball=openal-soft_$openal_version.orig.tar.gz
 openal_sha256=7efd383d70508587fbc146e4c508771a2235a5fc8ae05bf6fe721c20a348bd7c
-mkdir -p "$work/apt-next/lists/partial" "$work/download/openal-soft" "$work/src/openal-soft"
-awk '$3 !~ /-/ { print "deb-src " $2 " trixie main" }' "$work/apt/sources.list" >"$work/apt-next/sources.list"
-apt_next_options=(-o "Dir::Etc::SourceList=$work/apt-next/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
-    -o "Dir::State::Lists=$work/apt-next/lists" -o "Debug::NoLocking=1" -o "APT::Sandbox::User=root")
-apt-get "${apt_next_options[@]}" update >"$work/apt-next-update.log" 2>&1 || {
-    cat "$work/apt-next-update.log"
+mkdir -p "$work/download/openal-soft" "$work/src/openal-soft"
+openal_uri=""
+for suite in stable oldstable testing unstable; do
+    lists="$work/apt-$suite"
+    mkdir -p "$lists/lists/partial"
+    awk -v suite="$suite" '$3 !~ /-/ { print "deb-src " $2 " " suite " main" }' "$work/apt/sources.list" \
+        >"$lists/sources.list"
+    suite_options=(-o "Dir::Etc::SourceList=$lists/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
+        -o "Dir::State::Lists=$lists/lists" -o "Debug::NoLocking=1" -o "APT::Sandbox::User=root")
+    apt-get "${suite_options[@]}" update >>"$work/openal-soft-search.log" 2>&1 || continue
+    for version in $(apt-cache "${suite_options[@]}" showsrc openal-soft 2>>"$work/openal-soft-search.log" |
+        awk '$1 == "Version:" { print $2 }'); do
+        upstream=${version#*:}
+        [ "${upstream%-*}" = "$openal_version" ] || continue
+        openal_uri=$(apt-get "${suite_options[@]}" source --print-uris "openal-soft=$version" 2>>"$work/openal-soft-search.log" |
+            awk -v name="$openal_tarball" '$2 == name { gsub("\047", "", $1); print $1; exit }')
+        [ -n "$openal_uri" ] && break
+    done
+    [ -n "$openal_uri" ] && break
+done
+[ -n "$openal_uri" ] || {
+    cat "$work/openal-soft-search.log"
+    echo "No Debian release in the archive carries OpenAL Soft $openal_version"
     exit 1
 }
-(cd "$work/download/openal-soft" &&
-    apt-get "${apt_next_options[@]}" source --download-only "openal-soft=1:$openal_version-1" \
-        >"$work/openal-soft-download.log" 2>&1) || true
-echo "$openal_sha256  $work/download/openal-soft/$openal_tarball" | sha256sum --check --quiet || {
+/usr/lib/apt/apt-helper -o "APT::Sandbox::User=root" download-file "$openal_uri" \
+    "$work/download/openal-soft/$openal_tarball" "SHA256:$openal_sha256" >"$work/openal-soft-download.log" 2>&1 || true
+echo "$openal_sha256  $work/download/openal-soft/$openal_tarball" | sha256sum --check --status 2>/dev/null || {
     cat "$work/openal-soft-download.log"
-    echo "OpenAL Soft $openal_version could not be fetched"
+    echo "OpenAL Soft $openal_version could not be fetched from $openal_uri, or is not the one pinned here"
     exit 1
 }
 tar -xzf "$work/download/openal-soft/$openal_tarball" -C "$work/src/openal-soft" --strip-components=1

@@ -5,11 +5,11 @@
 #   bash scripts/windows-test.sh [ctest arguments...]
 #
 # Only the tests of the code that is not the same on both systems are built
-# and run: the platform layer, files, sound, the window device, the video
-# drivers, the game program and its screens, and the first two levels played
-# to the end through Direct3D 9. BM_WINDOWS_TESTS=all builds and
-# runs every test; ctest arguments (a -R of their own) choose among those
-# built.
+# and run: the platform layer, files, sound (with the sound node, which plays
+# through OpenAL), the window device, the video drivers, the game program and
+# its screens, and the first two levels played to the end through Direct3D 9.
+# BM_WINDOWS_TESTS=all builds and runs every test; ctest arguments (a -R of
+# their own) choose among those built.
 #
 # The walks' Direct3D 9 pictures (tests/game/play/data/run_d3d9, run2_d3d9)
 # are taken anew, after the OpenGL ones, with
@@ -30,13 +30,13 @@ root=$(pwd)
 jobs=$(nproc)
 
 groups="platform|io|sound|device|video|app|screens"
-targets=(brindlemoor test_engine_platform test_engine_io test_engine_sound test_engine_device test_engine_video
-    test_engine_video_gl21 test_game_app test_game_screens test_game_play)
+targets=(brindlemoor test_engine_platform test_engine_io test_engine_sound test_engine_nodes test_engine_device
+    test_engine_video test_engine_video_gl21 test_game_app test_game_screens test_game_play)
 walk='play\.PlayLevelRun\.(ANewPlayerPlaysTheFirstLevel|APlayerPlaysTheSecondLevel)ToTheEndByMouse'
 # The long journey through the first three levels runs on Linux only (over four
 # minutes under wine on two cores); the two short journeys, the skip links, stay
 # here and type a name after the fall back from Direct3D.
-selection=(-R "^win\.(($groups)\.|$walk\$)" -E 'Journey\.ANewPlayerPlaysTheFirstThreeLevels')
+selection=(-R "^win\.(($groups)\.|nodes\.SoundNode\.|$walk\$)" -E 'Journey\.ANewPlayerPlaysTheFirstThreeLevels')
 if [ "${BM_WINDOWS_TESTS:-}" = all ]; then
     targets=(all)
     selection=()

@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-// Sounds loaded through the content services onto an OpenAL device, which
-// only the Linux build has.
+// Sounds loaded through the content services onto an OpenAL device: a
+// loopback device, which needs no output on either system.
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-// The sound services with OpenAL, which only the Linux build has.
+// The sound services with OpenAL, in both builds.
 
 TEST(SoundServices, CreatesTheOpenALDeviceWhereOneOpens) {
     CEngineCreationParams params;

@@ -280,12 +280,15 @@ std::optional<Recording> readRecording(const fs::path& path, uint64_t tailFrames
 double toneAmplitude(const float* samples, size_t count, uint32_t rate, double frequency) {
     double re = 0;
     double im = 0;
+    double weights = 0;
     for (size_t i = 0; i < count; ++i) {
+        const double weight = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(count));
         const double phase = 2 * std::numbers::pi * frequency * double(i) / rate;
-        re += samples[i] * std::cos(phase);
-        im += samples[i] * std::sin(phase);
+        re += weight * samples[i] * std::cos(phase);
+        im += weight * samples[i] * std::sin(phase);
+        weights += weight;
     }
-    return count == 0 ? 0 : 2 * std::hypot(re, im) / double(count);
+    return weights == 0 ? 0 : 2 * std::hypot(re, im) / weights;
 }
 
 double toneLevel(const std::vector<float>& samples, uint32_t rate, double frequency) {

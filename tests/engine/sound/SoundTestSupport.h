@@ -87,15 +87,16 @@ struct Recording {
 // The recording at `path` so far, with its last `tailFrames` frames (all of
 // them when 0); nothing while it is not (yet) a float WAV file.
 [[nodiscard]] std::optional<Recording> readRecording(const std::filesystem::path& path, uint64_t tailFrames);
-// The amplitude of the `frequency` part of `samples`: twice the magnitude of
-// its Fourier coefficient.
+// The amplitude of the `frequency` part of `samples`, through a Hann window:
+// a window holding no whole number of the tone's periods leaks next to
+// nothing of the tone into the frequencies other checks look at.
 [[nodiscard]] double toneAmplitude(const float* samples, size_t count, uint32_t rate, double frequency);
 // The median of that amplitude over the tenths of a second of `samples`: the
 // level a tone holds, whatever a moment's gap or seam in it.
 [[nodiscard]] double toneLevel(const std::vector<float>& samples, uint32_t rate, double frequency);
 
-// Playing through OpenAL (OpenALTestSupport.cpp; the Windows build has no
-// OpenAL) and measuring what it mixed.
+// Playing through OpenAL (OpenALTestSupport.cpp) and measuring what it
+// mixed.
 
 // A loopback device mixing stereo 16-bit at 44100 Hz, without update thread
 // unless asked; the test fails when none can be made.

@@ -275,9 +275,7 @@ TEST_F(GIntroSceneFlow, ALevelThatCannotBeStartedGoesBackToTheMapWithItsCause) {
         if (row.message) {
             EXPECT_EQ(log.count(row.message), 1u);
         } else {
-            // Only a machine without a driver (wine's missing Direct3D or
-            // OpenAL) may add errors of its own.
-            EXPECT_EQ(log.count("ERR: "), log.count("ERR: Could not create "));
+            EXPECT_EQ(log.count("ERR: "), 0u);
         }
         m_game->release();
         m_game = nullptr;
@@ -357,9 +355,7 @@ TEST_F(GIntroSceneFlow, AMissingNextScreenIsLoggedOnceAndTheLoadingGoesBack) {
         if (row.message) {
             EXPECT_EQ(log.count(row.message), 1u);
         } else {
-            // Only a machine without a driver (wine's missing Direct3D or
-            // OpenAL) may add errors of its own.
-            EXPECT_EQ(log.count("ERR: "), log.count("ERR: Could not create "));
+            EXPECT_EQ(log.count("ERR: "), 0u);
         }
         EXPECT_FALSE(m_game->getEngine()->getRunWhenInactive());
         m_game->release();

@@ -1,0 +1,193 @@
+// What a player hears of the menu: the real game, run headless on a clock the
+// test moves, plays its menu music through OpenAL into a file (OpenAL Soft's
+// wave writer), and the file is read as it grows.
+
+#include "engine/core/CEngineCreationParams.h"
+#include "engine/core/CObjectName.h"
+#include "engine/device/CSdlDevice.h"
+#include "engine/sound/COpenALAudioDevice.h"
+#include "engine/sound/ISoundInstance.h"
+#include "engine/video/CNullGraphicsDriver.h"
+#include "tests/engine/sound/SoundTestSupport.h"
+#include "tests/game/app/FrontEndRunFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The loudest of the 2nd to 5th harmonics of `frequency` in `samples`: what
+// clipping of the tone anywhere on its way (a decoder, a gain, the mix)
+// puts beside it, the 3rd harmonic first.
+double harmonicsLevel(const std::vector<float>& samples, uint32_t rate, double frequency) {
+    double loudest = 0;
+    for (int harmonic = 2; harmonic <= 5; ++harmonic)
+        loudest = std::max(loudest, toneLevel(samples, rate, harmonic * frequency));
+    return loudest;
+}
+
+// The amplitude at `frequency` of the left side of `wav` looped at `gain`
+// through a loopback device of the same OpenAL as the game's: how loud a
+// sound at that gain comes out, panned as OpenAL pans it.
+double amplitudeThroughOpenAL(const std::vector<uint8_t>& wav, float gain, double frequency) {
+    CRefHandle<COpenALAudioDevice> device = makeLoopbackDevice();
+    if (!device)
+        return 0;
+    // Decoded whole, so that it plays with no update step to feed it.
+    device->setStreamingThreshold(0xFFFFFFFFu);
+    CRefHandle<IReadableFile> file = memoryFile(wav, "tone.wav");
+    CRefHandle<ISoundInstance> sound(device->createSound(file.get(), CObjectName()));
+    if (!sound)
+        return 0;
+    sound->setVolume(gain);
+    sound->setLooping(true);
+    EXPECT_TRUE(sound->play());
+    settle(device.get());
+    const std::vector<int16_t> mixed = render(device.get(), 44100);
+    std::vector<float> left;
+    for (size_t i = 0; i < mixed.size(); i += 2)
+        left.push_back(float(mixed[i]) / 32768);
+    return toneLevel(left, 44100, frequency);
+}
+
+// The window device with the null video driver in place of OpenGL and
+// Direct3D: what is heard needs no drawing.
+class NullVideoDevice final : public CSdlDevice {
+public:
+    using CSdlDevice::CSdlDevice;
+
+protected:
+    ~NullVideoDevice() override = default;
+    [[nodiscard]] IGraphicsDriver* makeOpenGLDriver() override {
+        return createNullDriver(getCreationParams(), getFileSystem(), getClock());
+    }
+    [[nodiscard]] IGraphicsDriver* makeDirect3D9Driver() override { return nullptr; }
+    [[nodiscard]] IGraphicsDriver* makeDirect3D8Driver() override { return nullptr; }
+};
+
+// The real game on a clock the test moves, playing into OpenAL Soft's wave
+// writer. The logos are left out: they only put off the menu.
+class MenuMusic : public frontend::FrontEndRun {
+protected:
+    void SetUp() override {
+        FrontEndRun::SetUp();
+        m_dir.write("assets/logos/Logos.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Logos>\n</Logos>\n");
+        // Read by OpenAL Soft when the process first uses it, which is later.
+        const fs::path settings = m_dir.write("alsoft.ini", "[wave]\nfile=" + heard().generic_string() + "\n");
+        setEnvironmentVariable("ALSOFT_DRIVERS", "wave");
+        setEnvironmentVariable("ALSOFT_CONF", settings.string());
+    }
+
+    GGameApplication* startHeadless() {
+        m_device.reset(new NullVideoDevice(CEngineCreationParams(), m_time.get()));
+        setEngineInstance(m_device.get());
+        GGameOptions options;
+        options.registerStartClasses = &registerStartClasses;
+        options.registerAllClasses = &registerAllGameClasses;
+        m_game = new GGameApplication(options);
+        return m_game;
+    }
+
+    // Steps the game, a few milliseconds of real time apart, while the wave
+    // writer records in real time, until `done(recording)` holds, for a
+    // minute at most; the last recording read.
+    template <class Done> std::optional<Recording> stepUntilHeard(uint64_t tailFrames, Done done) {
+        std::optional<Recording> recording;
+        for (int i = 0; i < 3000; ++i) {
+            for (int j = 0; j < 5; ++j) {
+                if (!step())
+                    return recording;
+                std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            }
+            recording = readRecording(heard(), tailFrames);
+            if (recording && done(*recording))
+                return recording;
+        }
+        return recording;
+    }
+
+    [[nodiscard]] fs::path heard() const { return m_dir.path() / "heard.wav"; }
+};
+
+} // namespace
+
+// A player hears the menu music. The menu music's files give way to a tone
+// of known level: it comes out at the level of the cue's volume times a new
+// player's music volume, as a clean tone (nothing at the frequencies
+// clipping adds), nothing reaches full scale, and the file is closed whole
+// when the game ends.
+TEST_F(MenuMusic, PlaysAtItsLevelThroughOpenALUnclipped) {
+    const fs::path pack = m_dir.path() / "assets/sounds/SoundPack.xml";
+    const std::vector<uint8_t> bytes = readAllBytes(pack);
+    std::string text(bytes.begin(), bytes.end());
+    for (const std::string file : {"MenuMusic.ogg", "MenuMusic2.ogg"}) {
+        const size_t at = text.find("\"" + file + "\"");
+        ASSERT_NE(at, std::string::npos) << file;
+        text.replace(at + 1, file.size(), "KnownTone.wav");
+    }
+    (void)m_dir.write("assets/sounds/SoundPack.xml", text);
+    // Three seconds of 441 Hz at half of full scale: a whole number of
+    // periods, so that it loops without a seam.
+    constexpr double frequency = 441;
+    std::vector<int16_t> samples(3 * 44100);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(std::lround(0.5 * 32767 * std::sin(2 * std::numbers::pi * frequency * double(i) / 44100)));
+    const std::vector<uint8_t> tone = pcm16Wav(1, 44100, samples);
+    (void)m_dir.write("assets/sounds/KnownTone.wav", tone);
+    // The cue's volume, 0.7, times a new player's music volume, 40%.
+    const double expected = amplitudeThroughOpenAL(tone, 0.7f * 0.4f, frequency);
+    ASSERT_GT(expected, 0.05);
+
+    GGameApplication* game = startHeadless();
+    ASSERT_TRUE(game->init(CStringW()));
+    // A first start: the menu, with the naming of a new player over it. Its
+    // music fades in over two seconds of the game's clock.
+    ASSERT_TRUE(settleOn("SelectPlayerInputNameScene", 2500));
+
+    // What the wave writer records from then on: the last half second loud
+    // once the fade has reached the file, then a second more of the tone.
+    std::optional<Recording> recording = stepUntilHeard(24000, [&](const Recording& heard) {
+        return heard.frames >= heard.rate / 2 && toneLevel(heard.tail, heard.rate, frequency) > 0.9 * expected;
+    });
+    ASSERT_TRUE(recording) << "nothing recorded in " << heard().string();
+    ASSERT_GT(toneLevel(recording->tail, recording->rate, frequency), 0.9 * expected)
+        << "no tone of the menu music at " << expected << " in " << heard().string() << " (" << recording->frames
+        << " frames)";
+    const uint64_t before = recording->frames;
+    const uint32_t rate = recording->rate;
+    recording = stepUntilHeard(rate, [&](const Recording& heard) { return heard.frames >= before + rate; });
+    ASSERT_TRUE(recording && recording->frames >= before + rate);
+    EXPECT_NEAR(toneLevel(recording->tail, rate, frequency), expected, 0.05 * expected);
+    // The tone, not some other sound of that loudness: half as high again,
+    // the mix holds next to nothing.
+    EXPECT_LT(toneLevel(recording->tail, rate, 1.5 * frequency), 0.01 * expected);
+    // Unclipped: a tone cut flat at any stage gains odd harmonics; at the
+    // 3rd, a fifth of its level when cut to half its height, a hundredth
+    // when cut by a twentieth, a thousandth when cut by a hundredth.
+    EXPECT_LT(harmonicsLevel(recording->tail, rate, frequency), 0.001 * expected);
+
+    game->release();
+    m_game = nullptr;
+    m_device.reset();
+    recording = readRecording(heard(), 0);
+    ASSERT_TRUE(recording);
+    EXPECT_TRUE(recording->closed) << "the sound device was not closed";
+    float peak = 0;
+    for (const float sample : recording->tail)
+        peak = std::max(peak, std::abs(sample));
+    EXPECT_LT(peak, 1.0f) << "the mix reached full scale";
+}
