@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ namespace {
 std::vector<uint8_t> toneWav(int frequency) {
     std::vector<uint8_t> samples;
     for (int i = 0; i < 44100; ++i) {
-        const auto value = int16_t(std::lround(16000.0 * std::sin(2.0 * M_PI * frequency * i / 44100.0)));
+        const auto value = int16_t(std::lround(16000.0 * std::sin(2.0 * std::numbers::pi * frequency * i / 44100.0)));
         samples.push_back(uint8_t(uint16_t(value)));
         samples.push_back(uint8_t(uint16_t(value) >> 8));
     }
