@@ -7,7 +7,7 @@
 #include "engine/device/CSdlDevice.h"
 #include "engine/sound/COpenALAudioDevice.h"
 #include "engine/sound/ISoundInstance.h"
-#include "engine/video/CNullGraphicsDriver.h"
+#include "game/app/GNullVideoDevice.h"
 #include "tests/engine/sound/SoundTestSupport.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/support/TestSupport.h"
@@ -64,21 +64,6 @@ double amplitudeThroughOpenAL(const std::vector<uint8_t>& wav, float gain, doubl
     return toneLevel(left, 44100, frequency);
 }
 
-// The window device with the null video driver in place of OpenGL and
-// Direct3D: what is heard needs no drawing.
-class NullVideoDevice final : public CSdlDevice {
-public:
-    using CSdlDevice::CSdlDevice;
-
-protected:
-    ~NullVideoDevice() override = default;
-    [[nodiscard]] IGraphicsDriver* makeOpenGLDriver() override {
-        return createNullDriver(getCreationParams(), getFileSystem(), getClock());
-    }
-    [[nodiscard]] IGraphicsDriver* makeDirect3D9Driver() override { return nullptr; }
-    [[nodiscard]] IGraphicsDriver* makeDirect3D8Driver() override { return nullptr; }
-};
-
 // The real game on a clock the test moves, playing into OpenAL Soft's wave
 // writer. The logos are left out: they only put off the menu.
 class MenuMusic : public frontend::FrontEndRun {
@@ -93,7 +78,7 @@ protected:
     }
 
     GGameApplication* startHeadless() {
-        m_device.reset(new NullVideoDevice(CEngineCreationParams(), m_time.get()));
+        m_device.reset(new GNullVideoDevice(CEngineCreationParams(), m_time.get()));
         setEngineInstance(m_device.get());
         GGameOptions options;
         options.registerStartClasses = &registerStartClasses;
