@@ -113,3 +113,62 @@ TEST(GameProgram, StartedFromAnotherFolderFindsTheAssetsBesideItself) {
     EXPECT_EQ(log.find("Failed to initialize game"), std::string::npos) << log;
     closeAndExpectStatusZero(game, output);
 }
+
+// Started where neither its folder nor the one it runs in holds the assets,
+// it says where it looked and what to do, and ends with an error status.
+TEST(GameProgram, WithoutItsAssetsSaysWhereItLookedAndEndsWithAnError) {
+    TempDir dir;
+    const fs::path installed = dir.path() / "game";
+    fs::create_directories(installed);
+    const fs::path program = installed / fs::path(BM_GAME_PROGRAM).filename();
+    std::error_code linked;
+    fs::create_hard_link(fs::absolute(BM_GAME_PROGRAM), program, linked);
+    if (linked)
+        fs::copy_file(fs::absolute(BM_GAME_PROGRAM), program);
+    fs::create_directories(dir.path() / "elsewhere");
+    const fs::path output = dir.path() / "output.txt";
+
+    CPlatformProcess game;
+    CPlatformProcess::Options options;
+    options.workingFolder = (dir.path() / "elsewhere").string();
+    options.outputFile = output.string();
+    options.environment = environmentIn(dir.path());
+    ASSERT_TRUE(game.start(program.string(), {}, options));
+    PlatformExitStatus status;
+    ASSERT_TRUE(game.waitForExit(60000, &status)) << "the game did not end";
+    const std::string log = readText(output);
+    EXPECT_TRUE(status.exited);
+    EXPECT_NE(status.code, 0) << log;
+    EXPECT_NE(log.find("No game assets"), std::string::npos) << log;
+    EXPECT_NE(log.find((dir.path() / "elsewhere").string()), std::string::npos) << log;
+    EXPECT_NE(log.find(installed.string()), std::string::npos) << log;
+    EXPECT_NE(log.find("cmake --build --preset release"), std::string::npos) << log;
+}
+
+#ifndef _WIN32
+// Started by hand where there is no display (no DISPLAY, no WAYLAND_DISPLAY,
+// no driver chosen), it says so and ends with an error status instead of
+// running unseen.
+TEST(GameProgram, WithoutADisplaySaysSoAndEndsWithAnError) {
+    TempDir dir;
+    sceneflow::copyGameAssets(dir.path());
+    const fs::path output = dir.path() / "output.txt";
+
+    CPlatformProcess game;
+    CPlatformProcess::Options options;
+    options.workingFolder = dir.path().string();
+    options.outputFile = output.string();
+    options.environment = environmentIn(dir.path());
+    for (const char* unset : {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="})
+        options.environment.push_back(unset);
+    ASSERT_TRUE(game.start(fs::absolute(BM_GAME_PROGRAM).string(), {}, options));
+    PlatformExitStatus status;
+    ASSERT_TRUE(game.waitForExit(60000, &status)) << "the game ran on without a display";
+    const std::string log = readText(output);
+    EXPECT_TRUE(status.exited);
+    EXPECT_NE(status.code, 0) << log;
+    EXPECT_NE(log.find("Can't open the game's window: there is no display to open the window on"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Game screen aligned"), std::string::npos) << log;
+}
+#endif
