@@ -33,6 +33,7 @@
 #include "engine/io/FilePaths.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/EditNode.h"
+#include "engine/nodes/ListNode.h"
 #include "engine/nodes/MessageBoxNode.h"
 #include "engine/nodes/SliderNode.h"
 #include "engine/nodes/SpriteNode.h"
@@ -823,4 +824,54 @@ TEST_F(FrontEndRun, TheDamagedProfileWarningShowsOverTheDimmedTown) {
         return currentSceneName() == "SelectPlayerInputNameScene" && isSettled();
     }));
     EXPECT_LT(brightest, 0xA0u) << "the town lit up between the warning and the naming";
+
+    // Nothing could be read: the first player is named before anything else,
+    // with no Cancel leading to an empty list that cannot be left.
+    EXPECT_FALSE(onScreen("CancelButton")->isVisible());
+    ASSERT_TRUE(press(27));
+    ASSERT_TRUE(runFor(600));
+    EXPECT_EQ(currentSceneName(), "SelectPlayerInputNameScene");
+}
+
+// A file that fails its check but still holds two players, neither marked
+// current: after the warning the naming can be cancelled, the list shows the
+// players read, and Esc makes the one selected current and leaves it.
+TEST_F(FrontEndRun, AfterTheDamagedProfileWarningCancelShowsThePlayersReadAndEscLeaves) {
+    GGameApplication* game = start();
+    ASSERT_TRUE(game->init(CStringW()));
+    const fs::path userFile(narrow(game->getEngine()->getProfileManager()->getUserFilePath()));
+    game->release();
+    m_game = nullptr;
+    m_device.reset();
+    fs::create_directories(userFile.parent_path());
+    {
+        std::ofstream file(userFile, std::ios::binary);
+        file << "<?xml version=\"1.0\"?><Profiles><Profile Name=\"Ada\" /><Profile Name=\"Bob\" /></Profiles>";
+    }
+
+    game = start();
+    ASSERT_TRUE(game->init(CStringW()));
+    ASSERT_TRUE(runUntil([&] {
+        auto* logos = nodeCast<GLogosScene>(game->getSceneManager()->getCurrentScene());
+        if (logos && logos->isSkippable())
+            (void)press(27);
+        return nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene()) && isSettled();
+    }));
+    auto* box = nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene());
+    EXPECT_EQ(box->getBody(), CStringW(u"%ProfilesDamaged%"));
+    ASSERT_TRUE(clickAt(middleOf(box->getButton(0))));
+    ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
+    ASSERT_TRUE(onScreen("CancelButton")->isVisible());
+    ASSERT_TRUE(click("CancelButton"));
+    ASSERT_TRUE(settleOn("SelectPlayerScene"));
+    auto* list = nodeCast<ListNode>(onScreen("PlayersList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getItemsCount(), 2);
+    EXPECT_EQ(list->getItemText(0, 0), CStringW(u"Ada"));
+    EXPECT_EQ(list->getItemText(1, 0), CStringW(u"Bob"));
+    ASSERT_TRUE(press(27));
+    ASSERT_TRUE(settleOn("MainMenuScene"));
+    const CProfileParameters* player = game->getEngine()->getProfileManager()->getActiveProfile();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(narrow(player->getName()), "Ada");
 }
