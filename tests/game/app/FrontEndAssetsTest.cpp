@@ -777,34 +777,44 @@ TEST_F(FrontEndRun, AWorkerFromItsTemplateFlipsThroughItsWalkPicturesAndStands) 
     EXPECT_EQ(picture(), standing);
 }
 
-// A first start over a damaged profile file: the warning comes over the
-// town dimmed and its buttons gone, as the player scenes that follow it
-// show it, and the town stays dimmed from the warning to the naming.
-TEST_F(FrontEndRun, TheDamagedProfileWarningShowsOverTheDimmedTown) {
-    // Where the players are kept, from a start left at once.
-    GGameApplication* game = start();
-    ASSERT_TRUE(game->init(CStringW()));
-    const fs::path userFile(narrow(game->getEngine()->getProfileManager()->getUserFilePath()));
-    ASSERT_FALSE(userFile.empty());
-    game->release();
-    m_game = nullptr;
-    m_device.reset();
-    fs::create_directories(userFile.parent_path());
-    {
-        // Scrambled bytes whose check value does not match and that are no XML.
-        std::ofstream file(userFile, std::ios::binary);
-        file << std::string(64, '\x5a') << "\x01\x02\x03\x04";
+// A first start over a players' file that fails its check.
+class DamagedProfiles : public FrontEndRun {
+protected:
+    // The game started over a players' file holding `bytes`, past its logos
+    // to the warning that comes first; null when no warning came.
+    MessageBoxNode* startOverPlayersFile(const std::string& bytes) {
+        // Where the players are kept, from a start left at once.
+        GGameApplication* game = start();
+        EXPECT_TRUE(game->init(CStringW()));
+        const fs::path userFile(narrow(game->getEngine()->getProfileManager()->getUserFilePath()));
+        EXPECT_FALSE(userFile.empty());
+        game->release();
+        m_game = nullptr;
+        m_device.reset();
+        fs::create_directories(userFile.parent_path());
+        {
+            std::ofstream file(userFile, std::ios::binary);
+            file << bytes;
+        }
+        game = start();
+        EXPECT_TRUE(game->init(CStringW()));
+        const bool warned = runUntil([&] {
+            auto* logos = nodeCast<GLogosScene>(game->getSceneManager()->getCurrentScene());
+            if (logos && logos->isSkippable())
+                (void)press(27);
+            return nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene()) && isSettled();
+        });
+        return warned ? nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene()) : nullptr;
     }
+};
 
-    game = start();
-    ASSERT_TRUE(game->init(CStringW()));
-    ASSERT_TRUE(runUntil([&] {
-        auto* logos = nodeCast<GLogosScene>(game->getSceneManager()->getCurrentScene());
-        if (logos && logos->isSkippable())
-            (void)press(27);
-        return nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene()) && isSettled();
-    }));
-    auto* box = nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene());
+// The file damaged: the warning comes over the town dimmed and its buttons
+// gone, as the player scenes that follow it show it, and the town stays
+// dimmed from the warning to the naming.
+TEST_F(DamagedProfiles, TheWarningShowsOverTheDimmedTown) {
+    // Scrambled bytes whose check value does not match and that are no XML.
+    auto* box = startOverPlayersFile(std::string(64, '\x5a') + "\x01\x02\x03\x04");
+    ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getBody(), CStringW(u"%ProfilesDamaged%"));
     SceneNode* menu = box->getSceneBelow();
     ASSERT_NE(menu, nullptr);
@@ -836,28 +846,10 @@ TEST_F(FrontEndRun, TheDamagedProfileWarningShowsOverTheDimmedTown) {
 // A file that fails its check but still holds two players, neither marked
 // current: after the warning the naming can be cancelled, the list shows the
 // players read, and Esc makes the one selected current and leaves it.
-TEST_F(FrontEndRun, AfterTheDamagedProfileWarningCancelShowsThePlayersReadAndEscLeaves) {
-    GGameApplication* game = start();
-    ASSERT_TRUE(game->init(CStringW()));
-    const fs::path userFile(narrow(game->getEngine()->getProfileManager()->getUserFilePath()));
-    game->release();
-    m_game = nullptr;
-    m_device.reset();
-    fs::create_directories(userFile.parent_path());
-    {
-        std::ofstream file(userFile, std::ios::binary);
-        file << "<?xml version=\"1.0\"?><Profiles><Profile Name=\"Ada\" /><Profile Name=\"Bob\" /></Profiles>";
-    }
-
-    game = start();
-    ASSERT_TRUE(game->init(CStringW()));
-    ASSERT_TRUE(runUntil([&] {
-        auto* logos = nodeCast<GLogosScene>(game->getSceneManager()->getCurrentScene());
-        if (logos && logos->isSkippable())
-            (void)press(27);
-        return nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene()) && isSettled();
-    }));
-    auto* box = nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene());
+TEST_F(DamagedProfiles, AfterTheWarningCancelShowsThePlayersReadAndEscLeaves) {
+    auto* box = startOverPlayersFile(
+        "<?xml version=\"1.0\"?><Profiles><Profile Name=\"Ada\" /><Profile Name=\"Bob\" /></Profiles>");
+    ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getBody(), CStringW(u"%ProfilesDamaged%"));
     ASSERT_TRUE(clickAt(middleOf(box->getButton(0))));
     ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
@@ -871,7 +863,7 @@ TEST_F(FrontEndRun, AfterTheDamagedProfileWarningCancelShowsThePlayersReadAndEsc
     EXPECT_EQ(list->getItemText(1, 0), CStringW(u"Bob"));
     ASSERT_TRUE(press(27));
     ASSERT_TRUE(settleOn("MainMenuScene"));
-    const CProfileParameters* player = game->getEngine()->getProfileManager()->getActiveProfile();
+    const CProfileParameters* player = m_game->getEngine()->getProfileManager()->getActiveProfile();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(narrow(player->getName()), "Ada");
 }
