@@ -287,6 +287,16 @@ void storeError(std::string* error) {
         *error = SDL_GetError();
 }
 
+bool isHeadlessDriver(const char* name) {
+    return name && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
+}
+
+// True when the video driver was chosen by name (SDL_VIDEODRIVER or the hint).
+bool videoDriverAskedFor() {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && *asked;
+}
+
 } // namespace
 
 bool platformEventsInit() {
@@ -307,6 +317,17 @@ bool platformVideoInit(std::string* error) {
         return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         storeError(error);
+        return false;
+    }
+    // Without a display SDL falls back to a driver that shows nothing. That
+    // one is taken only when asked for by name (tests and scripted runs set
+    // SDL_VIDEODRIVER): a game started by hand says it has no screen rather
+    // than running unseen.
+    if (isHeadlessDriver(SDL_GetCurrentVideoDriver()) && !videoDriverAskedFor()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (error)
+            *error = "there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set; "
+                     "SDL_VIDEODRIVER=offscreen runs the game without one)";
         return false;
     }
     // Keeps the OpenGL library loaded while windows come and go; drivers

@@ -78,7 +78,8 @@ struct PlatformEvent {
 // started for the rest of the process: stopping the video system unloads
 // the OpenGL library, whose own allocations would then stay unreachable.
 // platformVideoInit answers false, with the reason in `error`, when no
-// display can be used; a later call tries again.
+// display can be used; a later call tries again. A driver that shows nothing
+// (offscreen, dummy) counts only when SDL_VIDEODRIVER names it.
 [[nodiscard]] bool platformEventsInit();
 [[nodiscard]] bool platformVideoInit(std::string* error);
 [[nodiscard]] bool platformVideoReady();

@@ -1,6 +1,7 @@
 #include "game/play/GTutorialActions.h"
 
 #include "engine/core/CEventHandlerTable.h"
+#include "engine/core/CEventMouseLeftDown.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CString.h"
 #include "engine/io/CXmlStreamReader.h"
@@ -69,6 +70,7 @@ const CEventHandlerTable& GTutorialActionMouseClick::handlerTable() {
     static const CEventHandlerTable table = makeTable([](CEventHandlerTable& t) {
         t.add<&GTutorialActionMouseClick::onClick>(CEventClicked::TypeId);
         t.add<&GTutorialActionMouseClick::onClick>(CEventListItemClicked::TypeId);
+        t.add<&GTutorialActionMouseClick::onClick>(CEventMouseLeftDown::TypeId);
     });
     return table;
 }

@@ -64,7 +64,8 @@ private:
 };
 
 // "MouseClick": the first click or list choice finishes it, and is taken
-// with the "ButtonMissed" sound.
+// with the "ButtonMissed" sound. A press of the left button counts as a
+// click too: the controller offers it only where it lands on no control.
 class GTutorialActionMouseClick : public GTutorialWaitAction {
 public:
     [[nodiscard]] const char* typeName() const override { return "MouseClick"; }

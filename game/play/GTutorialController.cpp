@@ -4,6 +4,8 @@
 #include "engine/content/CDictionary.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
+#include "engine/core/CEventMouseLeftDown.h"
+#include "engine/core/CEventMouseLeftUp.h"
 #include "engine/core/CEventMouseMove.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/ListEvents.h"
@@ -83,6 +85,26 @@ bool isPlayerInput(const CEvent* event) {
     const int32_t type = event->getType();
     return (event->getMask() & (CEvent::MaskKeyboard | CEvent::MaskMouse)) != 0 || type == CEventClicked::TypeId ||
            type == CEventListItemClicked::TypeId || type == CEventListItemHovered::TypeId;
+}
+
+// True when a shown, enabled control in `node`'s subtree takes a press at
+// (x, y): the press becomes that control's click.
+bool landsOnControl(BaseNode* node, int32_t x, int32_t y) {
+    if (!node->isVisible())
+        return false;
+    if (auto* control = nodeCast<ControlNode>(node); control && control->isEnabled() &&
+        control->getNodeAt(CVector3d(float(x), float(y), 0.0f)))
+        return true;
+    for (BaseNode* child : node->getChildren())
+        if (landsOnControl(child, x, y))
+            return true;
+    return false;
+}
+
+// The screen `node` is on, or `node` itself outside any screen.
+BaseNode* screenOf(BaseNode* node) {
+    BaseNode* owner = node->getOwnerScene<BaseNode>();
+    return owner ? owner : node;
 }
 
 bool differsFromZero(const CVector3d& v) {
@@ -411,6 +433,17 @@ bool GTutorialController::handleEvent(CEvent* event) {
         return false;
     } else if (type == CEventSoundCueFinished::TypeId) {
         return onSoundCueFinished(static_cast<CEventSoundCueFinished*>(event));
+    } else if (type == CEventMouseLeftDown::TypeId) {
+        // A press on a control is judged as the click it becomes; a press
+        // anywhere else (the map, the clouds, the guide's window) is offered
+        // to the actions as it is.
+        const auto* press = static_cast<CEventMouseLeftDown*>(event);
+        if (m_scene && landsOnControl(screenOf(m_scene), press->getX(), press->getY()))
+            return false;
+    } else if (type == CEventMouseLeftUp::TypeId && m_pressTaken) {
+        // The release of a press a hint took goes nowhere either.
+        m_pressTaken = false;
+        return true;
     }
     GTutorialHint* hint = getCurrentHint();
     if (!hint)
@@ -428,6 +461,8 @@ bool GTutorialController::handleEvent(CEvent* event) {
     for (const CRefHandle<GTutorialAction>& action : hint->Actions)
         if (action->handleEvent(event))
             taken = true;
+    if (taken && type == CEventMouseLeftDown::TypeId)
+        m_pressTaken = true;
     return taken;
 }
 

@@ -161,6 +161,8 @@ private:
     bool m_timedOut = false;
     bool m_autoAdvance = false;
     bool m_listening = false;
+    // A left press was taken by a hint: its release is taken too.
+    bool m_pressTaken = false;
     CName m_questStateName;
     CRefHandle<SoundCue> m_voiceCue;
     Countdown m_voiceStartCountdown;

@@ -30,6 +30,11 @@ CProfileManager* profileManager() {
     return engine ? engine->getProfileManager() : nullptr;
 }
 
+bool hasProfiles() {
+    const CProfileManager* profiles = profileManager();
+    return profiles && profiles->getProfileCount() > 0;
+}
+
 bool nameTaken(const CProfileManager& profiles, const CStringW& name) {
     for (uint32_t i = 0; i < profiles.getProfileCount(); ++i)
         if (profiles.getProfile(int(i))->getName() == name)
@@ -77,6 +82,7 @@ void GSelectPlayerInputNameScene::onLoaded() {
         return;
     m_nameEdit = nodeCast<EditNode>(scene->findChild(CName("NameEdit"), 1));
     m_okButton = nodeCast<ControlNode>(scene->findChild(CName("OkButton"), 1));
+    m_cancelButton = nodeCast<ControlNode>(scene->findChild(CName("CancelButton"), 1));
     m_tabScene = nodeCast<TabSceneNode>(scene->findChild(CName("TabScene"), 1));
     if (!m_tabScene)
         return;
@@ -189,6 +195,11 @@ bool GSelectPlayerInputNameScene::onNavigationStarted(CEventSceneChangeStarted* 
         m_nameEdit->setText(CStringW());
     if (m_okButton)
         m_okButton->setEnabled(false);
+    // The first player is named before anything else: without one (a first
+    // start, or a damaged file of which nothing could be read) there is no
+    // list to go back to, only an empty one that cannot be left.
+    if (m_cancelButton)
+        m_cancelButton->setVisible(hasProfiles());
     return true;
 }
 
@@ -222,7 +233,8 @@ bool GSelectPlayerInputNameScene::onControlClicked(CEvent* event) {
         return true;
     }
     if (name == CName("CancelButton")) {
-        (void)navigateBack(0);
+        if (hasProfiles())
+            (void)navigateBack(0);
         return true;
     }
     if (name == CName("Tab1Button") || name == CName("Tab2Button")) {
@@ -266,7 +278,8 @@ bool GSelectPlayerInputNameScene::onKeyUp(CEventKeyUp* event) {
         return true;
     const int32_t key = event->getKeyCode();
     if (key == kKeyEsc) {
-        (void)navigateBack(0);
+        if (hasProfiles())
+            (void)navigateBack(0);
         return true;
     }
     if (key == kKeyEnter) {

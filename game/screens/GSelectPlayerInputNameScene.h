@@ -65,6 +65,7 @@ private:
 
     EditNode* m_nameEdit = nullptr;
     ControlNode* m_okButton = nullptr;
+    ControlNode* m_cancelButton = nullptr;
     TabSceneNode* m_tabScene = nullptr;
     CArray<CheckBoxNode*> m_pictures;
     int32_t m_selectedPicture = 0;

@@ -9,10 +9,12 @@
 #include "engine/device/CSdlDevice.h"
 #include "engine/device/CrashPrompt.h"
 #include "engine/platform/PlatformSystem.h"
+#include "engine/platform/PlatformWindow.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/main/GGameClasses.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -24,22 +26,31 @@ bool holdsAssets(const fs::path& folder) {
     return fs::is_directory(folder / "assets", error) || fs::is_regular_file(folder / "assets.mca", error);
 }
 
+std::string shown(const fs::path& folder) { return utf16ToUtf8(folder.u16string()); }
+
 // Started from another folder (a desktop launcher, a shell elsewhere), the
-// game takes the assets beside its program, working from that folder.
+// game takes the assets beside its program, working from that folder. Found
+// in neither, it says where it looked and what helps.
 void findAssets() {
     std::error_code error;
     const fs::path working = fs::current_path(error);
     if (!error && holdsAssets(working))
         return;
     const std::string program = platformExecutablePath();
-    if (program.empty())
+    const fs::path folder = program.empty() ? fs::path() : fs::path(utf8ToUtf16(program)).parent_path();
+    if (folder.empty() || !holdsAssets(folder)) {
+        std::string looked = "\"" + shown(working) + "\"";
+        if (!folder.empty() && folder != working)
+            looked += " and \"" + shown(folder) + "\"";
+        CLog::instance()->log(CString("No game assets (an \"assets\" folder or \"assets.mca\") in ") + looked.c_str() +
+                                  ": start the game from the folder that holds them, or build the release with its "
+                                  "archive (cmake --build --preset release) to have assets.mca beside the program",
+                              CLog::Error);
         return;
-    const fs::path folder = fs::path(utf8ToUtf16(program)).parent_path();
-    if (!holdsAssets(folder))
-        return;
+    }
     fs::current_path(folder, error);
     if (!error)
-        CLog::instance()->log(CString("Using the assets beside the program in ") + utf16ToUtf8(folder.u16string()).c_str(),
+        CLog::instance()->log(CString("Using the assets beside the program in ") + shown(folder).c_str(),
                               CLog::Info);
 }
 
@@ -60,6 +71,15 @@ int gameMain(const std::vector<std::string>& arguments, const GameMainOptions& o
     }
 
     findAssets();
+    // Without a screen to show it on the game cannot start: one line says
+    // why, rather than each driver of the chain failing in turn.
+    if (!options.nullVideoDriver) {
+        std::string reason;
+        if (!platformVideoInit(&reason)) {
+            CLog::instance()->log(CString("Can't open the game's window: ") + reason.c_str(), CLog::Error);
+            return 1;
+        }
+    }
     GGameOptions gameOptions;
     gameOptions.registerStartClasses = &registerStartClasses;
     gameOptions.registerAllClasses = &registerAllGameClasses;

@@ -20,5 +20,5 @@ struct GameMainOptions {
 // The program's body. `arguments` are the command line without the program
 // name. Exit status: 0 after a normal end or when another copy runs (which is
 // brought to the front), 1 when the game cannot start ("Failed to initialize
-// game" is logged).
+// game" is logged, or "Can't open the game's window: " and the reason).
 [[nodiscard]] int gameMain(const std::vector<std::string>& arguments, const GameMainOptions& options = {});

@@ -33,6 +33,7 @@
 #include "engine/io/FilePaths.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/EditNode.h"
+#include "engine/nodes/ListNode.h"
 #include "engine/nodes/MessageBoxNode.h"
 #include "engine/nodes/SliderNode.h"
 #include "engine/nodes/SpriteNode.h"
@@ -778,34 +779,44 @@ TEST_F(FrontEndRun, AWorkerFromItsTemplateFlipsThroughItsWalkPicturesAndStands) 
     EXPECT_EQ(picture(), standing);
 }
 
-// A first start over a damaged profile file: the warning comes over the
-// town dimmed and its buttons gone, as the player scenes that follow it
-// show it, and the town stays dimmed from the warning to the naming.
-TEST_F(FrontEndRun, TheDamagedProfileWarningShowsOverTheDimmedTown) {
-    // Where the players are kept, from a start left at once.
-    GGameApplication* game = start();
-    ASSERT_TRUE(game->init(CStringW()));
-    const fs::path userFile(narrow(game->getEngine()->getProfileManager()->getUserFilePath()));
-    ASSERT_FALSE(userFile.empty());
-    game->release();
-    m_game = nullptr;
-    m_device.reset();
-    fs::create_directories(userFile.parent_path());
-    {
-        // Scrambled bytes whose check value does not match and that are no XML.
-        std::ofstream file(userFile, std::ios::binary);
-        file << std::string(64, '\x5a') << "\x01\x02\x03\x04";
+// A first start over a players' file that fails its check.
+class DamagedProfiles : public FrontEndRun {
+protected:
+    // The game started over a players' file holding `bytes`, past its logos
+    // to the warning that comes first; null when no warning came.
+    MessageBoxNode* startOverPlayersFile(const std::string& bytes) {
+        // Where the players are kept, from a start left at once.
+        GGameApplication* game = start();
+        EXPECT_TRUE(game->init(CStringW()));
+        const fs::path userFile(narrow(game->getEngine()->getProfileManager()->getUserFilePath()));
+        EXPECT_FALSE(userFile.empty());
+        game->release();
+        m_game = nullptr;
+        m_device.reset();
+        fs::create_directories(userFile.parent_path());
+        {
+            std::ofstream file(userFile, std::ios::binary);
+            file << bytes;
+        }
+        game = start();
+        EXPECT_TRUE(game->init(CStringW()));
+        const bool warned = runUntil([&] {
+            auto* logos = nodeCast<GLogosScene>(game->getSceneManager()->getCurrentScene());
+            if (logos && logos->isSkippable())
+                (void)press(27);
+            return nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene()) && isSettled();
+        });
+        return warned ? nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene()) : nullptr;
     }
+};
 
-    game = start();
-    ASSERT_TRUE(game->init(CStringW()));
-    ASSERT_TRUE(runUntil([&] {
-        auto* logos = nodeCast<GLogosScene>(game->getSceneManager()->getCurrentScene());
-        if (logos && logos->isSkippable())
-            (void)press(27);
-        return nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene()) && isSettled();
-    }));
-    auto* box = nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene());
+// The file damaged: the warning comes over the town dimmed and its buttons
+// gone, as the player scenes that follow it show it, and the town stays
+// dimmed from the warning to the naming.
+TEST_F(DamagedProfiles, TheWarningShowsOverTheDimmedTown) {
+    // Scrambled bytes whose check value does not match and that are no XML.
+    auto* box = startOverPlayersFile(std::string(64, '\x5a') + "\x01\x02\x03\x04");
+    ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getBody(), CStringW(u"%ProfilesDamaged%"));
     SceneNode* menu = box->getSceneBelow();
     ASSERT_NE(menu, nullptr);
@@ -825,4 +836,36 @@ TEST_F(FrontEndRun, TheDamagedProfileWarningShowsOverTheDimmedTown) {
         return currentSceneName() == "SelectPlayerInputNameScene" && isSettled();
     }));
     EXPECT_LT(brightest, 0xA0u) << "the town lit up between the warning and the naming";
+
+    // Nothing could be read: the first player is named before anything else,
+    // with no Cancel leading to an empty list that cannot be left.
+    EXPECT_FALSE(onScreen("CancelButton")->isVisible());
+    ASSERT_TRUE(press(27));
+    ASSERT_TRUE(runFor(600));
+    EXPECT_EQ(currentSceneName(), "SelectPlayerInputNameScene");
+}
+
+// A file that fails its check but still holds two players, neither marked
+// current: after the warning the naming can be cancelled, the list shows the
+// players read, and Esc makes the one selected current and leaves it.
+TEST_F(DamagedProfiles, AfterTheWarningCancelShowsThePlayersReadAndEscLeaves) {
+    auto* box = startOverPlayersFile(
+        "<?xml version=\"1.0\"?><Profiles><Profile Name=\"Ada\" /><Profile Name=\"Bob\" /></Profiles>");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getBody(), CStringW(u"%ProfilesDamaged%"));
+    ASSERT_TRUE(clickAt(middleOf(box->getButton(0))));
+    ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
+    ASSERT_TRUE(onScreen("CancelButton")->isVisible());
+    ASSERT_TRUE(click("CancelButton"));
+    ASSERT_TRUE(settleOn("SelectPlayerScene"));
+    auto* list = nodeCast<ListNode>(onScreen("PlayersList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getItemsCount(), 2);
+    EXPECT_EQ(list->getItemText(0, 0), CStringW(u"Ada"));
+    EXPECT_EQ(list->getItemText(1, 0), CStringW(u"Bob"));
+    ASSERT_TRUE(press(27));
+    ASSERT_TRUE(settleOn("MainMenuScene"));
+    const CProfileParameters* player = m_game->getEngine()->getProfileManager()->getActiveProfile();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(narrow(player->getName()), "Ada");
 }

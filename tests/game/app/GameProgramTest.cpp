@@ -53,20 +53,48 @@ void closeAndExpectStatusZero(CPlatformProcess& game, const fs::path& output) {
     EXPECT_EQ(status.code, 0) << readText(output);
 }
 
+// The program installed in "game" under `folder` (with the game's assets when
+// `withAssets`), started from the folder "elsewhere" beside it; its output
+// goes to "output.txt" in `folder`.
+bool startInstalledElsewhere(CPlatformProcess& game, const fs::path& folder, bool withAssets) {
+    const fs::path installed = folder / "game";
+    fs::create_directories(installed);
+    if (withAssets)
+        sceneflow::copyGameAssets(installed);
+    const fs::path program = installed / fs::path(BM_GAME_PROGRAM).filename();
+    std::error_code linked;
+    fs::create_hard_link(fs::absolute(BM_GAME_PROGRAM), program, linked);
+    if (linked)
+        fs::copy_file(fs::absolute(BM_GAME_PROGRAM), program);
+    fs::create_directories(folder / "elsewhere");
+    CPlatformProcess::Options options;
+    options.workingFolder = (folder / "elsewhere").string();
+    options.outputFile = (folder / "output.txt").string();
+    options.environment = environmentIn(folder);
+    return game.start(program.string(), {}, options);
+}
+
+// The program started in `folder`, which holds the game's assets, with
+// `extraEnvironment` added; its output goes to "output.txt" there.
+bool startInAssetsFolder(CPlatformProcess& game, const fs::path& folder,
+                         const std::vector<std::string>& extraEnvironment = {}) {
+    sceneflow::copyGameAssets(folder);
+    CPlatformProcess::Options options;
+    options.workingFolder = folder.string();
+    options.outputFile = (folder / "output.txt").string();
+    // Its profiles stay in the test's folder on Linux; sound plays into nothing.
+    options.environment = environmentIn(folder);
+    options.environment.insert(options.environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    return game.start(fs::absolute(BM_GAME_PROGRAM).string(), {}, options);
+}
+
 } // namespace
 
 TEST(GameProgram, OpensOnItsLogosAndEndsWithStatusZeroWhenClosed) {
     TempDir dir;
-    sceneflow::copyGameAssets(dir.path());
     const fs::path output = dir.path() / "output.txt";
-
     CPlatformProcess game;
-    CPlatformProcess::Options options;
-    options.workingFolder = dir.path().string();
-    options.outputFile = output.string();
-    // Its profiles stay in the test's folder on Linux; sound plays into nothing.
-    options.environment = environmentIn(dir.path());
-    ASSERT_TRUE(game.start(fs::absolute(BM_GAME_PROGRAM).string(), {}, options));
+    ASSERT_TRUE(startInAssetsFolder(game, dir.path()));
 
     // The screen is fitted once the first scene, the logos, is on it.
     const bool shown = waitForText(output, "Game screen aligned", [&] { return game.isRunning(); });
@@ -89,23 +117,9 @@ TEST(GameProgram, OpensOnItsLogosAndEndsWithStatusZeroWhenClosed) {
 
 TEST(GameProgram, StartedFromAnotherFolderFindsTheAssetsBesideItself) {
     TempDir dir;
-    const fs::path installed = dir.path() / "game";
-    fs::create_directories(installed);
-    sceneflow::copyGameAssets(installed);
-    const fs::path program = installed / fs::path(BM_GAME_PROGRAM).filename();
-    std::error_code linked;
-    fs::create_hard_link(fs::absolute(BM_GAME_PROGRAM), program, linked);
-    if (linked)
-        fs::copy_file(fs::absolute(BM_GAME_PROGRAM), program);
-    fs::create_directories(dir.path() / "elsewhere");
     const fs::path output = dir.path() / "output.txt";
-
     CPlatformProcess game;
-    CPlatformProcess::Options options;
-    options.workingFolder = (dir.path() / "elsewhere").string();
-    options.outputFile = output.string();
-    options.environment = environmentIn(dir.path());
-    ASSERT_TRUE(game.start(program.string(), {}, options));
+    ASSERT_TRUE(startInstalledElsewhere(game, dir.path(), true));
     const bool shown = waitForText(output, "Game screen aligned", [&] { return game.isRunning(); });
     const std::string log = readText(output);
     EXPECT_TRUE(shown) << log;
@@ -113,3 +127,42 @@ TEST(GameProgram, StartedFromAnotherFolderFindsTheAssetsBesideItself) {
     EXPECT_EQ(log.find("Failed to initialize game"), std::string::npos) << log;
     closeAndExpectStatusZero(game, output);
 }
+
+// Started where neither its folder nor the one it runs in holds the assets,
+// it says where it looked and what to do, and ends with an error status.
+TEST(GameProgram, WithoutItsAssetsSaysWhereItLookedAndEndsWithAnError) {
+    TempDir dir;
+    const fs::path installed = dir.path() / "game";
+    const fs::path output = dir.path() / "output.txt";
+    CPlatformProcess game;
+    ASSERT_TRUE(startInstalledElsewhere(game, dir.path(), false));
+    PlatformExitStatus status;
+    ASSERT_TRUE(game.waitForExit(60000, &status)) << "the game did not end";
+    const std::string log = readText(output);
+    EXPECT_TRUE(status.exited);
+    EXPECT_NE(status.code, 0) << log;
+    EXPECT_NE(log.find("No game assets"), std::string::npos) << log;
+    EXPECT_NE(log.find((dir.path() / "elsewhere").string()), std::string::npos) << log;
+    EXPECT_NE(log.find(installed.string()), std::string::npos) << log;
+    EXPECT_NE(log.find("cmake --build --preset release"), std::string::npos) << log;
+}
+
+#ifndef _WIN32
+// Started by hand where there is no display (no DISPLAY, no WAYLAND_DISPLAY,
+// no driver chosen), it says so and ends with an error status instead of
+// running unseen.
+TEST(GameProgram, WithoutADisplaySaysSoAndEndsWithAnError) {
+    TempDir dir;
+    const fs::path output = dir.path() / "output.txt";
+    CPlatformProcess game;
+    ASSERT_TRUE(startInAssetsFolder(game, dir.path(), {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY="}));
+    PlatformExitStatus status;
+    ASSERT_TRUE(game.waitForExit(60000, &status)) << "the game ran on without a display";
+    const std::string log = readText(output);
+    EXPECT_TRUE(status.exited);
+    EXPECT_NE(status.code, 0) << log;
+    EXPECT_NE(log.find("Can't open the game's window: there is no display to open the window on"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Game screen aligned"), std::string::npos) << log;
+}
+#endif

@@ -328,6 +328,44 @@ TEST_F(BetweenLevels, TheMapsTutorialStopsListeningWhenTheMapIsLeft) {
     EXPECT_TRUE(settleOn("MapNewScene", 500)) << "the menu took the click";
 }
 
+// The map's greeting waits for a click and takes one anywhere: on the map,
+// on the guide's window, on a control. The click that moves it on does
+// nothing else (Play starts no level), and the next hint's own click, on the
+// first stop, gets through.
+TEST_F(BetweenLevels, TheMapsGreetingGoesOnWithAClickAnywhereAndThatClickDoesNothingElse) {
+    const struct {
+        const char* what;
+        std::function<CVector2di()> where;
+    } cases[] = {
+        {"the map", [] { return CVector2di{760, 150}; }},
+        {"the guide's window", [this] { return middleOf(map()->getTutorial()->getWindow()); }},
+        {"the Play button", [this] { return middleOf(onScreen("PlayButton")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startFor([](CProfileParameters& p) {
+            p.setBool("ShowTutorialOn", true);
+            p.setBool("ShowTutorialMap1", true);
+        });
+        ASSERT_TRUE(goTo(IntroMap, "MapNewScene"));
+        CRefHandle<GTutorialController> tutorial = CRefHandle<GTutorialController>::share(map()->getTutorial());
+        ASSERT_NE(tutorial, nullptr);
+        ASSERT_TRUE(runFor(500));
+        EXPECT_EQ(tutorial->getHintIndex(), 0);
+        ASSERT_TRUE(clickAt(c.where()));
+        ASSERT_TRUE(runFor(500));
+        EXPECT_EQ(tutorial->getHintIndex(), 1);
+        EXPECT_EQ(currentSceneName(), "MapNewScene") << "the click went on to the control under it";
+        if (&c == &cases[0])
+            expectLooksLikeReference("MapTutorialFirstStop");
+        ASSERT_TRUE(click("Location1"));
+        ASSERT_TRUE(runFor(300));
+        EXPECT_EQ(tutorial->getHintIndex(), 2);
+        tutorial.reset();
+        restart();
+    }
+}
+
 TEST_F(BetweenLevels, TheMapShowsProgressRanksAndTheLevelJustOpenedAndPlayStartsTheChosenLevel) {
     CProfileParameters* player = startFor([](CProfileParameters& p) {
         p.setInt("MaxUnlockedLevelIndex", 5);
