@@ -25,7 +25,7 @@
 #include "engine/device/CEventVideoDriverReleased.h"
 #include "engine/device/CEventWindowActivate.h"
 #include "engine/device/CEventWindowResized.h"
-#include "engine/device/CSdlDevice.h"
+#include "engine/device/CWindowDevice.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/FilePaths.h"
@@ -170,7 +170,7 @@ bool GGameApplication::init(const CStringW&) {
         existing->addRef();
         m_engine = existing;
     } else {
-        setEngineFactory(m_options.nullVideoDriver ? &createNullVideoDevice : &createSdlDevice);
+        setEngineFactory(m_options.nullVideoDriver ? &createNullVideoDevice : &createWindowDevice);
         // The factory's creation reference becomes the game object's.
         m_engine = getEngineInstance();
     }
@@ -335,7 +335,7 @@ bool GGameApplication::createWindowAndDriver() {
     }
     m_params.fullScreen = fullScreen;
 
-    auto* device = dynamic_cast<CSdlDevice*>(m_engine);
+    auto* device = dynamic_cast<CWindowDevice*>(m_engine);
     int32_t made = -1;
     if (device) {
         made = device->createDriverFromSetting(m_params, driver, false);

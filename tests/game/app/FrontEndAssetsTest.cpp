@@ -27,7 +27,7 @@
 #include "engine/core/CVector2di.h"
 #include "engine/core/ITimeSource.h"
 #include "engine/core/Utf8.h"
-#include "engine/device/CSdlDevice.h"
+#include "engine/device/CWindowDevice.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/FilePaths.h"

@@ -17,7 +17,7 @@
 #include "engine/core/ICursorControl.h"
 #include "engine/device/CEventSystemFlowCloseRequest.h"
 #include "engine/device/CEventWindowActivate.h"
-#include "engine/device/CSdlDevice.h"
+#include "engine/device/CWindowDevice.h"
 #include "engine/io/FilePaths.h"
 #include "engine/scene/CNodeFactory.h"
 #include "engine/scene/SceneManager.h"
@@ -115,9 +115,9 @@ private:
 };
 
 // The window device with a recording driver in place of OpenGL.
-class RecordingDevice : public CSdlDevice {
+class RecordingDevice : public CWindowDevice {
 public:
-    using CSdlDevice::CSdlDevice;
+    using CWindowDevice::CWindowDevice;
     static CEngine* create(const CEngineCreationParams& params) {
         auto* device = new RecordingDevice(params);
         setEngineInstance(device);
@@ -525,7 +525,7 @@ TEST_F(GameTest, TheWindowTakesTheStoredVerticalSyncSetting) {
         GGameApplication* game = start(true);
         ASSERT_TRUE(game->init(CStringW()));
         EXPECT_EQ(game->getCreationParams().vsync, vsync);
-        auto* device = dynamic_cast<CSdlDevice*>(game->getEngine());
+        auto* device = dynamic_cast<CWindowDevice*>(game->getEngine());
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(device->getCreationParams().vsync, vsync);
         // The next start finds the setting off.
