@@ -58,10 +58,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int32_t kKeyReturn = 13;
-constexpr int32_t kKeyAlt = 18;
-constexpr int32_t kKeyF10 = 121;
 // Interval and step of the tick while the application is in the background,
 // and the most lag a tick catches up.
 constexpr uint32_t kBackgroundIntervalMs = 200;
@@ -112,7 +108,7 @@ std::string utf8(const CStringW& text) { return utf16ToUtf8(text.view()); }
 bool isSystemKey(int32_t keyCode, uint32_t modifiers) {
     const bool control = (modifiers & PlatformModControl) != 0;
     const bool leftAlt = (modifiers & PlatformModAlt) && !(modifiers & PlatformModAltGr);
-    return (leftAlt && !control) || keyCode == kKeyF10 || (keyCode == kKeyAlt && !control);
+    return (leftAlt && !control) || keyCode == CEventKey::KeyF10 || (keyCode == CEventKey::KeyAlt && !control);
 }
 
 // The code points of UTF-8 `text` after the first.
@@ -742,8 +738,8 @@ void CWindowDevice::handleKeyDown(const PlatformEvent& event) {
     const uint32_t modifiers = event.modifiers;
     if (isSystemKey(event.keyCode, modifiers)) {
         // Alt+Return, once per press.
-        if (event.keyCode == kKeyReturn && !event.repeat && (modifiers & PlatformModAlt))
-            (void)post(new CEventKeyDown(kKeyReturn, kKeyReturn, false, false, true));
+        if (event.keyCode == CEventKey::KeyReturn && !event.repeat && (modifiers & PlatformModAlt))
+            (void)post(new CEventKeyDown(CEventKey::KeyReturn, CEventKey::KeyReturn, false, false, true));
         return;
     }
     m_keyModifiers = modifiers;

@@ -47,9 +47,11 @@
 #include "game/app/GScreenshot.h"
 #include "game/app/GSoundCues.h"
 #include "game/app/GameKeys.h"
+#include "game/app/GameTypeIds.h"
 #include "game/config/ComicsConfiguration.h"
 #include "game/config/GNumberText.h"
 #include "game/config/GlobalConfig.h"
+#include "game/config/LevelCount.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/UpgradesConfiguration.h"
 
@@ -65,7 +67,6 @@ bool isFolderOnDisk(const CStringW& path) {
 }
 
 constexpr int32_t kWindowResizedAgainTypeId = 17;
-constexpr int32_t kKeyReturn = 13;
 constexpr uint32_t kStreamingThreshold = 262144;
 constexpr CColor kBarColor{0xFF000000u};
 
@@ -74,11 +75,6 @@ bool g_packedArchive = false;
 bool g_developerMode = false;
 // The developer dictionary in use (F3 switches).
 int g_dictionaryChoice = 0;
-
-constexpr int32_t kKeyK = 75;
-constexpr int32_t kKeyR = 82;
-constexpr int32_t kKeyS = 83;
-constexpr int32_t kKeyF3 = 114;
 
 CLog& log() { return *CLog::instance(); }
 
@@ -233,11 +229,11 @@ void holdProgressInRange(CProfileParameters& player) {
         int32_t min;
         int32_t max;
     } values[] = {
-        {"LevelIndex", -1, GGameApplication::LevelCount - 1},
-        {"MaxUnlockedLevelIndex", -1, GGameApplication::LevelCount - 1},
-        {"ShowTutorialLevel", -1, GGameApplication::LevelCount - 1},
+        {"LevelIndex", -1, kLevelCount - 1},
+        {"MaxUnlockedLevelIndex", -1, kLevelCount - 1},
+        {"ShowTutorialLevel", -1, kLevelCount - 1},
         // -1 new, -10 once the map has shown it, else a level index.
-        {"FirstPassedLevelNum", -10, GGameApplication::LevelCount - 1},
+        {"FirstPassedLevelNum", -10, kLevelCount - 1},
     };
     for (const auto& value : values) {
         if (!player.has(value.key))
@@ -540,10 +536,10 @@ bool GGameApplication::onCloseRequest(CEvent*) {
     if (!top)
         return false;
     // An open confirmation stays; another request is swallowed.
-    if (top->isKindOf(QuitConfirmationSceneTypeId))
+    if (top->isKindOf(GameTypeIds::QuitConfirmationScene))
         return true;
     // From the menus the game quits without asking.
-    if (!isSceneOnStack(GamePlaySceneTypeId))
+    if (!isSceneOnStack(GameTypeIds::GamePlayScene))
         return false;
     CRefHandle<IContent> content(
         m_contentManager->load(ContentTypeSceneNode, CStringW(u"scenes/QuitConfirmationScene.mscn"), false));
@@ -556,18 +552,18 @@ bool GGameApplication::onCloseRequest(CEvent*) {
 bool GGameApplication::onKeyDown(CEventKeyDown* event) {
     if (!g_packedArchive)
         typeDeveloperKey(event->getCharacter());
-    if (event->isAlt() && event->getKeyCode() == kKeyReturn)
+    if (event->isAlt() && event->getKeyCode() == CEventKey::KeyReturn)
         setFullScreen(!m_params.fullScreen);
     if (!g_developerMode || !event->isControl() || !event->isShift())
         return false;
     switch (event->getKeyCode()) {
-    case kKeyS:
+    case CEventKey::KeyS:
         takeTransparentScreenshot();
         break;
-    case kKeyK:
+    case CEventKey::KeyK:
         m_clearColor = m_clearColor != 0 ? 0u : 0xFFFFFFFFu;
         break;
-    case kKeyR:
+    case CEventKey::KeyR:
         reloadConfiguration();
         break;
     default:
@@ -578,7 +574,7 @@ bool GGameApplication::onKeyDown(CEventKeyDown* event) {
 }
 
 bool GGameApplication::onKeyUp(CEventKeyUp* event) {
-    if (!g_developerMode || event->getKeyCode() != kKeyF3)
+    if (!g_developerMode || event->getKeyCode() != CEventKey::KeyF3)
         return false;
     switchDictionary();
     return true;
@@ -763,7 +759,7 @@ void GGameApplication::applySoundSettings(bool throttle) {
     if (!active)
         return;
     if (musicOn) {
-        if (!isSceneOnStack(GamePlaySceneTypeId))
+        if (!isSceneOnStack(GameTypeIds::GamePlayScene))
             (void)cues->play(soundCueName(GSoundCue::MenuMusic), true, 0);
     } else {
         cues->stopGroup(GroupMusic);

@@ -73,14 +73,6 @@ public:
     static constexpr int32_t GamePriority = 0;
     static constexpr int32_t SchedulerPriority = 2;
 
-    // The levels of the game; a player's level indices run from 0 to
-    // LevelCount - 1, -1 meaning none yet.
-    static constexpr int32_t LevelCount = 48;
-
-    // Run-time type ids of screens the game object looks for on the stack.
-    static constexpr int32_t GamePlaySceneTypeId = 2016;
-    static constexpr int32_t QuitConfirmationSceneTypeId = 2021;
-
     // Sets the fields and makes this the game object (instance()).
     explicit GGameApplication(const GGameOptions& options = {});
 

@@ -20,6 +20,7 @@
 #include "engine/video/CAtlasTexture.h"
 #include "engine/video/IGraphicsDriver.h"
 #include "game/app/GGameApplication.h"
+#include "game/app/GameTypeIds.h"
 #include "game/app/IGameLevelScreens.h"
 #include "game/config/ComicsConfiguration.h"
 #include "game/config/GlobalConfig.h"
@@ -356,7 +357,7 @@ void GIntroScene::loadLevelScene() {
     m_levelScene.reset();
     const CStringW path = m_levelFolder + u"Level.mscn";
     CRefHandle<SceneNode> scene = loadScene(path);
-    if (!scene || !scene->isKindOf(LevelSceneTypeId)) {
+    if (!scene || !scene->isKindOf(GameTypeIds::GameLevelScene)) {
         log().log(CString("Unable to load level scene: ") + CString(path), CLog::Error);
         leaveToMap();
         return;
@@ -385,7 +386,7 @@ void GIntroScene::loadPlayScene() {
         leaveToMap();
         return;
     }
-    if (!node->isKindOf(PlaySceneTypeId)) {
+    if (!node->isKindOf(GameTypeIds::GamePlayScene)) {
         log().log("Unable to identify GamePlayScene.mscn", CLog::Error);
         leaveToMap();
         return;
@@ -400,7 +401,7 @@ void GIntroScene::loadPlayScene() {
 
 void GIntroScene::startLevel() {
     auto* play = dynamic_cast<IPlaySceneStart*>(m_playScene.get());
-    if (!play || !m_levelScene || !m_levelScene->isKindOf(LevelSceneTypeId))
+    if (!play || !m_levelScene || !m_levelScene->isKindOf(GameTypeIds::GameLevelScene))
         return;
     setKeepRunning(false);
     // A play screen refusing the level has said why.

@@ -20,8 +20,6 @@ struct GLoadingStep {
 class GIntroScene : public GBaseSceneNode {
 public:
     static constexpr int32_t TypeId = 2003;
-    static constexpr int32_t LevelSceneTypeId = 2044;
-    static constexpr int32_t PlaySceneTypeId = 2016;
 
     GIntroScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager);
 

@@ -49,6 +49,7 @@
 #include "game/app/GameKeys.h"
 #include "game/app/main/GGameClasses.h"
 #include "game/app/main/GameMain.h"
+#include "game/config/LevelCount.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/app/SceneFlowFixture.h"
 #include "tests/support/LogCapture.h"
@@ -77,7 +78,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kAssets = sceneflow::kSourceFolder / "assets";
-constexpr int32_t kKeyF3 = 114;
 
 using frontend::narrow;
 
@@ -331,7 +331,7 @@ TEST(FrontEndAssets, EveryLevelHasTheAtlasSoundsAndTemplatesTheLoadingScreenLoad
                 EXPECT_TRUE(cues.count((*it)[2].str())) << entry.path().filename() << ": no voice for " << (*it)[2];
         }
     }
-    EXPECT_EQ(levels, 48);
+    EXPECT_EQ(levels, kLevelCount);
 }
 
 using frontend::FrontEndRun;
@@ -480,10 +480,10 @@ TEST_F(FrontEndRun, AWalkThroughTheFrontEndShowsEachScreenAsItsReference) {
     // the second language, F3 again in English.
     ASSERT_TRUE(type(GGameApplication::DeveloperCode));
     ASSERT_TRUE(GGameApplication::isDeveloperMode());
-    ASSERT_TRUE(press(kKeyF3));
+    ASSERT_TRUE(press(CEventKey::KeyF3));
     ASSERT_TRUE(runFor(200));
     expectLooksLikeReference("MainMenuSceneInRussian");
-    ASSERT_TRUE(press(kKeyF3));
+    ASSERT_TRUE(press(CEventKey::KeyF3));
     ASSERT_TRUE(runFor(200));
     expectLooksLikeReference("MainMenuSceneWelcome");
     GGameApplication::setDeveloperMode(false);
@@ -610,7 +610,7 @@ TEST_F(FrontEndRun, AReturningPlayerOfTheWideLayoutSeesTheMenuAcrossTheWideWindo
     ASSERT_TRUE(runUntil([&] {
         auto* logos = nodeCast<GLogosScene>(game->getSceneManager()->getCurrentScene());
         if (logos && logos->isSkippable())
-            (void)press(27);
+            (void)press(CEventKey::KeyEscape);
         return currentSceneName() == "MainMenuScene";
     }));
     ASSERT_TRUE(settleOn("MainMenuScene"));
@@ -800,7 +800,7 @@ TEST_F(FrontEndRun, TheDamagedProfileWarningShowsOverTheDimmedTown) {
     ASSERT_TRUE(runUntil([&] {
         auto* logos = nodeCast<GLogosScene>(game->getSceneManager()->getCurrentScene());
         if (logos && logos->isSkippable())
-            (void)press(27);
+            (void)press(CEventKey::KeyEscape);
         return nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene()) && isSettled();
     }));
     auto* box = nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene());

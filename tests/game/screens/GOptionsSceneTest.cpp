@@ -22,6 +22,7 @@
 #include "engine/scene/CNodeState.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "game/app/GLogosScene.h"
+#include "game/app/GameTypeIds.h"
 #include "game/screens/GMainMenuScene.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/app/SceneFlowFixture.h"
@@ -39,7 +40,7 @@ class FakePlayScene : public GBaseSceneNode {
 public:
     using GBaseSceneNode::GBaseSceneNode;
     [[nodiscard]] bool isKindOf(int32_t id) const override {
-        return id == GGameApplication::GamePlaySceneTypeId || GBaseSceneNode::isKindOf(id);
+        return id == GameTypeIds::GamePlayScene || GBaseSceneNode::isKindOf(id);
     }
 
 protected:
