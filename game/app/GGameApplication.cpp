@@ -71,10 +71,7 @@ constexpr uint32_t kStreamingThreshold = 262144;
 constexpr CColor kBarColor{0xFF000000u};
 
 GGameApplication* g_game = nullptr;
-bool g_packedArchive = false;
 bool g_developerMode = false;
-// The developer dictionary in use (F3 switches).
-int g_dictionaryChoice = 0;
 
 CLog& log() { return *CLog::instance(); }
 
@@ -144,9 +141,15 @@ GGameApplication::~GGameApplication() {
 }
 
 GGameApplication* GGameApplication::instance() { return g_game; }
-bool GGameApplication::isPackedArchiveMode() { return g_packedArchive; }
+bool GGameApplication::isPackedArchiveMode() { return g_game && g_game->m_packedArchive; }
 bool GGameApplication::isDeveloperMode() { return g_developerMode; }
 void GGameApplication::setDeveloperMode(bool on) { g_developerMode = on; }
+
+bool GGameApplication::takeFirstMainMenuVisit() {
+    const bool first = !m_mainMenuVisited;
+    m_mainMenuVisited = true;
+    return first;
+}
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -381,7 +384,7 @@ void GGameApplication::createManagers() {
 
 void GGameApplication::mountAssetSources() {
     CVirtualFileSystem* files = m_engine->getFileSystem();
-    g_packedArchive = false;
+    m_packedArchive = false;
     if (!files)
         return;
     // A release may carry only the packed archive: no folder, nothing to say.
@@ -391,11 +394,11 @@ void GGameApplication::mountAssetSources() {
     // Without the packed archive the game runs from the folder alone.
     const CStringW archive(u"assets.mca");
     if (files->exists(archive, false) && files->mountArchive(archive, kAssetArchivePassword))
-        g_packedArchive = true;
+        m_packedArchive = true;
     // A development set-up marks itself with an entry named "cheats".
     const CStringW cheats(u"cheats");
     if (files->exists(cheats, true) || isFolderOnDisk(cheats))
-        g_packedArchive = false;
+        m_packedArchive = false;
 }
 
 void GGameApplication::setUpSoundGroups() {
@@ -550,7 +553,7 @@ bool GGameApplication::onCloseRequest(CEvent*) {
 }
 
 bool GGameApplication::onKeyDown(CEventKeyDown* event) {
-    if (!g_packedArchive)
+    if (!m_packedArchive)
         typeDeveloperKey(event->getCharacter());
     if (event->isAlt() && event->getKeyCode() == CEventKey::KeyReturn)
         setFullScreen(!m_params.fullScreen);
@@ -640,16 +643,14 @@ void GGameApplication::reloadConfiguration() {
 void GGameApplication::switchDictionary() {
     static const CStringW paths[] = {CStringW(u"../assets_en/strings/Dictionary.xml"),
                                      CStringW(u"../assets_ru/strings/Dictionary.xml")};
-    g_dictionaryChoice = 1 - g_dictionaryChoice;
+    m_dictionaryChoice = 1 - m_dictionaryChoice;
     CDictionary* dictionary = CEngineManagers::instance().getDictionary();
     CVirtualFileSystem* files = m_engine ? m_engine->getFileSystem() : nullptr;
     if (dictionary && files) {
-        CRefHandle<CXmlStreamReader> reader(files->openXmlReader(paths[g_dictionaryChoice]));
+        CRefHandle<CXmlStreamReader> reader(files->openXmlReader(paths[m_dictionaryChoice]));
         if (reader)
             (void)dictionary->load(reader.get());
     }
-    if (dictionary)
-        setThousandsDelimiter(thousandsDelimiterFrom(*dictionary));
     // Every text lays itself out again in the new language.
     for (SceneManager* manager : {m_sceneManager.get(), m_overlaySceneManager.get()}) {
         if (!manager)

@@ -35,8 +35,6 @@ constexpr int32_t kLevelSoundGroup = GGameApplication::GroupVoices;
 // Steps run more than this many ms apart.
 constexpr uint32_t kStepSpacingMs = 10;
 
-bool g_firstRun = true;
-
 using S = GIntroScene;
 constexpr GLoadingStep kFirstMainMenu[] = {
     {&S::loadCommonSoundPack, 20}, {&S::loadComicsConfiguration, 5}, {&S::loadCommonAtlas, 10},
@@ -141,8 +139,6 @@ void GIntroScene::setMode(int32_t mode, const CStringW& name, int32_t flag) {
     m_navigationFlag = flag != 0;
 }
 
-void GIntroScene::resetFirstRun() { g_firstRun = true; }
-
 const GLoadingStep* GIntroScene::stepList(int32_t mode, bool forward, bool firstRun, uint32_t& count) {
     switch (mode) {
     case IntroMainMenu:
@@ -189,9 +185,7 @@ bool GIntroScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     if (IGraphicsDriver* d = driver())
         d->setTextureFlag(kTextureFlagDropSource, m_mode == IntroHeadquarters || m_mode == IntroComics);
 
-    const bool firstRun = m_mode == IntroMainMenu && g_firstRun;
-    if (firstRun)
-        g_firstRun = false;
+    const bool firstRun = m_mode == IntroMainMenu && game && game->takeFirstMainMenuVisit();
     m_steps = stepList(m_mode, event->isForward(), firstRun, m_stepCount);
     m_doneWeight = 0.0f;
     m_nextStep = 0;

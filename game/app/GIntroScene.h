@@ -45,8 +45,6 @@ public:
     // return to it (a restart); firstRun the first main-menu loading of the
     // process. `count` receives the number of steps.
     [[nodiscard]] static const GLoadingStep* stepList(int32_t mode, bool forward, bool firstRun, uint32_t& count);
-    // Makes the next main-menu loading the first of the process again.
-    static void resetFirstRun();
 
     // The episode of a comics scene path: the digits that end its folder
     // name ("scenes/Comics/episode12/ComicsScene.mscn" gives "12"; a folder

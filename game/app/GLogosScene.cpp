@@ -144,7 +144,6 @@ void GLogosScene::loadDictionaryAndTitle() {
     }
     if (GGameApplication* game = GGameApplication::instance())
         game->applyDictionaryCaption();
-    setThousandsDelimiter(thousandsDelimiterFrom(*dictionary));
 }
 
 bool GLogosScene::update(uint32_t elapsed) {

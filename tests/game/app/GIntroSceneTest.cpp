@@ -160,7 +160,6 @@ class GIntroSceneFlow : public SceneFlowTest {
 protected:
     void SetUp() override {
         SceneFlowTest::SetUp();
-        GIntroScene::resetFirstRun();
         registerStandIns();
     }
 
