@@ -19,8 +19,8 @@
 #include "engine/core/CEngineCreationParams.h"
 #include "engine/core/CLog.h"
 #include "engine/core/CStringW.h"
-#include "engine/device/CSdlDevice.h"
-#include "engine/device/CSdlGLContext.h"
+#include "engine/device/CWindowDevice.h"
+#include "engine/device/CWindowGLContext.h"
 #include "engine/platform/CPlatformWindow.h"
 #include "engine/platform/CPlatformWindowContext.h"
 #include "engine/scene/SceneManager.h"
@@ -44,9 +44,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The window's context, refusing the swap interval.
-class RefusingContext : public CSdlGLContext {
+class RefusingContext : public CWindowGLContext {
 public:
-    using CSdlGLContext::CSdlGLContext;
+    using CWindowGLContext::CWindowGLContext;
     [[nodiscard]] bool setSwapInterval(int32_t) override { return false; }
 
 protected:
@@ -55,9 +55,9 @@ protected:
 
 // The device on the machine's clock, drawing through OpenGL as on a machine
 // without Direct3D, its context refusing the swap interval.
-class RefusingDevice : public CSdlDevice {
+class RefusingDevice : public CWindowDevice {
 public:
-    RefusingDevice() : CSdlDevice(CEngineCreationParams()) {}
+    RefusingDevice() : CWindowDevice(CEngineCreationParams()) {}
 
 protected:
     ~RefusingDevice() override = default;

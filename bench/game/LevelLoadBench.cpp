@@ -33,7 +33,7 @@
 #include "engine/core/CMat4.h"
 #include "engine/core/CStringW.h"
 #include "engine/core/ITimeSource.h"
-#include "engine/device/CSdlDevice.h"
+#include "engine/device/CWindowDevice.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneNode.h"
 #include "engine/video/IGraphicsDriver.h"
@@ -70,9 +70,9 @@ protected:
 };
 
 // The game drawing through OpenGL as on a machine without Direct3D.
-class OpenGLDevice : public CSdlDevice {
+class OpenGLDevice : public CWindowDevice {
 public:
-    using CSdlDevice::CSdlDevice;
+    using CWindowDevice::CWindowDevice;
 
 protected:
     ~OpenGLDevice() override = default;

@@ -23,11 +23,6 @@ constexpr char16_t kTab = 0x09;
 constexpr char16_t kLF = 0x0A;
 constexpr char16_t kCR = 0x0D;
 
-constexpr int32_t kKeyBackspace = 8;
-constexpr int32_t kKeyEnd = 35;
-constexpr int32_t kKeyHome = 36;
-constexpr int32_t kKeyDelete = 46;
-
 // Letters of the scripts players type, by UTF-16 unit ranges (inclusive).
 // Surrogates never count: one half of a pair is not a letter.
 constexpr struct {
@@ -243,7 +238,7 @@ bool EditNode::onKeyDown(CEventKeyDown* event) {
     // so a blank typed into a centred or justified line, which the line does
     // not show at its end, still lands where it was typed.
     switch (event->getKeyCode()) {
-    case kKeyBackspace: {
+    case CEventKey::KeyBackspace: {
         if (line == 0 && column < 0)
             return true;
         if (column >= 0) {
@@ -269,11 +264,11 @@ bool EditNode::onKeyDown(CEventKeyDown* event) {
         m_textChild->insertCharAt(kLF, line, column + 1);
         edited(line + 1, -1);
         return true;
-    case kKeyEnd:
+    case CEventKey::KeyEnd:
         m_cursorColumn = lineLength(m_cursorLine) - 1;
         updateCursor();
         return true;
-    case kKeyHome:
+    case CEventKey::KeyHome:
         m_cursorColumn = -1;
         updateCursor();
         return true;
@@ -313,7 +308,7 @@ bool EditNode::onKeyDown(CEventKeyDown* event) {
         m_cursorColumn = std::min(m_cursorColumn, lineLength(m_cursorLine) - 1);
         updateCursor();
         return true;
-    case kKeyDelete: {
+    case CEventKey::KeyDelete: {
         const int32_t at = m_textChild->sourcePosition(line, column + 1);
         if (at < 0 || at >= length)
             return true;

@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int32_t kKeyEnd = 35;
-constexpr int32_t kKeyHome = 36;
-
 constexpr float kDefaultDelta = 5.0f;
 
 } // namespace
@@ -278,11 +275,11 @@ bool SliderNode::onKeyDown(CEventKeyDown* event) {
     const bool hasArea = m_slidingArea != nullptr;
     bool handled = false;
     switch (event->getKeyCode()) {
-    case kKeyEnd:
+    case CEventKey::KeyEnd:
         setValue(m_range.max);
         handled = true;
         break;
-    case kKeyHome:
+    case CEventKey::KeyHome:
         setValue(m_range.min);
         handled = true;
         break;

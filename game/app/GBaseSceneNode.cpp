@@ -40,9 +40,6 @@ constexpr int32_t kListItemChosen = 69;
 constexpr int32_t kListItemHovered = 71;
 constexpr int32_t kListItemUnhovered = 72;
 
-constexpr int32_t kKeyEnter = 13;
-constexpr int32_t kKeyEsc = 27;
-
 } // namespace
 
 GBaseSceneNode::GBaseSceneNode(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
@@ -111,7 +108,7 @@ bool GBaseSceneNode::onKeyUp(CEventKeyUp* event) {
     if (!m_backOnEsc)
         return false;
     const int32_t key = event->getKeyCode();
-    if (key != kKeyEsc && key != kKeyEnter)
+    if (key != CEventKey::KeyEscape && key != CEventKey::KeyReturn)
         return false;
     // The key is taken whatever the navigation answered.
     (void)navigateBack(0, CName("NavBackFrom"), CName("NavBackTo"));

@@ -53,7 +53,7 @@ bool GCreditsScene::onControlClicked(CEvent* event) {
 bool GCreditsScene::onKeyUp(CEventKeyUp* event) {
     if (GBaseSceneNode::onKeyUp(event))
         return true;
-    if (event->getKeyCode() != 27 && event->getKeyCode() != 13)
+    if (event->getKeyCode() != CEventKey::KeyEscape && event->getKeyCode() != CEventKey::KeyReturn)
         return false;
     goBack();
     return true;

@@ -25,7 +25,7 @@
 #include "engine/device/CEventVideoDriverReleased.h"
 #include "engine/device/CEventWindowActivate.h"
 #include "engine/device/CEventWindowResized.h"
-#include "engine/device/CSdlDevice.h"
+#include "engine/device/CWindowDevice.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/FilePaths.h"
@@ -47,9 +47,11 @@
 #include "game/app/GScreenshot.h"
 #include "game/app/GSoundCues.h"
 #include "game/app/GameKeys.h"
+#include "game/app/GameTypeIds.h"
 #include "game/config/ComicsConfiguration.h"
 #include "game/config/GNumberText.h"
 #include "game/config/GlobalConfig.h"
+#include "game/config/LevelCount.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/UpgradesConfiguration.h"
 
@@ -65,20 +67,11 @@ bool isFolderOnDisk(const CStringW& path) {
 }
 
 constexpr int32_t kWindowResizedAgainTypeId = 17;
-constexpr int32_t kKeyReturn = 13;
 constexpr uint32_t kStreamingThreshold = 262144;
 constexpr CColor kBarColor{0xFF000000u};
 
 GGameApplication* g_game = nullptr;
-bool g_packedArchive = false;
 bool g_developerMode = false;
-// The developer dictionary in use (F3 switches).
-int g_dictionaryChoice = 0;
-
-constexpr int32_t kKeyK = 75;
-constexpr int32_t kKeyR = 82;
-constexpr int32_t kKeyS = 83;
-constexpr int32_t kKeyF3 = 114;
 
 CLog& log() { return *CLog::instance(); }
 
@@ -148,9 +141,15 @@ GGameApplication::~GGameApplication() {
 }
 
 GGameApplication* GGameApplication::instance() { return g_game; }
-bool GGameApplication::isPackedArchiveMode() { return g_packedArchive; }
+bool GGameApplication::isPackedArchiveMode() { return g_game && g_game->m_packedArchive; }
 bool GGameApplication::isDeveloperMode() { return g_developerMode; }
 void GGameApplication::setDeveloperMode(bool on) { g_developerMode = on; }
+
+bool GGameApplication::takeFirstMainMenuVisit() {
+    const bool first = !m_mainMenuVisited;
+    m_mainMenuVisited = true;
+    return first;
+}
 
 // ---------------------------------------------------------------------------
 // Start-up
@@ -170,7 +169,7 @@ bool GGameApplication::init(const CStringW&) {
         existing->addRef();
         m_engine = existing;
     } else {
-        setEngineFactory(m_options.nullVideoDriver ? &createNullVideoDevice : &createSdlDevice);
+        setEngineFactory(m_options.nullVideoDriver ? &createNullVideoDevice : &createWindowDevice);
         // The factory's creation reference becomes the game object's.
         m_engine = getEngineInstance();
     }
@@ -233,11 +232,11 @@ void holdProgressInRange(CProfileParameters& player) {
         int32_t min;
         int32_t max;
     } values[] = {
-        {"LevelIndex", -1, GGameApplication::LevelCount - 1},
-        {"MaxUnlockedLevelIndex", -1, GGameApplication::LevelCount - 1},
-        {"ShowTutorialLevel", -1, GGameApplication::LevelCount - 1},
+        {"LevelIndex", -1, kLevelCount - 1},
+        {"MaxUnlockedLevelIndex", -1, kLevelCount - 1},
+        {"ShowTutorialLevel", -1, kLevelCount - 1},
         // -1 new, -10 once the map has shown it, else a level index.
-        {"FirstPassedLevelNum", -10, GGameApplication::LevelCount - 1},
+        {"FirstPassedLevelNum", -10, kLevelCount - 1},
     };
     for (const auto& value : values) {
         if (!player.has(value.key))
@@ -335,7 +334,7 @@ bool GGameApplication::createWindowAndDriver() {
     }
     m_params.fullScreen = fullScreen;
 
-    auto* device = dynamic_cast<CSdlDevice*>(m_engine);
+    auto* device = dynamic_cast<CWindowDevice*>(m_engine);
     int32_t made = -1;
     if (device) {
         made = device->createDriverFromSetting(m_params, driver, false);
@@ -385,7 +384,7 @@ void GGameApplication::createManagers() {
 
 void GGameApplication::mountAssetSources() {
     CVirtualFileSystem* files = m_engine->getFileSystem();
-    g_packedArchive = false;
+    m_packedArchive = false;
     if (!files)
         return;
     // A release may carry only the packed archive: no folder, nothing to say.
@@ -395,11 +394,11 @@ void GGameApplication::mountAssetSources() {
     // Without the packed archive the game runs from the folder alone.
     const CStringW archive(u"assets.mca");
     if (files->exists(archive, false) && files->mountArchive(archive, kAssetArchivePassword))
-        g_packedArchive = true;
+        m_packedArchive = true;
     // A development set-up marks itself with an entry named "cheats".
     const CStringW cheats(u"cheats");
     if (files->exists(cheats, true) || isFolderOnDisk(cheats))
-        g_packedArchive = false;
+        m_packedArchive = false;
 }
 
 void GGameApplication::setUpSoundGroups() {
@@ -540,10 +539,10 @@ bool GGameApplication::onCloseRequest(CEvent*) {
     if (!top)
         return false;
     // An open confirmation stays; another request is swallowed.
-    if (top->isKindOf(QuitConfirmationSceneTypeId))
+    if (top->isKindOf(GameTypeIds::QuitConfirmationScene))
         return true;
     // From the menus the game quits without asking.
-    if (!isSceneOnStack(GamePlaySceneTypeId))
+    if (!isSceneOnStack(GameTypeIds::GamePlayScene))
         return false;
     CRefHandle<IContent> content(
         m_contentManager->load(ContentTypeSceneNode, CStringW(u"scenes/QuitConfirmationScene.mscn"), false));
@@ -554,20 +553,20 @@ bool GGameApplication::onCloseRequest(CEvent*) {
 }
 
 bool GGameApplication::onKeyDown(CEventKeyDown* event) {
-    if (!g_packedArchive)
+    if (!m_packedArchive)
         typeDeveloperKey(event->getCharacter());
-    if (event->isAlt() && event->getKeyCode() == kKeyReturn)
+    if (event->isAlt() && event->getKeyCode() == CEventKey::KeyReturn)
         setFullScreen(!m_params.fullScreen);
     if (!g_developerMode || !event->isControl() || !event->isShift())
         return false;
     switch (event->getKeyCode()) {
-    case kKeyS:
+    case CEventKey::KeyS:
         takeTransparentScreenshot();
         break;
-    case kKeyK:
+    case CEventKey::KeyK:
         m_clearColor = m_clearColor != 0 ? 0u : 0xFFFFFFFFu;
         break;
-    case kKeyR:
+    case CEventKey::KeyR:
         reloadConfiguration();
         break;
     default:
@@ -578,7 +577,7 @@ bool GGameApplication::onKeyDown(CEventKeyDown* event) {
 }
 
 bool GGameApplication::onKeyUp(CEventKeyUp* event) {
-    if (!g_developerMode || event->getKeyCode() != kKeyF3)
+    if (!g_developerMode || event->getKeyCode() != CEventKey::KeyF3)
         return false;
     switchDictionary();
     return true;
@@ -644,16 +643,14 @@ void GGameApplication::reloadConfiguration() {
 void GGameApplication::switchDictionary() {
     static const CStringW paths[] = {CStringW(u"../assets_en/strings/Dictionary.xml"),
                                      CStringW(u"../assets_ru/strings/Dictionary.xml")};
-    g_dictionaryChoice = 1 - g_dictionaryChoice;
+    m_dictionaryChoice = 1 - m_dictionaryChoice;
     CDictionary* dictionary = CEngineManagers::instance().getDictionary();
     CVirtualFileSystem* files = m_engine ? m_engine->getFileSystem() : nullptr;
     if (dictionary && files) {
-        CRefHandle<CXmlStreamReader> reader(files->openXmlReader(paths[g_dictionaryChoice]));
+        CRefHandle<CXmlStreamReader> reader(files->openXmlReader(paths[m_dictionaryChoice]));
         if (reader)
             (void)dictionary->load(reader.get());
     }
-    if (dictionary)
-        setThousandsDelimiter(thousandsDelimiterFrom(*dictionary));
     // Every text lays itself out again in the new language.
     for (SceneManager* manager : {m_sceneManager.get(), m_overlaySceneManager.get()}) {
         if (!manager)
@@ -763,7 +760,7 @@ void GGameApplication::applySoundSettings(bool throttle) {
     if (!active)
         return;
     if (musicOn) {
-        if (!isSceneOnStack(GamePlaySceneTypeId))
+        if (!isSceneOnStack(GameTypeIds::GamePlayScene))
             (void)cues->play(soundCueName(GSoundCue::MenuMusic), true, 0);
     } else {
         cues->stopGroup(GroupMusic);

@@ -73,25 +73,21 @@ public:
     static constexpr int32_t GamePriority = 0;
     static constexpr int32_t SchedulerPriority = 2;
 
-    // The levels of the game; a player's level indices run from 0 to
-    // LevelCount - 1, -1 meaning none yet.
-    static constexpr int32_t LevelCount = 48;
-
-    // Run-time type ids of screens the game object looks for on the stack.
-    static constexpr int32_t GamePlaySceneTypeId = 2016;
-    static constexpr int32_t QuitConfirmationSceneTypeId = 2021;
-
     // Sets the fields and makes this the game object (instance()).
     explicit GGameApplication(const GGameOptions& options = {});
 
     // The game object while one exists, else null.
     [[nodiscard]] static GGameApplication* instance();
-    // True while the packed asset archive is mounted and no "cheats" entry
-    // exists: developer codes are then refused.
+    // True while the game object's packed asset archive is mounted and no
+    // "cheats" entry exists: developer codes are then refused. False without
+    // a game object.
     [[nodiscard]] static bool isPackedArchiveMode();
     // Set by the developer code; screens offer their developer keys while set.
     [[nodiscard]] static bool isDeveloperMode();
     static void setDeveloperMode(bool on);
+    // True the first time it is asked in this game object's life: the first
+    // trip to the main menu loads what every later one finds loaded.
+    [[nodiscard]] bool takeFirstMainMenuVisit();
 
     // The whole start-up. False when the game cannot run: no video driver of
     // any type, no audio device at all, or no first scene.
@@ -235,4 +231,8 @@ private:
     CSizeI m_windowSize{1024, 768};
     Material m_barMaterial;
     bool m_gameClassesRegistered = false;
+    bool m_packedArchive = false;
+    bool m_mainMenuVisited = false;
+    // The developer dictionary in use (F3 switches): 0 English, 1 Russian.
+    int32_t m_dictionaryChoice = 0;
 };

@@ -20,6 +20,7 @@
 #include "engine/video/CAtlasTexture.h"
 #include "engine/video/IGraphicsDriver.h"
 #include "game/app/GGameApplication.h"
+#include "game/app/GameTypeIds.h"
 #include "game/app/IGameLevelScreens.h"
 #include "game/config/ComicsConfiguration.h"
 #include "game/config/GlobalConfig.h"
@@ -33,8 +34,6 @@ constexpr uint32_t kTextureFlagDropSource = 16;
 constexpr int32_t kLevelSoundGroup = GGameApplication::GroupVoices;
 // Steps run more than this many ms apart.
 constexpr uint32_t kStepSpacingMs = 10;
-
-bool g_firstRun = true;
 
 using S = GIntroScene;
 constexpr GLoadingStep kFirstMainMenu[] = {
@@ -140,8 +139,6 @@ void GIntroScene::setMode(int32_t mode, const CStringW& name, int32_t flag) {
     m_navigationFlag = flag != 0;
 }
 
-void GIntroScene::resetFirstRun() { g_firstRun = true; }
-
 const GLoadingStep* GIntroScene::stepList(int32_t mode, bool forward, bool firstRun, uint32_t& count) {
     switch (mode) {
     case IntroMainMenu:
@@ -188,9 +185,7 @@ bool GIntroScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     if (IGraphicsDriver* d = driver())
         d->setTextureFlag(kTextureFlagDropSource, m_mode == IntroHeadquarters || m_mode == IntroComics);
 
-    const bool firstRun = m_mode == IntroMainMenu && g_firstRun;
-    if (firstRun)
-        g_firstRun = false;
+    const bool firstRun = m_mode == IntroMainMenu && game && game->takeFirstMainMenuVisit();
     m_steps = stepList(m_mode, event->isForward(), firstRun, m_stepCount);
     m_doneWeight = 0.0f;
     m_nextStep = 0;
@@ -360,7 +355,7 @@ void GIntroScene::loadLevelScene() {
     m_levelScene.reset();
     const CStringW path = m_levelFolder + u"Level.mscn";
     CRefHandle<SceneNode> scene = loadScene(path);
-    if (!scene || !scene->isKindOf(LevelSceneTypeId)) {
+    if (!scene || !scene->isKindOf(GameTypeIds::GameLevelScene)) {
         log().log(CString("Unable to load level scene: ") + CString(path), CLog::Error);
         leaveToMap();
         return;
@@ -389,7 +384,7 @@ void GIntroScene::loadPlayScene() {
         leaveToMap();
         return;
     }
-    if (!node->isKindOf(PlaySceneTypeId)) {
+    if (!node->isKindOf(GameTypeIds::GamePlayScene)) {
         log().log("Unable to identify GamePlayScene.mscn", CLog::Error);
         leaveToMap();
         return;
@@ -404,7 +399,7 @@ void GIntroScene::loadPlayScene() {
 
 void GIntroScene::startLevel() {
     auto* play = dynamic_cast<IPlaySceneStart*>(m_playScene.get());
-    if (!play || !m_levelScene || !m_levelScene->isKindOf(LevelSceneTypeId))
+    if (!play || !m_levelScene || !m_levelScene->isKindOf(GameTypeIds::GameLevelScene))
         return;
     setKeepRunning(false);
     // A play screen refusing the level has said why.

@@ -20,8 +20,6 @@ struct GLoadingStep {
 class GIntroScene : public GBaseSceneNode {
 public:
     static constexpr int32_t TypeId = 2003;
-    static constexpr int32_t LevelSceneTypeId = 2044;
-    static constexpr int32_t PlaySceneTypeId = 2016;
 
     GIntroScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager);
 
@@ -47,8 +45,6 @@ public:
     // return to it (a restart); firstRun the first main-menu loading of the
     // process. `count` receives the number of steps.
     [[nodiscard]] static const GLoadingStep* stepList(int32_t mode, bool forward, bool firstRun, uint32_t& count);
-    // Makes the next main-menu loading the first of the process again.
-    static void resetFirstRun();
 
     // The episode of a comics scene path: the digits that end its folder
     // name ("scenes/Comics/episode12/ComicsScene.mscn" gives "12"; a folder

@@ -15,6 +15,7 @@
 #include "engine/video/CAtlasTexture.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/GLogosConfig.h"
+#include "game/app/GameTypeIds.h"
 #include "game/config/GNumberText.h"
 
 #include <algorithm>
@@ -23,7 +24,6 @@ namespace {
 
 constexpr float kScreenWidth = 1024.0f;
 constexpr float kScreenHeight = 768.0f;
-constexpr int32_t kKeyEsc = 27;
 constexpr int32_t kEndPauseMs = 1000;
 constexpr uint32_t kStretchScaled = 1;
 constexpr uint32_t kStretchNatural = 2;
@@ -78,7 +78,7 @@ void GLogosScene::onLoaded() {
     m_secondSlot = directChild(scene, "Logo2");
     auto background = [](BaseNode* slot) {
         BaseNode* bg = directChild(slot, "Bg");
-        return bg && bg->isKindOf(RectangleTypeId) ? bg : nullptr;
+        return bg && bg->isKindOf(GameTypeIds::RectangleNode) ? bg : nullptr;
     };
     m_firstBg = background(m_firstSlot);
     m_secondBg = background(m_secondSlot);
@@ -96,7 +96,7 @@ bool GLogosScene::routeToChildren(int phase, CEvent* event) {
 }
 
 bool GLogosScene::onKeyUp(CEventKeyUp* event) {
-    if (event->getKeyCode() != kKeyEsc)
+    if (event->getKeyCode() != CEventKey::KeyEscape)
         return false;
     skip();
     return true;
@@ -144,7 +144,6 @@ void GLogosScene::loadDictionaryAndTitle() {
     }
     if (GGameApplication* game = GGameApplication::instance())
         game->applyDictionaryCaption();
-    setThousandsDelimiter(thousandsDelimiterFrom(*dictionary));
 }
 
 bool GLogosScene::update(uint32_t elapsed) {

@@ -25,7 +25,6 @@ struct GLogoLayout {
 class GLogosScene : public GBaseSceneNode {
 public:
     static constexpr int32_t TypeId = 2002;
-    static constexpr int32_t RectangleTypeId = 2038;
 
     GLogosScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/device/CSdlDevice.h"
+#include "engine/device/CWindowDevice.h"
 
 struct CEngineCreationParams;
 class CEngine;
@@ -8,9 +8,9 @@ class CEngine;
 // The window device with the null video driver standing in for OpenGL: a real
 // window and event pump, no drawing. For tests and benchmarks that run the
 // whole game headless; players are never offered it.
-class GNullVideoDevice final : public CSdlDevice {
+class GNullVideoDevice final : public CWindowDevice {
 public:
-    using CSdlDevice::CSdlDevice;
+    using CWindowDevice::CWindowDevice;
 
 protected:
     ~GNullVideoDevice() override = default;
@@ -22,5 +22,5 @@ protected:
 };
 
 // Creates the device from `params` and registers it as the engine instance;
-// a CEngineFactory like createSdlDevice.
+// a CEngineFactory like createWindowDevice.
 [[nodiscard]] CEngine* createNullVideoDevice(const CEngineCreationParams& params);

@@ -6,13 +6,10 @@
 
 #include <cmath>
 
-namespace {
-char16_t g_delimiter = u',';
+char16_t thousandsDelimiter() {
+    const CDictionary* dictionary = CEngineManagers::instance().getDictionary();
+    return dictionary ? thousandsDelimiterFrom(*dictionary) : u',';
 }
-
-char16_t thousandsDelimiter() { return g_delimiter; }
-
-void setThousandsDelimiter(char16_t delimiter) { g_delimiter = delimiter; }
 
 char16_t thousandsDelimiterFrom(const CDictionary& dictionary) {
     if (!dictionary.contains("ThousandsDelimiter"))

@@ -6,10 +6,9 @@ class CDictionary;
 
 // Numbers as the game shows them to the player.
 
-// The character between groups of three digits; 0 for none. ',' until the
-// game sets the one its dictionary asks for.
+// The character between groups of three digits; 0 for none: the one the
+// engine's dictionary asks for (thousandsDelimiterFrom), ',' without one.
 [[nodiscard]] char16_t thousandsDelimiter();
-void setThousandsDelimiter(char16_t delimiter);
 // The delimiter a dictionary asks for with "ThousandsDelimiter": ',' when it
 // lacks the key, none for an empty text, else the text's first character
 // (a line break reads as a space).

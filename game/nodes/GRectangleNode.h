@@ -3,6 +3,7 @@
 #include "engine/core/CColor.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/video/Material.h"
+#include "game/app/GameTypeIds.h"
 
 class CPropertyBag;
 
@@ -12,7 +13,7 @@ class CPropertyBag;
 // visible.
 class GRectangleNode : public BaseNode {
 public:
-    static constexpr int32_t TypeId = 2038;
+    static constexpr int32_t TypeId = GameTypeIds::RectangleNode;
 
     GRectangleNode(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager);
 

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int32_t kKeyEsc = 27;
-
 bool isBubbleName(CName name) {
     return name == CName("TextBg") || name == CName("TextBgShowAtStart") || name == CName("TextBgNoWait") ||
            name == CName("TextBgNoDisappear");
@@ -52,9 +50,9 @@ void fixFirstLevel(CProfileParameters* player) {
 
 // Sees the state events of "Parts" and of the current part's "Bg" before those
 // nodes do, and hands them to the scene; the nodes still handle them.
-class GComicsScene::Hook : public CEventReceiver {
+class GComicsScene::StateRelay : public CEventReceiver {
 public:
-    explicit Hook(GComicsScene* scene) : m_scene(scene) {}
+    explicit StateRelay(GComicsScene* scene) : m_scene(scene) {}
 
     bool handleEvent(CEvent* event) override {
         if (!m_scene)
@@ -69,22 +67,22 @@ public:
     void detach() { m_scene = nullptr; }
 
 protected:
-    ~Hook() override = default;
+    ~StateRelay() override = default;
 
 private:
     GComicsScene* m_scene;
 };
 
 GComicsScene::GComicsScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
-    : GBaseSceneNode(contentName, parent, sceneManager), m_hook(new Hook(this)) {}
+    : GBaseSceneNode(contentName, parent, sceneManager), m_stateRelay(new StateRelay(this)) {}
 
 GComicsScene::~GComicsScene() {
     stopSpeech();
     if (m_partsNode)
-        m_partsNode->removePreHandler(m_hook.get());
+        m_partsNode->removePreHandler(m_stateRelay.get());
     if (BaseNode* bg = currentBg())
-        bg->removePreHandler(m_hook.get());
-    m_hook->detach();
+        bg->removePreHandler(m_stateRelay.get());
+    m_stateRelay->detach();
 }
 
 BaseNode* GComicsScene::create(const CObjectName& name) { return new GComicsScene(name, nullptr, nullptr); }
@@ -106,7 +104,7 @@ void GComicsScene::copyFrom(const BaseNode* source, BaseNode* sceneManager) {
 
 void GComicsScene::onLoaded() {
     if (m_partsNode)
-        m_partsNode->removePreHandler(m_hook.get());
+        m_partsNode->removePreHandler(m_stateRelay.get());
     m_partsNode = nullptr;
     m_parts.clear();
     m_hasStartPart = false;
@@ -122,7 +120,7 @@ void GComicsScene::onLoaded() {
     m_partsNode = scene->findChild(CName("Parts"), 1);
     if (!m_partsNode)
         return;
-    m_partsNode->addPreHandler(m_hook.get());
+    m_partsNode->addPreHandler(m_stateRelay.get());
     for (BaseNode* part : m_partsNode->getChildren()) {
         m_parts.push_back(part);
         part->setVisible(false);
@@ -189,7 +187,7 @@ bool GComicsScene::onControlClicked(CEvent* event) {
 bool GComicsScene::onKeyUp(CEventKeyUp* event) {
     if (GBaseSceneNode::onKeyUp(event))
         return true;
-    if (event->getKeyCode() != kKeyEsc)
+    if (event->getKeyCode() != CEventKey::KeyEscape)
         return false;
     leaveToMap();
     return true;
@@ -242,7 +240,7 @@ BaseNode* GComicsScene::currentBg() const {
 
 void GComicsScene::showNextPart() {
     if (BaseNode* bg = currentBg())
-        bg->removePreHandler(m_hook.get());
+        bg->removePreHandler(m_stateRelay.get());
     ++m_currentPart;
     m_readingTime = -1;
     if (uint32_t(m_currentPart) >= m_parts.size()) {
@@ -253,7 +251,7 @@ void GComicsScene::showNextPart() {
     m_items.clear();
     BaseNode* part = m_parts[uint32_t(m_currentPart)];
     if (BaseNode* bg = currentBg()) {
-        bg->addPreHandler(m_hook.get());
+        bg->addPreHandler(m_stateRelay.get());
         for (BaseNode* child : bg->getChildren())
             if (isBubbleName(child->getName()))
                 m_items.push_back(child);

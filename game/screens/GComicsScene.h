@@ -61,8 +61,9 @@ protected:
     ~GComicsScene() override;
 
 private:
-    class Hook;
-    friend class Hook;
+    // Hands the state events of "Parts" and of the current part's "Bg" to
+    // the scene (a nested class: it reaches the handlers below).
+    class StateRelay;
 
     void showNextPart();
     void nextItem();
@@ -78,7 +79,7 @@ private:
     // Leaves for the map; a first-time player starts at the first level.
     void leaveToMap();
 
-    CRefHandle<Hook> m_hook;
+    CRefHandle<StateRelay> m_stateRelay;
     BaseNode* m_darkBg = nullptr;
     BaseNode* m_partsNode = nullptr;
     CArray<BaseNode*> m_parts;

@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr int32_t kKeyEsc = 27;
-
 CRefHandle<CXmlStreamReader> openXml(const char16_t* path) {
     CEngine* engine = findEngineInstance();
     CVirtualFileSystem* files = engine ? engine->getFileSystem() : nullptr;
@@ -464,7 +462,7 @@ bool GHeadquartersScene::onKeyUp(CEventKeyUp* event) {
     if (m_runningTutorial)
         return false;
     const int32_t key = event->getKeyCode();
-    if (key == kKeyEsc) {
+    if (key == CEventKey::KeyEscape) {
         leave();
         return true;
     }

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int32_t kKeyEnter = 13;
-constexpr int32_t kKeyEsc = 27;
-
 CStringW decimal(int32_t value) { return CStringW() + value; }
 
 CStringW formatText(const char* key, const CStringW& argument) {
@@ -212,7 +209,7 @@ bool GLevelCompletedScene::onKeyUp(CEventKeyUp* event) {
     if (GBaseSceneNode::onKeyUp(event))
         return true;
     const int32_t key = event->getKeyCode();
-    if (key != kKeyEsc && key != kKeyEnter)
+    if (key != CEventKey::KeyEscape && key != CEventKey::KeyReturn)
         return false;
     continueAfterLevel();
     return true;

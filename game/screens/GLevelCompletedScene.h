@@ -3,6 +3,7 @@
 #include "engine/core/CArray.h"
 #include "engine/core/CRefHandle.h"
 #include "game/app/GBaseSceneNode.h"
+#include "game/app/GameTypeIds.h"
 #include "game/app/ILevelResultScreen.h"
 
 #include <cstdint>
@@ -20,7 +21,7 @@ class TextNode;
 // replay run twenty times faster.
 class GLevelCompletedScene : public GBaseSceneNode, public ILevelResultScreen {
 public:
-    static constexpr int32_t TypeId = 2019;
+    static constexpr int32_t TypeId = GameTypeIds::LevelCompletedScene;
     static constexpr int32_t DefaultBarTimeMs = 7000;
     static constexpr int32_t FastSpeed = 20;
     static constexpr int32_t LastLevelIndex = 47;

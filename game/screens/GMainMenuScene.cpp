@@ -26,10 +26,6 @@
 
 namespace {
 
-constexpr int32_t kKeyEsc = 27;
-constexpr int32_t kKeyF1 = 0x70;
-constexpr int32_t kKeyA = 0x41;
-
 const CName& navFromSlide() {
     static const CName name("NavFromSlide");
     return name;
@@ -269,13 +265,13 @@ bool GMainMenuScene::onKeyUp(CEventKeyUp* event) {
     if (GBaseSceneNode::onKeyUp(event))
         return true;
     const int32_t key = event->getKeyCode();
-    if (key == kKeyEsc) {
+    if (key == CEventKey::KeyEscape) {
         open(u"scenes/QuitConfirmationScene.mscn", CName("NoTransTo"));
         return true;
     }
     if (!GGameApplication::isDeveloperMode())
         return false;
-    if (key == kKeyF1) {
+    if (key == CEventKey::KeyF1) {
         if (SceneManager* manager = getSceneManager()) {
             BaseNode* child = manager->findChild(CName("GDebugStatsScene"), 1);
             if (auto* stats = nodeCast<GDebugStatsScene>(child))
@@ -283,7 +279,7 @@ bool GMainMenuScene::onKeyUp(CEventKeyUp* event) {
         }
         return true;
     }
-    if (key == kKeyA)
+    if (key == CEventKey::KeyA)
         openCreditsPanel();
     return false;
 }

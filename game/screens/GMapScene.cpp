@@ -20,14 +20,12 @@
 #include "engine/sound/CSoundCueManager.h"
 #include "game/app/GGameApplication.h"
 #include "game/config/GlobalConfig.h"
+#include "game/config/LevelCount.h"
 #include "game/play/GTutorialController.h"
 #include "game/screens/GMapLocationButton.h"
 #include "game/screens/GScreenServices.h"
 
 namespace {
-
-constexpr int32_t kKeyEsc = 27;
-constexpr int32_t kKeyU = 'U';
 constexpr float kHintDepth = 3000.0f;
 
 CStringW decimal(int32_t value) { return CStringW() + value; }
@@ -36,7 +34,7 @@ CStringW decimal(int32_t value) { return CStringW() + value; }
 // it had to be moved).
 int32_t chosenLevel(CProfileParameters* player) {
     const int32_t level = player->getInt("LevelIndex");
-    const int32_t kept = level < 0 ? 0 : level >= GMapScene::LevelCount ? GMapScene::LevelCount - 1 : level;
+    const int32_t kept = level < 0 ? 0 : level >= kLevelCount ? kLevelCount - 1 : level;
     if (kept != level) {
         player->setInt("LevelIndex", kept);
         (void)player->save();
@@ -379,12 +377,12 @@ bool GMapScene::onKeyUp(CEventKeyUp* event) {
             (void)goToIntro(IntroComics, CStringW(u"scenes/Comics/episode") + (key - '0') + u"/ComicsScene.mscn", 0);
             return true;
         }
-        if (key == kKeyU) {
+        if (key == CEventKey::KeyU) {
             unlockNextLevel();
             return true;
         }
     }
-    if (key == kKeyEsc) {
+    if (key == CEventKey::KeyEscape) {
         (void)goToIntro(IntroMainMenu, CStringW(), 0);
         return true;
     }

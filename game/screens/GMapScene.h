@@ -16,7 +16,6 @@ class GTutorialController;
 class GMapScene : public GBaseSceneNode {
 public:
     static constexpr int32_t TypeId = 2012;
-    static constexpr int32_t LevelCount = 48;
     static constexpr int32_t HintDelayMs = 500;
     // "FirstPassedLevelNum" once the map has shown the level passed.
     static constexpr int32_t FirstPassedConsumed = -10;

@@ -16,6 +16,7 @@
 #include "game/app/GGameApplication.h"
 #include "game/app/GScreenLayout.h"
 #include "game/app/GSoundCues.h"
+#include "game/app/GameTypeIds.h"
 #include "game/screens/GMainMenuScene.h"
 
 namespace {
@@ -172,7 +173,7 @@ bool GOptionsScene::onControlClicked(CEvent* event) {
         // tutorial only starts when the level is played again.
         const SceneNode* below = getSceneBelow();
         const SceneNode* twoBelow = below ? below->getSceneBelow() : nullptr;
-        if (on && twoBelow && twoBelow->isKindOf(GGameApplication::GamePlaySceneTypeId))
+        if (on && twoBelow && twoBelow->isKindOf(GameTypeIds::GamePlayScene))
             showWarning(u"%WarningTutorialRestart%");
     } else {
         profile->setBool("AutoWideMode", on);

@@ -6,6 +6,7 @@
 #include "engine/scene/CEventClicked.h"
 #include "engine/scene/CEventSceneChangeStarted.h"
 #include "engine/scene/ControlNode.h"
+#include "game/app/GameTypeIds.h"
 
 GQuitConfirmationScene::GQuitConfirmationScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
     : GBaseSceneNode(contentName, parent, sceneManager) {}
@@ -40,7 +41,7 @@ bool GQuitConfirmationScene::onNavigationStarted(CEventSceneChangeStarted* event
     if (m_infoText) {
         bool levelBelow = false;
         for (SceneNode* below = getSceneBelow(); below && !levelBelow; below = below->getSceneBelow())
-            levelBelow = below->isKindOf(GamePlaySceneTypeId);
+            levelBelow = below->isKindOf(GameTypeIds::GamePlayScene);
         m_infoText->setText(CStringW(levelBelow ? u"%QuitConfirmationRemoveProgress%" : u"%QuitConfirmation%"));
     }
     return isShownBy(event);
@@ -66,11 +67,11 @@ bool GQuitConfirmationScene::onControlClicked(CEvent* event) {
 bool GQuitConfirmationScene::onKeyUp(CEventKeyUp* event) {
     if (GBaseSceneNode::onKeyUp(event))
         return true;
-    if (event->getKeyCode() == 27) {
+    if (event->getKeyCode() == CEventKey::KeyEscape) {
         answerNo();
         return true;
     }
-    if (event->getKeyCode() == 13) {
+    if (event->getKeyCode() == CEventKey::KeyReturn) {
         answerYes();
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/app/GBaseSceneNode.h"
+#include "game/app/GameTypeIds.h"
 
 class TextNode;
 
@@ -10,8 +11,7 @@ class TextNode;
 // question warns that the level's progress is lost.
 class GQuitConfirmationScene : public GBaseSceneNode {
 public:
-    static constexpr int32_t TypeId = 2021;
-    static constexpr int32_t GamePlaySceneTypeId = 2016;
+    static constexpr int32_t TypeId = GameTypeIds::QuitConfirmationScene;
 
     GQuitConfirmationScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager);
 

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int32_t kKeyEnter = 13;
-constexpr int32_t kKeyEsc = 27;
-
 // The page of the men's pictures; the women's is the other.
 constexpr int32_t kMenPage = 0;
 constexpr int32_t kWomenPage = 1;
@@ -277,12 +274,12 @@ bool GSelectPlayerInputNameScene::onKeyUp(CEventKeyUp* event) {
     if (GBaseSceneNode::onKeyUp(event))
         return true;
     const int32_t key = event->getKeyCode();
-    if (key == kKeyEsc) {
+    if (key == CEventKey::KeyEscape) {
         if (hasProfiles())
             (void)navigateBack(0);
         return true;
     }
-    if (key == kKeyEnter) {
+    if (key == CEventKey::KeyReturn) {
         if (m_okButton && m_okButton->isEnabled())
             confirmName();
         return true;

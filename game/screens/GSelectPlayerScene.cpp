@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int32_t kKeyEnter = 13;
-constexpr int32_t kKeyEsc = 27;
-
 CProfileManager* profileManager() {
     CEngine* engine = findEngineInstance();
     return engine ? engine->getProfileManager() : nullptr;
@@ -252,7 +249,7 @@ bool GSelectPlayerScene::onKeyUp(CEventKeyUp* event) {
     if (!profiles || profiles->getProfileCount() == 0)
         return true;
     const int32_t key = event->getKeyCode();
-    if (key == kKeyEsc) {
+    if (key == CEventKey::KeyEscape) {
         if (!profiles->getActiveProfile()) {
             // Without a player to make current the screen stays.
             if (!profiles->setActiveProfile(selectedProfile()))
@@ -262,7 +259,7 @@ bool GSelectPlayerScene::onKeyUp(CEventKeyUp* event) {
         (void)navigateBack(0, CName(), CName("NavBackToSlide"));
         return false;
     }
-    if (key == kKeyEnter) {
+    if (key == CEventKey::KeyReturn) {
         confirmSelection();
         return true;
     }

@@ -25,11 +25,12 @@ import random
 from PIL import Image, ImageDraw, ImageFilter
 
 import art
+import cache
 import levelart
 import renders
 import scenes
 import sounds
-import storytexts
+import texts
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CACHE = os.path.join(HERE, "comics", "renders")
@@ -86,22 +87,18 @@ def jobs():
 def update(check=False):
     """Renders what is out of date with its sources (with `check`, nothing);
     answers the names that were (or are) out of date."""
-    manifest = renders.read_manifest(MANIFEST)
+    manifest = cache.read_manifest(MANIFEST)
     todo = jobs()
     hashes = {name: renders.source_hash("comics/" + name, job) for name, job in todo.items()}
-    stale = [name for name in todo
-             if manifest.get(name) != (hashes[name], renders.file_hash(os.path.join(CACHE, name + ".png")))]
+    stale = cache.stale(manifest, hashes, lambda name: os.path.join(CACHE, name + ".png"))
     if check:
         return ["comics/" + name for name in stale]
     os.makedirs(CACHE, exist_ok=True)
     for name in stale:
         path = os.path.join(CACHE, name + ".png")
         renders.render(todo[name]).save(path, optimize=True)
-        manifest[name] = (hashes[name], renders.file_hash(path))
-    with open(MANIFEST, "w", encoding="utf-8", newline="\n") as f:
-        for name in sorted(manifest):
-            if name in todo:
-                f.write(f"{name} {manifest[name][0]} {manifest[name][1]}\n")
+        manifest[name] = (hashes[name], cache.file_hash(path))
+    cache.write_manifest(MANIFEST, manifest, todo)
     return stale
 
 
@@ -515,9 +512,9 @@ def fit_bubble(key, x, bottom, w):
     """The place and size of the bubble of `key` whose lower edge is at
     `bottom`: tall enough for its longest translation; widened (to the
     left when the panel ends) while it would climb over the caption."""
-    texts = storytexts.TEXTS[key]
+    wordings = texts.TEXTS[key]
     while True:
-        lines = max(wrapped_lines(t, w - 24) for t in texts)
+        lines = max(wrapped_lines(t, w - 24) for t in wordings)
         h = lines * SPEECH_LINE + 14
         if bottom - h >= BUBBLE_TOP_MIN or w >= PANEL_W - 20:
             return x, bottom - h, w, h

@@ -12,6 +12,21 @@ texture fonts with fontbuild from DejaVu (fonts-dejavu-core), synthesises the
 sounds with sox and encodes them with oggenc, and writes the scene files,
 the configuration, the dictionaries and the sound pack. The same sources give
 the same bytes, so the committed assets can be checked against a fresh run.
+
+One module a job, none changing another's tables:
+  scenes.py         the scene files' node model and plain nodes and controls
+  templates.py      the control templates (TemplateCollection.mscn, the levels' own)
+  screens.py        the front end's screens, and SCENES: every scene file and its builder
+  hudscenes.py      the play screen and the screens over it; hudtemplates.py its templates
+  texts.py          every dictionary entry and the dictionaries
+  levels.py         the level sources in levels/ and the level folders made from them
+  config.py         the game's configuration files; weather.py the weather's
+  art.py, hudart.py, screenart.py, markers.py, levelart.py, wideart.py, comics.py
+                    the pictures (renders.py the town's models, through POV-Ray)
+  sounds.py, music.py, voices.py
+                    the sounds, the music and the guide's voice
+  cache.py          the manifests of what renders, music and voices were made from
+  levelcount.py     the number of levels, read from game/config/LevelCount.h
 """
 
 import argparse
@@ -27,7 +42,6 @@ import art  # noqa: E402
 import comics  # noqa: E402
 import config  # noqa: E402
 import hudart  # noqa: E402
-import hudscenes  # noqa: E402
 import levelart  # noqa: E402
 import levels  # noqa: E402
 import markers  # noqa: E402
@@ -35,25 +49,27 @@ import music  # noqa: E402
 import renders  # noqa: E402
 import scenes  # noqa: E402
 import screenart  # noqa: E402
+import screens  # noqa: E402
 import sounds  # noqa: E402
+import templates  # noqa: E402
 import texts  # noqa: E402
 import voices  # noqa: E402
 import weather  # noqa: E402
 import wideart  # noqa: E402
+from levelcount import LEVEL_COUNT  # noqa: E402
 
 # Files and folders under assets/ that this script owns; everything else there
 # is left alone.
 OWNED = ["atlases/Common.xml", "atlases/Common.png", "atlases/MainMenu.xml", "atlases/MainMenu.png",
          "atlases/MapMenu.xml", "atlases/MapMenu.png", "atlases/HQ.xml", "atlases/HQ.png",
+         "atlases/GameMenu.xml", "atlases/GameMenu.png", "atlases/ObjMenu.xml", "atlases/ObjMenu.png",
          "img", "logos", "fonts", "sounds", "strings", "img/levels",
          "scenes/ParticleCollection.xml", "scenes/Loading", "scenes/CursorWindow.png", "scenes/CursorFullScreen.png"] + \
-        ["scenes/" + name for name in scenes.SCENES] + list(config.files()) + \
+        ["scenes/" + name for name in screens.SCENES] + list(config.files()) + \
         [f"atlases/Setting{n}.png" for n in levelart.PALETTES] + [f"atlases/Level{n}.xml" for n in levels.sources()] + \
         [f"levels/level{n}" for n in levels.sources()] + [f"atlases/{a}.{e}" for a in ("Buildings", "Env1", "Env2") for e in ("xml", "png")] + \
         ["levels/common/TemplateCollection.mscn", "levels/common/Effects", "particles"] + \
         comics.owned() + list(levels.screen_tutorials())
-
-hudscenes.install(scenes, texts, OWNED)
 
 # The small level the world's tests load, made from its own source.
 FIXTURE_LEVEL = "tests/game/world/data/level1"
@@ -152,6 +168,9 @@ def main():
         for name in owned_paths():
             print(name)
         return
+    if sorted(levels.sources()) != list(range(1, LEVEL_COUNT + 1)):
+        sys.exit(f"tools/assets/levels holds levels {sorted(levels.sources())}, not 1 to {LEVEL_COUNT} "
+                 "(game/config/LevelCount.h)")
     level_voices = {number: voices.hint_keys([level.tutorial()] + [levels.tutorial_xml(hints) for hints in
                                                                    level.group_tutorials.values()])
                     for number, level in levels.sources().items()}
@@ -264,9 +283,9 @@ def main():
     weather.draw(out, save)
     write_text(f"{out}/scenes/ParticleCollection.xml",
                '<?xml version="1.0" encoding="utf-8"?>\n<ParticleCollection>\n</ParticleCollection>\n')
-    for name, build in scenes.SCENES.items():
+    for name, build in screens.SCENES.items():
         write_text(f"{out}/scenes/{name}", scenes.document(build()))
-    write_text(f"{out}/levels/common/TemplateCollection.mscn", scenes.level_templates_document())
+    write_text(f"{out}/levels/common/TemplateCollection.mscn", templates.level_templates_document())
     for path, content in {**comics.scene_files(), **levels.screen_tutorials()}.items():
         write_text(f"{out}/{path}", content)
     for path, content in texts.dictionaries().items():

@@ -17,6 +17,8 @@ import subprocess
 import sys
 import tempfile
 
+import cache
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The encoded pieces live in the game's sound folder, their manifest here.
 CACHE = os.path.normpath(os.path.join(HERE, "..", "..", "assets", "sounds"))
@@ -220,13 +222,6 @@ def play(notes, seconds, path, quality, work):
     run(["oggenc", "-Q", "--serial", "1", "-q", quality, "--discard-comments", "-o", path, shaped])
 
 
-def file_hash(path):
-    if not os.path.exists(path):
-        return None
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
-
-
 def pieces():
     """File name -> (notes, seconds, encoder quality)."""
     out = {f"{name}.ogg": (notes, seconds, "2") for name, (notes, seconds) in cue_pieces().items()}
@@ -242,16 +237,10 @@ def source_hash(name, piece):
 def update(check=False):
     """Plays the pieces whose notes changed into the cache; with `check`,
     plays nothing. Returns the names out of date."""
-    manifest = {}
-    if os.path.exists(MANIFEST):
-        with open(MANIFEST, encoding="utf-8") as f:
-            for line in f:
-                parts = line.split()
-                if len(parts) == 3:
-                    manifest[parts[0]] = (parts[1], parts[2])
+    manifest = cache.read_manifest(MANIFEST)
     todo = pieces()
-    stale = [name for name, piece in todo.items()
-             if manifest.get(name) != (source_hash(name, piece), file_hash(os.path.join(CACHE, name)))]
+    hashes = {name: source_hash(name, piece) for name, piece in todo.items()}
+    stale = cache.stale(manifest, hashes, lambda name: os.path.join(CACHE, name))
     if check:
         return stale
     os.makedirs(CACHE, exist_ok=True)
@@ -259,11 +248,8 @@ def update(check=False):
         for name in stale:
             notes, seconds, quality = todo[name]
             play(notes, seconds, os.path.join(CACHE, name), quality, work)
-            manifest[name] = (source_hash(name, todo[name]), file_hash(os.path.join(CACHE, name)))
-    with open(MANIFEST, "w", encoding="utf-8", newline="\n") as f:
-        for name in sorted(manifest):
-            if name in todo:
-                f.write(f"{name} {manifest[name][0]} {manifest[name][1]}\n")
+            manifest[name] = (hashes[name], cache.file_hash(os.path.join(CACHE, name)))
+    cache.write_manifest(MANIFEST, manifest, todo)
     return stale
 
 

@@ -20,6 +20,8 @@ import tempfile
 
 from PIL import Image, ImageChops
 
+import cache as cache_files
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODELS_DIR = os.path.join(HERE, "models")
 CACHE = os.path.join(HERE, "renders")
@@ -105,25 +107,6 @@ def source_hash(name, job):
     return digest.hexdigest()
 
 
-def file_hash(path):
-    if not os.path.exists(path):
-        return None
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
-
-
-def read_manifest(path=MANIFEST):
-    """Name -> (hash of the sources, hash of the render)."""
-    entries = {}
-    if os.path.exists(path):
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                parts = line.split()
-                if len(parts) == 3:
-                    entries[parts[0]] = (parts[1], parts[2])
-    return entries
-
-
 def povray(job, ground, out, extra=()):
     scene, size, values = job
     cmd = ["povray", f"+I{os.path.join(MODELS_DIR, scene)}", f"+L{MODELS_DIR}", f"+O{out}", f"+W{size[0]}",
@@ -162,9 +145,8 @@ def update_cache(cache, manifest_path, hashes, make_picture, check=False):
     picture's name to the hash of its sources, `make_picture(name)` renders
     it. With `check`, renders nothing. Returns the names that were (or are)
     out of date."""
-    manifest = read_manifest(manifest_path)
-    stale = [name for name in hashes
-             if manifest.get(name) != (hashes[name], file_hash(os.path.join(cache, name + ".png")))]
+    manifest = cache_files.read_manifest(manifest_path)
+    stale = cache_files.stale(manifest, hashes, lambda name: os.path.join(cache, name + ".png"))
     if check:
         return stale
 
@@ -172,16 +154,13 @@ def update_cache(cache, manifest_path, hashes, make_picture, check=False):
         path = os.path.join(cache, name + ".png")
         os.makedirs(os.path.dirname(path), exist_ok=True)
         make_picture(name).save(path, optimize=True)
-        return name, (hashes[name], file_hash(path))
+        return name, (hashes[name], cache_files.file_hash(path))
 
     # Each render runs on one thread of its own; a few run side by side.
     with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
         for name, entry in pool.map(make, stale):
             manifest[name] = entry
-    with open(manifest_path, "w", encoding="utf-8", newline="\n") as f:
-        for name in sorted(manifest):
-            if name in hashes:
-                f.write(f"{name} {manifest[name][0]} {manifest[name][1]}\n")
+    cache_files.write_manifest(manifest_path, manifest, hashes)
     return stale
 
 

@@ -13,6 +13,7 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageOps
 import art
 import levelart
 import renders
+from levelcount import LEVEL_COUNT
 
 W, H = 1024, 768
 
@@ -31,10 +32,10 @@ def band_top(setting):
 
 
 def map_positions():
-    """The centre of each of the 48 level markers, in level order."""
+    """The centre of each of the level markers, in level order."""
     points = []
     step = (MAP_RIGHT - MAP_LEFT) / (LEVELS_PER_BAND - 1)
-    for index in range(48):
+    for index in range(LEVEL_COUNT):
         setting, i = index // LEVELS_PER_BAND + 1, index % LEVELS_PER_BAND
         column = i if setting % 2 == 1 else LEVELS_PER_BAND - 1 - i
         x = MAP_LEFT + column * step

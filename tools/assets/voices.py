@@ -19,7 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-import renders
+import cache
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CACHE = os.path.normpath(os.path.join(HERE, "..", "..", "assets", "sounds", "voices"))
@@ -69,13 +69,6 @@ def speak(text, path, work):
     run(["oggenc", "-Q", "--serial", "1", "-q", "1", "--discard-comments", "-o", path, shaped])
 
 
-def file_hash(path):
-    if not os.path.exists(path):
-        return None
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
-
-
 def source_hash(key, text):
     return hashlib.sha256(repr((key, text, VOICE)).encode()).hexdigest()
 
@@ -83,20 +76,16 @@ def source_hash(key, text):
 def update(lines, check=False):
     """lines: key -> English text. Speaks the lines whose text changed into
     the cache; with `check`, speaks nothing. Returns the keys out of date."""
-    manifest = renders.read_manifest(MANIFEST)
-    stale = [key for key, text in sorted(lines.items())
-             if manifest.get(key) != (source_hash(key, spoken(text)), file_hash(os.path.join(CACHE, key + ".ogg")))]
+    manifest = cache.read_manifest(MANIFEST)
+    hashes = {key: source_hash(key, spoken(text)) for key, text in sorted(lines.items())}
+    stale = cache.stale(manifest, hashes, lambda key: os.path.join(CACHE, key + ".ogg"))
     if check:
         return stale
     with tempfile.TemporaryDirectory() as work:
         for key in stale:
             speak(spoken(lines[key]), os.path.join(CACHE, key + ".ogg"), work)
-            manifest[key] = (source_hash(key, spoken(lines[key])), file_hash(os.path.join(CACHE, key + ".ogg")))
-    os.makedirs(os.path.dirname(MANIFEST), exist_ok=True)
-    with open(MANIFEST, "w", encoding="utf-8", newline="\n") as f:
-        for key in sorted(manifest):
-            if key in lines:
-                f.write(f"{key} {manifest[key][0]} {manifest[key][1]}\n")
+            manifest[key] = (hashes[key], cache.file_hash(os.path.join(CACHE, key + ".ogg")))
+    cache.write_manifest(MANIFEST, manifest, lines)
     # Lines no tutorial speaks any more leave the cache.
     if os.path.isdir(CACHE):
         for name in os.listdir(CACHE):

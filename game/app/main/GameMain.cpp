@@ -6,7 +6,7 @@
 #include "engine/core/CStringW.h"
 #include "engine/core/CrashDumpHandler.h"
 #include "engine/core/Utf8.h"
-#include "engine/device/CSdlDevice.h"
+#include "engine/device/CWindowDevice.h"
 #include "engine/device/CrashPrompt.h"
 #include "engine/platform/PlatformSystem.h"
 #include "engine/platform/PlatformWindow.h"
@@ -92,7 +92,7 @@ int gameMain(const std::vector<std::string>& arguments, const GameMainOptions& o
         game->release();
         return 1;
     }
-    auto* device = dynamic_cast<CSdlDevice*>(game->getEngine());
+    auto* device = dynamic_cast<CWindowDevice*>(game->getEngine());
     if (device)
         device->attachInstanceGuard(&guard);
     while (game->run()) {

@@ -73,10 +73,12 @@ void TestDevice::sleepMs(uint32_t ms, bool) {
 
 void TestDevice::handleMessage(const PlatformEvent& event) {
     messages.push_back(event.type);
-    CSdlDevice::handleMessage(event);
+    CWindowDevice::handleMessage(event);
 }
 
-IGraphicsDriver* TestDevice::makeDirect3D9Driver() { return direct3D9 ? CSdlDevice::makeDirect3D9Driver() : nullptr; }
+IGraphicsDriver* TestDevice::makeDirect3D9Driver() {
+    return direct3D9 ? CWindowDevice::makeDirect3D9Driver() : nullptr;
+}
 
 IGraphicsDriver* TestDevice::makeOpenGLDriver() {
     switch (openGL) {
@@ -87,7 +89,7 @@ IGraphicsDriver* TestDevice::makeOpenGLDriver() {
     case OpenGL::Real:
         break;
     }
-    return CSdlDevice::makeOpenGLDriver();
+    return CWindowDevice::makeOpenGLDriver();
 }
 
 IGraphicsDriver* TestDevice::makeDirect3D8Driver() {
@@ -99,5 +101,5 @@ IGraphicsDriver* TestDevice::makeDirect3D8Driver() {
     case Direct3D8::Real:
         break;
     }
-    return CSdlDevice::makeDirect3D8Driver();
+    return CWindowDevice::makeDirect3D8Driver();
 }

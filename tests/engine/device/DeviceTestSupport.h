@@ -4,7 +4,7 @@
 #include "engine/core/CEventReceiver.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/ITimeSource.h"
-#include "engine/device/CSdlDevice.h"
+#include "engine/device/CWindowDevice.h"
 #include "engine/platform/PlatformWindow.h"
 
 #include <cstdint>
@@ -65,12 +65,12 @@ protected:
 
 // The device with the sleeps recorded instead of slept, the OpenGL driver
 // replaced as a test chooses, and the window messages it handled recorded.
-class TestDevice : public CSdlDevice {
+class TestDevice : public CWindowDevice {
 public:
     enum class OpenGL { StandIn, Missing, Real };
     using Direct3D8 = OpenGL;
 
-    TestDevice(const CEngineCreationParams& params, ITimeSource* time) : CSdlDevice(params, time) {}
+    TestDevice(const CEngineCreationParams& params, ITimeSource* time) : CWindowDevice(params, time) {}
 
     void sleepMs(uint32_t ms, bool pauseClock) override;
 

@@ -27,7 +27,7 @@
 #include "engine/core/CVector2di.h"
 #include "engine/core/ITimeSource.h"
 #include "engine/core/Utf8.h"
-#include "engine/device/CSdlDevice.h"
+#include "engine/device/CWindowDevice.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/FilePaths.h"
@@ -50,6 +50,7 @@
 #include "game/app/GameKeys.h"
 #include "game/app/main/GGameClasses.h"
 #include "game/app/main/GameMain.h"
+#include "game/config/LevelCount.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/app/SceneFlowFixture.h"
 #include "tests/support/LogCapture.h"
@@ -78,7 +79,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kAssets = sceneflow::kSourceFolder / "assets";
-constexpr int32_t kKeyF3 = 114;
 
 using frontend::narrow;
 
@@ -332,7 +332,7 @@ TEST(FrontEndAssets, EveryLevelHasTheAtlasSoundsAndTemplatesTheLoadingScreenLoad
                 EXPECT_TRUE(cues.count((*it)[2].str())) << entry.path().filename() << ": no voice for " << (*it)[2];
         }
     }
-    EXPECT_EQ(levels, 48);
+    EXPECT_EQ(levels, kLevelCount);
 }
 
 using frontend::FrontEndRun;
@@ -481,10 +481,10 @@ TEST_F(FrontEndRun, AWalkThroughTheFrontEndShowsEachScreenAsItsReference) {
     // the second language, F3 again in English.
     ASSERT_TRUE(type(GGameApplication::DeveloperCode));
     ASSERT_TRUE(GGameApplication::isDeveloperMode());
-    ASSERT_TRUE(press(kKeyF3));
+    ASSERT_TRUE(press(CEventKey::KeyF3));
     ASSERT_TRUE(runFor(200));
     expectLooksLikeReference("MainMenuSceneInRussian");
-    ASSERT_TRUE(press(kKeyF3));
+    ASSERT_TRUE(press(CEventKey::KeyF3));
     ASSERT_TRUE(runFor(200));
     expectLooksLikeReference("MainMenuSceneWelcome");
     GGameApplication::setDeveloperMode(false);
@@ -613,7 +613,7 @@ TEST_F(FrontEndRun, AReturningPlayerOfTheWideLayoutSeesTheMenuAcrossTheWideWindo
     ASSERT_TRUE(runUntil([&] {
         auto* logos = nodeCast<GLogosScene>(game->getSceneManager()->getCurrentScene());
         if (logos && logos->isSkippable())
-            (void)press(27);
+            (void)press(CEventKey::KeyEscape);
         return currentSceneName() == "MainMenuScene";
     }));
     ASSERT_TRUE(settleOn("MainMenuScene"));
@@ -803,7 +803,7 @@ protected:
         const bool warned = runUntil([&] {
             auto* logos = nodeCast<GLogosScene>(game->getSceneManager()->getCurrentScene());
             if (logos && logos->isSkippable())
-                (void)press(27);
+                (void)press(CEventKey::KeyEscape);
             return nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene()) && isSettled();
         });
         return warned ? nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene()) : nullptr;
@@ -840,7 +840,7 @@ TEST_F(DamagedProfiles, TheWarningShowsOverTheDimmedTown) {
     // Nothing could be read: the first player is named before anything else,
     // with no Cancel leading to an empty list that cannot be left.
     EXPECT_FALSE(onScreen("CancelButton")->isVisible());
-    ASSERT_TRUE(press(27));
+    ASSERT_TRUE(press(CEventKey::KeyEscape));
     ASSERT_TRUE(runFor(600));
     EXPECT_EQ(currentSceneName(), "SelectPlayerInputNameScene");
 }
@@ -863,7 +863,7 @@ TEST_F(DamagedProfiles, AfterTheWarningCancelShowsThePlayersReadAndEscLeaves) {
     ASSERT_EQ(list->getItemsCount(), 2);
     EXPECT_EQ(list->getItemText(0, 0), CStringW(u"Ada"));
     EXPECT_EQ(list->getItemText(1, 0), CStringW(u"Bob"));
-    ASSERT_TRUE(press(27));
+    ASSERT_TRUE(press(CEventKey::KeyEscape));
     ASSERT_TRUE(settleOn("MainMenuScene"));
     const CProfileParameters* player = m_game->getEngine()->getProfileManager()->getActiveProfile();
     ASSERT_NE(player, nullptr);

@@ -22,7 +22,7 @@
 #include "engine/core/CStringW.h"
 #include "engine/core/CVector2di.h"
 #include "engine/core/ITimeSource.h"
-#include "engine/device/CSdlDevice.h"
+#include "engine/device/CWindowDevice.h"
 #include "engine/io/FilePaths.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/EditNode.h"
@@ -56,9 +56,9 @@ inline std::string narrow(const CStringW& text) { return std::string(CString(tex
 
 // The window device drawing through OpenGL, as the references were drawn:
 // where the system offers Direct3D, the game would take it first.
-class OpenGLDevice : public CSdlDevice {
+class OpenGLDevice : public CWindowDevice {
 public:
-    using CSdlDevice::CSdlDevice;
+    using CWindowDevice::CWindowDevice;
 
 protected:
     ~OpenGLDevice() override = default;
@@ -111,7 +111,7 @@ protected:
     // engine it finds registered): OpenGL, or with `ownDriverChain` the
     // driver the device picks first on this system.
     GGameApplication* start(bool ownDriverChain = false) {
-        m_device.reset(ownDriverChain ? new CSdlDevice(CEngineCreationParams(), m_time.get())
+        m_device.reset(ownDriverChain ? new CWindowDevice(CEngineCreationParams(), m_time.get())
                                       : new OpenGLDevice(CEngineCreationParams(), m_time.get()));
         setEngineInstance(m_device.get());
         GGameOptions options;
@@ -358,7 +358,7 @@ protected:
     TempDir m_dir;
     fs::path m_previous;
     CRefHandle<SteppedTime> m_time{new SteppedTime()};
-    CRefHandle<CSdlDevice> m_device;
+    CRefHandle<CWindowDevice> m_device;
     GGameApplication* m_game = nullptr;
     std::mutex m_mutex;
     std::vector<std::string> m_warnings;

@@ -17,7 +17,7 @@
 #include "engine/core/ICursorControl.h"
 #include "engine/device/CEventSystemFlowCloseRequest.h"
 #include "engine/device/CEventWindowActivate.h"
-#include "engine/device/CSdlDevice.h"
+#include "engine/device/CWindowDevice.h"
 #include "engine/io/FilePaths.h"
 #include "engine/scene/CNodeFactory.h"
 #include "engine/scene/SceneManager.h"
@@ -27,8 +27,10 @@
 #include "engine/sound/SoundGroup.h"
 #include "engine/video/IGraphicsDriver.h"
 #include "game/app/GameKeys.h"
+#include "game/app/GameTypeIds.h"
 #include "game/app/main/GGameClasses.h"
 #include "game/app/main/GameMain.h"
+#include "game/config/LevelCount.h"
 #include "game/nodes/GRectangleNode.h"
 #include "tests/engine/io/IoFixtures.h"
 #include "tests/game/app/SceneFlowFixture.h"
@@ -83,8 +85,8 @@ public:
 protected:
     ~FakeScreen() override = default;
 };
-using FakePlayScreen = FakeScreen<GGameApplication::GamePlaySceneTypeId>;
-using FakeQuitConfirmation = FakeScreen<GGameApplication::QuitConfirmationSceneTypeId>;
+using FakePlayScreen = FakeScreen<GameTypeIds::GamePlayScene>;
+using FakeQuitConfirmation = FakeScreen<GameTypeIds::QuitConfirmationScene>;
 
 // A cursor that remembers the image it was last given.
 class RecordingCursor : public ICursorControl {
@@ -115,9 +117,9 @@ private:
 };
 
 // The window device with a recording driver in place of OpenGL.
-class RecordingDevice : public CSdlDevice {
+class RecordingDevice : public CWindowDevice {
 public:
-    using CSdlDevice::CSdlDevice;
+    using CWindowDevice::CWindowDevice;
     static CEngine* create(const CEngineCreationParams& params) {
         auto* device = new RecordingDevice(params);
         setEngineInstance(device);
@@ -375,7 +377,7 @@ TEST_F(GameTest, ACloseRequestAsksOnlyDuringALevelAndOnlyOnce) {
     ASSERT_TRUE(scenes->setScene(play.get()));
     EXPECT_TRUE(engine->postEvent(request.get()));
     ASSERT_NE(scenes->getCurrentScene(), nullptr);
-    EXPECT_TRUE(scenes->getCurrentScene()->isKindOf(GGameApplication::QuitConfirmationSceneTypeId));
+    EXPECT_TRUE(scenes->getCurrentScene()->isKindOf(GameTypeIds::QuitConfirmationScene));
     const uint32_t stacked = scenes->getChildren().size();
 
     // A second request while the question is open is swallowed.
@@ -525,7 +527,7 @@ TEST_F(GameTest, TheWindowTakesTheStoredVerticalSyncSetting) {
         GGameApplication* game = start(true);
         ASSERT_TRUE(game->init(CStringW()));
         EXPECT_EQ(game->getCreationParams().vsync, vsync);
-        auto* device = dynamic_cast<CSdlDevice*>(game->getEngine());
+        auto* device = dynamic_cast<CWindowDevice*>(game->getEngine());
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(device->getCreationParams().vsync, vsync);
         // The next start finds the setting off.
@@ -545,10 +547,10 @@ TEST_F(GameTest, APlayersProgressIsHeldInRangeWhenTheProfilesAreRead) {
         int32_t stored;
         int32_t read;
     } values[] = {
-        {"MaxUnlockedLevelIndex", 2147483647, 47},
+        {"MaxUnlockedLevelIndex", 2147483647, kLevelCount - 1},
         {"LevelIndex", INT32_MIN, -1},
         {"ShowTutorialLevel", -1000, -1},
-        {"FirstPassedLevelNum", 48, 47},
+        {"FirstPassedLevelNum", kLevelCount, kLevelCount - 1},
     };
     GGameApplication* game = start(true);
     ASSERT_TRUE(game->init(CStringW()));

@@ -6,6 +6,7 @@
 #include "engine/scene/CNodeFactory.h"
 #include "engine/scene/TemplateCollectionNode.h"
 #include "engine/video/IGraphicsDriver.h"
+#include "game/app/GameTypeIds.h"
 #include "game/app/IGameLevelScreens.h"
 #include "tests/game/app/SceneFlowFixture.h"
 #include "tests/support/LogCapture.h"
@@ -32,13 +33,13 @@ public:
     [[nodiscard]] bool isKindOf(int32_t id) const override { return id == Id || GBaseSceneNode::isKindOf(id); }
 };
 
-class TestLevelScene : public StandInScene<TestLevelScene, GIntroScene::LevelSceneTypeId>, public ILevelSceneStart {
+class TestLevelScene : public StandInScene<TestLevelScene, GameTypeIds::GameLevelScene>, public ILevelSceneStart {
 public:
     using StandInScene::StandInScene;
     [[nodiscard]] bool hasHeadquarters() const override { return getName() != CName("NoOffice"); }
 };
 
-class TestPlayScene : public StandInScene<TestPlayScene, GIntroScene::PlaySceneTypeId>, public IPlaySceneStart {
+class TestPlayScene : public StandInScene<TestPlayScene, GameTypeIds::GamePlayScene>, public IPlaySceneStart {
 public:
     using StandInScene::StandInScene;
     bool startLevel(const CStringW& levelFolder, SceneNode* levelScene) override {
@@ -60,8 +61,8 @@ void registerStandIns() {
     CNodeFactory* factory = CNodeFactory::getShared();
     (void)factory->registerNodeClass(CStringW(u"TestLevelScene"), &TestLevelScene::create);
     (void)factory->registerNodeClass(CStringW(u"TestPlayScene"), &TestPlayScene::create);
-    (void)factory->registerNodeClass(CStringW(u"BareLevelScene"), &BareScene<GIntroScene::LevelSceneTypeId>::create);
-    (void)factory->registerNodeClass(CStringW(u"BarePlayScene"), &BareScene<GIntroScene::PlaySceneTypeId>::create);
+    (void)factory->registerNodeClass(CStringW(u"BareLevelScene"), &BareScene<GameTypeIds::GameLevelScene>::create);
+    (void)factory->registerNodeClass(CStringW(u"BarePlayScene"), &BareScene<GameTypeIds::GamePlayScene>::create);
 }
 
 struct ListRow {
@@ -159,7 +160,6 @@ class GIntroSceneFlow : public SceneFlowTest {
 protected:
     void SetUp() override {
         SceneFlowTest::SetUp();
-        GIntroScene::resetFirstRun();
         registerStandIns();
     }
 
@@ -300,7 +300,7 @@ TEST_F(GIntroSceneFlow, ALoadedLevelLeavesTheLoadingScreenBelowThePlayScreenAndR
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(play->startedFolder, CStringW(u"levels/level1/"));
     ASSERT_NE(play->startedScene, nullptr);
-    EXPECT_TRUE(play->startedScene->isKindOf(GIntroScene::LevelSceneTypeId));
+    EXPECT_TRUE(play->startedScene->isKindOf(GameTypeIds::GameLevelScene));
     EXPECT_FALSE(m_game->getEngine()->getRunWhenInactive());
 
     // Restart: back to the loading screen, which runs the short list and

@@ -4,7 +4,7 @@
 
 #include "engine/core/CEngineCreationParams.h"
 #include "engine/core/CObjectName.h"
-#include "engine/device/CSdlDevice.h"
+#include "engine/device/CWindowDevice.h"
 #include "engine/sound/COpenALAudioDevice.h"
 #include "engine/sound/ISoundInstance.h"
 #include "game/app/GNullVideoDevice.h"

@@ -17,6 +17,7 @@
 #include "game/config/GRandomEventRequest.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/config/LevelCount.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/RandomEvents.h"
@@ -171,6 +172,6 @@ TEST(ShippedData, EverythingTheGameAndItsLevelsNameIsShipped) {
                              "tutorial " + utf16ToUtf8(tutorial.view()));
         }
     }
-    EXPECT_EQ(levels, 48);
+    EXPECT_EQ(levels, kLevelCount);
     EXPECT_EQ(missing.lines, std::vector<std::string>());
 }

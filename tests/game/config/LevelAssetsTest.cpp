@@ -11,6 +11,7 @@
 #include "game/config/GBuildingObjectives.h"
 #include "game/config/GRandomEventRequest.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/config/LevelCount.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/RandomEvents.h"
@@ -125,7 +126,6 @@ protected:
     std::string folder() const { return GetParam() + "/"; }
 };
 
-constexpr int kLevels = 48;
 constexpr float kCell = 32; // the walk grid's cells, in field units
 
 // The road cells of a level's wgrid.bin as (row, column).
@@ -165,7 +165,7 @@ std::set<std::pair<int, int>> reachableFrom(std::pair<float, float> hq, const st
 
 std::vector<std::string> levelFolders() {
     std::vector<std::string> folders;
-    for (int n = 1; n <= kLevels; ++n)
+    for (int n = 1; n <= kLevelCount; ++n)
         folders.push_back("assets/levels/level" + std::to_string(n));
     folders.emplace_back("tests/game/world/data/level1");
     return folders;
@@ -413,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelAssets, ::testing::ValuesIn(levelFolders()
 TEST(Journey, FourSeasonsOfTwelveLevelsGrowHarder) {
     std::set<std::string> allowed;
     double groups[4] = {};
-    for (int n = 1; n <= kLevels; ++n) {
+    for (int n = 1; n <= kLevelCount; ++n) {
         SCOPED_TRACE("level " + std::to_string(n));
         const std::string folder = "assets/levels/level" + std::to_string(n) + "/";
         const SceneOutline scene = outline(fileText(folder + "Level.mscn"));
@@ -450,7 +450,7 @@ TEST(Journey, EveryComicTheGameNamesIsThereWithItsParts) {
     std::vector<std::string> paths = {"scenes/Comics/episode1/ComicsScene.mscn"}; // a new game's
     for (const auto& entry : comics->getEntries()) {
         EXPECT_GE(entry.key, 1);
-        EXPECT_LE(entry.key, kLevels);
+        EXPECT_LE(entry.key, kLevelCount);
         paths.emplace_back(entry.value->ScenePath.c_str());
     }
     EXPECT_EQ(paths.size(), 5u);

@@ -84,7 +84,6 @@ protected:
     void SetUp() override {
         CDictionary* dictionary = CEngineManagers::instance().getDictionary();
         dictionary->clear();
-        setThousandsDelimiter(u',');
         dictionary->set(CString("MoneyDollar"), CStringW(u"$#p"));
         dictionary->set(CString("Obj_Income"), CStringW(u"Earn #p"));
         dictionary->set(CString("Obj_IncomeFull"), CStringW(u"Earn #p a day"));
@@ -201,11 +200,16 @@ TEST_F(Objectives, ThousandsDelimiterComesFromTheDictionary) {
         if (c.text)
             dictionary->set(CString("ThousandsDelimiter"), CStringW(c.text));
         EXPECT_EQ(thousandsDelimiterFrom(*dictionary), c.delimiter);
-        setThousandsDelimiter(thousandsDelimiterFrom(*dictionary));
+        // The numbers follow the engine's dictionary.
+        CDictionary* shown = CEngineManagers::instance().getDictionary();
+        shown->clear();
+        if (c.text)
+            shown->set(CString("ThousandsDelimiter"), CStringW(c.text));
+        EXPECT_EQ(thousandsDelimiter(), c.delimiter);
         EXPECT_EQ(utf8(groupedNumber(1234567)), c.grouped);
         EXPECT_EQ(utf8(plainNumber(-1234567)), "-1234567");
     }
-    setThousandsDelimiter(u',');
+    CEngineManagers::instance().getDictionary()->clear();
 }
 
 TEST_F(Objectives, TypedBuildingsCountPlaceByPlace) {

@@ -30,12 +30,8 @@ struct Dictionary {
         CDictionary* dictionary = CEngineManagers::instance().getDictionary();
         dictionary->set("MoneyDollar", CStringW(u"$#p"));
         dictionary->set("ThousandsDelimiter", CStringW(u"."));
-        setThousandsDelimiter(thousandsDelimiterFrom(*dictionary));
     }
-    ~Dictionary() {
-        CEngineManagers::instance().getDictionary()->clear();
-        setThousandsDelimiter(u',');
-    }
+    ~Dictionary() { CEngineManagers::instance().getDictionary()->clear(); }
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/content/ContentType.h"
+#include "engine/core/CEventKey.h"
 #include "engine/core/CMat4.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
@@ -18,6 +19,7 @@
 #include "game/app/GIntroScene.h"
 #include "game/config/ComicsConfiguration.h"
 #include "game/config/GlobalConfig.h"
+#include "game/config/LevelCount.h"
 #include "game/play/GTutorialController.h"
 #include "game/screens/GComicsScene.h"
 #include "game/screens/GHeadquartersScene.h"
@@ -34,8 +36,6 @@
 using frontend::narrow;
 
 namespace {
-
-constexpr int32_t kKeyEnter = 13;
 
 std::string stateOf(const BaseNode* node) {
     const CNodeState* state = node ? node->getCurrentState() : nullptr;
@@ -239,7 +239,7 @@ TEST_F(BetweenLevels, TheResultLeadsToTheComicTheHeadquartersTheMapOrAfterTheLas
         {"a first top rank from the headquarters level on", 12, 12, true, IntroHeadquarters, "HeadquartersScene"},
         {"a first top rank before the headquarters level", 12, 8, true, IntroMap, "MapNewScene"},
         {"a level played again", 12, 10, false, IntroMap, "MapNewScene"},
-        {"the last level", 47, 47, false, IntroMainMenu, "MainMenuScene"},
+        {"the last level", kLevelCount - 1, kLevelCount - 1, false, IntroMainMenu, "MainMenuScene"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -260,14 +260,14 @@ TEST_F(BetweenLevels, TheResultLeadsToTheComicTheHeadquartersTheMapOrAfterTheLas
         CRefHandle<FinishedLevel> level(new FinishedLevel(row.levelIndex + 1, {60}, {1}));
         ASSERT_NE(showResult(level.get()), nullptr);
         // Enter goes on at once, whether or not the replay is over.
-        ASSERT_TRUE(press(kKeyEnter));
+        ASSERT_TRUE(press(CEventKey::KeyReturn));
         EXPECT_EQ(nextIntroMode(), row.mode);
         // The menu rolls the final credits and clears the flag again.
-        EXPECT_EQ(player->getBool("ShowFinalCredits"), row.levelIndex == 47);
+        EXPECT_EQ(player->getBool("ShowFinalCredits"), row.levelIndex == kLevelCount - 1);
         if (*row.screen) {
             EXPECT_TRUE(settleOn(row.screen));
         }
-        if (row.mode != IntroComics && row.levelIndex != 47) {
+        if (row.mode != IntroComics && row.levelIndex != kLevelCount - 1) {
             EXPECT_EQ(player->indexOf("FirstTimeLevelExpert"), -1) << "the expert flag is used once";
         }
         restart();
@@ -321,7 +321,7 @@ TEST_F(BetweenLevels, TheMapsTutorialStopsListeningWhenTheMapIsLeft) {
     CRefHandle<GTutorialController> tutorial = CRefHandle<GTutorialController>::share(map()->getTutorial());
     EXPECT_TRUE(m_game->getEngine()->isListener(tutorial.get()));
     EXPECT_EQ(tutorial->getHintIndex(), 0) << "the greeting waits for a click";
-    ASSERT_TRUE(press(27));
+    ASSERT_TRUE(press(CEventKey::KeyEscape));
     ASSERT_TRUE(settleOn("MainMenuScene"));
     EXPECT_FALSE(m_game->getEngine()->isListener(tutorial.get()));
     ASSERT_TRUE(click("NewGameButton"));
@@ -434,7 +434,7 @@ TEST_F(BetweenLevels, TheHeadquartersButtonShowsFromTheLevelBeforeTheHeadquarter
             ASSERT_TRUE(click("HQButton"));
             ASSERT_TRUE(settleOn("HeadquartersScene"));
             EXPECT_EQ(std::string(top()->getSceneBelow()->getName().str().c_str()), "MapNewScene");
-            ASSERT_TRUE(press(27));
+            ASSERT_TRUE(press(CEventKey::KeyEscape));
             ASSERT_TRUE(settleOn("MapNewScene"));
         }
         restart();
@@ -585,32 +585,32 @@ TEST_F(BetweenLevels, InTheSecondRoundEveryPartStandsAndThoseBoughtAgainShowThei
 
 TEST_F(BetweenLevels, TheDeveloperUnlockKeyOpensTheNextLevelButNoneAfterTheLastAndEscLeavesForTheMenu) {
     CProfileParameters* player = startFor([](CProfileParameters& p) {
-        p.setInt("MaxUnlockedLevelIndex", 45);
-        p.setInt("LevelIndex", 45);
+        p.setInt("MaxUnlockedLevelIndex", kLevelCount - 3);
+        p.setInt("LevelIndex", kLevelCount - 3);
         p.setBool("ShowTutorialOn", false);
     });
     ASSERT_TRUE(goTo(IntroMap, "MapNewScene"));
     const CArray<GMapLocationButton*>& buttons = map()->getLocationButtons();
-    EXPECT_FALSE(buttons[47]->isVisible());
+    EXPECT_FALSE(buttons[kLevelCount - 1]->isVisible());
     // Only in developer mode.
     ASSERT_TRUE(press('U'));
-    EXPECT_EQ(player->getInt("MaxUnlockedLevelIndex"), 45);
+    EXPECT_EQ(player->getInt("MaxUnlockedLevelIndex"), kLevelCount - 3);
     GGameApplication::setDeveloperMode(true);
     ASSERT_TRUE(press('U'));
-    EXPECT_EQ(player->getInt("MaxUnlockedLevelIndex"), 46);
-    EXPECT_EQ(player->getInt("LevelIndex"), 47);
-    EXPECT_TRUE(buttons[47]->isVisible());
-    EXPECT_TRUE(buttons[47]->isSelected());
-    EXPECT_FALSE(buttons[45]->isSelected());
+    EXPECT_EQ(player->getInt("MaxUnlockedLevelIndex"), kLevelCount - 2);
+    EXPECT_EQ(player->getInt("LevelIndex"), kLevelCount - 1);
+    EXPECT_TRUE(buttons[kLevelCount - 1]->isVisible());
+    EXPECT_TRUE(buttons[kLevelCount - 1]->isSelected());
+    EXPECT_FALSE(buttons[kLevelCount - 3]->isSelected());
     // The last level opened, the key opens nothing more and asks for no
     // button past the last.
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(press('U'));
-    EXPECT_EQ(player->getInt("MaxUnlockedLevelIndex"), 47);
-    EXPECT_EQ(player->getInt("LevelIndex"), 47);
+    EXPECT_EQ(player->getInt("MaxUnlockedLevelIndex"), kLevelCount - 1);
+    EXPECT_EQ(player->getInt("LevelIndex"), kLevelCount - 1);
     GGameApplication::setDeveloperMode(false);
 
-    ASSERT_TRUE(press(27));
+    ASSERT_TRUE(press(CEventKey::KeyEscape));
     EXPECT_EQ(nextIntroMode(), IntroMainMenu);
 }
 

@@ -20,6 +20,7 @@
 #include "engine/scene/ControlNode.h"
 #include "game/app/GDebugStatsScene.h"
 #include "game/app/GIntroScene.h"
+#include "game/app/GameTypeIds.h"
 #include "game/screens/GQuitConfirmationScene.h"
 #include "tests/game/app/SceneFlowFixture.h"
 #include "tests/support/LogCapture.h"
@@ -477,9 +478,9 @@ public:
         return name;
     }
     [[nodiscard]] const CStringW& getClassName() const override { return getTypeName(); }
-    [[nodiscard]] int32_t getTypeId() const override { return GQuitConfirmationScene::GamePlaySceneTypeId; }
+    [[nodiscard]] int32_t getTypeId() const override { return GameTypeIds::GamePlayScene; }
     [[nodiscard]] bool isKindOf(int32_t id) const override {
-        return id == GQuitConfirmationScene::GamePlaySceneTypeId || GBaseSceneNode::isKindOf(id);
+        return id == GameTypeIds::GamePlayScene || GBaseSceneNode::isKindOf(id);
     }
     using BaseNode::clone;
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* sceneManager) const override {

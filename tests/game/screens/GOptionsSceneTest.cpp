@@ -15,13 +15,14 @@
 #include "engine/core/CEventMouseLeftUp.h"
 #include "engine/core/CEventMouseMove.h"
 #include "engine/core/CMat4.h"
-#include "engine/device/CSdlCursor.h"
+#include "engine/device/CWindowCursor.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/MessageBoxNode.h"
 #include "engine/nodes/SliderNode.h"
 #include "engine/scene/CNodeState.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "game/app/GLogosScene.h"
+#include "game/app/GameTypeIds.h"
 #include "game/screens/GMainMenuScene.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/app/SceneFlowFixture.h"
@@ -39,7 +40,7 @@ class FakePlayScene : public GBaseSceneNode {
 public:
     using GBaseSceneNode::GBaseSceneNode;
     [[nodiscard]] bool isKindOf(int32_t id) const override {
-        return id == GGameApplication::GamePlaySceneTypeId || GBaseSceneNode::isKindOf(id);
+        return id == GameTypeIds::GamePlayScene || GBaseSceneNode::isKindOf(id);
     }
 
 protected:
@@ -173,7 +174,7 @@ protected:
     }
 
     CRefHandle<frontend::SteppedTime> m_time{new frontend::SteppedTime()};
-    CRefHandle<CSdlDevice> m_device;
+    CRefHandle<CWindowDevice> m_device;
 };
 
 TEST_F(OptionsScreen, EachSwitchStoresItsSettingSavesItAndTheGameAppliesIt) {
@@ -185,7 +186,7 @@ TEST_F(OptionsScreen, EachSwitchStoresItsSettingSavesItAndTheGameAppliesIt) {
     // Whether the game's own cursor picture is asked for (SDL's offscreen
     // driver cannot make one).
     auto gameCursor = [&](const LogCapture&) {
-        auto* cursor = dynamic_cast<CSdlCursor*>(engine->getCursorControl());
+        auto* cursor = dynamic_cast<CWindowCursor*>(engine->getCursorControl());
         return cursor && cursor->wantsCustomImage();
     };
     using Check = std::function<void(bool on, const LogCapture& log)>;

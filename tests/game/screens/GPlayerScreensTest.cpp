@@ -352,7 +352,7 @@ TEST_F(PlayerScreens, TheNameFieldKeepsTheKeyboardWhileThePointerChoosesAPicture
         EXPECT_EQ(narrow(field->getText()), step.name);
     }
     EXPECT_EQ(naming()->getSelectedPicture(), 4) << "the women's page shows its default";
-    press(13);
+    press(CEventKey::KeyReturn);
     ASSERT_EQ(profiles()->getProfileCount(), 1u);
     EXPECT_EQ(narrow(profiles()->getProfile(0)->getName()), "Ada B");
 }
@@ -441,7 +441,7 @@ TEST_F(PlayerScreens, EscWithoutACurrentPlayerMakesTheSelectedOneCurrent) {
     addPlayers(1);
     openList();
     EXPECT_EQ(list()->getPlayersList()->getSelectedItem(), 0);
-    press(27);
+    press(CEventKey::KeyEscape);
     EXPECT_EQ(top(), m_bottom);
     EXPECT_EQ(currentPlayer(), "PlayerA");
     stop();
@@ -459,7 +459,7 @@ TEST_F(PlayerScreens, ANameIsRefusedWhenEmptyOrTakenAndLeavingCreatesNobody) {
     ASSERT_NE(naming(), nullptr);
 
     // Enter with no name does nothing: OK is disabled.
-    press(13);
+    press(CEventKey::KeyReturn);
     EXPECT_NE(naming(), nullptr);
     EXPECT_EQ(box(), nullptr);
 
@@ -480,7 +480,7 @@ TEST_F(PlayerScreens, ANameIsRefusedWhenEmptyOrTakenAndLeavingCreatesNobody) {
     for (int i = 0; i < 3; ++i)
         press(8);
     type("ann");
-    press(13);
+    press(CEventKey::KeyReturn);
     ASSERT_NE(list(), nullptr);
     EXPECT_EQ(listed(), (std::vector<std::string>{"Ann", "ann"}));
     EXPECT_EQ(profiles()->getProfile(1)->getInt("PlayerPicture"), 5);
@@ -493,7 +493,7 @@ TEST_F(PlayerScreens, ANameIsRefusedWhenEmptyOrTakenAndLeavingCreatesNobody) {
         click("NameEdit");
         type("Zed");
         if (std::string(leave) == "Esc")
-            press(27);
+            press(CEventKey::KeyEscape);
         else
             click(leave);
         ASSERT_NE(list(), nullptr);

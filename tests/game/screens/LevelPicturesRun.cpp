@@ -12,6 +12,7 @@
 
 #include "engine/content/CProfileParameters.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/config/LevelCount.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GGameLevelScene.h"
@@ -122,7 +123,7 @@ TEST_F(LevelPictures, DISABLED_LevelsArePicturedAsTheyArePlayed) {
         for (int n; numbers >> n;)
             levels.push_back(n);
     } else {
-        for (int n = 1; n <= 48; ++n)
+        for (int n = 1; n <= kLevelCount; ++n)
             levels.push_back(n);
     }
 

@@ -6,6 +6,7 @@
 
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
+#include "engine/core/CEventKey.h"
 #include "engine/core/CEventUpdate.h"
 #include "game/play/GGamePlayScene.h"
 #include "tests/game/app/FrontEndRunFixture.h"
@@ -18,7 +19,6 @@ namespace frontend {
 
 class LevelRun : public FrontEndRun {
 protected:
-    static constexpr int32_t kKeyEnter = 13;
     // While the automatic player plays, the game updates this often and
     // draws a frame this often, both on its own clock (the main loop of a
     // slow machine updates in steps of this size; drawing every step would
@@ -61,7 +61,7 @@ protected:
         ASSERT_TRUE(game->init(CStringW()));
         ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
         ASSERT_TRUE(typeName(name));
-        ASSERT_TRUE(press(kKeyEnter));
+        ASSERT_TRUE(press(CEventKey::KeyReturn));
         ASSERT_TRUE(settleOn("MainMenuScene"));
     }
 

@@ -14,6 +14,7 @@
 #include "engine/scene/CNodeFactory.h"
 #include "engine/scene/CSceneNodeProcessor.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/config/LevelCount.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/nodes/GPolygonNode.h"
 #include "game/world/GBuildingNode.h"
@@ -95,7 +96,7 @@ TEST_P(JourneyLevel, LoadsBindsItsPartsAndLaysItsRoadsByTheTownHall) {
     scene.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, JourneyLevel, ::testing::Range(1, 49),
+INSTANTIATE_TEST_SUITE_P(Levels, JourneyLevel, ::testing::Range(1, kLevelCount + 1),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Level" + std::to_string(info.param);
                          });

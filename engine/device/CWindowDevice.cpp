@@ -1,4 +1,4 @@
-#include "engine/device/CSdlDevice.h"
+#include "engine/device/CWindowDevice.h"
 
 #include "engine/content/CContentProcessorsManager.h"
 #include "engine/content/CImageFormatRegistry.h"
@@ -36,10 +36,10 @@
 #include "engine/device/CEventWindowActivate.h"
 #include "engine/device/CEventWindowDestroyed.h"
 #include "engine/device/CEventWindowResized.h"
-#include "engine/device/CSdlClipboard.h"
-#include "engine/device/CSdlCursor.h"
+#include "engine/device/CSystemClipboard.h"
+#include "engine/device/CWindowCursor.h"
 #include "engine/device/ContentProcessors.h"
-#include "engine/device/SdlDeviceBackends.h"
+#include "engine/device/WindowDeviceBackends.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/DesktopFileSystem.h"
 #include "engine/io/IReadableFile.h"
@@ -58,10 +58,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int32_t kKeyReturn = 13;
-constexpr int32_t kKeyAlt = 18;
-constexpr int32_t kKeyF10 = 121;
 // Interval and step of the tick while the application is in the background,
 // and the most lag a tick catches up.
 constexpr uint32_t kBackgroundIntervalMs = 200;
@@ -73,7 +69,7 @@ constexpr uint32_t kDefaultRefreshRate = 60;
 // window it is whichever device pumped it.
 struct WindowEntry {
     uint32_t id;
-    CSdlDevice* device;
+    CWindowDevice* device;
 };
 
 CArray<WindowEntry>& windowRegistry() {
@@ -81,12 +77,12 @@ CArray<WindowEntry>& windowRegistry() {
     return registry;
 }
 
-void registerWindow(uint32_t id, CSdlDevice* device) {
+void registerWindow(uint32_t id, CWindowDevice* device) {
     if (id != 0)
         windowRegistry().push_back({id, device});
 }
 
-void unregisterDevice(const CSdlDevice* device) {
+void unregisterDevice(const CWindowDevice* device) {
     CArray<WindowEntry>& registry = windowRegistry();
     for (uint32_t i = 0; i < registry.size();) {
         if (registry[i].device == device)
@@ -96,7 +92,7 @@ void unregisterDevice(const CSdlDevice* device) {
     }
 }
 
-CSdlDevice* findDevice(uint32_t id) {
+CWindowDevice* findDevice(uint32_t id) {
     for (const WindowEntry& entry : windowRegistry())
         if (entry.id == id)
             return entry.device;
@@ -112,7 +108,7 @@ std::string utf8(const CStringW& text) { return utf16ToUtf8(text.view()); }
 bool isSystemKey(int32_t keyCode, uint32_t modifiers) {
     const bool control = (modifiers & PlatformModControl) != 0;
     const bool leftAlt = (modifiers & PlatformModAlt) && !(modifiers & PlatformModAltGr);
-    return (leftAlt && !control) || keyCode == kKeyF10 || (keyCode == kKeyAlt && !control);
+    return (leftAlt && !control) || keyCode == CEventKey::KeyF10 || (keyCode == CEventKey::KeyAlt && !control);
 }
 
 // The code points of UTF-8 `text` after the first.
@@ -126,7 +122,7 @@ std::u16string charactersAfterFirst(const char* text) {
 
 } // namespace
 
-CSdlDevice::CSdlDevice(const CEngineCreationParams& params, ITimeSource* timeSource)
+CWindowDevice::CWindowDevice(const CEngineCreationParams& params, ITimeSource* timeSource)
     : CEngine(params, timeSource), m_currentParams(params), m_window(std::make_unique<CPlatformWindow>()) {
     m_currentParams.version = CEngineCreationParams::EngineVersion;
     if (!platformEventsInit())
@@ -139,7 +135,7 @@ CSdlDevice::CSdlDevice(const CEngineCreationParams& params, ITimeSource* timeSou
     platformFlushEvents();
 
     CSystemInfo* info = new CSystemInfo;
-    CRefHandle<CSdlClipboard> clipboard(new CSdlClipboard);
+    CRefHandle<CSystemClipboard> clipboard(new CSystemClipboard);
     info->setClipboard(clipboard.get());
     log().log(info->osVersion(), CLog::Info);
     setSystemInfo(info);
@@ -158,20 +154,20 @@ CSdlDevice::CSdlDevice(const CEngineCreationParams& params, ITimeSource* timeSou
     createServices();
 }
 
-void CSdlDevice::installFormatRegistries() {
+void CWindowDevice::installFormatRegistries() {
     CEngineManagers& managers = CEngineManagers::instance();
     if (!managers.getImageFormatRegistry())
         managers.setImageFormatRegistry(new CImageFormatRegistry);
     (void)installSoundFormatRegistry();
 }
 
-void CSdlDevice::registerContentProcessors() {
+void CWindowDevice::registerContentProcessors() {
     // The particle processors belong to the standard nodes, above the device;
     // the game registers them.
     (void)::registerContentProcessors(getContentProcessorsManager());
 }
 
-CSdlDevice::~CSdlDevice() {
+CWindowDevice::~CWindowDevice() {
     attachInstanceGuard(nullptr);
     if (m_currentParams.fullScreen)
         restoreDesktopMode();
@@ -184,7 +180,7 @@ CSdlDevice::~CSdlDevice() {
     m_window->destroy();
 }
 
-void CSdlDevice::fillDisplayModes() {
+void CWindowDevice::fillDisplayModes() {
     CDisplayModeList* modes = getDisplayModes();
     for (const PlatformDisplayMode& mode : platformDisplayModes())
         if (mode.width > 0 && mode.height > 0)
@@ -196,9 +192,9 @@ void CSdlDevice::fillDisplayModes() {
         modes->setDeviceCaps({mode.width, mode.height, mode.colorBits});
 }
 
-uint32_t CSdlDevice::getWindowId() const { return m_window->id(); }
+uint32_t CWindowDevice::getWindowId() const { return m_window->id(); }
 
-bool CSdlDevice::createWindow() {
+bool CWindowDevice::createWindow() {
     if (m_currentParams.driverType == CEngineCreationParams::DriverNull)
         return false;
     if (m_window->isOpen())
@@ -254,7 +250,7 @@ bool CSdlDevice::createWindow() {
     m_visible = true;
     m_appActive = true;
     registerWindow(m_window->id(), this);
-    CSdlCursor* cursor = new CSdlCursor(m_window.get());
+    CWindowCursor* cursor = new CWindowCursor(m_window.get());
     cursor->setFullscreen(m_currentParams.fullScreen);
     m_cursor = cursor;
     setCursorControl(cursor);
@@ -262,7 +258,7 @@ bool CSdlDevice::createWindow() {
     return true;
 }
 
-void CSdlDevice::loadWindowIcon() {
+void CWindowDevice::loadWindowIcon() {
     CImageFormatRegistry* images = CEngineManagers::instance().getImageFormatRegistry();
     CVirtualFileSystem* fileSystem = getFileSystem();
     const CStringW name(u"icon.png");
@@ -276,7 +272,7 @@ void CSdlDevice::loadWindowIcon() {
         (void)setWindowIcon(image.get());
 }
 
-bool CSdlDevice::setWindowIcon(const CPixelImage* image) {
+bool CWindowDevice::setWindowIcon(const CPixelImage* image) {
     if (!image || !image->data() || !m_window->isOpen())
         return false;
     const uint32_t width = image->width();
@@ -288,19 +284,19 @@ bool CSdlDevice::setWindowIcon(const CPixelImage* image) {
     return m_window->setIcon(pixels.data(), int32_t(width), int32_t(height));
 }
 
-IGraphicsDriver* CSdlDevice::makeOpenGLDriver() {
+IGraphicsDriver* CWindowDevice::makeOpenGLDriver() {
     return createDeviceOpenGLDriver(m_currentParams, getFileSystem(), getClock(), m_window.get());
 }
 
-IGraphicsDriver* CSdlDevice::makeDirect3D9Driver() {
+IGraphicsDriver* CWindowDevice::makeDirect3D9Driver() {
     return createDeviceDirect3D9Driver(m_currentParams, getFileSystem(), getClock(), m_window.get());
 }
 
-IGraphicsDriver* CSdlDevice::makeDirect3D8Driver() {
+IGraphicsDriver* CWindowDevice::makeDirect3D8Driver() {
     return createDeviceDirect3D8Driver(m_currentParams, getFileSystem(), getClock(), m_window.get());
 }
 
-bool CSdlDevice::createVideoDriver() {
+bool CWindowDevice::createVideoDriver() {
     applyWindowStyle();
     IGraphicsDriver* driver = nullptr;
     switch (m_currentParams.driverType) {
@@ -347,7 +343,7 @@ bool CSdlDevice::createVideoDriver() {
     return true;
 }
 
-void CSdlDevice::configurePacing() {
+void CWindowDevice::configurePacing() {
     const IGraphicsDriver* driver = getVideoDriver();
     if (!driver || !m_currentParams.vsync || m_currentParams.driverType == CEngineCreationParams::DriverNull ||
         driver->waitsForVerticalBlank() || !getClock()->runsInRealTime()) {
@@ -361,7 +357,7 @@ void CSdlDevice::configurePacing() {
     m_pacer.setRate(rate);
 }
 
-bool CSdlDevice::createAudioDevice() {
+bool CWindowDevice::createAudioDevice() {
     CVirtualFileSystem* fileSystem = getFileSystem();
     CSoundFormatRegistry* registry = CEngineManagers::instance().getSoundFormatRegistry();
     IAudioDevice* device = nullptr;
@@ -390,7 +386,7 @@ bool CSdlDevice::createAudioDevice() {
     return true;
 }
 
-bool CSdlDevice::applyCreationParameters(const CEngineCreationParams& params) {
+bool CWindowDevice::applyCreationParameters(const CEngineCreationParams& params) {
     const bool wasFullScreen = m_currentParams.fullScreen;
     // Everything up to the window is replaced; the audio part stays.
     const int32_t audioType = m_currentParams.audioType;
@@ -423,7 +419,7 @@ bool CSdlDevice::applyCreationParameters(const CEngineCreationParams& params) {
     return created;
 }
 
-bool CSdlDevice::applyAudioSettings(const CEngineCreationParams& params) {
+bool CWindowDevice::applyAudioSettings(const CEngineCreationParams& params) {
     m_currentParams.audioType = params.audioType;
     m_currentParams.audioThread = params.audioThread;
     if (IAudioDevice* old = getAudioDevice()) {
@@ -434,8 +430,8 @@ bool CSdlDevice::applyAudioSettings(const CEngineCreationParams& params) {
     return createAudioDevice();
 }
 
-int32_t CSdlDevice::createDriverFromSetting(const CEngineCreationParams& params, int32_t setting,
-                                            bool nullAsLastResort) {
+int32_t CWindowDevice::createDriverFromSetting(const CEngineCreationParams& params, int32_t setting,
+                                               bool nullAsLastResort) {
     const int32_t first =
         setting >= CEngineCreationParams::DriverDirect3D8 && setting <= CEngineCreationParams::DriverOpenGL
             ? setting
@@ -455,7 +451,7 @@ int32_t CSdlDevice::createDriverFromSetting(const CEngineCreationParams& params,
     return -1;
 }
 
-bool CSdlDevice::switchToFullscreen(int32_t width, int32_t height, int32_t colorBits) {
+bool CWindowDevice::switchToFullscreen(int32_t width, int32_t height, int32_t colorBits) {
     PlatformDisplayMode before;
     const bool known = platformCurrentDisplayMode(&before);
     PlatformDisplayMode mode = before;
@@ -490,7 +486,7 @@ bool CSdlDevice::switchToFullscreen(int32_t width, int32_t height, int32_t color
     return false;
 }
 
-void CSdlDevice::restoreDesktopMode() {
+void CWindowDevice::restoreDesktopMode() {
     if (!m_window->isFullscreen())
         return;
     PlatformDisplayMode before;
@@ -502,7 +498,7 @@ void CSdlDevice::restoreDesktopMode() {
         (void)platformPushDisplayChangedEvent(now.colorBits, now.width, now.height);
 }
 
-void CSdlDevice::applyWindowStyle() {
+void CWindowDevice::applyWindowStyle() {
     if (isExternalWindow() || !m_window->isOpen())
         return;
     const bool fullScreen = m_currentParams.fullScreen;
@@ -511,7 +507,7 @@ void CSdlDevice::applyWindowStyle() {
     m_window->setAlwaysOnTop(fullScreen);
 }
 
-void CSdlDevice::placeWindow() {
+void CWindowDevice::placeWindow() {
     if (isExternalWindow() || !m_window->isOpen())
         return;
     const int32_t width = m_currentParams.width;
@@ -531,7 +527,7 @@ void CSdlDevice::placeWindow() {
     m_window->show();
 }
 
-void CSdlDevice::handlePendingResize() {
+void CWindowDevice::handlePendingResize() {
     IGraphicsDriver* driver = getVideoDriver();
     if (!m_resizePending || !driver)
         return;
@@ -556,7 +552,7 @@ void CSdlDevice::handlePendingResize() {
     m_resizePending = false;
 }
 
-bool CSdlDevice::run() {
+bool CWindowDevice::run() {
     if (m_closing)
         return false;
     CClock* clock = getClock();
@@ -611,7 +607,7 @@ bool CSdlDevice::run() {
     return true;
 }
 
-bool CSdlDevice::presentImage(const CPixelImage* image, void* window, const CRectI* sourceRect) {
+bool CWindowDevice::presentImage(const CPixelImage* image, void* window, const CRectI* sourceRect) {
     if (!image || !image->data() || !m_window->isOpen())
         return false;
     if (window && window != m_window->handle())
@@ -623,7 +619,7 @@ bool CSdlDevice::presentImage(const CPixelImage* image, void* window, const CRec
                                    image->greenMask(), image->blueMask(), sourceRect ? source : nullptr);
 }
 
-void CSdlDevice::sleepMs(uint32_t ms, bool pauseClock) {
+void CWindowDevice::sleepMs(uint32_t ms, bool pauseClock) {
     CClock* clock = getClock();
     if (pauseClock && !clock->isPaused()) {
         clock->pause();
@@ -634,18 +630,18 @@ void CSdlDevice::sleepMs(uint32_t ms, bool pauseClock) {
     sleepMilliseconds(ms);
 }
 
-void CSdlDevice::dispatchMessage(const PlatformEvent& event) {
+void CWindowDevice::dispatchMessage(const PlatformEvent& event) {
     if (event.windowId != 0 && event.windowId != getWindowId()) {
         // Another device's window; messages for windows nobody owns any
         // more are dropped.
-        if (CSdlDevice* owner = findDevice(event.windowId))
+        if (CWindowDevice* owner = findDevice(event.windowId))
             owner->handleMessage(event);
         return;
     }
     handleMessage(event);
 }
 
-void CSdlDevice::handleMessage(const PlatformEvent& event) {
+void CWindowDevice::handleMessage(const PlatformEvent& event) {
     // The system may have ended the capture (another window took it).
     if (m_captureCount > 0 && !m_window->mouseCaptured())
         m_captureCount = 0;
@@ -721,7 +717,7 @@ void CSdlDevice::handleMessage(const PlatformEvent& event) {
     }
 }
 
-void CSdlDevice::handleFocus(bool gained) {
+void CWindowDevice::handleFocus(bool gained) {
     if (gained) {
         // The application comes forward, then its window.
         m_appActive = true;
@@ -738,12 +734,12 @@ void CSdlDevice::handleFocus(bool gained) {
     }
 }
 
-void CSdlDevice::handleKeyDown(const PlatformEvent& event) {
+void CWindowDevice::handleKeyDown(const PlatformEvent& event) {
     const uint32_t modifiers = event.modifiers;
     if (isSystemKey(event.keyCode, modifiers)) {
         // Alt+Return, once per press.
-        if (event.keyCode == kKeyReturn && !event.repeat && (modifiers & PlatformModAlt))
-            (void)post(new CEventKeyDown(kKeyReturn, kKeyReturn, false, false, true));
+        if (event.keyCode == CEventKey::KeyReturn && !event.repeat && (modifiers & PlatformModAlt))
+            (void)post(new CEventKeyDown(CEventKey::KeyReturn, CEventKey::KeyReturn, false, false, true));
         return;
     }
     m_keyModifiers = modifiers;
@@ -758,7 +754,7 @@ void CSdlDevice::handleKeyDown(const PlatformEvent& event) {
         (void)post(new CEventKeyDown(c, 0, shift, control, alt));
 }
 
-void CSdlDevice::handleKeyUp(const PlatformEvent& event) {
+void CWindowDevice::handleKeyUp(const PlatformEvent& event) {
     if (isSystemKey(event.keyCode, event.modifiers))
         return;
     // The character and modifiers as the last key-down left the keyboard.
@@ -767,7 +763,7 @@ void CSdlDevice::handleKeyUp(const PlatformEvent& event) {
                                (m_keyModifiers & PlatformModControl) != 0, (m_keyModifiers & PlatformModAlt) != 0));
 }
 
-void CSdlDevice::handleMouseButton(const PlatformEvent& event, bool down) {
+void CWindowDevice::handleMouseButton(const PlatformEvent& event, bool down) {
     CEvent* posted = nullptr;
     switch (event.button) {
     case PlatformMouseButton::Left:
@@ -798,13 +794,13 @@ void CSdlDevice::handleMouseButton(const PlatformEvent& event, bool down) {
     (void)post(posted);
 }
 
-bool CSdlDevice::post(CEvent* event) {
+bool CWindowDevice::post(CEvent* event) {
     const bool handled = postEvent(event);
     event->release();
     return handled;
 }
 
-void CSdlDevice::destroyWindow() {
+void CWindowDevice::destroyWindow() {
     if (!m_window->isOpen())
         return;
     log().log("The window is closed", CLog::Info);
@@ -816,18 +812,18 @@ void CSdlDevice::destroyWindow() {
     m_window->destroy();
 }
 
-void CSdlDevice::closeDevice() {
+void CWindowDevice::closeDevice() {
     CEngine::closeDevice();
     destroyWindow();
 }
 
-void CSdlDevice::setWindowTitle(const CStringW& title) { m_window->setTitle(utf8(title)); }
+void CWindowDevice::setWindowTitle(const CStringW& title) { m_window->setTitle(utf8(title)); }
 
-bool CSdlDevice::isMinimized() const { return m_window->isMinimized(); }
+bool CWindowDevice::isMinimized() const { return m_window->isMinimized(); }
 
-void CSdlDevice::hideWindow() { m_window->hide(); }
+void CWindowDevice::hideWindow() { m_window->hide(); }
 
-void CSdlDevice::raiseWindow() {
+void CWindowDevice::raiseWindow() {
     if (!m_window->isOpen())
         return;
     if (m_window->isMinimized())
@@ -836,7 +832,7 @@ void CSdlDevice::raiseWindow() {
     m_window->raise();
 }
 
-bool CSdlDevice::applyGammaRamp(float red, float green, float blue, float brightness, float contrast) {
+bool CWindowDevice::applyGammaRamp(float red, float green, float blue, float brightness, float contrast) {
     uint16_t ramps[3][256];
     buildGammaRamp(ramps[0], red, brightness, contrast);
     buildGammaRamp(ramps[1], green, brightness, contrast);
@@ -844,7 +840,7 @@ bool CSdlDevice::applyGammaRamp(float red, float green, float blue, float bright
     return m_window->setGammaRamp(ramps[0], ramps[1], ramps[2]);
 }
 
-bool CSdlDevice::readGammaRamp(float& red, float& green, float& blue, float& brightness, float& contrast) {
+bool CWindowDevice::readGammaRamp(float& red, float& green, float& blue, float& brightness, float& contrast) {
     brightness = 0.0f;
     contrast = 0.0f;
     uint16_t ramps[3][256];
@@ -856,7 +852,7 @@ bool CSdlDevice::readGammaRamp(float& red, float& green, float& blue, float& bri
     return true;
 }
 
-bool CSdlDevice::openUrl(const CStringW& url) {
+bool CWindowDevice::openUrl(const CStringW& url) {
     std::string error;
     if (platformOpenUrl(utf8(url), &error))
         return true;
@@ -864,7 +860,7 @@ bool CSdlDevice::openUrl(const CStringW& url) {
     return false;
 }
 
-void CSdlDevice::attachInstanceGuard(CSingleInstanceGuard* guard) {
+void CWindowDevice::attachInstanceGuard(CSingleInstanceGuard* guard) {
     if (m_instanceGuard) {
         m_instanceGuard->setWakeCallback(nullptr);
         m_instanceGuard->storeWindow(nullptr);
@@ -877,13 +873,13 @@ void CSdlDevice::attachInstanceGuard(CSingleInstanceGuard* guard) {
     guard->setWakeCallback([] { (void)platformPushWakeEvent(); });
 }
 
-void CSdlDevice::processRaiseRequests() {
+void CWindowDevice::processRaiseRequests() {
     if (m_instanceGuard)
         (void)m_instanceGuard->processRaiseRequests();
 }
 
-CEngine* createSdlDevice(const CEngineCreationParams& params) {
-    CSdlDevice* device = new CSdlDevice(params);
+CEngine* createWindowDevice(const CEngineCreationParams& params) {
+    CWindowDevice* device = new CWindowDevice(params);
     if (device->getVideoDriver() || params.driverType == CEngineCreationParams::DriverNull) {
         setEngineInstance(device);
         return device;
@@ -894,4 +890,4 @@ CEngine* createSdlDevice(const CEngineCreationParams& params) {
     return nullptr;
 }
 
-void registerSdlDevice() { setEngineFactory(&createSdlDevice); }
+void registerWindowDevice() { setEngineFactory(&createWindowDevice); }

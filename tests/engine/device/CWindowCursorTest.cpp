@@ -1,4 +1,4 @@
-#include "engine/device/CSdlCursor.h"
+#include "engine/device/CWindowCursor.h"
 
 #include "engine/content/CPixelImage.h"
 #include "engine/core/CObjectName.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-class SdlCursorTest : public ::testing::Test {
+class WindowCursorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
@@ -24,7 +24,7 @@ protected:
         params.width = 200;
         params.height = 100;
         ASSERT_TRUE(m_window.create(params, &error)) << error;
-        m_cursor = CRefHandle<CSdlCursor>(new CSdlCursor(&m_window));
+        m_cursor = CRefHandle<CWindowCursor>(new CWindowCursor(&m_window));
         m_cursor->setFullscreen(false);
     }
 
@@ -35,10 +35,10 @@ protected:
     }
 
     CPlatformWindow m_window;
-    CRefHandle<CSdlCursor> m_cursor;
+    CRefHandle<CWindowCursor> m_cursor;
 };
 
-TEST_F(SdlCursorTest, SetPositionReadsBackAndRefreshFindsThePointer) {
+TEST_F(WindowCursorTest, SetPositionReadsBackAndRefreshFindsThePointer) {
     m_cursor->setPosition({30, 40});
     EXPECT_EQ(m_cursor->getPosition(), CVector2di(30, 40));
     ASSERT_EQ(m_cursor->positions().size(), 1u);
@@ -51,7 +51,7 @@ TEST_F(SdlCursorTest, SetPositionReadsBackAndRefreshFindsThePointer) {
     EXPECT_EQ(copy[0], CVector2di(30, 40));
 }
 
-TEST_F(SdlCursorTest, VisibilityChangesOnlyOnRealChanges) {
+TEST_F(WindowCursorTest, VisibilityChangesOnlyOnRealChanges) {
     EXPECT_TRUE(m_cursor->isVisible());
     m_cursor->setVisible(false);
     EXPECT_FALSE(m_cursor->isVisible());
@@ -62,7 +62,7 @@ TEST_F(SdlCursorTest, VisibilityChangesOnlyOnRealChanges) {
     EXPECT_TRUE(platformIsCursorShown());
 }
 
-TEST_F(SdlCursorTest, ImagesMakeShapesOrFailCleanly) {
+TEST_F(WindowCursorTest, ImagesMakeShapesOrFailCleanly) {
     CRefHandle<CPixelImage> image(CPixelImage::create(CObjectName(), ColorFormat::A8R8G8B8, 16, 16));
     ASSERT_TRUE(image);
     image->fillColor(CColor(0xFFFF0000));
@@ -88,7 +88,7 @@ TEST_F(SdlCursorTest, ImagesMakeShapesOrFailCleanly) {
     EXPECT_EQ(m_cursor->getPosition(), CVector2di(5, 6));
 }
 
-TEST_F(SdlCursorTest, WithoutItsWindowThePositionIsUnknown) {
+TEST_F(WindowCursorTest, WithoutItsWindowThePositionIsUnknown) {
     m_cursor->setPosition({7, 8});
     m_cursor->detachWindow();
     m_cursor->refreshPosition();

@@ -11,7 +11,7 @@ class CEvent;
 class CPixelImage;
 class CPlatformWindow;
 class CRectI;
-class CSdlCursor;
+class CWindowCursor;
 class CSingleInstanceGuard;
 class CStringW;
 class IAudioDevice;
@@ -27,20 +27,20 @@ struct PlatformEvent;
 // Window messages become engine events: activation and closing (21 to 24),
 // mouse (25 to 35) and keys (36, 37).
 //
-// getEngineInstance makes one through the factory registerSdlDevice installs,
+// getEngineInstance makes one through the factory registerWindowDevice installs,
 // first with the default parameters (the Null driver, hence no window); the
 // game then gives it its own with applyCreationParameters, which makes the
 // window on first use and replaces the driver each time. Main thread only.
-class CSdlDevice : public CEngine {
+class CWindowDevice : public CEngine {
 public:
     // Starts the video system, creates the system information (with the
     // clipboard), the file system, the engine managers' format registries,
     // the display-mode list, the window, the audio device, the video driver
     // and the services (the content processors manager with the processors
     // of the libraries below this one). A failing step is
-    // logged and the others still run; createSdlDevice decides whether the
+    // logged and the others still run; createWindowDevice decides whether the
     // result is usable.
-    explicit CSdlDevice(const CEngineCreationParams& params, ITimeSource* timeSource = nullptr);
+    explicit CWindowDevice(const CEngineCreationParams& params, ITimeSource* timeSource = nullptr);
 
     // Re-creates the driver (and the window when there is none) from
     // `params`; the audio part of the current parameters stays. Posts event
@@ -121,7 +121,7 @@ public:
     void setMessageWaitLimit(int32_t ms) { m_messageWaitLimit = ms; }
 
 protected:
-    ~CSdlDevice() override;
+    ~CWindowDevice() override;
 
     // The window's message handler: keeps the state bytes and posts the
     // engine events of one window event.
@@ -166,7 +166,7 @@ private:
 
     CEngineCreationParams m_currentParams;
     std::unique_ptr<CPlatformWindow> m_window;
-    CSdlCursor* m_cursor = nullptr; // the engine's cursor control, while a window exists
+    CWindowCursor* m_cursor = nullptr; // the engine's cursor control, while a window exists
     CSingleInstanceGuard* m_instanceGuard = nullptr;
     bool m_videoReady = false;
     bool m_visible = false;
@@ -186,8 +186,8 @@ private:
 // Answers it with its creation reference (the caller releases it at the
 // end) when it has a video driver or the Null driver was asked for;
 // otherwise closes it, runs one step, releases it and answers null.
-[[nodiscard]] CEngine* createSdlDevice(const CEngineCreationParams& params);
+[[nodiscard]] CEngine* createWindowDevice(const CEngineCreationParams& params);
 
-// Installs createSdlDevice as the engine factory, so that getEngineInstance
+// Installs createWindowDevice as the engine factory, so that getEngineInstance
 // makes this device.
-void registerSdlDevice();
+void registerWindowDevice();

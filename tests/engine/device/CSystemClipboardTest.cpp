@@ -1,4 +1,4 @@
-#include "engine/device/CSdlClipboard.h"
+#include "engine/device/CSystemClipboard.h"
 
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
@@ -8,11 +8,11 @@
 
 #include <string>
 
-TEST(CSdlClipboard, KeepsWideTextThroughTheSystemClipboard) {
+TEST(CSystemClipboard, KeepsWideTextThroughTheSystemClipboard) {
     std::string error;
     if (!platformVideoInit(&error))
         GTEST_SKIP() << "no video system: " << error;
-    CRefHandle<CSdlClipboard> clipboard(new CSdlClipboard);
+    CRefHandle<CSystemClipboard> clipboard(new CSystemClipboard);
     const CStringW text(u"Br\u00eendlemoor \u20ac \U0001F600");
     clipboard->setText(text);
     EXPECT_EQ(clipboard->text(), text);

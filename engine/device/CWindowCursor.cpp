@@ -1,4 +1,4 @@
-#include "engine/device/CSdlCursor.h"
+#include "engine/device/CWindowCursor.h"
 
 #include "engine/content/CPixelImage.h"
 #include "engine/core/CLog.h"
@@ -17,16 +17,16 @@ constexpr uint32_t kMaxCursorSide = 1024;
 
 } // namespace
 
-CSdlCursor::CSdlCursor(CPlatformWindow* window) : m_window(window) {}
+CWindowCursor::CWindowCursor(CPlatformWindow* window) : m_window(window) {}
 
-CSdlCursor::~CSdlCursor() {
+CWindowCursor::~CWindowCursor() {
     // Back to the arrow before the shape goes.
     if (m_image)
         platformUseDefaultCursor();
     m_image.reset();
 }
 
-void CSdlCursor::setVisible(bool visible) {
+void CWindowCursor::setVisible(bool visible) {
     if (visible == m_visible)
         return;
     m_visible = visible;
@@ -37,13 +37,13 @@ void CSdlCursor::setVisible(bool visible) {
     setPosition(m_position);
 }
 
-void CSdlCursor::setPosition(const CVector2di& position) {
+void CWindowCursor::setPosition(const CVector2di& position) {
     if (m_window)
         (void)m_window->warpPointer(position.x, position.y);
     storePosition(position);
 }
 
-void CSdlCursor::refreshPosition() {
+void CWindowCursor::refreshPosition() {
     int32_t x = -1;
     int32_t y = -1;
     if (!m_window || !m_window->pointerPosition(&x, &y)) {
@@ -53,13 +53,13 @@ void CSdlCursor::refreshPosition() {
     storePosition({x, y});
 }
 
-void CSdlCursor::storePosition(const CVector2di& position) {
+void CWindowCursor::storePosition(const CVector2di& position) {
     m_position = position;
     m_positions.clear();
     m_positions.push_back(position);
 }
 
-void CSdlCursor::setImage(const CPixelImage* image, int hotX, int hotY) {
+void CWindowCursor::setImage(const CPixelImage* image, int hotX, int hotY) {
     m_wantsImage = image != nullptr;
     if (image) {
         const uint32_t width = image->width();

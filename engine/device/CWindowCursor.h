@@ -15,10 +15,10 @@ class CPlatformWindow;
 // need the window; without one (after detachWindow) the position reads as
 // (-1, -1) and moves are skipped, as nothing can be measured. Main thread
 // only.
-class CSdlCursor : public ICursorControl {
+class CWindowCursor : public ICursorControl {
 public:
     // `window` is borrowed; the device detaches it before closing it.
-    explicit CSdlCursor(CPlatformWindow* window);
+    explicit CWindowCursor(CPlatformWindow* window);
 
     // The window is going away.
     void detachWindow() { m_window = nullptr; }
@@ -47,7 +47,7 @@ public:
     [[nodiscard]] bool wantsCustomImage() const { return m_wantsImage; }
 
 protected:
-    ~CSdlCursor() override;
+    ~CWindowCursor() override;
 
 private:
     void storePosition(const CVector2di& position);

@@ -1,4 +1,4 @@
-#include "engine/device/CSdlDevice.h"
+#include "engine/device/CWindowDevice.h"
 
 #include "engine/content/CContentProcessorsManager.h"
 #include "engine/content/CPixelImage.h"
@@ -31,7 +31,7 @@
 #include "engine/device/CEventWindowActivate.h"
 #include "engine/device/CEventWindowDestroyed.h"
 #include "engine/device/CEventWindowResized.h"
-#include "engine/device/SdlDeviceBackends.h"
+#include "engine/device/WindowDeviceBackends.h"
 #include "engine/platform/CPlatformWindow.h"
 #include "engine/platform/PlatformTestInput.h"
 #include "engine/sound/IAudioDevice.h"
@@ -53,7 +53,7 @@
 
 namespace {
 
-class SdlDeviceTest : public ::testing::Test {
+class WindowDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override { makeDevice(CEngineCreationParams{}); }
 
@@ -117,7 +117,7 @@ protected:
     CRefHandle<RecordingListener> m_listener;
 };
 
-TEST_F(SdlDeviceTest, StartsHeadlessWithTheNullDriverAndItsServices) {
+TEST_F(WindowDeviceTest, StartsHeadlessWithTheNullDriverAndItsServices) {
     IGraphicsDriver* driver = m_device->getVideoDriver();
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(driver->driverType(), CEngineCreationParams::DriverNull);
@@ -146,7 +146,7 @@ TEST_F(SdlDeviceTest, StartsHeadlessWithTheNullDriverAndItsServices) {
     EXPECT_FALSE(m_device->isMinimized());
 }
 
-TEST_F(SdlDeviceTest, FactoryKeepsOnlyDevicesWithTheirDriver) {
+TEST_F(WindowDeviceTest, FactoryKeepsOnlyDevicesWithTheirDriver) {
     const struct {
         int32_t type;
         const char* message; // null: the device is kept
@@ -172,7 +172,7 @@ TEST_F(SdlDeviceTest, FactoryKeepsOnlyDevicesWithTheirDriver) {
         params.driverType = c.type;
         params.width = 64;
         params.height = 48;
-        CEngine* engine = createSdlDevice(params);
+        CEngine* engine = createWindowDevice(params);
         if (!c.message) {
             ASSERT_NE(engine, nullptr);
             EXPECT_EQ(findEngineInstance(), engine);
@@ -188,19 +188,19 @@ TEST_F(SdlDeviceTest, FactoryKeepsOnlyDevicesWithTheirDriver) {
     }
 }
 
-TEST_F(SdlDeviceTest, EngineInstanceIsMadeThroughTheRegisteredFactory) {
+TEST_F(WindowDeviceTest, EngineInstanceIsMadeThroughTheRegisteredFactory) {
     dropDevice();
-    registerSdlDevice();
+    registerWindowDevice();
     CEngine* engine = getEngineInstance();
     ASSERT_NE(engine, nullptr);
-    EXPECT_NE(dynamic_cast<CSdlDevice*>(engine), nullptr);
+    EXPECT_NE(dynamic_cast<CWindowDevice*>(engine), nullptr);
     EXPECT_EQ(getEngineInstance(), engine);
     engine->release();
     EXPECT_EQ(findEngineInstance(), nullptr);
     setEngineFactory(nullptr);
 }
 
-TEST_F(SdlDeviceTest, Direct3D9DriverDrawsIntoItsWindowWhereThereIsOne) {
+TEST_F(WindowDeviceTest, Direct3D9DriverDrawsIntoItsWindowWhereThereIsOne) {
     m_device->direct3D9 = true;
     LogCapture log;
     CEngineCreationParams params;
@@ -225,7 +225,7 @@ TEST_F(SdlDeviceTest, Direct3D9DriverDrawsIntoItsWindowWhereThereIsOne) {
 #endif
 }
 
-TEST_F(SdlDeviceTest, OpenGLDriverDrawsIntoItsWindow) {
+TEST_F(WindowDeviceTest, OpenGLDriverDrawsIntoItsWindow) {
     m_device->openGL = TestDevice::OpenGL::Real;
     CEngineCreationParams params;
     params.driverType = CEngineCreationParams::DriverOpenGL;
@@ -246,7 +246,7 @@ TEST_F(SdlDeviceTest, OpenGLDriverDrawsIntoItsWindow) {
     EXPECT_FALSE(m_device->run());
 }
 
-TEST_F(SdlDeviceTest, FullScreenTakesTheDisplayAndGivesItBack) {
+TEST_F(WindowDeviceTest, FullScreenTakesTheDisplayAndGivesItBack) {
     LogCapture log;
     CEngineCreationParams params;
     params.driverType = CEngineCreationParams::DriverOpenGL;
@@ -279,7 +279,7 @@ TEST_F(SdlDeviceTest, FullScreenTakesTheDisplayAndGivesItBack) {
     EXPECT_EQ(height, 240);
 }
 
-TEST_F(SdlDeviceTest, WindowInputBecomesEngineEvents) {
+TEST_F(WindowDeviceTest, WindowInputBecomesEngineEvents) {
     openWindow();
     ASSERT_TRUE(platformTestPushKey(window(), "A", true, PlatformModShift, false));
     ASSERT_TRUE(platformTestPushText(window(), "A"));
@@ -334,7 +334,7 @@ TEST_F(SdlDeviceTest, WindowInputBecomesEngineEvents) {
 
 // Display changes the system reports, not only the device's own mode
 // switches, reach the listeners with the desktop mode as it is then.
-TEST_F(SdlDeviceTest, DisplayChangesTheSystemReportsArePosted) {
+TEST_F(WindowDeviceTest, DisplayChangesTheSystemReportsArePosted) {
     openWindow();
     PlatformDisplayMode desktop;
     if (!platformCurrentDisplayMode(&desktop))
@@ -354,7 +354,7 @@ TEST_F(SdlDeviceTest, DisplayChangesTheSystemReportsArePosted) {
     }
 }
 
-TEST_F(SdlDeviceTest, PresentImageStretchesAnImageOverTheWindow) {
+TEST_F(WindowDeviceTest, PresentImageStretchesAnImageOverTheWindow) {
     openWindow();
     int32_t width = 0;
     int32_t height = 0;
@@ -387,7 +387,7 @@ TEST_F(SdlDeviceTest, PresentImageStretchesAnImageOverTheWindow) {
     EXPECT_FALSE(m_device->presentImage(nullptr, nullptr, nullptr));
 }
 
-TEST_F(SdlDeviceTest, KeyUpReportsTheKeyboardOfTheLastKeyDown) {
+TEST_F(WindowDeviceTest, KeyUpReportsTheKeyboardOfTheLastKeyDown) {
     openWindow();
     ASSERT_TRUE(platformTestPushKey(window(), "Left Shift", true, PlatformModShift, false));
     ASSERT_TRUE(platformTestPushKey(window(), "B", true, PlatformModShift, false));
@@ -405,7 +405,7 @@ TEST_F(SdlDeviceTest, KeyUpReportsTheKeyboardOfTheLastKeyDown) {
     EXPECT_TRUE(letterUp.shift);
 }
 
-TEST_F(SdlDeviceTest, SystemKeysMakeNoEventsButAltReturnMakesOne) {
+TEST_F(WindowDeviceTest, SystemKeysMakeNoEventsButAltReturnMakesOne) {
     openWindow();
     ASSERT_TRUE(platformTestPushKey(window(), "Left Alt", true, PlatformModAlt, false));
     ASSERT_TRUE(platformTestPushKey(window(), "Return", true, PlatformModAlt, false));
@@ -435,7 +435,7 @@ TEST_F(SdlDeviceTest, SystemKeysMakeNoEventsButAltReturnMakesOne) {
     EXPECT_TRUE(m_listener->seen[2].alt);
 }
 
-TEST_F(SdlDeviceTest, CaptureIsTakenWithTheFirstButtonAndReleasedWithTheLast) {
+TEST_F(WindowDeviceTest, CaptureIsTakenWithTheFirstButtonAndReleasedWithTheLast) {
     openWindow();
     CPlatformWindow* platformWindow = m_device->getWindow();
     const struct {
@@ -455,7 +455,7 @@ TEST_F(SdlDeviceTest, CaptureIsTakenWithTheFirstButtonAndReleasedWithTheLast) {
     }
 }
 
-TEST_F(SdlDeviceTest, MinimisedWindowDropsMovesWaitsAndResizesOnRestore) {
+TEST_F(WindowDeviceTest, MinimisedWindowDropsMovesWaitsAndResizesOnRestore) {
     openWindow(320, 240);
     LogCapture log;
     ASSERT_TRUE(platformTestPushWindowEvent(window(), PlatformTestWindowEvent::Minimized, 0, 0));
@@ -488,7 +488,7 @@ TEST_F(SdlDeviceTest, MinimisedWindowDropsMovesWaitsAndResizesOnRestore) {
     EXPECT_EQ(m_device->getVideoDriver()->screenSize(), CSizeI(320, 240));
 }
 
-TEST_F(SdlDeviceTest, ResizeBelowTwoPixelsIsIgnored) {
+TEST_F(WindowDeviceTest, ResizeBelowTwoPixelsIsIgnored) {
     openWindow();
     m_device->getWindow()->setClientSize(1, 1);
     LogCapture log;
@@ -499,7 +499,7 @@ TEST_F(SdlDeviceTest, ResizeBelowTwoPixelsIsIgnored) {
     EXPECT_FALSE(m_device->isResizePending());
 }
 
-TEST_F(SdlDeviceTest, TickRunsWhenNoMessageIsPendingAndSleepsByState) {
+TEST_F(WindowDeviceTest, TickRunsWhenNoMessageIsPendingAndSleepsByState) {
     openWindow();
     m_device->setMinUpdateInterval(10);
     m_device->setMaxUpdateStep(200);
@@ -541,7 +541,7 @@ TEST_F(SdlDeviceTest, TickRunsWhenNoMessageIsPendingAndSleepsByState) {
     EXPECT_EQ(m_device->sleeps, (std::vector<uint32_t>{20, 20}));
 }
 
-TEST_F(SdlDeviceTest, FramesWaitForTheDisplaysRateWhenPresentsDoNot) {
+TEST_F(WindowDeviceTest, FramesWaitForTheDisplaysRateWhenPresentsDoNot) {
     // The stand-in driver presents nothing, so nothing waits for the display
     // (as where the swap interval is refused). The device's sleeps move the
     // clock, and drawing a frame takes 2 ms of it. The offscreen display
@@ -589,7 +589,7 @@ TEST_F(SdlDeviceTest, FramesWaitForTheDisplaysRateWhenPresentsDoNot) {
     }
 }
 
-TEST_F(SdlDeviceTest, FocusChangesPostActivationEventsInOrder) {
+TEST_F(WindowDeviceTest, FocusChangesPostActivationEventsInOrder) {
     openWindow();
     LogCapture log;
     ASSERT_TRUE(platformTestPushWindowEvent(window(), PlatformTestWindowEvent::FocusLost, 0, 0));
@@ -617,7 +617,7 @@ TEST_F(SdlDeviceTest, FocusChangesPostActivationEventsInOrder) {
     EXPECT_TRUE(m_device->isActive());
 }
 
-TEST_F(SdlDeviceTest, UnhandledCloseRequestDestroysTheWindowAndEndsTheLoop) {
+TEST_F(WindowDeviceTest, UnhandledCloseRequestDestroysTheWindowAndEndsTheLoop) {
     openWindow();
     LogCapture log;
     ASSERT_TRUE(platformTestPushWindowEvent(window(), PlatformTestWindowEvent::Close, 0, 0));
@@ -636,7 +636,7 @@ TEST_F(SdlDeviceTest, UnhandledCloseRequestDestroysTheWindowAndEndsTheLoop) {
     EXPECT_EQ(cursor->getPosition(), CVector2di(-1, -1));
 }
 
-TEST_F(SdlDeviceTest, HandledCloseRequestKeepsTheWindow) {
+TEST_F(WindowDeviceTest, HandledCloseRequestKeepsTheWindow) {
     openWindow();
     m_listener->consume.insert(CEventSystemFlowCloseRequest::TypeId);
     ASSERT_TRUE(platformTestPushWindowEvent(window(), PlatformTestWindowEvent::Close, 0, 0));
@@ -646,7 +646,7 @@ TEST_F(SdlDeviceTest, HandledCloseRequestKeepsTheWindow) {
     EXPECT_FALSE(m_device->isClosing());
 }
 
-TEST_F(SdlDeviceTest, CloseDeviceDestroysWithoutACloseRequest) {
+TEST_F(WindowDeviceTest, CloseDeviceDestroysWithoutACloseRequest) {
     openWindow();
     LogCapture log;
     m_device->closeDevice();
@@ -655,14 +655,14 @@ TEST_F(SdlDeviceTest, CloseDeviceDestroysWithoutACloseRequest) {
     EXPECT_FALSE(m_device->run());
 }
 
-TEST_F(SdlDeviceTest, QuitMessageEndsTheLoop) {
+TEST_F(WindowDeviceTest, QuitMessageEndsTheLoop) {
     openWindow();
     ASSERT_TRUE(platformTestPushQuit());
     EXPECT_FALSE(m_device->run());
     EXPECT_FALSE(m_device->isClosing());
 }
 
-TEST_F(SdlDeviceTest, DriverEventsSurroundEveryRecreation) {
+TEST_F(WindowDeviceTest, DriverEventsSurroundEveryRecreation) {
     openWindow();
     IGraphicsDriver* first = m_device->getVideoDriver();
     ASSERT_NE(first, nullptr);
@@ -688,7 +688,7 @@ TEST_F(SdlDeviceTest, DriverEventsSurroundEveryRecreation) {
     EXPECT_TRUE(m_device->isListener(device));
 }
 
-TEST_F(SdlDeviceTest, VideoDriverSettingFallsBackInOrder) {
+TEST_F(WindowDeviceTest, VideoDriverSettingFallsBackInOrder) {
     const struct {
         const char* what;
         int32_t setting;
@@ -770,7 +770,7 @@ TEST_F(SdlDeviceTest, VideoDriverSettingFallsBackInOrder) {
 
 #ifdef _WIN32
 // The device's own Direct3D 8 driver in its own window.
-TEST_F(SdlDeviceTest, Direct3D8DriverDrawsInTheWindow) {
+TEST_F(WindowDeviceTest, Direct3D8DriverDrawsInTheWindow) {
     m_device->direct3D8 = TestDevice::Direct3D8::Real;
     m_device->openGL = TestDevice::OpenGL::Missing;
     CEngineCreationParams params;
@@ -797,7 +797,7 @@ TEST_F(SdlDeviceTest, Direct3D8DriverDrawsInTheWindow) {
 }
 #endif
 
-TEST_F(SdlDeviceTest, AudioTypesAndTheirFailures) {
+TEST_F(WindowDeviceTest, AudioTypesAndTheirFailures) {
     const struct {
         int32_t type;
         bool made;
@@ -819,7 +819,7 @@ TEST_F(SdlDeviceTest, AudioTypesAndTheirFailures) {
     }
 }
 
-TEST_F(SdlDeviceTest, AnotherStartWakesAMinimisedLoopAndRaisesTheWindow) {
+TEST_F(WindowDeviceTest, AnotherStartWakesAMinimisedLoopAndRaisesTheWindow) {
     openWindow();
     TempDir dir;
     const std::string name = "device test " + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
@@ -851,7 +851,7 @@ TEST_F(SdlDeviceTest, AnotherStartWakesAMinimisedLoopAndRaisesTheWindow) {
     m_device->attachInstanceGuard(nullptr);
 }
 
-TEST_F(SdlDeviceTest, WindowServicesFailCleanlyHeadless) {
+TEST_F(WindowDeviceTest, WindowServicesFailCleanlyHeadless) {
     openWindow();
     float red = 0.0f;
     float green = 0.0f;
@@ -890,7 +890,7 @@ template <class F> void withPath(const std::filesystem::path& folder, F body) {
     ::setenv("PATH", saved.c_str(), 1);
 }
 
-TEST_F(SdlDeviceTest, OpenUrlHandsTheAddressToTheDesktopOpener) {
+TEST_F(WindowDeviceTest, OpenUrlHandsTheAddressToTheDesktopOpener) {
     TempDir dir;
     const std::filesystem::path opened = dir.path() / "opened.txt";
     const std::filesystem::path opener =
@@ -906,7 +906,7 @@ TEST_F(SdlDeviceTest, OpenUrlHandsTheAddressToTheDesktopOpener) {
     EXPECT_EQ(readText(opened), "https://example.invalid/p?q=\xC3\xA9");
 }
 
-TEST_F(SdlDeviceTest, OpenUrlReportsAMissingOpener) {
+TEST_F(WindowDeviceTest, OpenUrlReportsAMissingOpener) {
     TempDir dir;
     LogCapture log;
     bool result = true;

@@ -7,13 +7,13 @@ class CStringW;
 // The desktop's clipboard as text, through the windowing system. Works once
 // the video system runs; before, and on systems without a clipboard, it
 // holds no text and setting text does nothing.
-class CSdlClipboard : public IClipboard {
+class CSystemClipboard : public IClipboard {
 public:
-    CSdlClipboard() = default;
+    CSystemClipboard() = default;
 
     void setText(const CStringW& text) override;
     [[nodiscard]] CStringW text() const override;
 
 protected:
-    ~CSdlClipboard() override = default;
+    ~CSystemClipboard() override = default;
 };

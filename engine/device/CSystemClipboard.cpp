@@ -1,4 +1,4 @@
-#include "engine/device/CSdlClipboard.h"
+#include "engine/device/CSystemClipboard.h"
 
 #include "engine/core/CLog.h"
 #include "engine/core/CStringW.h"
@@ -7,13 +7,13 @@
 
 #include <string>
 
-void CSdlClipboard::setText(const CStringW& text) {
+void CSystemClipboard::setText(const CStringW& text) {
     if (!platformSetClipboardText(utf16ToUtf8(text.view())))
         CLog::instance()->log(CString("Can't put text on the clipboard: ") + platformVideoError().c_str(),
                               CLog::Warning);
 }
 
-CStringW CSdlClipboard::text() const {
+CStringW CSystemClipboard::text() const {
     std::string text;
     if (!platformClipboardText(&text))
         return CStringW();

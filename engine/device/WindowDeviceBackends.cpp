@@ -1,9 +1,9 @@
-#include "engine/device/SdlDeviceBackends.h"
+#include "engine/device/WindowDeviceBackends.h"
 
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CString.h"
-#include "engine/device/CSdlGLContext.h"
+#include "engine/device/CWindowGLContext.h"
 #include "engine/platform/CPlatformWindow.h"
 #include "engine/platform/CPlatformWindowContext.h"
 #include "engine/sound/CNullAudioDevice.h"
@@ -28,7 +28,7 @@ IGraphicsDriver* createDeviceOpenGLDriver(const CEngineCreationParams& params, C
         CLog::instance()->log(CString("Can't make an OpenGL context: ") + error.c_str(), CLog::Info);
         return nullptr;
     }
-    CRefHandle<CSdlGLContext> shared(new CSdlGLContext(std::move(context)));
+    CRefHandle<CWindowGLContext> shared(new CWindowGLContext(std::move(context)));
     return createOpenGLDriver(params, fileSystem, shared.get(), clock);
 }
 

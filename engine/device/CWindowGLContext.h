@@ -10,9 +10,9 @@ class CPlatformWindowContext;
 // The OpenGL context of the device's window, as the OpenGL driver sees it.
 // It may outlive the window (the driver goes after the window closes); then
 // it can no longer be made current or presented.
-class CSdlGLContext : public IGLContext {
+class CWindowGLContext : public IGLContext {
 public:
-    explicit CSdlGLContext(std::unique_ptr<CPlatformWindowContext> context);
+    explicit CWindowGLContext(std::unique_ptr<CPlatformWindowContext> context);
 
     [[nodiscard]] bool makeCurrent() override;
     [[nodiscard]] bool swapBuffers() override;
@@ -23,7 +23,7 @@ public:
     [[nodiscard]] void* contextHandle() const override;
 
 protected:
-    ~CSdlGLContext() override;
+    ~CWindowGLContext() override;
 
 private:
     std::unique_ptr<CPlatformWindowContext> m_context;
