@@ -26,7 +26,11 @@ class TextNode;
 // apart by the current type record. The node holds the place's task, its
 // damage state, the walkers and trains at the place or on their way, the
 // unique upgrades applied to it and the children of its template that show
-// all this. Updated every 50 ms on its owner scene's scheduler.
+// all this. Updated every 50 ms on its owner scene's scheduler. Its source is
+// split by job: GBuildingNode.cpp (type, task, upgrades, tick, input),
+// GBuildingEconomy.cpp (serve areas and income, arithmetic in GServeEconomy),
+// GBuildingWalkers.cpp (walkers, trains, random resources) and
+// GBuildingDisplay.cpp (labels, markers, bound children).
 class GBuildingNode : public GObjectNode, public IGameBuilding {
 public:
     static constexpr int32_t TypeId = 2065;
@@ -140,6 +144,8 @@ public:
     // Keeps what a cancelled build, destroy or restore puts back: the applied
     // upgrades and their bonuses, the damage state and the features.
     void saveCancelState();
+    // The upgrades and bonuses saved by saveCancelState apply again.
+    void restoreSavedUniqueUpgrades();
 
     // Copies of the Build, Repair and Destroy resources of `type`, else of
     // the current type.
@@ -304,6 +310,11 @@ public:
     [[nodiscard]] const CArray<BaseNode*>& getGuides() const { return m_guides; }
     // The Velocity of the walker that left last.
     [[nodiscard]] int getLeaverVelocity() const { return m_leaverVelocity; }
+    void setLeaverVelocity(int velocity) { m_leaverVelocity = velocity; }
+    // The station's railway strip (set by the level scene); null for other
+    // places.
+    [[nodiscard]] GRailRoadNode* getRailRoad() const { return m_railRoad; }
+    void setRailRoad(GRailRoadNode* strip) { m_railRoad = strip; }
     virtual void onTrainAssigned(BaseNode* train);
     // From the assigned to the standing trains; sends 4107.
     virtual void onTrainArrived(BaseNode* train);
@@ -329,6 +340,9 @@ public:
     [[nodiscard]] int getTimeSinceBuildOrRepair() const { return m_timeSinceBuildOrRepair; }
     void setTimeSinceBuildOrRepair(int ms) { m_timeSinceBuildOrRepair = ms; }
     [[nodiscard]] int getTimeSinceWorkerLeft() const { return m_timeSinceWorkerLeft; }
+    // A place by the road that is done or sees its guide off lets the next
+    // walkers leave at once.
+    void setTimeSinceWorkerLeft(int ms) { m_timeSinceWorkerLeft = ms; }
 
     // The worker arrival points (de-duplicated), the chosen one and the look
     // point; see applyTemplate.
@@ -443,6 +457,12 @@ protected:
     // A new place by the road, a child of `parent`, for a random resource;
     // null when none can be made. The node factory makes it by class name.
     [[nodiscard]] virtual GBuildingNode* createRandomResourceNode(BaseNode* parent);
+    // The walker lists, for the headquarters' dispatch and the places by the
+    // road.
+    [[nodiscard]] CArray<BaseNode*>& workersPresent() { return m_workers; }
+    [[nodiscard]] CArray<BaseNode*>& incomingWorkers() { return m_incomingWorkers; }
+    [[nodiscard]] CArray<BaseNode*>& stagecoachesPresent() { return m_stagecoaches; }
+    [[nodiscard]] CArray<BaseNode*>& guidesPresent() { return m_guides; }
 
 private:
     void setLuckinessTypeProperty(const CRefHandle<IPropertyData>& value);
@@ -560,37 +580,7 @@ private:
     CVector3d m_loadedHalfSize;
     // Replaced damage icons playing "Disappear"; removed once it ends.
     CArray<CRefHandle<BaseNode>> m_fadingIcons;
-
-    // -- added for tasks44
-public:
-    // The upgrades and bonuses saved by saveCancelState apply again.
-    void restoreSavedUniqueUpgrades();
-
-    // -- added for workers43
-public:
-    // Sets the record Velocity of the walker that left last.
-    void setLeaverVelocity(int velocity) { m_leaverVelocity = velocity; }
-    // The station's railway strip (set by the level scene); null for other
-    // places.
-    [[nodiscard]] GRailRoadNode* getRailRoad() const { return m_railRoad; }
-    void setRailRoad(GRailRoadNode* strip) { m_railRoad = strip; }
-
-private:
     GRailRoadNode* m_railRoad = nullptr;
-
-    // -- added for hq43
-protected:
-    // The walker lists, for the headquarters' dispatch.
-    [[nodiscard]] CArray<BaseNode*>& workersPresent() { return m_workers; }
-    [[nodiscard]] CArray<BaseNode*>& incomingWorkers() { return m_incomingWorkers; }
-    [[nodiscard]] CArray<BaseNode*>& stagecoachesPresent() { return m_stagecoaches; }
-    [[nodiscard]] CArray<BaseNode*>& guidesPresent() { return m_guides; }
-
-    // -- added for road42
-public:
-    // A place by the road that is done or sees its guide off lets the
-    // next walkers leave at once.
-    void setTimeSinceWorkerLeft(int ms) { m_timeSinceWorkerLeft = ms; }
 };
 
 // Sets the income clock `clock` (the "Progress" node of an operating

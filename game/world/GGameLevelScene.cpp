@@ -53,8 +53,6 @@
 
 namespace {
 
-constexpr uint32_t kOverlayLineColor = 0xFF00FF00u;
-
 const CName& nameOf(const char* text, CName& slot) {
     if (slot == CName())
         slot = CName(text);
@@ -76,9 +74,7 @@ LEVEL_NAME(effectsName, "Effects")
 LEVEL_NAME(smokeName, "Smoke")
 LEVEL_NAME(progressName, "Progress")
 LEVEL_NAME(textName, "Text")
-LEVEL_NAME(backgroundLayer, "Background")
 LEVEL_NAME(buildingPlaceName, "BuildingPlace")
-LEVEL_NAME(stationName, "RailRoadStation1")
 LEVEL_NAME(trainTemplateName, "Train1")
 LEVEL_NAME(letterTemplateName, "MoneyLetter")
 LEVEL_NAME(pileTemplateName, "OnRoadMaterials")
@@ -138,8 +134,6 @@ CName typeNameOf(const GBuildingNode* place) {
     const GBuildingConfig* type = place ? place->getType() : nullptr;
     return type ? type->Name : CName();
 }
-
-bool isStation(const GBuildingConfig* type) { return type && type->Name == stationName(); }
 
 void setNodeState(BaseNode* node, CName state) {
     if (node)
@@ -205,15 +199,6 @@ ILevelHeadquarters* levelHeadquartersOf(BaseNode* node) {
     return node && node->isKindOf(ILevelHeadquarters::TypeId) ? dynamic_cast<ILevelHeadquarters*>(node) : nullptr;
 }
 
-// A position in whole pixels, held far off the screen when it lies beyond
-// the int range (a damaged file's 1e30) or is not a number.
-int32_t screenCoordinate(float value) {
-    constexpr float far = 1073741824.0f;
-    if (!(value > -far))
-        return -int32_t(far);
-    return value < far ? int32_t(value) : int32_t(far);
-}
-
 ILevelTrain* levelTrainOf(BaseNode* node) {
     return node && node->isKindOf(ILevelTrain::TypeId) ? dynamic_cast<ILevelTrain*>(node) : nullptr;
 }
@@ -249,7 +234,7 @@ GGameLevelScene::~GGameLevelScene() {
     if (CEngine* engine = findEngineInstance())
         if (CSoundCueManager* cues = engine->getSoundCueManager())
             cues->stopGroup(kLevelSoundGroup);
-    m_pathFinder.freeArrays();
+    m_walkGrid.release();
 }
 
 BaseNode* GGameLevelScene::create(const CObjectName& name) { return new GGameLevelScene(name, nullptr, nullptr); }
@@ -353,7 +338,7 @@ void GGameLevelScene::onLoaded() {
 }
 
 void GGameLevelScene::bindChildren() {
-    m_walkGrid = nodeCast<GWGridNode>(findChild(wgridName(), 0));
+    m_walkGrid.bind(nodeCast<GWGridNode>(findChild(wgridName(), 0)));
     static_cast<void>(initWalkGrid());
 
     m_places.clear();
@@ -397,16 +382,7 @@ void GGameLevelScene::bindChildren() {
         }
     }
 
-    m_railways.clear();
-    m_railwaysNode = findChild(railwaysName(), 0);
-    if (m_railwaysNode) {
-        for (BaseNode* child : m_railwaysNode->getChildren()) {
-            if (auto* railway = nodeCast<GRailRoadNode>(child)) {
-                railway->setVisible(false);
-                m_railways.push_back(railway);
-            }
-        }
-    }
+    m_railway.bind(findChild(railwaysName(), 0));
 
     m_cargosNode = findChild(cargosName(), 0);
     m_effectsNode = findChild(effectsName(), 0);
@@ -587,7 +563,7 @@ void GGameLevelScene::setLevelConfiguration(LevelConfiguration* configuration) {
         GActiveFeatureList* features = place->getFeatures();
         if (features && features->size() > 0)
             features->updateAll(0, true);
-        if (isStation(place->getType()))
+        if (GLevelRailway::isStation(place->getType()))
             place->setRailRoad(showStationRailway(place));
     }
 }
@@ -739,114 +715,16 @@ void GGameLevelScene::spawnTrainPool(int count, GTrainConfig* config) {
     GTrainConfig* record = config;
     if (!record && m_objectsConfiguration)
         record = m_objectsConfiguration->findTrain(trainTemplateName());
-    for (int i = 0; i < count; ++i) {
-        BaseNode* clone = source->clone(m_trainLayer.get(), manager);
-        ILevelTrain* train = levelTrainOf(clone);
-        auto* object = nodeCast<GObjectNode>(clone);
-        if (!train || !object)
-            continue;
-        train->setTrainConfig(record);
-        object->setCanBeHit(false);
-        object->setLevelScene(this);
-        object->setVisible(false);
-        m_trainPool.push_back(object);
-    }
+    m_railway.spawnTrainPool(count, source, m_trainLayer.get(), manager, record, this);
 }
 
-bool GGameLevelScene::assignTrain(GBuildingNode* station) {
-    if (!station || !isStation(station->getType()))
-        return false;
-    for (GObjectNode* object : m_trainPool) {
-        ILevelTrain* train = levelTrainOf(object);
-        if (train && train->getState() == ILevelTrain::Idle) {
-            train->assignToStation(station);
-            return true;
-        }
-    }
-    return false;
-}
+bool GGameLevelScene::assignTrain(GBuildingNode* station) { return m_railway.assignTrain(station); }
 
 GRailRoadNode* GGameLevelScene::showStationRailway(GBuildingNode* station) {
-    if (!station)
-        return nullptr;
-    const CName stationPlace = station->getName();
-    GRailRoadNode* strip = nullptr;
-    for (GRailRoadNode* railway : m_railways)
-        if (railway->findState(stationPlace)) {
-            strip = railway;
-            break;
-        }
-    if (!strip)
-        return nullptr;
-    strip->setVisible(true);
-    strip->setHideWhenEmpty(false);
-    const float x = strip->getPosition().x;
-    const float end = x + strip->getBounds().x;
-    const float width = getBounds().x;
-    const int index = station->getPlaceNumber();
-    const int column = index >= 0 ? index % PlacesPerRow : 0;
-    int from = 0;
-    int to = 0;
-    int step = 0;
-    if (x > 0.0f && x < width) {
-        strip->setEntrySide(GRailRoadNode::EntryRight);
-        // The places to its left in the row: index - 1, index - 2, ...
-        from = index - 1;
-        to = index - column;
-        step = -1;
-    } else if (end > 0.0f && end < width) {
-        strip->setEntrySide(GRailRoadNode::EntryLeft);
-        from = index + 1;
-        to = index - column + PlacesPerRow - 1;
-        step = 1;
-    } else {
-        strip->setEntrySide(GRailRoadNode::EntryEither);
-    }
-    const CName stationType = typeNameOf(station);
-    if (step != 0) {
-        for (int i = from; step < 0 ? i >= to : i <= to; i += step) {
-            const GBuildingNode* other = nodeCast<GBuildingNode>(getPlace(i));
-            if (other && other != station && typeNameOf(other) == stationType && strip->findState(other->getName()))
-                return strip;
-        }
-    }
-    strip->setState(stationPlace, nullptr, CName());
-    strip->randomizeElements();
-    strip->placeCrossings();
-    return strip;
+    return m_railway.showStationRailway(station, m_places, getBounds().x);
 }
 
-void GGameLevelScene::hideStationRailway(GBuildingNode* place) {
-    if (!place)
-        return;
-    GRailRoadNode* strip = nullptr;
-    for (GRailRoadNode* railway : m_railways)
-        if (railway->findState(place->getName())) {
-            strip = railway;
-            break;
-        }
-    if (!strip)
-        return;
-    const int index = std::max(place->getPlaceNumber(), 0);
-    const int first = (index / PlacesPerRow) * PlacesPerRow;
-    const bool fromRight = strip->getEntrySide() == GRailRoadNode::EntryLeft;
-    const CName destroyed = place->getPreviousTypeName();
-    for (int n = 0; n < PlacesPerRow; ++n) {
-        const int i = fromRight ? first + PlacesPerRow - 1 - n : first + n;
-        const GBuildingNode* other = nodeCast<GBuildingNode>(getPlace(i));
-        if (!other)
-            continue;
-        const CName otherType =
-            other->getTaskKind() == GBuildingNode::TaskDestroy ? other->getPreviousTypeName() : typeNameOf(other);
-        if (otherType == destroyed && strip->findState(other->getName())) {
-            strip->setState(other->getName(), nullptr, CName());
-            strip->randomizeElements();
-            strip->placeCrossings();
-            return;
-        }
-    }
-    strip->setHideWhenEmpty(true);
-}
+void GGameLevelScene::hideStationRailway(GBuildingNode* place) { m_railway.hideStationRailway(place, m_places); }
 
 void GGameLevelScene::clearLevelModifiers() { m_levelModifiers.clear(); }
 
@@ -866,38 +744,8 @@ void GGameLevelScene::render(IGraphicsDriver* driver, const CRect* clip) {
 }
 
 void GGameLevelScene::drawOverlay(IGraphicsDriver* driver) {
-    if (!m_walkGrid || !m_pathFinder.hasGrid())
-        return;
-    const GGridPlacement grid = gridPlacement();
     const CMat4& world = getAbsoluteTransformation();
-    const CVector2d origin(world[12] + grid.origin.x, world[13] + grid.origin.y);
-    const float w = grid.cellSize.x;
-    const float h = grid.cellSize.y;
-    const int32_t columns = m_pathFinder.getColumns();
-    const int32_t rows = m_pathFinder.getRows();
-    for (int32_t r = 0; r < rows; ++r) {
-        for (int32_t c = 0; c < columns; ++c) {
-            const float x = origin.x + w * float(c) + grid.rowShift * float(r);
-            const float y = origin.y + h * float(r);
-            const uint32_t alpha = 255u - m_pathFinder.getCost(c, r);
-            const CRectI cell(screenCoordinate(x), screenCoordinate(y), screenCoordinate(x + w),
-                              screenCoordinate(y + h));
-            if (alpha > 0)
-                driver->fillRect(CColor((alpha << 24) | 0x00FF0000u), cell, nullptr);
-        }
-    }
-    const CColor line(kOverlayLineColor);
-    for (int32_t r = 0; r <= rows; ++r) {
-        const float shift = grid.rowShift * float(r < rows ? r : rows - 1);
-        const float y = origin.y + h * float(r);
-        driver->drawLine2D(CVector2d(origin.x + shift, y), CVector2d(origin.x + shift + w * float(columns), y), line);
-        if (r == rows)
-            break;
-        for (int32_t c = 0; c <= columns; ++c) {
-            const float x = origin.x + shift + w * float(c);
-            driver->drawLine2D(CVector2d(x, y), CVector2d(x, y + h), line);
-        }
-    }
+    m_walkGrid.drawOverlay(driver, world[12], world[13]);
 }
 
 bool GGameLevelScene::onAllChildrenFinished(CEventNodeStateCompleted* event) {
@@ -1104,15 +952,7 @@ void GGameLevelScene::endLetter(uint32_t index, CName state) {
 
 void GGameLevelScene::callTrain() {
     CArray<GBuildingNode*> candidates;
-    for (GBuildingNode* place : m_places) {
-        if (!place->isReachable() || !isStation(place->getType()) || !place->isOperating() ||
-            !place->getStandingTrains().empty() || !place->getAssignedTrains().empty())
-            continue;
-        if (place->getTrainCountdown() < 0 || m_firstTrain) {
-            m_firstTrain = false;
-            candidates.push_back(place);
-        }
-    }
+    m_railway.collectWaitingStations(m_places, candidates);
     if (!candidates.empty())
         static_cast<void>(assignTrain(candidates[drawIndex(candidates.size())]));
 }
@@ -1352,7 +1192,7 @@ bool GGameLevelScene::onBuildingCompleted(CEvent* event) {
     building->setTask(GBuildingNode::TaskNone, nullptr);
     recalculate();
     recalculate();
-    if (isStation(building->getType()))
+    if (GLevelRailway::isStation(building->getType()))
         building->setRailRoad(showStationRailway(building));
     if (GActiveFeatureList* features = building->getFeatures(); features && features->size() > 0)
         features->updateAll(0, true);
@@ -1398,7 +1238,7 @@ bool GGameLevelScene::onBuildingDestroyed(CEvent* event) {
     if (building->isFocused())
         postBuildingChanged(building, building);
     building->setMayBreak(true);
-    if (isStation(previous)) {
+    if (GLevelRailway::isStation(previous)) {
         hideStationRailway(building);
         building->setRailRoad(nullptr);
     }
@@ -1523,7 +1363,7 @@ bool GGameLevelScene::onFeatureReady(CEvent* event) {
 bool GGameLevelScene::onResourceSold(CEvent* event) {
     auto* message = static_cast<GResourceTradeMessage*>(event);
     GBuildingNode* focused = getFocusedBuilding();
-    if (focused && isStation(focused->getType())) {
+    if (focused && GLevelRailway::isStation(focused->getType())) {
         BaseNode* control = findInBuilding(focused, incomeControlName());
         if (auto* text = control ? nodeCast<TextNode>(control->findChild(textName(), 1)) : nullptr)
             text->setText(groupedNumber(message->getPrice()));
@@ -1539,7 +1379,7 @@ bool GGameLevelScene::onResourceSold(CEvent* event) {
 bool GGameLevelScene::onResourceBought(CEvent* event) {
     auto* message = static_cast<GResourceTradeMessage*>(event);
     GBuildingNode* focused = getFocusedBuilding();
-    if (focused && isStation(focused->getType())) {
+    if (focused && GLevelRailway::isStation(focused->getType())) {
         BaseNode* control = findInBuilding(focused, incomeControlName());
         if (auto* text = control ? nodeCast<TextNode>(control->findChild(textName(), 1)) : nullptr)
             text->setText(groupedNumber(message->getAmount()));
@@ -1705,99 +1545,18 @@ bool GGameLevelScene::onWeatherEffect(CEvent* event) {
 // ---------------------------------------------------------------------------
 // Walk grid
 
-GGridPlacement GGameLevelScene::gridPlacement() const {
-    return m_walkGrid ? m_walkGrid->getPlacement() : GGridPlacement();
-}
-
-GGridCell GGameLevelScene::cellOf(const CVector2d& point) const {
-    return GPathFinder::cellOfPoint(gridPlacement(), point);
-}
-
-bool GGameLevelScene::initWalkGrid() {
-    if (!m_walkGrid)
-        return false;
-    m_pathFinder.allocate(m_walkGrid->getColumns(), m_walkGrid->getRows());
-    m_layers[backgroundLayer()] = m_walkGrid->getCells();
-    return true;
-}
+bool GGameLevelScene::initWalkGrid() { return m_walkGrid.init(); }
 
 bool GGameLevelScene::findPath(const CVector2d& from, const CVector2d& to, CArray<CVector2d>& points, bool straighten) {
-    if (!m_walkGrid)
-        return false;
-    const GGridPlacement grid = gridPlacement();
-    if (grid.cellSize.x < 1.0f || grid.cellSize.y < 1.0f) {
-        points.push_back(to);
-        points.push_back(from);
-        return false;
-    }
-    const GGridCell start = cellOf(from);
-    const GGridCell goal = cellOf(to);
-    if (!m_pathFinder.search(start.column, start.row, goal.column, goal.row, m_cells, straighten, false))
-        return false;
-    // Destination first, the starting point last.
-    points.clear();
-    for (int32_t index = m_cells.tail(); index != GPathCellList::None; index = m_cells.node(index).previous) {
-        const GPathCellList::Node& cell = m_cells.node(index);
-        points.push_back(GPathFinder::pointOfCell(grid, cell.column, cell.row));
-    }
-    points[0] = to;
-    points[points.size() - 1] = from;
-    return true;
+    return m_walkGrid.findPath(from, to, points, straighten);
 }
 
-int GGameLevelScene::pathExists(const CVector2d& from, const CVector2d& to) {
-    if (!m_walkGrid)
-        return -1;
-    const GGridCell start = cellOf(from);
-    const GGridCell goal = cellOf(to);
-    return m_pathFinder.search(start.column, start.row, goal.column, goal.row, m_cells, false, false) ? 1 : 0;
-}
-
-bool GGameLevelScene::isActiveObstacle(GBuildingNode* location) const {
-    const ILevelLocation* part = levelLocationOf(location);
-    return part && part->getWorkState() != ILevelLocation::Done && location->isVisible() && location->isEnabled();
-}
-
-template <class F> void GGameLevelScene::forEachObstacleCell(GBuildingNode* location, F&& visit) {
-    const ILevelLocation* part = levelLocationOf(location);
-    if (!part)
-        return;
-    const GGridPlacement grid = gridPlacement();
-    const float w = grid.cellSize.x;
-    const float h = grid.cellSize.y;
-    if (w <= 0.0f || h <= 0.0f)
-        return;
-    const int32_t columns = m_pathFinder.getColumns();
-    const int32_t rows = m_pathFinder.getRows();
-    for (const CRect& rect : part->getUnwalkableRects()) {
-        const float firstRow = std::max((rect.top - grid.origin.y) / h, -1.0f);
-        const float lastRow = std::min((rect.bottom - grid.origin.y) / h, float(rows));
-        for (int32_t r = std::max(int32_t(firstRow), 0); r <= int32_t(lastRow) && r < rows; ++r) {
-            const float shift = grid.rowShift * float(r);
-            const float firstColumn = std::max((rect.left - grid.origin.x - shift) / w, -1.0f);
-            const float lastColumn = std::min((rect.right - grid.origin.x - shift) / w, float(columns));
-            for (int32_t c = std::max(int32_t(firstColumn), 0); c <= int32_t(lastColumn) && c < columns; ++c)
-                visit(c, r);
-        }
-    }
-}
+int GGameLevelScene::pathExists(const CVector2d& from, const CVector2d& to) { return m_walkGrid.pathExists(from, to); }
 
 void GGameLevelScene::rebuildWalkGrid() {
-    if (!m_walkGrid || !m_pathFinder.hasGrid())
+    if (!m_walkGrid.hasGrid())
         return;
-    m_pathFinder.fillCost(GPathFinder::Blocked);
-    if (auto found = m_layers.find(backgroundLayer()); found != m_layers.end()) {
-        const CArray<CArray<uint8_t>>& layer = found->value;
-        for (uint32_t r = 0; r < layer.size(); ++r)
-            for (uint32_t c = 0; c < layer[r].size(); ++c)
-                if (layer[r][c] == 0)
-                    m_pathFinder.setCost(int32_t(c), int32_t(r), 0);
-    }
-    for (GBuildingNode* location : m_locations)
-        if (isActiveObstacle(location))
-            forEachObstacleCell(location,
-                                [this](int32_t c, int32_t r) { m_pathFinder.setCost(c, r, GPathFinder::Blocked); });
-
+    m_walkGrid.rebuildCosts(m_locations);
     for (GBuildingNode* location : m_locations) {
         ILevelLocation* part = levelLocationOf(location);
         if (!part)
@@ -1830,9 +1589,7 @@ void GGameLevelScene::rebuildWalkGrid() {
 }
 
 void GGameLevelScene::setObstacleCost(uint8_t value, const BaseNode* except) {
-    for (GBuildingNode* location : m_locations)
-        if (location != except && isActiveObstacle(location))
-            forEachObstacleCell(location, [this, value](int32_t c, int32_t r) { m_pathFinder.setCost(c, r, value); });
+    m_walkGrid.setObstacleCost(value, m_locations, except);
     for (GBuildingNode* place : m_places)
         for (const auto& entry : place->getRandomResources())
             if (ILevelLocation* pile = levelLocationOf(nodeOf(entry)))
@@ -1840,54 +1597,10 @@ void GGameLevelScene::setObstacleCost(uint8_t value, const BaseNode* except) {
 }
 
 CArray<GBuildingNode*> GGameLevelScene::findBlockingLocations(GBuildingNode* building) {
-    CArray<GBuildingNode*> result;
-    if (!building || !m_walkGrid || !m_pathFinder.hasGrid())
-        return result;
     CVector2d start;
     if (const ILevelHeadquarters* headquarters = levelHeadquartersOf(m_headquarters))
         start = headquarters->getWorkerPoint();
     else if (m_headquarters)
         start = m_headquarters->getArrivalPoint();
-    const GGridCell from = cellOf(start);
-
-    setObstacleCost(1, building);
-    GPathCellList best;
-    uint32_t bestCount = 10000;
-    bool found = false;
-    const CArray<CVector2d>& points = building->getArrivalPoints();
-    if (points.size() < 2) {
-        const GGridCell to = cellOf(building->getArrivalPoint());
-        found = m_pathFinder.search(from.column, from.row, to.column, to.row, best, false, true);
-    } else {
-        for (const CVector2d& point : points) {
-            const GGridCell to = cellOf(point);
-            if (m_pathFinder.search(from.column, from.row, to.column, to.row, m_cells, false, true) &&
-                m_cells.count() < bestCount) {
-                bestCount = m_cells.count();
-                best = m_cells;
-                found = true;
-            }
-        }
-    }
-    setObstacleCost(GPathFinder::Blocked, building);
-    if (!found)
-        return result;
-
-    const GGridPlacement grid = gridPlacement();
-    const float w = grid.cellSize.x;
-    const float h = grid.cellSize.y;
-    for (int32_t index = best.head(); index != GPathCellList::None; index = best.node(index).next) {
-        const GPathCellList::Node& cell = best.node(index);
-        const float x = grid.origin.x + w * float(cell.column) + grid.rowShift * float(cell.row);
-        const float y = grid.origin.y + h * float(cell.row);
-        for (GBuildingNode* location : m_locations) {
-            const ILevelLocation* part = levelLocationOf(location);
-            if (!part || part->getWorkState() != ILevelLocation::Available)
-                continue;
-            for (const CRect& rect : part->getUnwalkableRects())
-                if (x + w > rect.left && x < rect.right && y + h > rect.top && y < rect.bottom)
-                    result.push_back(location);
-        }
-    }
-    return result;
+    return m_walkGrid.findBlockingLocations(start, building, m_locations);
 }
