@@ -294,10 +294,11 @@ public:
     void removeIncomingWorker(BaseNode* worker);
     // A walker that was expected arrives: it is hidden and listed as present
     // (a stagecoach's riders as workers present, the coach and a guide in
-    // their own lists) and 4105 is sent; an unexpected one changes nothing.
+    // their own lists) and a GWorkerArrivedMessage is sent; an unexpected
+    // one changes nothing.
     virtual void onWorkerArrived(BaseNode* worker);
     // Resets the time since a walker left, keeps its Velocity and sends
-    // 4106.
+    // a GWorkerLeavedMessage.
     virtual void onWorkerLeft(BaseNode* worker);
     // Sends everybody at the place, and on the way to it, home: the workers
     // ride in the first stagecoach present when there is one. With
@@ -316,13 +317,13 @@ public:
     [[nodiscard]] GRailRoadNode* getRailRoad() const { return m_railRoad; }
     void setRailRoad(GRailRoadNode* strip) { m_railRoad = strip; }
     virtual void onTrainAssigned(BaseNode* train);
-    // From the assigned to the standing trains; sends 4107.
+    // From the assigned to the standing trains; sends a GTrainArrivedMessage.
     virtual void onTrainArrived(BaseNode* train);
     // Every standing and every assigned train is told to leave; the
     // assigned ones are forgotten.
     void sendTrainsAway();
     // Draws the next train's interval and side, drops the train from the
-    // standing ones and sends 4108 with its key (its index there).
+    // standing ones and sends a GTrainLeavedMessage with its key (its index there).
     virtual void onTrainLeft(BaseNode* train);
     [[nodiscard]] const CArray<BaseNode*>& getWorkers() const { return m_workers; }
     [[nodiscard]] const CArray<BaseNode*>& getIncomingWorkers() const { return m_incomingWorkers; }
@@ -372,7 +373,7 @@ public:
     void spawnRandomResource(const GRandomResourceConfig& record, bool animated);
     // Makes `location` (a resource pile) one of the place's random
     // resources: it gets an arrival point for the workers, moves to the
-    // place's resource appear point, applies its template, 4113 is sent with
+    // place's resource appear point, applies its template, a GRandomResourceAppearedMessage is sent with
     // its type's Name and it appears (`animated`) or shows at once. The
     // caller keeps `location` in the tree.
     void attachRandomResource(GBuildingNode* location, bool animated);
@@ -431,7 +432,7 @@ public:
     void clearGuestsBonusPreview() { setGuestsBonusPreview(-1); }
     [[nodiscard]] int getIncomeBonusPreview() const { return m_incomeBonusPreview; }
     [[nodiscard]] int getGuestsBonusPreview() const { return m_guestsBonusPreview; }
-    // While focused: 4100 naming this place twice, up to the parent.
+    // While focused: a GBuildingChangedMessage naming this place twice, up to the parent.
     void notifyChanged();
 
     // Bound children (null when the template has none).
