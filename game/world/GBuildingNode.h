@@ -26,7 +26,11 @@ class TextNode;
 // apart by the current type record. The node holds the place's task, its
 // damage state, the walkers and trains at the place or on their way, the
 // unique upgrades applied to it and the children of its template that show
-// all this. Updated every 50 ms on its owner scene's scheduler.
+// all this. Updated every 50 ms on its owner scene's scheduler. Its source is
+// split by job: GBuildingNode.cpp (type, task, upgrades, tick, input),
+// GBuildingEconomy.cpp (serve areas and income, arithmetic in GServeEconomy),
+// GBuildingWalkers.cpp (walkers, trains, random resources) and
+// GBuildingDisplay.cpp (labels, markers, bound children).
 class GBuildingNode : public GObjectNode, public IGameBuilding {
 public:
     static constexpr int32_t TypeId = 2065;
@@ -140,6 +144,8 @@ public:
     // Keeps what a cancelled build, destroy or restore puts back: the applied
     // upgrades and their bonuses, the damage state and the features.
     void saveCancelState();
+    // The upgrades and bonuses saved by saveCancelState apply again.
+    void restoreSavedUniqueUpgrades();
 
     // Copies of the Build, Repair and Destroy resources of `type`, else of
     // the current type.
@@ -288,10 +294,11 @@ public:
     void removeIncomingWorker(BaseNode* worker);
     // A walker that was expected arrives: it is hidden and listed as present
     // (a stagecoach's riders as workers present, the coach and a guide in
-    // their own lists) and 4105 is sent; an unexpected one changes nothing.
+    // their own lists) and a GWorkerArrivedMessage is sent; an unexpected
+    // one changes nothing.
     virtual void onWorkerArrived(BaseNode* worker);
     // Resets the time since a walker left, keeps its Velocity and sends
-    // 4106.
+    // a GWorkerLeavedMessage.
     virtual void onWorkerLeft(BaseNode* worker);
     // Sends everybody at the place, and on the way to it, home: the workers
     // ride in the first stagecoach present when there is one. With
@@ -304,14 +311,19 @@ public:
     [[nodiscard]] const CArray<BaseNode*>& getGuides() const { return m_guides; }
     // The Velocity of the walker that left last.
     [[nodiscard]] int getLeaverVelocity() const { return m_leaverVelocity; }
+    void setLeaverVelocity(int velocity) { m_leaverVelocity = velocity; }
+    // The station's railway strip (set by the level scene); null for other
+    // places.
+    [[nodiscard]] GRailRoadNode* getRailRoad() const { return m_railRoad; }
+    void setRailRoad(GRailRoadNode* strip) { m_railRoad = strip; }
     virtual void onTrainAssigned(BaseNode* train);
-    // From the assigned to the standing trains; sends 4107.
+    // From the assigned to the standing trains; sends a GTrainArrivedMessage.
     virtual void onTrainArrived(BaseNode* train);
     // Every standing and every assigned train is told to leave; the
     // assigned ones are forgotten.
     void sendTrainsAway();
     // Draws the next train's interval and side, drops the train from the
-    // standing ones and sends 4108 with its key (its index there).
+    // standing ones and sends a GTrainLeavedMessage with its key (its index there).
     virtual void onTrainLeft(BaseNode* train);
     [[nodiscard]] const CArray<BaseNode*>& getWorkers() const { return m_workers; }
     [[nodiscard]] const CArray<BaseNode*>& getIncomingWorkers() const { return m_incomingWorkers; }
@@ -329,6 +341,9 @@ public:
     [[nodiscard]] int getTimeSinceBuildOrRepair() const { return m_timeSinceBuildOrRepair; }
     void setTimeSinceBuildOrRepair(int ms) { m_timeSinceBuildOrRepair = ms; }
     [[nodiscard]] int getTimeSinceWorkerLeft() const { return m_timeSinceWorkerLeft; }
+    // A place by the road that is done or sees its guide off lets the next
+    // walkers leave at once.
+    void setTimeSinceWorkerLeft(int ms) { m_timeSinceWorkerLeft = ms; }
 
     // The worker arrival points (de-duplicated), the chosen one and the look
     // point; see applyTemplate.
@@ -358,7 +373,7 @@ public:
     void spawnRandomResource(const GRandomResourceConfig& record, bool animated);
     // Makes `location` (a resource pile) one of the place's random
     // resources: it gets an arrival point for the workers, moves to the
-    // place's resource appear point, applies its template, 4113 is sent with
+    // place's resource appear point, applies its template, a GRandomResourceAppearedMessage is sent with
     // its type's Name and it appears (`animated`) or shows at once. The
     // caller keeps `location` in the tree.
     void attachRandomResource(GBuildingNode* location, bool animated);
@@ -417,7 +432,7 @@ public:
     void clearGuestsBonusPreview() { setGuestsBonusPreview(-1); }
     [[nodiscard]] int getIncomeBonusPreview() const { return m_incomeBonusPreview; }
     [[nodiscard]] int getGuestsBonusPreview() const { return m_guestsBonusPreview; }
-    // While focused: 4100 naming this place twice, up to the parent.
+    // While focused: a GBuildingChangedMessage naming this place twice, up to the parent.
     void notifyChanged();
 
     // Bound children (null when the template has none).
@@ -443,6 +458,12 @@ protected:
     // A new place by the road, a child of `parent`, for a random resource;
     // null when none can be made. The node factory makes it by class name.
     [[nodiscard]] virtual GBuildingNode* createRandomResourceNode(BaseNode* parent);
+    // The walker lists, for the headquarters' dispatch and the places by the
+    // road.
+    [[nodiscard]] CArray<BaseNode*>& workersPresent() { return m_workers; }
+    [[nodiscard]] CArray<BaseNode*>& incomingWorkers() { return m_incomingWorkers; }
+    [[nodiscard]] CArray<BaseNode*>& stagecoachesPresent() { return m_stagecoaches; }
+    [[nodiscard]] CArray<BaseNode*>& guidesPresent() { return m_guides; }
 
 private:
     void setLuckinessTypeProperty(const CRefHandle<IPropertyData>& value);
@@ -560,37 +581,7 @@ private:
     CVector3d m_loadedHalfSize;
     // Replaced damage icons playing "Disappear"; removed once it ends.
     CArray<CRefHandle<BaseNode>> m_fadingIcons;
-
-    // -- added for tasks44
-public:
-    // The upgrades and bonuses saved by saveCancelState apply again.
-    void restoreSavedUniqueUpgrades();
-
-    // -- added for workers43
-public:
-    // Sets the record Velocity of the walker that left last.
-    void setLeaverVelocity(int velocity) { m_leaverVelocity = velocity; }
-    // The station's railway strip (set by the level scene); null for other
-    // places.
-    [[nodiscard]] GRailRoadNode* getRailRoad() const { return m_railRoad; }
-    void setRailRoad(GRailRoadNode* strip) { m_railRoad = strip; }
-
-private:
     GRailRoadNode* m_railRoad = nullptr;
-
-    // -- added for hq43
-protected:
-    // The walker lists, for the headquarters' dispatch.
-    [[nodiscard]] CArray<BaseNode*>& workersPresent() { return m_workers; }
-    [[nodiscard]] CArray<BaseNode*>& incomingWorkers() { return m_incomingWorkers; }
-    [[nodiscard]] CArray<BaseNode*>& stagecoachesPresent() { return m_stagecoaches; }
-    [[nodiscard]] CArray<BaseNode*>& guidesPresent() { return m_guides; }
-
-    // -- added for road42
-public:
-    // A place by the road that is done or sees its guide off lets the
-    // next walkers leave at once.
-    void setTimeSinceWorkerLeft(int ms) { m_timeSinceWorkerLeft = ms; }
 };
 
 // Sets the income clock `clock` (the "Progress" node of an operating

@@ -13,6 +13,8 @@
 #include "game/config/IGameLevel.h"
 #include "game/config/IObjectiveLevel.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/GLevelRailway.h"
+#include "game/world/GLevelWalkGrid.h"
 #include "game/world/GPathFinder.h"
 
 #include <cstdint>
@@ -66,7 +68,7 @@ public:
     static constexpr int StagecoachCount = 10;
     static constexpr int GuideCount = 1;
     // Places are laid out in rows of this many.
-    static constexpr int PlacesPerRow = 6;
+    static constexpr int PlacesPerRow = ServeArea::PlacesPerRow;
     // A building repaired or built this recently cannot break.
     static constexpr int BreakGuardMs = 10000;
     // A building needs this long since its last letter or pile.
@@ -236,7 +238,7 @@ public:
     // The available locations on the way from the headquarters to
     // `building`, once per path cell and rectangle they overlap.
     [[nodiscard]] CArray<GBuildingNode*> findBlockingLocations(GBuildingNode* building);
-    [[nodiscard]] GPathFinder& getPathFinder() { return m_pathFinder; }
+    [[nodiscard]] GPathFinder& getPathFinder() { return m_walkGrid.getPathFinder(); }
     [[nodiscard]] bool isDebugOverlayOn() const { return m_debugOverlay; }
     void setDebugOverlay(bool on) { m_debugOverlay = on; }
 
@@ -269,8 +271,8 @@ public:
 
     [[nodiscard]] const CArray<GBuildingNode*>& getPlaces() const { return m_places; }
     [[nodiscard]] const CArray<GBuildingNode*>& getLocations() const { return m_locations; }
-    [[nodiscard]] const CArray<GRailRoadNode*>& getRailways() const { return m_railways; }
-    [[nodiscard]] const CArray<GObjectNode*>& getTrainPool() const { return m_trainPool; }
+    [[nodiscard]] const CArray<GRailRoadNode*>& getRailways() const { return m_railway.getStrips(); }
+    [[nodiscard]] const CArray<GObjectNode*>& getTrainPool() const { return m_railway.getTrainPool(); }
     [[nodiscard]] const CArray<BaseNode*>& getLetters() const { return m_letters; }
     [[nodiscard]] GBuildingNode* getHeadquartersBuilding() const { return m_headquarters; }
     [[nodiscard]] ControlNode* getBuildingsNode() const { return m_buildingsNode; }
@@ -279,7 +281,7 @@ public:
     [[nodiscard]] BaseNode* getEffectsNode() const { return m_effectsNode; }
     [[nodiscard]] BaseNode* getWalkerLayer() const override { return m_walkerLayer.get(); }
     [[nodiscard]] BaseNode* getTrainLayer() const { return m_trainLayer.get(); }
-    [[nodiscard]] GWGridNode* getWalkGrid() const { return m_walkGrid; }
+    [[nodiscard]] GWGridNode* getWalkGrid() const { return m_walkGrid.getGridNode(); }
     [[nodiscard]] GWeatherParticlesNode* getWeatherNode() const { return m_weatherNode.get(); }
     // The configuration file and the particle picture of the weather a
     // level of scenery setting `setting` (0 to 3) has: rain in the first
@@ -353,11 +355,6 @@ private:
     // The headquarters' store entry `name` gets `amount` more.
     void payHeadquarters(CName name, int amount);
     [[nodiscard]] BaseNode* cloneTemplate(CName name, BaseNode* parent) const;
-    [[nodiscard]] GGridPlacement gridPlacement() const;
-    [[nodiscard]] GGridCell cellOf(const CVector2d& point) const;
-    // Visits every grid cell under the location's rectangles.
-    template <class F> void forEachObstacleCell(GBuildingNode* location, F&& visit);
-    [[nodiscard]] bool isActiveObstacle(GBuildingNode* location) const;
     // A pile of `resources` by the road, made from `templateName`, taken by
     // `building` as its random resource; null when piles cannot be made.
     GBuildingNode* createPile(GBuildingNode* building, CName templateName, const GResourceMap& resources);
@@ -374,7 +371,6 @@ private:
     CArray<GBuildingNode*> m_locations;
     CMap<CName, CArray<GBuildingNode*>> m_locationGroups;
     CMap<CName, CArray<BaseNode*>> m_groupDecorations;
-    CArray<GRailRoadNode*> m_railways;
     GBuildingNode* m_headquarters = nullptr;
     CRefHandle<BaseNode> m_walkerLayer;
     CRefHandle<BaseNode> m_trainLayer;
@@ -408,22 +404,16 @@ private:
     int m_possibleGuests = 0;
     int m_happiness = 0;
     int m_possibleHappiness = 0;
-    bool m_firstTrain = true;
     CArray<GHistoryRecord> m_history;
     CArray<int> m_providedServices;
     CArray<int> m_idleServices;
     CRefHandle<GWeatherParticlesNode> m_weatherNode;
     int m_weatherTimeLeft = 0;
     bool m_debugOverlay = false;
-    GPathFinder m_pathFinder;
-    CMap<CName, CArray<CArray<uint8_t>>> m_layers;
-    GWGridNode* m_walkGrid = nullptr;
-    BaseNode* m_railwaysNode = nullptr;
-    CArray<GObjectNode*> m_trainPool;
+    GLevelWalkGrid m_walkGrid;
+    GLevelRailway m_railway;
     int m_levelNumber = 0;
     CRefHandle<CUpdateScheduler> m_stoppedScheduler;
 
     ObjectiveView m_objectiveView{*this};
-    // Reused by every search.
-    GPathCellList m_cells;
 };

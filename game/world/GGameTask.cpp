@@ -11,7 +11,6 @@
 #include "game/config/GLevelModifierValues.h"
 #include "game/config/IGameLevel.h"
 #include "game/world/GBuildingNode.h"
-#include "game/world/GMajorOfficeNode.h"
 #include "game/world/IWorkerDispatch.h"
 
 #include <cmath>
@@ -46,10 +45,7 @@ void GGameTask::dispatchWorkers(const GResourceMap& cost, int count) {
     const GResourceMap carried = positiveAmounts(cost);
     // A refusal leaves the task waiting for workers until it is cancelled;
     // the start operations check cost and workers first.
-    BaseNode* headquarters = m_level->getHeadquarters();
-    if (auto* office = nodeCast<GMajorOfficeNode>(headquarters))
-        static_cast<void>(office->dispatchWorkers(m_place, carried, uint32_t(count)));
-    else if (auto* dispatch = dynamic_cast<IWorkerDispatch*>(headquarters))
+    if (IWorkerDispatch* dispatch = workerDispatchOf(m_level->getHeadquarters()))
         static_cast<void>(dispatch->dispatchWorkers(m_place, carried, uint32_t(count)));
 }
 

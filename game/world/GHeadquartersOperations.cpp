@@ -25,10 +25,6 @@ namespace {
 // The place can be worked at: reachable and with its required services.
 bool canWorkAt(const GBuildingNode* place) { return place && place->isReachable() && place->hasRequiredServices(); }
 
-bool affords(const GMajorOfficeNode& headquarters, const GResourceMap& cost, int workers) {
-    return headquarters.hasResources(cost) && headquarters.getWorkersCount() >= workers;
-}
-
 bool isIdle(const GBuildingNode* place) { return place && place->getTaskKind() == GBuildingNode::TaskNone; }
 
 // Hands `task` (its creation reference) to `place` under `kind`.
@@ -49,11 +45,15 @@ const GActiveFeature* featureAt(const GBuildingNode* place, int index) {
 } // namespace
 
 bool canBuild(const GMajorOfficeNode& headquarters, const GBuildingNode* place, const GBuildingConfig* type) {
+    return canBuild(static_cast<const IWorkerDispatch&>(headquarters), place, type);
+}
+
+bool canBuild(const IWorkerDispatch& headquarters, const GBuildingNode* place, const GBuildingConfig* type) {
     if (!type || !canWorkAt(place))
         return false;
     GResourceMap cost;
     place->getBuildCost(cost, type);
-    return affords(headquarters, cost, place->getBuildWorkers(type));
+    return headquarters.affords(cost, place->getBuildWorkers(type));
 }
 
 bool canRepair(const GMajorOfficeNode& headquarters, const GBuildingNode* place, const GBuildingConfig* type) {
@@ -61,7 +61,7 @@ bool canRepair(const GMajorOfficeNode& headquarters, const GBuildingNode* place,
         return false;
     GResourceMap cost;
     place->getRepairCost(cost, type);
-    return affords(headquarters, cost, place->getRepairWorkers(type));
+    return headquarters.affords(cost, place->getRepairWorkers(type));
 }
 
 bool canDestroy(const GMajorOfficeNode& headquarters, const GBuildingNode* place, const GBuildingConfig* type) {
@@ -71,17 +71,17 @@ bool canDestroy(const GMajorOfficeNode& headquarters, const GBuildingNode* place
     // set off.
     GResourceMap cost;
     place->getDestroyCost(cost, type);
-    return affords(headquarters, cost, place->getDestroyWorkers(type));
+    return headquarters.affords(cost, place->getDestroyWorkers(type));
 }
 
 bool canAffordUniqueUpgrade(const GMajorOfficeNode& headquarters, const GBuildingNode* place,
                             const GUniqUpgradeConfig* upgrade) {
-    return upgrade && canWorkAt(place) && affords(headquarters, upgrade->Build.Resources, upgrade->Build.Workers);
+    return upgrade && canWorkAt(place) && headquarters.affords(upgrade->Build.Resources, upgrade->Build.Workers);
 }
 
 bool canAffordProduction(const GMajorOfficeNode& headquarters, const GBuildingNode* place,
                          const GProduceItemConfig* item) {
-    return item && canWorkAt(place) && affords(headquarters, item->RequiredResources, item->Workers);
+    return item && canWorkAt(place) && headquarters.affords(item->RequiredResources, item->Workers);
 }
 
 bool canAffordFeature(const GMajorOfficeNode& headquarters, const GBuildingNode* place, int index) {
@@ -89,7 +89,7 @@ bool canAffordFeature(const GMajorOfficeNode& headquarters, const GBuildingNode*
         return false;
     const GActiveFeature* feature = featureAt(place, index);
     return feature && feature->getState() == GActiveFeature::Ready &&
-           affords(headquarters, feature->RequiredResources, feature->Workers);
+           headquarters.affords(feature->RequiredResources, feature->Workers);
 }
 
 bool startBuild(GMajorOfficeNode& headquarters, GBuildingNode* place, GBuildingConfig* type) {

@@ -8,6 +8,7 @@ class GMajorOfficeNode;
 class GProduceItemConfig;
 class GUniqUpgradeConfig;
 class GWorkerOffer;
+class IWorkerDispatch;
 
 // What the player does to building places, through the headquarters: the
 // checks the play screen enables its buttons with, the starts that create a
@@ -18,6 +19,9 @@ class GWorkerOffer;
 // Reachable with its services, the headquarters holds the cost and has the
 // free workers.
 [[nodiscard]] bool canBuild(const GMajorOfficeNode& headquarters, const GBuildingNode* place,
+                            const GBuildingConfig* type);
+// The same check for any headquarters' dispatch (a place by the road asks).
+[[nodiscard]] bool canBuild(const IWorkerDispatch& headquarters, const GBuildingNode* place,
                             const GBuildingConfig* type);
 [[nodiscard]] bool canRepair(const GMajorOfficeNode& headquarters, const GBuildingNode* place,
                              const GBuildingConfig* type);

@@ -360,6 +360,12 @@ void GMajorOfficeNode::addWorker(GWorkerNode* worker) {
     joinSpacing(worker);
 }
 
+void GMajorOfficeNode::adoptWorker(BaseNode* worker) { addWorker(nodeCast<GWorkerNode>(worker)); }
+
+bool GMajorOfficeNode::affords(const GResourceMap& cost, int workers) const {
+    return hasResources(cost) && getWorkersCount() >= workers;
+}
+
 int GMajorOfficeNode::getReturningWorkersCount() const {
     int count = 0;
     for (BaseNode* walker : getIncomingWorkers()) {

@@ -6,6 +6,7 @@
 #include "game/config/GResources.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/ILevelParts.h"
+#include "game/world/IWorkerDispatch.h"
 
 #include <cstdint>
 
@@ -22,7 +23,7 @@ class TextNode;
 // in its store, counts its free workers, delivers ordered workers on a clock
 // and announces every gain with a popup over itself. It never breaks and is
 // always reachable.
-class GMajorOfficeNode : public GBuildingNode, public ILevelHeadquarters {
+class GMajorOfficeNode : public GBuildingNode, public ILevelHeadquarters, public IWorkerDispatch {
 public:
     static constexpr int32_t TypeId = 2067;
     // Candidates start this far from a job; also the headquarters' own
@@ -99,11 +100,14 @@ public:
     // way home first and a stagecoach for a large group. False, nothing
     // changed, when the workers or resources are missing or the target
     // cannot be reached.
-    bool dispatchWorkers(GBuildingNode* target, const GResourceMap& resources, uint32_t count);
+    bool dispatchWorkers(GBuildingNode* target, const GResourceMap& resources, uint32_t count) override;
     // Sends the guide to `location`, carrying `resources` when the store
     // holds them and the location needs one worker. False without a guide
     // at home or a reachable location.
-    bool sendGuide(GBuildingNode* location, const GResourceMap& resources);
+    bool sendGuide(GBuildingNode* location, const GResourceMap& resources) override;
+    // A worker node joins the workers (addWorker); any other node is ignored.
+    void adoptWorker(BaseNode* worker) override;
+    [[nodiscard]] bool affords(const GResourceMap& cost, int workers) const override;
 
     // "present/all" on the workers text, unless a delivery holds it.
     void updateWorkersText();

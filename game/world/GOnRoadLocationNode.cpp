@@ -21,16 +21,16 @@
 #include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
-#include "game/world/GDilizhansNode.h"
-#include "game/world/GGertrudaNode.h"
 #include "game/world/GHeadquartersOperations.h"
-#include "game/world/GMajorOfficeNode.h"
 #include "game/world/GPathFinder.h"
-#include "game/world/GWorkerNode.h"
+#include "game/world/IBuildingWalker.h"
+#include "game/world/IWorkerDispatch.h"
 
 #include <utility>
 
 namespace {
+
+IBuildingWalker* walkerOf(BaseNode* node) { return dynamic_cast<IBuildingWalker*>(node); }
 
 constexpr int32_t kSoundFadeOutMs = 300;
 
@@ -399,7 +399,7 @@ int GOnRoadLocationNode::getBuildWorkers(const GBuildingConfig* type) const {
 }
 
 bool GOnRoadLocationNode::canBeBuilt() const {
-    const GMajorOfficeNode* hq = headquarters();
+    const IWorkerDispatch* hq = headquarters();
     return hq && canBuild(*hq, this, getType());
 }
 
@@ -458,9 +458,9 @@ void GOnRoadLocationNode::stopSound() {
 // ---------------------------------------------------------------------------
 // The work cycle
 
-GMajorOfficeNode* GOnRoadLocationNode::headquarters() const {
+IWorkerDispatch* GOnRoadLocationNode::headquarters() const {
     IGameLevel* level = getLevelScene();
-    return level ? nodeCast<GMajorOfficeNode>(level->getHeadquarters()) : nullptr;
+    return level ? workerDispatchOf(level->getHeadquarters()) : nullptr;
 }
 
 bool GOnRoadLocationNode::update(uint32_t elapsed) {
@@ -580,7 +580,7 @@ void GOnRoadLocationNode::startWork() {
     getBuildCost(cost);
     // As the check (canBuild) counts it: an entry of 0 is no cost.
     cost = positiveAmounts(cost);
-    GMajorOfficeNode* hq = headquarters();
+    IWorkerDispatch* hq = headquarters();
     if (!hq || m_workersNeeded < 0 || !hq->dispatchWorkers(this, cost, uint32_t(m_workersNeeded)))
         return;
     m_elapsedWorkTime = 0;
@@ -599,7 +599,7 @@ void GOnRoadLocationNode::startTakeMaterials() {
     m_workersNeeded = 1;
     GResourceMap cost;
     getBuildCost(cost);
-    GMajorOfficeNode* hq = headquarters();
+    IWorkerDispatch* hq = headquarters();
     if (!hq || !hq->sendGuide(this, cost))
         return;
     m_elapsedWorkTime = 0;
@@ -664,7 +664,7 @@ void GOnRoadLocationNode::setWorkDuration(int ms) {
 
 void GOnRoadLocationNode::addWorkers(int count) {
     IGameLevel* level = getLevelScene();
-    GMajorOfficeNode* hq = headquarters();
+    IWorkerDispatch* hq = headquarters();
     if (count <= 0 || !level || getWorkers().empty())
         return;
     for (int i = 0; i < count; ++i) {
@@ -674,14 +674,15 @@ void GOnRoadLocationNode::addWorkers(int count) {
         // no owner, and a walker outside the level is of no use.
         if (!parent)
             return;
-        auto* worker = nodeCast<GWorkerNode>(first->clone(parent, first->getSceneManager<BaseNode>()));
+        BaseNode* clone = first->clone(parent, first->getSceneManager<BaseNode>());
+        auto* worker = walkerOf(clone) ? nodeCast<GObjectNode>(clone) : nullptr;
         if (!worker)
             continue;
         worker->setLevelScene(level);
         worker->clearResources();
         workersPresent().push_back(worker);
         if (hq)
-            hq->addWorker(worker);
+            hq->adoptWorker(worker);
     }
 }
 
@@ -697,39 +698,50 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
     if (!walker || getIncomingWorkers().indexOf(walker) < 0)
         return;
     const CRefHandle<BaseNode> keepAlive = CRefHandle<BaseNode>::share(this);
-    if (auto* coach = nodeCast<GDilizhansNode>(walker)) {
-        const CArray<GWorkerNode*> riders = coach->getPassengers();
-        for (GWorkerNode* rider : riders) {
-            rider->setCarriesMaterials(false);
-            rider->clearResources();
+    IBuildingWalker* arrived = walkerOf(walker);
+    if (walker->isKindOf(StagecoachTypeId)) {
+        // The riders get off here; the first one takes the location's store
+        // home, the stagecoach brings the others.
+        CArray<BaseNode*> riders;
+        for (int i = 0; arrived && i < arrived->getPassengerCount(); ++i)
+            riders.push_back(arrived->getPassenger(i));
+        for (BaseNode* rider : riders) {
+            if (IBuildingWalker* part = walkerOf(rider))
+                part->setCarriesMaterials(false);
+            if (auto* object = nodeCast<GObjectNode>(rider))
+                object->clearResources();
             rider->setVisible(false);
         }
         if (!riders.empty()) {
-            GWorkerNode* first = riders[0];
-            handOverStore(first);
+            BaseNode* first = riders[0];
+            if (auto* object = nodeCast<GObjectNode>(first))
+                handOverStore(object);
             first->setVisible(true);
-            first->setPosition(coach->getPosition());
-            first->faceWorkplace(this);
+            first->setPosition(walker->getPosition());
+            if (IBuildingWalker* part = walkerOf(first))
+                part->faceWorkplace(this);
         }
         clearResources();
         GBuildingNode::onWorkerArrived(walker);
         return;
     }
-    if (auto* guide = nodeCast<GGertrudaNode>(walker)) {
+    if (walker->isKindOf(GuideTypeId)) {
         GBuildingNode::onWorkerArrived(walker);
+        auto* guide = nodeCast<GObjectNode>(walker);
         GResourceMap cost;
         getBuildCost(cost);
-        m_materialsBrought = guide->hasResources(cost) && m_workersYield == 0;
+        m_materialsBrought = guide && guide->hasResources(cost) && m_workersYield == 0;
         if (m_materialsBrought) {
-            guide->setCarriesMaterials(false);
+            if (arrived)
+                arrived->setCarriesMaterials(false);
             handOverStore(guide);
         }
-        guide->setVisible(true);
+        walker->setVisible(true);
         return;
     }
     GBuildingNode::onWorkerArrived(walker);
-    if (auto* worker = nodeCast<GWorkerNode>(walker))
-        worker->setCarriesMaterials(false);
+    if (arrived)
+        arrived->setCarriesMaterials(false);
     if (auto* object = nodeCast<GObjectNode>(walker))
         handOverStore(object);
     walker->setVisible(getBuildWorkers() == getWorkersCount());

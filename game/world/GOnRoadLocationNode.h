@@ -11,9 +11,9 @@
 
 #include <cstdint>
 
-class GMajorOfficeNode;
 struct GGridPlacement;
 class GPathFinder;
+class IWorkerDispatch;
 class GProgressBarWithSignNode;
 
 // A place by the road: an obstacle on or beside the road, a pile of
@@ -213,7 +213,7 @@ private:
     // The headquarters' canBuild for this location and its current type.
     [[nodiscard]] bool canBeBuilt() const;
     // The level's headquarters; null without one.
-    [[nodiscard]] GMajorOfficeNode* headquarters() const;
+    [[nodiscard]] IWorkerDispatch* headquarters() const;
     // Drops the walker's share of the cost and gives it what the location
     // holds (the location's store is emptied).
     void handOverStore(GObjectNode* walker);

@@ -86,7 +86,7 @@ public:
     // Sends the worker to its headquarters and lets it set off at once.
     void returnHome(bool fromCurrentPosition) override;
     // Turns to the work point of a place by the road (null: nothing).
-    void faceWorkplace(GBuildingNode* location);
+    void faceWorkplace(GBuildingNode* location) override;
 
     [[nodiscard]] int32_t getJobState() const { return m_jobState; }
     void setJobState(int32_t state) { m_jobState = state; }

@@ -1,6 +1,7 @@
 #pragma once
 
 class BaseNode;
+class GBuildingNode;
 
 // A walker (worker, stagecoach or guide character) as the building places it
 // works at see it. The walkers' classes implement it; a place reaches it from
@@ -25,6 +26,9 @@ public:
     virtual void returnHome(bool fromCurrentPosition) = 0;
     // The Velocity of the walker's record.
     [[nodiscard]] virtual int getVelocity() const = 0;
+    // Turns to the work point of the place by the road it works at (null:
+    // nothing).
+    virtual void faceWorkplace(GBuildingNode* location) = 0;
 
 protected:
     ~IBuildingWalker() = default;

@@ -1,20 +1,34 @@
 #pragma once
 
 #include "engine/core/CRefCounted.h"
+#include "engine/scene/BaseNode.h"
 #include "game/config/GResources.h"
 
 #include <cstdint>
 
 class GBuildingNode;
 
-// What a game task asks of a headquarters that is not a GMajorOfficeNode (a
-// stand-in level's): workers for its place, carrying its cost between them.
+// The headquarters as the world's jobs see it: a place's task and a place by
+// the road ask it for workers or the guide, check that it can pay, and hand
+// it the workers they make. GMajorOfficeNode implements it, as does the
+// stand-in headquarters of the task tests.
 class IWorkerDispatch {
 public:
     // Sends `count` workers to `target` with `resources` shared among them;
     // false (nothing changes) when they cannot go.
     virtual bool dispatchWorkers(GBuildingNode* target, const GResourceMap& resources, uint32_t count) = 0;
+    // Sends the guide to `location`, carrying `resources` when the store
+    // holds them; false without a guide at home or a reachable location.
+    virtual bool sendGuide(GBuildingNode* location, const GResourceMap& resources) = 0;
+    // A worker made elsewhere (a worker node) joins the headquarters'
+    // workers.
+    virtual void adoptWorker(BaseNode* worker) = 0;
+    // Whether the store holds `cost` and `workers` workers are free.
+    [[nodiscard]] virtual bool affords(const GResourceMap& cost, int workers) const = 0;
 
 protected:
     ~IWorkerDispatch() = default;
 };
+
+// The dispatch of `node` when it is a headquarters, else null.
+[[nodiscard]] inline IWorkerDispatch* workerDispatchOf(BaseNode* node) { return dynamic_cast<IWorkerDispatch*>(node); }

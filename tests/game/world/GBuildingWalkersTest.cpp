@@ -38,6 +38,7 @@ public:
     void setCarriesMaterials(bool carries) override { carriesMaterials = carries; }
     void returnHome(bool fromCurrentPosition) override { homeCalls.push_back(fromCurrentPosition); }
     int getVelocity() const override { return velocity; }
+    void faceWorkplace(GBuildingNode* /*location*/) override {}
 
     BaseNode* carrier = nullptr;
     std::vector<BaseNode*> passengers;

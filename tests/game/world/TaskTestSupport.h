@@ -54,6 +54,11 @@ public:
         return true;
     }
 
+    // The tasks send no guide and make no workers of their own.
+    bool sendGuide(GBuildingNode* /*location*/, const GResourceMap& /*resources*/) override { return false; }
+    void adoptWorker(BaseNode* /*worker*/) override {}
+    [[nodiscard]] bool affords(const GResourceMap& cost, int /*workers*/) const override { return hasResources(cost); }
+
     // Every walker on its way to `target` arrives there.
     void arriveAll(GBuildingNode* target) {
         const CArray<BaseNode*> incoming = target->getIncomingWorkers();

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/core/CArray.h"
+
+class BaseNode;
+class GBuildingConfig;
+class GBuildingNode;
+class GObjectNode;
+class GRailRoadNode;
+class GTrainConfig;
+class IGameLevel;
+
+// The level's railway: the strips under its "Railways" node, one of which a
+// railway station shows, and the pool of trains the stations call. A strip
+// has a state per station place that may use it; a row's stations of one
+// type share one strip, shown by the station nearest the side the trains
+// enter from. Owned by the level scene.
+class GLevelRailway {
+public:
+    GLevelRailway() = default;
+    GLevelRailway(const GLevelRailway&) = delete;
+    GLevelRailway& operator=(const GLevelRailway&) = delete;
+
+    // Takes the strips among the children of `railwaysNode` (may be null)
+    // and hides them.
+    void bind(BaseNode* railwaysNode);
+
+    // Clones `count` trains of `source` under `layer`, each hidden, not
+    // hittable, in `level` and running on `record`.
+    void spawnTrainPool(int count, BaseNode* source, BaseNode* layer, BaseNode* manager, GTrainConfig* record,
+                        IGameLevel* level);
+    // Sends an idle train of the pool to `station`; false when none is idle
+    // or `station` is no railway station.
+    [[nodiscard]] bool assignTrain(GBuildingNode* station);
+    // The stations of `places` that wait for a train: reachable, working,
+    // with no train standing or coming, and whose countdown has run out (the
+    // first such station of the level at once).
+    void collectWaitingStations(const CArray<GBuildingNode*>& places, CArray<GBuildingNode*>& out);
+
+    // Shows the strip with a state for `station` (a level `levelWidth` wide,
+    // its places `places`), unless another station of its type nearer the
+    // entry already shows it; answers the strip, null without one.
+    GRailRoadNode* showStationRailway(GBuildingNode* station, const CArray<GBuildingNode*>& places, float levelWidth);
+    // `place`'s station is gone: the strip passes to the next station of the
+    // destroyed type in the row, else hides once empty.
+    void hideStationRailway(GBuildingNode* place, const CArray<GBuildingNode*>& places);
+
+    [[nodiscard]] const CArray<GRailRoadNode*>& getStrips() const { return m_strips; }
+    [[nodiscard]] const CArray<GObjectNode*>& getTrainPool() const { return m_trainPool; }
+
+    // Whether `type` is the railway station's.
+    [[nodiscard]] static bool isStation(const GBuildingConfig* type);
+
+private:
+    [[nodiscard]] GRailRoadNode* stripFor(const GBuildingNode* place) const;
+
+    CArray<GRailRoadNode*> m_strips;
+    CArray<GObjectNode*> m_trainPool;
+    bool m_firstTrain = true;
+};
