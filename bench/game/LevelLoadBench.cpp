@@ -387,7 +387,7 @@ void BM_LevelResidentMemory(benchmark::State& state) {
             SceneManager* scenes = sandbox.game()->getSceneManager();
             SceneNode* top = scenes->getCurrentScene();
             GGamePlayScene* screen = sandbox.playScreen();
-            GGameLevelScene* level = screen ? screen->getWorld() : nullptr;
+            GGameLevelScene* level = screen ? nodeCast<GGameLevelScene>(screen->getLevelScene()) : nullptr;
             const bool settled = scenes->getPendingTransitionCount() == 0;
             if (clicks > 1000) {
                 state.SkipWithError("the player's clicks do not get the level going");
@@ -428,7 +428,7 @@ void BM_LevelResidentMemory(benchmark::State& state) {
                 return;
             }
             // The town's clock, counted across the starts.
-            if (level && level == sandbox.playScreen()->getWorld()) {
+            if (level && level == nodeCast<GGameLevelScene>(sandbox.playScreen()->getLevelScene())) {
                 if (level != lastLevel)
                     lastLevelTime = 0;
                 const int now = level->getLevelTime();

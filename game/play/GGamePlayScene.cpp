@@ -59,21 +59,6 @@ float& cachedGoldMultiplier() {
     return value;
 }
 
-// The first check box among the children of each row of `goals`, hidden.
-void collectGoalChecks(BaseNode* goals, CArray<CheckBoxNode*>& checks) {
-    if (!goals)
-        return;
-    for (BaseNode* row : goals->getChildren()) {
-        for (BaseNode* child : row->getChildren()) {
-            if (auto* check = as<CheckBoxNode>(child)) {
-                check->setVisible(false);
-                checks.push_back(check);
-                break;
-            }
-        }
-    }
-}
-
 BaseNode* childAt(BaseNode* parent, uint32_t index) {
     return parent && index < parent->getChildren().size() ? parent->getChildren()[index] : nullptr;
 }
@@ -169,6 +154,9 @@ GGamePlayScene::~GGamePlayScene() {
     hideQuestTutorial(false);
     m_tabsConfiguration = nullptr;
     m_level = nullptr;
+    m_world = nullptr;
+    m_upperPanel.setLevel(nullptr, nullptr);
+    m_costHint.setLevel(nullptr, nullptr);
     m_levelScene = nullptr;
     if (GGameApplication* game = GGameApplication::instance()) {
         if (SceneManager* overlay = game->getOverlaySceneManager()) {
@@ -228,21 +216,16 @@ bool GGamePlayScene::onControlUnfocused(CEvent*) { return false; }
 // HUD binding
 
 void GGamePlayScene::onLoaded() {
-    m_panelGoalChecks.clear();
-    m_tabGoalChecks.clear();
     BaseNode* scene = child(this, "Scene");
     m_gameMenu = child(scene, "GameMenu");
+    m_upperPanel.bind(m_gameMenu);
     if (!m_gameMenu)
         return;
 
     if (BaseNode* upper = child(m_gameMenu, "UpperPanel")) {
-        m_happinessText = childAs<TextNode>(upper, "HappinesText");
         m_moneyNode = child(upper, "MoneyNode");
         if (m_moneyNode) {
-            m_moneyCounter = childAs<GCounterTextNode>(m_moneyNode, "MoneyText");
-            m_incomeText = childAs<TextNode>(m_moneyNode, "IncomeText");
             m_incomeProgressBar = childAs<BaseProgressBarNode>(m_moneyNode, "ProgressBar");
-            m_bankMoneyText = childAs<TextNode>(child(m_moneyNode, "BankCount"), "MoneyText");
             BaseNode* table = child(child(m_moneyNode, "MoneyBurstController"), "IncomeTable");
             m_burstIncomeText = childAs<TextNode>(child(table, "Clipper"), "IncomeText");
         }
@@ -251,13 +234,8 @@ void GGamePlayScene::onLoaded() {
         m_goalsBg = child(upper, "GoalsBg");
         m_chestButton = childAs<ControlNode>(m_goalsBg, "Sunduk");
         m_goalsNode = child(upper, "GoalsNode");
-        if (m_goalsNode) {
+        if (m_goalsNode)
             m_checkpointTaskText = childAs<TextNode>(child(m_goalsNode, "chekpointTask"), "TextNode");
-            collectGoalChecks(m_goalsNode, m_panelGoalChecks);
-        }
-        m_materialsAmountText = childAs<TextNode>(upper, "MaterialsAmountText");
-        m_goldAmountText = childAs<TextNode>(upper, "GoldAmountText");
-        m_guestsText = childAs<TextNode>(upper, "GuestsText");
     }
 
     m_actionsTabs = childAs<TabSceneNode>(m_gameMenu, "ActionsTabScene");
@@ -299,13 +277,10 @@ void GGamePlayScene::onLoaded() {
         m_progressNode = childAs<ControlNode>(m_buildingPage, "ProgressNode");
         m_progressHintText = childAs<TextNode>(m_progressNode, "HintText");
         m_buildingHintText = childAs<TextNode>(m_buildingPage, "HintText");
-        m_goalsPage = child(m_actionsTabs, "Tab4");
-        collectGoalChecks(child(m_goalsPage, "GoalsNode"), m_tabGoalChecks);
         m_buildGroupPage = child(m_actionsTabs, "Tab5");
     }
 
-    m_hintNode = child(m_gameMenu, "HintNode");
-    m_gameHint = childAs<GHintNode>(m_hintNode, "GameHint");
+    m_costHint.bind(m_gameMenu, m_actionsTabs);
 }
 
 ListNode* GGamePlayScene::getBuildList(int group) const {
@@ -347,8 +322,15 @@ bool GGamePlayScene::bindLevel(SceneNode* levelScene) {
         return false;
     m_levelScene = CRefHandle<SceneNode>::share(levelScene);
     m_level = level;
-    m_headquarters = nodeCast<GBuildingNode>(level->getHeadquarters());
+    m_world = dynamic_cast<IPlayLevel*>(levelScene);
+    setHeadquarters(nodeCast<GBuildingNode>(level->getHeadquarters()));
     return true;
+}
+
+void GGamePlayScene::setHeadquarters(GBuildingNode* headquarters) {
+    m_headquarters = headquarters;
+    m_upperPanel.setLevel(m_level, headquarters);
+    m_costHint.setLevel(m_level, headquarters);
 }
 
 void GGamePlayScene::setTabsConfiguration(TabsConfiguration* configuration) {

@@ -10,6 +10,9 @@
 #include "game/config/GProduceItemConfig.h"
 #include "game/config/IGameLevel.h"
 #include "game/nodes/GHintNode.h"
+#include "game/play/GPlayCostHint.h"
+#include "game/play/GPlayUpperPanel.h"
+#include "game/world/IPlayLevel.h"
 
 #include <cstdint>
 
@@ -19,7 +22,6 @@ class CEventSceneChangeFinished;
 class CEventKeyUp;
 class CEventSceneChangeStarted;
 class CXmlStreamReader;
-class GGameLevelScene;
 class GOnRoadLocationDoneMessage;
 class CheckBoxNode;
 class ControlNode;
@@ -30,11 +32,8 @@ class GCounterTextNode;
 class GBuildingChangedMessage;
 class GBuildingCompletedMessage;
 class GBuildingDestroyedMessage;
-class GGameLevelScene;
 class GGameMessage;
-class GMajorOfficeNode;
 class GObjectivesGroupStartedMessage;
-class GOnRoadLocationNode;
 class GWorkerArrivedMessage;
 class GHintNode;
 class GObjectivesGroupCompletedMessage;
@@ -168,27 +167,14 @@ public:
     void fillMaterialsList();
     void refreshGoldTab();
 
-    // ---- Upper panel and goals
-    void updateMoneyPanel();
-    void updateGuestsSign();
-    void updateGoalsPageTexts();
-    void updateGoalChecks(bool force);
-    float layoutGoalRows(const CArray<CheckBoxNode*>& checks, const ObjectivesGroup* group);
-    // Stacks the visible rows of `checks` under the first one by the height
-    // of the texts they show now; the sum of those heights.
-    float stackGoalRows(const CArray<CheckBoxNode*>& checks);
-    void layoutGoalsPanel();
-    void layoutGoalsPanelFor(const ObjectivesGroup* group);
-    // The panel's rows follow their texts after a goal's text changed, and
-    // its plate grows or shrinks with them.
-    void reflowGoalsPanel(const ObjectivesGroup* group);
-    // Lengthens the stage plate when the panel's rows (`rowsHeight` from the
-    // first one down) reach past it.
-    void growGoalsPlate(BaseNode* plate, float rowsHeight);
+    // ---- Upper panel and goals (the panel's part), quest character
+    [[nodiscard]] GPlayUpperPanel& upperPanel() { return m_upperPanel; }
+    [[nodiscard]] const GPlayUpperPanel& upperPanel() const { return m_upperPanel; }
+    // ---- The cost popup (the popup's part)
+    [[nodiscard]] GPlayCostHint& costHint() { return m_costHint; }
+    [[nodiscard]] const GPlayCostHint& costHint() const { return m_costHint; }
     // At the level's end: the last group's goals, all ticked.
     void showFinishedGoals();
-    void showGameHint();
-    void hideGameHint();
     void showQuestCharacter(BaseNode* location);
     void hideQuestCharacter();
     void playQuestVoice(const CStringW& textKey);
@@ -222,7 +208,7 @@ public:
     [[nodiscard]] SceneNode* getLevelScene() const { return m_levelScene.get(); }
     [[nodiscard]] IGameLevel* getLevel() const { return m_level; }
     [[nodiscard]] GBuildingNode* getHeadquarters() const { return m_headquarters; }
-    void setHeadquarters(GBuildingNode* headquarters) { m_headquarters = headquarters; }
+    void setHeadquarters(GBuildingNode* headquarters);
     void setTabsConfiguration(TabsConfiguration* configuration);
     [[nodiscard]] TabsConfiguration* getTabsConfiguration() const { return m_tabsConfiguration.get(); }
     [[nodiscard]] int getGroupsPassedInTime() const { return m_groupsPassedInTime; }
@@ -243,19 +229,12 @@ public:
 
     // Bound HUD nodes (null when the scene file lacks them).
     [[nodiscard]] BaseNode* getGameMenu() const { return m_gameMenu; }
-    [[nodiscard]] BaseNode* getHintNode() const { return m_hintNode; }
     [[nodiscard]] BaseNode* getMoneyNode() const { return m_moneyNode; }
-    [[nodiscard]] GCounterTextNode* getMoneyCounter() const { return m_moneyCounter; }
-    [[nodiscard]] TextNode* getBankMoneyText() const { return m_bankMoneyText; }
-    [[nodiscard]] TextNode* getIncomeText() const { return m_incomeText; }
-    [[nodiscard]] TextNode* getHappinessText() const { return m_happinessText; }
     [[nodiscard]] BaseProgressBarNode* getIncomeProgressBar() const { return m_incomeProgressBar; }
     [[nodiscard]] GProgressBarWithCheckpointsNode* getTimeProgressBar() const { return m_timeProgressBar; }
     [[nodiscard]] BaseNode* getGoalsBg() const { return m_goalsBg; }
     [[nodiscard]] BaseNode* getTimeNode() const { return m_timeNode; }
     [[nodiscard]] BaseNode* getGoalsNode() const { return m_goalsNode; }
-    [[nodiscard]] const CArray<CheckBoxNode*>& getPanelGoalChecks() const { return m_panelGoalChecks; }
-    [[nodiscard]] const CArray<CheckBoxNode*>& getTabGoalChecks() const { return m_tabGoalChecks; }
     [[nodiscard]] TabSceneNode* getActionsTabs() const { return m_actionsTabs; }
     [[nodiscard]] TabSceneNode* getBuildGroupTabs() const { return m_buildGroupTabs; }
     [[nodiscard]] BaseNode* getResourcesPage() const { return m_resourcesPage; }
@@ -270,18 +249,13 @@ public:
     [[nodiscard]] BaseNode* getMaterialsPage() const { return m_materialsPage; }
     [[nodiscard]] ListNode* getMaterialsList() const { return m_materialsList; }
     [[nodiscard]] TextNode* getMaterialsHintText() const { return m_materialsHintText; }
-    [[nodiscard]] GHintNode* getGameHint() const { return m_gameHint; }
     [[nodiscard]] BaseNode* getWorkersPage() const { return m_workersPage; }
     [[nodiscard]] ListNode* getWorkersList() const { return m_workersList; }
     [[nodiscard]] TextNode* getWorkersHintText() const { return m_workersHintText; }
     [[nodiscard]] BaseNode* getGoldPage() const { return m_goldPage; }
     [[nodiscard]] ListNode* getGoldList() const { return m_goldList; }
     [[nodiscard]] TextNode* getGoldHintText() const { return m_goldHintText; }
-    [[nodiscard]] BaseNode* getGoalsPage() const { return m_goalsPage; }
     [[nodiscard]] BaseNode* getBuildGroupPage() const { return m_buildGroupPage; }
-    [[nodiscard]] TextNode* getMaterialsAmountText() const { return m_materialsAmountText; }
-    [[nodiscard]] TextNode* getGoldAmountText() const { return m_goldAmountText; }
-    [[nodiscard]] TextNode* getGuestsText() const { return m_guestsText; }
     [[nodiscard]] BaseNode* getBuildingPage() const { return m_buildingPage; }
     [[nodiscard]] ControlNode* getProgressNode() const { return m_progressNode; }
     [[nodiscard]] TextNode* getProgressHintText() const { return m_progressHintText; }
@@ -295,114 +269,7 @@ public:
     void setHoveredUpgrade(const GBuildingConfig* type) { m_hoveredUpgrade = type; }
     [[nodiscard]] bool isUpgradeHoverShown() const { return m_upgradeHoverShown; }
 
-protected:
-    ~GGamePlayScene() override;
-
-private:
-    [[nodiscard]] LevelConfiguration* levelConfiguration() const;
-    [[nodiscard]] ObjectsConfiguration* objectsConfiguration() const;
-    // The game's constants, else the level's, else the defaults; never null.
-    [[nodiscard]] const GlobalConfig* globalConfig() const;
-    [[nodiscard]] int levelNumber() const;
-    [[nodiscard]] GBuildingNode* focusedBuilding() const;
-    // The destroy button's condition for `building`.
-    [[nodiscard]] bool canDestroy(GBuildingNode* building) const;
-    // The Money the headquarters holds; 0 without one.
-    [[nodiscard]] int headquartersMoney() const;
-    [[nodiscard]] int freeWorkers() const;
-    void fillProductionList(ListNode* list, CName resource, const char* dataPrefix, bool scaleByGoldM);
-    void updateProductionHint(TextNode* text, const ProduceItemOffer* item, const char* produceKey,
-                              const char* cantProduceKey, const char* tabKey);
-    void fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used);
-
-    ControlNode* m_hoveredControl = nullptr;
-    int m_hoveredStationItem = 0;
-    GBuildingNode* m_headquarters = nullptr;
-    BaseNode* m_gameMenu = nullptr;
-    BaseNode* m_hintNode = nullptr;
-    BaseNode* m_moneyNode = nullptr;
-    GCounterTextNode* m_moneyCounter = nullptr;
-    TextNode* m_bankMoneyText = nullptr;
-    TextNode* m_incomeText = nullptr;
-    TextNode* m_happinessText = nullptr;
-    BaseProgressBarNode* m_incomeProgressBar = nullptr;
-    GProgressBarWithCheckpointsNode* m_timeProgressBar = nullptr;
-    BaseNode* m_goalsBg = nullptr;
-    BaseNode* m_timeNode = nullptr;
-    BaseNode* m_goalsNode = nullptr;
-    CArray<CheckBoxNode*> m_panelGoalChecks;
-    CArray<CheckBoxNode*> m_tabGoalChecks;
-    TabSceneNode* m_actionsTabs = nullptr;
-    TabSceneNode* m_buildGroupTabs = nullptr;
-    BaseNode* m_resourcesPage = nullptr;
-    TabSceneNode* m_resourcesTabs = nullptr;
-    BaseNode* m_stationPage = nullptr;
-    BaseNode* m_stationButtons = nullptr;
-    TextNode* m_stationHintText = nullptr;
-    BaseNode* m_apartmentPage = nullptr;
-    ListNode* m_apartmentList = nullptr;
-    BaseNode* m_commercialPage = nullptr;
-    ListNode* m_commercialList = nullptr;
-    BaseNode* m_servicePage = nullptr;
-    ListNode* m_serviceList = nullptr;
-    BaseNode* m_municipalPage = nullptr;
-    ListNode* m_municipalList = nullptr;
-    BaseNode* m_buildPage = nullptr;
-    BaseNode* m_materialsPage = nullptr;
-    ListNode* m_materialsList = nullptr;
-    TextNode* m_materialsHintText = nullptr;
-    GHintNode* m_gameHint = nullptr;
-    BaseNode* m_workersPage = nullptr;
-    ListNode* m_workersList = nullptr;
-    TextNode* m_workersHintText = nullptr;
-    BaseNode* m_goldPage = nullptr;
-    ListNode* m_goldList = nullptr;
-    TextNode* m_goldHintText = nullptr;
-    BaseNode* m_goalsPage = nullptr;
-    BaseNode* m_buildGroupPage = nullptr;
-    TextNode* m_materialsAmountText = nullptr;
-    TextNode* m_goldAmountText = nullptr;
-    TextNode* m_guestsText = nullptr;
-    BaseNode* m_buildingPage = nullptr;
-    ControlNode* m_progressNode = nullptr;
-    TextNode* m_progressHintText = nullptr;
-    TextNode* m_buildingHintText = nullptr;
-    ControlNode* m_chestButton = nullptr;
-    TextNode* m_checkpointTaskText = nullptr;
-    TextNode* m_burstIncomeText = nullptr;
-    GProgressBarWithSignNode* m_workersSignBar = nullptr;
-    GBuildingNode* m_previewBuilding = nullptr;
-    const GBuildingConfig* m_previewConfig = nullptr;
-    const GBuildingConfig* m_hoveredUpgrade = nullptr;
-    CRefHandle<TabsConfiguration> m_tabsConfiguration;
-    CRefHandle<SceneNode> m_levelScene;
-    // The level scene's side the play screen reads (null without a level).
-    IGameLevel* m_level = nullptr;
-    CRefHandle<GTutorialController> m_levelTutorial;
-    CRefHandle<GTutorialController> m_groupTutorial;
-    CRefHandle<GTutorialController> m_questTutorial;
-    int m_soundPollCountdown = 1;
-    int m_groupChangeCountdown = -1;
-    BaseNode* m_tutorialWindow = nullptr;
-    bool m_objectivesShown = false;
-    bool m_tutorialsStarted = false;
-    CName m_levelMusicCue;
-    bool m_levelMusicReplayed = false;
-    bool m_isShown = false;
-    int m_pendingArrival = 0;
-    bool m_upgradeHoverShown = false;
-    CStringW m_tutorialFolder;
-    int m_questState = -1;
-    BaseNode* m_questPlace = nullptr;
-    int m_groupsPassedInTime = 0;
-    bool m_timeOverPlayed = false;
-    CRefHandle<SoundCue> m_questVoice;
-    CRefHandle<SoundCue> m_buildingCue;
-    int m_impendingTimer = 0;
-    bool m_impendingShown = false;
-    GBuildingNode* m_impendingFor = nullptr;
-    // -- play49a
-public:
+    // ---- Level binding, arrivals, the clock and tutorials
     // The binding of a level scene alone (what startLevel ends with): the
     // level held, its queries, its headquarters. False for a scene that is
     // no level.
@@ -439,40 +306,7 @@ public:
     void setGroupChangeCountdown(int ms) { m_groupChangeCountdown = ms; }
     [[nodiscard]] bool isTimeOverPlayed() const { return m_timeOverPlayed; }
     [[nodiscard]] bool isLevelMusicReplayed() const { return m_levelMusicReplayed; }
-    [[nodiscard]] GGameLevelScene* getWorld() const;
 
-private:
-    // Hangs `tutorial` before the handlers of the screen, the level, the
-    // action tabs, the places (only the visible, enabled ones unless
-    // `everyPlace`), the places by the road and the level's trains and
-    // letters; detachTutorial takes it off them all again.
-    void attachTutorial(GTutorialController* tutorial, bool everyPlace);
-    void detachTutorial(GTutorialController* tutorial);
-    template <class F> void forEachTutorialReceiver(bool everyPlace, F&& visit);
-    // A controller for the "Scene" child loaded from `reader`; null without
-    // "Scene".
-    // Logs one line naming `fileName` when the file does not read whole.
-    [[nodiscard]] GTutorialController* createTutorial(CXmlStreamReader& reader, const CStringW& fileName);
-    void hideTutorial(CRefHandle<GTutorialController>& field);
-    void layoutLevelClock();
-    void startRandomEvents();
-    void openObjectivesScreen();
-    // True while the level's own entry on the overlay runs.
-    [[nodiscard]] bool isLevelEntering() const;
-    void updateLevelClock();
-    void updatePanels();
-    void updateGroupChange(uint32_t elapsed);
-    void updateTutorials(uint32_t elapsed);
-
-    // What the objectives window reads of the level (it lives as long as
-    // the play screen).
-    CRefHandle<CRefCounted> m_objectivesLevel;
-    // The level's random events were started (once per level: the goals
-    // window opened again later must not start them anew).
-    bool m_randomEventsStarted = false;
-
-    // -- play49b
-public:
     // ---- Clicks, list choices and keys
     bool onControlClicked(CEvent* event) override;
     bool onListItemChosen(CEvent* event) override;
@@ -489,17 +323,6 @@ public:
     bool onTabSwitchStarted(CEvent* event) override;
     // Refills the page the action tabs show.
     void refreshCurrentTab();
-    // The cost popup next to `node` (Workers added when above 0), for an
-    // action, for a production item, and for clearing a place by the road
-    // (with `shortfall` only what the headquarters lacks).
-    void showCostHint(BaseNode* node, const GResourceMap& costs, int workers);
-    void showProductionHint(BaseNode* node, const GResourceMap& required, const GResourceMap& produced, int workers);
-    void showLocationHint(GBuildingNode* location, bool shortfall);
-    // Where the popup may stand when it points at `target` (of `size`) in
-    // the level, in the frame of the popup's holder: the screen between the
-    // top bar and the action panel, and under the stage plate where the
-    // strip would reach it.
-    [[nodiscard]] CRect hintFieldFor(BaseNode* target, const CVector3d& size) const;
     [[nodiscard]] GBuildingNode* getPreviewBuilding() const { return m_previewBuilding; }
     [[nodiscard]] const GBuildingConfig* getPreviewConfig() const { return m_previewConfig; }
 
@@ -524,38 +347,147 @@ public:
     // The level's tutorial as the level start made it (one reference held).
     void setLevelTutorial(GTutorialController* tutorial);
 
+protected:
+    ~GGamePlayScene() override;
+
 private:
-    // What the cost popup reads of the level: the headquarters' stock and
-    // free workers and the level's guests.
-    class HintLevel : public IHintLevel {
-    public:
-        explicit HintLevel(const GGamePlayScene& play) : m_play(play) {}
-        [[nodiscard]] bool hasHeadquarters() const override { return m_play.m_headquarters != nullptr; }
-        [[nodiscard]] int getHeadquartersResource(CName resource) const override;
-        [[nodiscard]] int getFreeWorkers() const override;
-        [[nodiscard]] int getLevelGuests() const override;
+    [[nodiscard]] LevelConfiguration* levelConfiguration() const;
+    [[nodiscard]] ObjectsConfiguration* objectsConfiguration() const;
+    // The game's constants, else the level's, else the defaults; never null.
+    [[nodiscard]] const GlobalConfig* globalConfig() const;
+    [[nodiscard]] int levelNumber() const;
+    [[nodiscard]] GBuildingNode* focusedBuilding() const;
+    // The destroy button's condition for `building`.
+    [[nodiscard]] bool canDestroy(GBuildingNode* building) const;
+    // The Money the headquarters holds; 0 without one.
+    [[nodiscard]] int headquartersMoney() const;
+    [[nodiscard]] int freeWorkers() const;
+    void fillProductionList(ListNode* list, CName resource, const char* dataPrefix, bool scaleByGoldM);
+    void updateProductionHint(TextNode* text, const ProduceItemOffer* item, const char* produceKey,
+                              const char* cantProduceKey, const char* tabKey);
+    void fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used);
 
-    private:
-        const GGamePlayScene& m_play;
-    };
+    // Hangs `tutorial` before the handlers of the screen, the level, the
+    // action tabs, the places (only the visible, enabled ones unless
+    // `everyPlace`), the places by the road and the level's trains and
+    // letters; detachTutorial takes it off them all again.
+    void attachTutorial(GTutorialController* tutorial, bool everyPlace);
+    void detachTutorial(GTutorialController* tutorial);
+    template <class F> void forEachTutorialReceiver(bool everyPlace, F&& visit);
+    // A controller for the "Scene" child loaded from `reader`; null without
+    // "Scene".
+    // Logs one line naming `fileName` when the file does not read whole.
+    [[nodiscard]] GTutorialController* createTutorial(CXmlStreamReader& reader, const CStringW& fileName);
+    void hideTutorial(CRefHandle<GTutorialController>& field);
+    void layoutLevelClock();
+    void startRandomEvents();
+    void openObjectivesScreen();
+    // True while the level's own entry on the overlay runs.
+    [[nodiscard]] bool isLevelEntering() const;
+    void updateLevelClock();
+    void updatePanels();
+    void updateGroupChange(uint32_t elapsed);
+    void updateTutorials(uint32_t elapsed);
 
-    [[nodiscard]] GMajorOfficeNode* majorOffice() const;
+
+    // The headquarters' commands; null without a headquarters in the world.
+    [[nodiscard]] IPlayHeadquarters* playHeadquarters() const;
     // The selected-building page with its hint.
     void showBuildingPage();
     void abortTask(GBuildingNode* building);
     void skipTutorial();
-    void clickLocation(GOnRoadLocationNode* location);
+    void clickLocation(IPlayLocation* location);
     bool handleDeveloperKey(int32_t key, bool shift);
-    // The popup for `costs` and `produce`, shown when setCosts has rows.
-    void showHint(BaseNode* node, const GResourceMap& costs, const GResourceMap& produce);
-    // Places the popup at `target`: inside the field for a thing in the
-    // level, inside the screen for a control of the HUD.
-    void placeGameHint(BaseNode* target, const CVector3d& size);
     void hoverBuildListItem(int group, ListNode* list, int32_t item);
     void hoverProductionItem(ListNode* list, int32_t item);
     void hoverStationItem(ListNode* list, int32_t item);
     void hoverWorkersItem(ListNode* list, int32_t item);
     void unhoverUniqueUpgrade(ControlNode* control);
 
-    HintLevel m_hintLevel{*this};
+    ControlNode* m_hoveredControl = nullptr;
+    int m_hoveredStationItem = 0;
+    GBuildingNode* m_headquarters = nullptr;
+    BaseNode* m_gameMenu = nullptr;
+    BaseNode* m_moneyNode = nullptr;
+    BaseProgressBarNode* m_incomeProgressBar = nullptr;
+    GProgressBarWithCheckpointsNode* m_timeProgressBar = nullptr;
+    BaseNode* m_goalsBg = nullptr;
+    BaseNode* m_timeNode = nullptr;
+    BaseNode* m_goalsNode = nullptr;
+    TabSceneNode* m_actionsTabs = nullptr;
+    TabSceneNode* m_buildGroupTabs = nullptr;
+    BaseNode* m_resourcesPage = nullptr;
+    TabSceneNode* m_resourcesTabs = nullptr;
+    BaseNode* m_stationPage = nullptr;
+    BaseNode* m_stationButtons = nullptr;
+    TextNode* m_stationHintText = nullptr;
+    BaseNode* m_apartmentPage = nullptr;
+    ListNode* m_apartmentList = nullptr;
+    BaseNode* m_commercialPage = nullptr;
+    ListNode* m_commercialList = nullptr;
+    BaseNode* m_servicePage = nullptr;
+    ListNode* m_serviceList = nullptr;
+    BaseNode* m_municipalPage = nullptr;
+    ListNode* m_municipalList = nullptr;
+    BaseNode* m_buildPage = nullptr;
+    BaseNode* m_materialsPage = nullptr;
+    ListNode* m_materialsList = nullptr;
+    TextNode* m_materialsHintText = nullptr;
+    BaseNode* m_workersPage = nullptr;
+    ListNode* m_workersList = nullptr;
+    TextNode* m_workersHintText = nullptr;
+    BaseNode* m_goldPage = nullptr;
+    ListNode* m_goldList = nullptr;
+    TextNode* m_goldHintText = nullptr;
+    BaseNode* m_buildGroupPage = nullptr;
+    BaseNode* m_buildingPage = nullptr;
+    ControlNode* m_progressNode = nullptr;
+    TextNode* m_progressHintText = nullptr;
+    TextNode* m_buildingHintText = nullptr;
+    ControlNode* m_chestButton = nullptr;
+    TextNode* m_checkpointTaskText = nullptr;
+    TextNode* m_burstIncomeText = nullptr;
+    GProgressBarWithSignNode* m_workersSignBar = nullptr;
+    GBuildingNode* m_previewBuilding = nullptr;
+    const GBuildingConfig* m_previewConfig = nullptr;
+    const GBuildingConfig* m_hoveredUpgrade = nullptr;
+    CRefHandle<TabsConfiguration> m_tabsConfiguration;
+    CRefHandle<SceneNode> m_levelScene;
+    // The level scene's side the play screen reads (null without a level),
+    // and its world (null for a level without one).
+    IGameLevel* m_level = nullptr;
+    IPlayLevel* m_world = nullptr;
+    CRefHandle<GTutorialController> m_levelTutorial;
+    CRefHandle<GTutorialController> m_groupTutorial;
+    CRefHandle<GTutorialController> m_questTutorial;
+    int m_soundPollCountdown = 1;
+    int m_groupChangeCountdown = -1;
+    BaseNode* m_tutorialWindow = nullptr;
+    bool m_objectivesShown = false;
+    bool m_tutorialsStarted = false;
+    CName m_levelMusicCue;
+    bool m_levelMusicReplayed = false;
+    bool m_isShown = false;
+    int m_pendingArrival = 0;
+    bool m_upgradeHoverShown = false;
+    CStringW m_tutorialFolder;
+    int m_questState = -1;
+    BaseNode* m_questPlace = nullptr;
+    int m_groupsPassedInTime = 0;
+    bool m_timeOverPlayed = false;
+    CRefHandle<SoundCue> m_questVoice;
+    CRefHandle<SoundCue> m_buildingCue;
+    int m_impendingTimer = 0;
+    bool m_impendingShown = false;
+    GBuildingNode* m_impendingFor = nullptr;
+
+    // What the objectives window reads of the level (it lives as long as
+    // the play screen).
+    CRefHandle<CRefCounted> m_objectivesLevel;
+    // The level's random events were started (once per level: the goals
+    // window opened again later must not start them anew).
+    bool m_randomEventsStarted = false;
+
+    GPlayUpperPanel m_upperPanel;
+    GPlayCostHint m_costHint;
 };

@@ -59,11 +59,6 @@ GameHudButtonData* ensureHudData(BaseNode* node) {
     return data.get();
 }
 
-void setTextOf(TextNode* text, const CStringW& value) {
-    if (text)
-        text->setText(value);
-}
-
 CStringW translated(const CString& key) {
     CDictionary* dict = dictionary();
     return dict ? dict->get(key) : CStringW();

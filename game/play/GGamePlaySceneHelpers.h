@@ -5,11 +5,14 @@
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CName.h"
+#include "engine/core/CString.h"
+#include "engine/core/CStringW.h"
+#include "engine/nodes/TextNode.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/sound/CSoundCueManager.h"
 
-// Lookups the play screen's parts share: HUD nodes one level deep, kept only
-// when they are of the class asked for.
+// Lookups and text helpers the play screen's parts share: HUD nodes one
+// level deep, kept only when they are of the class asked for.
 namespace playscene {
 
 template <class T> [[nodiscard]] T* as(BaseNode* node) {
@@ -41,5 +44,18 @@ template <class T> [[nodiscard]] T* childAs(const BaseNode* parent, const char* 
 }
 
 [[nodiscard]] inline CDictionary* dictionary() { return CEngineManagers::instance().getDictionary(); }
+
+// The dictionary's text `key` filled with `a` and `b`; empty without a
+// dictionary.
+[[nodiscard]] inline CStringW formatted(const char* key, const CStringW& a, const CStringW& b = CStringW()) {
+    CDictionary* dict = dictionary();
+    const CStringW none;
+    return dict ? dict->format(CString(key), a, b, none, none) : CStringW();
+}
+
+inline void setTextOf(TextNode* text, const CStringW& value) {
+    if (text)
+        text->setText(value);
+}
 
 } // namespace playscene

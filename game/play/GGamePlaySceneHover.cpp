@@ -1,6 +1,7 @@
 // What the play screen shows while the pointer rests on the HUD or the level:
-// the cost popup, the build-list preview on the focused empty place, serve
-// areas and the hint texts; and the refresh of the action tab on show.
+// the cost popup (GPlayCostHint), the build-list preview on the focused empty
+// place, serve areas and the hint texts; and the refresh of the action tab on
+// show.
 
 #include "engine/core/CMat4.h"
 #include "engine/nodes/ButtonNode.h"
@@ -18,17 +19,13 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayFigures.h"
-#include "game/world/GMajorOfficeNode.h"
-#include "game/world/GOnRoadLocationNode.h"
+#include "game/world/GBuildingNode.h"
 
 #include <algorithm>
 
 using namespace playscene;
 
 namespace {
-
-// The popup shows over everything else of the HUD.
-constexpr float kHintDepth = 2900.0f;
 
 const char* const kBuildLists[4] = {"ApartmentBuildList", "CommercialBuildList", "ServiceBuildList",
                                     "MunicipalBuildList"};
@@ -57,115 +54,12 @@ bool isAnyOf(const BaseNode* node, std::initializer_list<const char*> names) {
     return false;
 }
 
-void setDepth(BaseNode* node, float z) {
-    const CVector3d& p = node->getPosition();
-    node->setPosition(CVector3d(p.x, p.y, z));
-}
-
 BaseNode* elementOf(const ListNode* list, int32_t item) { return list->getElement(list->itemToSlot(item)); }
 
 } // namespace
 
 // ---------------------------------------------------------------------------
 // The popup
-
-int GGamePlayScene::HintLevel::getHeadquartersResource(CName resource) const {
-    return m_play.m_headquarters ? m_play.m_headquarters->getResource(resource) : 0;
-}
-
-int GGamePlayScene::HintLevel::getFreeWorkers() const {
-    return m_play.m_headquarters ? m_play.m_headquarters->getWorkersCount() : 0;
-}
-
-int GGamePlayScene::HintLevel::getLevelGuests() const { return m_play.m_level ? m_play.m_level->getLevelGuests() : 0; }
-
-void GGamePlayScene::showHint(BaseNode* node, const GResourceMap& costs, const GResourceMap& produce) {
-    if (!m_gameHint || m_questTutorial || !node)
-        return;
-    (void)m_gameHint->setCosts(&m_hintLevel, costs, produce, false);
-    placeGameHint(node, node->getBounds());
-    setDepth(m_gameHint, kHintDepth);
-    showGameHint();
-}
-
-void GGamePlayScene::placeGameHint(BaseNode* target, const CVector3d& size) {
-    for (const BaseNode* node = target; node; node = node->getParent())
-        if (node == m_gameMenu) {
-            m_gameHint->showAt(target, size, m_hintNode);
-            return;
-        }
-    m_gameHint->showAt(target, size, m_hintNode, hintFieldFor(target, size));
-}
-
-CRect GGamePlayScene::hintFieldFor(BaseNode* target, const CVector3d& size) const {
-    if (!m_hintNode)
-        return CRect();
-    // Corners are carried into the holder's frame as the popup carries the
-    // target's position.
-    CMat4 inverse;
-    if (!m_hintNode->getAbsoluteTransformation().computeInverse(inverse))
-        return CRect(0.0f, 0.0f, m_hintNode->getBounds().x, m_hintNode->getBounds().y);
-    auto corner = [&](BaseNode* node, float dx, float dy) {
-        if (node->isTransformDirty())
-            node->updateAbsoluteTransformation();
-        const CMat4& m = node->getAbsoluteTransformation();
-        CVector3d p(m[12] + dx, m[13] + dy, m[14]);
-        inverse.transformPoint(p);
-        return p;
-    };
-    CRect field(0.0f, 0.0f, m_hintNode->getBounds().x, m_hintNode->getBounds().y);
-    if (BaseNode* upper = child(m_gameMenu, "UpperPanel"); upper && upper->isVisible())
-        field.top = std::max(field.top, corner(upper, 0.0f, upper->getBounds().y).y);
-    BaseNode* lower = child(m_gameMenu, "ActionsBg");
-    if (!lower)
-        lower = m_actionsTabs;
-    if (lower && lower->isVisible())
-        field.bottom = std::min(field.bottom, corner(lower, 0.0f, 0.0f).y);
-
-    // The stage plate hangs below the bar: a strip that would reach across
-    // it stands under it.
-    BaseNode* plate = child(m_gameMenu, "UpperPanelBg");
-    const BaseNode* rows = m_gameHint ? m_gameHint->getRowsHolder() : nullptr;
-    if (plate && plate->isVisible() && target && rows && !rows->getChildren().empty()) {
-        const BaseNode* first = rows->getChildren()[0];
-        const BaseNode* last = rows->getChildren()[rows->getChildren().size() - 1];
-        const float half = (last->getPosition().x + last->getBounds().x - first->getPosition().x) / 2.0f;
-        const CVector3d at = corner(target, size.x / 2.0f, 0.0f);
-        const CVector3d plateTop = corner(plate, 0.0f, 0.0f);
-        const CVector3d plateEnd = corner(plate, plate->getBounds().x, plate->getBounds().y);
-        if (at.x + half > plateTop.x && at.x - half < plateEnd.x)
-            field.top = std::max(field.top, plateEnd.y);
-    }
-    return field;
-}
-
-void GGamePlayScene::showCostHint(BaseNode* node, const GResourceMap& costs, int workers) {
-    showProductionHint(node, costs, GResourceMap(), workers);
-}
-
-void GGamePlayScene::showProductionHint(BaseNode* node, const GResourceMap& required, const GResourceMap& produced,
-                                        int workers) {
-    GResourceMap costs = required;
-    if (workers > 0)
-        costs[nameIdWorkers()] = workers;
-    showHint(node, costs, produced);
-}
-
-void GGamePlayScene::showLocationHint(GBuildingNode* location, bool shortfall) {
-    if (!m_gameHint || m_questTutorial || !location)
-        return;
-    GResourceMap costs;
-    location->getBuildCost(costs);
-    costs[nameIdWorkers()] = location->getBuildWorkers();
-    if (!m_gameHint->setCosts(&m_hintLevel, costs, location->getResources(), shortfall)) {
-        hideGameHint();
-        return;
-    }
-    const BaseNode* shape = location->getTemplateRoot() ? location->getTemplateRoot() : location;
-    placeGameHint(location, shape->getBounds());
-    setDepth(m_gameHint, 0.0f);
-    showGameHint();
-}
 
 // ---------------------------------------------------------------------------
 // Controls
@@ -174,7 +68,7 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
     if (GBaseSceneNode::onControlHovered(event))
         return true;
     BaseNode* hovered = static_cast<CEventHovered*>(event)->getOnNode();
-    hideGameHint();
+    m_costHint.hide();
     if (auto* button = nodeCast<ButtonNode>(hovered))
         m_hoveredControl = button;
     if (m_level && m_level->isLevelPaused())
@@ -192,7 +86,7 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
             if (m_hoveredUpgrade) {
                 GResourceMap cost;
                 building->getBuildCost(cost, m_hoveredUpgrade);
-                showCostHint(hovered, cost, building->getBuildWorkers(m_hoveredUpgrade));
+                m_costHint.showCosts(hovered, cost, building->getBuildWorkers(m_hoveredUpgrade));
             }
         }
         updateBuildingTabHint(control);
@@ -221,7 +115,7 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
             }
             m_upgradeHoverShown = true;
             if (!building->hasUniqueUpgrade(CName()))
-                showCostHint(hovered, upgrade->Build.Resources, upgrade->Build.Workers);
+                m_costHint.showCosts(hovered, upgrade->Build.Resources, upgrade->Build.Workers);
         }
         updateUniqueUpgradeHint(control, upgrade);
         return true;
@@ -235,7 +129,7 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
         if (type) {
             GResourceMap cost;
             building->getRepairCost(cost);
-            showCostHint(hovered, cost, building->getRepairWorkers());
+            m_costHint.showCosts(hovered, cost, building->getRepairWorkers());
         }
         return true;
     }
@@ -245,7 +139,7 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
         if (type) {
             GResourceMap cost;
             building->getDestroyCost(cost);
-            showCostHint(hovered, cost, building->getDestroyWorkers());
+            m_costHint.showCosts(hovered, cost, building->getDestroyWorkers());
         }
         return true;
     }
@@ -266,16 +160,16 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
         return true;
     if (isNamed(hovered, "Sunduk")) {
         if (m_headquarters)
-            showCostHint(hovered, m_headquarters->getOtherResources(), 0);
+            m_costHint.showCosts(hovered, m_headquarters->getOtherResources(), 0);
         return false;
     }
     if (isNamed(hovered, "AbortButton")) {
         refreshCurrentTab();
         return false;
     }
-    if (auto* location = nodeCast<GOnRoadLocationNode>(hovered)) {
-        if (location->getWorkState() == GOnRoadLocationNode::Available)
-            showLocationHint(location, false);
+    if (IPlayLocation* location = playLocationOf(hovered)) {
+        if (location->getWorkState() == ILevelLocation::Available)
+            m_costHint.showLocation(location->getLocationPlace(), false);
         return false;
     }
     if (auto* place = nodeCast<GBuildingNode>(hovered)) {
@@ -293,7 +187,7 @@ bool GGamePlayScene::onControlUnhovered(CEvent* event) {
     if (GBaseSceneNode::onControlUnhovered(event))
         return true;
     BaseNode* left = static_cast<CEventUnhovered*>(event)->getOffNode();
-    hideGameHint();
+    m_costHint.hide();
     if (left && left == m_hoveredControl)
         m_hoveredControl = nullptr;
     if (m_impendingShown)
@@ -437,7 +331,7 @@ void GGamePlayScene::hoverBuildListItem(int group, ListNode* list, int32_t item)
         return;
     auto* type = dynamic_cast<GBuildingConfig*>(list->getItemObject(item));
     if (!type) {
-        hideGameHint();
+        m_costHint.hide();
         if (m_previewBuilding)
             m_previewBuilding->previewTemplate(nullptr);
         m_previewBuilding = nullptr;
@@ -452,7 +346,7 @@ void GGamePlayScene::hoverBuildListItem(int group, ListNode* list, int32_t item)
     m_previewConfig = type;
     GResourceMap cost;
     building->getBuildCost(cost, type);
-    showCostHint(elementOf(list, item), cost, building->getBuildWorkers(type));
+    m_costHint.showCosts(elementOf(list, item), cost, building->getBuildWorkers(type));
     building->setPreviewType(type);
     if (m_level)
         m_level->recalculate();
@@ -463,7 +357,7 @@ void GGamePlayScene::hoverBuildListItem(int group, ListNode* list, int32_t item)
 }
 
 void GGamePlayScene::hoverWorkersItem(ListNode* list, int32_t item) {
-    const GMajorOfficeNode* office = majorOffice();
+    const IPlayHeadquarters* office = playHeadquarters();
     const int orderLeft = office ? office->getOrderTimeLeft() : (m_level ? m_level->getWorkerOrderTimeLeft() : -1);
     const auto* offer = dynamic_cast<const GWorkerOffer*>(list->getItemObject(item));
     if (orderLeft >= 0 || !offer)
@@ -472,10 +366,10 @@ void GGamePlayScene::hoverWorkersItem(ListNode* list, int32_t item) {
     // The Money the order takes, as the list shows it.
     costs[nameIdMoney()] = workerPrice(offer->Price, levelConfiguration());
     if (m_headquarters) {
-        const int workers = office ? int(office->getAllWorkers().size()) : m_headquarters->getWorkersCount();
+        const int workers = office ? office->getOwnedWorkerCount() : m_headquarters->getWorkersCount();
         costs[nameIdGuests()] = m_headquarters->getGuestsForWorkers(workers + offer->Count);
     }
-    showCostHint(elementOf(list, item), costs, 0);
+    m_costHint.showCosts(elementOf(list, item), costs, 0);
     updateWorkersHint(offer, list->isItemEnabled(item));
 }
 
@@ -491,7 +385,7 @@ void GGamePlayScene::hoverProductionItem(ListNode* list, int32_t item) {
             updateGoldHint(offer);
     }
     // The record's own figures: the gold list shows them unscaled here.
-    showProductionHint(element, produce->RequiredResources, produce->ProducedResources, produce->Workers);
+    m_costHint.showProduction(element, produce->RequiredResources, produce->ProducedResources, produce->Workers);
 }
 
 void GGamePlayScene::hoverStationItem(ListNode* list, int32_t item) {
@@ -511,7 +405,7 @@ void GGamePlayScene::hoverStationItem(ListNode* list, int32_t item) {
 bool GGamePlayScene::onListItemUnhovered(CEvent* event) {
     if (GBaseSceneNode::onListItemUnhovered(event))
         return true;
-    hideGameHint();
+    m_costHint.hide();
     auto* left = static_cast<CEventListItemUnhovered*>(event);
     auto* list = nodeCast<ListNode>(left->getList());
     if (list && buildListGroup(list) >= 0) {
@@ -580,7 +474,7 @@ void GGamePlayScene::refreshCurrentTab() {
         break;
     }
     case 3:
-        updateGoalsPageTexts();
+        m_upperPanel.updateGoalsPageTexts();
         break;
     case 5:
         updateStationPage();

@@ -24,10 +24,7 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GTutorialController.h"
-#include "game/world/GGameLevelScene.h"
-#include "game/world/GHeadquartersOperations.h"
-#include "game/world/GMajorOfficeNode.h"
-#include "game/world/GOnRoadLocationNode.h"
+#include "game/world/GBuildingNode.h"
 
 using namespace playscene;
 
@@ -78,7 +75,7 @@ void setPage(TabSceneNode* tabs, int32_t page) {
 
 } // namespace
 
-GMajorOfficeNode* GGamePlayScene::majorOffice() const { return nodeCast<GMajorOfficeNode>(m_headquarters); }
+IPlayHeadquarters* GGamePlayScene::playHeadquarters() const { return playHeadquartersOf(m_headquarters); }
 
 // ---------------------------------------------------------------------------
 // The tab choice
@@ -136,10 +133,10 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
         hideQuestCharacter();
     m_hoveredControl = nullptr;
     // The first click of a level starts its random events.
-    if (GGameLevelScene* world = getWorld(); world && world->areRandomEventsPaused())
+    if (IPlayLevel* world = m_world; world && world->areRandomEventsPaused())
         world->setRandomEventsPaused(false);
     GBuildingNode* building = focusedBuilding();
-    GMajorOfficeNode* office = majorOffice();
+    IPlayHeadquarters* office = playHeadquarters();
     ObjectsConfiguration* objects = objectsConfiguration();
 
     if (isNamed(control, "MenuButton")) {
@@ -163,8 +160,8 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
     if (isNamed(control, "DestroyButton")) {
         if (m_level && building) {
             building->showBonusText(0, false);
-            if (office && startDestroy(*office, building)) {
-                hideGameHint();
+            if (office && office->orderDestroy(building)) {
+                m_costHint.hide();
                 setPage(m_actionsTabs, kBuildingPage);
             }
         }
@@ -175,9 +172,9 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
         const GBuildingConfig* type = building ? building->getType() : nullptr;
         if (type && !type->Upgrades.empty() && objects && office) {
             GBuildingConfig* next = objects->findBuilding(type->Upgrades[0]);
-            if (next && startLevelUp(*office, building, next)) {
+            if (next && office->orderLevelUp(building, next)) {
                 m_hoveredUpgrade = nullptr;
-                hideGameHint();
+                m_costHint.hide();
                 updateBuildingPage();
             }
         }
@@ -185,8 +182,8 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
     }
     if (isNamed(control, "UniqUp1Button") || isNamed(control, "UniqUp2Button")) {
         const bool first = isNamed(control, "UniqUp1Button");
-        if (m_level && building && office && startUniqueUpgrade(*office, building, CName(first ? "Up1" : "Up2"))) {
-            hideGameHint();
+        if (m_level && building && office && office->orderUniqueUpgrade(building, CName(first ? "Up1" : "Up2"))) {
+            m_costHint.hide();
             m_upgradeHoverShown = false;
             showBuildingPage();
             if (first) {
@@ -208,8 +205,8 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
     }
     if (isNamed(control, "RepairButton")) {
         // Nothing to mend without a focused building.
-        if (m_level && building && office && startRepair(*office, building))
-            hideGameHint();
+        if (m_level && building && office && office->orderRepair(building))
+            m_costHint.hide();
         return true;
     }
     if (isNamed(control, "SkipTutorialButton")) {
@@ -233,12 +230,12 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
         const GBuildingConfig* type = building ? building->getType() : nullptr;
         if (type && type->Kind == GBuildingType::Uniq && building->getDamageState() == GBuildingNode::DamageRestore &&
             office) {
-            (void)startRestore(*office, building);
-            hideGameHint();
+            (void)office->orderRestore(building);
+            m_costHint.hide();
         }
         return true;
     }
-    if (auto* location = nodeCast<GOnRoadLocationNode>(control)) {
+    if (IPlayLocation* location = playLocationOf(control)) {
         clickLocation(location);
         return false;
     }
@@ -296,34 +293,35 @@ void GGamePlayScene::skipTutorial() {
             (void)m_levelScene->dispatch(CEventReceiver::HandleThenParent, resume.get());
         }
     }
-    if (GGameLevelScene* world = getWorld())
+    if (IPlayLevel* world = m_world)
         world->clearLevelModifiers();
 }
 
-void GGamePlayScene::clickLocation(GOnRoadLocationNode* location) {
-    (void)location->playSound();
-    if (!location->isReachable()) {
-        highlightBlockingLocations(location);
+void GGamePlayScene::clickLocation(IPlayLocation* location) {
+    GBuildingNode* place = location->getLocationPlace();
+    (void)place->playSound();
+    if (!place->isReachable()) {
+        highlightBlockingLocations(place);
         return;
     }
-    const bool available = location->getWorkState() == GOnRoadLocationNode::Available;
+    const bool available = location->getWorkState() == ILevelLocation::Available;
     if (!location->isGuideSent() && !location->getFirstTutorialFileName().empty()) {
         if (available) {
-            hideGameHint();
+            m_costHint.hide();
             location->startTakeMaterials();
         }
         return;
     }
     if (!available)
         return;
-    GMajorOfficeNode* office = majorOffice();
-    if (office && canBuild(*office, location, location->getType())) {
-        hideGameHint();
+    IPlayHeadquarters* office = playHeadquarters();
+    if (office && office->canBuildAt(place, place->getType())) {
+        m_costHint.hide();
         highlightBlockingLocations(nullptr);
         location->startWork();
     } else {
-        showLocationHint(location, true);
-        showQuestCharacter(location);
+        m_costHint.showLocation(place, true);
+        showQuestCharacter(place);
     }
 }
 
@@ -339,13 +337,13 @@ bool GGamePlayScene::onListItemChosen(CEvent* event) {
         return false;
     const int32_t item = chosen->getItem();
     m_hoveredControl = nullptr;
-    hideGameHint();
+    m_costHint.hide();
     GBuildingNode* building = focusedBuilding();
-    GMajorOfficeNode* office = majorOffice();
+    IPlayHeadquarters* office = playHeadquarters();
 
     if (indexOfName(list, kBuildLists) >= 0) {
         auto* type = dynamic_cast<GBuildingConfig*>(list->getItemObject(item));
-        if (type && building && building->isReachable() && office && startBuild(*office, building, type)) {
+        if (type && building && building->isReachable() && office && office->orderBuild(building, type)) {
             m_previewBuilding = nullptr;
             m_previewConfig = nullptr;
             setPage(m_actionsTabs, kBuildingPage);
@@ -356,7 +354,7 @@ bool GGamePlayScene::onListItemChosen(CEvent* event) {
     }
     if (isNamed(list, "WorkersList")) {
         const auto* offer = dynamic_cast<const GWorkerOffer*>(list->getItemObject(item));
-        if (!offer || !office || !orderWorkers(*office, offer))
+        if (!offer || !office || !office->orderWorkers(offer))
             return false;
         if (m_workersList)
             m_workersList->setVisible(false);
@@ -370,8 +368,8 @@ bool GGamePlayScene::onListItemChosen(CEvent* event) {
     }
     if (isNamed(list, "MaterialsList") || isNamed(list, "GoldList")) {
         auto* offer = dynamic_cast<ProduceItemOffer*>(list->getItemObject(item));
-        if (building && offer && office && canAffordProduction(*office, building, offer)) {
-            (void)startProduction(*office, building, offer);
+        if (building && offer && office && office->canProduceAt(building, offer)) {
+            (void)office->orderProduction(building, offer);
             showBuildingPage();
         }
         return true;
@@ -380,8 +378,8 @@ bool GGamePlayScene::onListItemChosen(CEvent* event) {
         const auto* data = dynamic_cast<const StationItemData*>(list->getItemObject(item));
         IGameLevel::TrainOffer offer;
         if (data && m_level && office && m_level->getTrainOffer(data->train.get(), data->index, offer)) {
-            const bool traded = offer.sale ? sellResource(*office, offer.resource, offer.amount, offer.price)
-                                           : buyResource(*office, offer.resource, offer.amount, offer.price);
+            const bool traded = offer.sale ? office->sell(offer.resource, offer.amount, offer.price)
+                                           : office->buy(offer.resource, offer.amount, offer.price);
             if (traded) {
                 m_level->setTrainOfferUsed(data->train.get(), data->index);
                 m_level->recalculate();
@@ -412,7 +410,7 @@ bool GGamePlayScene::onKeyUp(CEventKeyUp* event) {
 }
 
 bool GGamePlayScene::handleDeveloperKey(int32_t key, bool shift) {
-    GGameLevelScene* world = getWorld();
+    IPlayLevel* world = m_world;
     auto addToHeadquarters = [this](const char* resource, int amount) {
         if (m_headquarters)
             m_headquarters->addResource(CName(resource), amount);
@@ -461,8 +459,8 @@ bool GGamePlayScene::handleDeveloperKey(int32_t key, bool shift) {
         addToHeadquarters("Gold", 10);
         return true;
     case kKeyDivide:
-        if (GMajorOfficeNode* office = majorOffice())
-            office->spawnWorkers(1);
+        if (IPlayHeadquarters* headquarters = playHeadquarters())
+            headquarters->spawnWorkers(1);
         onLevelStatsChanged(nullptr);
         return true;
     case kKeyDecimal:

@@ -18,10 +18,7 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GTutorialController.h"
-#include "game/world/GGameLevelScene.h"
-#include "game/world/GMajorOfficeNode.h"
-#include "game/world/GOnRoadLocationNode.h"
-#include "game/world/GTrainNode.h"
+#include "game/world/GBuildingNode.h"
 
 #include <cmath>
 
@@ -82,15 +79,15 @@ void GGamePlayScene::addGameMessageHandlers(CEventHandlerTable& table) {
 bool GGamePlayScene::onLevelStatsChanged(GGameMessage*) {
     if (!m_level)
         return true;
-    updateMoneyPanel();
-    updateGuestsSign();
-    updateGoalChecks(false);
+    m_upperPanel.updateFigures();
+    m_upperPanel.updateGuestsSign();
+    m_upperPanel.updateGoalChecks(false);
     refreshCurrentTab();
-    if (GGameLevelScene* world = getWorld())
+    if (IPlayLevel* world = m_world)
         world->refreshHoverStates();
     // The open popup is rebuilt with the new stock.
-    if (m_gameHint)
-        m_gameHint->refresh();
+    if (GHintNode* hint = m_costHint.getGameHint())
+        hint->refresh();
     return true;
 }
 
@@ -110,7 +107,7 @@ bool GGamePlayScene::onTrainLeft(GGameMessage*) {
 bool GGamePlayScene::onGroupStarted(GObjectivesGroupStartedMessage* message) {
     const int group = message->getGroupIndex();
     if (group == 0) {
-        layoutGoalsPanel();
+        m_upperPanel.layoutGoals();
         if (m_checkpointTaskText)
             m_checkpointTaskText->setText(CStringW(CString() + (group + 1)));
         if (m_goalsNode)
@@ -184,9 +181,9 @@ bool GGamePlayScene::onIncomeCollected(GGameMessage*) {
         m_burstIncomeText->setText(CStringW(u"+ ") +
                                    (dict ? dict->format(CString("MoneyDollar"), amount, none, none, none) : amount));
     }
-    if (GMajorOfficeNode* office = majorOffice()) {
+    if (IPlayHeadquarters* office = playHeadquarters()) {
         GResourceMap popup;
-        popup[nameIdBurstMoney()] = int(std::floor(office->getIncome() + 0.5f));
+        popup[nameIdBurstMoney()] = int(std::floor(m_headquarters->getIncome() + 0.5f));
         office->queueIncomePopup(popup);
     }
     return true;
@@ -243,7 +240,7 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
         }
         if (focused != previous) {
             const CArray<BaseNode*>& standing = focused->getStandingTrains();
-            if (GTrainNode* train = standing.empty() ? nullptr : nodeCast<GTrainNode>(standing[0]))
+            if (IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]))
                 train->createOffers();
             updateStationPage();
         }
@@ -253,7 +250,7 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
         updateBuildGroupHint(nullptr);
     } else if (type->Kind == GBuildingType::Produce) {
         showTabForBuilding(focused);
-    } else if (focused->isKindOf(GMajorOfficeNode::TypeId)) {
+    } else if (playHeadquartersOf(focused)) {
         m_actionsTabs->setActiveTab(kResourcesPage, false);
         if (m_resourcesTabs)
             m_resourcesTabs->setActiveTab(kWorkersPage, false);
@@ -279,14 +276,14 @@ bool GGamePlayScene::onWorkerArrived(GWorkerArrivedMessage* message) {
     if (building && building == m_headquarters && m_chestButton) {
         // The chest's popup follows the delivered quest items.
         if (m_chestButton->isHovered())
-            showCostHint(m_chestButton, m_headquarters->getOtherResources(), 0);
+            m_costHint.showCosts(m_chestButton, m_headquarters->getOtherResources(), 0);
         return true;
     }
-    auto* location = nodeCast<GOnRoadLocationNode>(building);
+    IPlayLocation* location = playLocationOf(building);
     if (location && worker && worker->isKindOf(GBuildingNode::GuideTypeId)) {
-        hideGameHint();
+        m_costHint.hide();
         hideQuestCharacter();
-        const GBuildingConfig* type = location->getType();
+        const GBuildingConfig* type = location->getLocationPlace()->getType();
         showQuestTutorial(location->getFirstTutorialFileName(), type ? type->Name : CName());
     }
     return true;

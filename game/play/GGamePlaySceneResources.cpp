@@ -1,5 +1,5 @@
 // The play screen's resource pages (materials, workers, gold), the railway
-// station page, the production lists and the upper panel with the goals.
+// station page, the production lists, the game hint and the quest character.
 
 #include "engine/core/CString.h"
 #include "engine/nodes/ButtonNode.h"
@@ -27,7 +27,6 @@
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayFigures.h"
 #include "game/world/GBuildingNode.h"
-#include "game/world/GGameLevelScene.h"
 
 #include <cmath>
 
@@ -37,38 +36,15 @@ namespace {
 
 constexpr int kStationListItems = 3;
 
-void setTextOf(TextNode* text, const CStringW& value) {
-    if (text)
-        text->setText(value);
-}
-
 CStringW translated(const char* key) {
     CDictionary* dict = dictionary();
     return dict ? dict->get(CString(key)) : CStringW();
-}
-
-CStringW formatted(const char* key, const CStringW& a, const CStringW& b = CStringW()) {
-    CDictionary* dict = dictionary();
-    const CStringW none;
-    return dict ? dict->format(CString(key), a, b, none, none) : CStringW();
 }
 
 // The name id of `prefix` followed by `number`.
 int32_t numberedName(const char* prefix, int number) { return CName(CString(prefix) + number).id(); }
 
 const GBuildingConfig* typeOf(const GBuildingNode* building) { return building ? building->getType() : nullptr; }
-
-// Space kept under the last goal on the stage plate when it has to grow.
-constexpr float kGoalsPlateMargin = 6.0f;
-
-// How far down `node` stands in `top`'s frame (the HUD is neither scaled nor
-// turned); its own y when `top` is not above it.
-float heightIn(const BaseNode* node, const BaseNode* top) {
-    float y = 0.0f;
-    for (; node && node != top; node = node->getParent())
-        y += node->getPosition().y;
-    return y;
-}
 
 } // namespace
 
@@ -412,140 +388,6 @@ void GGamePlayScene::refreshGoldTab() {
     updateGoldHint(nullptr);
 }
 
-// ---------------------------------------------------------------------------
-// Upper panel and goals
-
-void GGamePlayScene::updateMoneyPanel() {
-    const int money = headquartersMoney();
-    if (m_moneyCounter) {
-        // A count under way is retargeted, not restarted.
-        if (!m_moneyCounter->isCounting())
-            m_moneyCounter->setStartValue(m_moneyCounter->getEndValue());
-        m_moneyCounter->setEndValue(money);
-        m_moneyCounter->setCounting(true);
-    }
-    setTextOf(m_bankMoneyText, moneyText(money));
-    if (m_level)
-        setTextOf(m_incomeText, moneyText(int(std::floor(m_level->getLevelIncome() + 0.5f))));
-    if (m_headquarters) {
-        setTextOf(m_materialsAmountText, groupedNumber(m_headquarters->getResource(nameIdMaterials())));
-        setTextOf(m_goldAmountText, groupedNumber(m_headquarters->getResource(nameIdGold())));
-    }
-    if (m_level) {
-        setTextOf(m_guestsText, groupedNumber(m_level->getLevelGuests()));
-        setTextOf(m_happinessText, groupedNumber(m_level->getHappinessTotal()));
-    }
-}
-
-void GGamePlayScene::updateGuestsSign() {
-    if (!levelConfiguration() || !m_guestsText)
-        return;
-    m_guestsText->setText(formatted("GuestsSign", groupedNumber(m_level->getLevelGuests())));
-}
-
-void GGamePlayScene::updateGoalsPageTexts() {
-    if (!levelConfiguration() || !m_goalsPage)
-        return;
-    setTextOf(childAs<TextNode>(m_goalsPage, "LevelNumberText"), plainNumber(levelNumber()));
-    setTextOf(childAs<TextNode>(m_goalsPage, "MoneyText"),
-              formatted("GamePlay_MONEY", groupedNumber(headquartersMoney())));
-    setTextOf(childAs<TextNode>(m_goalsPage, "IncomeText"),
-              formatted("GamePlay_INCOME", groupedNumber(int(std::floor(m_level->getLevelIncome() + 0.5f)))));
-    setTextOf(childAs<TextNode>(m_goalsPage, "GuestsText"),
-              formatted("GamePlay_GUESTS", groupedNumber(m_level->getLevelGuests())));
-    setTextOf(childAs<TextNode>(m_goalsPage, "PossibleIncomeText"),
-              formatted("GamePlay_POSSIBLE_INCOME", groupedNumber(wholeNumber(m_level->getPossibleIncome()))));
-    setTextOf(childAs<TextNode>(m_goalsPage, "PossibleGuestsText"),
-              formatted("GamePlay_POSSIBLE_GUESTS", groupedNumber(m_level->getPossibleGuests())));
-}
-
-void GGamePlayScene::updateGoalChecks(bool force) {
-    const LevelConfiguration* configuration = levelConfiguration();
-    if (!configuration || m_level->isGroupJustCompleted())
-        return;
-    const ObjectivesGroup* group = configuration->getGroup(uint32_t(m_level->getCurrentGroupIndex()));
-    const IObjectiveLevel* objectiveLevel = m_level->getObjectivesView();
-    if (!group || !objectiveLevel)
-        return;
-    bool changed = false;
-    for (uint32_t i = 0; i < group->size(); ++i) {
-        const GObjective* objective = group->get(i);
-        const bool done = objective->isComplete(*objectiveLevel);
-        CStringW text = objective->getInfoText(true);
-        if (!done)
-            text = text + u" (" + objective->getProgressText(*objectiveLevel) + u")";
-        for (const CArray<CheckBoxNode*>* checks : {&m_panelGoalChecks, &m_tabGoalChecks}) {
-            if (i >= checks->size() || !(*checks)[i])
-                continue;
-            CheckBoxNode* check = (*checks)[i];
-            if (check->getText() != text) {
-                check->setText(text);
-                changed = true;
-            }
-            if (force || check->isChecked() != done)
-                check->setChecked(done);
-        }
-    }
-    // A ticked goal drops its progress, a growing figure may wrap: the rows
-    // follow their texts.
-    if (changed)
-        reflowGoalsPanel(group);
-}
-
-float GGamePlayScene::layoutGoalRows(const CArray<CheckBoxNode*>& checks, const ObjectivesGroup* group) {
-    const IObjectiveLevel* objectiveLevel = m_level ? m_level->getObjectivesView() : nullptr;
-    const uint32_t count = group ? group->size() : 0;
-    uint32_t i = 0;
-    for (; i < count && i < checks.size(); ++i) {
-        CheckBoxNode* check = checks[i];
-        if (!check)
-            continue;
-        check->setVisible(true);
-        const GObjective* objective = group->get(i);
-        CStringW progress = objectiveLevel ? objective->getProgressText(*objectiveLevel) : CStringW();
-        check->setText(objective->getInfoText(true) + u" (" + progress + u")");
-    }
-    for (; i < checks.size(); ++i)
-        if (checks[i])
-            checks[i]->setVisible(false);
-    return stackGoalRows(checks);
-}
-
-float GGamePlayScene::stackGoalRows(const CArray<CheckBoxNode*>& checks) {
-    float y = 0.0f;
-    float sum = 0.0f;
-    bool first = true;
-    for (CheckBoxNode* check : checks) {
-        if (!check || !check->isVisible())
-            continue;
-        ControlNode* root = check->getTemplateRoot();
-        if (!root)
-            continue;
-        const auto* text = childAs<TextNode>(root, "Text");
-        const float height = text ? text->getTextHeight() : 0.0f;
-        sum += height;
-        if (BaseNode* row = check->getParent()) {
-            const CVector3d& p = row->getPosition();
-            if (first) {
-                y = p.y;
-            } else if (p.y != y) {
-                row->setPosition(CVector3d(p.x, y, p.z));
-                row->markTransformDirty();
-            }
-        }
-        first = false;
-        y += height;
-    }
-    return sum;
-}
-
-void GGamePlayScene::layoutGoalsPanel() {
-    const LevelConfiguration* configuration = levelConfiguration();
-    if (!configuration || m_level->isGroupJustCompleted())
-        return;
-    layoutGoalsPanelFor(configuration->getGroup(uint32_t(m_level->getCurrentGroupIndex())));
-}
-
 void GGamePlayScene::showFinishedGoals() {
     const LevelConfiguration* configuration = levelConfiguration();
     if (!configuration || !m_level || m_level->getCurrentGroupIndex() < 0)
@@ -558,81 +400,13 @@ void GGamePlayScene::showFinishedGoals() {
     // panel shows the last group with every goal ticked.
     const bool changing = m_groupChangeCountdown >= 0;
     m_groupChangeCountdown = -1;
-    if (GGameLevelScene* world = getWorld())
+    if (IPlayLevel* world = m_world)
         world->clearGroupChanged();
     if (m_checkpointTaskText)
         m_checkpointTaskText->setText(CStringW(u"") + (index + 1));
-    layoutGoalsPanelFor(group);
-    for (uint32_t i = 0; i < group->size(); ++i) {
-        for (const CArray<CheckBoxNode*>* checks : {&m_panelGoalChecks, &m_tabGoalChecks}) {
-            if (i >= checks->size() || !(*checks)[i])
-                continue;
-            (*checks)[i]->setText(group->get(i)->getInfoText(true));
-            (*checks)[i]->setChecked(true);
-        }
-    }
-    reflowGoalsPanel(group);
+    m_upperPanel.showAllTicked(group);
     if (changing && m_goalsNode)
         m_goalsNode->applyStateRecursive(CName("Appear"), nullptr);
-}
-
-void GGamePlayScene::layoutGoalsPanelFor(const ObjectivesGroup* group) {
-    if (!group)
-        return;
-    (void)layoutGoalRows(m_panelGoalChecks, group);
-    (void)layoutGoalRows(m_tabGoalChecks, group);
-    reflowGoalsPanel(group);
-}
-
-void GGamePlayScene::reflowGoalsPanel(const ObjectivesGroup* group) {
-    if (!group)
-        return;
-    const float rows = stackGoalRows(m_panelGoalChecks);
-    const float height = rows + 5.0f;
-    (void)stackGoalRows(m_tabGoalChecks);
-    if (!m_gameMenu)
-        return;
-    BaseNode* background = child(m_gameMenu, "UpperPanelBg");
-    if (background)
-        background->setState(CName(group->size() > 4 ? "BgGoalsBig" : "BgGoalsSmall"), nullptr, CName());
-    BaseNode* goalsBackground = m_gameMenu->findChild(CName("UpperGoalsPanelBg"), 2);
-    if (background && goalsBackground && height > goalsBackground->getPosition().y + goalsBackground->getBounds().y)
-        background->setState(CName("BgGoalsBig"), nullptr, CName());
-    growGoalsPlate(background, rows);
-}
-
-void GGamePlayScene::growGoalsPlate(BaseNode* plate, float rowsHeight) {
-    // Goals that wrap into many lines may reach past even the big plate: it
-    // then grows under the last of them, its margin kept.
-    const BaseNode* first = nullptr;
-    for (const CheckBoxNode* check : m_panelGoalChecks)
-        if (check && check->isVisible() && check->getParent()) {
-            first = check->getParent();
-            break;
-        }
-    if (!plate || !first)
-        return;
-    const float rowsTop = heightIn(first, m_gameMenu) - heightIn(plate, m_gameMenu);
-    const float needed = rowsTop + rowsHeight + kGoalsPlateMargin;
-    const CVector3d& bounds = plate->getBounds();
-    if (needed > bounds.y)
-        plate->setBounds(CVector3d(bounds.x, needed, bounds.z));
-}
-
-void GGamePlayScene::showGameHint() {
-    if (!m_gameHint)
-        return;
-    const CNodeState* state = m_gameHint->getCurrentState();
-    if (!state || state->getName() != CName("Appear"))
-        m_gameHint->setState(CName("Appear"), nullptr, CName());
-}
-
-void GGamePlayScene::hideGameHint() {
-    if (!m_gameHint)
-        return;
-    const CNodeState* state = m_gameHint->getCurrentState();
-    if (!state || state->getName() != CName("Disappear"))
-        m_gameHint->setState(CName("Disappear"), nullptr, CName());
 }
 
 // ---------------------------------------------------------------------------

@@ -29,8 +29,7 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GTutorialController.h"
-#include "game/world/GGameLevelScene.h"
-#include "game/world/GMajorOfficeNode.h"
+#include "game/world/GBuildingNode.h"
 #include "game/world/GObjectNode.h"
 
 using namespace playscene;
@@ -86,8 +85,6 @@ void setLevelModes(GTutorialController* tutorial) {
 
 } // namespace
 
-GGameLevelScene* GGamePlayScene::getWorld() const { return nodeCast<GGameLevelScene>(m_levelScene.get()); }
-
 // ---------------------------------------------------------------------------
 // Level start
 
@@ -136,7 +133,7 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
     (void)bindLevel(levelScene);
     m_objectivesLevel = CRefHandle<CRefCounted>(new LevelObjectives(level));
     m_randomEventsStarted = false;
-    GGameLevelScene* world = getWorld();
+    IPlayLevel* world = m_world;
 
     const bool tutorialWanted =
         player->getBool("ShowTutorialOn") &&
@@ -194,7 +191,7 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
         world->rebuildWalkGrid();
         world->setPausedFlag(false);
     }
-    m_headquarters = nodeCast<GBuildingNode>(level->getHeadquarters());
+    setHeadquarters(nodeCast<GBuildingNode>(level->getHeadquarters()));
     return true;
 }
 
@@ -205,7 +202,7 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     if (GBaseSceneNode::onNavigationStarted(event))
         return true;
     m_isShown = false;
-    GGameLevelScene* world = getWorld();
+    IPlayLevel* world = m_world;
     CSoundCueManager* cues = cueManager();
     if (event->getToScene() == this) {
         if (cues) {
@@ -229,7 +226,7 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
             m_levelMusicReplayed = false;
             fillBuildLists();
             fillWorkersList();
-            layoutGoalsPanel();
+            m_upperPanel.layoutGoals();
             CArray<GBuildingNode*> served;
             (void)markServedPlaces(served, nullptr, nullptr);
             if (m_actionsTabs)
@@ -251,7 +248,7 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
             cues->pauseGroup(true, kLevelGroup);
             cues->pauseGroup(true, kVoicesGroup);
         }
-        if (auto* headquarters = nodeCast<GMajorOfficeNode>(m_headquarters))
+        if (IPlayHeadquarters* headquarters = playHeadquarters())
             headquarters->setQuestParticlesTarget(m_chestButton);
     }
     return false;
@@ -276,7 +273,7 @@ void GGamePlayScene::layoutLevelClock() {
 bool GGamePlayScene::onNavigationFinished(CEventSceneChangeFinished* event) {
     if (GBaseSceneNode::onNavigationFinished(event))
         return true;
-    GGameLevelScene* world = getWorld();
+    IPlayLevel* world = m_world;
     if (event->getToScene() == this) {
         m_isShown = true;
         if (event->isForward()) {
@@ -286,7 +283,7 @@ bool GGamePlayScene::onNavigationFinished(CEventSceneChangeFinished* event) {
             startRandomEvents();
             if (world) {
                 world->setObjectivesActive(true);
-                world->recalculate();
+                m_level->recalculate();
             }
         }
         if (world)
@@ -303,14 +300,14 @@ bool GGamePlayScene::onNavigationFinished(CEventSceneChangeFinished* event) {
 }
 
 void GGamePlayScene::startRandomEvents() {
-    GGameLevelScene* world = getWorld();
+    IPlayLevel* world = m_world;
     LevelConfiguration* configuration = levelConfiguration();
     if (!world || !configuration || m_randomEventsStarted)
         return;
     m_randomEventsStarted = true;
     RandomEvents* events = configuration->getRandomEvents();
     if (events && events->size() > 0)
-        events->startAll(world->getLevelReceiver(), getSceneScheduler());
+        events->startAll(m_level->getLevelReceiver(), getSceneScheduler());
     // The level's own clock waits for the events as well.
     world->setRandomEventsPaused(false);
 }
@@ -365,7 +362,7 @@ template <class F> void GGamePlayScene::forEachTutorialReceiver(bool everyPlace,
             visit(static_cast<CEventReceiver*>(place));
     // The level scene lists its places by the road, its trains and its
     // letters; another level answers for its places by the road only.
-    if (GGameLevelScene* world = getWorld()) {
+    if (IPlayLevel* world = m_world) {
         for (GBuildingNode* location : world->getLocations())
             visit(static_cast<CEventReceiver*>(location));
         for (GObjectNode* train : world->getTrainPool())
@@ -394,6 +391,7 @@ void GGamePlayScene::hideTutorial(CRefHandle<GTutorialController>& field) {
     // The field is cleared first: closing may report back to this screen.
     CRefHandle<GTutorialController> tutorial = field;
     field = nullptr;
+    m_costHint.setQuiet(bool(m_questTutorial));
     detachTutorial(tutorial.get());
     tutorial->close();
 }
@@ -433,6 +431,7 @@ void GGamePlayScene::showQuestTutorial(const CStringW& fileName, CName questStat
     tutorial->setQuestStateName(questStateName);
     tutorial->setSkipButtonsText(CStringW(u"%GamePlay_TutorialClickToContinue%"));
     m_questTutorial = tutorial;
+    m_costHint.setQuiet(true);
     attachTutorial(tutorial.get(), true);
     tutorial->start(0);
     reader = nullptr;
@@ -448,7 +447,7 @@ bool GGamePlayScene::onLocationDone(GOnRoadLocationDoneMessage* message) {
     for (GTutorialController* tutorial : {m_levelTutorial.get(), m_groupTutorial.get(), m_questTutorial.get()})
         if (tutorial)
             location->removePreHandler(tutorial);
-    if (GGameLevelScene* world = getWorld())
+    if (IPlayLevel* world = m_world)
         world->removeOnRoadLocation(location);
     return false;
 }

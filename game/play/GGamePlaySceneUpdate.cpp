@@ -15,8 +15,7 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GTutorialController.h"
-#include "game/world/GGameLevelScene.h"
-#include "game/world/GMajorOfficeNode.h"
+#include "game/world/GBuildingNode.h"
 
 #include <algorithm>
 
@@ -110,7 +109,7 @@ void GGamePlayScene::openObjectivesScreen() {
 }
 
 void GGamePlayScene::updateLevelClock() {
-    GGameLevelScene* world = getWorld();
+    IPlayLevel* world = m_world;
     const LevelConfiguration* configuration = levelConfiguration();
     if (!world || !m_timeProgressBar || !configuration || !configuration->IsClockOn)
         return;
@@ -137,7 +136,7 @@ void GGamePlayScene::updateLevelClock() {
 }
 
 void GGamePlayScene::updatePanels() {
-    GGameLevelScene* world = getWorld();
+    IPlayLevel* world = m_world;
     const LevelConfiguration* configuration = levelConfiguration();
     if (m_incomeProgressBar && configuration && world) {
         m_incomeProgressBar->setMaxValue(float(configuration->DayLength));
@@ -150,7 +149,7 @@ void GGamePlayScene::updatePanels() {
                  focused->getStandingTrains().empty())
             updateStationPage();
     }
-    if (auto* headquarters = nodeCast<GMajorOfficeNode>(m_headquarters)) {
+    if (const IPlayHeadquarters* headquarters = playHeadquarters()) {
         const int left = headquarters->getOrderTimeLeft();
         if (left >= 0) {
             updateWorkersList();
@@ -166,16 +165,16 @@ void GGamePlayScene::updateGroupChange(uint32_t elapsed) {
     m_groupChangeCountdown -= int(elapsed);
     if (m_groupChangeCountdown >= 0)
         return;
-    if (GGameLevelScene* world = getWorld()) {
+    if (IPlayLevel* world = m_world) {
         world->clearGroupChanged();
         if (m_checkpointTaskText)
             m_checkpointTaskText->setText(CStringW(u"") + (world->getGroupIndex() + 1));
     }
-    layoutGoalsPanel();
-    updateGoalChecks(false);
+    m_upperPanel.layoutGoals();
+    m_upperPanel.updateGoalChecks(false);
     if (m_goalsNode)
         m_goalsNode->setState(CName("Appear"), nullptr, CName());
-    updateGoalChecks(true);
+    m_upperPanel.updateGoalChecks(true);
 }
 
 void GGamePlayScene::updateTutorials(uint32_t elapsed) {

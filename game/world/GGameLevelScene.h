@@ -16,6 +16,7 @@
 #include "game/world/GLevelRailway.h"
 #include "game/world/GLevelWalkGrid.h"
 #include "game/world/GPathFinder.h"
+#include "game/world/IPlayLevel.h"
 
 #include <cstdint>
 
@@ -60,7 +61,8 @@ protected:
 // starts, keeps the level's totals, objectives progress and history of
 // actions, runs the level clock every 20 ms, handles the world's game
 // messages and searches walk paths.
-class GGameLevelScene : public SceneNode, public CScheduledObject, public IGameLevel, public ILevelSceneStart {
+class GGameLevelScene : public SceneNode, public CScheduledObject, public IGameLevel, public ILevelSceneStart,
+                        public IPlayLevel {
 public:
     static constexpr int32_t TypeId = 2044;
     static constexpr uint32_t TickInterval = 20;
@@ -150,6 +152,9 @@ public:
     [[nodiscard]] BaseNode* getPlace(int index) const override;
     void recalculate() override;
     [[nodiscard]] BaseNode* getHeadquarters() const override;
+    // The play screen's view of the world (GGameLevelScenePlayView.cpp); the
+    // rest of IPlayLevel is answered by the methods of the same names below.
+    [[nodiscard]] IPlayHeadquarters* getPlayHeadquarters() const override;
     [[nodiscard]] int pathLength(float fromX, float fromY, float toX, float toY) const override;
 
     // What the world's objects ask of the level beside IGameLevel (the same

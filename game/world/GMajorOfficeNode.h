@@ -7,6 +7,7 @@
 #include "game/world/GBuildingNode.h"
 #include "game/world/ILevelParts.h"
 #include "game/world/IWorkerDispatch.h"
+#include "game/world/IPlayLevel.h"
 
 #include <cstdint>
 
@@ -23,7 +24,8 @@ class TextNode;
 // in its store, counts its free workers, delivers ordered workers on a clock
 // and announces every gain with a popup over itself. It never breaks and is
 // always reachable.
-class GMajorOfficeNode : public GBuildingNode, public ILevelHeadquarters, public IWorkerDispatch {
+class GMajorOfficeNode : public GBuildingNode, public ILevelHeadquarters, public IWorkerDispatch,
+                         public IPlayHeadquarters {
 public:
     static constexpr int32_t TypeId = 2067;
     // Candidates start this far from a job; also the headquarters' own
@@ -85,6 +87,22 @@ public:
     void refreshWorkerPoint() override { updateReachability(); }
     [[nodiscard]] CVector2d getWorkerPoint() const override { return getArrivalPoint(); }
     void activateFeature(GBuildingNode* building, int index) override;
+    // The play screen's commands (GMajorOfficeNodePlayView.cpp); the order
+    // clock, spawnWorkers, queueIncomePopup and setQuestParticlesTarget
+    // answer the rest of IPlayHeadquarters.
+    [[nodiscard]] int getOwnedWorkerCount() const override;
+    [[nodiscard]] bool canBuildAt(const GBuildingNode* place, const GBuildingConfig* type) const override;
+    [[nodiscard]] bool canProduceAt(const GBuildingNode* place, const GProduceItemConfig* item) const override;
+    bool orderBuild(GBuildingNode* place, GBuildingConfig* type) override;
+    bool orderLevelUp(GBuildingNode* place, GBuildingConfig* next) override;
+    bool orderUniqueUpgrade(GBuildingNode* place, CName upgradeType) override;
+    bool orderProduction(GBuildingNode* place, GProduceItemConfig* item) override;
+    bool orderDestroy(GBuildingNode* place) override;
+    bool orderRepair(GBuildingNode* place) override;
+    bool orderRestore(GBuildingNode* place) override;
+    bool orderWorkers(const GWorkerOffer* offer) override;
+    bool buy(CName resource, int amount, int price) override;
+    bool sell(CName resource, int amount, int price) override;
     // A worker made elsewhere joins the headquarters' workers.
     void addWorker(GWorkerNode* worker);
     // Walkers on their way here that carry nothing (stagecoaches and guides

@@ -8,6 +8,7 @@
 #include "game/config/GResources.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/ILevelParts.h"
+#include "game/world/IPlayLevel.h"
 
 #include <cstdint>
 
@@ -25,8 +26,12 @@ class GProgressBarWithSignNode;
 // everybody home and posts 4110. Buildings make locations at run time as
 // random resources. It runs its work cycle itself on its update client; the
 // work cannot be cancelled.
-class GOnRoadLocationNode : public GBuildingNode, public ILevelLocation {
+class GOnRoadLocationNode : public GBuildingNode, public ILevelLocation, public IPlayLocation {
 public:
+    // The play screen's view: the place itself; getWorkState, isGuideSent,
+    // getFirstTutorialFileName, startTakeMaterials and startWork answer the
+    // rest of IPlayLocation.
+    [[nodiscard]] GBuildingNode* getLocationPlace() override { return this; }
     static constexpr int32_t TypeId = 2066;
     static constexpr int32_t DefaultQuestCharacterTime = 3000;
     static constexpr int32_t DefaultLockTimeOnAppear = 500;

@@ -7,6 +7,7 @@
 #include "game/config/GTrainConfig.h"
 #include "game/world/GObjectNode.h"
 #include "game/world/ILevelParts.h"
+#include "game/world/IPlayLevel.h"
 #include "game/world/IStationTrain.h"
 
 #include <cstdint>
@@ -34,7 +35,8 @@ struct GTrainOffer {
 // free track, rolls in along the station's strip, stands there with its
 // trade offers for a random time and rolls out again; two trains on one
 // strip never run through each other.
-class GTrainNode : public GObjectNode, public IStationTrain, public ILevelTrain {
+// The play screen's view (IPlayTrain) is answered by createOffers.
+class GTrainNode : public GObjectNode, public IStationTrain, public ILevelTrain, public IPlayTrain {
 public:
     static constexpr int32_t TypeId = 2068;
 

@@ -259,8 +259,8 @@ TEST_P(SeasonThroughTheLoadingScreen, EachLevelReachesItsPlayScreenWithoutAWarni
             if (auto* found = nodeCast<GGamePlayScene>(scene))
                 screen = found;
         ASSERT_NE(screen, nullptr);
-        ASSERT_NE(screen->getWorld(), nullptr);
-        EXPECT_EQ(screen->getWorld()->getLevelNumber(), number);
+        ASSERT_NE(nodeCast<GGameLevelScene>(screen->getLevelScene()), nullptr);
+        EXPECT_EQ(nodeCast<GGameLevelScene>(screen->getLevelScene())->getLevelNumber(), number);
         EXPECT_NE(game->getOverlaySceneManager()->getTemplateCollection(), nullptr);
         // The jingles of the level's start and end outlive the level's own sounds.
         for (const char* cue : {"LevelCompleted", "ObjectivesWindow", "TutorialWindow", "TimeOver"})

@@ -98,7 +98,7 @@ protected:
         ASSERT_TRUE(click("OkButton"));
         ASSERT_TRUE(settleOn("GamePlayScene", 0));
         ASSERT_NE(play(), nullptr);
-        ASSERT_NE(play()->getWorld(), nullptr);
+        ASSERT_NE(nodeCast<GGameLevelScene>(play()->getLevelScene()), nullptr);
     }
 
     [[nodiscard]] GGamePlayScene* play() const {

@@ -144,16 +144,16 @@ TEST_F(PlayScreen, FixtureBindsTheHudOneLevelDeep) {
     EXPECT_EQ(m_play->getUpdateInterval(), 20u);
 
     EXPECT_NE(m_play->getGameMenu(), nullptr);
-    EXPECT_NE(m_play->getMoneyCounter(), nullptr);
-    EXPECT_NE(m_play->getBankMoneyText(), nullptr);
-    EXPECT_NE(m_play->getIncomeText(), nullptr);
-    EXPECT_NE(m_play->getHappinessText(), nullptr);
+    EXPECT_NE(m_play->upperPanel().getMoneyCounter(), nullptr);
+    EXPECT_NE(m_play->upperPanel().getBankMoneyText(), nullptr);
+    EXPECT_NE(m_play->upperPanel().getIncomeText(), nullptr);
+    EXPECT_NE(m_play->upperPanel().getHappinessText(), nullptr);
     EXPECT_NE(m_play->getIncomeProgressBar(), nullptr);
     EXPECT_NE(m_play->getTimeProgressBar(), nullptr);
     EXPECT_NE(m_play->getChestButton(), nullptr);
     EXPECT_NE(m_play->getCheckpointTaskText(), nullptr);
     EXPECT_NE(m_play->getBurstIncomeText(), nullptr);
-    EXPECT_NE(m_play->getGuestsText(), nullptr);
+    EXPECT_NE(m_play->upperPanel().getGuestsText(), nullptr);
     for (int group = 0; group < 4; ++group)
         EXPECT_NE(m_play->getBuildList(group), nullptr) << group;
     EXPECT_NE(m_play->getMaterialsList(), nullptr);
@@ -164,7 +164,7 @@ TEST_F(PlayScreen, FixtureBindsTheHudOneLevelDeep) {
     EXPECT_NE(m_play->getProgressNode(), nullptr);
     EXPECT_NE(m_play->getProgressHintText(), nullptr);
     EXPECT_NE(m_play->getBuildingHintText(), nullptr);
-    EXPECT_NE(m_play->getGameHint(), nullptr);
+    EXPECT_NE(m_play->costHint().getGameHint(), nullptr);
     EXPECT_EQ(m_play->getBuildPage(), m_play->getActionsTabs()->getChildren()[0]);
     EXPECT_EQ(m_play->getResourcesPage(), m_play->getActionsTabs()->getChildren()[1]);
     EXPECT_TRUE(m_play->getWorkersList()->isVisible());
@@ -172,11 +172,11 @@ TEST_F(PlayScreen, FixtureBindsTheHudOneLevelDeep) {
 
     // The third row of the panel has no check box: the fourth row's comes
     // third.
-    ASSERT_EQ(m_play->getPanelGoalChecks().size(), 3u);
-    EXPECT_EQ(m_play->getPanelGoalChecks()[1]->getParent()->getName(), CName("Row2"));
-    EXPECT_EQ(m_play->getPanelGoalChecks()[2]->getParent()->getName(), CName("Row4"));
-    EXPECT_EQ(m_play->getTabGoalChecks().size(), 3u);
-    for (const CheckBoxNode* check : m_play->getPanelGoalChecks())
+    ASSERT_EQ(m_play->upperPanel().getPanelGoalChecks().size(), 3u);
+    EXPECT_EQ(m_play->upperPanel().getPanelGoalChecks()[1]->getParent()->getName(), CName("Row2"));
+    EXPECT_EQ(m_play->upperPanel().getPanelGoalChecks()[2]->getParent()->getName(), CName("Row4"));
+    EXPECT_EQ(m_play->upperPanel().getTabGoalChecks().size(), 3u);
+    for (const CheckBoxNode* check : m_play->upperPanel().getPanelGoalChecks())
         EXPECT_FALSE(check->isVisible());
 }
 
@@ -187,7 +187,7 @@ TEST_F(PlayScreen, AFileWithoutGameMenuBindsNothingAndACloneKeepsOnlyItsParentsR
     bare->onLoaded();
     EXPECT_EQ(bare->getGameMenu(), nullptr);
     EXPECT_EQ(bare->getActionsTabs(), nullptr);
-    bare->updateMoneyPanel();
+    bare->upperPanel().updateFigures();
     bare->fillBuildLists();
     bare->updateBuildingPage();
 
@@ -195,7 +195,7 @@ TEST_F(PlayScreen, AFileWithoutGameMenuBindsNothingAndACloneKeepsOnlyItsParentsR
     BaseNode* copy = m_play->clone(parent.get(), nullptr);
     ASSERT_NE(nodeCast<GGamePlayScene>(copy), nullptr);
     EXPECT_EQ(copy->referenceCount(), 1);
-    EXPECT_NE(nodeCast<GGamePlayScene>(copy)->getMoneyCounter(), nullptr);
+    EXPECT_NE(nodeCast<GGamePlayScene>(copy)->upperPanel().getMoneyCounter(), nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -554,17 +554,17 @@ TEST_F(PlayScreen, UniqueUpgradeButtonsTakeEachUpgradesOwnState) {
 TEST_F(PlayScreen, MoneyCounterIsRetargetedWhileItCounts) {
     startWithObjects();
     ASSERT_TRUE(runSteps(3));
-    GCounterTextNode* counter = m_play->getMoneyCounter();
+    GCounterTextNode* counter = m_play->upperPanel().getMoneyCounter();
     const int shown = counter->getEndValue();
     m_level->headquarters->addResource(CName("Money"), 1000);
-    m_play->updateMoneyPanel();
+    m_play->upperPanel().updateFigures();
     EXPECT_EQ(counter->getStartValue(), shown);
     EXPECT_EQ(counter->getEndValue(), 1000);
     m_level->headquarters->addResource(CName("Money"), 500);
-    m_play->updateMoneyPanel();
+    m_play->upperPanel().updateFigures();
     EXPECT_EQ(counter->getStartValue(), shown);
     EXPECT_EQ(counter->getEndValue(), 1500);
-    EXPECT_EQ(text(m_play->getBankMoneyText()->getText()), "$1,500");
+    EXPECT_EQ(text(m_play->upperPanel().getBankMoneyText()->getText()), "$1,500");
 }
 
 // The goals in the panel stand one under the other as their texts are
@@ -575,13 +575,13 @@ TEST_F(PlayScreen, GoalRowsFollowTheirTextsWhenAGoalIsTicked) {
         <Objective Type="Money" Value="5000" InfoStr="Keep five thousand"/>
         <Objective Type="Money" Value="90000" InfoStr="Earn 90,000"/>
         </ObjectivesGroup></Objectives></Level>)");
-    const CArray<CheckBoxNode*>& checks = m_play->getPanelGoalChecks();
+    const CArray<CheckBoxNode*>& checks = m_play->upperPanel().getPanelGoalChecks();
     auto textOf = [](const CheckBoxNode* check) {
         return nodeCast<TextNode>(check->getTemplateRoot()->findChild(CName("Text"), 1));
     };
     auto rowY = [&](uint32_t i) { return checks[i]->getParent()->getPosition().y; };
-    m_play->layoutGoalsPanel();
-    m_play->updateGoalChecks(true);
+    m_play->upperPanel().layoutGoals();
+    m_play->upperPanel().updateGoalChecks(true);
     const TextNode* first = textOf(checks[0]);
     ASSERT_NE(first, nullptr);
     const float twoLines = first->getTextHeight();
@@ -595,16 +595,16 @@ TEST_F(PlayScreen, GoalRowsFollowTheirTextsWhenAGoalIsTicked) {
     EXPECT_FLOAT_EQ(plate->getBounds().y, 6.0f + rowsHeight + 6.0f);
 
     m_level->headquarters->addResource(CName("Money"), 6000);
-    m_play->updateGoalChecks(false);
+    m_play->upperPanel().updateGoalChecks(false);
     EXPECT_TRUE(checks[0]->isChecked());
     ASSERT_EQ(first->getLines().size(), 1u) << text(first->getText());
     EXPECT_FLOAT_EQ(rowY(1), rowY(0) + first->getTextHeight());
 
     // The panel's own layout, as a new stage lays it out, puts the progress
     // back; the tick takes it away again.
-    m_play->layoutGoalsPanel();
+    m_play->upperPanel().layoutGoals();
     EXPECT_FLOAT_EQ(rowY(1), rowY(0) + twoLines);
-    m_play->updateGoalChecks(false);
+    m_play->upperPanel().updateGoalChecks(false);
     EXPECT_FLOAT_EQ(rowY(1), rowY(0) + first->getTextHeight());
     EXPECT_LT(first->getTextHeight(), twoLines);
 }
@@ -831,16 +831,16 @@ TEST_F(PlayScreen, HudDrawnThroughOpenGLMatchesItsReference) {
     dict()->set("Hint_BuildTab_Apartment", CStringW(u"Homes for the town's guests"));
     dict()->set("Hint_BuildTab_ApartmentTip", CStringW(u"Grey houses come later; pick one to build"));
     m_play->updateBuildPageHint(0, m_play->getApartmentPage(), nullptr, nullptr);
-    m_play->updateMoneyPanel();
-    m_play->layoutGoalsPanel();
-    m_play->updateGoalChecks(true);
+    m_play->upperPanel().updateFigures();
+    m_play->upperPanel().layoutGoals();
+    m_play->upperPanel().updateGoalChecks(true);
     // The money counter runs up to the headquarters' Money.
-    ASSERT_TRUE(runUntil([&] { return !m_play->getMoneyCounter()->isCounting(); }));
+    ASSERT_TRUE(runUntil([&] { return !m_play->upperPanel().getMoneyCounter()->isCounting(); }));
     ASSERT_TRUE(runSteps(3));
-    EXPECT_EQ(text(m_play->getMoneyCounter()->getText()), "12,345");
-    EXPECT_EQ(text(m_play->getPanelGoalChecks()[0]->getText()), "Earn 5,000");
-    EXPECT_EQ(text(m_play->getPanelGoalChecks()[1]->getText()), "Earn 50,000 ($12,345/$50,000)");
-    EXPECT_FALSE(m_play->getPanelGoalChecks()[2]->isVisible());
+    EXPECT_EQ(text(m_play->upperPanel().getMoneyCounter()->getText()), "12,345");
+    EXPECT_EQ(text(m_play->upperPanel().getPanelGoalChecks()[0]->getText()), "Earn 5,000");
+    EXPECT_EQ(text(m_play->upperPanel().getPanelGoalChecks()[1]->getText()), "Earn 50,000 ($12,345/$50,000)");
+    EXPECT_FALSE(m_play->upperPanel().getPanelGoalChecks()[2]->isVisible());
     m_game->drawFrame();
     expectScreenLooksLike(kSourceFolder / "tests/game/play/data/PlayHudReference.png");
 }

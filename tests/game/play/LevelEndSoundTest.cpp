@@ -81,7 +81,7 @@ TEST_F(LevelEndSound, TheWinSoundsTheLevelsEndCueOverTheResultScreen) {
     ASSERT_NO_FATAL_FAILURE(enterLevel(1));
     const float soundVolume = m_game->getEngine()->getProfileManager()->getActiveProfile()->getFloat("SoundVolume");
     ASSERT_GT(soundVolume, 0.0f);
-    BaseNode* empty = play()->getWorld()->findChild(CName("Place9"), 2);
+    BaseNode* empty = nodeCast<GGameLevelScene>(play()->getLevelScene())->findChild(CName("Place9"), 2);
     ASSERT_NE(empty, nullptr);
     ASSERT_TRUE(clickAt(middleOf(empty)));
     ASSERT_TRUE(click("ApartmentButton"));
@@ -93,7 +93,7 @@ TEST_F(LevelEndSound, TheWinSoundsTheLevelsEndCueOverTheResultScreen) {
 
     // The house goes up on the game's clock; the win comes in time with the
     // wall clock.
-    ASSERT_TRUE(runUntil([&] { return play()->getWorld()->isGroupComplete(); }) ||
+    ASSERT_TRUE(runUntil([&] { return nodeCast<GGameLevelScene>(play()->getLevelScene())->isGroupComplete(); }) ||
                 currentSceneName() == "LevelCompletedScene");
     keepTime();
     CSoundCueManager* cues = m_game->getEngine()->getSoundCueManager();

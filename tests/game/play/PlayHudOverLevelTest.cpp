@@ -68,25 +68,25 @@ TEST_F(PlayHudOverLevel, TheGamesPlayScreenOverTheFixtureLevelLooksLikeItsRefere
     ASSERT_TRUE(settleOn("GamePlayScene", 0));
     GGamePlayScene* screen = play();
     ASSERT_NE(screen, nullptr);
-    GGameLevelScene* level = screen->getWorld();
+    GGameLevelScene* level = nodeCast<GGameLevelScene>(screen->getLevelScene());
     ASSERT_NE(level, nullptr);
     EXPECT_TRUE(level->isObjectivesActive());
     EXPECT_EQ(level->getGroupIndex(), 0);
     // The money counter has come up to the town's money.
-    ASSERT_TRUE(runUntil([&] { return !screen->getMoneyCounter()->isCounting(); }));
+    ASSERT_TRUE(runUntil([&] { return !screen->upperPanel().getMoneyCounter()->isCounting(); }));
     ASSERT_TRUE(runFor(1000));
 
     // What the player reads: the money, the first group's goal, and the
     // goals page below the town.
-    EXPECT_EQ(narrow(screen->getMoneyCounter()->getText()), "50,000");
-    EXPECT_EQ(narrow(screen->getMaterialsAmountText()->getText()), "25");
-    ASSERT_FALSE(screen->getPanelGoalChecks().empty());
-    EXPECT_TRUE(screen->getPanelGoalChecks()[0]->isVisible());
+    EXPECT_EQ(narrow(screen->upperPanel().getMoneyCounter()->getText()), "50,000");
+    EXPECT_EQ(narrow(screen->upperPanel().getMaterialsAmountText()->getText()), "25");
+    ASSERT_FALSE(screen->upperPanel().getPanelGoalChecks().empty());
+    EXPECT_TRUE(screen->upperPanel().getPanelGoalChecks()[0]->isVisible());
     // The check box keeps the key; its text node translates it.
-    EXPECT_EQ(narrow(screen->getPanelGoalChecks()[0]->getText()), "%Obj_Houses1% (0/1)");
-    EXPECT_FALSE(screen->getPanelGoalChecks()[1]->isVisible());
+    EXPECT_EQ(narrow(screen->upperPanel().getPanelGoalChecks()[0]->getText()), "%Obj_Houses1% (0/1)");
+    EXPECT_FALSE(screen->upperPanel().getPanelGoalChecks()[1]->isVisible());
     EXPECT_EQ(screen->getActionsTabs()->getActiveTab(), 3);
-    EXPECT_EQ(shownText(screen->getGoalsPage(), "MoneyText"), "Money: $50,000");
+    EXPECT_EQ(shownText(screen->upperPanel().getGoalsPage(), "MoneyText"), "Money: $50,000");
     expectLooksLikeReference("PlayHudOverLevelReference");
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;

@@ -103,7 +103,7 @@ protected:
     }
     [[nodiscard]] GGameLevelScene* town() const {
         GGamePlayScene* screen = play();
-        return screen ? screen->getWorld() : nullptr;
+        return screen ? nodeCast<GGameLevelScene>(screen->getLevelScene()) : nullptr;
     }
     [[nodiscard]] GBuildingNode* place(const char* name) const {
         GGameLevelScene* level = town();

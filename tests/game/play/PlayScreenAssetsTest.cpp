@@ -161,10 +161,10 @@ protected:
         m_level->guests = 18;
         m_level->happiness = 12;
         play->fillBuildLists();
-        play->updateMoneyPanel();
-        play->layoutGoalsPanel();
-        play->updateGoalChecks(true);
-        play->updateGoalsPageTexts();
+        play->upperPanel().updateFigures();
+        play->upperPanel().layoutGoals();
+        play->upperPanel().updateGoalChecks(true);
+        play->upperPanel().updateGoalsPageTexts();
         if (GProgressBarWithCheckpointsNode* clock = play->getTimeProgressBar()) {
             clock->setMinValue(0.0f);
             clock->setMaxValue(600.0f);
@@ -179,7 +179,7 @@ protected:
             day->setMaxValue(1.0f);
             day->setValue(0.6f);
         }
-        EXPECT_TRUE(runUntil([&] { return !play->getMoneyCounter()->isCounting(); }));
+        EXPECT_TRUE(runUntil([&] { return !play->upperPanel().getMoneyCounter()->isCounting(); }));
         return play;
     }
 
@@ -227,12 +227,12 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
     ASSERT_NE(play, nullptr);
     const std::vector<std::pair<const char*, const BaseNode*>> bound = {
         {"GameMenu", play->getGameMenu()},
-        {"HintNode", play->getHintNode()},
+        {"HintNode", play->costHint().getHintNode()},
         {"MoneyNode", play->getMoneyNode()},
-        {"MoneyText", play->getMoneyCounter()},
-        {"BankCount/MoneyText", play->getBankMoneyText()},
-        {"IncomeText", play->getIncomeText()},
-        {"HappinesText", play->getHappinessText()},
+        {"MoneyText", play->upperPanel().getMoneyCounter()},
+        {"BankCount/MoneyText", play->upperPanel().getBankMoneyText()},
+        {"IncomeText", play->upperPanel().getIncomeText()},
+        {"HappinesText", play->upperPanel().getHappinessText()},
         {"ProgressBar", play->getIncomeProgressBar()},
         {"TimeProgressBar", play->getTimeProgressBar()},
         {"GoalsBg", play->getGoalsBg()},
@@ -250,18 +250,18 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         {"materials page", play->getMaterialsPage()},
         {"MaterialsList", play->getMaterialsList()},
         {"materials HintText", play->getMaterialsHintText()},
-        {"GameHint", play->getGameHint()},
+        {"GameHint", play->costHint().getGameHint()},
         {"workers page", play->getWorkersPage()},
         {"WorkersList", play->getWorkersList()},
         {"workers HintText", play->getWorkersHintText()},
         {"gold page", play->getGoldPage()},
         {"GoldList", play->getGoldList()},
         {"gold HintText", play->getGoldHintText()},
-        {"Tab4", play->getGoalsPage()},
+        {"Tab4", play->upperPanel().getGoalsPage()},
         {"Tab5", play->getBuildGroupPage()},
-        {"MaterialsAmountText", play->getMaterialsAmountText()},
-        {"GoldAmountText", play->getGoldAmountText()},
-        {"GuestsText", play->getGuestsText()},
+        {"MaterialsAmountText", play->upperPanel().getMaterialsAmountText()},
+        {"GoldAmountText", play->upperPanel().getGoldAmountText()},
+        {"GuestsText", play->upperPanel().getGuestsText()},
         {"Tab3", play->getBuildingPage()},
         {"ProgressNode", play->getProgressNode()},
         {"ProgressNode/HintText", play->getProgressHintText()},
@@ -276,8 +276,8 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
     for (int group = 0; group < 4; ++group)
         EXPECT_NE(play->getBuildList(group), nullptr) << group;
     // A check box per objective row, in the panel and on the goals page.
-    EXPECT_EQ(play->getPanelGoalChecks().size(), 5u);
-    EXPECT_EQ(play->getTabGoalChecks().size(), 5u);
+    EXPECT_EQ(play->upperPanel().getPanelGoalChecks().size(), 5u);
+    EXPECT_EQ(play->upperPanel().getTabGoalChecks().size(), 5u);
 
     // What the pages look up when they are filled, one level deep.
     auto child = [](const BaseNode* parent, const char* name) {
@@ -316,7 +316,7 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
     EXPECT_NE(child(play->getProgressNode(), "AbortButton"), nullptr);
     for (const char* name :
          {"LevelNumberText", "MoneyText", "IncomeText", "GuestsText", "PossibleIncomeText", "PossibleGuestsText"})
-        EXPECT_TRUE(isA<TextNode>(child(play->getGoalsPage(), name))) << name;
+        EXPECT_TRUE(isA<TextNode>(child(play->upperPanel().getGoalsPage(), name))) << name;
     const BaseNode* station = play->getStationPage();
     for (const char* name : {"BuyList", "SellList"})
         EXPECT_TRUE(isA<ListNode>(child(station, name))) << name;
@@ -407,8 +407,8 @@ TEST_F(PlayScreenAssets, TheStagePanelsGoalsStopShortOfTheChest) {
     };
     const ControlNode* chest = play->getChestButton();
     ASSERT_NE(chest, nullptr);
-    ASSERT_FALSE(play->getPanelGoalChecks().empty());
-    for (const CheckBoxNode* check : play->getPanelGoalChecks()) {
+    ASSERT_FALSE(play->upperPanel().getPanelGoalChecks().empty());
+    for (const CheckBoxNode* check : play->upperPanel().getPanelGoalChecks()) {
         ASSERT_NE(check->getTemplateRoot(), nullptr);
         const auto* text = nodeCast<TextNode>(check->getTemplateRoot()->findChild(CName("Text"), 1));
         ASSERT_NE(text, nullptr);
@@ -425,7 +425,7 @@ TEST_F(PlayScreenAssets, TheBuildPagesOverTheLevelLookLikeTheirReferences) {
     listen();
     GGamePlayScene* play = showPlayScreen();
     ASSERT_NE(play, nullptr);
-    EXPECT_EQ(text(play->getMoneyCounter()->getText()), "12,500");
+    EXPECT_EQ(text(play->upperPanel().getMoneyCounter()->getText()), "12,500");
     GBuildingNode* place = m_level->addPlace("BuildingPlace");
     m_level->focused = place;
     showActionsPage(play, 4);
@@ -485,7 +485,7 @@ TEST_F(PlayScreenAssets, TheBuildingAndGoalsPagesLookLikeTheirReferences) {
     m_level->questText = CStringW(u"%Tut1_ClearTree%");
     m_level->questTime = 3000;
     play->showQuestCharacter(m_level->addPlace("FallenTree1"));
-    GHintNode* hint = play->getGameHint();
+    GHintNode* hint = play->costHint().getGameHint();
     ASSERT_NE(hint, nullptr);
     GResourceMap costs;
     costs[CName("Money")] = 4000;
@@ -498,11 +498,11 @@ TEST_F(PlayScreenAssets, TheBuildingAndGoalsPagesLookLikeTheirReferences) {
         play->getBuildingPage()->findChild(CName("HotelButtonsNode"), 1)->findChild(CName("UpgradeButton"), 1);
     ASSERT_NE(upgrade, nullptr);
     hint->showAt(upgrade, upgrade->getBounds(), play->getGameMenu());
-    play->showGameHint();
+    play->costHint().show();
     ASSERT_TRUE(runFor(600));
     expectLooksLikeReference("PlayHudBuildingPage");
 
-    play->hideGameHint();
+    play->costHint().hide();
     play->hideQuestCharacter();
     m_level->focused = nullptr;
     showActionsPage(play, 3);

@@ -642,14 +642,14 @@ GHintNode* PlayInput::givePopupRows() {
         m_game->getContentManager()->load(ContentTypeSceneNode, CStringW(u"scenes/HintRows.mscn"), false));
     auto* rows = dynamic_cast<BaseNode*>(loaded.get());
     EXPECT_NE(rows, nullptr);
-    GHintNode* hint = m_play->getGameHint();
+    GHintNode* hint = m_play->costHint().getGameHint();
     EXPECT_NE(hint, nullptr);
     if (!rows || !hint)
         return nullptr;
     for (BaseNode* row : rows->getChildren())
         (void)row->clone(hint, m_game->getSceneManager());
     hint->applyTemplate();
-    m_play->getHintNode()->setBounds({1024.0f, 768.0f, 0.0f});
+    m_play->costHint().getHintNode()->setBounds({1024.0f, 768.0f, 0.0f});
     return hint;
 }
 

@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(runSteps(2));
     }
 
-    [[nodiscard]] GGameLevelScene* town() const { return play()->getWorld(); }
+    [[nodiscard]] GGameLevelScene* town() const { return nodeCast<GGameLevelScene>(play()->getLevelScene()); }
     [[nodiscard]] GBuildingNode* place(const char* name) const {
         return nodeCast<GBuildingNode>(town()->findChild(CName(name), 2));
     }

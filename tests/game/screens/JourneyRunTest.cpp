@@ -73,7 +73,7 @@ protected:
         ASSERT_TRUE(settleOn("LevelObjectivesScene", 500));
         GGamePlayScene* screen = playScreen();
         ASSERT_NE(screen, nullptr);
-        GGameLevelScene* level = screen->getWorld();
+        GGameLevelScene* level = nodeCast<GGameLevelScene>(screen->getLevelScene());
         ASSERT_NE(level, nullptr);
         EXPECT_EQ(level->getLevelNumber(), number);
         EXPECT_EQ(narrow(nodeCast<TextNode>(onScreen("LevelText"))->getText()), "Level " + std::to_string(number));
@@ -313,8 +313,8 @@ TEST_F(Journey, TheLevelTutorialsSkipLinkClosesIt) {
     skipTutorialByItsLink([&] { EXPECT_FALSE(player()->getBool("ShowTutorialOn")); });
     GGamePlayScene* screen = playScreen();
     ASSERT_NE(screen, nullptr);
-    ASSERT_NE(screen->getWorld(), nullptr);
-    EXPECT_FALSE(screen->getWorld()->isLevelPaused());
+    ASSERT_NE(nodeCast<GGameLevelScene>(screen->getLevelScene()), nullptr);
+    EXPECT_FALSE(nodeCast<GGameLevelScene>(screen->getLevelScene())->isLevelPaused());
 
     ASSERT_NO_FATAL_FAILURE(restartToTheMenu());
     EXPECT_FALSE(player()->getBool("ShowTutorialOn"));

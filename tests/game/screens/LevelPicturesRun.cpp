@@ -62,7 +62,7 @@ protected:
         ASSERT_TRUE(settleOn("GamePlayScene", 0));
         GGamePlayScene* screen = playScreen();
         ASSERT_NE(screen, nullptr);
-        GGameLevelScene* level = screen->getWorld();
+        GGameLevelScene* level = nodeCast<GGameLevelScene>(screen->getLevelScene());
         ASSERT_NE(level, nullptr);
 
         AutoPlayWorld world;

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "engine/core/CArray.h"
+
+class BaseNode;
+class CheckBoxNode;
+class GBuildingNode;
+class GCounterTextNode;
+class IGameLevel;
+class LevelConfiguration;
+class ObjectivesGroup;
+class TextNode;
+
+// The play screen's upper panel and its goals: the money counter and the
+// figures beside it, and the current objectives group's goals, shown both as
+// the panel's rows and on the goals tab. It reads the level and the
+// headquarters' stock and changes neither. Its nodes are found once after
+// the screen loads; each may be missing.
+class GPlayUpperPanel {
+public:
+    // Finds the panel's nodes under the HUD's "GameMenu" (null: none).
+    void bind(BaseNode* gameMenu);
+    // The level the figures come from and its headquarters (either may be null).
+    void setLevel(const IGameLevel* level, const GBuildingNode* headquarters);
+
+    // Money (counted up to its new value), income, happiness, guests and stock.
+    void updateFigures();
+    void updateGuestsSign();
+    // The level's figures on the goals tab.
+    void updateGoalsPageTexts();
+    // The goals' texts and ticks follow the objectives (`force` ticks each
+    // anew); the rows follow texts that changed.
+    void updateGoalChecks(bool force);
+    // The current group's goals in both places, unless a group was just
+    // completed and the next is not shown yet.
+    void layoutGoals();
+    void layoutGoalsFor(const ObjectivesGroup* group);
+    // At the level's end: the goals of `group`, all ticked.
+    void showAllTicked(const ObjectivesGroup* group);
+
+    [[nodiscard]] GCounterTextNode* getMoneyCounter() const { return m_moneyCounter; }
+    [[nodiscard]] TextNode* getBankMoneyText() const { return m_bankMoneyText; }
+    [[nodiscard]] TextNode* getIncomeText() const { return m_incomeText; }
+    [[nodiscard]] TextNode* getHappinessText() const { return m_happinessText; }
+    [[nodiscard]] TextNode* getMaterialsAmountText() const { return m_materialsAmountText; }
+    [[nodiscard]] TextNode* getGoldAmountText() const { return m_goldAmountText; }
+    [[nodiscard]] TextNode* getGuestsText() const { return m_guestsText; }
+    [[nodiscard]] BaseNode* getGoalsPage() const { return m_goalsPage; }
+    [[nodiscard]] const CArray<CheckBoxNode*>& getPanelGoalChecks() const { return m_panelGoalChecks; }
+    [[nodiscard]] const CArray<CheckBoxNode*>& getTabGoalChecks() const { return m_tabGoalChecks; }
+
+private:
+    [[nodiscard]] const LevelConfiguration* levelConfiguration() const;
+    // The Money the headquarters holds; 0 without one.
+    [[nodiscard]] int headquartersMoney() const;
+    float layoutRows(const CArray<CheckBoxNode*>& checks, const ObjectivesGroup* group);
+    // Stacks the visible rows of `checks` under the first one by the height
+    // of the texts they show now; the sum of those heights.
+    float stackRows(const CArray<CheckBoxNode*>& checks);
+    // The panel's rows follow their texts after a goal's text changed, and
+    // its plate grows or shrinks with them.
+    void reflow(const ObjectivesGroup* group);
+    // Lengthens the stage plate when the panel's rows (`rowsHeight` from the
+    // first one down) reach past it.
+    void growPlate(BaseNode* plate, float rowsHeight);
+
+    const IGameLevel* m_level = nullptr;
+    const GBuildingNode* m_headquarters = nullptr;
+    BaseNode* m_gameMenu = nullptr;
+    GCounterTextNode* m_moneyCounter = nullptr;
+    TextNode* m_bankMoneyText = nullptr;
+    TextNode* m_incomeText = nullptr;
+    TextNode* m_happinessText = nullptr;
+    TextNode* m_materialsAmountText = nullptr;
+    TextNode* m_goldAmountText = nullptr;
+    TextNode* m_guestsText = nullptr;
+    BaseNode* m_goalsPage = nullptr;
+    CArray<CheckBoxNode*> m_panelGoalChecks;
+    CArray<CheckBoxNode*> m_tabGoalChecks;
+};

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "engine/core/CArray.h"
+#include "engine/core/CStringW.h"
+#include "game/config/GResources.h"
+#include "game/world/ILevelParts.h"
+
+#include <cstdint>
+
+class BaseNode;
+class CName;
+class GBuildingConfig;
+class GBuildingNode;
+class GObjectNode;
+class GProduceItemConfig;
+class GWorkerOffer;
+class LevelConfiguration;
+class ObjectsConfiguration;
+
+// The world as the play screen reads and commands it. The world's classes
+// implement these views; the play screen reaches them through the level and
+// never casts back to the classes themselves. A level scene without a world
+// behind it (a stand-in in tests) offers none of them, and the play screen
+// then leaves the world alone.
+
+// The headquarters: its worker order and the commands the player gives
+// through it. Each command checks the headquarters' stock first and answers
+// false, changing nothing, when the player cannot afford it.
+class IPlayHeadquarters {
+public:
+    // The ms left of the running worker order (-1: none) and its whole length.
+    [[nodiscard]] virtual int getOrderTimeLeft() const = 0;
+    [[nodiscard]] virtual int getOrderTotalTime() const = 0;
+    // Every worker the headquarters owns, busy or free.
+    [[nodiscard]] virtual int getOwnedWorkerCount() const = 0;
+    virtual void spawnWorkers(int count) = 0;
+    // Shows `resources` as gains over the headquarters.
+    virtual void queueIncomePopup(const GResourceMap& resources) = 0;
+    // Where the quest particles fly to (the chest button of the HUD).
+    virtual void setQuestParticlesTarget(BaseNode* target) = 0;
+
+    [[nodiscard]] virtual bool canBuildAt(const GBuildingNode* place, const GBuildingConfig* type) const = 0;
+    [[nodiscard]] virtual bool canProduceAt(const GBuildingNode* place, const GProduceItemConfig* item) const = 0;
+    virtual bool orderBuild(GBuildingNode* place, GBuildingConfig* type) = 0;
+    virtual bool orderLevelUp(GBuildingNode* place, GBuildingConfig* next) = 0;
+    virtual bool orderUniqueUpgrade(GBuildingNode* place, CName upgradeType) = 0;
+    virtual bool orderProduction(GBuildingNode* place, GProduceItemConfig* item) = 0;
+    virtual bool orderDestroy(GBuildingNode* place) = 0;
+    virtual bool orderRepair(GBuildingNode* place) = 0;
+    virtual bool orderRestore(GBuildingNode* place) = 0;
+    virtual bool orderWorkers(const GWorkerOffer* offer) = 0;
+    // A trade with a standing train: `amount` of `resource` at `price` each.
+    virtual bool buy(CName resource, int amount, int price) = 0;
+    virtual bool sell(CName resource, int amount, int price) = 0;
+
+protected:
+    ~IPlayHeadquarters() = default;
+};
+
+// A place by the road the player clicks to have it cleared.
+class IPlayLocation {
+public:
+    // The place as a building (its type, sound, reachability and marks).
+    [[nodiscard]] virtual GBuildingNode* getLocationPlace() = 0;
+    // ILevelLocation::Available while it waits for the player.
+    [[nodiscard]] virtual int getWorkState() const = 0;
+    // A quest place sends the guide first; its first tutorial, empty for none.
+    [[nodiscard]] virtual bool isGuideSent() const = 0;
+    [[nodiscard]] virtual const CStringW& getFirstTutorialFileName() const = 0;
+    // Sends the guide to take the quest items.
+    virtual void startTakeMaterials() = 0;
+    // Sends the headquarters' workers to clear it.
+    virtual void startWork() = 0;
+
+protected:
+    ~IPlayLocation() = default;
+};
+
+// A train standing at the railway station.
+class IPlayTrain {
+public:
+    // Draws the train's buy and sell offers anew.
+    virtual void createOffers() = 0;
+
+protected:
+    ~IPlayTrain() = default;
+};
+
+// The level's world: its clock and objectives group, its random events and
+// the lists of things that take events (places by the road, trains, letters).
+class IPlayLevel {
+public:
+    // The headquarters; null without one.
+    [[nodiscard]] virtual IPlayHeadquarters* getPlayHeadquarters() const = 0;
+
+    // Hands the catalogue and the level's configuration to the world before
+    // it starts.
+    virtual void setBuildingsConfiguration(ObjectsConfiguration* configuration) = 0;
+    virtual void setLevelConfiguration(LevelConfiguration* configuration) = 0;
+    virtual void rebuildWalkGrid() = 0;
+    virtual void setPausedFlag(bool paused) = 0;
+    // Runs or stops the world's clock while the play screen is on top.
+    virtual void setUpdating(bool updating) = 0;
+    virtual void setObjectivesActive(bool active) = 0;
+    virtual void setRandomEventsPaused(bool paused) = 0;
+    [[nodiscard]] virtual bool areRandomEventsPaused() const = 0;
+    // Hits on places under smoke go to the smoke.
+    virtual void blockHitsUnderSmoke() = 0;
+    virtual void refreshHoverStates() = 0;
+    virtual void clearLevelModifiers() = 0;
+    // Forgets a place by the road that is done.
+    virtual void removeOnRoadLocation(GBuildingNode* location) = 0;
+
+    // The clock: the objectives group, its elapsed time and limit (ms), the
+    // level's time (ms) and the time of day (0..1).
+    [[nodiscard]] virtual int getGroupIndex() const = 0;
+    [[nodiscard]] virtual int getGroupElapsed() const = 0;
+    [[nodiscard]] virtual int getGroupTimeMs() const = 0;
+    [[nodiscard]] virtual int getLevelTime() const = 0;
+    [[nodiscard]] virtual float getDayTime() const = 0;
+    virtual void clearGroupChanged() = 0;
+    // Guests added by the player's helpers, beyond the buildings'.
+    [[nodiscard]] virtual int getExtraGuests() const = 0;
+    virtual void setExtraGuests(int guests) = 0;
+    virtual void debugTouchObjects() = 0;
+
+    // What takes events besides the places: places by the road, trains and
+    // letters.
+    [[nodiscard]] virtual const CArray<GBuildingNode*>& getLocations() const = 0;
+    [[nodiscard]] virtual const CArray<GObjectNode*>& getTrainPool() const = 0;
+    [[nodiscard]] virtual const CArray<BaseNode*>& getLetters() const = 0;
+
+protected:
+    ~IPlayLevel() = default;
+};
+
+// The play view of `node`, when the node is of that kind; null otherwise.
+[[nodiscard]] IPlayHeadquarters* playHeadquartersOf(BaseNode* node);
+[[nodiscard]] IPlayLocation* playLocationOf(BaseNode* node);
+[[nodiscard]] IPlayTrain* playTrainOf(BaseNode* node);
