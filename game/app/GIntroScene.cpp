@@ -241,6 +241,10 @@ void GIntroScene::updateProgressBar() {
         return;
     const CVector3d& full = m_progressBg->getBounds();
     m_progress->setBounds(CVector3d(m_doneWeight / m_totalWeight * full.x, full.y, full.z));
+    // The fill is a frame with rounded ends: narrower than its two ends it
+    // would draw them crossed over the bar's left end, so an empty bar shows
+    // no fill (the first step of every list fills more than the ends take).
+    m_progress->setVisible(m_doneWeight > 0.0f);
     m_progress->markTransformDirty();
     m_progress->updateAbsoluteTransformation();
 }

@@ -572,8 +572,10 @@ TEST_F(FrontEndRun, TheFirstDriverOfTheSystemDrawsTheLogosAndTheMenu) {
     ASSERT_TRUE(runFor(1500));
     expectLooksLikeReference("LogosScene");
     ASSERT_TRUE(runUntil([&] { return currentSceneName() == "IntroScene"; }));
+    // The loading screen the moment its fade-in ends, before its first step:
+    // the bar stands empty, with no fill drawn.
     ASSERT_TRUE(settleOn("IntroScene", 0));
-    expectLooksLikeReference("IntroScene");
+    expectLooksLikeReference("IntroSceneOnArrival");
     ASSERT_TRUE(settleOn("MainMenuScene"));
     expectLooksLikeReference("MainMenuSceneWelcome");
     EXPECT_EQ(warnings(), std::vector<std::string>());
