@@ -192,6 +192,8 @@ bool CEngine::tick(bool update, bool render, uint32_t minInterval, uint32_t maxS
     if (!update) {
         if (!clock.isPaused())
             clock.pause();
+        if (!m_drawing)
+            return false;
         postRender();
         return true;
     }
@@ -209,9 +211,9 @@ bool CEngine::tick(bool update, bool render, uint32_t minInterval, uint32_t maxS
     if (now - m_lastUpdateTime > maxLag)
         m_lastUpdateTime = now - maxLag; // the excess is dropped
     if (now - m_lastUpdateTime < minInterval) {
-        if (render)
+        if (render && m_drawing)
             postRender();
-        return render;
+        return render && m_drawing;
     }
 
     if (now - m_lastUpdateTime <= maxStep) {
@@ -223,7 +225,9 @@ bool CEngine::tick(bool update, bool render, uint32_t minInterval, uint32_t maxS
             m_lastUpdateTime += maxStep;
         } while (now - m_lastUpdateTime >= maxStep);
     }
-    // A tick that updated always renders.
+    // A tick that updated always renders (while drawing is on).
+    if (!m_drawing)
+        return false;
     postRender();
     return true;
 }
