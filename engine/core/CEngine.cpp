@@ -192,8 +192,6 @@ bool CEngine::tick(bool update, bool render, uint32_t minInterval, uint32_t maxS
     if (!update) {
         if (!clock.isPaused())
             clock.pause();
-        if (!m_drawing)
-            return false;
         postRender();
         return true;
     }
@@ -211,9 +209,9 @@ bool CEngine::tick(bool update, bool render, uint32_t minInterval, uint32_t maxS
     if (now - m_lastUpdateTime > maxLag)
         m_lastUpdateTime = now - maxLag; // the excess is dropped
     if (now - m_lastUpdateTime < minInterval) {
-        if (render && m_drawing)
+        if (render)
             postRender();
-        return render && m_drawing;
+        return render;
     }
 
     if (now - m_lastUpdateTime <= maxStep) {
@@ -225,9 +223,7 @@ bool CEngine::tick(bool update, bool render, uint32_t minInterval, uint32_t maxS
             m_lastUpdateTime += maxStep;
         } while (now - m_lastUpdateTime >= maxStep);
     }
-    // A tick that updated always renders (while drawing is on).
-    if (!m_drawing)
-        return false;
+    // A tick that updated always renders.
     postRender();
     return true;
 }

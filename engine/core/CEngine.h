@@ -109,18 +109,10 @@ public:
     // (type 18) for the time passed since the last update: none until
     // `minInterval` ms have passed, each at most `maxStep` ms (the remainder
     // waits for a later tick), and lag beyond `maxLag` ms dropped. A tick that
-    // updated renders (type 19); otherwise only when `render` is set (either
-    // only while drawing is on). With neither flag, or without `update`, the
-    // clock is paused. Answers whether it posted a render event.
+    // updated renders (type 19); otherwise only when `render` is set. With
+    // neither flag, or without `update`, the clock is paused. Answers whether
+    // it posted a render event.
     bool tick(bool update, bool render, uint32_t minInterval, uint32_t maxStep, uint32_t maxLag);
-
-    // With drawing off the tick updates as before but posts no render event:
-    // a scripted run that compares only some frames steps through the rest
-    // without drawing them, and draws the ones it looks at with drawFrame().
-    void setDrawing(bool drawing) { m_drawing = drawing; }
-    [[nodiscard]] bool isDrawing() const { return m_drawing; }
-    // Posts a render event now, without an update: the present state drawn.
-    void drawFrame() { postRender(); }
 
     // 0 is stored as 1.
     void setMinUpdateInterval(uint32_t ms) { m_minUpdateInterval = ms ? ms : 1; }
@@ -231,7 +223,6 @@ private:
     uint32_t m_maxUpdateStep = 15;
     uint32_t m_lastUpdateTime = 0;
     bool m_externalWindow = false;
-    bool m_drawing = true;
     bool m_runWhenInactive = false;
     bool m_servicesCreated = false;
     CArray<Listener> m_listeners;

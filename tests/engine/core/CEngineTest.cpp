@@ -164,32 +164,6 @@ TEST(CEngine, TickTurnsElapsedTimeIntoUpdatesAndOneRender) {
     }
 }
 
-TEST(CEngine, WithDrawingOffTheTickUpdatesAloneUntilAFrameIsAskedFor) {
-    HeadlessEngine headless;
-    std::string trace;
-    CRefHandle<FrameListener> listener(new FrameListener("", &trace));
-    ASSERT_TRUE(headless.engine->addListener(listener.get(), 0));
-    headless.engine->setDrawing(false);
-    // Updating, too soon for an update, and drawing a background window.
-    const struct {
-        uint32_t advance;
-        bool update, render;
-        const char* events;
-    } steps[] = {{30, true, true, "U30 "}, {4, true, true, ""}, {16, true, false, "U20 "}, {30, false, true, ""}};
-    for (const auto& step : steps) {
-        trace.clear();
-        headless.step(step.advance, step.update, step.render, 10, 200, 200);
-        EXPECT_EQ(trace, step.events);
-    }
-    trace.clear();
-    headless.engine->drawFrame();
-    EXPECT_EQ(trace, "R ");
-    trace.clear();
-    headless.engine->setDrawing(true);
-    headless.step(20, true, false, 10, 200, 200); // the paused 20 ms do not count
-    EXPECT_EQ(trace, "U30 R ");
-}
-
 TEST(CEngine, TickWithoutUpdatesPausesTheClock) {
     HeadlessEngine headless;
     CClock* clock = headless.engine->getClock();

@@ -87,8 +87,6 @@ protected:
     static constexpr uint32_t kFrameMs = 16;
     // No wait of the walk lasts longer than this much of the game's clock.
     static constexpr uint64_t kPatienceMs = 30000;
-    // One step in this many draws its frame.
-    static constexpr uint32_t kDrawEverySteps = 8;
 
     void SetUp() override {
         m_previous = fs::current_path();
@@ -144,17 +142,10 @@ protected:
         return m_warnings;
     }
 
-    // One step of the main loop, a frame later than the last. Only every
-    // kDrawEverySteps-th step draws (drawing in software is most of a walk's
-    // time); what the walk looks at is drawn when it looks (screenshot()).
-    // Each screen that shows for more than a few frames is still drawn, so a
-    // fault of its drawing is still met.
+    // One step of the main loop, a frame later than the last.
     bool step() {
         m_time->now += kFrameMs;
-        m_device->setDrawing(++m_steps % kDrawEverySteps == 0);
-        const bool running = m_game->run();
-        m_device->setDrawing(true);
-        return running;
+        return m_game->run();
     }
 
     bool runSteps(int steps) {
@@ -316,13 +307,10 @@ protected:
         return focused && type(name);
     }
 
-    // What the window shows now: the present state drawn as a frame.
+    // What the window shows now.
     CPixelImage* screenshot() {
         IGraphicsDriver* driver = m_game->getEngine()->getVideoDriver();
-        if (!driver)
-            return nullptr;
-        m_game->getEngine()->drawFrame();
-        return driver->takeScreenshot();
+        return driver ? driver->takeScreenshot() : nullptr;
     }
 
     // The pointer moves onto `at`; a frame passes.
@@ -334,7 +322,9 @@ protected:
 
     // Compares what the window shows with the screen's reference picture.
     void expectLooksLikeReference(const std::string& screen) {
-        CRefHandle<CPixelImage> shot(screenshot());
+        IGraphicsDriver* driver = m_game->getEngine()->getVideoDriver();
+        ASSERT_NE(driver, nullptr);
+        CRefHandle<CPixelImage> shot(driver->takeScreenshot());
         ASSERT_TRUE(shot);
         CContentManager* content = m_game->getContentManager();
         fs::path reference = m_references / (screen + ".png");
@@ -369,7 +359,6 @@ protected:
     fs::path m_previous;
     CRefHandle<SteppedTime> m_time{new SteppedTime()};
     CRefHandle<CSdlDevice> m_device;
-    uint32_t m_steps = 0;
     GGameApplication* m_game = nullptr;
     std::mutex m_mutex;
     std::vector<std::string> m_warnings;
