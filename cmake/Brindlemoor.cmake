@@ -135,12 +135,12 @@ function(bm_add_test group library)
                                     ${lock})
 endfunction()
 
-# The Windows build is optimised fully (it is the game players get), but its
-# test programs' own sources (GoogleTest's macros, fixtures, tables of cases)
-# are compiled at -O1: the code under test keeps the game's flags, and the
-# test files compile in much less time than at -O3.
+# The optimised builds (the Windows one, the release check) are optimised
+# fully, but their test programs' own sources (GoogleTest's macros, fixtures,
+# tables of cases) are compiled at -O1: the code under test keeps the game's
+# flags, and the test files compile in much less time than at -O3.
 function(bm_test_optimisation target)
-    if(WIN32 AND CMAKE_BUILD_TYPE STREQUAL "Release")
+    if(CMAKE_BUILD_TYPE STREQUAL "Release")
         target_compile_options(${target} PRIVATE -O1)
         if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
             # At -O1 GCC 12 takes a moved std::string's buffer for the
