@@ -12,8 +12,9 @@
 // scene manager's queue and draws the scene manager, sorted by depth as the
 // game's managers do, into the Null driver. The baseline hands the quads a
 // frame draws, in the order it draws them (recorded from the batch once the
-// level has settled; the pointers lead to the nodes' own quads), straight to
-// the driver's quad batch, and draws the rain's mesh where the frame does.
+// level has settled and copied with the materials they point at, since the
+// nodes' own quads move as the level goes on), straight to the driver's quad
+// batch, and draws the rain's mesh where the frame does.
 //   BM_LevelFrame/level   ...
 //   BM_LevelFrame/raw     ...
 // Read the pair as a ratio: level Time / raw Time (the goal is at most 3).
@@ -212,10 +213,31 @@ struct Level {
         driver->quadBatch()->recordQuads(nullptr);
         driver->quads = nullptr;
         driver->sprites.clear();
+        keepQuads();
         // Allocations in a steady stretch: 50 frames with the train
         // standing and the walkers under way.
         steadyAllocations = steadyStretch();
         ready = true;
+    }
+
+    // Copies of the recorded quads and of the materials they point at (one
+    // copy for each material address, so quads that shared a material still
+    // do): the level goes on after the recording, its walkers turn, piles
+    // come and go and texts are laid out anew, so the nodes' own quads do
+    // not stay where they were.
+    void keepQuads() {
+        std::unordered_map<const Material*, size_t> known;
+        materials.reserve(quads.size());
+        for (const CBatchQuad* quad : quads) {
+            const auto [at, added] = known.emplace(quad->material, materials.size());
+            if (added)
+                materials.push_back(*quad->material);
+        }
+        keptQuads.reserve(quads.size());
+        for (const CBatchQuad* quad : quads) {
+            keptQuads.push_back(*quad);
+            keptQuads.back().material = &materials[known[quad->material]];
+        }
     }
 
     // Allocations per frame over 50 frames.
@@ -348,6 +370,8 @@ struct Level {
     CRefHandle<CImageTexture> page;
     CRefHandle<CAtlasTexture> drop;
     std::vector<const CBatchQuad*> quads;
+    std::vector<Material> materials;
+    std::vector<CBatchQuad> keptQuads;
     double steadyAllocations = 0.0;
     int walkerCount = 0;
     int trains = 0;
@@ -407,13 +431,13 @@ void BM_LevelFrame_raw(benchmark::State& state) {
     for (auto _ : state) {
         batch->begin();
         size_t next = 0;
-        for (size_t i = 0; i < l.quads.size(); ++i) {
+        for (size_t i = 0; i < l.keptQuads.size(); ++i) {
             for (; next < l.driver->meshes.size() && l.driver->meshes[next].quadsBefore == i; ++next) {
                 batch->flush();
                 driver->applyMaterial(*l.driver->meshes[next].material);
                 driver->drawMesh(l.driver->meshes[next].mesh);
             }
-            batch->addQuadVertices(l.quads[i]);
+            batch->addQuadVertices(&l.keptQuads[i]);
         }
         for (; next < l.driver->meshes.size(); ++next) {
             batch->flush();

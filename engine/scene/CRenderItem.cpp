@@ -11,6 +11,11 @@ template <class T> void empty(CArray<T>& array) {
 }
 
 template <class T> void resize(CArray<T>& array, uint32_t size, const T& value) {
+    // A frame's list mostly has the length of the last one's.
+    if (array.size() == size) {
+        std::fill(array.begin(), array.end(), value);
+        return;
+    }
     empty(array);
     array.reserve(size);
     for (uint32_t i = 0; i < size; ++i)

@@ -54,6 +54,7 @@ void CQuadBatch::detach() {
 }
 
 void CQuadBatch::setQuickTest(bool open) {
+    m_quickMaterial = &NoQuickMaterial;
     m_quickBits = open && !m_recording ? OneLayerBits::of(m_material) : OneLayerBits::none();
 }
 
@@ -68,11 +69,15 @@ void CQuadBatch::begin() {
     m_vertexCount = 0;
     m_indexCount = 0;
     m_primitiveCount = 0;
+    m_quickMaterial = &NoQuickMaterial;
 }
 
 void CQuadBatch::end() { flush(); }
 
 void CQuadBatch::flush() {
+    // Between two flushes a material may change, so its address no longer
+    // stands for its bits.
+    m_quickMaterial = &NoQuickMaterial;
     const uint32_t primitives = pendingPrimitives();
     if (primitives == 0 || !m_driver)
         return;

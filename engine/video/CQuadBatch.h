@@ -53,8 +53,11 @@ public:
     // the class is final, so callers reach it without a call.
     virtual void addQuadVertices(const CBatchQuad* quad) {
         static_assert(std::is_trivially_copyable_v<BatchVertex>);
-        if (quad && quad->material && m_vertexCount < FastVertexLimit && sameBits(*quad->material, m_quickBits))
+        if (quad && m_vertexCount < FastVertexLimit &&
+            (quad->material == m_quickMaterial || (quad->material && sameBits(*quad->material, m_quickBits))))
             [[likely]] {
+            // The next quad of the same material needs no comparison.
+            m_quickMaterial = quad->material;
             // The count is stored before the copy, which could otherwise
             // make the compiler read it again.
             const uint32_t at = m_vertexCount;
@@ -101,8 +104,11 @@ private:
     // when the batch is detached. Inline: it runs for every quad, and in the
     // common case (same material, room left) it is the comparison alone.
     [[nodiscard]] bool prepareQuad(const Material& material) {
-        if (m_vertexCount < FastVertexLimit && sameBits(material, m_quickBits)) [[likely]]
+        if (m_vertexCount < FastVertexLimit && (&material == m_quickMaterial || sameBits(material, m_quickBits)))
+            [[likely]] {
+            m_quickMaterial = &material;
             return true;
+        }
         return startQuads(material);
     }
     // addQuadVertices when the quick test fails.
@@ -131,6 +137,13 @@ private:
     // What the quick test of every quad compares (see setQuickTest): kept
     // beside the count and the vertices, with no pointer to follow.
     OneLayerBits m_quickBits;
+    // The address of the last material that passed the quick test: a quad
+    // pointing at it goes in at once. Materials do not change while a frame
+    // is drawn between two flushes, so the address stands for the bits until
+    // the next flush or change of mode; NoQuickMaterial, which no quad
+    // points at, when nothing passed since.
+    static inline const Material NoQuickMaterial{};
+    const Material* m_quickMaterial = &NoQuickMaterial;
     std::vector<const CBatchQuad*>* m_recording = nullptr;
     // Part of the batch, so that a quad's copy needs no pointer, and aligned
     // to cache lines, so that its 96 bytes go in with no store split across

@@ -39,6 +39,51 @@ float draw(CRandom& random, const CVector2d& range) {
 // The start of a timeline: its first value, or 1 when it is empty.
 float firstValue(const CArray<GWeatherKey>& keys) { return keys.empty() ? 1.0f : keys[0].v; }
 
+// A timeline followed by every drop of an update: the slope between each
+// pair of keys is worked out once, the same quotient followWeatherTimeline
+// works out for every drop. Long timelines are left to it.
+class TimelineSlopes {
+public:
+    explicit TimelineSlopes(const CArray<GWeatherKey>& keys) : m_keys(keys), m_cached(keys.size() <= MaxKeys) {
+        for (uint32_t i = 1; m_cached && i < keys.size(); ++i)
+            m_slopes[i] = (keys[i].v - keys[i - 1].v) / (keys[i].t - keys[i - 1].t);
+    }
+    void follow(float age, float& value, int32_t& next) const {
+        if (!m_cached || next <= 0 || uint32_t(next) >= m_keys.size()) {
+            followWeatherTimeline(m_keys, age, value, next);
+            return;
+        }
+        const GWeatherKey& key = m_keys[uint32_t(next)];
+        if (key.t <= age) {
+            value = key.v;
+            ++next;
+            return;
+        }
+        const GWeatherKey& before = m_keys[uint32_t(next - 1)];
+        value = before.v + m_slopes[uint32_t(next)] * (age - before.t);
+    }
+
+private:
+    static constexpr uint32_t MaxKeys = 16;
+    const CArray<GWeatherKey>& m_keys;
+    bool m_cached;
+    std::array<float, MaxKeys> m_slopes{};
+};
+
+// The sine table's index of a sway at `time` of `period` (at least 1):
+// 360 * time / period whole degrees, a quarter turn on, within 0..359. The
+// update keeps the time within [0, period]; a period that small (nearly
+// always) needs no 64-bit division.
+size_t swayPhase(int32_t time, int32_t period) {
+    constexpr int32_t narrow = INT32_MAX / 360;
+    if (time >= 0 && time <= period && period <= narrow) {
+        const int32_t phase = 360 * time / period + 90;
+        return size_t(phase >= 360 ? phase - 360 : phase);
+    }
+    const int64_t phase = (int64_t(360) * time / period + 90) % 360;
+    return size_t(phase < 0 ? phase + 360 : phase);
+}
+
 // Whole degrees of `angle` within 0..359.
 int32_t wholeDegrees(float angle) {
     const int32_t whole = truncateToInt(angle) % 360;
@@ -389,6 +434,9 @@ void GWeatherParticlesNode::spawnParticles(uint32_t dt) {
 void GWeatherParticlesNode::updateParticles(float seconds) {
     const GWeatherConfiguration& c = m_configuration;
     const int32_t swayStep = truncateToInt(1000.0f * seconds);
+    const TimelineSlopes scaleX(c.scaleX);
+    const TimelineSlopes scaleY(c.scaleY);
+    const TimelineSlopes alpha(c.colorA);
     uint32_t i = 0;
     while (i < m_count) {
         Particle& p = m_particles[i];
@@ -403,9 +451,9 @@ void GWeatherParticlesNode::updateParticles(float seconds) {
         p.swayTime += swayStep;
         if (p.swayTime > p.swayPeriod || p.swayTime < 0)
             p.swayTime = 0;
-        followWeatherTimeline(c.scaleX, p.age, p.scaleX, p.nextScaleX);
-        followWeatherTimeline(c.scaleY, p.age, p.scaleY, p.nextScaleY);
-        followWeatherTimeline(c.colorA, p.age, p.alpha, p.nextAlpha);
+        scaleX.follow(p.age, p.scaleX, p.nextScaleX);
+        scaleY.follow(p.age, p.scaleY, p.nextScaleY);
+        alpha.follow(p.age, p.alpha, p.nextAlpha);
         ++i;
     }
 }
@@ -439,20 +487,29 @@ void GWeatherParticlesNode::rebuildGeometry() {
     }
     const std::array<float, 360>& sines = sineTable();
     const CColor tint = getAbsoluteColor();
+    // White of every alpha under the tint, worked out again only when the
+    // tint changes.
+    if (!m_tintedReady || m_tint != tint) {
+        for (uint32_t alpha = 0; alpha < 256; ++alpha)
+            m_tinted[alpha] = CColor((alpha << 24) | 0x00FFFFFFu).modulate(tint);
+        m_tint = tint;
+        m_tintedReady = true;
+    }
+    const CColor* const tinted = m_tinted.data();
     BatchVertex* out = vertices.data();
     for (uint32_t k = 0; k < m_count; ++k, out += 4) {
         const Particle& p = m_particles[k];
         float cx = p.position.x;
         float cy = p.position.y;
         if (p.swayPeriod >= 1) {
-            const int64_t phase = (int64_t(360) * p.swayTime / p.swayPeriod + 90) % 360;
-            const float s = p.scaleX * p.swayAmplitude * sines[size_t(phase < 0 ? phase + 360 : phase)];
+            const float s = p.scaleX * p.swayAmplitude * sines[swayPhase(p.swayTime, p.swayPeriod)];
             cx += s * p.swayDirection.x;
             cy += s * p.swayDirection.y;
         }
         const float hx = p.scaleX * 0.5f * width;
         const float hy = 0.5f * p.scaleY * height;
-        const int32_t a = wholeDegrees(p.angle);
+        // The update keeps angles within [0, 360): whole degrees are the cut.
+        const int32_t a = p.angle >= 0.0f && p.angle < 360.0f ? int32_t(p.angle) : wholeDegrees(p.angle);
         const float sn = sines[size_t(a)];
         const float cs = sines[size_t((a + 90) % 360)];
         // A = (-hx, -hy) and B = (hx, -hy) turned by the angle.
@@ -462,7 +519,7 @@ void GWeatherParticlesNode::rebuildGeometry() {
         const float by = hx * sn - hy * cs;
         const float alpha = p.alpha * 255.0f;
         const uint32_t alphaByte = alpha > 0.0f ? (alpha < 255.0f ? uint32_t(alpha) : 255u) : 0u;
-        const CColor color = CColor((alphaByte << 24) | 0x00FFFFFFu).modulate(tint);
+        const CColor color = tinted[alphaByte];
         out[0].x = cx + ax;
         out[0].y = cy + ay;
         out[1].x = cx + bx;

@@ -8,6 +8,7 @@
 #include "engine/scene/BaseNode.h"
 #include "engine/video/Material.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -169,4 +170,8 @@ private:
     bool m_enabled = true;
     int32_t m_accumulator = 0;
     CRandom* m_random = nullptr;
+    // A drop's colour for each alpha byte under the tint m_tint.
+    std::array<CColor, 256> m_tinted{};
+    CColor m_tint;
+    bool m_tintedReady = false;
 };

@@ -139,6 +139,48 @@ TEST_F(CQuadBatchTest, MaterialChangeFlushesAndAReturnFlushesAgain) {
     EXPECT_EQ(draws[2]->vertices[0].color.value, 4u);
 }
 
+// A quad whose material address passed last goes in without a comparison,
+// but only until the next flush or begin: a node may change its material
+// between two flushes, and its next quad then draws with the new one. A
+// quad without a material is refused even while nothing passed yet.
+TEST_F(CQuadBatchTest, MaterialAddressStandsForItsValueOnlyUntilTheNextFlush) {
+    Material own = spriteMaterial(MaterialType::SpriteColorModulate);
+    const CBatchQuad q1 = spriteQuad(own, 0, 1);
+    const CBatchQuad q2 = spriteQuad(own, 10, 2);
+    CBatchQuad none = spriteQuad(own, 20, 3);
+    none.material = nullptr;
+    for (const bool viaBegin : {false, true}) {
+        SCOPED_TRACE(viaBegin ? "begin" : "flush");
+        driver->clearRecords();
+        own.materialType = MaterialType::SpriteColorModulate;
+        batch.begin();
+        batch.addQuadVertices(&none);
+        batch.addQuadVertices(&q1);
+        batch.addQuadVertices(&q2);
+        // A begin drops the two pending quads without drawing them.
+        if (viaBegin)
+            batch.begin();
+        else
+            batch.flush();
+        own.materialType = MaterialType::SpriteColorAdd;
+        batch.addQuadVertices(&q1);
+        batch.addQuadVertices(&none);
+        batch.end();
+
+        const auto materials = driver->recordsOf(Call::ApplyMaterial);
+        const auto draws = driver->recordsOf(Call::DrawPrimitives);
+        const size_t last = viaBegin ? 0 : 1;
+        ASSERT_EQ(draws.size(), last + 1);
+        ASSERT_EQ(materials.size(), last + 1);
+        if (!viaBegin) {
+            EXPECT_EQ(materials[0]->material.materialType, MaterialType::SpriteColorModulate);
+            EXPECT_EQ(draws[0]->primitiveCount, 4u);
+        }
+        EXPECT_EQ(materials[last]->material.materialType, MaterialType::SpriteColorAdd);
+        EXPECT_EQ(draws[last]->primitiveCount, 2u);
+    }
+}
+
 // A recording notes the quads in the order given, null ones left out, and
 // the draws stay what they would be; after it the quick path is back.
 TEST_F(CQuadBatchTest, RecordingNotesTheQuadsGivenAndDrawsThemAsBefore) {
