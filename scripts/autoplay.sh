@@ -1,49 +1,62 @@
 #!/usr/bin/env bash
-# Plays every level under assets/levels with the automatic player, several
-# at once, and prints the report in level order. Fails (after the whole
-# report) when a level cannot be read or a level listed in
-# tools/autoplay/winnable.txt is no longer finished, or when the player
-# ends with a crash or a sanitizer's report.
+# Plays every level under assets/levels with the automatic player, once per
+# seed, several at once, and prints the report in level order: the full
+# player's result with the casual player's rank and time left beside it.
+# Fails (after the whole report) when a level cannot be read, when the full
+# player does not finish a level with the top rank and every group done on
+# some seed, or when the player ends with a crash or a sanitizer's report.
 #
-#   scripts/autoplay.sh [PLAYER [JOBS]]
+#   scripts/autoplay.sh [PLAYER [JOBS [SEEDS]]]     (SEEDS: "1 2 3" by default)
+#
+# With BM_JOURNEY set to a file name (tools/autoplay/JOURNEY.md), the table of
+# the journey is written there from the report (tools/autoplay/journey.py).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 player="${1:-build/test/tools/autoplay}"
 jobs="${2:-$(nproc)}"
+seeds="${3:-1 2 3}"
 report="$(mktemp)"
 codes="$(mktemp)"
 trap 'rm -f "$report" "$codes"' EXIT
 
-# The player's own codes are 0 (finished), 1 (not finished) and 2 (unread);
-# a sanitizer's report, even one after the report line, ends it with 86.
+# The player's own codes are 0 (top rank, every group done), 1 (below that)
+# and 2 (unread); a sanitizer's report, even one after the report line, ends
+# it with 86.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86"
-ls -d assets/levels/level* | sort -V |
-    xargs -P "$jobs" -I {} sh -c '"$1" --no-header --source . "$2"; echo "$2 $?" >>"$3"' sh "$player" {} "$codes" >"$report"
+# The longest levels first, so that no one of them is left to run alone at
+# the end.
+for level in $(ls -d assets/levels/level* | sort -rV); do
+    for seed in $seeds; do
+        echo "$level $seed"
+    done
+done | xargs -P "$jobs" -n 2 sh -c '"$1" --no-header --source . --seed "$4" "$3"; echo "$3 $4 $?" >>"$2"' \
+    sh "$player" "$codes" >"$report"
 "$player" --header
-sort -V "$report"
-# Every level must be in the report, no player may end with an error, and
-# every level known to be winnable must be finished.
+sort -V -k1,1 -k2,2n "$report"
 status=0
-while read -r level code; do
-    if [ "$code" -gt 2 ]; then
-        echo "autoplay.sh: the automatic player ended with code $code on $level"
-        status=1
-    fi
+while read -r level seed code; do
+    case "$code" in
+    0) ;;
+    1) echo "autoplay.sh: $level (seed $seed) was not finished with the top rank and every group done"
+       status=1 ;;
+    2) echo "autoplay.sh: $level could not be read"
+       status=1 ;;
+    *) echo "autoplay.sh: the automatic player ended with code $code on $level (seed $seed)"
+       status=1 ;;
+    esac
 done <"$codes"
 for level in assets/levels/level*; do
-    if ! grep -q "^$level " "$report"; then
-        echo "autoplay.sh: $level could not be read"
-        status=1
-    fi
+    for seed in $seeds; do
+        if ! grep -q "^$level  *$seed " "$report"; then
+            echo "autoplay.sh: $level (seed $seed) has no report"
+            status=1
+        fi
+    done
 done
-while read -r level; do
-    case "$level" in ''|'#'*) continue ;; esac
-    if ! grep -q "^$level  *finished " "$report"; then
-        echo "autoplay.sh: $level can no longer be finished"
-        status=1
-    fi
-done < tools/autoplay/winnable.txt
-unfinished=$(grep -vc " finished " "$report" || true)
-echo "autoplay.sh: $unfinished level(s) not yet finished by the automatic player"
+casual=$(awk '$3 == "finished" && $10 == 2 { n++ } END { print n + 0 }' "$report")
+echo "autoplay.sh: $(wc -l <"$report") plays; the casual player took the top rank in $casual of them"
+if [ -n "${BM_JOURNEY:-}" ]; then
+    python3 tools/autoplay/journey.py --report "$report" --out "$BM_JOURNEY" || status=1
+fi
 exit "$status"

@@ -13,7 +13,8 @@ jobs=$(nproc)
 
 cmake --preset release-check >/dev/null
 mapfile -t benches < <(sed -n 's/^bm_add_bench(\([a-z_]*\) .*/\1/p' bench/CMakeLists.txt)
-cmake --build --preset release-check -j "$jobs" --target test_game_screens "${benches[@]}"
+# The automatic player too: CI plays every level with it after this check.
+cmake --build --preset release-check -j "$jobs" --target test_game_screens autoplay "${benches[@]}"
 
 status=0
 for bench in "${benches[@]}"; do

@@ -37,14 +37,16 @@ BM_TOOLS=build/test/tools bash scripts/make-assets.sh --check
 stage "the assets check"
 ctest --preset test -j "$jobs"
 stage "the tests"
-# Every level can still be finished: the automatic player plays each one, a
-# few at once, and prints the report (level, rank, time left); a level it
-# does not finish fails the run.
-bash scripts/autoplay.sh build/test/tools/autoplay "$jobs"
-stage "the automatic player"
 # The optimised build: its benchmarks run once, its pictures match the tests'.
 bash scripts/release-check.sh
 stage "the optimised build's check"
+# Every level is finished with the top rank: the automatic player of the
+# optimised build (the sanitized one plays the first levels among the tests)
+# plays each level with three seeds, a few at once, and prints the report
+# (rank, time left, the casual player's rank beside); a level below that
+# fails the run.
+bash scripts/autoplay.sh build/release-check/tools/autoplay "$jobs"
+stage "the automatic player"
 
 # The Windows build, cross-compiled, its tests run through wine.
 bash scripts/windows-test.sh

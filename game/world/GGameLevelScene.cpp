@@ -319,7 +319,8 @@ GObjectivePlace GGameLevelScene::ObjectiveView::getPlace(uint32_t index) const {
     out.current = place->getType();
     out.previous = place->getPreviousType();
     out.incomeBonus = float(place->getIncomeBonusPercent());
-    out.servedGuests = place->getGuests();
+    // The guests of the buildings it serves, not its own.
+    out.servedGuests = place->getType() ? place->getServedGuestsCount(place->getType()) : 0;
     return out;
 }
 

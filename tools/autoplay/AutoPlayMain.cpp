@@ -1,12 +1,17 @@
-// Plays levels headless and reports, one line a level, whether each was
-// finished, its rank and the time left on its clock. The exit status is 1
-// when some level was not finished (2 when one could not be read).
+// Plays levels headless and reports, one line a level and seed, whether the
+// full player finished it, its rank, the time left on its clock and, beside
+// it, the casual player's rank and time left. The exit status is 1 when the
+// full player did not finish some level with the top rank and every group
+// done (2 when a level could not be read).
 //
-//   autoplay [--assets DIR] [--source DIR] [--seed N] [--verbose] [--no-header] LEVEL_FOLDER...
+//   autoplay [--assets DIR] [--source DIR] [--seed N | --seeds N,N,...] [--casual | --no-casual]
+//            [--verbose] [--no-header] LEVEL_FOLDER...
 //   autoplay --header
 //
 // --header prints only the report's heading line, --no-header leaves it out
-// (for reports put together from several runs).
+// (for reports put together from several runs). --casual plays only the
+// casual player (its result is then the one that counts), --no-casual only
+// the full one.
 // A level folder is given relative to the source folder (by default the
 // current one), e.g. "assets/levels/level3"; the assets folder defaults to
 // "assets" in the source folder.
@@ -37,13 +42,43 @@ int levelNumberOf(std::string folder) {
 }
 
 void printHeader() {
-    std::printf("%-36s %-8s %4s %9s %7s %8s  %-16s %-16s %s\n", "level", "result", "rank", "time-left", "groups",
-                "played", "left-per-group", "used-per-group", "stuck-on");
+    std::printf("%-28s %4s %-8s %4s %9s %7s %8s  %-16s %-16s %6s %9s %6s %5s  %s\n", "level", "seed", "result", "rank",
+                "time-left", "groups", "played", "left-per-group", "used-per-group", "casual", "c-left", "trades",
+                "hires", "stuck-on");
+}
+
+std::string joined(const std::vector<int>& seconds) {
+    std::string out;
+    for (int s : seconds)
+        out += (out.empty() ? "" : "/") + std::to_string(s);
+    return out.empty() ? std::string("-") : out;
+}
+
+// Plays `folder` once in a world of its own; false when it cannot be read.
+bool playLevel(const std::string& assets, const std::string& source, const std::string& folder, uint32_t seed,
+               AutoPlayStyle style, bool besideFull, bool verbose, AutoPlayResult& result) {
+    AutoPlayWorld world;
+    if (!world.open(assets, source, seed) || !world.loadLevel(folder, levelNumberOf(folder)))
+        return false;
+    // Twice the groups' time, and never less than ten minutes: a level
+    // the player has not finished by then is not going to be.
+    uint64_t total = 0;
+    for (uint32_t g = 0; g < world.getLevelConfiguration()->getGroupCount(); ++g)
+        total += uint64_t(world.getLevelConfiguration()->getGroup(g)->Time) * 1000;
+    const uint64_t limit = std::max<uint64_t>(600000, 2 * total);
+    AutoPlayer player(world);
+    player.setTrace(verbose);
+    player.setStyle(style);
+    // Beside the full player, the casual one is asked only for its rank.
+    player.setStopBelowTop(besideFull);
+    result = player.play(limit);
+    return true;
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: autoplay [--assets DIR] [--source DIR] [--seed N] [--verbose] [--no-header] "
-                         "LEVEL_FOLDER...\n       autoplay --header\n");
+    std::fprintf(stderr, "usage: autoplay [--assets DIR] [--source DIR] [--seed N | --seeds N,N,...] "
+                         "[--casual | --no-casual] [--verbose] [--no-header] LEVEL_FOLDER...\n"
+                         "       autoplay --header\n");
     return 2;
 }
 
@@ -52,20 +87,33 @@ int usage() {
 int main(int argc, char** argv) {
     std::string source = ".";
     std::string assets;
-    uint32_t seed = 1;
+    std::vector<uint32_t> seeds;
+    bool full = true;
+    bool casual = true;
     bool verbose = false;
     bool header = true;
     std::vector<std::string> levels;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--assets" || arg == "--source" || arg == "--seed") && i + 1 < argc) {
+        if ((arg == "--assets" || arg == "--source" || arg == "--seed" || arg == "--seeds") && i + 1 < argc) {
             const std::string value = argv[++i];
-            if (arg == "--assets")
+            if (arg == "--assets") {
                 assets = value;
-            else if (arg == "--source")
+            } else if (arg == "--source") {
                 source = value;
-            else
-                seed = uint32_t(std::strtoul(value.c_str(), nullptr, 10));
+            } else {
+                for (size_t at = 0; at < value.size();) {
+                    size_t end = value.find(',', at);
+                    if (end == std::string::npos)
+                        end = value.size();
+                    seeds.push_back(uint32_t(std::strtoul(value.substr(at, end - at).c_str(), nullptr, 10)));
+                    at = end + 1;
+                }
+            }
+        } else if (arg == "--casual") {
+            full = false;
+        } else if (arg == "--no-casual") {
+            casual = false;
         } else if (arg == "--verbose") {
             verbose = true;
         } else if (arg == "--no-header") {
@@ -79,8 +127,10 @@ int main(int argc, char** argv) {
             levels.push_back(arg);
         }
     }
-    if (levels.empty())
+    if (levels.empty() || (!full && !casual))
         return usage();
+    if (seeds.empty())
+        seeds.push_back(1);
     if (assets.empty())
         assets = source + "/assets";
     // Only what goes wrong is worth a line beside the report.
@@ -90,35 +140,33 @@ int main(int argc, char** argv) {
     if (header)
         printHeader();
     for (const std::string& folder : levels) {
-        AutoPlayWorld world;
-        if (!world.open(assets, source, seed) || !world.loadLevel(folder, levelNumberOf(folder))) {
-            std::printf("%-36s %-8s\n", folder.c_str(), "unread");
-            status = 2;
-            continue;
+        for (uint32_t seed : seeds) {
+            AutoPlayResult result;
+            AutoPlayResult other;
+            bool read = playLevel(assets, source, folder, seed, full ? AutoPlayStyle::Full : AutoPlayStyle::Casual,
+                                  false, verbose, result);
+            if (read && full && casual)
+                read = playLevel(assets, source, folder, seed, AutoPlayStyle::Casual, true, false, other);
+            if (!read) {
+                std::printf("%-28s %4u %-8s\n", folder.c_str(), seed, "unread");
+                status = 2;
+                continue;
+            }
+            const std::string groups = std::to_string(result.groupsDone) + "/" + std::to_string(result.groups);
+            const bool top = result.finished && result.rank == 2 && result.groupsDone == result.groups;
+            // "<2": the casual player was stopped once the top rank was lost.
+            const std::string casualRank = !(full && casual) ? std::string("-")
+                                           : other.topLost   ? std::string("<2")
+                                                             : std::to_string(other.rank);
+            const std::string casualLeft = full && casual ? std::to_string(other.timeLeft) + "s" : std::string("-");
+            std::printf("%-28s %4u %-8s %4d %8ds %7s %7ds  %-16s %-16s %6s %9s %6d %5d  %s\n", folder.c_str(), seed,
+                        result.finished ? "finished" : "FAILED", result.rank, result.timeLeft, groups.c_str(),
+                        result.played, joined(result.groupTimeLeft).c_str(), joined(result.groupTimeUsed).c_str(),
+                        casualRank.c_str(), casualLeft.c_str(), result.trades, result.hires, result.stuck.c_str());
+            std::fflush(stdout);
+            if (!top && status == 0)
+                status = 1;
         }
-        // Twice the groups' time, and never less than ten minutes: a level
-        // the player has not finished by then is not going to be.
-        uint64_t limit = 600000;
-        uint64_t total = 0;
-        for (uint32_t g = 0; g < world.getLevelConfiguration()->getGroupCount(); ++g)
-            total += uint64_t(world.getLevelConfiguration()->getGroup(g)->Time) * 1000;
-        limit = std::max(limit, 2 * total);
-        AutoPlayer player(world);
-        player.setTrace(verbose);
-        const AutoPlayResult result = player.play(limit);
-        const std::string groups = std::to_string(result.groupsDone) + "/" + std::to_string(result.groups);
-        auto joined = [](const std::vector<int>& seconds) {
-            std::string out;
-            for (int s : seconds)
-                out += (out.empty() ? "" : "/") + std::to_string(s);
-            return out.empty() ? std::string("-") : out;
-        };
-        std::printf("%-36s %-8s %4d %8ds %7s %7ds  %-16s %-16s %s\n", folder.c_str(),
-                    result.finished ? "finished" : "FAILED", result.rank, result.timeLeft, groups.c_str(), result.played,
-                    joined(result.groupTimeLeft).c_str(), joined(result.groupTimeUsed).c_str(), result.stuck.c_str());
-        std::fflush(stdout);
-        if (!result.finished && status == 0)
-            status = 1;
     }
     return status;
 }

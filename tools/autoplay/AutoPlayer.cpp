@@ -5,18 +5,19 @@
 #include "game/config/GAmountObjectives.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GBuildingObjectives.h"
-#include "game/config/GlobalConfig.h"
 #include "game/config/GProduceItemConfig.h"
+#include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/config/ObjectsConfiguration.h"
-#include "game/config/RRStationItems.h"
 #include "game/config/ServeArea.h"
+#include "game/play/GPlayFigures.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GHeadquartersOperations.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
+#include "game/world/GTrainNode.h"
 #include "game/world/ILevelParts.h"
 #include "tools/autoplay/AutoPlayWorld.h"
 
@@ -28,6 +29,8 @@ namespace {
 
 // The player looks at the level this often (game time).
 constexpr uint32_t kThinkMs = 250;
+// The casual player, this often.
+constexpr uint32_t kCasualThinkMs = 5000;
 // Game time without a new action after which a level is given up: without
 // income, and in any case.
 constexpr uint64_t kPatienceMs = 5 * 60 * 1000;
@@ -81,11 +84,12 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
                  (place->isVisible() ? " visible" : "") + (place->isEnabled() ? " enabled" : "") +
                  (place->isReachable() ? " reachable" : "") + (place->isOperating() ? " operating" : ""));
 
-    // The elapsed time of the group under way, kept as each group ends.
-    std::vector<int> groupElapsed;
-    int lastIndex = m_level->getGroupIndex();
-    int lastElapsed = 0;
-    uint32_t sinceThought = kThinkMs;
+    m_groupElapsed.clear();
+    m_lastIndex = -1;
+    m_lastElapsed = 0;
+    trackGroups(false);
+    const uint32_t thinkMs = casual() ? kCasualThinkMs : kThinkMs;
+    uint32_t sinceThought = thinkMs;
     auto levelComplete = [this] {
         return m_level->isGroupComplete() && m_level->getGroupIndex() + 1 >= int(m_rules->getGroupCount());
     };
@@ -95,46 +99,83 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
         const uint64_t idle = m_world.getElapsed() - m_lastAction;
         return idle > kLongPatienceMs || (idle > kPatienceMs && m_level->getLevelIncome() <= 0.0f);
     };
-    while (!levelComplete() && m_world.getElapsed() < limitMs && !stalled()) {
-        if (sinceThought >= kThinkMs) {
+    // The top rank needs at least half the groups in time (with the clock
+    // on): it is lost once more groups than the other half have run late,
+    // counting the one under way when its time is up.
+    const int half = (result.groups + 1) / 2;
+    auto topLost = [&] {
+        if (!m_stopBelowTop || !m_rules->IsClockOn)
+            return false;
+        int late = 0;
+        for (size_t g = 0; g < m_groupElapsed.size() && g < m_rules->getGroupCount(); ++g)
+            late += m_groupElapsed[g] / 1000 > m_rules->getGroup(uint32_t(g))->Time ? 1 : 0;
+        const int index = m_level->getGroupIndex();
+        if (index >= 0 && uint32_t(index) < m_rules->getGroupCount() && size_t(index) >= m_groupElapsed.size() &&
+            m_level->getGroupElapsed() / 1000 > m_rules->getGroup(uint32_t(index))->Time)
+            ++late;
+        return late > result.groups - half;
+    };
+    while (!levelComplete() && m_world.getElapsed() < limitMs && !stalled() && !result.topLost) {
+        result.topLost = topLost();
+        if (result.topLost)
+            break;
+        if (sinceThought >= thinkMs) {
             sinceThought = 0;
             think();
+            // What the player did may have met the group's goals at once.
+            trackGroups(false);
         }
-        lastElapsed = m_level->getGroupElapsed();
         m_world.step(GGameLevelScene::TickInterval);
         sinceThought += GGameLevelScene::TickInterval;
-        if (m_level->getGroupIndex() != lastIndex) {
-            m_lastAction = m_world.getElapsed();
-            if (lastIndex >= 0)
-                groupElapsed.push_back(lastElapsed + int(GGameLevelScene::TickInterval));
-            lastIndex = m_level->getGroupIndex();
-            noteTotals("group " + std::to_string(lastIndex + 1) + " begins");
-        }
+        trackGroups(true);
     }
     if (levelComplete())
-        groupElapsed.push_back(m_level->getGroupElapsed());
+        m_groupElapsed.push_back(m_level->getGroupElapsed());
     noteTotals("the level ends");
 
     result.played = int(m_world.getElapsed() / 1000);
     result.letters = m_letters;
     result.letterMoney = m_letterMoney;
-    result.groupsDone = int(m_level->getGroupResults()->size());
-    for (uint8_t inTime : *m_level->getGroupResults())
-        result.groupsInTime += inTime ? 1 : 0;
-    for (size_t g = 0; g < groupElapsed.size() && g < m_rules->getGroupCount(); ++g) {
-        result.groupTimeUsed.push_back(groupElapsed[g] / 1000);
-        result.groupTimeLeft.push_back(std::max(0, m_rules->getGroup(uint32_t(g))->Time - groupElapsed[g] / 1000));
+    result.trades = m_trades;
+    result.hires = m_hires;
+    // A row a group ended, each with its own time; the level's results
+    // hold whether each group ended in time.
+    const std::vector<uint8_t> inTime(m_level->getGroupResults()->begin(), m_level->getGroupResults()->end());
+    for (size_t g = 0; g < m_groupElapsed.size() && g < m_rules->getGroupCount(); ++g) {
+        result.groupTimeUsed.push_back(m_groupElapsed[g] / 1000);
+        result.groupTimeLeft.push_back(std::max(0, m_rules->getGroup(uint32_t(g))->Time - m_groupElapsed[g] / 1000));
         result.timeLeft += result.groupTimeLeft.back();
+        ++result.groupsDone;
+        if (g < inTime.size() ? inTime[g] != 0 : !m_rules->IsClockOn)
+            ++result.groupsInTime;
     }
     result.finished = levelComplete();
     if (result.finished) {
-        const int half = (result.groups + 1) / 2;
         result.rank = m_rules->IsClockOn && result.groupsInTime < half ? 1 : 2;
+    } else if (result.topLost) {
+        result.stuck = "the top rank was out of reach";
     } else {
         result.stuck = (m_wait.empty() ? std::string("nothing left to try") : m_wait) +
                        (stalled() ? " (given up)" : " (out of time)");
     }
     return result;
+}
+
+void AutoPlayer::trackGroups(bool stepped) {
+    const int index = m_level->getGroupIndex();
+    if (index != m_lastIndex) {
+        m_lastAction = m_world.getElapsed();
+        // The group left ended within the step just run, or (after a
+        // decision) at the time last seen; the groups between were met as
+        // they began.
+        if (m_lastIndex >= 0)
+            m_groupElapsed.push_back(m_lastElapsed + (stepped ? int(GGameLevelScene::TickInterval) : 0));
+        for (int g = std::max(m_lastIndex + 1, 0); g < index; ++g)
+            m_groupElapsed.push_back(0);
+        m_lastIndex = index;
+        noteTotals("group " + std::to_string(index + 1) + " begins");
+    }
+    m_lastElapsed = m_level->getGroupElapsed();
 }
 
 void AutoPlayer::noteTotals(const std::string& when) {
@@ -161,7 +202,6 @@ void AutoPlayer::think() {
     collectLetters();
     repairBuildings();
     collectPiles();
-    tradeAtStation();
     m_wait.clear();
     if (clearBlockers())
         return;
@@ -180,7 +220,10 @@ void AutoPlayer::think() {
                 continue;
             m_saving = false;
             acted = pursue(objective);
-            // What this objective waits for is not spent on the next one.
+            // What this objective waits for is not spent on the next one;
+            // the casual player spends as money comes.
+            if (casual())
+                m_saving = false;
             if (m_saving)
                 break;
         }
@@ -189,6 +232,8 @@ void AutoPlayer::think() {
     // they hold and for the places they block.
     if (!acted)
         clearLocations();
+    if (!acted && m_saving && !casual())
+        sellSurplus();
     // The trace tells what the player waits for each time that changes.
     if (m_trace && m_wait != m_tracedWait) {
         m_tracedWait = m_wait;
@@ -275,11 +320,6 @@ void AutoPlayer::repairBuildings() {
     }
 }
 
-void AutoPlayer::tradeAtStation() {
-    // Goods are sold for money only when gold or materials pile up unused;
-    // buying is done where an action lacks materials.
-}
-
 // ---------------------------------------------------------------------------
 // Objectives
 
@@ -358,8 +398,8 @@ bool AutoPlayer::acquire(const CArray<CName>& types, const CArray<CName>& placeN
         if (!isBuildable(type))
             continue;
         const int steps = contains(types, type->Name) ? 0 : stepsTo(type, types);
-        if (steps >= 0 && (steps < newSteps || (steps == newSteps && price(type->Build.Resources) <
-                                                                        price(newType->Build.Resources)))) {
+        if (steps >= 0 && (steps < newSteps ||
+                           (steps == newSteps && price(type->Build.Resources) < price(newType->Build.Resources)))) {
             newType = type;
             newSteps = steps;
         }
@@ -371,7 +411,7 @@ bool AutoPlayer::acquire(const CArray<CName>& types, const CArray<CName>& placeN
         if (place)
             return tryBuild(place, newType, false);
         m_wait = "no free place for " + text(newType->Name);
-        return makeRoom(types);
+        return !casual() && makeRoom(types);
     }
     m_wait = "no way to a building of " + (types.empty() ? std::string("?") : text(types[0]));
     return false;
@@ -457,18 +497,94 @@ bool AutoPlayer::getGold() {
 }
 
 bool AutoPlayer::orderWorkers() {
+    // The worker offers as the headquarters' page lists them: one order at
+    // a time, within the money and the room the town has for workers.
     if (m_headquarters->getOrderTimeLeft() >= 0)
         return false;
+    const int room = m_headquarters->getWorkersLimit() - m_headquarters->getWorkersCount();
     const GWorkerOffer* cheapest = nullptr;
     for (const auto& offer : m_rules->getWorkerOffers())
-        if (!cheapest || offer->Price < cheapest->Price)
+        if (offer->Count <= room && resource("Money") >= workerPrice(offer->Price, m_rules) &&
+            (!cheapest || offer->Price < cheapest->Price))
             cheapest = offer.get();
     if (cheapest && ::orderWorkers(*m_headquarters, cheapest)) {
         note("orders " + std::to_string(cheapest->Count) + " workers");
+        ++m_hires;
         return true;
     }
     m_wait = "workers cannot be ordered";
     return false;
+}
+
+bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount) {
+    for (GBuildingNode* station : m_level->getPlaces()) {
+        const CArray<BaseNode*>& standing = station->getStandingTrains();
+        if (!station->isReachable() || standing.empty())
+            continue;
+        BaseNode* train = standing[0];
+        if (m_level->getTrainState(train) != GTrainNode::StateStanding || !m_level->trainHasOffers(train, sale))
+            continue;
+        // The page lists a side's offers in order; a train traded with
+        // already is on its way out.
+        int chosen = -1;
+        IGameLevel::TrainOffer best;
+        IGameLevel::TrainOffer offer;
+        bool used = false;
+        for (int index = 0; m_level->getTrainOffer(train, index, offer); ++index) {
+            used = used || offer.used;
+            if (offer.sale != sale || offer.resource != wanted)
+                continue;
+            const bool affordable =
+                sale ? m_headquarters->hasResource(offer.resource, offer.amount) : resource("Money") >= offer.price;
+            if (!affordable)
+                continue;
+            // Buying: the cheapest offer that brings enough, else the most
+            // goods. Selling: the best price.
+            bool better = chosen < 0;
+            if (!better && sale)
+                better = offer.price > best.price;
+            else if (!better) {
+                const bool enough = offer.amount >= amount;
+                const bool bestEnough = best.amount >= amount;
+                better = enough != bestEnough ? enough : enough ? offer.price < best.price : offer.amount > best.amount;
+            }
+            if (better) {
+                chosen = index;
+                best = offer;
+            }
+        }
+        if (used || chosen < 0)
+            continue;
+        const bool traded = sale ? sellResource(*m_headquarters, best.resource, best.amount, best.price)
+                                 : buyResource(*m_headquarters, best.resource, best.amount, best.price);
+        if (!traded)
+            continue;
+        m_level->setTrainOfferUsed(train, chosen);
+        m_level->recalculate();
+        station->sendTrainsAway();
+        ++m_trades;
+        note(std::string(sale ? "sells " : "buys ") + std::to_string(best.amount) + " " + text(wanted) + " for " +
+             std::to_string(best.price) + " at " + text(station->getName()));
+        return true;
+    }
+    return false;
+}
+
+void AutoPlayer::sellSurplus() {
+    if (m_wait.rfind("Money", 0) != 0)
+        return;
+    // What the group under way asks for is kept.
+    const int index = m_level->getGroupIndex();
+    bool keepGold = false;
+    if (index >= 0 && uint32_t(index) < m_rules->getGroupCount()) {
+        const ObjectivesGroup* group = m_rules->getGroup(uint32_t(index));
+        for (uint32_t i = 0; i < group->size(); ++i)
+            if (dynamic_cast<const GObjectiveGold*>(group->get(i)))
+                keepGold = true;
+    }
+    if (!keepGold && resource("Gold") > 0 && tradeWithTrain(true, name("Gold"), 0))
+        return;
+    (void)tradeWithTrain(true, name("Materials"), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -479,8 +595,8 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
         return false;
     if (!type->RequiredServeAreas.empty() && provideServices(place, type))
         return true;
-    const bool started = levelUp ? startLevelUp(*m_headquarters, place, type)
-                                 : startBuild(*m_headquarters, place, type);
+    const bool started =
+        levelUp ? startLevelUp(*m_headquarters, place, type) : startBuild(*m_headquarters, place, type);
     if (started) {
         note(std::string(levelUp ? "levels up " : "builds ") + text(type->Name) + " on " + text(place->getName()));
         m_pending[place] = type->Name;
@@ -535,24 +651,8 @@ bool AutoPlayer::getResource(CName resource, int amount) {
         }
     }
     // From a train standing at a station of ours.
-    if (const RRStationItems* items = m_objects->getStationItems()) {
-        const CArray<GRRStationItem>& offers =
-            items->getList(resource == name("Gold") ? RRStationItems::Gold : RRStationItems::Materials);
-        for (GBuildingNode* place : m_level->getPlaces()) {
-            if (place->getStandingTrains().empty())
-                continue;
-            for (uint32_t i = 0; i < offers.size(); ++i) {
-                const GRRStationItem& item = offers[i];
-                if (item.resource != resource || (item.amount < amount && i + 1 < offers.size()))
-                    continue;
-                if (buyResource(*m_headquarters, item.resource, item.amount, item.moneyMaximum)) {
-                    note("buys " + std::to_string(item.amount) + " " + text(resource) + " at " +
-                         text(place->getName()));
-                    return true;
-                }
-            }
-        }
-    }
+    if (tradeWithTrain(false, resource, amount))
+        return true;
     // A producer of our own.
     if (!haveProducer) {
         CArray<CName> producers;
@@ -777,8 +877,8 @@ bool AutoPlayer::isPending(const CArray<CName>& types) const {
     return false;
 }
 
-bool AutoPlayer::covers(const GBuildingNode* provider, const GBuildingConfig* providerType,
-                        const GBuildingNode* place, CName area) const {
+bool AutoPlayer::covers(const GBuildingNode* provider, const GBuildingConfig* providerType, const GBuildingNode* place,
+                        CName area) const {
     CArray<ServeArea> areas;
     for (const ServeArea& serve : providerType->ServeAreas)
         if (serve.Name == area)

@@ -39,9 +39,24 @@ struct AutoPlayResult {
     // Money letters collected and what they paid.
     int letters = 0;
     int letterMoney = 0;
+    // Trades made with trains and worker offers taken.
+    int trades = 0;
+    int hires = 0;
     // What kept the level from finishing, for the report.
     std::string stuck;
+    // Play stopped once the top rank was out of reach (see
+    // setStopBelowTop); rank is then 0.
+    bool topLost = false;
 };
+
+// How the player plays. The full player looks at the level four times a
+// second and plans: it saves for what the objective under way needs, climbs
+// a building line step by step, builds a producer before it produces and
+// pulls down what is in the way. The casual player looks only every few
+// seconds and takes what is at hand: it spends as money comes instead of
+// saving for what the objective under way needs, and pulls nothing down to
+// make room.
+enum class AutoPlayStyle { Full, Casual };
 
 // Plays a started level the way a patient player would: it starts each
 // objective group's clock, collects letters, clears the piles by the road,
@@ -59,17 +74,24 @@ public:
 
     // One line per decision (for --verbose).
     void setTrace(bool on) { m_trace = on; }
+    void setStyle(AutoPlayStyle style) { m_style = style; }
+    // Stops the play as soon as so many groups have run out of time that
+    // the top rank is lost: all a player who only asks for the rank needs.
+    void setStopBelowTop(bool on) { m_stopBelowTop = on; }
 
 private:
     // A wish for a resource amount of the level.
     enum class Metric { Income, Guests, Happiness };
 
     void think();
+    // Notes the group under way and, when groups have ended since the last
+    // look, the time each took (a group met as it began took none).
+    void trackGroups(bool stepped);
+    [[nodiscard]] bool casual() const { return m_style == AutoPlayStyle::Casual; }
     void startGroupClock();
     void collectLetters();
     void clearLocations();
     void repairBuildings();
-    void tradeAtStation();
     bool pursue(const GObjective* objective);
     // Gets one more building of one of `types` (on one of `placeNames` when
     // not empty): builds it, or levels up a building whose line leads there.
@@ -77,6 +99,14 @@ private:
     bool improve(Metric metric);
     bool getGold();
     bool orderWorkers();
+    // Takes one offer of a train standing at a station of ours, as the
+    // station page lists it: a purchase of `resource` (at least `amount`
+    // where an offer brings that much) or a sale of it. One trade a train:
+    // the train leaves after it.
+    bool tradeWithTrain(bool sale, CName resource, int amount);
+    // Sells gold or materials the group under way does not ask for while
+    // it waits for money.
+    void sellSurplus();
     // Tries to start the build or level-up of `type` on `place`; when the
     // headquarters lacks something, works at getting it. True when
     // something was started.
@@ -140,5 +170,14 @@ private:
     int m_workforce = 0;
     int m_letters = 0;
     int m_letterMoney = 0;
+    int m_trades = 0;
+    int m_hires = 0;
+    // The groups' times as they end (ms), the group last seen and its
+    // elapsed time then.
+    std::vector<int> m_groupElapsed;
+    int m_lastIndex = -1;
+    int m_lastElapsed = 0;
+    AutoPlayStyle m_style = AutoPlayStyle::Full;
+    bool m_stopBelowTop = false;
     bool m_trace = false;
 };

@@ -37,6 +37,9 @@ import sys
 sys.path.insert(0, os.path.join("tools", "assets"))
 import levels as level_sources  # noqa: E402
 
+sys.path.insert(0, os.path.join("tools", "autoplay"))
+import report as autoplay_report  # noqa: E402
+
 SOURCES = os.path.join("tools", "assets", "levels")
 FIRST, LAST = 4, 48
 # The share of a group's time the slowest seed must leave, at the first
@@ -70,25 +73,14 @@ def levels_of(words):
 
 
 def play(player, level, seed):
-    """The player's report line for one level and seed, as a dict."""
+    """The full player's report line for one level and seed, as a dict."""
     folder = f"assets/levels/level{level}"
-    run = subprocess.run([player, "--no-header", "--seed", str(seed), folder], capture_output=True, text=True)
+    run = subprocess.run([player, "--no-header", "--no-casual", "--seed", str(seed), folder],
+                         capture_output=True, text=True)
     for line in run.stdout.splitlines():
-        words = line.split()
-        if words and words[0] == folder:
-            if len(words) < 8:
-                return {"finished": False, "used": [], "stuck": "unread"}
-
-            def numbers(word):
-                return [] if word == "-" else [int(x) for x in word.split("/")]
-
-            return {
-                "finished": words[1] == "finished",
-                "rank": int(words[2]),
-                "left": numbers(words[6]),
-                "used": numbers(words[7]),
-                "stuck": " ".join(words[8:]),
-            }
+        row = autoplay_report.parse(line)
+        if row and row["folder"] == folder:
+            return row
     return {"finished": False, "used": [], "stuck": f"no report (code {run.returncode})"}
 
 

@@ -33,6 +33,7 @@
 #include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/config/ObjectivesGroup.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/RandomEvents.h"
 #include "game/nodes/GPolygonNode.h"
@@ -210,6 +211,9 @@ const std::string kBuildings = R"(<ObjectsConfiguration>
   <Building><Type Value="OnRoad"/><Name Value="OnRoadMaterials"/><Level Value="0"/></Building>
   <Building><Type Value="OnRoad"/><Name Value="Rock"/><Level Value="0"/></Building>
   <Building><Type Value="Service"/><Name Value="RailRoadStation1"/><Level Value="1"/></Building>
+  <Building><Type Value="Apartment"/><Name Value="Cottage"/><Level Value="1"/><GuestsCount Value="8"/></Building>
+  <Building><Type Value="Commercial"/><Name Value="Inn"/><Level Value="1"/><ServeName Value="Inn"/>
+    <ServeArea Name="Inn" Color="Green" ServeIncome="40"><Area Value="1,0"/></ServeArea></Building>
 </ObjectsConfiguration>)";
 
 // Three groups of Money objectives: 100, 200 and 300.
@@ -1220,6 +1224,43 @@ TEST_F(GGameLevelSceneTest, WorkDoneIsWrittenInTheHistoryOfTheGroup) {
     }
     // The messages go on to the play screen: none is consumed.
     EXPECT_FALSE(scene->handleEvent(unknown.get()));
+}
+
+TEST_F(GGameLevelSceneTest, ServedGuestsAreTheGuestsOfTheBuildingsServed) {
+    // An inn beside a cottage of 8 guests: a goal for an inn serving so
+    // many guests counts the cottage's guests, not the inn's own (none).
+    const std::string places = node("ControlNode", "Buildings", {},
+                                    node("GBuildingNode", "Inn", box(300, 200, 50, 50) + templated("Inn")) +
+                                        node("GBuildingNode", "Home", box(400, 200, 50, 50) + templated("Cottage")) +
+                                        node("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")));
+    const struct {
+        const char* what;
+        int minimum;
+        bool homeReachable;
+        bool complete;
+    } cases[] = {
+        {"the cottage's guests reach the minimum", 5, true, true},
+        {"exactly the minimum", 8, true, true},
+        {"fewer guests than asked for", 9, true, false},
+        {"a cottage cut off is not served", 5, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load(level(places)));
+        start("<Level><Objectives><ObjectivesGroup Time=\"100\"><Objective Type=\"HaveTypedBuildingsCount\" "
+              "Value=\"1\" BuildingTypes=\"Inn\" MinServedGuests=\"" +
+              std::to_string(c.minimum) + "\"/></ObjectivesGroup></Objectives></Level>");
+        for (const char* name : {"Inn", "Home", "HQ"}) {
+            find(name)->setReachable(true);
+            find(name)->setRequiredServices(true);
+        }
+        find("Home")->setReachable(c.homeReachable);
+        scene->recalculate();
+        ASSERT_EQ(find("Inn")->getServedGuestsCount(find("Inn")->getType()), c.homeReachable ? 8 : 0);
+        const GObjective* objective = rulesRecord->getGroup(0)->get(0);
+        ASSERT_NE(objective, nullptr);
+        EXPECT_EQ(objective->isComplete(scene->getObjectiveLevel()), c.complete);
+    }
 }
 
 // The fixture level made by the level tools, read through the content

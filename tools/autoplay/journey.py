@@ -1,0 +1,166 @@
+#!/usr/bin/python3
+"""Writes tools/autoplay/JOURNEY.md: the 48 levels in a table, each with its
+town, its setting, what it brings that no level before it had, and how the
+full and the casual automatic player did on it (the lowest rank over the
+seeds played and the least time left).
+
+    tools/autoplay/journey.py --report FILE [--out tools/autoplay/JOURNEY.md]
+
+FILE is the report scripts/autoplay.sh prints; run from the source folder.
+"""
+
+import argparse
+import collections
+import os
+import re
+import sys
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import report as autoplay_report  # noqa: E402
+
+LEVELS = 48
+SEASONS = {"1": "spring", "2": "summer", "3": "autumn", "4": "winter"}
+# The first objectives group's tutorial and the level's own are told apart
+# from the hints of the stage.
+STANDARD = {"HaveTypedBuildingsCount", "Money", "Income", "GuestsCount", "Happiness"}
+
+
+def dictionary(path):
+    root = ET.parse(path).getroot()
+    return {s.get("n"): (s.text or "") for s in root.iter("s")}
+
+
+def buildings():
+    root = ET.parse("assets/levels/common/BuildingsConfiguration.xml").getroot()
+    out = {}
+    for b in root.iter("Building"):
+        name = b.find("Name").get("Value")
+        kind = b.find("Type").get("Value")
+        allowed = b.find("AllowedFromLevel")
+        if kind in ("BuildingPlace", "MajorOffice", "OnRoad"):
+            continue
+        out[name] = int(allowed.get("Value")) if allowed is not None else 1
+    return out
+
+
+def value(root, tag, default=""):
+    node = root.find(tag)
+    return node.get("Value") if node is not None else default
+
+
+def features(number, kinds):
+    """What level `number` uses, as short phrases."""
+    folder = f"assets/levels/level{number}"
+    root = ET.parse(os.path.join(folder, "LevelConfiguration.xml")).getroot()
+    out = set()
+    forbidden = set(filter(None, value(root, "ForbiddenBuildings").split(";")))
+    for name, first in kinds.items():
+        if first <= number and name not in forbidden:
+            out.add(name)
+    if value(root, "IsClockOn", "true") == "false":
+        out.add("no clock")
+    if value(root, "IsRatingOn", "true") == "false":
+        out.add("no rating")
+    if value(root, "DayLength", "60") != "60":
+        out.add("day length")
+    if value(root, "InitHappiness", "0") != "0":
+        out.add("starting happiness")
+    # Modifiers the level's tutorials ask for (the buildings' own come with
+    # the buildings).
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".xml") and name != "LevelConfiguration.xml":
+            for action in ET.parse(os.path.join(folder, name)).getroot().iter():
+                if action.get("Type") == "LevelModifierRequest":
+                    out.add("modifier " + (action.get("Modifier") or "?"))
+    for group in root.iter("ObjectivesGroup"):
+        if group.get("Tutorial"):
+            out.add("stage tutorial")
+        for objective in group.iter("Objective"):
+            kind = objective.get("Type")
+            if kind not in STANDARD:
+                out.add(kind if not objective.get("Action") else f"{kind} {objective.get('Action')}")
+            for attribute in ("PlaceNames", "MinIncomeBonus", "MinServedGuests", "MustOwn", "Exception"):
+                if objective.get(attribute):
+                    out.add(f"{kind} {attribute}")
+    for event in root.iter("Event"):
+        out.add(event.get("Type"))
+        if event.get("LastTimeRange"):
+            out.add("LastTimeRange")
+    scene = open(os.path.join(folder, "Level.mscn"), encoding="utf-8", errors="replace").read()
+    for template in ("OnRoadMaterials", "RailRoadStation1"):
+        if template in scene:
+            out.add(template)
+    if "Tutorial" in scene and "GOnRoadLocationNode" in scene and re.search(r"FirstTutorialFileName", scene):
+        out.add("guide's place by the road")
+    return out
+
+
+def town(texts, number):
+    """The town a level's description names first ("Lark Meadow. Spring on
+    the line: ..."); the first levels tell of Brindlemoor itself."""
+    first = texts.get(f"Level{number}_Desc", "").split(".")[0].strip()
+    return first if first and len(first.split()) <= 3 else "Brindlemoor"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--report", required=True)
+    parser.add_argument("--out", default=os.path.join("tools", "autoplay", "JOURNEY.md"))
+    args = parser.parse_args()
+
+    rows = collections.defaultdict(list)
+    with open(args.report, encoding="utf-8") as report:
+        for line in report:
+            row = autoplay_report.parse(line)
+            if row:
+                rows[row["folder"]].append(row)
+    texts = dictionary("assets_en/strings/Dictionary.xml")
+    kinds = buildings()
+    seen = set()
+    lines = [
+        "# The journey",
+        "",
+        "Made by `tools/autoplay/journey.py` from a report of `scripts/autoplay.sh`; do not edit by hand.",
+        "Ranks: 2 top, 1 finished, 0 not finished; the lowest over the seeds, with the least time left",
+        "(seconds of the groups' clocks not used). The casual player, who looks at the town only every five",
+        "seconds and does not plan ahead, is stopped once it has lost the top rank (\"below 2\").",
+        "",
+    ]
+    seeds = sorted({r["seed"] for plays in rows.values() for r in plays})
+    lines.append(f"Seeds: {', '.join(str(s) for s in seeds) or '-'}.")
+    lines.append("")
+    lines.append("| level | town | setting | introduces | full rank | full left | casual rank | casual left |")
+    lines.append("|---:|---|---|---|:---:|---:|:---:|---:|")
+    casual_top = {"early": [0, 0], "late": [0, 0]}
+    for number in range(1, LEVELS + 1):
+        source = open(f"tools/assets/levels/level{number}.txt", encoding="utf-8").read()
+        setting = re.search(r"^setting\s*=\s*(\d)", source, re.M)
+        used = features(number, kinds)
+        new = sorted(used - seen)
+        seen |= used
+        plays = rows.get(f"assets/levels/level{number}", [])
+        if plays:
+            full_rank = min(p["rank"] for p in plays)
+            full_left = min(p.get("time_left", 0) for p in plays)
+            casual = [p for p in plays if p.get("casual_rank") is not None]
+            top = casual and all(p["casual_rank"] == 2 for p in casual)
+            casual_rank = ("2" if top else "below 2") if casual else "-"
+            casual_left = str(min(p["casual_left"] for p in casual)) if top else "-"
+            part = "early" if number <= 8 else "late"
+            casual_top[part][0] += 1 if casual and casual_rank == "2" else 0
+            casual_top[part][1] += 1
+            full = (str(full_rank), str(full_left))
+        else:
+            full, casual_rank, casual_left = ("-", "-"), "-", "-"
+        lines.append(f"| {number} | {town(texts, number)} | {SEASONS.get(setting.group(1) if setting else '', '-')} | "
+                     f"{', '.join(new) or '-'} | {full[0]} | {full[1]} | {casual_rank} | {casual_left} |")
+    lines.append("")
+    lines.append(f"The casual player keeps the top rank on {casual_top['early'][0]} of levels 1-8 "
+                 f"and on {casual_top['late'][0]} of the {casual_top['late'][1]} levels from 9 on.")
+    with open(args.out, "w", encoding="utf-8") as out:
+        out.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()
