@@ -507,5 +507,3 @@ void updateIncomeClock(BaseNode* clock, float fraction) {
     }
     clock->getChildren()[2]->setRotation(CVector3d(0.0f, 0.0f, float(angle)));
 }
-
-// -- added for tasks44
