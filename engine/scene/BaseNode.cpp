@@ -27,6 +27,7 @@
 #include "engine/scene/CPropertyTable.h"
 #include "engine/scene/CSceneFileReader.h"
 #include "engine/scene/CSceneFileWriter.h"
+#include "engine/scene/ClippedDrawing.h"
 #include "engine/scene/NodeLayoutBits.h"
 #include "engine/scene/PropertyValues.h"
 #include "engine/video/CQuadBatch.h"
@@ -808,18 +809,24 @@ void BaseNode::render(IGraphicsDriver* driver, const CRect* clip) {
 }
 
 void BaseNode::renderClippedGroup(IGraphicsDriver* driver, CArray<CRenderItem>& list, const CRect* outerClip) const {
+    renderClippedItems(driver, list, outerClip, m_absoluteTransformation, CRect(0.0f, 0.0f, m_bounds.x, m_bounds.y),
+                       m_sceneManager && m_sceneManager->isDepthSortingEnabled());
+}
+
+void renderClippedItems(IGraphicsDriver* driver, CArray<CRenderItem>& list, const CRect* outerClip,
+                        const CMat4& space, const CRect& box, bool sort) {
     if (!driver)
         return;
-    if (m_sceneManager && m_sceneManager->isDepthSortingEnabled())
+    if (sort)
         sortRenderList(list);
     if (list.empty())
         return;
-    // The screen box around the four corners of the bounds, so that a
+    // The screen box around the four corners of the box, so that a
     // mirrored or turned group still clips to where it is.
     CVector3d corners[4] = {
-        {0.0f, 0.0f, 0.0f}, {m_bounds.x, 0.0f, 0.0f}, {m_bounds.x, m_bounds.y, 0.0f}, {0.0f, m_bounds.y, 0.0f}};
+        {box.left, box.top, 0.0f}, {box.right, box.top, 0.0f}, {box.right, box.bottom, 0.0f}, {box.left, box.bottom, 0.0f}};
     for (CVector3d& corner : corners)
-        m_absoluteTransformation.transformPoint(corner);
+        space.transformPoint(corner);
     CRect clip(corners[0].x, corners[0].y, corners[0].x, corners[0].y);
     for (const CVector3d& corner : corners) {
         clip.left = std::min(clip.left, corner.x);

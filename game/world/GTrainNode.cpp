@@ -2,8 +2,10 @@
 
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CRandom.h"
+#include "engine/core/CRect.h"
 #include "engine/core/CStringW.h"
 #include "engine/core/CUpdateScheduler.h"
+#include "engine/scene/ClippedDrawing.h"
 #include "game/config/GResources.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/IGameLevel.h"
@@ -114,6 +116,45 @@ void GTrainNode::applyRunState(const char* left, const char* right) {
     applyStateRecursive(CName(getDirection() < 0 ? left : right), nullptr);
 }
 
+float GTrainNode::outsideLeft() const {
+    return std::min(m_strip->getPosition().x, 0.0f) - getBounds().x;
+}
+
+float GTrainNode::outsideRight() const {
+    const IGameLevel* level = getLevelScene();
+    const float rightEnd = m_strip->getPosition().x + m_strip->getBounds().x;
+    return std::max(rightEnd, level ? level->getLevelWidth() : rightEnd);
+}
+
+bool GTrainNode::isCutToLevel() const {
+    const IGameLevel* level = getLevelScene();
+    return level && getParent() && level->getLevelWidth() > 0.0f;
+}
+
+void GTrainNode::registerForRendering(CArray<CRenderItem>& list) {
+    if (!isVisible())
+        return;
+    refreshDirtyTransformAndColor();
+    // Outside a level nothing cuts the train.
+    if (!isCutToLevel())
+        registerChildren(getChildren(), list);
+    else if (!getChildren().empty())
+        list.push_back(CRenderItem{this, 0, getDepth()});
+}
+
+void GTrainNode::render(IGraphicsDriver* driver, const CRect* clip) {
+    if (!isCutToLevel())
+        return;
+    CArray<CRenderItem> list;
+    registerChildren(getChildren(), list);
+    // Only the width matters: the picture's full height is open.
+    constexpr float kOpenHeight = 10000.0f;
+    const BaseNode* manager = getSceneManager<BaseNode>();
+    renderClippedItems(driver, list, clip, getParent()->getAbsoluteTransformation(),
+                       CRect(0.0f, -kOpenHeight, getLevelScene()->getLevelWidth(), kOpenHeight),
+                       manager && manager->isDepthSortingEnabled());
+}
+
 void GTrainNode::assignToStation(GBuildingNode* station) {
     if (!station || !station->getStandingTrains().empty() || !station->getAssignedTrains().empty() ||
         m_state != StateIdle || !station->getRailRoad())
@@ -122,7 +163,8 @@ void GTrainNode::assignToStation(GBuildingNode* station) {
     m_strip = strip;
     m_station = station;
     const float rightEnd = strip->getPosition().x + strip->getBounds().x;
-    m_startPoint = CVector2d(strip->getPosition().x, strip->getPosition().y);
+    // It comes in from beyond the picture and waits there for a free track.
+    m_startPoint = CVector2d(outsideLeft(), strip->getPosition().y);
     // It stands on its own rails, centred on the station and kept whole on
     // the strip, whichever row of the town the station's place lies in.
     const float width = getBounds().x;
@@ -130,9 +172,9 @@ void GTrainNode::assignToStation(GBuildingNode* station) {
     const float last = std::max(strip->getPosition().x, rightEnd - width);
     m_endPoint = CVector2d(std::clamp(centred, strip->getPosition().x, last), strip->getPosition().y);
     if (strip->getEntrySide() == GRailRoadNode::EntryRight)
-        m_startPoint.x = rightEnd;
+        m_startPoint.x = outsideRight();
     else if (strip->getEntrySide() == GRailRoadNode::EntryEither && !station->getTrainSide())
-        m_startPoint.x = rightEnd;
+        m_startPoint.x = outsideRight();
     setPosition(CVector3d(m_startPoint.x, m_startPoint.y, 0.0f));
     setVisible(true);
     strip->addTrain(this);
@@ -150,12 +192,11 @@ void GTrainNode::leave() {
     if (m_state == StateWaitingToEnter || m_state == StateComingIn)
         m_station = nullptr;
     m_startPoint = CVector2d(getPosition().x, getPosition().y);
-    m_endPoint = CVector2d(m_strip->getPosition().x, m_strip->getPosition().y);
-    const float rightEnd = m_strip->getPosition().x + m_strip->getBounds().x;
+    m_endPoint = CVector2d(outsideLeft(), m_strip->getPosition().y);
     if (m_strip->getEntrySide() == GRailRoadNode::EntryRight)
-        m_endPoint.x = rightEnd;
+        m_endPoint.x = outsideRight();
     else if (m_strip->getEntrySide() == GRailRoadNode::EntryEither && randomInRange(0, 1) == 1)
-        m_endPoint.x = rightEnd;
+        m_endPoint.x = outsideRight();
     m_onStrip = true;
     m_travelled = 0.0f;
     m_state = StateWaitingToLeave;
@@ -244,8 +285,10 @@ void GTrainNode::run(uint32_t elapsed) {
             m_state = StateStanding;
             arrive();
         } else {
+            // Gone beyond the picture: it waits unseen for its next call.
             m_state = StateIdle;
             finished = true;
+            setVisible(false);
         }
     }
     CVector2d direction = way;

@@ -75,6 +75,10 @@ public:
     void setLevelScene(IGameLevel* level) override;
     // Tints, waits, stands and runs; always stays scheduled.
     [[nodiscard]] bool update(uint32_t elapsed) override;
+    // The train draws as one group cut to the level's picture, so that a
+    // train coming in or leaving never shows beside it.
+    void registerForRendering(CArray<CRenderItem>& list) override;
+    void render(IGraphicsDriver* driver, const CRect* clip) override;
 
     // Takes a reference to `config`; null is ignored.
     void setTrainConfig(GTrainConfig* config) override;
@@ -86,8 +90,8 @@ public:
     // null or busy station, a station without a strip, or a train that is
     // not idle.
     void assignToStation(GBuildingNode* station) override;
-    // Starts the departure. A train still on its way in leaves without
-    // telling its station.
+    // Starts the departure, out beyond the level's picture. A train still on
+    // its way in leaves without telling its station.
     void leave() override;
     // Remakes the trade offers from the station item lists and the
     // headquarters' stock; without both, the old offers stay.
@@ -131,6 +135,11 @@ protected:
 
 private:
     void applyRunState(const char* left, const char* right);
+    // Where a run starts or ends beyond the picture on the strip's left or
+    // right: the train wholly outside both the strip and the level.
+    [[nodiscard]] float outsideLeft() const;
+    [[nodiscard]] float outsideRight() const;
+    [[nodiscard]] bool isCutToLevel() const;
     void run(uint32_t elapsed);
     void arrive();
     void updateTint();

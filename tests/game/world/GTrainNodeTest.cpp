@@ -157,10 +157,37 @@ TEST(GTrainNode, ATrainRollsInStandsWithItsOffersAndRollsOut) {
     EXPECT_FLOAT_EQ(train->getPosition().x, 1000.0f);
     EXPECT_FALSE(train->isOnStrip());
     EXPECT_TRUE(fixture.strip->getTrains().empty()) << "an idle train is off its strip";
-    EXPECT_TRUE(train->isVisible());
+    EXPECT_FALSE(train->isVisible()) << "gone beyond the picture, it waits unseen";
 
     train->assignToStation(fixture.station.get());
     EXPECT_EQ(fixture.strip->getTrains().size(), 1u) << "sent again, listed once";
+    EXPECT_TRUE(train->isVisible());
+}
+
+TEST(GTrainNode, ATrainComesInFromBeyondThePictureAndWaitsThereForAFreeTrack) {
+    // A strip from the level's left edge, and one that starts inside it: the
+    // train (100 long) starts wholly left of both the strip and the picture.
+    const struct {
+        float stripX, startX;
+    } cases[] = {{0.0f, -100.0f}, {50.0f, -100.0f}, {-300.0f, -400.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stripX);
+        TrainLevel fixture(GRailRoadNode::EntryLeft, c.stripX, 1000.0f);
+        CRefHandle<GBuildingNode> farStation(new GBuildingNode(CObjectName(), nullptr, nullptr));
+        farStation->setPosition({700.0f, 200.0f, 0.0f});
+        farStation->setBounds({100.0f, 100.0f, 0.0f});
+        farStation->setRailRoad(fixture.strip.get());
+        auto first = fixture.train();
+        auto second = fixture.train();
+        first->assignToStation(fixture.station.get());
+        second->assignToStation(farStation.get());
+        EXPECT_FLOAT_EQ(first->getPosition().x, c.startX);
+        (void)first->update(30);
+        (void)second->update(30);
+        ASSERT_EQ(first->getState(), GTrainNode::StateComingIn);
+        ASSERT_EQ(second->getState(), GTrainNode::StateWaitingToEnter);
+        EXPECT_FLOAT_EQ(second->getPosition().x, c.startX) << "the waiting train stays out of view";
+    }
 }
 
 TEST(GTrainNode, ADepartureLeavesTheStripAtTheLevelsEdgeOrWhereItEnds) {
@@ -172,9 +199,13 @@ TEST(GTrainNode, ADepartureLeavesTheStripAtTheLevelsEdgeOrWhereItEnds) {
         float finalX;
     } cases[] = {
         {"off the right edge", GRailRoadNode::EntryRight, 0.0f, 1300.0f, GTrainNode::StateLeaving, 1300.0f},
-        {"off the left edge", GRailRoadNode::EntryLeft, -300.0f, 1300.0f, GTrainNode::StateLeaving, -300.0f},
-        {"ends inside on the right", GRailRoadNode::EntryRight, 0.0f, 1000.0f, GTrainNode::StateIdle, 1000.0f},
-        {"ends inside on the left", GRailRoadNode::EntryLeft, 0.0f, 1000.0f, GTrainNode::StateIdle, 0.0f},
+        {"off the left edge", GRailRoadNode::EntryLeft, -300.0f, 1300.0f, GTrainNode::StateLeaving, -400.0f},
+        {"ends at the level's edge on the right", GRailRoadNode::EntryRight, 0.0f, 1000.0f, GTrainNode::StateIdle,
+         1000.0f},
+        {"ends at the level's edge on the left", GRailRoadNode::EntryLeft, 0.0f, 1000.0f, GTrainNode::StateIdle,
+         -100.0f},
+        {"a strip short of the right edge", GRailRoadNode::EntryRight, 0.0f, 900.0f, GTrainNode::StateIdle, 1000.0f},
+        {"a strip short of the left edge", GRailRoadNode::EntryLeft, 80.0f, 920.0f, GTrainNode::StateIdle, -100.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

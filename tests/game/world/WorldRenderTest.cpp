@@ -26,6 +26,7 @@
 #include "game/world/GBuildingNode.h"
 #include "game/world/GDilizhansNode.h"
 #include "game/world/GRailRoadNode.h"
+#include "game/world/GTrainNode.h"
 #include "game/world/GWGridNode.h"
 #include "game/world/GWorkerNode.h"
 #include "game/world/GWorkerSpacing.h"
@@ -336,4 +337,37 @@ TEST_F(WorldRenderTest, WalkersAndTheStagecoachOnTheRoadsMatchTheirReference) {
     CRefHandle<CPixelImage> shot = drawByDepth(root.get(), m_driver.get());
     ASSERT_TRUE(shot);
     expectMatchesReference(shot.get(), "WalkersReference.png");
+}
+
+// A train partly beyond the right edge of a level narrower than the picture
+// (the strip of grass on a wide screen) is drawn only on the level, and one
+// wholly beyond it not at all.
+TEST_F(WorldRenderTest, ATrainIsDrawnOnlyOverTheLevelsPicture) {
+    constexpr uint32_t kBody = 0xFF3050C0u;
+    StandInLevel level;
+    level.levelWidth = 160.0f;
+    CRefHandle<BaseNode> root(new BaseNode(CObjectName(), nullptr, nullptr));
+    auto* layer = new BaseNode(CObjectName(), root.get(), nullptr);
+    layer->release();
+    auto* crossing = new GTrainNode(CObjectName(), layer, nullptr);
+    crossing->release();
+    crossing->setLevelScene(&level);
+    crossing->setPosition({140.0f, 60.0f, 0.0f});
+    (void)addBox(crossing, 100.0f, 30.0f, kBody);
+    auto* beyond = new GTrainNode(CObjectName(), layer, nullptr);
+    beyond->release();
+    beyond->setLevelScene(&level);
+    beyond->setPosition({180.0f, 130.0f, 0.0f});
+    (void)addBox(beyond, 30.0f, 20.0f, kBody);
+
+    CRefHandle<CPixelImage> shot = drawByDepth(root.get(), m_driver.get());
+    ASSERT_TRUE(shot);
+    // Sampled along the middle row of each box.
+    auto at = [&](uint32_t x, uint32_t y) { return shot->pixelAt(x, y).value; };
+    const uint32_t crossingRow = 45;
+    EXPECT_EQ(at(120, crossingRow), kBody) << "the part over the level is drawn";
+    EXPECT_EQ(at(150, crossingRow), kBody);
+    EXPECT_EQ(at(170, crossingRow), kGrass) << "nothing beside the level";
+    EXPECT_EQ(at(185, crossingRow), kGrass);
+    EXPECT_EQ(at(180, 120), kGrass) << "a train wholly beyond the level is not drawn";
 }
