@@ -22,6 +22,7 @@
 #include "engine/sound/SoundCue.h"
 #include "game/app/GBaseSceneNode.h"
 #include "game/app/GGameApplication.h"
+#include "game/app/GScreenLayout.h"
 #include "game/app/GSoundCues.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/GlobalConfig.h"
@@ -29,9 +30,39 @@
 #include "game/play/GTutorialHint.h"
 #include "game/play/GTutorialHintList.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Whether the screen `node` is on is its manager's current one; a screen
+// made outside any manager (a test's) counts as shown.
+bool isOnCurrentScreen(const BaseNode* node) {
+    SceneNode* owner = node->getOwnerScene<SceneNode>();
+    SceneManager* manager = owner ? owner->getSceneManager<SceneManager>() : nullptr;
+    return !manager || manager->getCurrentScene() == owner;
+}
+
+// The arrows stand above their screen's own nodes, so they are drawn only
+// while that screen is on top: a panel opened over it (Pause, say) covers
+// them as it covers the rest of the screen.
+class ArrowLayerNode final : public BaseNode {
+public:
+    using BaseNode::BaseNode;
+
+    void registerForRendering(CArray<CRenderItem>& list) override {
+        if (isOnCurrentScreen(this))
+            BaseNode::registerForRendering(list);
+    }
+};
+
+// `position` moved as little as keeps `window` whole on the design screen.
+CVector3d keptOnScreen(const BaseNode* window, const CVector3d& position) {
+    const CVector3d& size = window->getBounds();
+    const float x = std::clamp(position.x, 0.0f, std::max(0.0f, kDesignWidth - size.x));
+    const float y = std::clamp(position.y, 0.0f, std::max(0.0f, kDesignHeight - size.y));
+    return CVector3d(x, y, position.z);
+}
 
 CSoundCueManager* soundCues() {
     CEngine* engine = findEngineInstance();
@@ -130,7 +161,7 @@ GTutorialController::GTutorialController(BaseNode* scene, TemplateCollectionNode
     if (!scene || !templates)
         return;
     BaseNode* manager = scene->getSceneManager<BaseNode>();
-    m_arrowLayer.reset(new BaseNode(CObjectName(), scene, manager));
+    m_arrowLayer.reset(new ArrowLayerNode(CObjectName(), scene, manager));
     m_arrowLayer->setPosition(CVector3d(0.0f, 0.0f, ArrowLayerDepth));
     m_arrowTemplate = CRefHandle<BaseNode>::share(templates->findTemplate(CName("TutorialArrowNew")));
     if (BaseNode* templ = templates->findTemplate(CName("TutorialWindow"))) {
@@ -242,7 +273,7 @@ void GTutorialController::layOutWindows(const GTutorialHint& hint) {
                 applyState(window, CName(CString(hint.GertrudaState)));
             applyState(window, CName(hint.Text.empty() ? "Hide" : "Show"));
             applyState(window, hint.GertrudaAlign.empty() ? CName("Right") : CName(CString(hint.GertrudaAlign)));
-            window->setPosition(hint.Position);
+            window->setPosition(keptOnScreen(window, hint.Position));
             window->setVisible(true);
             layOutWindowText(m_window, wasVisible, hint, hint.Text, hint.TextPosition);
         }
@@ -257,7 +288,7 @@ void GTutorialController::layOutWindows(const GTutorialHint& hint) {
                 if (child->isKindOf(ControlNode::TypeId))
                     applyState(child, m_questStateName);
             applyState(window, CName(hint.TextQuest.empty() ? "Hide" : "Show"));
-            window->setPosition(hint.PositionQuest);
+            window->setPosition(keptOnScreen(window, hint.PositionQuest));
             window->setVisible(true);
             layOutWindowText(m_questWindow, wasVisible, hint, hint.TextQuest, hint.TextPositionQuest);
         }
@@ -400,14 +431,7 @@ bool GTutorialController::update(uint32_t elapsedMs) {
 }
 
 bool GTutorialController::isOnActiveScene() const {
-    if (!m_scene)
-        return true;
-    SceneNode* owner = m_scene->getOwnerScene<SceneNode>();
-    SceneManager* manager = owner ? owner->getSceneManager<SceneManager>() : nullptr;
-    // A screen made outside any manager (a test's) counts as shown.
-    if (!manager)
-        return true;
-    return manager->getCurrentScene() == owner;
+    return !m_scene || isOnCurrentScreen(m_scene);
 }
 
 bool GTutorialController::handleEvent(CEvent* event) {

@@ -593,6 +593,53 @@ TEST_F(TutorialController, ItsScreenLeftTheTutorialTakesNoneOfThePlayersInput) {
     EXPECT_EQ(tutorial->getHintIndex(), 1);
 }
 
+TEST_F(TutorialController, AWindowPlacedPartlyOffTheScreenIsMovedBackWhole) {
+    openTown();
+    GTutorialController* tutorial = run(R"(<Tutorial>
+        <Hint><Text Value="Low right"/><Position Value="900;700"/><Actions><Action Type="MouseClick"/></Actions></Hint>
+        <Hint><Text Value="High left"/><Position Value="-50;-20"/><Actions><Action Type="MouseClick"/></Actions></Hint>
+        <Hint><Text Value="Inside"/><Position Value="100;200"/><Actions><Action Type="MouseClick"/></Actions></Hint>
+        </Tutorial>)");
+    ASSERT_NE(window(), nullptr);
+    const CVector3d size = window()->getBounds();
+    ASSERT_GT(size.x, 0.0f);
+    const struct {
+        float x, y;
+    } placed[] = {{1024.0f - size.x, 768.0f - size.y}, {0.0f, 0.0f}, {100.0f, 200.0f}};
+    CRefHandle<ButtonNode> button(new ButtonNode(CObjectName(), nullptr, nullptr));
+    button->setName(CName("AnyButton"));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(tutorial->getHintIndex(), i);
+        EXPECT_FLOAT_EQ(window()->getPosition().x, placed[i].x);
+        EXPECT_FLOAT_EQ(window()->getPosition().y, placed[i].y);
+        (void)clickOn(button.get());
+        EXPECT_TRUE(tutorial->update(20));
+    }
+}
+
+TEST_F(TutorialController, TheArrowsAreDrawnOnlyWhileTheirScreenIsOnTop) {
+    openTown();
+    GTutorialController* tutorial = run(kThreeHints);
+    ASSERT_TRUE(tutorial->update(20));
+    BaseNode* arrows = tutorial->getArrowLayer();
+    ASSERT_NE(arrows, nullptr);
+    ASSERT_EQ(arrows->getChildren().size(), 5u);
+    auto drawnItems = [&] {
+        CArray<CRenderItem> list;
+        arrows->registerForRendering(list);
+        return list.size();
+    };
+    EXPECT_GT(drawnItems(), 0u) << "the town is on top";
+
+    // Another screen over the town (the pause panel, say) hides them.
+    CRefHandle<SceneNode> over = m_town->navigateToFile(CStringW(u"scenes/MainMenuScene.mscn"), true);
+    ASSERT_TRUE(over);
+    ASSERT_TRUE(runUntilTop("MainMenu"));
+    EXPECT_EQ(drawnItems(), 0u) << "covered by the screen on top";
+    EXPECT_EQ(arrows->getChildren().size(), 5u) << "the arrows stay for the hint";
+}
+
 TEST_F(TutorialController, SkipHighlightsFollowThePointerWhileEnabled) {
     // The labels are measured with their fonts, which need a real driver.
     openTown(false);
