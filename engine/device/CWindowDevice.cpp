@@ -458,6 +458,10 @@ bool CWindowDevice::switchToFullscreen(int32_t width, int32_t height, int32_t co
     mode.width = width;
     mode.height = height;
     mode.colorBits = colorBits;
+    // The window takes the mode's size first: a window left at its windowed
+    // size would show a cropped picture in the new mode.
+    if (!isExternalWindow() && m_window->isOpen() && !m_window->isFullscreen())
+        m_window->setClientSize(width, height);
     PlatformModeResult result = m_window->enterFullscreen(&mode);
     if (result != PlatformModeResult::Ok && result != PlatformModeResult::NoWindow) {
         // Any refresh rate rather than none.

@@ -277,6 +277,17 @@ TEST_F(WindowDeviceTest, FullScreenTakesTheDisplayAndGivesItBack) {
     ASSERT_TRUE(m_device->getWindow()->clientSize(&width, &height));
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 240);
+
+    // Back to full screen from the window: the window takes the display's
+    // size, whether the display switches or not.
+    params.fullScreen = true;
+    params.desktopSize = true;
+    ASSERT_TRUE(m_device->applyCreationParameters(params));
+    EXPECT_TRUE(m_device->inFullscreen());
+    const CDisplayMode& display = m_device->getDisplayModes()->desktopMode();
+    ASSERT_TRUE(m_device->getWindow()->clientSize(&width, &height));
+    EXPECT_EQ(width, display.width);
+    EXPECT_EQ(height, display.height);
 }
 
 TEST_F(WindowDeviceTest, WindowInputBecomesEngineEvents) {
