@@ -37,8 +37,10 @@ GScreenAlignment alignScreen(int32_t width, int32_t height) {
         const float s = h / kDesignHeight;
         a.position = {float(width - fittedWidth) * 0.5f, 0.0f};
         a.scale = {s, s};
-        const float outside = w * ((a.screenRatio - 1.6f) / a.screenRatio) * 0.5f;
-        const int32_t barWidth = int32_t(std::ceil(outside)) + 1;
+        // A bar covers every pixel whose centre the picture leaves out, and
+        // no more: at a ratio of 1.6 and below the scene reaches the edges.
+        const double outside = (double(width) - 1.6 * double(height)) * 0.5;
+        const int32_t barWidth = outside > 0.0 ? int32_t(std::ceil(outside - 0.5)) : 0;
         a.firstBar = {0, 0, barWidth, height};
         a.secondBar = {width - barWidth, 0, width, height};
     }

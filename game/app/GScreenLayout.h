@@ -36,7 +36,7 @@ struct GScreenAlignment {
 // window scales it to the width and centres it with bars above and below. A
 // wider one scales it to the height and centres it; its bars cover only what
 // lies outside a picture of ratio 1.6, so scenes may show decoration beyond
-// the design width (below 1.6 the bars come out 1 pixel wide or empty).
+// the design width (at 1.6 and below there are no bars).
 [[nodiscard]] GScreenAlignment alignScreen(int32_t width, int32_t height);
 
 // The stored "VideoDriver" setting as a driver type: 1 (Direct3D 8),

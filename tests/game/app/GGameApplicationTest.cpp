@@ -479,8 +479,8 @@ TEST_F(GameTest, DrawsTheScenesThenTheBlackBarsOfAWideScreenAndKeepsThemWhenMini
     ASSERT_NE(driver, nullptr);
     driver->onWindowResized(CSizeI(1920, 1080));
     game->alignGameScreen();
-    EXPECT_EQ(game->getFirstBar(), CRectI(0, 0, 97, 1080));
-    EXPECT_EQ(game->getSecondBar(), CRectI(1823, 0, 1920, 1080));
+    EXPECT_EQ(game->getFirstBar(), CRectI(0, 0, 96, 1080));
+    EXPECT_EQ(game->getSecondBar(), CRectI(1824, 0, 1920, 1080));
     EXPECT_FLOAT_EQ(game->getSceneManager()->getPosition().x, 240.0f);
     EXPECT_FLOAT_EQ(game->getSceneManager()->getScale().x, 1.40625f);
 
@@ -498,8 +498,8 @@ TEST_F(GameTest, DrawsTheScenesThenTheBlackBarsOfAWideScreenAndKeepsThemWhenMini
     ASSERT_EQ(draws.size(), 2u);
     const auto bars = driver->recordsOf(Call::FillRectGradient);
     ASSERT_EQ(bars.size(), 2u);
-    EXPECT_EQ(bars[0]->rect, CRectI(0, 0, 97, 1080));
-    EXPECT_EQ(bars[1]->rect, CRectI(1823, 0, 1920, 1080));
+    EXPECT_EQ(bars[0]->rect, CRectI(0, 0, 96, 1080));
+    EXPECT_EQ(bars[1]->rect, CRectI(1824, 0, 1920, 1080));
     EXPECT_EQ(bars[0]->colors[0], CColor(0xFF000000u));
     EXPECT_LT(draws[1] - &driver->records()[0], bars[0] - &driver->records()[0]);
     EXPECT_EQ(game->getFramesDrawn(), 1u);
@@ -508,8 +508,8 @@ TEST_F(GameTest, DrawsTheScenesThenTheBlackBarsOfAWideScreenAndKeepsThemWhenMini
     for (const CSizeI size : {CSizeI(0, 0), CSizeI(1920, 0), CSizeI(0, 1080)}) {
         driver->onWindowResized(size);
         game->alignGameScreen();
-        EXPECT_EQ(game->getFirstBar(), CRectI(0, 0, 97, 1080));
-        EXPECT_EQ(game->getSecondBar(), CRectI(1823, 0, 1920, 1080));
+        EXPECT_EQ(game->getFirstBar(), CRectI(0, 0, 96, 1080));
+        EXPECT_EQ(game->getSecondBar(), CRectI(1824, 0, 1920, 1080));
         EXPECT_FLOAT_EQ(game->getSceneManager()->getPosition().x, 240.0f);
         EXPECT_FLOAT_EQ(game->getSceneManager()->getScale().x, 1.40625f);
     }
