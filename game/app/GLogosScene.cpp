@@ -12,6 +12,8 @@
 #include "engine/nodes/SpriteNode.h"
 #include "engine/scene/CEventSceneChangeFinished.h"
 #include "engine/scene/CEventSceneChangeStarted.h"
+#include "engine/sound/CSoundCueManager.h"
+#include "engine/sound/SoundPack.h"
 #include "engine/video/CAtlasTexture.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/GLogosConfig.h"
@@ -128,8 +130,28 @@ bool GLogosScene::onNavigationFinished(CEventSceneChangeFinished* event) {
     GBaseSceneNode::onNavigationFinished(event);
     if (!isShownBy(event))
         return false;
+    playSting();
     showNextLogo();
     return true;
+}
+
+void GLogosScene::playSting() {
+    static const CName sting("LogoSting");
+    GGameApplication* game = GGameApplication::instance();
+    CEngine* engine = findEngineInstance();
+    CSoundCueManager* cues = engine ? engine->getSoundCueManager() : nullptr;
+    CContentManager* content = game ? game->getContentManager() : nullptr;
+    if (!cues || !content || !game->getLogosConfig() || game->getLogosConfig()->getLogos().empty())
+        return;
+    // A game without the pack shows its logos in silence.
+    const CStringW packPath(u"sounds/SoundPackLogos.xml");
+    CVirtualFileSystem* files = engine->getFileSystem();
+    if (!cues->findCue(sting) && files && files->exists(packPath, true)) {
+        CRefHandle<IContent> loaded(content->load(ContentTypeSoundPack, packPath, false));
+        if (auto* pack = dynamic_cast<SoundPack*>(loaded.get()))
+            pack->registerCues(cues);
+    }
+    (void)cues->play(sting, true, 0);
 }
 
 void GLogosScene::loadDictionaryAndTitle() {

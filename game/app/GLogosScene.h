@@ -63,6 +63,9 @@ protected:
     ~GLogosScene() override = default;
 
 private:
+    // The short sting under the logos, from the logos' own sound pack
+    // (the others load later); nothing when there are no logos to show.
+    void playSting();
     void showNextLogo();
     void swapCopy();
     void skip();

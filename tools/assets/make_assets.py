@@ -250,7 +250,7 @@ def main():
                  f"{out}/fonts/{name}.mfnt"])
 
         # Sounds.
-        sounds.make_all(work, f"{out}/sounds", music.cues())
+        sounds.make_all(work, f"{out}/sounds", music.cues(), music.logo_cues())
         music.copy_to(f"{out}/sounds", kept_music.name)
         comics.make_sounds(work, f"{out}/sounds")
         # Each level's own pack: the guide's lines of its tutorials.

@@ -101,6 +101,11 @@ def chord_tones(root_name, mode):
     return [root, root + (3 if mode == "minor" and root_name in ("A", "D", "E") else 4), root + 7]
 
 
+def tune_seconds(setting, bars_repeat=4):
+    """How long a town tune's notes last: its loop ends there, on the beat."""
+    return len(PROGRESSIONS[setting][1]) * 4 * bars_repeat * 60.0 / TEMPI[setting]
+
+
 def town_tune(setting, bars_repeat=4):
     key, chords, mode = PROGRESSIONS[setting]
     lead, backing, bass = INSTRUMENTS[setting]
@@ -187,6 +192,14 @@ def cue_pieces():
                                    132), 1.6),
         # A mill's or a mine's feature starts: two strokes of the works and
         # the low horn of the shift.
+        # Under the logos: a swell of strings with a harp run up to a bright
+        # chord and the bell of the town's station clock.
+        "LogoSting": (midi([(0, 48, 100, [(0.0, 3.2, pitch(n), 70 + 8 * i) for i, n in
+                                          enumerate(("F3", "C4", "A4", "F5"))]),
+                            (1, 46, 105, [(i * 0.12, 1.6, pitch(n), 92) for i, n in
+                                          enumerate("F4 A4 C5 F5 A5 C6".split())]),
+                            (2, 14, 95, [(0.9, 2.4, pitch("F6"), 100), (0.9, 2.4, pitch("C6"), 80)])],
+                           96), 3.6),
         "FeatureFactory": (midi([(9, 0, 110, [(0, 0.2, 41, 120), (0.25, 0.15, 76, 100), (0.5, 0.2, 41, 120),
                                               (0.75, 0.15, 76, 100), (1.0, 0.4, 56, 90)]),
                                  (0, 58, 105, [(1.0, 1.0, pitch("C3"), 105), (1.0, 1.0, pitch("G3"), 95)])],
@@ -194,14 +207,14 @@ def cue_pieces():
     }
 
 
-# Music: cue -> (the notes, seconds kept); the loops end where the notes end.
+# Music: cue -> (the notes, seconds kept). A loop, or a piece the next one
+# follows, is cut on the beat where its notes end, so that the music goes on
+# without a silent gap (the synthesiser rings on for seconds after the last
+# note).
 def music_pieces():
-    pieces = {f"GameMusicSetting{s}": (town_tune(s), None) for s in range(1, 5)}
-    pieces["MenuMusic"] = (town_tune(5, 5), None)
-    pieces["MenuMusic2"] = (town_tune(6, 4), None)
-    pieces["MapMusic"] = (town_tune(1, 2), None)
-    pieces["ComicsMusic"] = (town_tune(4, 1), None)
-    return pieces
+    tunes = {f"GameMusicSetting{s}": (s, 4) for s in range(1, 5)}
+    tunes.update({"MenuMusic": (5, 5), "MenuMusic2": (6, 4), "MapMusic": (1, 2), "ComicsMusic": (4, 2)})
+    return {name: (town_tune(*tune), tune_seconds(*tune)) for name, tune in tunes.items()}
 
 
 def run(cmd):
@@ -210,28 +223,34 @@ def run(cmd):
         sys.exit(f"failed: {' '.join(cmd)}\n{result.stdout[-2000:]}")
 
 
-def play(notes, seconds, path, quality, work):
+def play(notes, seconds, path, quality, work, fade=0.2):
     mid = os.path.join(work, "piece.mid")
     raw = os.path.join(work, "piece.wav")
     shaped = os.path.join(work, "shaped.wav")
     with open(mid, "wb") as f:
         f.write(notes)
     run(["fluidsynth", "-ni", "-q", "-g", "0.8", "-r", "44100", "-F", raw, SOUNDFONT, mid])
-    effects = ["trim", "0", f"{seconds}", "fade", "0", f"{seconds}", "0.2"] if seconds else []
+    effects = ["trim", "0", f"{seconds}", "fade", "0", f"{seconds}", f"{fade}"] if seconds else []
     run(["sox", "-R", "-q", raw, "-r", "22050", shaped, *effects, "norm", "-2"])
     run(["oggenc", "-Q", "--serial", "1", "-q", quality, "--discard-comments", "-o", path, shaped])
 
 
+# The fade at the end of a piece of music: just enough to spare the loop a
+# click.
+MUSIC_FADE = 0.05
+
+
 def pieces():
-    """File name -> (notes, seconds, encoder quality)."""
-    out = {f"{name}.ogg": (notes, seconds, "2") for name, (notes, seconds) in cue_pieces().items()}
-    out.update({f"{name}.ogg": (notes, seconds, "1") for name, (notes, seconds) in music_pieces().items()})
+    """File name -> (notes, seconds, encoder quality, fade-out seconds)."""
+    out = {f"{name}.ogg": (notes, seconds, "2", 0.2) for name, (notes, seconds) in cue_pieces().items()}
+    out.update({f"{name}.ogg": (notes, seconds, "1", MUSIC_FADE)
+                for name, (notes, seconds) in music_pieces().items()})
     return out
 
 
 def source_hash(name, piece):
-    notes, seconds, quality = piece
-    return hashlib.sha256(notes + repr((name, seconds, quality, SOUNDFONT)).encode()).hexdigest()
+    notes, seconds, quality, fade = piece
+    return hashlib.sha256(notes + repr((name, seconds, quality, fade, SOUNDFONT)).encode()).hexdigest()
 
 
 def update(check=False):
@@ -246,8 +265,8 @@ def update(check=False):
     os.makedirs(CACHE, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
         for name in stale:
-            notes, seconds, quality = todo[name]
-            play(notes, seconds, os.path.join(CACHE, name), quality, work)
+            notes, seconds, quality, fade = todo[name]
+            play(notes, seconds, os.path.join(CACHE, name), quality, work, fade)
             manifest[name] = (hashes[name], cache.file_hash(os.path.join(CACHE, name)))
     cache.write_manifest(MANIFEST, manifest, todo)
     return stale
@@ -276,8 +295,15 @@ def cues():
                  "SelectMine", "SelectStation", "SelectBandstand", "SelectMajorOffice", "SelectRock", "SelectTree",
                  "SelectPile", "SelectWagon"):
         out[name] = ("Select.ogg", 2, 0.6, False)
+    out.pop("LogoSting")  # the logos screen's own pack has it
     out.pop("MenuMusic")  # the front end's sound pack lists them already
     out.pop("MenuMusic2")
     out.pop("Built")
     out.pop("Select")
     return out
+
+
+# Cue name -> (file, group, volume, loop): the logos screen's pack, read
+# before the loading screen reads the others.
+def logo_cues():
+    return {"LogoSting": ("LogoSting.ogg", 0, 0.8, False)}

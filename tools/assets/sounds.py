@@ -113,7 +113,21 @@ def encode(wav, path, quality):
         sys.exit(f"failed: {' '.join(cmd)}\n{result.stdout}")
 
 
-def make_all(work, out, extra_cues=None):
+def write_pack(path, cues):
+    """A sound pack of `cues`: (name, file or files, group, volume, loop)."""
+    lines = ['<?xml version="1.0" encoding="utf-8"?>', "<SoundPack>"]
+    for name, file, group, volume, loop in cues:
+        extra = ' Loop="true" StreamingType="1"' if loop else ""
+        lines.append(f'\t<SoundCue Name="{name}" GroupID="{group}" Vol="{volume:g}"{extra}>')
+        for one in (file,) if isinstance(file, str) else file:
+            lines.append(f'\t\t<Sound Filename="{one}" />')
+        lines.append("\t</SoundCue>")
+    lines.append("</SoundPack>")
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def make_all(work, out, extra_cues=None, logo_cues=None):
     clips = {
         "ButtonClick": (0.06, ("sine", "1500-900"), ("fade", "0", "0.06", "0.04", "vol", "0.7")),
         "ButtonOver": (0.04, ("sine", "2200"), ("fade", "0.005", "0.04", "0.03", "vol", "0.35")),
@@ -130,14 +144,8 @@ def make_all(work, out, extra_cues=None):
         setting_air(work, setting, os.path.join(out, f"GameAmbientSetting{setting}.ogg"))
     rain(work, os.path.join(out, "Rain.ogg"))
 
-    lines = ['<?xml version="1.0" encoding="utf-8"?>', "<SoundPack>"]
     cues = list(CUES) + [(name, *values) for name, values in sorted((extra_cues or {}).items())]
-    for name, file, group, volume, loop in cues:
-        extra = ' Loop="true" StreamingType="1"' if loop else ""
-        lines.append(f'\t<SoundCue Name="{name}" GroupID="{group}" Vol="{volume:g}"{extra}>')
-        for one in (file,) if isinstance(file, str) else file:
-            lines.append(f'\t\t<Sound Filename="{one}" />')
-        lines.append("\t</SoundCue>")
-    lines.append("</SoundPack>")
-    with open(os.path.join(out, "SoundPack.xml"), "w", encoding="utf-8", newline="\n") as f:
-        f.write("\n".join(lines) + "\n")
+    write_pack(os.path.join(out, "SoundPack.xml"), cues)
+    # The logos screen reads its own small pack: the others load after it.
+    write_pack(os.path.join(out, "SoundPackLogos.xml"),
+               [(name, *values) for name, values in sorted((logo_cues or {}).items())])

@@ -176,3 +176,53 @@ TEST_F(MenuMusic, PlaysAtItsLevelThroughOpenALUnclipped) {
         peak = std::max(peak, std::abs(sample));
     EXPECT_LT(peak, 1.0f) << "the mix reached full scale";
 }
+
+// The logos come with a short sting. Its file gives way to a tone of known
+// pitch: the tone is heard while the first logo is on the screen, before
+// the loading screen has read the other sounds.
+TEST_F(MenuMusic, TheLogosSoundTheirStingWhileTheFirstLogoShows) {
+    (void)m_dir.write("assets/logos/Logos.xml",
+                      readAllBytes(sceneflow::kSourceFolder / "assets/logos/Logos.xml"));
+    const fs::path pack = m_dir.path() / "assets/sounds/SoundPackLogos.xml";
+    const std::vector<uint8_t> bytes = readAllBytes(pack);
+    std::string text(bytes.begin(), bytes.end());
+    const size_t at = text.find("\"LogoSting.ogg\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at + 1, std::string("LogoSting.ogg").size(), "KnownTone.wav");
+    (void)m_dir.write("assets/sounds/SoundPackLogos.xml", text);
+    constexpr double frequency = 441;
+    std::vector<int16_t> samples(3 * 44100);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(std::lround(0.5 * 32767 * std::sin(2 * std::numbers::pi * frequency * double(i) / 44100)));
+    (void)m_dir.write("assets/sounds/KnownTone.wav", pcm16Wav(1, 44100, samples));
+
+    GGameApplication* game = startHeadless();
+    ASSERT_TRUE(game->init(CStringW()));
+    ASSERT_EQ(currentSceneName(), "LogosScene");
+    std::optional<Recording> recording = stepUntilHeard(8820, [&](const Recording& heard) {
+        return heard.frames >= 8820 && toneLevel(heard.tail, heard.rate, frequency) > 0.02;
+    });
+    ASSERT_TRUE(recording) << "nothing recorded in " << heard().string();
+    EXPECT_GT(toneLevel(recording->tail, recording->rate, frequency), 0.02) << "no sting under the logos";
+    EXPECT_EQ(currentSceneName(), "LogosScene") << "heard only after the logos";
+}
+
+// The music that loops, or that the next piece follows, sounds to its end:
+// its last half second is not silence, so no gap opens where it starts over.
+TEST(MusicFiles, EveryPieceOfMusicSoundsToItsLastHalfSecond) {
+    for (const char* name : {"MenuMusic.ogg", "MenuMusic2.ogg", "MapMusic.ogg", "ComicsMusic.ogg",
+                             "GameMusicSetting1.ogg", "GameMusicSetting2.ogg", "GameMusicSetting3.ogg",
+                             "GameMusicSetting4.ogg"}) {
+        SCOPED_TRACE(name);
+        const std::vector<int16_t> samples =
+            toSamples16(soxRaw(sceneflow::kSourceFolder / "assets/sounds" / name, 16));
+        ASSERT_GT(samples.size(), 44100u);
+        // The files are stereo at 22050 Hz: the last half second.
+        const size_t tail = 2 * 11025;
+        double sum = 0;
+        for (size_t i = samples.size() - tail; i < samples.size(); ++i)
+            sum += double(samples[i]) * double(samples[i]);
+        const double rms = std::sqrt(sum / double(tail)) / 32768.0;
+        EXPECT_GT(rms, 0.01);
+    }
+}
