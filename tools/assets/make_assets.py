@@ -270,7 +270,7 @@ def main():
     source_root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
     with open(f"{source_root}/{FIXTURE_SOURCE}", encoding="utf-8") as f:
         levels.write_level(levels.Level(f.read(), FIXTURE_SOURCE), f"{root}/{FIXTURE_LEVEL}", up="../../../../../assets/")
-    save(art.loading_background().convert("RGB"), f"{out}/scenes/Loading/Loading.png")
+    save(wideart.loading_background().convert("RGB"), f"{out}/scenes/Loading/Loading.png")
     save(art.logo_publisher(), f"{out}/logos/Publisher.png")
     save(art.logo_engine(), f"{out}/logos/Engine.png")
     save(art.logo_title(), f"{out}/logos/Title.png")

@@ -48,7 +48,8 @@ def logos_scene():
 def intro_scene():
     root = scene_root("IntroScene", "GIntroScene")
     scene = group("Scene")
-    scene.add(sprite("Bg", "Loading/Loading.png"))
+    # As wide as the menu's backdrop: no black margins in a wide window.
+    scene.add(sprite("Bg", "Loading/Loading.png", -wideart.MARGIN))
     scene.add(nine_grid("ProgressBg", IMG + "common/ProgressBg.png", 262, 680, 500, 24, 10).prop("vector3d", "Position", "262;680;1"))
     scene.add(nine_grid("Progress", IMG + "common/ProgressFill.png", 262, 680, 0, 24, 10).prop("vector3d", "Position", "262;680;2"))
     scene.add(text("LoadingText", "%Loading%", 262, 636, 500, 40, TEXT, "fff6ecd4").prop("vector3d", "Position", "262;636;1"))
@@ -257,9 +258,11 @@ def options_scene():
 
 def quit_scene():
     root = scene_root("QuitConfirmationScene", "GQuitConfirmationScene")
-    # A little larger than the screen, so no edge is left unshaded.
-    shade = Node("GRectangleNode", "Shade").prop("vector3d", "Position", vec(-2, -2)).prop(
-        "vector3d", "Bounds", vec(W + 4, H + 4))
+    # A little larger than the wide screen, so no edge is left unshaded: the
+    # menu under it runs on past both sides of the design screen.
+    margin = wideart.MARGIN + 2
+    shade = Node("GRectangleNode", "Shade").prop("vector3d", "Position", vec(-margin, -2)).prop(
+        "vector3d", "Bounds", vec(W + 2 * margin, H + 4))
     shade.prop("color", "FillColor", "a0101418").prop("color", "BorderColor", "00000000")
     root.add(shade)
     scene = Node("SceneNode", "Scene")

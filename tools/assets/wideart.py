@@ -71,3 +71,15 @@ def menu_background():
     layers = [(0.4, 430, 26, (120, 170, 110, 255), 140), (2.1, 560, 18, art.FOREST_LIGHT, 110),
               (4.0, 650, 14, art.FOREST, 90)]
     return _widened(art.menu_background(), art.SKY_TOP, art.SKY_BOTTOM, layers, ground, sides)
+
+
+def loading_background():
+    """The loading screen's evening sky and hills, carried on at both sides."""
+    ground = 520
+
+    def sides(d):
+        _tree(d, 40, ground, 28)
+        _house(d, W + MARGIN + 30, ground, 46, 54, art.BRICK)
+
+    layers = [(1.2, 470, 30, (90, 120, 90, 255), 150), (3.3, 640, 16, art.FOREST_DARK, 100)]
+    return _widened(art.loading_background(), (70, 92, 120), (220, 180, 130), layers, ground, sides)

@@ -621,21 +621,34 @@ TEST_F(FrontEndRun, AReturningPlayerOfTheWideLayoutSeesTheMenuAcrossTheWideWindo
     ASSERT_TRUE(shot);
     ASSERT_EQ(shot->width(), 1228u);
     ASSERT_EQ(shot->height(), 768u);
-    // The town reaches the window's edges: of the black bars only the one
-    // pixel the layout keeps at a ratio below 1.6 (a column's mean brightness).
-    const auto brightness = [&](uint32_t x) {
+    // The town reaches the window's edges, with no black column at either
+    // (a column's mean brightness).
+    const auto brightness = [](const CPixelImage& picture, uint32_t x) {
         uint32_t sum = 0;
-        for (uint32_t y = 0; y < shot->height(); y += 4) {
-            const CColor c = shot->pixelAt(x, y);
+        for (uint32_t y = 0; y < picture.height(); y += 4) {
+            const CColor c = picture.pixelAt(x, y);
             sum += c.red() + c.green() + c.blue();
         }
-        return sum / (shot->height() / 4) / 3;
+        return sum / (picture.height() / 4) / 3;
     };
-    for (const uint32_t x : {1u, 50u, 101u, 1126u, 1177u, 1226u})
-        EXPECT_GT(brightness(x), 24u) << "column " << x;
-    for (const uint32_t x : {0u, 1227u})
-        EXPECT_EQ(brightness(x), 0u) << "column " << x;
+    const uint32_t columns[] = {0u, 1u, 50u, 101u, 150u, 1126u, 1177u, 1226u, 1227u};
+    for (const uint32_t x : columns)
+        EXPECT_GT(brightness(*shot, x), 24u) << "column " << x;
     expectLooksLikeReference("MainMenuSceneWide");
+
+    // The quit question shades the whole window alike, the sides as the
+    // middle.
+    ASSERT_TRUE(click("QuitButton"));
+    ASSERT_TRUE(settleOn("QuitConfirmationScene"));
+    CRefHandle<CPixelImage> shaded(screenshot());
+    ASSERT_TRUE(shaded);
+    ASSERT_EQ(shaded->width(), 1228u);
+    const double middle = double(brightness(*shaded, 150)) / double(brightness(*shot, 150));
+    EXPECT_LT(middle, 0.6);
+    for (const uint32_t x : columns) {
+        const double ratio = double(brightness(*shaded, x)) / double(brightness(*shot, x));
+        EXPECT_NEAR(ratio, middle, 0.1) << "column " << x;
+    }
     EXPECT_EQ(warnings(), std::vector<std::string>());
 }
 
