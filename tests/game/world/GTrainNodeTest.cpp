@@ -101,6 +101,15 @@ struct TrainLevel {
         return node;
     }
 
+    // Another station 100 wide on the same strip, at (x, 200).
+    CRefHandle<GBuildingNode> otherStation(float x) {
+        CRefHandle<GBuildingNode> other(new GBuildingNode(CObjectName(), nullptr, nullptr));
+        other->setPosition({x, 200.0f, 0.0f});
+        other->setBounds({100.0f, 100.0f, 0.0f});
+        other->setRailRoad(strip.get());
+        return other;
+    }
+
     int messages(int id) const {
         int count = 0;
         for (const auto& message : level.receiver->messages)
@@ -173,10 +182,7 @@ TEST(GTrainNode, ATrainComesInFromBeyondThePictureAndWaitsThereForAFreeTrack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stripX);
         TrainLevel fixture(GRailRoadNode::EntryLeft, c.stripX, 1000.0f);
-        CRefHandle<GBuildingNode> farStation(new GBuildingNode(CObjectName(), nullptr, nullptr));
-        farStation->setPosition({700.0f, 200.0f, 0.0f});
-        farStation->setBounds({100.0f, 100.0f, 0.0f});
-        farStation->setRailRoad(fixture.strip.get());
+        CRefHandle<GBuildingNode> farStation = fixture.otherStation(700.0f);
         auto first = fixture.train();
         auto second = fixture.train();
         first->assignToStation(fixture.station.get());
@@ -283,10 +289,7 @@ TEST(GTrainNode, AssignmentsThatCannotBeAreRefused) {
 
 TEST(GTrainNode, TrainsOnOneStripWaitForAFreeTrackAndShowWhereTheyOverlap) {
     TrainLevel fixture;
-    CRefHandle<GBuildingNode> farStation(new GBuildingNode(CObjectName(), nullptr, nullptr));
-    farStation->setPosition({200.0f, 200.0f, 0.0f});
-    farStation->setBounds({100.0f, 100.0f, 0.0f});
-    farStation->setRailRoad(fixture.strip.get());
+    CRefHandle<GBuildingNode> farStation = fixture.otherStation(200.0f);
     auto first = fixture.train();
     auto second = fixture.train();
     first->assignToStation(fixture.station.get());
