@@ -210,12 +210,15 @@ TEST_F(MenuMusic, TheLogosSoundTheirStingWhileTheFirstLogoShows) {
 // The music that loops, or that the next piece follows, sounds to its end:
 // its last half second is not silence, so no gap opens where it starts over.
 TEST(MusicFiles, EveryPieceOfMusicSoundsToItsLastHalfSecond) {
+    // Decoded by sox from a copy: sox writes its output beside the file.
+    const TempDir dir;
     for (const char* name : {"MenuMusic.ogg", "MenuMusic2.ogg", "MapMusic.ogg", "ComicsMusic.ogg",
                              "GameMusicSetting1.ogg", "GameMusicSetting2.ogg", "GameMusicSetting3.ogg",
                              "GameMusicSetting4.ogg"}) {
         SCOPED_TRACE(name);
-        const std::vector<int16_t> samples =
-            toSamples16(soxRaw(sceneflow::kSourceFolder / "assets/sounds" / name, 16));
+        const fs::path copy =
+            dir.write(name, readAllBytes(sceneflow::kSourceFolder / "assets/sounds" / name));
+        const std::vector<int16_t> samples = toSamples16(soxRaw(copy, 16));
         ASSERT_GT(samples.size(), 44100u);
         // The files are stereo at 22050 Hz: the last half second.
         const size_t tail = 2 * 11025;
