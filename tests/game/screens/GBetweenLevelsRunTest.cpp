@@ -695,14 +695,7 @@ TEST_F(BetweenLevels, TheTownsAlongTheJourneyAsAPlayerFirstSeesThem) {
         ASSERT_TRUE(click("PlayButton"));
         EXPECT_EQ(nextIntroMode(), IntroLevel);
         // A comic may come first.
-        ASSERT_TRUE(runUntil([&] {
-            if (currentSceneName() == "ComicsScene" && isSettled()) {
-                BaseNode* next = onScreen("NextButton");
-                if (next && next->isVisible())
-                    (void)click("NextButton");
-            }
-            return currentSceneName() == "LevelObjectivesScene" && isSettled();
-        }));
+        ASSERT_TRUE(settleOnPastComics("LevelObjectivesScene"));
         ASSERT_TRUE(click("OkButton"));
         ASSERT_TRUE(settleOn("GamePlayScene", 3000));
         expectLooksLikeReference("Town" + std::to_string(number));
