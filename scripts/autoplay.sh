@@ -8,8 +8,9 @@
 #
 #   scripts/autoplay.sh [PLAYER [JOBS [SEEDS]]]     (SEEDS: "1 2 3" by default)
 #
-# With BM_JOURNEY set to a file name (tools/autoplay/JOURNEY.md), the table of
-# the journey is written there from the report (tools/autoplay/journey.py).
+# The table of the journey is made from the report (tools/autoplay/journey.py),
+# and written to the file BM_JOURNEY names (tools/autoplay/JOURNEY.md) when it
+# is set; a level with a stage already met as it begins fails the run.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,7 +57,9 @@ for level in assets/levels/level*; do
 done
 casual=$(awk '$3 == "finished" && $10 == 2 { n++ } END { print n + 0 }' "$report")
 echo "autoplay.sh: $(wc -l <"$report") plays; the casual player took the top rank in $casual of them"
-if [ -n "${BM_JOURNEY:-}" ]; then
-    python3 tools/autoplay/journey.py --report "$report" --out "$BM_JOURNEY" || status=1
-fi
+# The journey's table is made from every run (and kept where BM_JOURNEY
+# names); a stage already met as it begins fails the run.
+journey="${BM_JOURNEY:-$(mktemp)}"
+python3 tools/autoplay/journey.py --report "$report" --out "$journey" --check || status=1
+[ -n "${BM_JOURNEY:-}" ] || rm -f "$journey"
 exit "$status"

@@ -490,12 +490,26 @@ bool GGamePlayScene::onGroupCompleted(GObjectivesGroupCompletedMessage* message)
 }
 
 bool GGamePlayScene::onLevelCompleted(GGameMessage*) {
+    // The level's own tutorial has its last words read first (the first
+    // level's closes on them); the level goes on meanwhile.
+    if (m_levelTutorial) {
+        m_levelEndWaiting = true;
+        m_levelEndWaitedMs = 0;
+        // The goals show ticked while the last words are read.
+        showFinishedGoals();
+        return true;
+    }
+    completeLevel();
+    return true;
+}
+
+void GGamePlayScene::completeLevel() {
+    m_levelEndWaiting = false;
     // The level is won: no hint stays over the result screen.
     hideLevelTutorial();
     hideGroupTutorial();
     showFinishedGoals();
     finishLevel(false);
-    return true;
 }
 
 void GGamePlayScene::finishLevel(bool devExpert) {

@@ -96,6 +96,8 @@ public:
     static constexpr uint32_t PlayUpdateIntervalMs = 20;
     static constexpr int32_t LevelCompletedSceneTypeId = 2019;
     static constexpr int BuildListMaxItems = 6;
+    // The longest a won level waits for its own tutorial to end.
+    static constexpr uint32_t LevelEndTutorialWaitMs = 30000;
 
     GGamePlayScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager);
 
@@ -123,6 +125,8 @@ public:
     bool onWorkersSignDone(GWorkersTrainedMessage* message);
     bool onGroupCompleted(GObjectivesGroupCompletedMessage* message);
     bool onLevelCompleted(GGameMessage* message);
+    // The level's end itself: the hints go, the result screen comes.
+    void completeLevel();
 
     // ---- Level end and profile bookkeeping
     void finishLevel(bool devExpert);
@@ -212,6 +216,8 @@ public:
     void setTabsConfiguration(TabsConfiguration* configuration);
     [[nodiscard]] TabsConfiguration* getTabsConfiguration() const { return m_tabsConfiguration.get(); }
     [[nodiscard]] int getGroupsPassedInTime() const { return m_groupsPassedInTime; }
+    // True while the level is won but waits for its tutorial's last words.
+    [[nodiscard]] bool isLevelEndWaiting() const { return m_levelEndWaiting; }
     [[nodiscard]] ControlNode* getHoveredControl() const { return m_hoveredControl; }
     void setHoveredControl(ControlNode* control) { m_hoveredControl = control; }
     [[nodiscard]] int getHoveredStationItem() const { return m_hoveredStationItem; }
@@ -388,6 +394,9 @@ private:
     void updatePanels();
     void updateGroupChange(uint32_t elapsed);
     void updateTutorials(uint32_t elapsed);
+    // A level won while its own tutorial still talks ends once that has
+    // ended, or once LevelEndTutorialWaitMs have passed.
+    void updateLevelEnd(uint32_t elapsed);
 
 
     // The headquarters' commands; null without a headquarters in the world.
@@ -474,6 +483,8 @@ private:
     int m_questState = -1;
     BaseNode* m_questPlace = nullptr;
     int m_groupsPassedInTime = 0;
+    bool m_levelEndWaiting = false;
+    uint32_t m_levelEndWaitedMs = 0;
     bool m_timeOverPlayed = false;
     CRefHandle<SoundCue> m_questVoice;
     CRefHandle<SoundCue> m_buildingCue;

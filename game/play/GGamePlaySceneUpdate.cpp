@@ -65,6 +65,7 @@ bool GGamePlayScene::update(uint32_t elapsed) {
     }
     updateGroupChange(elapsed);
     updateTutorials(elapsed);
+    updateLevelEnd(elapsed);
 
     if (m_impendingShown && m_impendingTimer > 0) {
         m_impendingTimer -= int(elapsed);
@@ -175,6 +176,16 @@ void GGamePlayScene::updateGroupChange(uint32_t elapsed) {
     if (m_goalsNode)
         m_goalsNode->setState(CName("Appear"), nullptr, CName());
     m_upperPanel.updateGoalChecks(true);
+}
+
+void GGamePlayScene::updateLevelEnd(uint32_t elapsed) {
+    if (!m_levelEndWaiting)
+        return;
+    m_levelEndWaitedMs += elapsed;
+    // A hint that waits for something the won level no longer asks for
+    // does not hold the level for long.
+    if (!m_levelTutorial || m_levelEndWaitedMs >= LevelEndTutorialWaitMs)
+        completeLevel();
 }
 
 void GGamePlayScene::updateTutorials(uint32_t elapsed) {

@@ -4,9 +4,13 @@ town, its setting, what it brings that no level before it had, and how the
 full and the casual automatic player did on it (the lowest rank over the
 seeds played and the least time left).
 
-    tools/autoplay/journey.py --report FILE [--out tools/autoplay/JOURNEY.md]
+    tools/autoplay/journey.py --report FILE [--out tools/autoplay/JOURNEY.md] [--check]
 
 FILE is the report scripts/autoplay.sh prints; run from the source folder.
+The table also gives each level's clock (the groups' times together) and the
+share of it the full player used at most. The closing note names the levels
+the full player wins inside a third of their clock and those with a stage
+already met when it begins; with --check the latter fail the run (status 1).
 """
 
 import argparse
@@ -96,6 +100,12 @@ def features(number, kinds):
     return out
 
 
+def clock_of(number):
+    """The groups' times of level `number` together, in seconds."""
+    root = ET.parse(f"assets/levels/level{number}/LevelConfiguration.xml").getroot()
+    return sum(int(group.get("Time") or 0) for group in root.iter("ObjectivesGroup"))
+
+
 def town(texts, number):
     """The town a level's description names first ("Lark Meadow. Spring on
     the line: ..."); the first levels tell of Brindlemoor itself."""
@@ -107,6 +117,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--report", required=True)
     parser.add_argument("--out", default=os.path.join("tools", "autoplay", "JOURNEY.md"))
+    parser.add_argument("--check", action="store_true")
     args = parser.parse_args()
 
     rows = collections.defaultdict(list)
@@ -130,8 +141,10 @@ def main():
     seeds = sorted({r["seed"] for plays in rows.values() for r in plays})
     lines.append(f"Seeds: {', '.join(str(s) for s in seeds) or '-'}.")
     lines.append("")
-    lines.append("| level | town | setting | introduces | full rank | full left | casual rank | casual left |")
-    lines.append("|---:|---|---|---|:---:|---:|:---:|---:|")
+    lines.append("| level | town | setting | introduces | clock | full used | full rank | full left | casual rank |"
+                 " casual left |")
+    lines.append("|---:|---|---|---|---:|---:|:---:|---:|:---:|---:|")
+    quick, premet = [], []
     casual_top = {"early": [0, 0], "late": [0, 0]}
     for number in range(1, LEVELS + 1):
         source = open(f"tools/assets/levels/level{number}.txt", encoding="utf-8").read()
@@ -140,6 +153,16 @@ def main():
         new = sorted(used - seen)
         seen |= used
         plays = rows.get(f"assets/levels/level{number}", [])
+        clock = clock_of(number)
+        used_share = "-"
+        if plays and clock > 0:
+            most = max(sum(p["used"]) for p in plays)
+            used_share = f"{most * 100 // clock}%"
+            if any(p["finished"] and sum(p["used"]) * 3 < clock for p in plays):
+                quick.append(number)
+            # A group that took no time at all was met as it began.
+            if any(0 in p["used"] for p in plays):
+                premet.append(number)
         if plays:
             full_rank = min(p["rank"] for p in plays)
             full_left = min(p.get("time_left", 0) for p in plays)
@@ -154,13 +177,21 @@ def main():
         else:
             full, casual_rank, casual_left = ("-", "-"), "-", "-"
         lines.append(f"| {number} | {town(texts, number)} | {SEASONS.get(setting.group(1) if setting else '', '-')} | "
-                     f"{', '.join(new) or '-'} | {full[0]} | {full[1]} | {casual_rank} | {casual_left} |")
+                     f"{', '.join(new) or '-'} | {clock} | {used_share} | {full[0]} | {full[1]} | {casual_rank} | "
+                     f"{casual_left} |")
     lines.append("")
     lines.append(f"The casual player keeps the top rank on {casual_top['early'][0]} of levels 1-8 "
                  f"and on {casual_top['late'][0]} of the {casual_top['late'][1]} levels from 9 on.")
+    lines.append("Won by the full player inside a third of the clock: "
+                 f"{', '.join(map(str, quick)) or 'none'}. A stage already met as it begins: "
+                 f"{', '.join(map(str, premet)) or 'none'}.")
     with open(args.out, "w", encoding="utf-8") as out:
         out.write("\n".join(lines) + "\n")
+    if args.check and premet:
+        print(f"journey.py: a stage already met as it begins in level(s) {', '.join(map(str, premet))}")
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -183,6 +183,19 @@ protected:
 
     // Runs until the screen named `name` is on top and every scene change
     // has finished, so the screen shows as the player sees it.
+    // Runs until the screen `name` has settled, reading any comic on the way
+    // panel by panel.
+    bool settleOnPastComics(const std::string& name) {
+        return runUntil([&] {
+            if (currentSceneName() == "ComicsScene" && isSettled()) {
+                BaseNode* next = onScreen("NextButton");
+                if (next && next->isVisible())
+                    (void)click("NextButton");
+            }
+            return currentSceneName() == name && isSettled();
+        });
+    }
+
     bool settleOn(const std::string& name, uint32_t afterMs = 200) {
         const bool arrived = runUntil([&] { return currentSceneName() == name && isSettled(); });
         EXPECT_TRUE(arrived) << "waiting for " << name << ", on " << currentSceneName();

@@ -434,3 +434,69 @@ TEST_F(PlayLevelRunTables, AQuestTutorialReplacesTheOthersAndPausesTheLevelsSoun
     EXPECT_EQ(m_play->getQuestTutorial(), nullptr) << "it ends after its hint";
     EXPECT_EQ(hammer->getState(), ISoundInstance::StatePlaying);
 }
+
+// A level won while its own tutorial still talks goes on until the tutorial
+// has ended, so that its last hint is read; a hint that waits for what the
+// won level no longer asks for holds the end only so long, and a level
+// without a tutorial ends at once.
+TEST_F(PlayLevelRunTables, AWonLevelEndsOnceItsTutorialHasSaidItsLastWords) {
+    const struct {
+        const char* what;
+        const char* tutorial;
+        bool heldToTheLimit;
+    } rows[] = {
+        {"a last hint read in time",
+         R"(<Tutorial><Hint><Text Value="That is all"/><Actions><Action Type="Timed" Time="3000"/></Actions></Hint>
+            </Tutorial>)",
+         false},
+        {"a hint waiting for a press",
+         R"(<Tutorial><Hint><Text Value="Press the place"/><Actions><Action Type="BuildingPress" Places="Place9"/>
+            </Actions></Hint></Tutorial>)",
+         true},
+        {"no tutorial", nullptr, false},
+    };
+    startGame();
+    player()->setBool("ShowTutorialOn", true);
+    useTutorialTemplates();
+    int levelIndex = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Each row a level of its own, with its own files.
+        ++levelIndex;
+        ASSERT_TRUE(startWorldLevel(levelWithGroups({60}), row.tutorial, levelIndex));
+        player()->setInt("MaxUnlockedLevelIndex", -1);
+        arrive(true);
+        ASSERT_TRUE(m_play->update(20));
+        CRefHandle<SceneNode> objectives(new GLevelObjectivesScene(CObjectName(), nullptr, nullptr));
+        arrive(false, objectives.get());
+        ASSERT_TRUE(m_play->update(20));
+        ASSERT_EQ(m_play->getLevelTutorial() != nullptr, row.tutorial != nullptr);
+
+        CRefHandle<GGameMessage> won(new GGameMessage(1));
+        EXPECT_TRUE(m_play->handleEvent(won.get()));
+        if (!row.tutorial) {
+            EXPECT_FALSE(m_play->isLevelEndWaiting());
+            EXPECT_EQ(player()->getInt("MaxUnlockedLevelIndex"), levelIndex);
+            continue;
+        }
+        EXPECT_TRUE(m_play->isLevelEndWaiting());
+        EXPECT_NE(m_play->getTutorialWindow(), nullptr);
+        // The level ends at the update where the tutorial has ended, with
+        // its hint read; never while the tutorial still shows a hint.
+        uint32_t waited = 0;
+        while (m_play->isLevelEndWaiting() && waited < GGamePlayScene::LevelEndTutorialWaitMs + 1000) {
+            EXPECT_EQ(player()->getInt("MaxUnlockedLevelIndex"), -1) << waited;
+            ASSERT_TRUE(m_play->update(20));
+            waited += 20;
+        }
+        EXPECT_FALSE(m_play->isLevelEndWaiting());
+        EXPECT_EQ(player()->getInt("MaxUnlockedLevelIndex"), levelIndex);
+        EXPECT_EQ(m_play->getLevelTutorial(), nullptr);
+        if (row.heldToTheLimit) {
+            EXPECT_EQ(waited, GGamePlayScene::LevelEndTutorialWaitMs);
+        } else {
+            EXPECT_GE(waited, 3000u);
+            EXPECT_LT(waited, GGamePlayScene::LevelEndTutorialWaitMs);
+        }
+    }
+}

@@ -423,7 +423,13 @@ TEST_F(PlayLevelRun, ANewPlayerPlaysTheFirstLevelToTheEndByMouse) {
     ASSERT_TRUE(waitFor([&] { return isBuilt("Place3", "Shop1"); }, 60000));
     ASSERT_TRUE(runFor(500));
     // The second stage asks for a shop, which stands, and an income the two
-    // houses beside it bring: the level is won, and its tutorial ends.
+    // houses beside it bring: the goals are met, but the level goes on until
+    // its tutorial's last words have been read; then it is won.
+    ASSERT_TRUE(waitForHint(13, 60000));
+    ASSERT_TRUE(runFor(500));
+    EXPECT_EQ(currentSceneName(), "GamePlayScene");
+    EXPECT_TRUE(play()->isLevelEndWaiting());
+    expectLooksLikeReference("Level1LastWords");
     ASSERT_TRUE(waitFor([&] { return currentSceneName() == "LevelCompletedScene"; }, 200000));
     EXPECT_EQ(tutorial(), nullptr);
     ASSERT_TRUE(settleOn("LevelCompletedScene", 500));

@@ -678,3 +678,27 @@ TEST_F(BetweenLevels, TheArrivalComicPlaysPanelByPanelAndLeadsToTheMap) {
     EXPECT_EQ(nextIntroMode(), IntroMap);
     EXPECT_EQ(player->getInt("LevelIndex"), 0);
 }
+
+// Four towns along the journey as a player first sees them, a few seconds
+// after the goals were read: their rows, roads and the things by the road,
+// each in its season.
+TEST_F(BetweenLevels, TheTownsAlongTheJourneyAsAPlayerFirstSeesThem) {
+    for (int number : {9, 20, 30, 48}) {
+        SCOPED_TRACE("level " + std::to_string(number));
+        startFor([number](CProfileParameters& p) {
+            p.setInt("MaxUnlockedLevelIndex", number - 2);
+            p.setInt("LevelIndex", number - 1);
+            p.setBool("ShowTutorialOn", false);
+            p.setBool("ShowTipsOn", false);
+        });
+        ASSERT_TRUE(goTo(IntroMap, "MapNewScene"));
+        ASSERT_TRUE(click("PlayButton"));
+        EXPECT_EQ(nextIntroMode(), IntroLevel);
+        // A comic may come first.
+        ASSERT_TRUE(settleOnPastComics("LevelObjectivesScene"));
+        ASSERT_TRUE(click("OkButton"));
+        ASSERT_TRUE(settleOn("GamePlayScene", 3000));
+        expectLooksLikeReference("Town" + std::to_string(number));
+        restart();
+    }
+}

@@ -48,14 +48,7 @@ protected:
         ASSERT_TRUE(settleOn("MapNewScene", 500));
         ASSERT_TRUE(click("PlayButton"));
         // A comic may come first.
-        ASSERT_TRUE(runUntil([&] {
-            if (currentSceneName() == "ComicsScene" && isSettled()) {
-                BaseNode* next = onScreen("NextButton");
-                if (next && next->isVisible())
-                    (void)click("NextButton");
-            }
-            return currentSceneName() == "LevelObjectivesScene" && isSettled();
-        }));
+        ASSERT_TRUE(settleOnPastComics("LevelObjectivesScene"));
         ASSERT_TRUE(runFor(500));
         save(name + "-objectives");
         ASSERT_TRUE(click("OkButton"));
@@ -132,14 +125,7 @@ TEST_F(LevelPictures, DISABLED_LevelsArePicturedAsTheyArePlayed) {
     player()->setInt("MaxUnlockedLevelIndex", 47);
     (void)player()->save();
     ASSERT_TRUE(click("NewGameButton"));
-    ASSERT_TRUE(runUntil([&] {
-        if (currentSceneName() == "ComicsScene" && isSettled()) {
-            BaseNode* next = onScreen("NextButton");
-            if (next && next->isVisible())
-                (void)click("NextButton");
-        }
-        return currentSceneName() == "MapNewScene" && isSettled();
-    }));
+    ASSERT_TRUE(settleOnPastComics("MapNewScene"));
     for (int number : levels) {
         pictureLevel(number);
         if (HasFatalFailure())
