@@ -349,7 +349,6 @@ private:
     void updateGroupChange(uint32_t elapsed);
     void updateTutorials(uint32_t elapsed);
 
-
     // The headquarters' commands; null without a headquarters in the world.
     [[nodiscard]] IPlayHeadquarters* playHeadquarters() const;
     // The selected-building page with its hint.

@@ -62,7 +62,10 @@ protected:
 // starts, keeps the level's totals, objectives progress and history of
 // actions, runs the level clock every 20 ms, handles the world's game
 // messages and searches walk paths.
-class GGameLevelScene : public SceneNode, public CScheduledObject, public IGameLevel, public ILevelSceneStart,
+class GGameLevelScene : public SceneNode,
+                        public CScheduledObject,
+                        public IGameLevel,
+                        public ILevelSceneStart,
                         public IPlayLevel {
 public:
     static constexpr int32_t TypeId = GameTypeIds::GameLevelScene;

@@ -7,8 +7,8 @@
 #include "game/config/GResources.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/ILevelParts.h"
-#include "game/world/IWorkerDispatch.h"
 #include "game/world/IPlayLevel.h"
+#include "game/world/IWorkerDispatch.h"
 
 #include <cstdint>
 
@@ -25,7 +25,9 @@ class TextNode;
 // in its store, counts its free workers, delivers ordered workers on a clock
 // and announces every gain with a popup over itself. It never breaks and is
 // always reachable.
-class GMajorOfficeNode : public GBuildingNode, public ILevelHeadquarters, public IWorkerDispatch,
+class GMajorOfficeNode : public GBuildingNode,
+                         public ILevelHeadquarters,
+                         public IWorkerDispatch,
                          public IPlayHeadquarters {
 public:
     static constexpr int32_t TypeId = GameTypeIds::MajorOfficeNode;

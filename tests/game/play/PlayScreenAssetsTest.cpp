@@ -290,9 +290,9 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         // The first-show mark is in the button's look.
         EXPECT_NE(child(m_templates->findTemplate(button->getTemplateName()), "Mark"), nullptr) << name;
     }
-    for (const BaseNode* page :
-         {groupPage, static_cast<const BaseNode*>(play->getBuildingPage()),
-          static_cast<const BaseNode*>(play->getResourcesPage()), static_cast<const BaseNode*>(play->stationTab().getStationPage())})
+    for (const BaseNode* page : {groupPage, static_cast<const BaseNode*>(play->getBuildingPage()),
+                                 static_cast<const BaseNode*>(play->getResourcesPage()),
+                                 static_cast<const BaseNode*>(play->stationTab().getStationPage())})
         EXPECT_TRUE(isA<GBuildingInfoNode>(child(page, "BuildingInfoNode")));
     for (const BaseNode* page : play->getBuildGroupTabs()->getChildren()) {
         for (const char* name : {"HintText", "LabelText"})

@@ -91,7 +91,8 @@ protected:
 TEST(GBuildingNode, AnswersItsKindsAndItsFactoryName) {
     CRefHandle<BaseNode> node(GBuildingNode::create(CObjectName()));
     EXPECT_EQ(node->getTypeId(), GBuildingNode::TypeId);
-    EXPECT_TRUE(node->isKindOf(GBuildingNode::TypeId) && node->isKindOf(GObjectNode::TypeId) && node->isKindOf(5) && node->isKindOf(0));
+    EXPECT_TRUE(node->isKindOf(GBuildingNode::TypeId) && node->isKindOf(GObjectNode::TypeId) && node->isKindOf(5) &&
+                node->isKindOf(0));
     EXPECT_FALSE(node->isKindOf(GameTypeIds::MajorOfficeNode));
     EXPECT_EQ(node->getClassName(), u"GBuildingNode");
     auto* place = nodeCast<GBuildingNode>(node.get());
