@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the test build (AddressSanitizer and
+# Installs what is needed, checks that the C++ files are formatted
+# (scripts/format-check.sh), builds the test build (AddressSanitizer and
 # UndefinedBehaviorSanitizer, with the benchmarks compiled), runs every test,
 # checks the optimised build (scripts/release-check.sh), cross-builds for
 # Windows and runs there the tests of the code that differs on Windows
@@ -21,6 +22,8 @@ fi
 
 bash scripts/install-deps.sh
 jobs=$(nproc)
+# Every C++ file is as clang-format makes it, before anything is built.
+bash scripts/format-check.sh
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 
 stage_start=$SECONDS

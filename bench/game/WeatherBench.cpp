@@ -11,6 +11,7 @@
 // Run in a release build, for instance:
 //   build/release/bench/bench_weather --benchmark_min_time=0.5
 
+#include "bench/support/BenchTexture.h"
 #include "engine/core/CEngineCreationParams.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/MathUtils.h"
@@ -18,7 +19,6 @@
 #include "engine/video/CGeometryBuffer.h"
 #include "engine/video/CImageTexture.h"
 #include "engine/video/CNullGraphicsDriver.h"
-#include "bench/support/BenchTexture.h"
 #include "engine/video/IDriverTexture.h"
 #include "engine/video/IGraphicsDriver.h"
 #include "game/nodes/GWeatherParticlesNode.h"

@@ -15,6 +15,7 @@
 //   build/release/bench/bench_nodes --benchmark_min_time=0.5
 
 #include "bench/support/AllocationCount.h"
+#include "bench/support/BenchTexture.h"
 #include "engine/content/CPixelImage.h"
 #include "engine/core/CEngineCreationParams.h"
 #include "engine/core/CRefHandle.h"
@@ -27,7 +28,6 @@
 #include "engine/video/CImageTexture.h"
 #include "engine/video/CNullGraphicsDriver.h"
 #include "engine/video/CQuadBatch.h"
-#include "bench/support/BenchTexture.h"
 #include "engine/video/IDriverTexture.h"
 #include "engine/video/IGraphicsDriver.h"
 

@@ -12,6 +12,7 @@
 // at most 1.5). Run in a release build, for instance:
 //   build/release/bench/bench_particles --benchmark_min_time=0.5
 
+#include "bench/support/BenchTexture.h"
 #include "engine/content/CPixelImage.h"
 #include "engine/core/CEngineCreationParams.h"
 #include "engine/core/CRefHandle.h"
@@ -20,7 +21,6 @@
 #include "engine/video/CAtlasTexture.h"
 #include "engine/video/CImageTexture.h"
 #include "engine/video/CNullGraphicsDriver.h"
-#include "bench/support/BenchTexture.h"
 #include "engine/video/IDriverTexture.h"
 #include "engine/video/IGraphicsDriver.h"
 
@@ -146,9 +146,8 @@ void plainFrame(World& w) {
             out[3].y = q.posY - by;
             out[0].color = out[1].color = out[2].color = out[3].color = colour;
         }
-        w.driver->drawPrimitives(w.vertices[s].data(), 4 * particles.size(), w.indices[s].data(),
-                                 2 * particles.size(), VertexType::Batch, IndexType::Bits16,
-                                 PrimitiveType::Triangles);
+        w.driver->drawPrimitives(w.vertices[s].data(), 4 * particles.size(), w.indices[s].data(), 2 * particles.size(),
+                                 VertexType::Batch, IndexType::Bits16, PrimitiveType::Triangles);
     }
 }
 

@@ -246,9 +246,9 @@ bool CContentManager::save(uint32_t type, IContent* content, const CStringW& fil
     // processor's refusal by the processor.
     IContentProcessor* processor = m_processors ? m_processors->findProcessor(type) : nullptr;
     if (!processor || !processor->canSave() || !m_fileSystem) {
-        logWarning((m_fileSystem ? u"Can't save content: nothing saves its type: "
-                                 : u"Can't save content: no file system: ") +
-                   fileName);
+        logWarning(
+            (m_fileSystem ? u"Can't save content: nothing saves its type: " : u"Can't save content: no file system: ") +
+            fileName);
         return false;
     }
     // Written beside the target and renamed over it only once everything was

@@ -124,8 +124,7 @@ bool CProfileManager::loadCommonFile() {
     return true;
 }
 
-CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, bool& unreadable,
-                                                      CStringW* problem) {
+CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, bool& unreadable, CStringW* problem) {
     unreadable = false;
     if (problem)
         *problem = CStringW();
@@ -164,8 +163,8 @@ CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, boo
     const std::size_t bodySize = bytes.size() >= kTrailerSize ? bytes.size() - kTrailerSize : 0;
     std::vector<uint8_t> plain(bytes.begin(), bytes.begin() + std::ptrdiff_t(bodySize));
     scramble(plain, m_key);
-    const bool valid = bytes.size() >= kTrailerSize &&
-                       updateCrc32(0, plain.data(), plain.size()) == readLe32(bytes.data() + bodySize);
+    const bool valid =
+        bytes.size() >= kTrailerSize && updateCrc32(0, plain.data(), plain.size()) == readLe32(bytes.data() + bodySize);
     m_checkValue = m_checkValue && valid;
     if (!valid) {
         // A plain XML file (written without a key) is taken as it stands.

@@ -10,8 +10,7 @@ void CEmitterFactory::registerEmitterType(const CStringW& typeName, Creator crea
     if (creator) {
         if (!m_creators.contains(typeName))
             m_creators[typeName] = creator;
-    }
-    else
+    } else
         (void)m_creators.erase(typeName);
 }
 

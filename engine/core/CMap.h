@@ -175,7 +175,9 @@ private:
 
     // Negative, zero or positive as `a` orders before, equal to or after `b`.
     static int compareKeys(const K& a, const K& b) {
-        if constexpr (requires { { a.compare(b) } -> std::convertible_to<int>; })
+        if constexpr (requires {
+                          { a.compare(b) } -> std::convertible_to<int>;
+                      })
             return a.compare(b);
         else
             return a == b ? 0 : (a < b ? -1 : 1);

@@ -30,8 +30,7 @@ public:
     }
     CRefHandle(CRefHandle&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
 
-    template <class U>
-    CRefHandle(const CRefHandle<U>& other) : m_object(other.get()) {
+    template <class U> CRefHandle(const CRefHandle<U>& other) : m_object(other.get()) {
         if (m_object)
             m_object->addRef();
     }

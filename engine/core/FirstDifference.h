@@ -17,8 +17,8 @@ template <class Char> [[nodiscard]] inline uint32_t firstDifference(const Char* 
         std::memcpy(&y, b + i, sizeof y);
         if (x != y) {
             const uint64_t bits = x ^ y;
-            const int byte = std::endian::native == std::endian::little ? std::countr_zero(bits) / 8
-                                                                         : std::countl_zero(bits) / 8;
+            const int byte =
+                std::endian::native == std::endian::little ? std::countr_zero(bits) / 8 : std::countl_zero(bits) / 8;
             return i + static_cast<uint32_t>(byte) / sizeof(Char);
         }
     }

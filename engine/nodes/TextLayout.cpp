@@ -92,8 +92,8 @@ void TextLayout::rebuildLines(const CStringW& text, const TextBreakRules& rules,
             if (!lineBreak) {
                 // A mark between two digits ("$5,000", "2.5") belongs to
                 // its number, which is never split.
-                const bool inNumber = i > 0 && i + 1 < length && isDigit(text[uint32_t(i - 1)]) &&
-                                      isDigit(text[uint32_t(i + 1)]);
+                const bool inNumber =
+                    i > 0 && i + 1 < length && isDigit(text[uint32_t(i - 1)]) && isDigit(text[uint32_t(i + 1)]);
                 const bool breaksAfter = rules.charWrap || (contains(rules.punctuation, c) && !inNumber);
                 if (c == u' ')
                     keep = lineLength - 1;

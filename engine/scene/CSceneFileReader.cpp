@@ -236,8 +236,8 @@ void CSceneFileReader::warnOfEndlessKeys(const CNodeState* state) const {
     for (const Animator* key : state->getKeys()) {
         if (!key->isKindOf(SetProps::TypeId) && !key->isKindOf(SetStates::TypeId))
             continue;
-        CStringW text = u"Scene file " + m_fileName + u": state \"" + CStringW(state->getName().str()) +
-                        u"\" has a " + key->getClassName() + u" main key";
+        CStringW text = u"Scene file " + m_fileName + u": state \"" + CStringW(state->getName().str()) + u"\" has a " +
+                        key->getClassName() + u" main key";
         if (!key->getName().empty())
             text += u" \"" + CStringW(key->getName().str()) + u"\"";
         logWarning(text + u", which never finishes; use it as a StartAnimator or EndAnimator");

@@ -195,11 +195,20 @@ void GConvexHullNode::addMarginCorners(CArray<CVector3d>& outline, const CVector
             }
         CVector3d corner;
         switch (sector) {
-        case 1: corner = {q.x - d, r.y - d, 0.0f}; break;
-        case 5: corner = {q.x + d, r.y + d, 0.0f}; break;
-        case 3: corner = {r.x - d, q.y + d, 0.0f}; break;
-        case 7: corner = {r.x + d, q.y - d, 0.0f}; break;
-        default: continue;
+        case 1:
+            corner = {q.x - d, r.y - d, 0.0f};
+            break;
+        case 5:
+            corner = {q.x + d, r.y + d, 0.0f};
+            break;
+        case 3:
+            corner = {r.x - d, q.y + d, 0.0f};
+            break;
+        case 7:
+            corner = {r.x + d, q.y - d, 0.0f};
+            break;
+        default:
+            continue;
         }
         const uint32_t at = e + inserted + 1;
         outline.insert(corner, at);

@@ -28,8 +28,8 @@ BaseNode* GParticlesMovableNode::clone(BaseNode* parent, BaseNode* sceneManager)
     return cloneAs<GParticlesMovableNode>(parent, sceneManager);
 }
 
-bool GParticlesMovableNode::start(BaseNode* mover, BaseNode* target, int velocity, CName startState,
-                                  CName arrivalState, CName targetState) {
+bool GParticlesMovableNode::start(BaseNode* mover, BaseNode* target, int velocity, CName startState, CName arrivalState,
+                                  CName targetState) {
     if (!mover || !target)
         return false;
     m_mover = CRefHandle<BaseNode>::share(mover);
@@ -41,7 +41,8 @@ bool GParticlesMovableNode::start(BaseNode* mover, BaseNode* target, int velocit
     m_targetPoint = target->getAbsoluteTransformation().translation() + bounds * 0.5f;
 
     CMat4 toParent(std::array<float, 16>{});
-    const CMat4& parentMatrix = mover->getParent() ? mover->getParent()->getAbsoluteTransformation() : CMat4::identity();
+    const CMat4& parentMatrix =
+        mover->getParent() ? mover->getParent()->getAbsoluteTransformation() : CMat4::identity();
     if (!parentMatrix.computeInverse(toParent))
         toParent = CMat4(std::array<float, 16>{});
     toParent.transformPoint(m_startPoint);

@@ -28,8 +28,7 @@ const CPropertyTable& GSelfDestructNode::propertyTable() {
     static const CPropertyTable table = [] {
         CPropertyTable t(BaseNode::propertyTable());
         t.add<&GSelfDestructNode::setListenProperty, &GSelfDestructNode::getListenProperty>("ListenToChildrens");
-        t.add<&GSelfDestructNode::setStateNameProperty, &GSelfDestructNode::getStateNameProperty>(
-            "DestructStateName");
+        t.add<&GSelfDestructNode::setStateNameProperty, &GSelfDestructNode::getStateNameProperty>("DestructStateName");
         return t;
     }();
     return table;

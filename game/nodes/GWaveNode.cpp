@@ -50,9 +50,7 @@ const CPropertyTable& GWaveNode::propertyTable() {
     return table;
 }
 
-void GWaveNode::setVelocityProperty(const CRefHandle<IPropertyData>& value) {
-    m_velocity = getPropertyVector3d(value);
-}
+void GWaveNode::setVelocityProperty(const CRefHandle<IPropertyData>& value) { m_velocity = getPropertyVector3d(value); }
 CRefHandle<IPropertyData> GWaveNode::getVelocityProperty() const { return CPropertyDataVector3d::create(m_velocity); }
 void GWaveNode::setLifeTimeProperty(const CRefHandle<IPropertyData>& value) { m_lifeTime = getPropertyInt(value); }
 CRefHandle<IPropertyData> GWaveNode::getLifeTimeProperty() const { return CPropertyDataInt::create(m_lifeTime); }

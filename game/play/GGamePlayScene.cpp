@@ -54,11 +54,6 @@ bool& voicesWerePlaying() {
     return playing;
 }
 
-float& cachedGoldMultiplier() {
-    static float value = 1.0f;
-    return value;
-}
-
 BaseNode* childAt(BaseNode* parent, uint32_t index) {
     return parent && index < parent->getChildren().size() ? parent->getChildren()[index] : nullptr;
 }
@@ -131,14 +126,6 @@ bool listHoldsName(const CString& text, CName name) {
 }
 
 } // namespace
-
-ProduceItemOffer::ProduceItemOffer(const GProduceItemConfig& item) {
-    Name = item.Name;
-    Workers = item.Workers;
-    Time = item.Time;
-    RequiredResources = item.RequiredResources;
-    ProducedResources = item.ProducedResources;
-}
 
 GGamePlayScene::GGamePlayScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
     : GBaseSceneNode(contentName, parent, sceneManager) {
@@ -255,24 +242,10 @@ void GGamePlayScene::onLoaded() {
         m_resourcesPage = childAt(m_actionsTabs, 1);
         m_resourcesTabs = childAs<TabSceneNode>(m_resourcesPage, "ResourcesTabScene");
         if (m_resourcesTabs) {
-            m_materialsPage = childAt(m_resourcesTabs, 0);
-            m_materialsHintText = childAs<TextNode>(m_materialsPage, "HintText");
-            m_materialsList = childAs<ListNode>(m_materialsPage, "MaterialsList");
-            m_workersPage = childAt(m_resourcesTabs, 1);
-            m_workersHintText = childAs<TextNode>(m_workersPage, "HintText");
-            m_workersList = childAs<ListNode>(m_workersPage, "WorkersList");
-            if (m_workersList)
-                m_workersList->setVisible(true);
-            m_workersSignBar = childAs<GProgressBarWithSignNode>(m_workersPage, "ProgressBar");
-            if (m_workersSignBar)
-                m_workersSignBar->setVisible(false);
-            m_goldPage = childAt(m_resourcesTabs, 2);
-            m_goldHintText = childAs<TextNode>(m_goldPage, "HintText");
-            m_goldList = childAs<ListNode>(m_goldPage, "GoldList");
+            m_productionLists.bind(m_resourcesPage, childAt(m_resourcesTabs, 0), childAt(m_resourcesTabs, 2));
+            m_workersPage.bind(m_resourcesPage, childAt(m_resourcesTabs, 1));
         }
-        m_stationPage = child(m_actionsTabs, "Tab6");
-        m_stationButtons = child(m_stationPage, "ButtonsNode");
-        m_stationHintText = childAs<TextNode>(m_stationPage, "HintText");
+        m_stationTab.bind(m_actionsTabs);
         m_buildingPage = child(m_actionsTabs, "Tab3");
         m_progressNode = childAs<ControlNode>(m_buildingPage, "ProgressNode");
         m_progressHintText = childAs<TextNode>(m_progressNode, "HintText");
@@ -447,22 +420,12 @@ void GGamePlayScene::playBuildingCue(GBuildingNode* building) {
         m_buildingCue = CRefHandle<SoundCue>::share(cues->play(cue, false, 0));
 }
 
-float GGamePlayScene::getCachedGoldMultiplier() { return cachedGoldMultiplier(); }
-
-void GGamePlayScene::setCachedGoldMultiplier(float value) { cachedGoldMultiplier() = value; }
-
 // ---------------------------------------------------------------------------
 // Game messages and the level end
 
 bool GGamePlayScene::acceptGameMessage(GGameMessage*) { return true; }
 
-bool GGamePlayScene::onWorkersSignDone(GWorkersTrainedMessage*) {
-    if (!m_workersList || !m_workersSignBar)
-        return false;
-    m_workersSignBar->setVisible(false);
-    m_workersList->setVisible(true);
-    return true;
-}
+bool GGamePlayScene::onWorkersSignDone(GWorkersTrainedMessage*) { return m_workersPage.hideTraining(); }
 
 bool GGamePlayScene::onGroupCompleted(GObjectivesGroupCompletedMessage* message) {
     const LevelConfiguration* configuration = levelConfiguration();

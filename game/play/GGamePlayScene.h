@@ -6,12 +6,17 @@
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
 #include "game/app/GBaseSceneNode.h"
+#include "game/app/GameTypeIds.h"
 #include "game/app/IGameLevelScreens.h"
 #include "game/config/GProduceItemConfig.h"
 #include "game/config/IGameLevel.h"
 #include "game/nodes/GHintNode.h"
 #include "game/play/GPlayCostHint.h"
+#include "game/play/GPlayProductionLists.h"
+#include "game/play/GPlayStationTab.h"
 #include "game/play/GPlayUpperPanel.h"
+#include "game/play/GPlayWorkersPage.h"
+#include "game/play/IPlayScreen.h"
 #include "game/world/IPlayLevel.h"
 
 #include <cstdint>
@@ -61,40 +66,17 @@ protected:
     ~GameHudButtonData() override = default;
 };
 
-// The offer of a standing train behind a station list item (user object).
-class StationItemData : public CRefCounted {
-public:
-    StationItemData(BaseNode* train, int index) : train(CRefHandle<BaseNode>::share(train)), index(index) {}
-
-    CRefHandle<BaseNode> train;
-    int index;
-
-protected:
-    ~StationItemData() override = default;
-};
-
-// A production order of the materials or gold list: a counted copy of one
-// produce item of the building's type (the gold list's with its Gold scaled
-// by GoldM). The list item holds the only reference.
-class ProduceItemOffer : public GProduceItemConfig {
-public:
-    explicit ProduceItemOffer(const GProduceItemConfig& item);
-
-protected:
-    ~ProduceItemOffer() override = default;
-};
-
 // The screen the player sees while a level runs: the head-up display over the
 // level (figures, level clock, goals, action tabs with build lists, resource
 // and station pages, the building page, hints) and the input layer over it.
 // The level scene hangs under the "Scene" child in the overlay scene manager;
 // the screen holds a reference to it. HUD nodes are bound once after loading
 // and held as plain pointers; each may be missing.
-class GGamePlayScene : public GBaseSceneNode, public IPlaySceneStart {
+class GGamePlayScene : public GBaseSceneNode, public IPlaySceneStart, private IPlayScreen {
 public:
-    static constexpr int32_t TypeId = 2016;
+    static constexpr int32_t TypeId = GameTypeIds::GamePlayScene;
     static constexpr uint32_t PlayUpdateIntervalMs = 20;
-    static constexpr int32_t LevelCompletedSceneTypeId = 2019;
+    static constexpr int32_t LevelCompletedSceneTypeId = GameTypeIds::LevelCompletedScene;
     static constexpr int BuildListMaxItems = 6;
     // The longest a won level waits for its own tutorial to end.
     static constexpr uint32_t LevelEndTutorialWaitMs = 30000;
@@ -157,23 +139,19 @@ public:
     void setSignBoardText(const CStringW& text);
 
     // ---- Resource and station tabs
-    void updateMaterialsList();
-    void updateMaterialsHint(const ProduceItemOffer* item);
-    void updateGoldHint(const ProduceItemOffer* item);
-    void fillWorkersList();
-    void updateWorkersList();
-    void updateWorkersHint(const GWorkerOffer* offer, bool canBuy);
-    void updateStationPage();
-    void updateStationHint();
-
-    // ---- Production lists
-    void fillGoldList();
-    void fillMaterialsList();
-    void refreshGoldTab();
 
     // ---- Upper panel and goals (the panel's part), quest character
     [[nodiscard]] GPlayUpperPanel& upperPanel() { return m_upperPanel; }
     [[nodiscard]] const GPlayUpperPanel& upperPanel() const { return m_upperPanel; }
+    // ---- The materials and gold lists (the lists' part)
+    [[nodiscard]] GPlayProductionLists& productionLists() { return m_productionLists; }
+    [[nodiscard]] const GPlayProductionLists& productionLists() const { return m_productionLists; }
+    // ---- The workers page (the page's part)
+    [[nodiscard]] GPlayWorkersPage& workersPage() { return m_workersPage; }
+    [[nodiscard]] const GPlayWorkersPage& workersPage() const { return m_workersPage; }
+    // ---- The railway station tab (the tab's part)
+    [[nodiscard]] GPlayStationTab& stationTab() { return m_stationTab; }
+    [[nodiscard]] const GPlayStationTab& stationTab() const { return m_stationTab; }
     // ---- The cost popup (the popup's part)
     [[nodiscard]] GPlayCostHint& costHint() { return m_costHint; }
     [[nodiscard]] const GPlayCostHint& costHint() const { return m_costHint; }
@@ -200,7 +178,7 @@ public:
     void updateUniqueUpgradeHint(ControlNode* hovered, const GUniqUpgradeConfig* upgrade);
     static void resetInfoLabels(BaseNode* panel);
     void fillBuildingInfo(BaseNode* panel, const GBuildingConfig* type, GBuildingNode* building,
-                          const GUniqUpgradeConfig* upgrade);
+                          const GUniqUpgradeConfig* upgrade) override;
     // The places `building` serves as `type` (its own without one) get the
     // serve-area marks; answers `out`, the served places.
     CArray<GBuildingNode*>& markServedPlaces(CArray<GBuildingNode*>& out, GBuildingNode* building,
@@ -210,28 +188,27 @@ public:
 
     // ---- State read by the other parts and by tests
     [[nodiscard]] SceneNode* getLevelScene() const { return m_levelScene.get(); }
-    [[nodiscard]] IGameLevel* getLevel() const { return m_level; }
-    [[nodiscard]] GBuildingNode* getHeadquarters() const { return m_headquarters; }
+    [[nodiscard]] IGameLevel* getLevel() const override { return m_level; }
+    [[nodiscard]] LevelConfiguration* getLevelConfiguration() const override { return levelConfiguration(); }
+    [[nodiscard]] GBuildingNode* getFocusedBuilding() const override { return focusedBuilding(); }
+    [[nodiscard]] GBuildingNode* getHeadquarters() const override { return m_headquarters; }
+    [[nodiscard]] int getHeadquartersMoney() const override { return headquartersMoney(); }
+    [[nodiscard]] ObjectsConfiguration* getObjectsConfiguration() const override { return objectsConfiguration(); }
+    [[nodiscard]] const GlobalConfig* getGlobalConfig() const override { return globalConfig(); }
     void setHeadquarters(GBuildingNode* headquarters);
     void setTabsConfiguration(TabsConfiguration* configuration);
     [[nodiscard]] TabsConfiguration* getTabsConfiguration() const { return m_tabsConfiguration.get(); }
     [[nodiscard]] int getGroupsPassedInTime() const { return m_groupsPassedInTime; }
     // True while the level is won but waits for its tutorial's last words.
     [[nodiscard]] bool isLevelEndWaiting() const { return m_levelEndWaiting; }
-    [[nodiscard]] ControlNode* getHoveredControl() const { return m_hoveredControl; }
+    [[nodiscard]] ControlNode* getHoveredControl() const override { return m_hoveredControl; }
     void setHoveredControl(ControlNode* control) { m_hoveredControl = control; }
-    [[nodiscard]] int getHoveredStationItem() const { return m_hoveredStationItem; }
-    void setHoveredStationItem(int kind) { m_hoveredStationItem = kind; }
     [[nodiscard]] const CStringW& getTutorialFolder() const { return m_tutorialFolder; }
     [[nodiscard]] SoundCue* getQuestVoice() const { return m_questVoice.get(); }
     void setQuestVoice(SoundCue* voice);
     [[nodiscard]] SoundCue* getBuildingCue() const { return m_buildingCue.get(); }
     [[nodiscard]] CName getLevelMusicCue() const { return m_levelMusicCue; }
     void setLevelMusicCue(CName cue) { m_levelMusicCue = cue; }
-    // The GoldM with which the gold list was last refilled by a refresh (one
-    // for the whole program).
-    [[nodiscard]] static float getCachedGoldMultiplier();
-    static void setCachedGoldMultiplier(float value);
 
     // Bound HUD nodes (null when the scene file lacks them).
     [[nodiscard]] BaseNode* getGameMenu() const { return m_gameMenu; }
@@ -245,22 +222,10 @@ public:
     [[nodiscard]] TabSceneNode* getBuildGroupTabs() const { return m_buildGroupTabs; }
     [[nodiscard]] BaseNode* getResourcesPage() const { return m_resourcesPage; }
     [[nodiscard]] TabSceneNode* getResourcesTabs() const { return m_resourcesTabs; }
-    [[nodiscard]] BaseNode* getStationPage() const { return m_stationPage; }
-    [[nodiscard]] BaseNode* getStationButtons() const { return m_stationButtons; }
-    [[nodiscard]] TextNode* getStationHintText() const { return m_stationHintText; }
     [[nodiscard]] BaseNode* getApartmentPage() const { return m_apartmentPage; }
     [[nodiscard]] ListNode* getBuildList(int group) const;
     [[nodiscard]] BaseNode* getBuildGroupPageOf(int group) const;
     [[nodiscard]] BaseNode* getBuildPage() const { return m_buildPage; }
-    [[nodiscard]] BaseNode* getMaterialsPage() const { return m_materialsPage; }
-    [[nodiscard]] ListNode* getMaterialsList() const { return m_materialsList; }
-    [[nodiscard]] TextNode* getMaterialsHintText() const { return m_materialsHintText; }
-    [[nodiscard]] BaseNode* getWorkersPage() const { return m_workersPage; }
-    [[nodiscard]] ListNode* getWorkersList() const { return m_workersList; }
-    [[nodiscard]] TextNode* getWorkersHintText() const { return m_workersHintText; }
-    [[nodiscard]] BaseNode* getGoldPage() const { return m_goldPage; }
-    [[nodiscard]] ListNode* getGoldList() const { return m_goldList; }
-    [[nodiscard]] TextNode* getGoldHintText() const { return m_goldHintText; }
     [[nodiscard]] BaseNode* getBuildGroupPage() const { return m_buildGroupPage; }
     [[nodiscard]] BaseNode* getBuildingPage() const { return m_buildingPage; }
     [[nodiscard]] ControlNode* getProgressNode() const { return m_progressNode; }
@@ -269,7 +234,6 @@ public:
     [[nodiscard]] ControlNode* getChestButton() const { return m_chestButton; }
     [[nodiscard]] TextNode* getCheckpointTaskText() const { return m_checkpointTaskText; }
     [[nodiscard]] TextNode* getBurstIncomeText() const { return m_burstIncomeText; }
-    [[nodiscard]] GProgressBarWithSignNode* getWorkersSignBar() const { return m_workersSignBar; }
 
     [[nodiscard]] const GBuildingConfig* getHoveredUpgrade() const { return m_hoveredUpgrade; }
     void setHoveredUpgrade(const GBuildingConfig* type) { m_hoveredUpgrade = type; }
@@ -364,14 +328,10 @@ private:
     [[nodiscard]] int levelNumber() const;
     [[nodiscard]] GBuildingNode* focusedBuilding() const;
     // The destroy button's condition for `building`.
-    [[nodiscard]] bool canDestroy(GBuildingNode* building) const;
+    [[nodiscard]] bool canDestroy(GBuildingNode* building) const override;
     // The Money the headquarters holds; 0 without one.
     [[nodiscard]] int headquartersMoney() const;
     [[nodiscard]] int freeWorkers() const;
-    void fillProductionList(ListNode* list, CName resource, const char* dataPrefix, bool scaleByGoldM);
-    void updateProductionHint(TextNode* text, const ProduceItemOffer* item, const char* produceKey,
-                              const char* cantProduceKey, const char* tabKey);
-    void fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used);
 
     // Hangs `tutorial` before the handlers of the screen, the level, the
     // action tabs, the places (only the visible, enabled ones unless
@@ -398,7 +358,6 @@ private:
     // ended, or once LevelEndTutorialWaitMs have passed.
     void updateLevelEnd(uint32_t elapsed);
 
-
     // The headquarters' commands; null without a headquarters in the world.
     [[nodiscard]] IPlayHeadquarters* playHeadquarters() const;
     // The selected-building page with its hint.
@@ -414,7 +373,6 @@ private:
     void unhoverUniqueUpgrade(ControlNode* control);
 
     ControlNode* m_hoveredControl = nullptr;
-    int m_hoveredStationItem = 0;
     GBuildingNode* m_headquarters = nullptr;
     BaseNode* m_gameMenu = nullptr;
     BaseNode* m_moneyNode = nullptr;
@@ -427,9 +385,6 @@ private:
     TabSceneNode* m_buildGroupTabs = nullptr;
     BaseNode* m_resourcesPage = nullptr;
     TabSceneNode* m_resourcesTabs = nullptr;
-    BaseNode* m_stationPage = nullptr;
-    BaseNode* m_stationButtons = nullptr;
-    TextNode* m_stationHintText = nullptr;
     BaseNode* m_apartmentPage = nullptr;
     ListNode* m_apartmentList = nullptr;
     BaseNode* m_commercialPage = nullptr;
@@ -439,15 +394,6 @@ private:
     BaseNode* m_municipalPage = nullptr;
     ListNode* m_municipalList = nullptr;
     BaseNode* m_buildPage = nullptr;
-    BaseNode* m_materialsPage = nullptr;
-    ListNode* m_materialsList = nullptr;
-    TextNode* m_materialsHintText = nullptr;
-    BaseNode* m_workersPage = nullptr;
-    ListNode* m_workersList = nullptr;
-    TextNode* m_workersHintText = nullptr;
-    BaseNode* m_goldPage = nullptr;
-    ListNode* m_goldList = nullptr;
-    TextNode* m_goldHintText = nullptr;
     BaseNode* m_buildGroupPage = nullptr;
     BaseNode* m_buildingPage = nullptr;
     ControlNode* m_progressNode = nullptr;
@@ -456,7 +402,6 @@ private:
     ControlNode* m_chestButton = nullptr;
     TextNode* m_checkpointTaskText = nullptr;
     TextNode* m_burstIncomeText = nullptr;
-    GProgressBarWithSignNode* m_workersSignBar = nullptr;
     GBuildingNode* m_previewBuilding = nullptr;
     const GBuildingConfig* m_previewConfig = nullptr;
     const GBuildingConfig* m_hoveredUpgrade = nullptr;
@@ -501,4 +446,7 @@ private:
 
     GPlayUpperPanel m_upperPanel;
     GPlayCostHint m_costHint;
+    GPlayProductionLists m_productionLists{*this};
+    GPlayStationTab m_stationTab{*this};
+    GPlayWorkersPage m_workersPage{*this};
 };

@@ -53,6 +53,17 @@ template <class T> [[nodiscard]] T* childAs(const BaseNode* parent, const char* 
     return dict ? dict->format(CString(key), a, b, none, none) : CStringW();
 }
 
+// The dictionary's text `key`; empty without a dictionary.
+[[nodiscard]] inline CStringW translated(const char* key) {
+    CDictionary* dict = dictionary();
+    return dict ? dict->get(CString(key)) : CStringW();
+}
+
+// The name id of `prefix` followed by `number` (a list item's template).
+[[nodiscard]] inline int32_t numberedName(const char* prefix, int number) {
+    return CName(CString(prefix) + number).id();
+}
+
 inline void setTextOf(TextNode* text, const CStringW& value) {
     if (text)
         text->setText(value);

@@ -206,11 +206,11 @@ bool GGamePlayScene::onControlUnhovered(CEvent* event) {
         return true;
     }
     if (isNamed(left, "MaterialsList")) {
-        updateMaterialsHint(nullptr);
+        m_productionLists.updateMaterialsHint(nullptr);
         return true;
     }
     if (isNamed(left, "WorkersList")) {
-        updateWorkersHint(nullptr, false);
+        m_workersPage.updateWorkersHint(nullptr, false);
         return true;
     }
     if (isAnyOf(left, {"UpgradeButton", "RepairButton", "DestroyButton", "CustomServeButton", "UniqUpgradeButton",
@@ -370,7 +370,7 @@ void GGamePlayScene::hoverWorkersItem(ListNode* list, int32_t item) {
         costs[nameIdGuests()] = m_headquarters->getGuestsForWorkers(workers + offer->Count);
     }
     m_costHint.showCosts(elementOf(list, item), costs, 0);
-    updateWorkersHint(offer, list->isItemEnabled(item));
+    m_workersPage.updateWorkersHint(offer, list->isItemEnabled(item));
 }
 
 void GGamePlayScene::hoverProductionItem(ListNode* list, int32_t item) {
@@ -380,9 +380,9 @@ void GGamePlayScene::hoverProductionItem(ListNode* list, int32_t item) {
     if (const auto* offer = dynamic_cast<const ProduceItemOffer*>(list->getItemObject(item))) {
         m_hoveredControl = nodeCast<ControlNode>(element);
         if (isNamed(list, "MaterialsList"))
-            updateMaterialsHint(offer);
+            m_productionLists.updateMaterialsHint(offer);
         else
-            updateGoldHint(offer);
+            m_productionLists.updateGoldHint(offer);
     }
     // The record's own figures: the gold list shows them unscaled here.
     m_costHint.showProduction(element, produce->RequiredResources, produce->ProducedResources, produce->Workers);
@@ -394,12 +394,12 @@ void GGamePlayScene::hoverStationItem(ListNode* list, int32_t item) {
     IGameLevel::TrainOffer offer;
     if (data && m_level && m_level->getTrainOffer(data->train.get(), data->index, offer)) {
         const bool materials = offer.resource == nameIdMaterials();
-        m_hoveredStationItem = offer.sale ? (materials ? 1 : 2) : (materials ? 3 : 4);
+        m_stationTab.setHoveredItem(offer.sale ? (materials ? 1 : 2) : (materials ? 3 : 4));
     } else {
-        m_hoveredStationItem = 0;
+        m_stationTab.setHoveredItem(0);
     }
     if (data)
-        updateStationHint();
+        m_stationTab.updateStationHint();
 }
 
 bool GGamePlayScene::onListItemUnhovered(CEvent* event) {
@@ -420,7 +420,7 @@ bool GGamePlayScene::onListItemUnhovered(CEvent* event) {
         markBuildingSeen(elementOf(list, left->getItem()), CName());
     }
     m_hoveredControl = nullptr;
-    m_hoveredStationItem = 0;
+    m_stationTab.setHoveredItem(0);
     refreshCurrentTab();
     return false;
 }
@@ -448,13 +448,13 @@ void GGamePlayScene::refreshCurrentTab() {
             break;
         switch (m_resourcesTabs->getActiveTab()) {
         case 0:
-            updateMaterialsList();
+            m_productionLists.updateMaterialsList();
             break;
         case 1:
-            updateWorkersList();
+            m_workersPage.updateWorkersList();
             break;
         case 2:
-            refreshGoldTab();
+            m_productionLists.refreshGoldTab();
             break;
         default:
             break;
@@ -477,7 +477,7 @@ void GGamePlayScene::refreshCurrentTab() {
         m_upperPanel.updateGoalsPageTexts();
         break;
     case 5:
-        updateStationPage();
+        m_stationTab.updateStationPage();
         break;
     default:
         break;

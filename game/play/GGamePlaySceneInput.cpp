@@ -30,20 +30,6 @@ using namespace playscene;
 
 namespace {
 
-constexpr int32_t kKeyEsc = 27;
-constexpr int32_t kKeyD = 68;
-constexpr int32_t kKeyE = 69;
-constexpr int32_t kKeyK = 75;
-constexpr int32_t kKeyL = 76;
-constexpr int32_t kKeyR = 82;
-constexpr int32_t kKeyMultiply = 106;
-constexpr int32_t kKeyAdd = 107;
-constexpr int32_t kKeySubtract = 109;
-constexpr int32_t kKeyDecimal = 110;
-constexpr int32_t kKeyDivide = 111;
-constexpr int32_t kKeyF2 = 113;
-constexpr int32_t kKeyF3 = 114;
-
 // The developer weather lasts this long (ms).
 constexpr int kDeveloperWeatherMs = 30000;
 
@@ -101,12 +87,12 @@ void GGamePlayScene::showTabForBuilding(GBuildingNode* building) {
             setPage(m_actionsTabs, kResourcesPage);
             if (type->Name == CName("GoldenMine1")) {
                 setPage(m_resourcesTabs, kGoldPage);
-                fillGoldList();
-                refreshGoldTab();
+                m_productionLists.fillGoldList();
+                m_productionLists.refreshGoldTab();
             } else {
                 setPage(m_resourcesTabs, kMaterialsPage);
-                fillMaterialsList();
-                updateMaterialsList();
+                m_productionLists.fillMaterialsList();
+                m_productionLists.updateMaterialsList();
             }
         } else if (task == GBuildingNode::TaskBuild || task == GBuildingNode::TaskProduce ||
                    task == GBuildingNode::TaskRepair) {
@@ -356,14 +342,7 @@ bool GGamePlayScene::onListItemChosen(CEvent* event) {
         const auto* offer = dynamic_cast<const GWorkerOffer*>(list->getItemObject(item));
         if (!offer || !office || !office->orderWorkers(offer))
             return false;
-        if (m_workersList)
-            m_workersList->setVisible(false);
-        if (m_workersSignBar) {
-            m_workersSignBar->setVisible(true);
-            m_workersSignBar->setMaxValue(float(office->getOrderTotalTime()));
-            m_workersSignBar->setMinValue(0.0f);
-            m_workersSignBar->setValue(0.0f);
-        }
+        m_workersPage.showTraining(office->getOrderTotalTime());
         return false;
     }
     if (isNamed(list, "MaterialsList") || isNamed(list, "GoldList")) {
@@ -385,7 +364,7 @@ bool GGamePlayScene::onListItemChosen(CEvent* event) {
                 m_level->recalculate();
             }
         }
-        updateStationPage();
+        m_stationTab.updateStationPage();
         if (CSoundCueManager* cues = cueManager())
             (void)cues->play(CName("Bought"), false, 0);
         return true;
@@ -400,7 +379,7 @@ bool GGamePlayScene::onKeyUp(CEventKeyUp* event) {
     if (GBaseSceneNode::onKeyUp(event))
         return true;
     const int32_t key = event->getKeyCode();
-    if (key == kKeyEsc) {
+    if (key == CEventKey::KeyEscape) {
         (void)navigateToFile(CStringW(u"scenes/InGameMenuScene.mscn"), true, CName("NavFrom"), CName("NavTo"));
         return true;
     }
@@ -417,14 +396,14 @@ bool GGamePlayScene::handleDeveloperKey(int32_t key, bool shift) {
         onLevelStatsChanged(nullptr);
     };
     switch (key) {
-    case kKeyD:
+    case CEventKey::KeyD:
         if (world)
             world->debugTouchObjects();
         return true;
-    case kKeyE:
+    case CEventKey::KeyE:
         finishLevel(shift);
         return true;
-    case kKeyR:
+    case CEventKey::KeyR:
         if (shift) {
             if (CProfileParameters* player = activePlayer()) {
                 player->setString("AlreadyAllowedBuildings", CString());
@@ -436,7 +415,7 @@ bool GGamePlayScene::handleDeveloperKey(int32_t key, bool shift) {
             (void)m_levelScene->handleEvent(weather.get());
         }
         return true;
-    case kKeyK:
+    case CEventKey::KeyK:
         if (m_levelScene) {
             const CArray<CName> none;
             CRefHandle<GBrokenBuildingEvent> broken(new GBrokenBuildingEvent(none, none, false));
@@ -445,31 +424,31 @@ bool GGamePlayScene::handleDeveloperKey(int32_t key, bool shift) {
             (void)m_levelScene->handleEvent(dirty.get());
         }
         return true;
-    case kKeyL:
+    case CEventKey::KeyL:
         if (m_levelScene)
             m_levelScene->setVisible(!m_levelScene->isVisible());
         return true;
-    case kKeyMultiply:
+    case CEventKey::KeyMultiply:
         addToHeadquarters("Materials", 1000);
         return true;
-    case kKeyAdd:
+    case CEventKey::KeyAdd:
         addToHeadquarters("Money", 100000);
         return true;
-    case kKeySubtract:
+    case CEventKey::KeySubtract:
         addToHeadquarters("Gold", 10);
         return true;
-    case kKeyDivide:
+    case CEventKey::KeyDivide:
         if (IPlayHeadquarters* headquarters = playHeadquarters())
             headquarters->spawnWorkers(1);
         onLevelStatsChanged(nullptr);
         return true;
-    case kKeyDecimal:
+    case CEventKey::KeyDecimal:
         if (world)
             world->setExtraGuests(world->getExtraGuests() + 5);
         onLevelStatsChanged(nullptr);
         return true;
-    case kKeyF2:
-    case kKeyF3:
+    case CEventKey::KeyF2:
+    case CEventKey::KeyF3:
         return true;
     default:
         return false;

@@ -92,12 +92,12 @@ bool GGamePlayScene::onLevelStatsChanged(GGameMessage*) {
 }
 
 bool GGamePlayScene::onTrainArrived(GGameMessage*) {
-    updateStationPage();
+    m_stationTab.updateStationPage();
     return true;
 }
 
 bool GGamePlayScene::onTrainLeft(GGameMessage*) {
-    updateStationPage();
+    m_stationTab.updateStationPage();
     return true;
 }
 
@@ -242,7 +242,7 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
             const CArray<BaseNode*>& standing = focused->getStandingTrains();
             if (IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]))
                 train->createOffers();
-            updateStationPage();
+            m_stationTab.updateStationPage();
         }
     } else if (type->Level == 0 && focused->getTaskKind() == GBuildingNode::TaskNone) {
         m_actionsTabs->setActiveTab(kBuildGroupsPage, false);
@@ -254,9 +254,9 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
         m_actionsTabs->setActiveTab(kResourcesPage, false);
         if (m_resourcesTabs)
             m_resourcesTabs->setActiveTab(kWorkersPage, false);
-        fillWorkersList();
-        updateWorkersList();
-        updateWorkersHint(nullptr, false);
+        m_workersPage.fillWorkersList();
+        m_workersPage.updateWorkersList();
+        m_workersPage.updateWorkersHint(nullptr, false);
     } else {
         showBuildingPage();
     }
@@ -301,7 +301,7 @@ bool GGamePlayScene::onBuildingCompleted(GBuildingCompletedMessage* message) {
     if (type && m_actionsTabs) {
         if (type->Name == CName("RailRoadStation1") && focused == building) {
             m_actionsTabs->setActiveTab(kStationPage, false);
-            updateStationPage();
+            m_stationTab.updateStationPage();
         } else if (type->Kind == GBuildingType::Produce && focused->getTaskKind() == GBuildingNode::TaskNone) {
             showTabForBuilding(focused);
         }

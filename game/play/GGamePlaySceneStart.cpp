@@ -225,7 +225,7 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
             }
             m_levelMusicReplayed = false;
             fillBuildLists();
-            fillWorkersList();
+            m_workersPage.fillWorkersList();
             m_upperPanel.layoutGoals();
             CArray<GBuildingNode*> served;
             (void)markServedPlaces(served, nullptr, nullptr);

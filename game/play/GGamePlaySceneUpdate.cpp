@@ -148,15 +148,12 @@ void GGamePlayScene::updatePanels() {
             updateBuildingPage();
         else if (focused->getType() && focused->getType()->Name == CName("RailRoadStation1") &&
                  focused->getStandingTrains().empty())
-            updateStationPage();
+            m_stationTab.updateStationPage();
     }
     if (const IPlayHeadquarters* headquarters = playHeadquarters()) {
         const int left = headquarters->getOrderTimeLeft();
-        if (left >= 0) {
-            updateWorkersList();
-            if (m_workersSignBar)
-                m_workersSignBar->setValue(float(headquarters->getOrderTotalTime() - left));
-        }
+        if (left >= 0)
+            m_workersPage.showTrainingProgress(headquarters->getOrderTotalTime() - left);
     }
 }
 

@@ -42,9 +42,7 @@ int GPlayCostHint::getHeadquartersResource(CName resource) const {
     return m_headquarters ? m_headquarters->getResource(resource) : 0;
 }
 
-int GPlayCostHint::getFreeWorkers() const {
-    return m_headquarters ? m_headquarters->getWorkersCount() : 0;
-}
+int GPlayCostHint::getFreeWorkers() const { return m_headquarters ? m_headquarters->getWorkersCount() : 0; }
 
 int GPlayCostHint::getLevelGuests() const { return m_level ? m_level->getLevelGuests() : 0; }
 
@@ -113,7 +111,7 @@ void GPlayCostHint::showCosts(BaseNode* node, const GResourceMap& costs, int wor
 }
 
 void GPlayCostHint::showProduction(BaseNode* node, const GResourceMap& required, const GResourceMap& produced,
-                                        int workers) {
+                                   int workers) {
     GResourceMap costs = required;
     if (workers > 0)
         costs[nameIdWorkers()] = workers;

@@ -123,8 +123,8 @@ bool isPlayerInput(const CEvent* event) {
 bool landsOnControl(BaseNode* node, int32_t x, int32_t y) {
     if (!node->isVisible())
         return false;
-    if (auto* control = nodeCast<ControlNode>(node); control && control->isEnabled() &&
-        control->getNodeAt(CVector3d(float(x), float(y), 0.0f)))
+    if (auto* control = nodeCast<ControlNode>(node);
+        control && control->isEnabled() && control->getNodeAt(CVector3d(float(x), float(y), 0.0f)))
         return true;
     for (BaseNode* child : node->getChildren())
         if (landsOnControl(child, x, y))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/app/GameTypeIds.h"
+
 class BaseNode;
 class GBuildingConfig;
 
@@ -14,7 +16,7 @@ public:
 
     // The type id the game world gives its building places (and everything
     // derived from them: the headquarters, the places by the road).
-    static constexpr int BuildingNodeTypeId = 2065;
+    static constexpr int BuildingNodeTypeId = GameTypeIds::BuildingNode;
 
 protected:
     ~ITutorialBuildings() = default;

@@ -189,8 +189,7 @@ bool GMainMenuScene::onNavigationFinished(CEventSceneChangeFinished* event) {
         m_dimmedForWarning = true;
         CArray<CStringW> buttons;
         buttons.push_back(CStringW(u"%OkBtn%"));
-        (void)showMessageBox(CName("MessageBox1Button"), buttons, CStringW(u"%Warning%"),
-                             profilesWarning(*profiles));
+        (void)showMessageBox(CName("MessageBox1Button"), buttons, CStringW(u"%Warning%"), profilesWarning(*profiles));
     } else {
         openPlayerScenes();
     }

@@ -2,8 +2,6 @@
 // badge and feature icon, the serve-area marker and outline, the star icons,
 // the damage icon, and the children its template binds.
 
-#include "game/world/GBuildingNode.h"
-
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CStringW.h"
@@ -20,6 +18,7 @@
 #include "game/nodes/GConvexHullNode.h"
 #include "game/nodes/GEllipseSectorNode.h"
 #include "game/nodes/GTwoSpritesProgressBarNode.h"
+#include "game/world/GBuildingNode.h"
 #include "game/world/GBuildingNodeParts.h"
 
 #include <cmath>

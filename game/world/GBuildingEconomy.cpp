@@ -2,11 +2,10 @@
 // a served place sums, what serving earns and the workers the guests allow.
 // The arithmetic itself is GServeEconomy's; this walks the level's places.
 
-#include "game/world/GBuildingNode.h"
-
 #include "game/config/GNumberText.h"
 #include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/world/GBuildingNode.h"
 #include "game/world/GBuildingNodeParts.h"
 #include "game/world/GServeEconomy.h"
 

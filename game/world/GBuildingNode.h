@@ -6,6 +6,7 @@
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CVector2d.h"
 #include "engine/core/CVector3d.h"
+#include "game/app/GameTypeIds.h"
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/IGameBuilding.h"
@@ -33,12 +34,12 @@ class TextNode;
 // GBuildingDisplay.cpp (labels, markers, bound children).
 class GBuildingNode : public GObjectNode, public IGameBuilding {
 public:
-    static constexpr int32_t TypeId = 2065;
+    static constexpr int32_t TypeId = GameTypeIds::BuildingNode;
     static constexpr uint32_t BuildingUpdateInterval = 50;
     // The kinds of the walkers and locations a place tells apart.
-    static constexpr int32_t GuideTypeId = 2063;
-    static constexpr int32_t StagecoachTypeId = 2064;
-    static constexpr int32_t OnRoadLocationTypeId = 2066;
+    static constexpr int32_t GuideTypeId = GameTypeIds::GuideNode;
+    static constexpr int32_t StagecoachTypeId = GameTypeIds::StagecoachNode;
+    static constexpr int32_t OnRoadLocationTypeId = GameTypeIds::OnRoadLocationNode;
     // A place by the road's work states the place reads.
     static constexpr int WorkAvailable = 1;
     static constexpr int WorkDone = 5;

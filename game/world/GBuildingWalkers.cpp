@@ -2,8 +2,6 @@
 // there, the trains of a station, and the random resource piles the place
 // brings up by the road, with its reachability from the headquarters.
 
-#include "game/world/GBuildingNode.h"
-
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CRandom.h"
@@ -20,6 +18,7 @@
 #include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
+#include "game/world/GBuildingNode.h"
 #include "game/world/GBuildingNodeParts.h"
 #include "game/world/IBuildingWalker.h"
 #include "game/world/IStationTrain.h"

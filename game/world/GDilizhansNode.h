@@ -3,6 +3,7 @@
 #include "engine/core/CArray.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CVector2d.h"
+#include "game/app/GameTypeIds.h"
 #include "game/world/GWorkerNode.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 // follow the same road a set distance apart. It cuts right-angle corners.
 class GDilizhansNode : public GWorkerNode {
 public:
-    static constexpr int32_t TypeId = 2064;
+    static constexpr int32_t TypeId = GameTypeIds::StagecoachNode;
     // The horse's head start when the global configuration has no
     // PartDistance.
     static constexpr int32_t DefaultPartDistance = 15;

@@ -353,7 +353,7 @@ bool GGameLevelScene::onAllChildrenFinished(CEventNodeStateCompleted* event) {
 bool GGameLevelScene::onKeyUp(CEventKeyUp* event) {
     if (SceneNode::onKeyUp(event))
         return true;
-    if (!GGameApplication::isDeveloperMode() || event->getKeyCode() != KeyF1)
+    if (!GGameApplication::isDeveloperMode() || event->getKeyCode() != CEventKey::KeyF1)
         return false;
     m_debugOverlay = !m_debugOverlay;
     return true;

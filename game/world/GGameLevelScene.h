@@ -8,6 +8,7 @@
 #include "engine/core/CUpdateScheduler.h"
 #include "engine/core/CVector2d.h"
 #include "engine/scene/SceneNode.h"
+#include "game/app/GameTypeIds.h"
 #include "game/app/IGameLevelScreens.h"
 #include "game/config/GResources.h"
 #include "game/config/IGameLevel.h"
@@ -61,10 +62,13 @@ protected:
 // starts, keeps the level's totals, objectives progress and history of
 // actions, runs the level clock every 20 ms, handles the world's game
 // messages and searches walk paths.
-class GGameLevelScene : public SceneNode, public CScheduledObject, public IGameLevel, public ILevelSceneStart,
+class GGameLevelScene : public SceneNode,
+                        public CScheduledObject,
+                        public IGameLevel,
+                        public ILevelSceneStart,
                         public IPlayLevel {
 public:
-    static constexpr int32_t TypeId = 2044;
+    static constexpr int32_t TypeId = GameTypeIds::GameLevelScene;
     static constexpr uint32_t TickInterval = 20;
     static constexpr int TrainPoolSize = 24;
     static constexpr int StagecoachCount = 10;
@@ -77,7 +81,6 @@ public:
     static constexpr int EventGuardMs = 5000;
     static constexpr float OverlayDepth = 100500.0f;
     static constexpr float WeatherDepth = 5000.0f;
-    static constexpr int32_t KeyF1 = 112;
 
     // The actions of the history.
     enum HistoryAction : int {
@@ -196,24 +199,24 @@ public:
 
     // ---- Level start
 
-    void setBuildingsConfiguration(ObjectsConfiguration* configuration);
+    void setBuildingsConfiguration(ObjectsConfiguration* configuration) override;
     // The level start: places and locations take their types, the
     // headquarters spawns its walkers and resources, the trains are made.
-    void setLevelConfiguration(LevelConfiguration* configuration);
-    void setPausedFlag(bool paused) { m_paused = paused; }
+    void setLevelConfiguration(LevelConfiguration* configuration) override;
+    void setPausedFlag(bool paused) override { m_paused = paused; }
     [[nodiscard]] bool isPaused() const { return m_paused; }
     // Resumes or stops the scene's scheduler; a resume waits while the
     // tutorial pauses the level.
-    void setUpdating(bool updating);
-    void setRandomEventsPaused(bool paused);
-    [[nodiscard]] bool areRandomEventsPaused() const { return m_randomEventsPaused; }
+    void setUpdating(bool updating) override;
+    void setRandomEventsPaused(bool paused) override;
+    [[nodiscard]] bool areRandomEventsPaused() const override { return m_randomEventsPaused; }
     [[nodiscard]] GBuildingNode* getFocusedBuilding() const override;
-    [[nodiscard]] int getGroupTimeMs() const;
+    [[nodiscard]] int getGroupTimeMs() const override;
     [[nodiscard]] int getObjectivesGroupCount() const;
-    void removeOnRoadLocation(GBuildingNode* location);
-    void refreshHoverStates();
+    void removeOnRoadLocation(GBuildingNode* location) override;
+    void refreshHoverStates() override;
     // Locations and places under the "Smoke" of a location cannot be hit.
-    void blockHitsUnderSmoke();
+    void blockHitsUnderSmoke() override;
     void collectServices();
     [[nodiscard]] static bool matchesEventFilters(const GBuildingNode* place, const CArray<CName>& typeNames,
                                                   const CArray<CName>& placeNames);
@@ -221,8 +224,8 @@ public:
     [[nodiscard]] bool assignTrain(GBuildingNode* station);
     GRailRoadNode* showStationRailway(GBuildingNode* station);
     void hideStationRailway(GBuildingNode* place);
-    void clearLevelModifiers();
-    void debugTouchObjects() {}
+    void clearLevelModifiers() override;
+    void debugTouchObjects() override {}
 
     // ---- Clock and objectives
 
@@ -230,7 +233,7 @@ public:
     bool onGroupStarted(GObjectivesGroupStartedMessage* message);
     bool onGroupCompleted(GObjectivesGroupCompletedMessage* message);
     // Lets the objectives be evaluated (set by the play screen).
-    void setObjectivesActive(bool active) { m_objectivesActive = active; }
+    void setObjectivesActive(bool active) override { m_objectivesActive = active; }
     [[nodiscard]] bool isObjectivesActive() const { return m_objectivesActive; }
 
     // ---- Walk grid
@@ -238,7 +241,7 @@ public:
     [[nodiscard]] bool initWalkGrid();
     // -1 without a walk grid; 1 when a way exists, else 0.
     [[nodiscard]] int pathExists(const CVector2d& from, const CVector2d& to);
-    void rebuildWalkGrid();
+    void rebuildWalkGrid() override;
     void setObstacleCost(uint8_t value, const BaseNode* except);
     // The available locations on the way from the headquarters to
     // `building`, once per path cell and rectangle they overlap.
@@ -275,10 +278,10 @@ public:
     // ---- What the play screen, the HUD and the tests read
 
     [[nodiscard]] const CArray<GBuildingNode*>& getPlaces() const { return m_places; }
-    [[nodiscard]] const CArray<GBuildingNode*>& getLocations() const { return m_locations; }
+    [[nodiscard]] const CArray<GBuildingNode*>& getLocations() const override { return m_locations; }
     [[nodiscard]] const CArray<GRailRoadNode*>& getRailways() const { return m_railway.getStrips(); }
-    [[nodiscard]] const CArray<GObjectNode*>& getTrainPool() const { return m_railway.getTrainPool(); }
-    [[nodiscard]] const CArray<BaseNode*>& getLetters() const { return m_letters; }
+    [[nodiscard]] const CArray<GObjectNode*>& getTrainPool() const override { return m_railway.getTrainPool(); }
+    [[nodiscard]] const CArray<BaseNode*>& getLetters() const override { return m_letters; }
     [[nodiscard]] GBuildingNode* getHeadquartersBuilding() const { return m_headquarters; }
     [[nodiscard]] ControlNode* getBuildingsNode() const { return m_buildingsNode; }
     [[nodiscard]] BaseNode* getLocationsNode() const { return m_locationsNode; }
@@ -302,22 +305,22 @@ public:
     [[nodiscard]] float getPossibleIncome() const override { return m_possibleIncome; }
     [[nodiscard]] int getGoldIncome() const { return m_goldIncome; }
     [[nodiscard]] int getGuests() const { return m_guests; }
-    [[nodiscard]] int getExtraGuests() const { return m_extraGuests; }
-    void setExtraGuests(int guests) { m_extraGuests = guests; }
+    [[nodiscard]] int getExtraGuests() const override { return m_extraGuests; }
+    void setExtraGuests(int guests) override { m_extraGuests = guests; }
     [[nodiscard]] int getPossibleGuests() const override { return m_possibleGuests; }
     [[nodiscard]] int getHappiness() const { return m_happiness; }
     [[nodiscard]] int getPossibleHappiness() const { return m_possibleHappiness; }
-    [[nodiscard]] int getGroupIndex() const { return m_groupIndex; }
+    [[nodiscard]] int getGroupIndex() const override { return m_groupIndex; }
     [[nodiscard]] bool isGroupComplete() const { return m_groupComplete; }
     // Read and cleared by the play screen.
     [[nodiscard]] bool hasGroupChanged() const { return m_groupChanged; }
-    void clearGroupChanged() { m_groupChanged = false; }
-    [[nodiscard]] int getGroupElapsed() const { return m_groupElapsed; }
+    void clearGroupChanged() override { m_groupChanged = false; }
+    [[nodiscard]] int getGroupElapsed() const override { return m_groupElapsed; }
     [[nodiscard]] int getGroupElapsedWithinLimit() const { return m_groupElapsedWithinLimit; }
-    [[nodiscard]] int getLevelTime() const { return m_levelTime; }
+    [[nodiscard]] int getLevelTime() const override { return m_levelTime; }
     // Raised by the play screen when a group is completed in time.
     void setLevelTime(int ms) { m_levelTime = ms; }
-    [[nodiscard]] float getDayTime() const { return m_dayTime; }
+    [[nodiscard]] float getDayTime() const override { return m_dayTime; }
     [[nodiscard]] const CMap<CName, CRefHandle<GLevelModifier>>& getLevelModifiers() const { return m_levelModifiers; }
 
 protected:

@@ -2,8 +2,6 @@
 // repaired, destroyed and upgraded, tasks ended, features, trade, random
 // events (breakdowns, letters, resources, weather) and the level's requests.
 
-#include "game/world/GGameLevelScene.h"
-
 #include "engine/core/CUpdateScheduler.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeFactory.h"
@@ -24,6 +22,7 @@
 #include "game/config/RandomEvents.h"
 #include "game/nodes/GWeatherParticlesNode.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/GGameLevelScene.h"
 #include "game/world/GGameLevelSceneParts.h"
 #include "game/world/GRailRoadNode.h"
 #include "game/world/ILevelParts.h"

@@ -3,7 +3,6 @@
 // their railways, and the places by the road.
 
 #include "game/world/GGameLevelScene.h"
-
 #include "game/world/GHeadquartersOperations.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"

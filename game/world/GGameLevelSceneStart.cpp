@@ -3,8 +3,6 @@
 // level does while it runs to pause, hover, block hits under smoke and find
 // the places a random event may pick.
 
-#include "game/world/GGameLevelScene.h"
-
 #include "engine/core/CLog.h"
 #include "engine/core/CUpdateScheduler.h"
 #include "engine/scene/SceneManager.h"
@@ -20,6 +18,7 @@
 #include "game/config/RandomEvents.h"
 #include "game/nodes/GPolygonNode.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/GGameLevelScene.h"
 #include "game/world/GGameLevelSceneParts.h"
 #include "game/world/GRailRoadNode.h"
 #include "game/world/ILevelParts.h"

@@ -2,8 +2,6 @@
 // its tick every 20 ms (the day, the letters, the trains, the weather) and
 // the evaluation of the objectives groups.
 
-#include "game/world/GGameLevelScene.h"
-
 #include "engine/core/CRandom.h"
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
@@ -17,6 +15,7 @@
 #include "game/config/RandomEvents.h"
 #include "game/nodes/GWeatherParticlesNode.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/GGameLevelScene.h"
 #include "game/world/GGameLevelSceneParts.h"
 #include "game/world/ILevelParts.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/app/GameTypeIds.h"
 #include "game/world/GWorkerNode.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 // "WorkDownTalk").
 class GGertrudaNode : public GWorkerNode {
 public:
-    static constexpr int32_t TypeId = 2063;
+    static constexpr int32_t TypeId = GameTypeIds::GuideNode;
 
     GGertrudaNode(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager);
 

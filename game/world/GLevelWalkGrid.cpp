@@ -35,9 +35,7 @@ bool isActiveObstacle(GBuildingNode* location) {
 
 GGridPlacement GLevelWalkGrid::placement() const { return m_grid ? m_grid->getPlacement() : GGridPlacement(); }
 
-GGridCell GLevelWalkGrid::cellOf(const CVector2d& point) const {
-    return GPathFinder::cellOfPoint(placement(), point);
-}
+GGridCell GLevelWalkGrid::cellOf(const CVector2d& point) const { return GPathFinder::cellOfPoint(placement(), point); }
 
 bool GLevelWalkGrid::init() {
     if (!m_grid)
@@ -122,7 +120,7 @@ void GLevelWalkGrid::setObstacleCost(uint8_t value, const CArray<GBuildingNode*>
 }
 
 CArray<GBuildingNode*> GLevelWalkGrid::findBlockingLocations(const CVector2d& start, GBuildingNode* building,
-                                                            const CArray<GBuildingNode*>& locations) {
+                                                             const CArray<GBuildingNode*>& locations) {
     CArray<GBuildingNode*> result;
     if (!building || !hasGrid())
         return result;

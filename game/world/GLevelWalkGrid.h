@@ -33,8 +33,7 @@ public:
     // The points of a path from `from` to `to`, destination first and the
     // starting point last; false without a path. A grid of cells under one
     // unit lists just the two points and answers false.
-    [[nodiscard]] bool findPath(const CVector2d& from, const CVector2d& to, CArray<CVector2d>& points,
-                                bool straighten);
+    [[nodiscard]] bool findPath(const CVector2d& from, const CVector2d& to, CArray<CVector2d>& points, bool straighten);
     // -1 without a grid; 1 when a way exists, else 0.
     [[nodiscard]] int pathExists(const CVector2d& from, const CVector2d& to);
     // Every cell blocked, then the grid's open cells opened, then the cells

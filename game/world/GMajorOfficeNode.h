@@ -3,11 +3,12 @@
 #include "engine/core/CArray.h"
 #include "engine/core/CName.h"
 #include "engine/core/CRefHandle.h"
+#include "game/app/GameTypeIds.h"
 #include "game/config/GResources.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/ILevelParts.h"
-#include "game/world/IWorkerDispatch.h"
 #include "game/world/IPlayLevel.h"
+#include "game/world/IWorkerDispatch.h"
 
 #include <cstdint>
 
@@ -24,10 +25,12 @@ class TextNode;
 // in its store, counts its free workers, delivers ordered workers on a clock
 // and announces every gain with a popup over itself. It never breaks and is
 // always reachable.
-class GMajorOfficeNode : public GBuildingNode, public ILevelHeadquarters, public IWorkerDispatch,
+class GMajorOfficeNode : public GBuildingNode,
+                         public ILevelHeadquarters,
+                         public IWorkerDispatch,
                          public IPlayHeadquarters {
 public:
-    static constexpr int32_t TypeId = 2067;
+    static constexpr int32_t TypeId = GameTypeIds::MajorOfficeNode;
     // Candidates start this far from a job; also the headquarters' own
     // distance when no path leads from it.
     static constexpr int FarDistance = 100000;
@@ -136,8 +139,8 @@ public:
     // running order).
     void setWorkerOrder(int count, int deliveryTime);
     // -1 while no order runs.
-    [[nodiscard]] int getOrderTimeLeft() const { return m_orderTimeLeft; }
-    [[nodiscard]] int getOrderTotalTime() const { return m_orderTotalTime; }
+    [[nodiscard]] int getOrderTimeLeft() const override { return m_orderTimeLeft; }
+    [[nodiscard]] int getOrderTotalTime() const override { return m_orderTotalTime; }
     [[nodiscard]] int getOrderedWorkers() const { return m_orderedWorkers; }
     [[nodiscard]] int getTextHoldCountdown() const { return m_textHoldCountdown; }
 
@@ -146,10 +149,10 @@ public:
     // Queues the gains of `resources` (standard resources merge into an
     // entry not shown yet; amounts below 1 are skipped) and shows the first
     // one when the queue was idle.
-    void queueIncomePopup(const GResourceMap& resources);
+    void queueIncomePopup(const GResourceMap& resources) override;
     [[nodiscard]] const CArray<IncomePopup>& getIncomePopups() const { return m_popups; }
     // Where the quest particles fly.
-    void setQuestParticlesTarget(BaseNode* target) { m_questTarget = CRefHandle<BaseNode>::share(target); }
+    void setQuestParticlesTarget(BaseNode* target) override { m_questTarget = CRefHandle<BaseNode>::share(target); }
     // Flies a copy of the quest particle controller to the target.
     void startQuestParticles();
 

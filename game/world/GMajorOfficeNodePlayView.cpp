@@ -1,9 +1,8 @@
 // The headquarters as the play screen commands it: each command is one of
 // the headquarters operations, run on this headquarters.
 
-#include "game/world/GMajorOfficeNode.h"
-
 #include "game/world/GHeadquartersOperations.h"
+#include "game/world/GMajorOfficeNode.h"
 
 int GMajorOfficeNode::getOwnedWorkerCount() const { return int(getAllWorkers().size()); }
 
@@ -15,7 +14,9 @@ bool GMajorOfficeNode::canProduceAt(const GBuildingNode* place, const GProduceIt
     return ::canAffordProduction(*this, place, item);
 }
 
-bool GMajorOfficeNode::orderBuild(GBuildingNode* place, GBuildingConfig* type) { return ::startBuild(*this, place, type); }
+bool GMajorOfficeNode::orderBuild(GBuildingNode* place, GBuildingConfig* type) {
+    return ::startBuild(*this, place, type);
+}
 
 bool GMajorOfficeNode::orderLevelUp(GBuildingNode* place, GBuildingConfig* next) {
     return ::startLevelUp(*this, place, next);

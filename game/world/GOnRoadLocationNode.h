@@ -5,6 +5,7 @@
 #include "engine/core/CRect.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
+#include "game/app/GameTypeIds.h"
 #include "game/config/GResources.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/ILevelParts.h"
@@ -32,7 +33,7 @@ public:
     // getFirstTutorialFileName, startTakeMaterials and startWork answer the
     // rest of IPlayLocation.
     [[nodiscard]] GBuildingNode* getLocationPlace() override { return this; }
-    static constexpr int32_t TypeId = 2066;
+    static constexpr int32_t TypeId = GameTypeIds::OnRoadLocationNode;
     static constexpr int32_t DefaultQuestCharacterTime = 3000;
     static constexpr int32_t DefaultLockTimeOnAppear = 500;
 
@@ -101,11 +102,11 @@ public:
     // The player's click on an available, reachable location: the
     // headquarters sends its build cost with the workers; nothing when it
     // refuses.
-    void startWork();
+    void startWork() override;
     // The first click on a location with a tutorial: the guide character
     // goes, carrying the build cost when the headquarters holds it and one
     // worker does the job; nothing when she cannot.
-    void startTakeMaterials();
+    void startTakeMaterials() override;
     // Set a mark and apply its state, only on a change.
     void setImpending(bool impending) override;
     void setFirstOnRoad(bool firstOnRoad) override;
@@ -160,7 +161,7 @@ public:
     void setBuiltStateName(CName name) { m_builtStateName = name; }
     [[nodiscard]] int getLockTimeOnAppear() const { return m_lockTimeOnAppear; }
     void setLockTimeOnAppear(int ms) { m_lockTimeOnAppear = ms; }
-    [[nodiscard]] const CStringW& getFirstTutorialFileName() const { return m_firstTutorialFileName; }
+    [[nodiscard]] const CStringW& getFirstTutorialFileName() const override { return m_firstTutorialFileName; }
     void setFirstTutorialFileName(const CStringW& name) { m_firstTutorialFileName = name; }
     [[nodiscard]] const CStringW& getTutorialFileName() const { return m_tutorialFileName; }
     void setTutorialFileName(const CStringW& name) { m_tutorialFileName = name; }
@@ -188,7 +189,7 @@ public:
     [[nodiscard]] GProgressBarWithSignNode* getProgressBar() const { return m_progressBar; }
     [[nodiscard]] SoundCue* getSound() const { return m_sound.get(); }
     // Set once the guide character was sent here.
-    [[nodiscard]] bool isGuideSent() const { return m_guideSent; }
+    [[nodiscard]] bool isGuideSent() const override { return m_guideSent; }
 
 protected:
     ~GOnRoadLocationNode() override;

@@ -10,7 +10,8 @@
 #include <cstdint>
 
 void GServeEconomy::ServeIncome::addServed(int guests, const ServeArea& area) {
-    m_money = addAmounts(m_money, int(std::clamp(int64_t(guests) * area.ServeIncome, int64_t(INT_MIN), int64_t(INT_MAX))));
+    m_money =
+        addAmounts(m_money, int(std::clamp(int64_t(guests) * area.ServeIncome, int64_t(INT_MIN), int64_t(INT_MAX))));
     m_gold += float(guests) * area.ServeIncomeGold;
 }
 

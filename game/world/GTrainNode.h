@@ -4,6 +4,7 @@
 #include "engine/core/CName.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CVector2d.h"
+#include "game/app/GameTypeIds.h"
 #include "game/config/GTrainConfig.h"
 #include "game/world/GObjectNode.h"
 #include "game/world/ILevelParts.h"
@@ -38,7 +39,7 @@ struct GTrainOffer {
 // The play screen's view (IPlayTrain) is answered by createOffers.
 class GTrainNode : public GObjectNode, public IStationTrain, public ILevelTrain, public IPlayTrain {
 public:
-    static constexpr int32_t TypeId = 2068;
+    static constexpr int32_t TypeId = GameTypeIds::TrainNode;
 
     enum State : int32_t {
         StateIdle = 0,
@@ -95,7 +96,7 @@ public:
     void leave() override;
     // Remakes the trade offers from the station item lists and the
     // headquarters' stock; without both, the old offers stay.
-    void createOffers();
+    void createOffers() override;
 
     [[nodiscard]] int32_t getState() const override { return m_state; }
     [[nodiscard]] GRailRoadNode* getStrip() const { return m_strip; }

@@ -3,6 +3,7 @@
 #include "engine/core/CArray.h"
 #include "engine/core/CName.h"
 #include "engine/core/CRefHandle.h"
+#include "game/app/GameTypeIds.h"
 #include "game/config/GWorkerConfig.h"
 #include "game/world/GCharacterNode.h"
 #include "game/world/IBuildingWalker.h"
@@ -19,9 +20,9 @@ class GDilizhansNode;
 // shows its load (wood or gold) in its walk animations.
 class GWorkerNode : public GCharacterNode, public IBuildingWalker {
 public:
-    static constexpr int32_t TypeId = 2062;
+    static constexpr int32_t TypeId = GameTypeIds::WorkerNode;
     // The type id of a place by the road (GOnRoadLocationNode).
-    static constexpr int32_t OnRoadLocationTypeId = 2066;
+    static constexpr int32_t OnRoadLocationTypeId = GameTypeIds::OnRoadLocationNode;
 
     enum JobState : int32_t {
         JobIdle = 0,

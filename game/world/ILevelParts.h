@@ -4,6 +4,7 @@
 #include "engine/core/CName.h"
 #include "engine/core/CRect.h"
 #include "engine/core/CVector2d.h"
+#include "game/app/GameTypeIds.h"
 
 #include <cstdint>
 
@@ -18,7 +19,7 @@ class GTrainConfig;
 // A place by the road (an obstacle, a pile of resources or a quest spot).
 class ILevelLocation {
 public:
-    static constexpr int32_t TypeId = 2066;
+    static constexpr int32_t TypeId = GameTypeIds::OnRoadLocationNode;
     // Work states the level tells apart.
     static constexpr int Available = 1;
     static constexpr int Done = 5;
@@ -43,7 +44,7 @@ protected:
 // The headquarters building.
 class ILevelHeadquarters {
 public:
-    static constexpr int32_t TypeId = 2067;
+    static constexpr int32_t TypeId = GameTypeIds::MajorOfficeNode;
 
     virtual void spawnWorkers(int count) = 0;
     virtual void spawnStagecoaches(int count) = 0;
@@ -61,7 +62,7 @@ protected:
 // A train of the level's pool.
 class ILevelTrain {
 public:
-    static constexpr int32_t TypeId = 2068;
+    static constexpr int32_t TypeId = GameTypeIds::TrainNode;
     static constexpr int Idle = 0;
 
     [[nodiscard]] virtual int32_t getState() const = 0;

@@ -7,8 +7,8 @@
 #include "engine/core/CColor.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/io/CVirtualFileSystem.h"
-#include "tests/support/CRecordingGraphicsDriver.h"
 #include "tests/engine/video/DriverTestSupport.h"
+#include "tests/support/CRecordingGraphicsDriver.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdint>
@@ -72,4 +72,3 @@ public:
     CRefHandle<CContentProcessorsManager> processors;
     CRefHandle<CContentManager> manager;
 };
-

@@ -25,8 +25,8 @@ struct LetterCase {
 TEST(AutoPlayLetters, LettersReachTheHousesOfALevelThatSendsThem) {
     const std::string source = BM_SOURCE_DIR;
     // Level 9 brings letters in; level 5 sends none.
-    for (const LetterCase& row : {LetterCase{"assets/levels/level9", 9, 240000, true},
-                                  LetterCase{"assets/levels/level5", 5, 240000, false}}) {
+    for (const LetterCase& row :
+         {LetterCase{"assets/levels/level9", 9, 240000, true}, LetterCase{"assets/levels/level5", 5, 240000, false}}) {
         SCOPED_TRACE(row.folder);
         AutoPlayWorld world;
         ASSERT_TRUE(world.open(source + "/assets", source, 1));

@@ -5,8 +5,9 @@
 // with an event for itself still queued at the level's end; the leak
 // checker of the sanitized build reports such a world at the exit.
 
-#include "game/world/GGameLevelScene.h"
 #include "tools/autoplay/AutoPlayWorld.h"
+
+#include "game/world/GGameLevelScene.h"
 #include "tools/autoplay/AutoPlayer.h"
 
 #include <gtest/gtest.h>

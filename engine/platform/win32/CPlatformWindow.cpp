@@ -551,9 +551,9 @@ std::unique_ptr<CPlatformWindowContext> CPlatformWindow::createGLContext(const P
     // A window made for Direct3D takes its pixel format now; one Direct3D
     // has drawn into may have one already.
     if (!m_state->openGL && m_state->deviceContext)
-        m_state->openGL =
-            GetPixelFormat(m_state->deviceContext) != 0 ||
-            win32SetPixelFormat(m_state->deviceContext, m_state->colorBits, m_state->depthBits, m_state->stencil, error);
+        m_state->openGL = GetPixelFormat(m_state->deviceContext) != 0 ||
+                          win32SetPixelFormat(m_state->deviceContext, m_state->colorBits, m_state->depthBits,
+                                              m_state->stencil, error);
     if (!m_state->openGL) {
         win32StoreError(error, "the window cannot show OpenGL");
         return nullptr;

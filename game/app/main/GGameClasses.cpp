@@ -1,4 +1,6 @@
 
+#include "game/app/main/GGameClasses.h"
+
 #include "engine/core/CStringW.h"
 #include "engine/scene/CNodeFactory.h"
 #include "game/app/GBetaMessageScene.h"
@@ -8,7 +10,6 @@
 #include "game/app/GIntroScene.h"
 #include "game/app/GLevelObjectivesScene.h"
 #include "game/app/GLogosScene.h"
-#include "game/app/main/GGameClasses.h"
 #include "game/nodes/GBuildingInfoNode.h"
 #include "game/nodes/GCircularBirdNode.h"
 #include "game/nodes/GConvexHullNode.h"
@@ -45,10 +46,10 @@
 #include "game/world/GBuildingNode.h"
 #include "game/world/GCharacterNode.h"
 #include "game/world/GDilizhansNode.h"
+#include "game/world/GGameLevelScene.h"
 #include "game/world/GGertrudaNode.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
-#include "game/world/GGameLevelScene.h"
 #include "game/world/GRailRoadNode.h"
 #include "game/world/GTrainNode.h"
 #include "game/world/GWGridNode.h"

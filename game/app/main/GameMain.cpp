@@ -50,8 +50,7 @@ void findAssets() {
     }
     fs::current_path(folder, error);
     if (!error)
-        CLog::instance()->log(CString("Using the assets beside the program in ") + shown(folder).c_str(),
-                              CLog::Info);
+        CLog::instance()->log(CString("Using the assets beside the program in ") + shown(folder).c_str(), CLog::Info);
 }
 
 } // namespace

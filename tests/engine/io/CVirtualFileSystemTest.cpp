@@ -94,9 +94,10 @@ TEST(CVirtualFileSystem, OpensLooseFilesFirstThenArchivesInMountOrder) {
 // made through the file system (written, or renamed into place) wins again.
 TEST(CVirtualFileSystem, ALooseFileMadeThroughTheFileSystemWinsOverAMemberReadBefore) {
     TempDir dir;
-    dir.write("assets.mca", buildPackedArchive({{"a.txt", bytesOf("packed")}, {"b.txt", bytesOf("packed")},
-                                                {"c.txt", bytesOf("packed")}},
-                                               "secret"));
+    dir.write(
+        "assets.mca",
+        buildPackedArchive({{"a.txt", bytesOf("packed")}, {"b.txt", bytesOf("packed")}, {"c.txt", bytesOf("packed")}},
+                           "secret"));
     WorkingDirectoryScope inside(dir.path());
     CRefHandle<CVirtualFileSystem> fileSystem(new CVirtualFileSystem);
     ASSERT_NE(fileSystem->mountArchive(u"assets.mca", "secret"), nullptr);

@@ -312,8 +312,13 @@ TEST(EditNode, LeftFromTheFirstColumnGoesToThePreviousLineEnd) {
         int32_t line;
         int32_t column;
     } steps[] = {
-        {"Down", 40, 1, -1}, {"Right", 39, 1, 0}, {"Left from column 0", 37, 0, 2}, {"Home", 36, 0, -1},
-        {"Right", 39, 0, 0}, {"Left on the first line", 37, 0, -1}, {"Left again stays", 37, 0, -1},
+        {"Down", 40, 1, -1},
+        {"Right", 39, 1, 0},
+        {"Left from column 0", 37, 0, 2},
+        {"Home", 36, 0, -1},
+        {"Right", 39, 0, 0},
+        {"Left on the first line", 37, 0, -1},
+        {"Left again stays", 37, 0, -1},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);

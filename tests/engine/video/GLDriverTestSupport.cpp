@@ -29,8 +29,7 @@ void GLDriverTest::restartDriver(CVirtualFileSystem* fileSystem) {
     m_driver.reset(createTestGLDriver(m_context.get(), ScreenWidth, ScreenHeight, fileSystem));
 }
 
-CGLDriver* createTestGLDriver(CGLTestContext* context, int32_t width, int32_t height,
-                              CVirtualFileSystem* fileSystem) {
+CGLDriver* createTestGLDriver(CGLTestContext* context, int32_t width, int32_t height, CVirtualFileSystem* fileSystem) {
     CEngineCreationParams params;
     params.driverType = CEngineCreationParams::DriverOpenGL;
     params.width = width;

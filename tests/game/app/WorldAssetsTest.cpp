@@ -10,9 +10,9 @@
 // after the run, to look at.
 
 #include "engine/content/CContentManager.h"
+#include "engine/content/CPixelImage.h"
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
-#include "engine/content/CPixelImage.h"
 #include "engine/content/ContentType.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
@@ -27,12 +27,12 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
+#include "game/play/GGamePlayScene.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GHeadquartersOperations.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GWGridNode.h"
-#include "game/play/GGamePlayScene.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 
 #include <gtest/gtest.h>
@@ -98,8 +98,8 @@ TEST(WorldAssets, EveryStateAFileHandsOnIsThereToTakeIt) {
             for (pugi::xml_node state : node.child("States").children("State")) {
                 const std::string next = state.attribute("NextState").value();
                 if (!next.empty()) {
-                    EXPECT_TRUE(own.count(next)) << nameOf(node) << ": " << state.attribute("Name").value()
-                                                 << " hands on to " << next;
+                    EXPECT_TRUE(own.count(next))
+                        << nameOf(node) << ": " << state.attribute("Name").value() << " hands on to " << next;
                 }
                 for (pugi::xpath_node found : state.select_nodes(".//StartAnimator[@Type='SetStates']/State")) {
                     const std::string handed = found.node().attribute("Name").value();

@@ -413,8 +413,8 @@ TEST_F(GameConfigurationAssets, BuildingTemplatesHaveThePartsAndStatesAPlaceAppl
         for (const ServeArea& area : entry.value->ServeAreas)
             colours.insert(str(area.Color));
     ASSERT_FALSE(colours.empty());
-    const std::vector<std::string> hover = {"Normal", "NormalHover", "FocusHover", "FocusKillHover",
-                                            "NormalKillHover", "Focus", "KillFocus", "Press"};
+    const std::vector<std::string> hover = {"Normal",          "NormalHover", "FocusHover", "FocusKillHover",
+                                            "NormalKillHover", "Focus",       "KillFocus",  "Press"};
     for (const auto& entry : objects->getBuildings()) {
         const GBuildingConfig& b = *entry.value;
         SCOPED_TRACE(str(b.Name));

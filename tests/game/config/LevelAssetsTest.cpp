@@ -44,13 +44,9 @@ std::string fileText(const std::string& path) {
     return text.str();
 }
 
-std::string str(CName name) {
-    return name.empty() ? std::string() : std::string(name.str().c_str());
-}
+std::string str(CName name) { return name.empty() ? std::string() : std::string(name.str().c_str()); }
 
-std::string utf8(const CStringW& text) {
-    return utf16ToUtf8(text.view());
-}
+std::string utf8(const CStringW& text) { return utf16ToUtf8(text.view()); }
 
 // What a scene file holds that the level needs: the node names in file
 // order, each node's template and the names of its states.
@@ -269,12 +265,29 @@ TEST_P(LevelAssets, RoadFileNamesRoadCellsInsideTheGrid) {
 }
 
 TEST_P(LevelAssets, TutorialActionsAreKnownKindsOnKnownPlaces) {
-    const std::set<std::string> kinds = {
-        "Timed", "MouseClick", "BuildingPress", "ControlPress", "ListItemPress", "ListItemHovered",
-        "ResourcesProduced", "WorkersTrained", "WorkerArrived", "WorkerLeaved", "TrainArrived", "TrainLeaved",
-        "BuildingCompleted", "BuildingCompletedOrExist", "WaitDirty", "WaitLetter", "GenerateBrokenBuildingRequest",
-        "GenerateDirtyBuildingRequest", "GenerateLetterRequest", "GeneratePauseRequest", "LevelModifierRequest",
-        "ObjectivesGroupCompleted", "RandomResourceAppear"};
+    const std::set<std::string> kinds = {"Timed",
+                                         "MouseClick",
+                                         "BuildingPress",
+                                         "ControlPress",
+                                         "ListItemPress",
+                                         "ListItemHovered",
+                                         "ResourcesProduced",
+                                         "WorkersTrained",
+                                         "WorkerArrived",
+                                         "WorkerLeaved",
+                                         "TrainArrived",
+                                         "TrainLeaved",
+                                         "BuildingCompleted",
+                                         "BuildingCompletedOrExist",
+                                         "WaitDirty",
+                                         "WaitLetter",
+                                         "GenerateBrokenBuildingRequest",
+                                         "GenerateDirtyBuildingRequest",
+                                         "GenerateLetterRequest",
+                                         "GeneratePauseRequest",
+                                         "LevelModifierRequest",
+                                         "ObjectivesGroupCompleted",
+                                         "RandomResourceAppear"};
     const SceneOutline scene = outline(fileText(folder() + "Level.mscn"));
     const std::set<std::string> nodes(scene.names.begin(), scene.names.end());
     CRefHandle<CXmlStreamReader> reader = xmlReader(fileText(folder() + "Tutorial.xml"));
@@ -433,9 +446,9 @@ TEST(Journey, FourSeasonsOfTwelveLevelsGrowHarder) {
             forbidden.insert(str(name));
         for (const std::string& name : allowed)
             EXPECT_FALSE(forbidden.count(name)) << name << " was allowed before";
-        for (const char* kind : {"Apartment1", "Apartment2", "Apartment3", "Apartment4", "Shop1", "Shop2",
-                                 "Saloon1", "WaterTower1", "Doctor1", "LumberMill1", "LumberMill2", "GoldenMine1",
-                                 "RailRoadStation1", "Bandstand1"})
+        for (const char* kind :
+             {"Apartment1", "Apartment2", "Apartment3", "Apartment4", "Shop1", "Shop2", "Saloon1", "WaterTower1",
+              "Doctor1", "LumberMill1", "LumberMill2", "GoldenMine1", "RailRoadStation1", "Bandstand1"})
             if (!forbidden.count(kind))
                 allowed.insert(kind);
     }
@@ -479,8 +492,7 @@ TEST(Journey, EveryComicTheGameNamesIsThereWithItsParts) {
             }
         }
         for (const std::string& atlas : scene.atlases)
-            EXPECT_TRUE(std::filesystem::exists(kRoot + "assets/" + atlas.substr(atlas.rfind("atlases/"))))
-                << atlas;
+            EXPECT_TRUE(std::filesystem::exists(kRoot + "assets/" + atlas.substr(atlas.rfind("atlases/")))) << atlas;
     }
 }
 

@@ -33,11 +33,16 @@ TEST(ConfigurationFiles, SelfClosingRootReadsAsEmptyWithoutAWarning) {
         const char* text;
         std::function<bool(CXmlStreamReader&)> read;
     } cases[] = {
-        {"<GlobalConfig/>", [](CXmlStreamReader& r) { return CRefHandle<GlobalConfig>(new GlobalConfig)->readFromXml(r); }},
+        {"<GlobalConfig/>",
+         [](CXmlStreamReader& r) { return CRefHandle<GlobalConfig>(new GlobalConfig)->readFromXml(r); }},
         {"<ObjectsConfiguration/>",
-         [](CXmlStreamReader& r) { return CRefHandle<ObjectsConfiguration>(new ObjectsConfiguration)->readFromXml(r); }},
+         [](CXmlStreamReader& r) {
+             return CRefHandle<ObjectsConfiguration>(new ObjectsConfiguration)->readFromXml(r);
+         }},
         {"<UpgradesConfiguration/>",
-         [](CXmlStreamReader& r) { return CRefHandle<UpgradesConfiguration>(new UpgradesConfiguration)->readFromXml(r); }},
+         [](CXmlStreamReader& r) {
+             return CRefHandle<UpgradesConfiguration>(new UpgradesConfiguration)->readFromXml(r);
+         }},
         {"<TabsConfiguration/>",
          [](CXmlStreamReader& r) { return CRefHandle<TabsConfiguration>(new TabsConfiguration)->readFromXml(r); }},
         {"<ComicsConfiguration/>",

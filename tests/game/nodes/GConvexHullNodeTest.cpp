@@ -88,7 +88,10 @@ TEST(GConvexHullNode, MarginCornersComeOnlyFromDiagonalEdgesAroundTheCentre) {
         CVector3d centre;
         Points result;
     } cases[] = {
-        {"axis-aligned rectangle", {{0, 0}, {60, 0}, {60, 40}, {0, 40}}, {30, 20, 0}, {{0, 0}, {60, 0}, {60, 40}, {0, 40}}},
+        {"axis-aligned rectangle",
+         {{0, 0}, {60, 0}, {60, 40}, {0, 40}},
+         {30, 20, 0},
+         {{0, 0}, {60, 0}, {60, 40}, {0, 40}}},
         // The edge from (0, 100) up to (100, 0) runs at 45 degrees: a corner
         // (q.x - d, r.y - d) follows it; the edge down to (200, 100) runs at
         // 315: (r.x + d, q.y - d); the flat closing edge gets none.
@@ -115,7 +118,9 @@ TEST(GConvexHullNode, SimplificationDropsShortDetoursButNeverBelowAQuad) {
         Points outline;
         Points result;
     } cases[] = {
-        {"point on a straight edge", {{0, 0}, {30, 0}, {60, 0}, {60, 40}, {0, 40}}, {{0, 0}, {60, 0}, {60, 40}, {0, 40}}},
+        {"point on a straight edge",
+         {{0, 0}, {30, 0}, {60, 0}, {60, 40}, {0, 40}},
+         {{0, 0}, {60, 0}, {60, 40}, {0, 40}}},
         {"slight bend", {{0, 0}, {30, 1}, {60, 0}, {60, 40}, {0, 40}}, {{0, 0}, {60, 0}, {60, 40}, {0, 40}}},
         {"a real corner stays", {{0, 0}, {60, 0}, {60, 40}, {0, 40}}, {{0, 0}, {60, 0}, {60, 40}, {0, 40}}},
         {"a triangle is never simplified", {{0, 0}, {30, 0}, {60, 0}}, {{0, 0}, {30, 0}, {60, 0}}},
@@ -131,7 +136,7 @@ TEST(GConvexHullNode, SimplificationDropsShortDetoursButNeverBelowAQuad) {
 TEST(GConvexHullNode, TangentAnglesCoverTheAxesAndEveryQuadrant) {
     const struct {
         float x, y, angle;
-    } cases[] = {{0, -1, 270}, {0, 1, 90}, {0, 0, 90},     {-1, 0, 180},  {1, 0, 0},
+    } cases[] = {{0, -1, 270}, {0, 1, 90},   {0, 0, 90},    {-1, 0, 180}, {1, 0, 0},
                  {1, 1, 45},   {-1, 1, 135}, {-1, -1, 225}, {1, -1, 315}, {2, 1, 26.565051f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);

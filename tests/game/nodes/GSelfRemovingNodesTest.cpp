@@ -76,8 +76,8 @@ TEST(GParticlesMovableNode, FliesNineUnitsAnUpdateAndArrivesOnTheThirtyFourth) {
 
     // The test's own reference shows what becomes of the flight.
     CRefHandle<GParticlesMovableNode> flight(new GParticlesMovableNode(CObjectName(), stage.scene.get(), nullptr));
-    ASSERT_TRUE(flight->start(mover, target, 300, CName("QuestAppearParticles"), CName("Disappear1"),
-                              CName("OpenClosed")));
+    ASSERT_TRUE(
+        flight->start(mover, target, 300, CName("QuestAppearParticles"), CName("Disappear1"), CName("OpenClosed")));
     EXPECT_EQ(flight->getTargetPoint().x, 300.0f) << "the target's centre";
     EXPECT_EQ(flight->getTargetPoint().y, 0.0f);
     EXPECT_EQ(flight->getScheduler(), stage.scheduler.get());

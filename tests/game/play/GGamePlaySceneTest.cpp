@@ -156,19 +156,19 @@ TEST_F(PlayScreen, FixtureBindsTheHudOneLevelDeep) {
     EXPECT_NE(m_play->upperPanel().getGuestsText(), nullptr);
     for (int group = 0; group < 4; ++group)
         EXPECT_NE(m_play->getBuildList(group), nullptr) << group;
-    EXPECT_NE(m_play->getMaterialsList(), nullptr);
-    EXPECT_NE(m_play->getWorkersList(), nullptr);
-    EXPECT_NE(m_play->getGoldList(), nullptr);
-    EXPECT_NE(m_play->getGoldHintText(), nullptr);
-    EXPECT_NE(m_play->getStationHintText(), nullptr);
+    EXPECT_NE(m_play->productionLists().getMaterialsList(), nullptr);
+    EXPECT_NE(m_play->workersPage().getWorkersList(), nullptr);
+    EXPECT_NE(m_play->productionLists().getGoldList(), nullptr);
+    EXPECT_NE(m_play->productionLists().getGoldHintText(), nullptr);
+    EXPECT_NE(m_play->stationTab().getStationHintText(), nullptr);
     EXPECT_NE(m_play->getProgressNode(), nullptr);
     EXPECT_NE(m_play->getProgressHintText(), nullptr);
     EXPECT_NE(m_play->getBuildingHintText(), nullptr);
     EXPECT_NE(m_play->costHint().getGameHint(), nullptr);
     EXPECT_EQ(m_play->getBuildPage(), m_play->getActionsTabs()->getChildren()[0]);
     EXPECT_EQ(m_play->getResourcesPage(), m_play->getActionsTabs()->getChildren()[1]);
-    EXPECT_TRUE(m_play->getWorkersList()->isVisible());
-    EXPECT_FALSE(m_play->getWorkersSignBar()->isVisible());
+    EXPECT_TRUE(m_play->workersPage().getWorkersList()->isVisible());
+    EXPECT_FALSE(m_play->workersPage().getWorkersSignBar()->isVisible());
 
     // The third row of the panel has no check box: the fourth row's comes
     // third.
@@ -321,8 +321,8 @@ TEST_F(PlayScreen, WorkerOffersShowAndChargeTheScaledPrice) {
     m_level->configuration->getWorkerOffers()[0]->Price = 1001;
     m_level->configuration->getWorkerOffers()[0]->Count = 2;
     m_level->configuration->InitWorkersLimit = 5;
-    m_play->fillWorkersList();
-    ListNode* workers = m_play->getWorkersList();
+    m_play->workersPage().fillWorkersList();
+    ListNode* workers = m_play->workersPage().getWorkersList();
     ASSERT_EQ(workers->getItemsCount(), 4);
     EXPECT_EQ(text(workers->getItemText(0, 0)), "2");
     EXPECT_EQ(text(workers->getItemText(0, 1)), "$1,502");
@@ -352,15 +352,15 @@ TEST_F(PlayScreen, WorkerOffersShowAndChargeTheScaledPrice) {
         }
         m_play->setHeadquarters(headquarters.get());
         m_level->orderTimeLeft = row.orderLeft;
-        m_play->updateWorkersList();
+        m_play->workersPage().updateWorkersList();
         EXPECT_EQ(workers->isItemEnabled(0), row.enabled);
         m_play->setHeadquarters(nullptr);
     }
 
-    m_play->updateWorkersHint(m_level->configuration->getWorkerOffers()[0].get(), true);
-    EXPECT_EQ(text(m_play->getWorkersHintText()->getText()), "Buy 2 for 1,502");
-    m_play->updateWorkersHint(m_level->configuration->getWorkerOffers()[0].get(), false);
-    EXPECT_EQ(text(m_play->getWorkersHintText()->getText()), "No 2");
+    m_play->workersPage().updateWorkersHint(m_level->configuration->getWorkerOffers()[0].get(), true);
+    EXPECT_EQ(text(m_play->workersPage().getWorkersHintText()->getText()), "Buy 2 for 1,502");
+    m_play->workersPage().updateWorkersHint(m_level->configuration->getWorkerOffers()[0].get(), false);
+    EXPECT_EQ(text(m_play->workersPage().getWorkersHintText()->getText()), "No 2");
 }
 
 TEST(PlayFigures, CantBuyAmountRoundsUpToTheRounder) {
@@ -410,8 +410,8 @@ TEST_F(PlayScreen, StationShowsThreeOffersASideAndSendsTrainsAwayOnceOneIsUsed) 
     m_level->headquarters->addResource(CName("Money"), 250);
     for (int i = 0; i < 4; ++i)
         m_level->offers.push_back({false, false, CName("Materials"), 10 * (i + 1), 100 * (i + 1), CName("Buy")});
-    m_play->updateStationPage();
-    auto* buy = nodeCast<ListNode>(m_play->getStationPage()->findChild(CName("BuyList"), 1));
+    m_play->stationTab().updateStationPage();
+    auto* buy = nodeCast<ListNode>(m_play->stationTab().getStationPage()->findChild(CName("BuyList"), 1));
     ASSERT_EQ(buy->getItemsCount(), 3);
     EXPECT_TRUE(buy->isVisible());
     EXPECT_EQ(text(buy->getItemText(2, 0)), "30");
@@ -422,12 +422,12 @@ TEST_F(PlayScreen, StationShowsThreeOffersASideAndSendsTrainsAwayOnceOneIsUsed) 
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->index, 2);
     // No sell offers: the can't-sell text shows; the can't-buy one does not.
-    EXPECT_TRUE(m_play->getStationPage()->findChild(CName("CantSellText"), 1)->isVisible());
-    EXPECT_FALSE(m_play->getStationPage()->findChild(CName("CantBuyText"), 1)->isVisible());
+    EXPECT_TRUE(m_play->stationTab().getStationPage()->findChild(CName("CantSellText"), 1)->isVisible());
+    EXPECT_FALSE(m_play->stationTab().getStationPage()->findChild(CName("CantBuyText"), 1)->isVisible());
     EXPECT_EQ(train->departures, 0);
 
     m_level->offers[1].used = true;
-    m_play->updateStationPage();
+    m_play->stationTab().updateStationPage();
     EXPECT_EQ(buy->getItemsCount(), 0);
     EXPECT_FALSE(buy->isVisible());
     EXPECT_EQ(train->departures, 1);
@@ -437,8 +437,8 @@ TEST_F(PlayScreen, StationShowsThreeOffersASideAndSendsTrainsAwayOnceOneIsUsed) 
     // dearest price of the first gold offer, rounded up (twice the first
     // materials offer would ask for 5,000 only).
     m_level->offers.assign(1, {true, false, CName("Materials"), 5, 100, CName("Sell")});
-    m_play->updateStationPage();
-    auto* cantBuy = nodeCast<TextNode>(m_play->getStationPage()->findChild(CName("CantBuyText"), 1));
+    m_play->stationTab().updateStationPage();
+    auto* cantBuy = nodeCast<TextNode>(m_play->stationTab().getStationPage()->findChild(CName("CantBuyText"), 1));
     EXPECT_TRUE(cantBuy->isVisible());
     EXPECT_EQ(text(cantBuy->getText()), "Gather $10,000");
 }
@@ -447,7 +447,7 @@ TEST_F(PlayScreen, GoldListFollowsGoldMAndLeavesOutWhatRoundsToNothing) {
     startWithObjects();
     ASSERT_TRUE(runSteps(3));
     m_level->focused = m_level->addPlace("GoldenMine1");
-    ListNode* gold = m_play->getGoldList();
+    ListNode* gold = m_play->productionLists().getGoldList();
     const struct {
         float goldM;
         const char* first;
@@ -462,7 +462,7 @@ TEST_F(PlayScreen, GoldListFollowsGoldMAndLeavesOutWhatRoundsToNothing) {
         SCOPED_TRACE(row.goldM);
         gold->setItemsCount(0);
         m_level->configuration->ModifierValues.GoldM = row.goldM;
-        m_play->fillGoldList();
+        m_play->productionLists().fillGoldList();
         ASSERT_EQ(gold->getItemsCount(), 3);
         EXPECT_EQ(text(gold->getItemText(0, 0)), row.first);
         EXPECT_EQ(gold->getItemObject(0) != nullptr, row.first[0] != 0);
@@ -479,23 +479,23 @@ TEST_F(PlayScreen, GoldListFollowsGoldMAndLeavesOutWhatRoundsToNothing) {
     EXPECT_EQ(scaledGold(1, 0.25f), 0);
 
     // The refresh refills only when GoldM moved by more than 0.001.
-    GGamePlayScene::setCachedGoldMultiplier(1.0f);
+    m_play->productionLists().setCachedGoldMultiplier(1.0f);
     m_level->configuration->ModifierValues.GoldM = 1.0005f;
     gold->setItemsCount(0);
-    m_play->refreshGoldTab();
+    m_play->productionLists().refreshGoldTab();
     EXPECT_EQ(gold->getItemObject(0), nullptr);
     m_level->configuration->ModifierValues.GoldM = 1.5f;
-    m_play->refreshGoldTab();
+    m_play->productionLists().refreshGoldTab();
     EXPECT_EQ(text(gold->getItemText(1, 0)), "5");
-    EXPECT_FLOAT_EQ(GGamePlayScene::getCachedGoldMultiplier(), 1.5f);
-    GGamePlayScene::setCachedGoldMultiplier(1.0f);
+    EXPECT_FLOAT_EQ(m_play->productionLists().getCachedGoldMultiplier(), 1.5f);
+    m_play->productionLists().setCachedGoldMultiplier(1.0f);
 
     // A production item that yields nothing keeps its list item empty.
     m_level->focused = m_level->addPlace("Sawmill1");
-    m_play->fillMaterialsList();
-    ASSERT_EQ(m_play->getMaterialsList()->getItemsCount(), 2);
-    EXPECT_NE(m_play->getMaterialsList()->getItemObject(0), nullptr);
-    EXPECT_EQ(m_play->getMaterialsList()->getItemObject(1), nullptr);
+    m_play->productionLists().fillMaterialsList();
+    ASSERT_EQ(m_play->productionLists().getMaterialsList()->getItemsCount(), 2);
+    EXPECT_NE(m_play->productionLists().getMaterialsList()->getItemObject(0), nullptr);
+    EXPECT_EQ(m_play->productionLists().getMaterialsList()->getItemObject(1), nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -792,12 +792,12 @@ TEST_F(PlayScreen, GameMessagesOfThisScreen) {
         CRefHandle<Accepted> accepted(new Accepted(id));
         EXPECT_TRUE(m_play->handleEvent(accepted.get())) << id;
     }
-    m_play->getWorkersSignBar()->setVisible(true);
-    m_play->getWorkersList()->setVisible(false);
+    m_play->workersPage().getWorkersSignBar()->setVisible(true);
+    m_play->workersPage().getWorkersList()->setVisible(false);
     CRefHandle<GWorkersTrainedMessage> trained(new GWorkersTrainedMessage(3));
     EXPECT_TRUE(m_play->handleEvent(trained.get()));
-    EXPECT_FALSE(m_play->getWorkersSignBar()->isVisible());
-    EXPECT_TRUE(m_play->getWorkersList()->isVisible());
+    EXPECT_FALSE(m_play->workersPage().getWorkersSignBar()->isVisible());
+    EXPECT_TRUE(m_play->workersPage().getWorkersList()->isVisible());
 
     // The level's end: the profile takes the pass.
     player()->setInt("LevelIndex", 0);
@@ -897,11 +897,12 @@ TEST_F(PlayScreen, ProductionHintsFollowTheHoveredControlAndItem) {
     dict()->set("Hint_BuildingTabCantDestroy", CStringW(u"Can't destroy"));
     m_level->configuration->ModifierValues.MaterialPriceM = 1.5f;
     m_level->focused = m_level->addPlace("Sawmill1");
-    m_play->fillMaterialsList();
-    auto* item = dynamic_cast<ProduceItemOffer*>(m_play->getMaterialsList()->getItemObject(0));
+    m_play->productionLists().fillMaterialsList();
+    auto* item = dynamic_cast<ProduceItemOffer*>(m_play->productionLists().getMaterialsList()->getItemObject(0));
     ASSERT_NE(item, nullptr);
-    auto* destroy = nodeCast<ControlNode>(m_play->getMaterialsPage()->findChild(CName("DestroyButton"), 1));
-    ControlNode* other = m_play->getMaterialsList();
+    auto* destroy =
+        nodeCast<ControlNode>(m_play->productionLists().getMaterialsPage()->findChild(CName("DestroyButton"), 1));
+    ControlNode* other = m_play->productionLists().getMaterialsList();
     const struct {
         const char* what;
         ControlNode* hovered;
@@ -921,16 +922,16 @@ TEST_F(PlayScreen, ProductionHintsFollowTheHoveredControlAndItem) {
         if (row.hovered)
             row.hovered->setEnabled(row.enabled);
         m_play->setHoveredControl(row.hovered);
-        m_play->updateMaterialsHint(row.withItem ? item : nullptr);
-        EXPECT_EQ(text(m_play->getMaterialsHintText()->getText()), row.expected);
+        m_play->productionLists().updateMaterialsHint(row.withItem ? item : nullptr);
+        EXPECT_EQ(text(m_play->productionLists().getMaterialsHintText()->getText()), row.expected);
     }
     // The gold mine's hint groups its numbers the same way.
     dict()->set("Hint_GoldProduce", CStringW(u"#p workers, #p"));
     other->setEnabled(true);
     m_play->setHoveredControl(other);
-    m_play->updateGoldHint(item);
-    ASSERT_NE(m_play->getGoldHintText(), nullptr);
-    EXPECT_EQ(text(m_play->getGoldHintText()->getText()), "2 workers, 12,000");
+    m_play->productionLists().updateGoldHint(item);
+    ASSERT_NE(m_play->productionLists().getGoldHintText(), nullptr);
+    EXPECT_EQ(text(m_play->productionLists().getGoldHintText()->getText()), "2 workers, 12,000");
     m_play->setHoveredControl(nullptr);
 }
 

@@ -242,21 +242,21 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         {"SelectBuildingGroupTabScene", play->getBuildGroupTabs()},
         {"resources page", play->getResourcesPage()},
         {"ResourcesTabScene", play->getResourcesTabs()},
-        {"Tab6", play->getStationPage()},
-        {"Tab6/ButtonsNode", play->getStationButtons()},
-        {"Tab6/HintText", play->getStationHintText()},
+        {"Tab6", play->stationTab().getStationPage()},
+        {"Tab6/ButtonsNode", play->stationTab().getStationButtons()},
+        {"Tab6/HintText", play->stationTab().getStationHintText()},
         {"apartment page", play->getApartmentPage()},
         {"build page", play->getBuildPage()},
-        {"materials page", play->getMaterialsPage()},
-        {"MaterialsList", play->getMaterialsList()},
-        {"materials HintText", play->getMaterialsHintText()},
+        {"materials page", play->productionLists().getMaterialsPage()},
+        {"MaterialsList", play->productionLists().getMaterialsList()},
+        {"materials HintText", play->productionLists().getMaterialsHintText()},
         {"GameHint", play->costHint().getGameHint()},
-        {"workers page", play->getWorkersPage()},
-        {"WorkersList", play->getWorkersList()},
-        {"workers HintText", play->getWorkersHintText()},
-        {"gold page", play->getGoldPage()},
-        {"GoldList", play->getGoldList()},
-        {"gold HintText", play->getGoldHintText()},
+        {"workers page", play->workersPage().getWorkersPage()},
+        {"WorkersList", play->workersPage().getWorkersList()},
+        {"workers HintText", play->workersPage().getWorkersHintText()},
+        {"gold page", play->productionLists().getGoldPage()},
+        {"GoldList", play->productionLists().getGoldList()},
+        {"gold HintText", play->productionLists().getGoldHintText()},
         {"Tab4", play->upperPanel().getGoalsPage()},
         {"Tab5", play->getBuildGroupPage()},
         {"MaterialsAmountText", play->upperPanel().getMaterialsAmountText()},
@@ -269,7 +269,7 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         {"Sunduk", play->getChestButton()},
         {"chekpointTask/TextNode", play->getCheckpointTaskText()},
         {"IncomeTable/Clipper/IncomeText", play->getBurstIncomeText()},
-        {"workers ProgressBar", play->getWorkersSignBar()},
+        {"workers ProgressBar", play->workersPage().getWorkersSignBar()},
     };
     for (const auto& [name, node] : bound)
         EXPECT_NE(node, nullptr) << name;
@@ -290,9 +290,9 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         // The first-show mark is in the button's look.
         EXPECT_NE(child(m_templates->findTemplate(button->getTemplateName()), "Mark"), nullptr) << name;
     }
-    for (const BaseNode* page :
-         {groupPage, static_cast<const BaseNode*>(play->getBuildingPage()),
-          static_cast<const BaseNode*>(play->getResourcesPage()), static_cast<const BaseNode*>(play->getStationPage())})
+    for (const BaseNode* page : {groupPage, static_cast<const BaseNode*>(play->getBuildingPage()),
+                                 static_cast<const BaseNode*>(play->getResourcesPage()),
+                                 static_cast<const BaseNode*>(play->stationTab().getStationPage())})
         EXPECT_TRUE(isA<GBuildingInfoNode>(child(page, "BuildingInfoNode")));
     for (const BaseNode* page : play->getBuildGroupTabs()->getChildren()) {
         for (const char* name : {"HintText", "LabelText"})
@@ -301,7 +301,7 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         EXPECT_TRUE(isA<GBuildingInfoNode>(child(page, "BuildingInfoNode")));
     }
     EXPECT_NE(child(play->getBuildPage(), "BackToBuildButton"), nullptr);
-    EXPECT_TRUE(isA<ButtonNode>(child(play->getMaterialsPage(), "DestroyButton")));
+    EXPECT_TRUE(isA<ButtonNode>(child(play->productionLists().getMaterialsPage(), "DestroyButton")));
     const BaseNode* building = play->getBuildingPage();
     const BaseNode* hotel = child(building, "HotelButtonsNode");
     EXPECT_TRUE(isA<ControlNode>(hotel));
@@ -317,7 +317,7 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
     for (const char* name :
          {"LevelNumberText", "MoneyText", "IncomeText", "GuestsText", "PossibleIncomeText", "PossibleGuestsText"})
         EXPECT_TRUE(isA<TextNode>(child(play->upperPanel().getGoalsPage(), name))) << name;
-    const BaseNode* station = play->getStationPage();
+    const BaseNode* station = play->stationTab().getStationPage();
     for (const char* name : {"BuyList", "SellList"})
         EXPECT_TRUE(isA<ListNode>(child(station, name))) << name;
     for (const char* name : {"CantBuyText", "CantSellText"})
@@ -679,21 +679,21 @@ TEST_F(PlayScreenAssets, NoEntryOfTheHudListsThatCannotBeChosenLooksAsIfItCould)
     m_level->focused = m_level->headquarters.get();
     showActionsPage(play, 1);
     play->getResourcesTabs()->setActiveTab(1, false);
-    play->fillWorkersList();
-    play->updateWorkersList();
-    lists.emplace_back("workers", play->getWorkersList());
+    play->workersPage().fillWorkersList();
+    play->workersPage().updateWorkersList();
+    lists.emplace_back("workers", play->workersPage().getWorkersList());
 
     m_level->focused = m_level->addPlace("LumberMill1");
     play->getResourcesTabs()->setActiveTab(0, false);
-    play->fillMaterialsList();
-    play->updateMaterialsList();
-    lists.emplace_back("materials", play->getMaterialsList());
+    play->productionLists().fillMaterialsList();
+    play->productionLists().updateMaterialsList();
+    lists.emplace_back("materials", play->productionLists().getMaterialsList());
 
     m_level->focused = m_level->addPlace("GoldenMine1");
     play->getResourcesTabs()->setActiveTab(2, false);
-    play->fillGoldList();
-    play->refreshGoldTab();
-    lists.emplace_back("gold", play->getGoldList());
+    play->productionLists().fillGoldList();
+    play->productionLists().refreshGoldTab();
+    lists.emplace_back("gold", play->productionLists().getGoldList());
 
     GBuildingNode* station = m_level->addPlace("RailRoadStation1");
     m_level->focused = station;
@@ -709,9 +709,9 @@ TEST_F(PlayScreenAssets, NoEntryOfTheHudListsThatCannotBeChosenLooksAsIfItCould)
     for (const IGameLevel::TrainOffer& offer : offers)
         m_level->offers.push_back(offer);
     showActionsPage(play, 5);
-    play->updateStationPage();
+    play->stationTab().updateStationPage();
     for (const char* name : {"BuyList", "SellList"})
-        lists.emplace_back(name, nodeCast<ListNode>(play->getStationPage()->findChild(CName(name), 1)));
+        lists.emplace_back(name, nodeCast<ListNode>(play->stationTab().getStationPage()->findChild(CName(name), 1)));
 
     m_level->focused = m_level->addPlace("BuildingPlace");
     showActionsPage(play, 0);
@@ -750,11 +750,11 @@ TEST_F(PlayScreenAssets, TheWorkersAndStationPagesLookLikeTheirReferences) {
     m_level->focused = m_level->headquarters.get();
     showActionsPage(play, 1);
     play->getResourcesTabs()->setActiveTab(1, false);
-    play->fillWorkersList();
-    play->updateWorkersList();
-    play->updateWorkersHint(nullptr, false);
+    play->workersPage().fillWorkersList();
+    play->workersPage().updateWorkersList();
+    play->workersPage().updateWorkersHint(nullptr, false);
     ASSERT_TRUE(runFor(400));
-    EXPECT_GT(play->getWorkersList()->getItemsCount(), 0);
+    EXPECT_GT(play->workersPage().getWorkersList()->getItemsCount(), 0);
     expectLooksLikeReference("PlayHudWorkers");
 
     GBuildingNode* station = m_level->addPlace("RailRoadStation1");
@@ -772,7 +772,7 @@ TEST_F(PlayScreenAssets, TheWorkersAndStationPagesLookLikeTheirReferences) {
     for (const IGameLevel::TrainOffer& offer : offers)
         m_level->offers.push_back(offer);
     showActionsPage(play, 5);
-    play->updateStationPage();
+    play->stationTab().updateStationPage();
     ASSERT_TRUE(runFor(400));
     expectLooksLikeReference("PlayHudStation");
     EXPECT_EQ(warnings(), std::vector<std::string>());

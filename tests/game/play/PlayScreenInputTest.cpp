@@ -325,8 +325,8 @@ TEST_F(PlayInput, ListChoicesProduceOrderWorkersAndTradeThroughTheHeadquarters) 
     start();
     GBuildingNode* sawmill = place("Sawmill1");
     m_level->focused = sawmill;
-    m_play->fillMaterialsList();
-    EXPECT_TRUE(choose(m_play->getMaterialsList(), 0));
+    m_play->productionLists().fillMaterialsList();
+    EXPECT_TRUE(choose(m_play->productionLists().getMaterialsList(), 0));
     EXPECT_EQ(sawmill->getTaskKind(), GBuildingNode::TaskProduce);
     EXPECT_EQ(activePage(), 2);
 
@@ -334,13 +334,13 @@ TEST_F(PlayInput, ListChoicesProduceOrderWorkersAndTradeThroughTheHeadquarters) 
     EXPECT_TRUE(click("AbortButton"));
     EXPECT_EQ(sawmill->getTaskKind(), GBuildingNode::TaskProduce);
 
-    m_play->fillWorkersList();
+    m_play->workersPage().fillWorkersList();
     m_hq->addResource(CName("Money"), 100000);
-    EXPECT_FALSE(choose(m_play->getWorkersList(), 0));
+    EXPECT_FALSE(choose(m_play->workersPage().getWorkersList(), 0));
     EXPECT_GE(m_hq->getOrderTimeLeft(), 0);
-    EXPECT_FALSE(m_play->getWorkersList()->isVisible());
-    EXPECT_TRUE(m_play->getWorkersSignBar()->isVisible());
-    EXPECT_EQ(m_play->getWorkersSignBar()->getMaxValue(), float(m_hq->getOrderTotalTime()));
+    EXPECT_FALSE(m_play->workersPage().getWorkersList()->isVisible());
+    EXPECT_TRUE(m_play->workersPage().getWorkersSignBar()->isVisible());
+    EXPECT_EQ(m_play->workersPage().getWorkersSignBar()->getMaxValue(), float(m_hq->getOrderTotalTime()));
 
     // A station offer that is traded is marked used; one that cannot be
     // paid is left as it is. Both answer the choice.
@@ -686,16 +686,16 @@ TEST_F(PlayInput, TheWorkerOffersPopupShowsThePriceTheOrderTakes) {
     GHintNode* hint = givePopupRows();
     ASSERT_NE(hint, nullptr);
     dict()->set("Hint_WorkersBuy", CStringW(u"Buy #p for #p"));
-    m_play->fillWorkersList();
+    m_play->workersPage().fillWorkersList();
     ASSERT_LT(m_hq->getOrderTimeLeft(), 0);
-    EXPECT_TRUE(hoverItem(m_play->getWorkersList(), 0));
+    EXPECT_TRUE(hoverItem(m_play->workersPage().getWorkersList(), 0));
     ASSERT_NE(hint->getRowsHolder(), nullptr);
     ASSERT_FALSE(hint->getRowsHolder()->getChildren().empty());
     const BaseNode* money = hint->getRowsHolder()->getChildren()[0];
     auto* amount = nodeCast<TextNode>(money->findChild(CName("Text"), 1));
     ASSERT_NE(amount, nullptr);
     EXPECT_EQ(text(amount->getText()), "$1,502");
-    EXPECT_EQ(text(m_play->getWorkersList()->getItemText(0, 1)), "$1,502");
+    EXPECT_EQ(text(m_play->workersPage().getWorkersList()->getItemText(0, 1)), "$1,502");
 }
 
 // A place by the road just under the top bar or the stage plate gets its
@@ -823,16 +823,16 @@ TEST_F(PlayInput, TheWorkerOffersShowNothingWhileAnOrderRuns) {
     dict()->set("Hint_WorkersTab", CStringW(u"Workers tab"));
     dict()->set("Hint_WorkersBuy", CStringW(u"Buy #p for #p"));
     dict()->set("Hint_WorkersCantBuy", CStringW(u"No #p"));
-    m_play->fillWorkersList();
-    m_play->updateWorkersHint(nullptr, false);
+    m_play->workersPage().fillWorkersList();
+    m_play->workersPage().updateWorkersHint(nullptr, false);
     m_hq->setWorkerOrder(1, 5000);
-    EXPECT_TRUE(hoverItem(m_play->getWorkersList(), 0));
-    EXPECT_EQ(text(m_play->getWorkersHintText()->getText()), "Workers tab");
+    EXPECT_TRUE(hoverItem(m_play->workersPage().getWorkersList(), 0));
+    EXPECT_EQ(text(m_play->workersPage().getWorkersHintText()->getText()), "Workers tab");
     // Once it is delivered the offer is described again.
     run(6000);
     ASSERT_LT(m_hq->getOrderTimeLeft(), 0);
-    EXPECT_TRUE(hoverItem(m_play->getWorkersList(), 0));
-    EXPECT_NE(text(m_play->getWorkersHintText()->getText()), "Workers tab");
+    EXPECT_TRUE(hoverItem(m_play->workersPage().getWorkersList(), 0));
+    EXPECT_NE(text(m_play->workersPage().getWorkersHintText()->getText()), "Workers tab");
 }
 
 TEST_F(PlayInput, ANewGroupBringsItsTutorialUnlessTheLevelsOwnRunsWithTutorialsOn) {

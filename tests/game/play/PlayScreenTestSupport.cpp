@@ -4,9 +4,9 @@
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEngine.h"
 #include "engine/io/CXmlStreamReader.h"
+#include "engine/scene/TemplateCollectionNode.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "engine/sound/SoundCue.h"
-#include "engine/scene/TemplateCollectionNode.h"
 
 #include <algorithm>
 

@@ -337,7 +337,10 @@ TEST_F(BetweenLevels, TheMapsGreetingGoesOnWithAClickAnywhereAndThatClickDoesNot
         const char* what;
         std::function<CVector2di()> where;
     } cases[] = {
-        {"the map", [] { return CVector2di{760, 150}; }},
+        {"the map",
+         [] {
+             return CVector2di{760, 150};
+         }},
         {"the guide's window", [this] { return middleOf(map()->getTutorial()->getWindow()); }},
         {"the Play button", [this] { return middleOf(onScreen("PlayButton")); }},
     };

@@ -335,10 +335,10 @@ TEST_F(PlayerScreens, TheNameFieldKeepsTheKeyboardWhileThePointerChoosesAPicture
         const char* typed;
         const char* name;
     } steps[] = {
-        {"Picture5", false, "A", "A"},   // resting on the chosen picture
-        {"Picture6", false, "d", "Ad"},  // passing over another
+        {"Picture5", false, "A", "A"},    // resting on the chosen picture
+        {"Picture6", false, "d", "Ad"},   // passing over another
         {"Tab1Button", true, "a", "Ada"}, // the men's page
-        {"Picture1", true, " ", "Ada "}, // a picture chosen
+        {"Picture1", true, " ", "Ada "},  // a picture chosen
         {"Tab2Button", true, "B", "Ada B"},
     };
     for (const auto& step : steps) {

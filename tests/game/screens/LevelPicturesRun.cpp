@@ -36,8 +36,8 @@ protected:
         CRefHandle<CPixelImage> shot(screenshot());
         ASSERT_TRUE(shot);
         const std::filesystem::path path = m_out / (name + ".png");
-        EXPECT_TRUE(m_game->getContentManager()->save(ContentTypeImage, shot.get(),
-                                                      fromNativePath(path.string()), nullptr));
+        EXPECT_TRUE(
+            m_game->getContentManager()->save(ContentTypeImage, shot.get(), fromNativePath(path.string()), nullptr));
     }
 
     void pictureLevel(int number) {

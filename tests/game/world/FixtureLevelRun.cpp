@@ -57,9 +57,8 @@ std::vector<int> LevelRunManager::ids(int low, int high) const {
 FixtureLevelRun::FixtureLevelRun(IGraphicsDriver* videoDriver)
     : root(BM_SOURCE_DIR), driver(CRefHandle<IGraphicsDriver>::share(videoDriver)), files(new CVirtualFileSystem),
       engine(new CEngine(CEngineCreationParams())), processors(new CContentProcessorsManager(files.get())),
-      content(new CContentManager(videoDriver, files.get(), processors.get())),
-      manager(new LevelRunManager), objects(new ObjectsConfiguration),
-      rules(new LevelConfiguration) {
+      content(new CContentManager(videoDriver, files.get(), processors.get())), manager(new LevelRunManager),
+      objects(new ObjectsConfiguration), rules(new LevelConfiguration) {
     static_cast<void>(files->mountArchive(fromNativePath(root), nullptr));
     static_cast<void>(files->mountArchive(fromNativePath(root + "/assets"), nullptr));
     files->addRef();
@@ -71,12 +70,18 @@ FixtureLevelRun::FixtureLevelRun(IGraphicsDriver* videoDriver)
         const char16_t* name;
         BaseNode* (*create)(const CObjectName&);
     } classes[] = {
-        {u"GGameLevelScene", &GGameLevelScene::create},   {u"GBuildingNode", &GBuildingNode::create},
-        {u"GMajorOfficeNode", &GMajorOfficeNode::create}, {u"GOnRoadLocationNode", &GOnRoadLocationNode::create},
-        {u"GWGridNode", &GWGridNode::create},             {u"GRailRoadNode", &GRailRoadNode::create},
-        {u"GTrainNode", &GTrainNode::create},             {u"GWorkerNode", &GWorkerNode::create},
-        {u"GDilizhansNode", &GDilizhansNode::create},     {u"GGertrudaNode", &GGertrudaNode::create},
-        {u"GPolygonNode", &GPolygonNode::create},         {u"GSelfDestructNode", &GSelfDestructNode::create},
+        {u"GGameLevelScene", &GGameLevelScene::create},
+        {u"GBuildingNode", &GBuildingNode::create},
+        {u"GMajorOfficeNode", &GMajorOfficeNode::create},
+        {u"GOnRoadLocationNode", &GOnRoadLocationNode::create},
+        {u"GWGridNode", &GWGridNode::create},
+        {u"GRailRoadNode", &GRailRoadNode::create},
+        {u"GTrainNode", &GTrainNode::create},
+        {u"GWorkerNode", &GWorkerNode::create},
+        {u"GDilizhansNode", &GDilizhansNode::create},
+        {u"GGertrudaNode", &GGertrudaNode::create},
+        {u"GPolygonNode", &GPolygonNode::create},
+        {u"GSelfDestructNode", &GSelfDestructNode::create},
     };
     for (const auto& entry : classes)
         static_cast<void>(factory->registerNodeClass(CStringW(entry.name), entry.create));

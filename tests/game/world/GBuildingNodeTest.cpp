@@ -90,9 +90,10 @@ protected:
 
 TEST(GBuildingNode, AnswersItsKindsAndItsFactoryName) {
     CRefHandle<BaseNode> node(GBuildingNode::create(CObjectName()));
-    EXPECT_EQ(node->getTypeId(), 2065);
-    EXPECT_TRUE(node->isKindOf(2065) && node->isKindOf(2060) && node->isKindOf(5) && node->isKindOf(0));
-    EXPECT_FALSE(node->isKindOf(2067));
+    EXPECT_EQ(node->getTypeId(), GBuildingNode::TypeId);
+    EXPECT_TRUE(node->isKindOf(GBuildingNode::TypeId) && node->isKindOf(GObjectNode::TypeId) && node->isKindOf(5) &&
+                node->isKindOf(0));
+    EXPECT_FALSE(node->isKindOf(GameTypeIds::MajorOfficeNode));
     EXPECT_EQ(node->getClassName(), u"GBuildingNode");
     auto* place = nodeCast<GBuildingNode>(node.get());
     EXPECT_EQ(place->getUpdateInterval(), 50u);

@@ -3,17 +3,16 @@
 // grid, the daily income, a train standing at the station with its offers,
 // and the three objectives groups to the level's end.
 
-#include "tests/game/world/FixtureLevelRun.h"
-
 #include "game/config/GWorldMessages.h"
+#include "game/world/GDilizhansNode.h"
+#include "game/world/GGertrudaNode.h"
 #include "game/world/GHeadquartersOperations.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
 #include "game/world/GRailRoadNode.h"
 #include "game/world/GTrainNode.h"
 #include "game/world/GWorkerNode.h"
-#include "game/world/GDilizhansNode.h"
-#include "game/world/GGertrudaNode.h"
+#include "tests/game/world/FixtureLevelRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1153,7 +1153,7 @@ TEST_F(GGameLevelSceneTest, F1ShowsTheCostOverlayOnlyToDevelopers) {
     start(levelRules("", 1));
     scene->rebuildWalkGrid();
     auto pressF1 = [this] {
-        CRefHandle<CEventKeyUp> key(new CEventKeyUp(0, GGameLevelScene::KeyF1));
+        CRefHandle<CEventKeyUp> key(new CEventKeyUp(0, CEventKey::KeyF1));
         return scene->onKeyUp(key.get());
     };
     EXPECT_FALSE(pressF1());

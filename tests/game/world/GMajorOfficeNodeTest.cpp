@@ -133,10 +133,10 @@ protected:
 } // namespace
 
 TEST_F(GMajorOfficeNodeTest, IsAHeadquartersThatNeverBreaksAndIsAlwaysReachable) {
-    EXPECT_EQ(hq->getTypeId(), 2067);
-    for (int32_t id : {2067, 2065, 2060, 5, 0})
+    EXPECT_EQ(hq->getTypeId(), GMajorOfficeNode::TypeId);
+    for (int32_t id : {GMajorOfficeNode::TypeId, GBuildingNode::TypeId, GObjectNode::TypeId, 5, 0})
         EXPECT_TRUE(hq->isKindOf(id)) << id;
-    EXPECT_FALSE(hq->isKindOf(2062));
+    EXPECT_FALSE(hq->isKindOf(GWorkerNode::TypeId));
     EXPECT_EQ(std::string(CString(hq->getClassName()).c_str()), "GMajorOfficeNode");
     EXPECT_FALSE(hq->getMayBreak());
     EXPECT_TRUE(hq->isReachable());

@@ -692,11 +692,7 @@ TEST(GPathFinder, KeepsFindingTheSamePathsAfterManySearches) {
     // numbers, with cells blocked and opened in between, must keep finding
     // the plain search's paths.
     const std::vector<std::string> grid = {
-        "S..#....",
-        ".#.#.##.",
-        ".#...#..",
-        ".####.#.",
-        "......#G",
+        "S..#....", ".#.#.##.", ".#...#..", ".####.#.", "......#G",
     };
     GPathFinder finder;
     const Marks marks = load(finder, grid);

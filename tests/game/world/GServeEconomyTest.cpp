@@ -87,8 +87,8 @@ TEST(GServeEconomy, DailyIncomeAndGoldNeverGoBelowZero) {
         int serveMoney;
         float income;
     } incomes[] = {
-        {100.0f, 0, 0, 100.0f},   {100.0f, 15, 0, 115.0f}, {100.0f, -40, 20, 80.0f},
-        {100.0f, -200, 0, 0.0f},  {0.0f, 50, 30, 30.0f},   {10.0f, 0, -50, 0.0f},
+        {100.0f, 0, 0, 100.0f},  {100.0f, 15, 0, 115.0f}, {100.0f, -40, 20, 80.0f},
+        {100.0f, -200, 0, 0.0f}, {0.0f, 50, 30, 30.0f},   {10.0f, 0, -50, 0.0f},
     };
     for (const auto& c : incomes) {
         SCOPED_TRACE(testing::Message() << c.base << " at " << c.bonusPercent << "% + " << c.serveMoney);

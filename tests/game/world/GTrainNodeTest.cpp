@@ -137,7 +137,7 @@ bool onlyRounded(int price, int rounder) { return price == 1000 || price % round
 TEST(GTrainNode, ATrainRollsInStandsWithItsOffersAndRollsOut) {
     TrainLevel fixture;
     auto train = fixture.train();
-    EXPECT_TRUE(train->isKindOf(2068));
+    EXPECT_TRUE(train->isKindOf(GTrainNode::TypeId));
     EXPECT_TRUE(train->isKindOf(GObjectNode::TypeId));
     EXPECT_EQ(train->getScheduler(), fixture.level.scheduler.get());
 

@@ -82,10 +82,10 @@ void walkToEnd(GWorkerNode* worker, int limit = 200) {
 
 TEST(GWorkerNode, AnswersItsKindsAndClampsItsSpeedToItsRecord) {
     CRefHandle<RecordingWorker> worker(new RecordingWorker);
-    EXPECT_TRUE(worker->isKindOf(2062));
+    EXPECT_TRUE(worker->isKindOf(GWorkerNode::TypeId));
     EXPECT_TRUE(worker->isKindOf(GCharacterNode::TypeId));
     EXPECT_TRUE(worker->isKindOf(GObjectNode::TypeId));
-    EXPECT_FALSE(worker->isKindOf(2064));
+    EXPECT_FALSE(worker->isKindOf(GDilizhansNode::TypeId));
     EXPECT_EQ(worker->getSpeed(), 260) << "the default record's Velocity";
 
     const struct {
@@ -360,9 +360,9 @@ TEST(GWorkerNode, FactoryNodesAndCopiesKeepTheirClassJobAndRecord) {
         const char16_t* name;
         int32_t typeId;
     } classes[] = {
-        {&GWorkerNode::create, u"GWorkerNode", 2062},
-        {&GGertrudaNode::create, u"GGertrudaNode", 2063},
-        {&GDilizhansNode::create, u"GDilizhansNode", 2064},
+        {&GWorkerNode::create, u"GWorkerNode", GWorkerNode::TypeId},
+        {&GGertrudaNode::create, u"GGertrudaNode", GGertrudaNode::TypeId},
+        {&GDilizhansNode::create, u"GDilizhansNode", GDilizhansNode::TypeId},
     };
     WorkerLevel fixture;
     auto record = makeRecord(280, 100, 300);

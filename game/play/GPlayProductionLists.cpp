@@ -1,0 +1,174 @@
+// The play screen's production lists: the materials and gold pages' orders
+// and their hint lines.
+
+#include "game/play/GPlayProductionLists.h"
+
+#include "engine/core/CString.h"
+#include "engine/nodes/ButtonNode.h"
+#include "engine/nodes/ListNode.h"
+#include "engine/nodes/TextNode.h"
+#include "game/config/GBuildingConfig.h"
+#include "game/config/GNumberText.h"
+#include "game/config/GResources.h"
+#include "game/config/IGameLevel.h"
+#include "game/config/LevelConfiguration.h"
+#include "game/play/GGamePlaySceneHelpers.h"
+#include "game/play/GPlayFigures.h"
+#include "game/play/IPlayScreen.h"
+#include "game/world/GBuildingNode.h"
+
+#include <cmath>
+
+using namespace playscene;
+
+namespace {
+
+const GBuildingConfig* typeOf(const GBuildingNode* building) { return building ? building->getType() : nullptr; }
+
+} // namespace
+
+ProduceItemOffer::ProduceItemOffer(const GProduceItemConfig& item) {
+    Name = item.Name;
+    Workers = item.Workers;
+    Time = item.Time;
+    RequiredResources = item.RequiredResources;
+    ProducedResources = item.ProducedResources;
+}
+
+void GPlayProductionLists::bind(BaseNode* resourcesPage, BaseNode* materialsPage, BaseNode* goldPage) {
+    m_resourcesPage = resourcesPage;
+    m_materialsPage = materialsPage;
+    m_materialsHintText = childAs<TextNode>(materialsPage, "HintText");
+    m_materialsList = childAs<ListNode>(materialsPage, "MaterialsList");
+    m_goldPage = goldPage;
+    m_goldHintText = childAs<TextNode>(goldPage, "HintText");
+    m_goldList = childAs<ListNode>(goldPage, "GoldList");
+}
+
+void GPlayProductionLists::updateMaterialsList() {
+    GBuildingNode* building = m_screen.getFocusedBuilding();
+    const GBuildingConfig* type = typeOf(building);
+    if (!m_materialsPage || !m_materialsList || !m_materialsHintText || !m_screen.getLevelConfiguration() || !type ||
+        type->Kind != GBuildingType::Produce)
+        return;
+    if (auto* destroy = childAs<ButtonNode>(m_materialsPage, "DestroyButton")) {
+        destroy->setVisible(type->CanBeDestroyed);
+        destroy->setEnabled(m_screen.canDestroy(building));
+    }
+    m_screen.fillBuildingInfo(child(m_resourcesPage, "BuildingInfoNode"), type, building, nullptr);
+    IGameLevel* level = m_screen.getLevel();
+    for (int32_t i = 0; i < m_materialsList->getItemsCount(); ++i) {
+        const auto* item = dynamic_cast<const GProduceItemConfig*>(m_materialsList->getItemObject(i));
+        if (item)
+            m_materialsList->setItemEnabled(i, building->isOperating() && building->isReachable() &&
+                                                   building->hasRequiredServices() &&
+                                                   level->canAffordProduction(building, item));
+    }
+    m_materialsList->updateElements();
+    updateMaterialsHint(nullptr);
+}
+
+void GPlayProductionLists::updateProductionHint(TextNode* text, const ProduceItemOffer* item, const char* produceKey,
+                                                const char* cantProduceKey, const char* tabKey) {
+    if (!text || !dictionary())
+        return;
+    const ControlNode* hovered = m_screen.getHoveredControl();
+    if (!hovered) {
+        text->setText(translated(tabKey));
+        return;
+    }
+    const bool enabled = hovered->isEnabled();
+    if (isNamed(hovered, "DestroyButton")) {
+        text->setText(translated(enabled ? "Hint_BuildingTabDestroy" : "Hint_BuildingTabCantDestroy"));
+    } else if (item) {
+        const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
+        const int time =
+            configuration ? wholeNumber(float(item->Time) * configuration->ModifierValues.MaterialPriceM) : item->Time;
+        if (enabled)
+            text->setText(formatted(produceKey, groupedNumber(item->Workers), groupedNumber(time)));
+        else
+            text->setText(formatted(cantProduceKey, groupedNumber(item->Workers)));
+    } else {
+        text->setText(translated(enabled ? produceKey : cantProduceKey));
+    }
+}
+
+void GPlayProductionLists::updateMaterialsHint(const ProduceItemOffer* item) {
+    updateProductionHint(m_materialsHintText, item, "Hint_MaterialsProduce", "Hint_MaterialsCantProduce",
+                         "Hint_MaterialsTab");
+}
+
+void GPlayProductionLists::updateGoldHint(const ProduceItemOffer* item) {
+    updateProductionHint(m_goldHintText, item, "Hint_GoldProduce", "Hint_GoldCantProduce", "Hint_GoldTab");
+}
+
+void GPlayProductionLists::fillProductionList(ListNode* list, CName resource, const char* dataPrefix,
+                                              bool scaleByGoldM) {
+    GBuildingNode* building = m_screen.getFocusedBuilding();
+    const GBuildingConfig* type = typeOf(building);
+    const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
+    CDictionary* dict = dictionary();
+    if (!type || !configuration || !dict)
+        return;
+    const int count = int(type->ProduceItems.size());
+    list->setItemsCount(count);
+    const CStringW none;
+    for (int i = 0; i < count; ++i) {
+        CRefHandle<ProduceItemOffer> offer(new ProduceItemOffer(*type->ProduceItems[uint32_t(i)]));
+        auto found = offer->ProducedResources.find(resource);
+        const int base = found == offer->ProducedResources.end() ? 0 : found->value;
+        const int amount = scaleByGoldM ? scaledGold(base, configuration->ModifierValues.GoldM) : base;
+        if (amount < 1)
+            continue;
+        offer->ProducedResources[resource] = amount;
+        auto money = offer->RequiredResources.find(nameIdMoney());
+        const int price = money == offer->RequiredResources.end() ? 0 : money->value;
+        list->setItemText(i, 0, CStringW::formatIntegerWithSeparator(amount, u','));
+        list->setItemText(
+            i, 1,
+            dict->format(CString("MoneyDollar"), CStringW::formatIntegerWithSeparator(price, u','), none, none, none));
+        list->setItemObject(i, offer.get());
+        list->setItemData(i, numberedName(dataPrefix, i + 1));
+    }
+}
+
+void GPlayProductionLists::fillGoldList() {
+    const GBuildingConfig* type = typeOf(m_screen.getFocusedBuilding());
+    if (!m_goldPage || !m_goldList || !m_goldHintText || !type || type->Name != CName("GoldenMine1"))
+        return;
+    fillProductionList(m_goldList, nameIdGold(), "Game_GoldButton", true);
+}
+
+void GPlayProductionLists::fillMaterialsList() {
+    const GBuildingConfig* type = typeOf(m_screen.getFocusedBuilding());
+    if (!m_materialsPage || !m_materialsList || !m_materialsHintText || !type || type->Kind != GBuildingType::Produce)
+        return;
+    fillProductionList(m_materialsList, nameIdMaterials(), "Game_MaterialsButton", false);
+}
+
+void GPlayProductionLists::refreshGoldTab() {
+    const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
+    if (!m_goldPage || !m_goldList || !m_goldHintText || !configuration)
+        return;
+    const float goldM = configuration->ModifierValues.GoldM;
+    if (std::fabs(getCachedGoldMultiplier() - goldM) > 0.001f) {
+        setCachedGoldMultiplier(goldM);
+        fillGoldList();
+    }
+    GBuildingNode* building = m_screen.getFocusedBuilding();
+    if (!building)
+        return;
+    if (BaseNode* info = child(m_resourcesPage, "BuildingInfoNode"))
+        m_screen.fillBuildingInfo(info, building->getType(), building, nullptr);
+    if (building->getType())
+        m_goldList->setItemsCount(int32_t(building->getType()->ProduceItems.size()));
+    IGameLevel* level = m_screen.getLevel();
+    for (int32_t i = 0; i < m_goldList->getItemsCount(); ++i) {
+        const auto* offer = dynamic_cast<const GProduceItemConfig*>(m_goldList->getItemObject(i));
+        if (offer)
+            m_goldList->setItemEnabled(i, building->isOperating() && building->isReachable() && level &&
+                                              level->canAffordProduction(building, offer));
+    }
+    m_goldList->updateElements();
+    updateGoldHint(nullptr);
+}

@@ -1,0 +1,205 @@
+// The play screen's railway station tab: the standing train's offers to buy
+// and to sell, or how far off the next train is.
+
+#include "game/play/GPlayStationTab.h"
+
+#include "engine/core/CString.h"
+#include "engine/nodes/ButtonNode.h"
+#include "engine/nodes/ListNode.h"
+#include "engine/nodes/SpriteNode.h"
+#include "engine/nodes/TextNode.h"
+#include "game/config/GBuildingConfig.h"
+#include "game/config/GNumberText.h"
+#include "game/config/GlobalConfig.h"
+#include "game/config/IGameLevel.h"
+#include "game/config/ObjectsConfiguration.h"
+#include "game/config/RRStationItems.h"
+#include "game/nodes/GProgressBarWithSignNode.h"
+#include "game/play/GGamePlaySceneHelpers.h"
+#include "game/play/GPlayFigures.h"
+#include "game/play/IPlayScreen.h"
+#include "game/world/GBuildingNode.h"
+
+#include <cmath>
+
+using namespace playscene;
+
+namespace {
+
+constexpr int kStationListItems = 3;
+
+const GBuildingConfig* typeOf(const GBuildingNode* building) { return building ? building->getType() : nullptr; }
+
+} // namespace
+
+void GPlayStationTab::bind(BaseNode* actionsTabs) {
+    m_stationPage = child(actionsTabs, "Tab6");
+    m_stationButtons = child(m_stationPage, "ButtonsNode");
+    m_stationHintText = childAs<TextNode>(m_stationPage, "HintText");
+}
+
+void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used) {
+    IGameLevel* level = m_screen.getLevel();
+    const GBuildingNode* headquarters = m_screen.getHeadquarters();
+    list->setVisible(true);
+    list->setItemsCount(kStationListItems);
+    int item = 0;
+    IGameLevel::TrainOffer offer;
+    for (int index = 0; item < kStationListItems && level->getTrainOffer(train, index, offer); ++index) {
+        if (offer.sale != sale)
+            continue;
+        CRefHandle<StationItemData> data(new StationItemData(train, index));
+        list->setItemObject(item, data.get());
+        list->setItemText(item, 0, plainNumber(offer.amount));
+        list->setItemText(item, 1, moneyText(offer.price));
+        list->setItemData(item, offer.templateName.id());
+        const bool enabled = sale ? (headquarters && headquarters->hasResource(offer.resource, offer.amount))
+                                  : m_screen.getHeadquartersMoney() >= offer.price;
+        list->setItemEnabled(item, enabled);
+        if (offer.used)
+            used = true;
+        ++item;
+    }
+}
+
+void GPlayStationTab::updateStationPage() {
+    IGameLevel* level = m_screen.getLevel();
+    const ControlNode* hovered = m_screen.getHoveredControl();
+    GBuildingNode* station = m_screen.getFocusedBuilding();
+    const GBuildingConfig* type = typeOf(station);
+    if (!type || type->Name != CName("RailRoadStation1") || !dictionary() || !m_stationPage || !level)
+        return;
+    auto* tab = childAs<SpriteNode>(m_stationPage, "RailRoadTab");
+    auto* bar = childAs<GProgressBarWithSignNode>(m_stationPage, "RailRoadProgressBar");
+    auto* buyList = childAs<ListNode>(m_stationPage, "BuyList");
+    auto* sellList = childAs<ListNode>(m_stationPage, "SellList");
+    auto* cantBuy = childAs<TextNode>(m_stationPage, "CantBuyText");
+    auto* cantSell = childAs<TextNode>(m_stationPage, "CantSellText");
+    auto* hint = childAs<TextNode>(m_stationPage, "HintText");
+    if (!tab || !bar || !buyList || !sellList)
+        return;
+
+    if (cantBuy)
+        cantBuy->setVisible(false);
+    if (cantSell)
+        cantSell->setVisible(false);
+    bar->setMinValue(0.0f);
+    bar->setMaxValue(1.0f);
+    buyList->setVisible(false);
+    sellList->setVisible(false);
+    m_screen.fillBuildingInfo(child(m_stationPage, "BuildingInfoNode"), type, station, nullptr);
+    if (auto* destroy = childAs<ButtonNode>(m_stationPage, "DestroyButton")) {
+        destroy->setVisible(type->CanBeDestroyed);
+        destroy->setEnabled(m_screen.canDestroy(station));
+    }
+
+    const bool reachable = station->isReachable();
+    const CArray<BaseNode*>& standing = station->getStandingTrains();
+    if (reachable && standing.empty()) {
+        IGameLevel::Railway railway;
+        if (!level->getStationRailway(station, railway))
+            return;
+        tab->setVisible(false);
+        bar->setVisible(true);
+        StationArrival arrival;
+        arrival.velocity = railway.velocity;
+        arrival.waitMs = station->getNoTrainYet() ? 0.0f : float(station->getTrainInterval());
+        const float x = station->getPosition().x;
+        const bool fromLeft = railway.kind == 0 || (railway.kind != 1 && station->getTrainSide());
+        arrival.distance = fromLeft ? x - railway.x : railway.x + railway.width - x;
+        const CArray<BaseNode*>& coming = station->getAssignedTrains();
+        arrival.trainComing = !coming.empty();
+        arrival.trainDistance = coming.empty() ? 0.0f : std::fabs(coming[0]->getPosition().x - x);
+        arrival.countdownMs = float(station->getTrainCountdown());
+        bar->setValue(stationArrivalFraction(arrival));
+        if (hint) {
+            if (isNamed(hovered, "DestroyButton"))
+                hint->setText(
+                    CStringW(hovered->isEnabled() ? u"%Hint_BuildingTabDestroy%" : u"%Hint_BuildingTabCantDestroy%"));
+            else if (!hovered)
+                hint->setText(CStringW(u"%GamePlay_NoTrains%"));
+        }
+        return;
+    }
+    if (reachable) {
+        bar->setValue(0.0f);
+        tab->setVisible(true);
+    } else {
+        tab->setVisible(false);
+    }
+    bar->setVisible(false);
+
+    BaseNode* train = standing.empty() ? nullptr : standing[0];
+    if (!train || level->getTrainState(train) != 3) {
+        setTextOf(hint, CStringW(u"%GamePlay_NoTrains%"));
+        return;
+    }
+    setTextOf(hint, CStringW());
+    const bool hasBuy = level->trainHasOffers(train, false);
+    const bool hasSell = level->trainHasOffers(train, true);
+    if (!hasBuy && cantBuy) {
+        cantBuy->setVisible(true);
+        const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
+        const RRStationItems* items = objects ? objects->getStationItems() : nullptr;
+        // A train brings goods to buy only to a town holding twice the
+        // dearest price of its first gold offer: that is the sum asked for
+        // (the first materials offer's price where trains bring no gold).
+        const CArray<GRRStationItem>* gold = items ? &items->getList(RRStationItems::Gold) : nullptr;
+        const CArray<GRRStationItem>* wood = items ? &items->getList(RRStationItems::Materials) : nullptr;
+        const int price = gold && !gold->empty()   ? (*gold)[0].moneyMaximum
+                          : wood && !wood->empty() ? (*wood)[0].moneyMinimum
+                                                   : -1;
+        if (price >= 0) {
+            const int amount = cantBuyAmount(m_screen.getHeadquartersMoney(), price,
+                                             m_screen.getGlobalConfig()->RailRoadStationPricesRounder);
+            cantBuy->setText(formatted("GamePlay_RailRoadCantBuy", moneyText(amount)));
+        }
+    }
+    if (cantSell)
+        cantSell->setVisible(!hasSell);
+    bool used = false;
+    if (hasBuy)
+        fillStationList(buyList, train, false, used);
+    if (hasSell)
+        fillStationList(sellList, train, true, used);
+    if (used) {
+        buyList->setItemsCount(0);
+        sellList->setItemsCount(0);
+        buyList->setVisible(false);
+        sellList->setVisible(false);
+        station->sendTrainsAway();
+    }
+    buyList->updateElements();
+    sellList->updateElements();
+    updateStationHint();
+}
+
+void GPlayStationTab::updateStationHint() {
+    IGameLevel* level = m_screen.getLevel();
+    const ControlNode* hovered = m_screen.getHoveredControl();
+    GBuildingNode* station = m_screen.getFocusedBuilding();
+    if (!m_stationHintText || !dictionary() || !station || !level)
+        return;
+    const CArray<BaseNode*>& standing = station->getStandingTrains();
+    const bool destroyHovered = isNamed(hovered, "DestroyButton");
+    const bool enabled = hovered && hovered->isEnabled();
+    const char* destroyKey = enabled ? "Hint_BuildingTabDestroy" : "Hint_BuildingTabCantDestroy";
+    if (standing.empty() || level->getTrainState(standing[0]) != 3) {
+        m_stationHintText->setText(translated(destroyHovered ? destroyKey : "GamePlay_NoTrains"));
+        return;
+    }
+    if (destroyHovered) {
+        m_stationHintText->setText(translated(destroyKey));
+        return;
+    }
+    static const char* const keys[4][2] = {{"Hint_MaterialsSell", "Hint_MaterialsCantSell"},
+                                           {"Hint_GoldSell", "Hint_GoldCantSell"},
+                                           {"Hint_MaterialsBuy", "Hint_MaterialsCantBuy"},
+                                           {"Hint_GoldBuy", "Hint_GoldCantBuy"}};
+    if (!hovered || m_hoveredItem == 0)
+        m_stationHintText->setText(translated("Hint_RailRoadStationTab"));
+    else if (m_hoveredItem >= 1 && m_hoveredItem <= 4)
+        m_stationHintText->setText(translated(keys[m_hoveredItem - 1][enabled ? 0 : 1]));
+    else
+        m_stationHintText->setText(CStringW());
+}

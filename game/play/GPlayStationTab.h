@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/core/CRefCounted.h"
+#include "engine/core/CRefHandle.h"
+
+class BaseNode;
+class IPlayScreen;
+class ListNode;
+class TextNode;
+
+// The offer of a standing train behind a station list item (user object).
+class StationItemData : public CRefCounted {
+public:
+    StationItemData(BaseNode* train, int index) : train(CRefHandle<BaseNode>::share(train)), index(index) {}
+
+    CRefHandle<BaseNode> train;
+    int index;
+
+protected:
+    ~StationItemData() override = default;
+};
+
+// The play screen's railway station tab: while a train stands at the focused
+// station, its offers to buy and to sell as two lists with a hint line; else
+// how far off the next train is. A used offer sends the train away. It reads
+// the level and the headquarters through the screen. Its nodes are found once
+// after the screen loads; each may be missing.
+class GPlayStationTab {
+public:
+    explicit GPlayStationTab(IPlayScreen& screen) : m_screen(screen) {}
+
+    // Finds the station page ("Tab6") of the action tabs and its nodes.
+    void bind(BaseNode* actionsTabs);
+
+    // The page follows the focused station and its standing train.
+    void updateStationPage();
+    // The hint line for the hovered offer or button.
+    void updateStationHint();
+
+    // The kind of offer under the pointer: 0 none, 1 materials to sell, 2
+    // gold to sell, 3 materials to buy, 4 gold to buy.
+    [[nodiscard]] int getHoveredItem() const { return m_hoveredItem; }
+    void setHoveredItem(int kind) { m_hoveredItem = kind; }
+
+    [[nodiscard]] BaseNode* getStationPage() const { return m_stationPage; }
+    [[nodiscard]] BaseNode* getStationButtons() const { return m_stationButtons; }
+    [[nodiscard]] TextNode* getStationHintText() const { return m_stationHintText; }
+
+private:
+    // Fills `list` with the train's offers to buy or (`sale`) to sell; sets
+    // `used` when one of them was used already.
+    void fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used);
+
+    IPlayScreen& m_screen;
+    BaseNode* m_stationPage = nullptr;
+    BaseNode* m_stationButtons = nullptr;
+    TextNode* m_stationHintText = nullptr;
+    int m_hoveredItem = 0;
+};

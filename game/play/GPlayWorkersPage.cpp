@@ -1,0 +1,106 @@
+// The play screen's workers page: the worker offers of the level and the
+// training bar shown while an order runs.
+
+#include "game/play/GPlayWorkersPage.h"
+
+#include "engine/core/CString.h"
+#include "engine/nodes/ListNode.h"
+#include "engine/nodes/TextNode.h"
+#include "game/config/GNumberText.h"
+#include "game/config/IGameLevel.h"
+#include "game/config/LevelConfiguration.h"
+#include "game/nodes/GProgressBarWithSignNode.h"
+#include "game/play/GGamePlaySceneHelpers.h"
+#include "game/play/GPlayFigures.h"
+#include "game/play/IPlayScreen.h"
+#include "game/world/GBuildingNode.h"
+
+using namespace playscene;
+
+void GPlayWorkersPage::bind(BaseNode* resourcesPage, BaseNode* workersPage) {
+    m_resourcesPage = resourcesPage;
+    m_workersPage = workersPage;
+    m_workersHintText = childAs<TextNode>(m_workersPage, "HintText");
+    m_workersList = childAs<ListNode>(m_workersPage, "WorkersList");
+    if (m_workersList)
+        m_workersList->setVisible(true);
+    m_workersSignBar = childAs<GProgressBarWithSignNode>(m_workersPage, "ProgressBar");
+    if (m_workersSignBar)
+        m_workersSignBar->setVisible(false);
+}
+
+void GPlayWorkersPage::showTraining(int totalTime) {
+    if (m_workersList)
+        m_workersList->setVisible(false);
+    if (m_workersSignBar) {
+        m_workersSignBar->setVisible(true);
+        m_workersSignBar->setMaxValue(float(totalTime));
+        m_workersSignBar->setMinValue(0.0f);
+        m_workersSignBar->setValue(0.0f);
+    }
+}
+
+void GPlayWorkersPage::showTrainingProgress(int elapsed) {
+    updateWorkersList();
+    if (m_workersSignBar)
+        m_workersSignBar->setValue(float(elapsed));
+}
+
+bool GPlayWorkersPage::hideTraining() {
+    if (!m_workersList || !m_workersSignBar)
+        return false;
+    m_workersSignBar->setVisible(false);
+    m_workersList->setVisible(true);
+    return true;
+}
+
+void GPlayWorkersPage::fillWorkersList() {
+    const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
+    if (!m_workersPage || !m_workersHintText || !m_workersList || !configuration || !dictionary())
+        return;
+    const auto& offers = configuration->getWorkerOffers();
+    m_workersList->setItemsCount(int32_t(offers.size()));
+    for (uint32_t i = 0; i < offers.size(); ++i) {
+        GWorkerOffer* offer = offers[i].get();
+        m_workersList->setItemObject(int32_t(i), offer);
+        m_workersList->setItemText(int32_t(i), 0, plainNumber(offer->Count));
+        m_workersList->setItemText(int32_t(i), 1, moneyText(workerPrice(offer->Price, configuration)));
+        m_workersList->setItemData(int32_t(i), numberedName("Game_WorkersButton", int(i) + 1));
+    }
+}
+
+void GPlayWorkersPage::updateWorkersList() {
+    const IGameLevel* level = m_screen.getLevel();
+    GBuildingNode* headquarters = m_screen.getHeadquarters();
+    const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
+    if (!m_workersPage || !m_workersList || !m_workersHintText || !m_resourcesPage || !configuration)
+        return;
+    if (headquarters)
+        m_screen.fillBuildingInfo(child(m_resourcesPage, "BuildingInfoNode"), headquarters->getType(), headquarters,
+                                  nullptr);
+    const bool busy = level && level->getWorkerOrderTimeLeft() >= 0;
+    const int room = headquarters ? headquarters->getWorkersLimit() - headquarters->getWorkersCount() : 0;
+    for (int32_t i = 0; i < m_workersList->getItemsCount(); ++i) {
+        const auto* offer = dynamic_cast<const GWorkerOffer*>(m_workersList->getItemObject(i));
+        if (offer)
+            m_workersList->setItemEnabled(
+                i, !busy && m_screen.getHeadquartersMoney() >= workerPrice(offer->Price, configuration) &&
+                       room >= offer->Count);
+    }
+    m_workersList->updateElements();
+}
+
+void GPlayWorkersPage::updateWorkersHint(const GWorkerOffer* offer, bool canBuy) {
+    if (!m_workersHintText || !dictionary())
+        return;
+    if (!offer) {
+        m_workersHintText->setText(translated("Hint_WorkersTab"));
+        return;
+    }
+    // The price charged, as the list shows it.
+    const int price = workerPrice(offer->Price, m_screen.getLevelConfiguration());
+    if (canBuy)
+        m_workersHintText->setText(formatted("Hint_WorkersBuy", plainNumber(offer->Count), groupedNumber(price)));
+    else
+        m_workersHintText->setText(formatted("Hint_WorkersCantBuy", plainNumber(offer->Count)));
+}

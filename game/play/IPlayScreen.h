@@ -1,0 +1,42 @@
+#pragma once
+
+class BaseNode;
+class ControlNode;
+class GBuildingConfig;
+class GBuildingNode;
+class GUniqUpgradeConfig;
+class GlobalConfig;
+class ObjectsConfiguration;
+class IGameLevel;
+class LevelConfiguration;
+
+// What the play screen's parts read of the screen that owns them: the level,
+// the building in focus, the control under the pointer, and the building
+// page's shared panels. The screen implements it; a part holds it for as long
+// as the screen lives.
+class IPlayScreen {
+public:
+    // The level scene's side the screen reads; null without a level.
+    [[nodiscard]] virtual IGameLevel* getLevel() const = 0;
+    // The level's configuration; null without a level.
+    [[nodiscard]] virtual LevelConfiguration* getLevelConfiguration() const = 0;
+    // The object records: the level's, else the game's; null without either.
+    [[nodiscard]] virtual ObjectsConfiguration* getObjectsConfiguration() const = 0;
+    // The game's constants, else the level's, else the defaults; never null.
+    [[nodiscard]] virtual const GlobalConfig* getGlobalConfig() const = 0;
+    // The headquarters (null without one) and the Money it holds (0 without).
+    [[nodiscard]] virtual GBuildingNode* getHeadquarters() const = 0;
+    [[nodiscard]] virtual int getHeadquartersMoney() const = 0;
+    // The building the level has in focus; null without one.
+    [[nodiscard]] virtual GBuildingNode* getFocusedBuilding() const = 0;
+    [[nodiscard]] virtual ControlNode* getHoveredControl() const = 0;
+    // The destroy button's condition for `building`.
+    [[nodiscard]] virtual bool canDestroy(GBuildingNode* building) const = 0;
+    // Fills a building's info panel for `type` (and `upgrade` when one is
+    // hovered).
+    virtual void fillBuildingInfo(BaseNode* panel, const GBuildingConfig* type, GBuildingNode* building,
+                                  const GUniqUpgradeConfig* upgrade) = 0;
+
+protected:
+    ~IPlayScreen() = default;
+};
