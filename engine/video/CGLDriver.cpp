@@ -315,7 +315,14 @@ void CGLDriver::clearBuffers(bool clearBackBuffer, bool clearDepth, CColor clear
 bool CGLDriver::beginFrame(bool clearBackBuffer, bool clearDepth, CColor clearColor, void* presentWindow,
                            const CRectI* sourceRect) {
     (void)CNullGraphicsDriver::beginFrame(clearBackBuffer, clearDepth, clearColor, presentWindow, sourceRect);
-    clearBuffers(clearBackBuffer, clearDepth, clearColor);
+    // A frame that is not drawn goes through the pipeline up to the
+    // rasteriser, which drops every primitive; the buffers keep the last
+    // drawn frame.
+    m_discarding = !isDrawing() && m_extensions.versionAtLeast(300);
+    if (m_discarding)
+        m_extensions.gl.glEnable(GL_RASTERIZER_DISCARD);
+    else
+        clearBuffers(clearBackBuffer, clearDepth, clearColor);
     m_inFrame = true;
     m_imageMode = false;
     return true;
@@ -330,6 +337,11 @@ bool CGLDriver::endFrame() {
     // frame starts with a full state reset. Every draw applies its material.
     dropKeptTextures();
     m_resetStates = true;
+    if (m_discarding) {
+        m_extensions.gl.glDisable(GL_RASTERIZER_DISCARD);
+        m_discarding = false;
+        return true;
+    }
     return m_context->swapBuffers();
 }
 

@@ -261,6 +261,8 @@ private:
     GLenum m_drawBuffer = GL_BACK;
     // Between beginFrame and endFrame.
     bool m_inFrame = false;
+    // The frame under way is not drawn (rasteriser discard on).
+    bool m_discarding = false;
     // The caller's scissor, restored after an image operation clipped.
     CRectI m_scissorRect;
     bool m_scissorOn = false;

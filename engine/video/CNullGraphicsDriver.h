@@ -45,6 +45,8 @@ public:
     [[nodiscard]] bool beginFrame(bool clearBackBuffer, bool clearDepth, CColor clearColor, void* presentWindow,
                                   const CRectI* sourceRect) override;
     [[nodiscard]] bool endFrame() override;
+    void setDrawing(bool on) override { m_drawing = on; }
+    [[nodiscard]] bool isDrawing() const override { return m_drawing; }
     // Nothing is presented, so nothing waits.
     [[nodiscard]] bool waitsForVerticalBlank() const override { return false; }
     [[nodiscard]] bool hasFeature(DriverFeature feature) const override;
@@ -229,6 +231,7 @@ protected:
     int32_t m_colorDepth = 0;
     CFrameCounter m_frameCounter;
     uint32_t m_primitivesThisFrame = 0;
+    bool m_drawing = true;
     uint32_t m_textureFlags = TextureFlag::Initial;
     bool m_fogLinear = true;
     float m_fogStart = 50.0f;

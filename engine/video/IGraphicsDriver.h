@@ -46,6 +46,14 @@ public:
                                           const CRectI* sourceRect) = 0;
     // Registers the frame with the frame counter and presents.
     [[nodiscard]] virtual bool endFrame() = 0;
+    // With drawing off, the frames that begin from now on go through every
+    // call as usual but reach no pixel and are not presented: the scene still
+    // walks and registers its nodes (which start their particles and
+    // schedules as they do), only the rasterising is left out. A scripted run
+    // steps this way through the frames it does not look at. A driver that
+    // cannot leave the rasterising out draws them as usual.
+    virtual void setDrawing(bool on) = 0;
+    [[nodiscard]] virtual bool isDrawing() const = 0;
     // True when a present waits for the display's vertical blank: vertical
     // sync was asked for and the system took it. Otherwise nothing but the
     // caller holds the frame rate down.

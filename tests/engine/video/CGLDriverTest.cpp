@@ -143,6 +143,44 @@ TEST_F(CGLDriverTest, ClearsToAColourAndReadsItBack) {
     EXPECT_EQ(m_context->swapCount(), 1);
 }
 
+TEST_F(CGLDriverTest, AFrameNotDrawnKeepsThePixelsAndIsNotPresented) {
+    CGLDriver& gl = driver();
+    if (!gl.extensions().versionAtLeast(300))
+        GTEST_SKIP() << "The context cannot discard what it rasterises.";
+    Material plain = spriteMaterial(MaterialType::Solid, nullptr);
+    ASSERT_TRUE(gl.beginFrame(true, true, CColor(255, 200, 0, 0), nullptr, nullptr));
+    EXPECT_TRUE(gl.endFrame());
+    ASSERT_EQ(m_context->swapCount(), 1);
+
+    gl.setDrawing(false);
+    ASSERT_TRUE(gl.beginFrame(true, true, CColor(255, 0, 0, 200), nullptr, nullptr));
+    CRefHandle<CPixelImage> before = screenshot();
+    ASSERT_TRUE(before);
+    gl.applyMaterial(plain);
+    gl.fillRect(CColor(255, 0, 255, 0), CRectI(0, 0, ScreenWidth, ScreenHeight), nullptr);
+    CRefHandle<CPixelImage> after = screenshot();
+    ASSERT_TRUE(after);
+    for (uint32_t y = 0; y < after->height(); y += 7)
+        for (uint32_t x = 0; x < after->width(); x += 5) {
+            ASSERT_EQ(after->pixelAt(x, y), before->pixelAt(x, y)) << x << ", " << y;
+            ASSERT_NE(after->pixelAt(x, y), CColor(255, 0, 255, 0)) << x << ", " << y;
+        }
+    EXPECT_TRUE(gl.endFrame());
+    EXPECT_EQ(m_context->swapCount(), 1);
+
+    // Drawing again: the next frame clears, draws and presents as usual.
+    gl.setDrawing(true);
+    ASSERT_TRUE(gl.beginFrame(true, true, CColor(255, 0, 0, 200), nullptr, nullptr));
+    gl.applyMaterial(plain);
+    gl.fillRect(CColor(255, 0, 255, 0), CRectI(0, 0, 4, 4), nullptr);
+    CRefHandle<CPixelImage> drawn = screenshot();
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->pixelAt(1, 1), CColor(255, 0, 255, 0));
+    EXPECT_EQ(drawn->pixelAt(10, 10), CColor(255, 0, 0, 200));
+    EXPECT_TRUE(gl.endFrame());
+    EXPECT_EQ(m_context->swapCount(), 2);
+}
+
 TEST_F(CGLDriverTest, ScreenshotsHoldTheTopRowFirst) {
     CGLDriver& gl = driver();
     ASSERT_TRUE(gl.beginFrame(true, true, CColor(0xFF000000), nullptr, nullptr));

@@ -17,6 +17,7 @@
 #include "engine/core/CEventMouseLeftDown.h"
 #include "engine/core/CEventMouseLeftUp.h"
 #include "engine/core/CEventMouseMove.h"
+#include "engine/core/CEventRender.h"
 #include "engine/core/CLog.h"
 #include "engine/core/CString.h"
 #include "engine/core/CStringW.h"
@@ -87,6 +88,8 @@ protected:
     static constexpr uint32_t kFrameMs = 16;
     // No wait of the walk lasts longer than this much of the game's clock.
     static constexpr uint64_t kPatienceMs = 30000;
+    // One step in this many is drawn.
+    static constexpr uint32_t kDrawEverySteps = 8;
 
     void SetUp() override {
         m_previous = fs::current_path();
@@ -113,6 +116,10 @@ protected:
     GGameApplication* start(bool ownDriverChain = false) {
         m_device.reset(ownDriverChain ? new CWindowDevice(CEngineCreationParams(), m_time.get())
                                       : new OpenGLDevice(CEngineCreationParams(), m_time.get()));
+        // A step of a window the system shows minimised (a window manager
+        // that never maps it) waits for a message: here it comes back at once
+        // and the walk's patience ends the wait, rather than no end at all.
+        m_device->setMessageWaitLimit(0);
         setEngineInstance(m_device.get());
         GGameOptions options;
         options.registerStartClasses = &registerStartClasses;
@@ -142,10 +149,21 @@ protected:
         return m_warnings;
     }
 
-    // One step of the main loop, a frame later than the last.
+    // One step of the main loop, a frame later than the last. Every step
+    // renders (the nodes register as in play), but only one in
+    // kDrawEverySteps reaches the pixels: rasterising in software is most of
+    // a walk's time. A screen that shows for a few frames is still drawn, and
+    // what the walk looks at is drawn when it looks (screenshot()).
     bool step() {
         m_time->now += kFrameMs;
-        return m_game->run();
+        IGraphicsDriver* driver = m_game->getEngine() ? m_game->getEngine()->getVideoDriver() : nullptr;
+        m_lastStepDrawn = ++m_steps % kDrawEverySteps == 0;
+        if (driver)
+            driver->setDrawing(m_lastStepDrawn);
+        const bool running = m_game->run();
+        if (driver)
+            driver->setDrawing(true);
+        return running;
     }
 
     bool runSteps(int steps) {
@@ -320,10 +338,18 @@ protected:
         return focused && type(name);
     }
 
-    // What the window shows now.
+    // What the window shows now: when the last step was not drawn, the
+    // present state is drawn once more (a render without an update).
     CPixelImage* screenshot() {
         IGraphicsDriver* driver = m_game->getEngine()->getVideoDriver();
-        return driver ? driver->takeScreenshot() : nullptr;
+        if (!driver)
+            return nullptr;
+        if (!m_lastStepDrawn) {
+            CRefHandle<CEvent> render(new CEventRender);
+            (void)m_game->getEngine()->postEvent(render.get());
+            m_lastStepDrawn = true;
+        }
+        return driver->takeScreenshot();
     }
 
     // The pointer moves onto `at`; a frame passes.
@@ -335,9 +361,7 @@ protected:
 
     // Compares what the window shows with the screen's reference picture.
     void expectLooksLikeReference(const std::string& screen) {
-        IGraphicsDriver* driver = m_game->getEngine()->getVideoDriver();
-        ASSERT_NE(driver, nullptr);
-        CRefHandle<CPixelImage> shot(driver->takeScreenshot());
+        CRefHandle<CPixelImage> shot(screenshot());
         ASSERT_TRUE(shot);
         CContentManager* content = m_game->getContentManager();
         fs::path reference = m_references / (screen + ".png");
@@ -373,6 +397,8 @@ protected:
     CRefHandle<SteppedTime> m_time{new SteppedTime()};
     CRefHandle<CWindowDevice> m_device;
     GGameApplication* m_game = nullptr;
+    uint32_t m_steps = 0;
+    bool m_lastStepDrawn = true;
     std::mutex m_mutex;
     std::vector<std::string> m_warnings;
     CLog::Sink m_previousSink;
