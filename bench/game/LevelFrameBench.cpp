@@ -18,12 +18,12 @@
 //   BM_LevelFrame/level   ...
 //   BM_LevelFrame/raw     ...
 // Read the pair as a ratio: level Time / raw Time (the goal is at most 3).
-// Counters: the quads and meshes drawn, the walkers, trains and buildings,
-// the live drops in the measured frames (the fewest and the mean; rain must
-// fall in every one), the heap allocations per frame over the whole run
-// (trains come and go, walkers turn) and, as "steady allocs/frame", over 50
-// frames with the train standing and the walkers under way, which should
-// make none.
+// Counters: the quads and meshes drawn, the visible nodes the render walk
+// goes through, the walkers, trains and buildings, the live drops in the
+// measured frames (the fewest and the mean; rain must fall in every one),
+// the heap allocations per frame over the whole run (trains come and go,
+// walkers turn) and, as "steady allocs/frame", over 50 frames with the train
+// standing and the walkers under way, which should make none.
 // Run in a release build, for instance:
 //   build/release/bench/bench_level --benchmark_min_time=0.5
 
@@ -98,6 +98,21 @@ void collectSprites(const BaseNode* node, std::unordered_map<const void*, const 
         collectSprites(holder->getElementHolder(), out);
     for (const BaseNode* child : node->getChildren())
         collectSprites(child, out);
+}
+
+// The nodes under `node` (itself included) that the render walk reaches:
+// visible ones, through templates and element holders as collectSprites goes.
+uint32_t countWalkedNodes(const BaseNode* node) {
+    if (!node->isVisible())
+        return 0;
+    uint32_t count = 1;
+    if (const auto* control = nodeCast<ControlNode>(node); control && control->getTemplateRoot())
+        count += countWalkedNodes(control->getTemplateRoot());
+    if (const auto* holder = dynamic_cast<const GElementHolderNode*>(node); holder && holder->getElementHolder())
+        count += countWalkedNodes(holder->getElementHolder());
+    for (const BaseNode* child : node->getChildren())
+        count += countWalkedNodes(child);
+    return count;
 }
 
 // The Null driver with size-only textures, so that every sprite with a
@@ -205,6 +220,7 @@ struct Level {
             if (const auto* train = nodeCast<GTrainNode>(object); train && train->getState() != GTrainNode::StateIdle)
                 ++trains;
         frame();
+        walkedNodes = countWalkedNodes(scene);
         // The quads and meshes of a frame, in the order drawn.
         collectSprites(scene, driver->sprites);
         driver->quads = &quads;
@@ -373,6 +389,7 @@ struct Level {
     std::vector<Material> materials;
     std::vector<CBatchQuad> keptQuads;
     double steadyAllocations = 0.0;
+    uint32_t walkedNodes = 0;
     int walkerCount = 0;
     int trains = 0;
     int buildings = 0;
@@ -389,6 +406,7 @@ void report(benchmark::State& state, uint64_t before, uint32_t fewestDrops, doub
     const double frames = double(state.iterations());
     state.counters["allocs/frame"] = double(allocationCount() - before) / frames;
     state.counters["quads"] = double(l.quads.size());
+    state.counters["visible_nodes"] = double(l.walkedNodes);
     state.counters["meshes"] = double(l.driver->meshes.size());
     state.counters["other_primitives"] = double(l.driver->otherPrimitives);
     state.counters["walkers"] = double(l.walkerCount);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 BatchVertex at(float x, float y, float z) {
@@ -103,6 +106,42 @@ TEST(CGeometryBufferTest, CountsAreConsistentOnlyWhenDrawingStaysInside) {
     EXPECT_TRUE(buffer->countsAreConsistent());
     buffer->setPrimitiveCount(3);
     EXPECT_FALSE(buffer->countsAreConsistent());
+}
+
+// A particle mesh's size: the indices are checked in blocks, so a stray
+// index must be found wherever it lies, in a block or in the rest after the
+// last block, and one past the primitives' indices must not count.
+TEST(CGeometryBufferTest, CountsAreConsistentFindsAStrayIndexAnywhereInALargeMesh) {
+    constexpr uint32_t Quads = 701;
+    std::vector<BatchVertex> vertices(Quads * 4);
+    std::vector<uint16_t> indices;
+    for (uint32_t q = 0; q < Quads; ++q)
+        for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u})
+            indices.push_back(uint16_t(q * 4 + corner));
+    indices.push_back(uint16_t(Quads * 4)); // past the primitives: never read
+    const auto used = uint32_t(Quads * 6);
+    struct Case {
+        uint32_t at;
+        uint16_t value;
+        bool consistent;
+    };
+    const Case cases[] = {
+        {0, uint16_t(Quads * 4), false},         // the first block
+        {15, 65535, false},                      // the end of the first block
+        {2000, uint16_t(Quads * 4), false},      // a middle block
+        {used - 17, uint16_t(Quads * 4), false}, // the last whole block
+        {used - 1, uint16_t(Quads * 4), false},  // the rest after the blocks
+        {used - 1, uint16_t(Quads * 4 - 1), true},
+        {used, 65535, true}, // beyond what the primitives use
+    };
+    for (const Case& c : cases) {
+        CRefHandle<CGeometryBuffer> buffer(new CGeometryBuffer);
+        std::vector<uint16_t> changed = indices;
+        changed[c.at] = c.value;
+        buffer->append(vertices.data(), uint32_t(vertices.size()), changed.data(), uint32_t(changed.size()));
+        buffer->setPrimitiveCount(Quads * 2);
+        EXPECT_EQ(buffer->countsAreConsistent(), c.consistent) << "index " << c.at << " set to " << c.value;
+    }
 }
 
 TEST(CGeometryBufferTest, ManySmallAppendsReallocateOnlyNowAndThen) {
