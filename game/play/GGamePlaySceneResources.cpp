@@ -41,10 +41,32 @@ CStringW translated(const char* key) {
     return dict ? dict->get(CString(key)) : CStringW();
 }
 
+// Keeps the offers a list shows in view, every one greyed: the train that
+// made them has traded or gone. A list without offers stays hidden.
+void greyOffers(ListNode* list) {
+    if (!list || list->getItemsCount() == 0)
+        return;
+    list->setVisible(true);
+    for (int32_t i = 0; i < list->getItemsCount(); ++i)
+        list->setItemEnabled(i, false);
+    list->updateElements();
+}
+
 // The name id of `prefix` followed by `number`.
 int32_t numberedName(const char* prefix, int number) { return CName(CString(prefix) + number).id(); }
 
 const GBuildingConfig* typeOf(const GBuildingNode* building) { return building ? building->getType() : nullptr; }
+
+// The offer of the list element under the pointer; null when the pointer is
+// on no element of `list`.
+const ProduceItemOffer* offerUnder(const ListNode* list, const BaseNode* hovered) {
+    if (!list || !hovered)
+        return nullptr;
+    for (int32_t i = 0; i < list->getItemsCount(); ++i)
+        if (list->getElement(list->itemToSlot(i)) == hovered)
+            return dynamic_cast<const ProduceItemOffer*>(list->getItemObject(i));
+    return nullptr;
+}
 
 } // namespace
 
@@ -89,20 +111,26 @@ void GGamePlayScene::updateProductionHint(TextNode* text, const ProduceItemOffer
         const int time =
             configuration ? wholeNumber(float(item->Time) * configuration->ModifierValues.MaterialPriceM) : item->Time;
         if (enabled)
-            text->setText(formatted(produceKey, groupedNumber(item->Workers), groupedNumber(time)));
+            text->setText(formatted(produceKey, groupedNumber(item->Workers), secondsText(time)));
         else
             text->setText(formatted(cantProduceKey, groupedNumber(item->Workers)));
     } else {
-        text->setText(translated(enabled ? produceKey : cantProduceKey));
+        // A control without an offer: the page's own line, never a text
+        // waiting for its numbers.
+        text->setText(translated(tabKey));
     }
 }
 
 void GGamePlayScene::updateMaterialsHint(const ProduceItemOffer* item) {
+    if (!item)
+        item = offerUnder(m_materialsList, m_hoveredControl);
     updateProductionHint(m_materialsHintText, item, "Hint_MaterialsProduce", "Hint_MaterialsCantProduce",
                          "Hint_MaterialsTab");
 }
 
 void GGamePlayScene::updateGoldHint(const ProduceItemOffer* item) {
+    if (!item)
+        item = offerUnder(m_goldList, m_hoveredControl);
     updateProductionHint(m_goldHintText, item, "Hint_GoldProduce", "Hint_GoldCantProduce", "Hint_GoldTab");
 }
 
@@ -200,6 +228,9 @@ void GGamePlayScene::updateStationPage() {
         cantSell->setVisible(false);
     bar->setMinValue(0.0f);
     bar->setMaxValue(1.0f);
+    // Offers a train left behind stay on the page, greyed, until the player
+    // leaves it; the page of another building starts without them.
+    const bool keptOffers = buyList->getItemsCount() > 0 || sellList->getItemsCount() > 0;
     buyList->setVisible(false);
     sellList->setVisible(false);
     fillBuildingInfo(child(m_stationPage, "BuildingInfoNode"), type, station, nullptr);
@@ -227,12 +258,17 @@ void GGamePlayScene::updateStationPage() {
         arrival.trainDistance = coming.empty() ? 0.0f : std::fabs(coming[0]->getPosition().x - x);
         arrival.countdownMs = float(station->getTrainCountdown());
         bar->setValue(stationArrivalFraction(arrival));
+        if (keptOffers) {
+            bar->setVisible(false);
+            greyOffers(buyList);
+            greyOffers(sellList);
+        }
         if (hint) {
             if (isNamed(m_hoveredControl, "DestroyButton"))
                 hint->setText(CStringW(m_hoveredControl->isEnabled() ? u"%Hint_BuildingTabDestroy%"
                                                                      : u"%Hint_BuildingTabCantDestroy%"));
-            else if (!m_hoveredControl)
-                hint->setText(CStringW(u"%GamePlay_NoTrains%"));
+            else if (!m_hoveredControl || keptOffers)
+                hint->setText(CStringW(keptOffers ? u"%GamePlay_TrainLeft%" : u"%GamePlay_NoTrains%"));
         }
         return;
     }
@@ -246,10 +282,14 @@ void GGamePlayScene::updateStationPage() {
 
     BaseNode* train = standing.empty() ? nullptr : standing[0];
     if (!train || m_level->getTrainState(train) != 3) {
-        setTextOf(hint, CStringW(u"%GamePlay_NoTrains%"));
+        greyOffers(buyList);
+        greyOffers(sellList);
+        setTextOf(hint, CStringW(keptOffers ? u"%GamePlay_TrainLeft%" : u"%GamePlay_NoTrains%"));
         return;
     }
     setTextOf(hint, CStringW());
+    buyList->setItemsCount(0);
+    sellList->setItemsCount(0);
     const bool hasBuy = m_level->trainHasOffers(train, false);
     const bool hasSell = m_level->trainHasOffers(train, true);
     if (!hasBuy && cantBuy) {
@@ -277,10 +317,8 @@ void GGamePlayScene::updateStationPage() {
     if (hasSell)
         fillStationList(sellList, train, true, used);
     if (used) {
-        buyList->setItemsCount(0);
-        sellList->setItemsCount(0);
-        buyList->setVisible(false);
-        sellList->setVisible(false);
+        greyOffers(buyList);
+        greyOffers(sellList);
         station->sendTrainsAway();
     }
     buyList->updateElements();
@@ -297,7 +335,10 @@ void GGamePlayScene::updateStationHint() {
     const bool enabled = m_hoveredControl && m_hoveredControl->isEnabled();
     const char* destroyKey = enabled ? "Hint_BuildingTabDestroy" : "Hint_BuildingTabCantDestroy";
     if (standing.empty() || m_level->getTrainState(standing[0]) != 3) {
-        m_stationHintText->setText(translated(destroyHovered ? destroyKey : "GamePlay_NoTrains"));
+        const ListNode* buyList = childAs<ListNode>(m_stationPage, "BuyList");
+        const bool keptOffers = buyList && buyList->isVisible() && buyList->getItemsCount() > 0;
+        m_stationHintText->setText(
+            translated(destroyHovered ? destroyKey : keptOffers ? "GamePlay_TrainLeft" : "GamePlay_NoTrains"));
         return;
     }
     if (destroyHovered) {
