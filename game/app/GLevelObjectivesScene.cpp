@@ -71,8 +71,9 @@ bool GLevelObjectivesScene::onNavigationStarted(CEventSceneChangeStarted* event)
         setTextOf(m_levelText, dictionary->format(CString("GamePlay_LEVEL"), decimal(level), none, none, none));
         setTextOf(m_goalsText, dictionary->get(CString("Introduction_") + level));
         setTextOf(m_stageCountText, decimal(groups));
-        const CStringW share = decimal(requiredGroups(groups)) + u"/" + decimal(groups);
-        setTextOf(m_rankText, dictionary->format(CString("number_menu_etaps"), share, none, none, none));
+        // "2 of 3", never "2/3": a count of stages, not a fraction.
+        setTextOf(m_rankText, dictionary->format(CString("number_menu_etaps"), decimal(requiredGroups(groups)),
+                                                 decimal(groups), none, none));
     }
     return true;
 }

@@ -4,7 +4,9 @@
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CString.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 char16_t thousandsDelimiter() {
     const CDictionary* dictionary = CEngineManagers::instance().getDictionary();
@@ -41,4 +43,11 @@ int wholeNumber(float value) {
     if (value <= -2147483648.0f)
         return -2147483647 - 1;
     return int(std::trunc(value));
+}
+
+CStringW secondsText(int milliseconds) {
+    if (milliseconds <= 0)
+        return plainNumber(0);
+    const int64_t seconds = (int64_t(milliseconds) + 500) / 1000;
+    return groupedNumber(int(std::max<int64_t>(seconds, 1)));
 }

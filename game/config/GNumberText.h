@@ -19,6 +19,9 @@ class CDictionary;
 [[nodiscard]] CStringW plainNumber(int n);
 // The dictionary's "MoneyDollar" filled with groupedNumber(n).
 [[nodiscard]] CStringW moneyText(int n);
+// A time in milliseconds as whole seconds, rounded to the nearest and never
+// shown as 0 for a time that is not over yet; negative times read as 0.
+[[nodiscard]] CStringW secondsText(int milliseconds);
 // A float shown as a whole number: its fraction dropped (towards zero),
 // clamped to the int range, NaN as 0.
 [[nodiscard]] int wholeNumber(float value);

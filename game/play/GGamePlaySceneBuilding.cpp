@@ -11,6 +11,7 @@
 #include "game/config/GActiveFeature.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GNumberText.h"
+#include "game/config/GResources.h"
 #include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
@@ -80,6 +81,29 @@ CStringW overlapText(const GBuildingConfig* type) {
 
 bool hasTemplate(const ControlNode* control, const char* name) {
     return control && control->getTemplateName() == CName(name);
+}
+
+// The hint key telling why `type` cannot go up on `place` for a town that
+// holds `stock`; null when nothing stands in the way but the workers.
+const char* missingForBuild(const GBuildingNode* place, const GBuildingConfig* type, const GBuildingNode* stock) {
+    if (!place->isReachable())
+        return "Hint_BuildCantReach";
+    if (!place->isRequiredServiceProvided(place->getPlaceNumber(), type))
+        return "Hint_BuildNoLicense";
+    GResourceMap cost;
+    place->getBuildCost(cost, type);
+    static const struct {
+        CName (*resource)();
+        const char* key;
+    } kinds[] = {{nameIdMoney, "Hint_BuildCantMoney"},
+                 {nameIdMaterials, "Hint_BuildCantMaterials"},
+                 {nameIdGold, "Hint_BuildCantGold"}};
+    for (const auto& kind : kinds) {
+        auto found = cost.find(kind.resource());
+        if (found != cost.end() && (!stock || !stock->hasResource(kind.resource(), found->value)))
+            return kind.key;
+    }
+    return nullptr;
 }
 
 bool isBusy(const GBuildingNode* building) {
@@ -163,8 +187,14 @@ void GGamePlayScene::updateBuildGroupPage() {
     GBuildingNode* place = focusedBuilding();
     if (!m_level || !m_buildGroupPage || !levelConfiguration() || !place || !place->getType())
         return;
-    for (int g = 0; g < 4; ++g)
-        markNewBuildings(childAs<ButtonNode>(m_buildGroupPage, kGroups[g].button), getBuildList(g));
+    for (int g = 0; g < 4; ++g) {
+        auto* button = childAs<ButtonNode>(m_buildGroupPage, kGroups[g].button);
+        markNewBuildings(button, getBuildList(g));
+        // The workers cannot reach the place: no list opens there, only the
+        // reason shows.
+        if (auto* lock = as<GLockButton>(button))
+            lock->setEnabled(!lock->isLocked() && place->isReachable());
+    }
     fillBuildingInfo(child(m_buildGroupPage, "BuildingInfoNode"), place->getType(), place, nullptr);
 }
 
@@ -229,7 +259,13 @@ void GGamePlayScene::updateBuildPageHint(int group, BaseNode* page, const GBuild
         info->setVisible(true);
         fillBuildingInfo(info, hovered, place, nullptr);
         const CStringW none;
-        hint->setText(dict->format(CString("Hint_BuildTabBuild"), dict->get(hovered->DisplayName), none, none, none));
+        // An entry that cannot be built says what is missing.
+        const char* key = "Hint_BuildTabBuild";
+        if (!m_level || !m_level->canBuild(place, hovered)) {
+            const char* missing = missingForBuild(place, hovered, m_headquarters);
+            key = missing ? missing : "Hint_BuildCantWorkers";
+        }
+        hint->setText(dict->format(CString(key), dict->get(hovered->DisplayName), none, none, none));
     } else if (place) {
         hint->setText(CStringW(u"%Hint_BuildTabBack%"));
     } else if (group >= 0 && group < 4) {
@@ -244,7 +280,8 @@ void GGamePlayScene::updateBuildGroupHint(BaseNode* button) {
     if (!dictionary() || !hint)
         return;
     if (!button) {
-        hint->setText(CStringW(u"%Hint_BuildingPlace%"));
+        const GBuildingNode* place = focusedBuilding();
+        hint->setText(CStringW(place && !place->isReachable() ? u"%GamePlay_NoRoadHint%" : u"%Hint_BuildingPlace%"));
         return;
     }
     for (const BuildGroup& group : kGroups)

@@ -7,6 +7,7 @@
 #include "engine/core/CEngine.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
+#include "engine/nodes/ListNode.h"
 #include "engine/nodes/SpriteNode.h"
 #include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
@@ -239,6 +240,10 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
             m_actionsTabs->setActiveTab(kStationPage, false);
         }
         if (focused != previous) {
+            // A station page opened afresh shows no offers of an earlier train.
+            for (const char* name : {"BuyList", "SellList"})
+                if (auto* list = childAs<ListNode>(m_stationPage, name))
+                    list->setItemsCount(0);
             const CArray<BaseNode*>& standing = focused->getStandingTrains();
             if (IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]))
                 train->createOffers();

@@ -25,6 +25,17 @@ namespace {
 
 const GBuildingConfig* typeOf(const GBuildingNode* building) { return building ? building->getType() : nullptr; }
 
+// The offer of the list element under the pointer; null when the pointer is
+// on no element of `list`.
+const ProduceItemOffer* offerUnder(const ListNode* list, const BaseNode* hovered) {
+    if (!list || !hovered)
+        return nullptr;
+    for (int32_t i = 0; i < list->getItemsCount(); ++i)
+        if (list->getElement(list->itemToSlot(i)) == hovered)
+            return dynamic_cast<const ProduceItemOffer*>(list->getItemObject(i));
+    return nullptr;
+}
+
 } // namespace
 
 ProduceItemOffer::ProduceItemOffer(const GProduceItemConfig& item) {
@@ -85,20 +96,26 @@ void GPlayProductionLists::updateProductionHint(TextNode* text, const ProduceIte
         const int time =
             configuration ? wholeNumber(float(item->Time) * configuration->ModifierValues.MaterialPriceM) : item->Time;
         if (enabled)
-            text->setText(formatted(produceKey, groupedNumber(item->Workers), groupedNumber(time)));
+            text->setText(formatted(produceKey, groupedNumber(item->Workers), secondsText(time)));
         else
             text->setText(formatted(cantProduceKey, groupedNumber(item->Workers)));
     } else {
-        text->setText(translated(enabled ? produceKey : cantProduceKey));
+        // A control without an offer: the page's own line, never a text
+        // waiting for its numbers.
+        text->setText(translated(tabKey));
     }
 }
 
 void GPlayProductionLists::updateMaterialsHint(const ProduceItemOffer* item) {
+    if (!item)
+        item = offerUnder(m_materialsList, m_screen.getHoveredControl());
     updateProductionHint(m_materialsHintText, item, "Hint_MaterialsProduce", "Hint_MaterialsCantProduce",
                          "Hint_MaterialsTab");
 }
 
 void GPlayProductionLists::updateGoldHint(const ProduceItemOffer* item) {
+    if (!item)
+        item = offerUnder(m_goldList, m_screen.getHoveredControl());
     updateProductionHint(m_goldHintText, item, "Hint_GoldProduce", "Hint_GoldCantProduce", "Hint_GoldTab");
 }
 

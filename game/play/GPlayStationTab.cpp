@@ -30,6 +30,17 @@ constexpr int kStationListItems = 3;
 
 const GBuildingConfig* typeOf(const GBuildingNode* building) { return building ? building->getType() : nullptr; }
 
+// Keeps the offers a list shows in view, every one greyed: the train that
+// made them has traded or gone. A list without offers stays hidden.
+void greyOffers(ListNode* list) {
+    if (!list || list->getItemsCount() == 0)
+        return;
+    list->setVisible(true);
+    for (int32_t i = 0; i < list->getItemsCount(); ++i)
+        list->setItemEnabled(i, false);
+    list->updateElements();
+}
+
 } // namespace
 
 void GPlayStationTab::bind(BaseNode* actionsTabs) {
@@ -85,6 +96,9 @@ void GPlayStationTab::updateStationPage() {
         cantSell->setVisible(false);
     bar->setMinValue(0.0f);
     bar->setMaxValue(1.0f);
+    // Offers a train left behind stay on the page, greyed, until the player
+    // leaves it; the page of another building starts without them.
+    const bool keptOffers = buyList->getItemsCount() > 0 || sellList->getItemsCount() > 0;
     buyList->setVisible(false);
     sellList->setVisible(false);
     m_screen.fillBuildingInfo(child(m_stationPage, "BuildingInfoNode"), type, station, nullptr);
@@ -112,12 +126,17 @@ void GPlayStationTab::updateStationPage() {
         arrival.trainDistance = coming.empty() ? 0.0f : std::fabs(coming[0]->getPosition().x - x);
         arrival.countdownMs = float(station->getTrainCountdown());
         bar->setValue(stationArrivalFraction(arrival));
+        if (keptOffers) {
+            bar->setVisible(false);
+            greyOffers(buyList);
+            greyOffers(sellList);
+        }
         if (hint) {
             if (isNamed(hovered, "DestroyButton"))
                 hint->setText(
                     CStringW(hovered->isEnabled() ? u"%Hint_BuildingTabDestroy%" : u"%Hint_BuildingTabCantDestroy%"));
-            else if (!hovered)
-                hint->setText(CStringW(u"%GamePlay_NoTrains%"));
+            else if (!hovered || keptOffers)
+                hint->setText(CStringW(keptOffers ? u"%GamePlay_TrainLeft%" : u"%GamePlay_NoTrains%"));
         }
         return;
     }
@@ -131,10 +150,14 @@ void GPlayStationTab::updateStationPage() {
 
     BaseNode* train = standing.empty() ? nullptr : standing[0];
     if (!train || level->getTrainState(train) != 3) {
-        setTextOf(hint, CStringW(u"%GamePlay_NoTrains%"));
+        greyOffers(buyList);
+        greyOffers(sellList);
+        setTextOf(hint, CStringW(keptOffers ? u"%GamePlay_TrainLeft%" : u"%GamePlay_NoTrains%"));
         return;
     }
     setTextOf(hint, CStringW());
+    buyList->setItemsCount(0);
+    sellList->setItemsCount(0);
     const bool hasBuy = level->trainHasOffers(train, false);
     const bool hasSell = level->trainHasOffers(train, true);
     if (!hasBuy && cantBuy) {
@@ -163,10 +186,8 @@ void GPlayStationTab::updateStationPage() {
     if (hasSell)
         fillStationList(sellList, train, true, used);
     if (used) {
-        buyList->setItemsCount(0);
-        sellList->setItemsCount(0);
-        buyList->setVisible(false);
-        sellList->setVisible(false);
+        greyOffers(buyList);
+        greyOffers(sellList);
         station->sendTrainsAway();
     }
     buyList->updateElements();
@@ -185,7 +206,10 @@ void GPlayStationTab::updateStationHint() {
     const bool enabled = hovered && hovered->isEnabled();
     const char* destroyKey = enabled ? "Hint_BuildingTabDestroy" : "Hint_BuildingTabCantDestroy";
     if (standing.empty() || level->getTrainState(standing[0]) != 3) {
-        m_stationHintText->setText(translated(destroyHovered ? destroyKey : "GamePlay_NoTrains"));
+        const ListNode* buyList = childAs<ListNode>(m_stationPage, "BuyList");
+        const bool keptOffers = buyList && buyList->isVisible() && buyList->getItemsCount() > 0;
+        m_stationHintText->setText(
+            translated(destroyHovered ? destroyKey : keptOffers ? "GamePlay_TrainLeft" : "GamePlay_NoTrains"));
         return;
     }
     if (destroyHovered) {

@@ -1,5 +1,6 @@
 #include "game/screens/GHeadquartersScene.h"
 
+#include "engine/content/CDictionary.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEventKeyUp.h"
@@ -98,6 +99,8 @@ void GHeadquartersScene::onLoaded() {
     m_pointsText = label ? nodeCast<TextNode>(label->findChild(CName("Points"), 1)) : nullptr;
     m_pointsLeft = computePoints();
     showPoints();
+    m_infoText = nodeCast<TextNode>(scene->findChild(CName("InfoText"), 1));
+    m_infoPart = nullptr;
     m_backButton = nodeCast<ButtonNode>(scene->findChild(CName("BackButton"), 1));
     collectHitAreas();
 }
@@ -132,6 +135,34 @@ uint32_t GHeadquartersScene::computePoints() const {
     const GlobalConfig* config = globalConfig();
     return pointsFor(parseIntList(player->getString("Ranks").c_str()), config ? config->AllowHQUpgradeFromLevel : 0,
                      m_partCount, m_boughtChain1.size(), m_boughtChain2.size());
+}
+
+CStringW GHeadquartersScene::partInfo(CName part) const {
+    const CDictionary* texts = dictionary();
+    if (!texts)
+        return CStringW();
+    const CStringW what = texts->get(CString("HQ_Part_") + CString(part.str()));
+    const bool open = isChain1Open() || isChain2Open();
+    if (!open)
+        return what;
+    const char* key = isBuyableInOpenChain(part) ? "HQ_PartInfo" : "HQ_PartBought";
+    return texts->format(CString(key), what, CStringW(), CStringW(), CStringW());
+}
+
+void GHeadquartersScene::showPartInfo(const CEventMouse* event) {
+    if (!m_infoText)
+        return;
+    const CVector3d point(float(event->getX()), float(event->getY()), 0.0f);
+    BaseNode* under = nullptr;
+    for (BaseNode* area : m_hitAreas)
+        if (area->isPointInside(point)) {
+            under = area->getParent();
+            break;
+        }
+    if (under == m_infoPart)
+        return;
+    m_infoPart = under;
+    m_infoText->setText(under ? partInfo(under->getName()) : CStringW(u"%HQ_Info%"));
 }
 
 void GHeadquartersScene::showPoints() {
@@ -207,8 +238,10 @@ void GHeadquartersScene::refreshPartStates() {
 bool GHeadquartersScene::routeToChildren(int phase, CEvent* event) {
     if (event && event->isKindOf(CEvent::KindInput) && runPreHandlers(event))
         return true;
-    if (event && event->getType() == CEventMouseMove::TypeId)
+    if (event && event->getType() == CEventMouseMove::TypeId) {
         trackHover(static_cast<const CEventMouse*>(event));
+        showPartInfo(static_cast<const CEventMouse*>(event));
+    }
     else if (event && event->getType() == CEventMouseLeftDown::TypeId)
         (void)buySelected(static_cast<const CEventMouse*>(event));
     return GBaseSceneNode::routeToChildren(phase, event);
@@ -316,6 +349,8 @@ bool GHeadquartersScene::buySelected(const CEventMouse* event) {
         return false;
     }
     showPoints();
+    if (m_infoText && m_infoPart)
+        m_infoText->setText(partInfo(m_infoPart->getName()));
     showRays(event);
     m_selectedPart = nullptr;
     playCueNamed("HQPartBuy", false);

@@ -55,6 +55,11 @@ public:
     [[nodiscard]] static uint32_t pointsFor(const CArray<int>& ranks, int32_t allowFrom, uint32_t parts,
                                             uint32_t bought1, uint32_t bought2);
 
+    // What the part named `part` is, and what it costs in the open round
+    // ("HQ_PartInfo") or that it stands already ("HQ_PartBought"); the
+    // description alone once both rounds are bought.
+    [[nodiscard]] CStringW partInfo(CName part) const;
+
     [[nodiscard]] uint32_t getPointsLeft() const { return m_pointsLeft; }
     [[nodiscard]] uint32_t getPartCount() const { return m_partCount; }
     [[nodiscard]] const CArray<CName>& getBoughtChain1() const { return m_boughtChain1; }
@@ -82,6 +87,9 @@ private:
     void hoverEnter(BaseNode* part);
     void hoverLeave(BaseNode* part);
     void showPoints();
+    // The information line tells about the part whose hit area holds the
+    // cursor, or the screen's own text over no part.
+    void showPartInfo(const CEventMouse* event);
     void showRays(const CEventMouse* event);
 
     CRefHandle<GTutorialController> m_runningTutorial;
@@ -91,6 +99,8 @@ private:
     CArray<CName> m_boughtChain2;
     uint32_t m_partCount = 0;
     TextNode* m_pointsText = nullptr;
+    TextNode* m_infoText = nullptr;
+    BaseNode* m_infoPart = nullptr;
     ButtonNode* m_backButton = nullptr;
     uint32_t m_pointsLeft = 0;
     BaseNode* m_upgradesNode = nullptr;

@@ -17,6 +17,8 @@
 #include "game/nodes/GProgressBarWithCheckpointsNode.h"
 #include "game/screens/GScreenServices.h"
 
+#include <string_view>
+
 namespace {
 
 CStringW decimal(int32_t value) { return CStringW() + value; }
@@ -63,6 +65,7 @@ void GLevelCompletedScene::onLoaded() {
     m_numberText = numbers ? nodeCast<TextNode>(numbers->findChild(CName("Nomber"), 1)) : nullptr;
     BaseNode* arrow = m_sceneNode->findChild(CName("ArrowControl"), 1);
     m_rankText = arrow ? nodeCast<TextNode>(arrow->findChild(CName("RangText"), 1)) : nullptr;
+    m_townHallText = nodeCast<TextNode>(m_sceneNode->findChild(CName("HQText"), 1));
 }
 
 void GLevelCompletedScene::setLevelScene(BaseNode* levelScene) {
@@ -91,6 +94,14 @@ CArray<float> GLevelCompletedScene::groupFractions(const LevelConfiguration& con
 
 const char16_t* GLevelCompletedScene::rankText(int32_t passed, int32_t groups) {
     return passed < groups / 2 + groups % 2 ? u"%Rang_Gamer%" : u"%Rang%";
+}
+
+const char* GLevelCompletedScene::townHallNoteKey(int32_t levelIndex, bool topRank, int32_t hqLevel) {
+    if (levelIndex < hqLevel - 1)
+        return "LevelEnd_HQLater";
+    if (levelIndex == hqLevel - 1)
+        return "LevelEnd_HQOpens";
+    return topRank ? "LevelEnd_HQPoint" : "LevelEnd_HQNoPoint";
 }
 
 void GLevelCompletedScene::setNumberText(int32_t passed) {
@@ -185,6 +196,13 @@ void GLevelCompletedScene::showNextGroupResult() {
         return;
     if (m_rankText && m_levelScene)
         m_rankText->setText(CStringW(rankText(m_passed, groupCount())));
+    if (const IGameLevel* finished = m_townHallText ? level() : nullptr) {
+        const GlobalConfig* config = globalConfig();
+        const int32_t hqLevel = config ? config->AllowHQUpgradeFromLevel : 0;
+        const bool top = rankText(m_passed, groupCount()) == std::u16string_view(u"%Rang%");
+        m_townHallText->setText(
+            formatText(townHallNoteKey(finished->getLevelNumber() - 1, top, hqLevel), decimal(hqLevel)));
+    }
     if (m_sceneNode)
         m_sceneNode->applyStateRecursive(CName("Rank"), nullptr);
     if (m_okButton)

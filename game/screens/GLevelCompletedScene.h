@@ -61,6 +61,10 @@ public:
     // The rank text for `passed` groups out of `groups`: the good rank needs
     // half of them, rounded up.
     [[nodiscard]] static const char16_t* rankText(int32_t passed, int32_t groups);
+    // The dictionary key of the line on what level `levelIndex` (0-based),
+    // finished with the top rank or not, means for the town hall that opens
+    // after level `hqLevel` (1-based).
+    [[nodiscard]] static const char* townHallNoteKey(int32_t levelIndex, bool topRank, int32_t hqLevel);
 
     [[nodiscard]] const CArray<float>& getGroupEnds() const { return m_groupEnds; }
     [[nodiscard]] const CArray<uint8_t>& getGroupResults() const { return m_groupResults; }
@@ -90,6 +94,7 @@ private:
     TextNode* m_titleText = nullptr;
     TextNode* m_numberText = nullptr;
     TextNode* m_rankText = nullptr;
+    TextNode* m_townHallText = nullptr;
     ButtonNode* m_okButton = nullptr;
     int32_t m_speed = 1;
     bool m_progressSaved = true;

@@ -28,7 +28,9 @@ def info_panel(x=INFO_X, y=INFO_Y, w=INFO_W, h=INFO_H):
     figures = [label(n, "", 0, 0, 160, 20, SMALL, INK, z=0.1) for n in ("Income", "Guests", "Gold", "ServedGuests")]
     description = label("Description", "", 0, 0, w, 80, SMALL, INK, wrap=True, z=0.1)
     sign = at(sprite("DescriptionSign", G + "InfoIcon.png"), 0, 0, 0.1)
-    spacer = Node("BaseNode", "Spacer").prop("vector3d", "Bounds", vec(14, 4)).prop("bool", "Visible", "false")
+    # Room between two figures on a line for the 18-pixel sign that marks
+    # one of them, and a gap after it.
+    spacer = Node("BaseNode", "Spacer").prop("vector3d", "Bounds", vec(26, 4)).prop("bool", "Visible", "false")
     arrow = picture("HighlightArrow", G + "Icons/IncomeSmall.png", 0, 0, 0.2, (18, 18))
     underline = Node("GRectangleNode", "HighlightUnderline").prop("vector3d", "Bounds", vec(40, 2))
     underline.prop("color", "FillColor", "ff2e8e4c").prop("color", "BorderColor", "00000000")

@@ -196,7 +196,8 @@ def hint_templates():
     """The cost popup: one plate per kind of row, the point towards the
     thing it speaks of."""
     tpl = Node("BaseNode", "Game_Hint").prop("vector3d", "Bounds", vec(100, 36))
-    kinds = [("MoneyBlock", "Money", 104), ("MaterialsBlock", "Materials", 76), ("GoldBlock", "Gold", 76),
+    # The money plate holds "$15,000" clear of its rim.
+    kinds = [("MoneyBlock", "Money", 118), ("MaterialsBlock", "Materials", 76), ("GoldBlock", "Gold", 76),
              ("WorkersBlock", "Workers", 76), ("GuestsBlock", "Guests", 76), ("QuestBlock", "Quest", 76)]
     for name, kind, w in kinds:
         block = Node("BaseNode", name).prop("vector3d", "Bounds", vec(w, 36))

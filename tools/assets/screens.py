@@ -375,11 +375,19 @@ def map_scene():
     hq.state("Off", set_props(("bool", "Visible", "false")))
     hq.state("On", set_props(("bool", "Visible", "true")))
     scene.add(hq)
+    # Before the town hall opens its place tells when it will.
+    later = at(text("HQLaterText", "%Map_HQLater%", 0, 0, 332, 56, SMALL, "ff262220", halign=2, valign=2, wrap=True),
+               346, 676, 2)
+    later.state("Off", set_props(("bool", "Visible", "false")))
+    later.state("On", set_props(("bool", "Visible", "true")))
+    scene.add(later)
     scene.add(at(button("PlayButton", "%Map_Play%", 0, 0), 684, 676, 2))
     # Whether the headquarters can be visited yet; the screen fades in
     # either way.
-    scene.state("2_button", set_states("Off", "HQButton") + "\n" + fade(HIDDEN, SHOWN))
-    scene.state("3_button", set_states("On", "HQButton") + "\n" + fade(HIDDEN, SHOWN))
+    scene.state("2_button", set_states("Off", "HQButton") + "\n" + set_states("On", "HQLaterText") + "\n" +
+                fade(HIDDEN, SHOWN))
+    scene.state("3_button", set_states("On", "HQButton") + "\n" + set_states("Off", "HQLaterText") + "\n" +
+                fade(HIDDEN, SHOWN))
     root.add(scene)
     return root
 
@@ -479,6 +487,11 @@ def level_completed_scene():
     arrow.add(sprite("Ribbon", MAP + "RankRibbon.png"))
     arrow.add(at(text("RangText", "", 0, 0, 312, 52, CAPTION, "fff6ecd4"), 24, 0, 0.1))
     scene.add(arrow)
+    # What the level means for the town hall, shown with the rank.
+    town_hall = text("HQText", "", 40, 328, 560, 36, SMALL, "ff262220", halign=2, valign=2, z=1)
+    town_hall.prop("color", "TintColor", HIDDEN)
+    town_hall.state("Rank", keyframes("color", "TintColor", [(0, HIDDEN), (500, "ff262220")]))
+    scene.add(town_hall)
     scene.add(at(button("OkButton", "%OkBtn%", 0, 0), 180, 372, 1))
     root.add(scene)
     return root

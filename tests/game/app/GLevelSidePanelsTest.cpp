@@ -163,16 +163,16 @@ TEST_F(LevelSidePanels, ObjectivesShowTheLevelItsIntroductionAndItsStages) {
         const char16_t *levelText, *goals, *stages, *rank;
         float pictureX;
     } rows[] = {
-        {12, 5, u"Level 12", u"Cross the river", u"5", u"Pass 3/5", 12},
-        {4, 4, u"Level 4", u"%Introduction_4%", u"4", u"Pass 2/4", 4},
-        {12, 1, u"Level 12", u"Cross the river", u"1", u"Pass 1/1", 12},
+        {12, 5, u"Level 12", u"Cross the river", u"5", u"Pass 3 of 5", 12},
+        {4, 4, u"Level 4", u"%Introduction_4%", u"4", u"Pass 2 of 4", 4},
+        {12, 1, u"Level 12", u"Cross the river", u"1", u"Pass 1 of 1", 12},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.level * 100 + row.groups);
         startOnPlay();
         CDictionary* dictionary = CEngineManagers::instance().getDictionary();
         dictionary->set(CString("GamePlay_LEVEL"), CStringW(u"Level #p"));
-        dictionary->set(CString("number_menu_etaps"), CStringW(u"Pass #p"));
+        dictionary->set(CString("number_menu_etaps"), CStringW(u"Pass #p of #p"));
         dictionary->set(CString("Introduction_12"), CStringW(u"Cross the river"));
         FakeLevel level(row.level, row.groups);
         auto* window = push<GLevelObjectivesScene>(u"scenes/LevelObjectivesScene.mscn", "Objectives", &level);

@@ -212,6 +212,22 @@ TEST_F(Objectives, ThousandsDelimiterComesFromTheDictionary) {
     CEngineManagers::instance().getDictionary()->clear();
 }
 
+TEST_F(Objectives, TimesReadInWholeSeconds) {
+    CEngineManagers::instance().getDictionary()->clear();
+    const struct {
+        int milliseconds;
+        const char* shown;
+    } cases[] = {
+        {12000, "12"},     {18000, "18"}, {1499, "1"},   {1500, "2"}, {200, "1"},
+        {0, "0"},          {-300, "0"},   {3600000, "3,600"},
+        {2147483647, "2,147,484"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.milliseconds);
+        EXPECT_EQ(utf8(secondsText(c.milliseconds)), c.shown);
+    }
+}
+
 TEST_F(Objectives, TypedBuildingsCountPlaceByPlace) {
     const auto damaged = [] {
         GObjectivePlace p = place(kCottage1);

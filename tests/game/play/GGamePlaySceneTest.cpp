@@ -426,11 +426,43 @@ TEST_F(PlayScreen, StationShowsThreeOffersASideAndSendsTrainsAwayOnceOneIsUsed) 
     EXPECT_FALSE(m_play->stationTab().getStationPage()->findChild(CName("CantBuyText"), 1)->isVisible());
     EXPECT_EQ(train->departures, 0);
 
+    // One trade sends the train away; its offers stay in view, greyed, and
+    // the page says the train has gone once it has.
+    auto* hint = nodeCast<TextNode>(m_play->stationTab().getStationPage()->findChild(CName("HintText"), 1));
+    ASSERT_NE(hint, nullptr);
     m_level->offers[1].used = true;
     m_play->stationTab().updateStationPage();
+    EXPECT_EQ(train->departures, 1);
+    const auto expectGreyed = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(buy->getItemsCount(), 3);
+        EXPECT_TRUE(buy->isVisible());
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_FALSE(buy->isItemEnabled(i)) << i;
+        EXPECT_EQ(text(buy->getItemText(0, 1)), "$100");
+    };
+    expectGreyed("traded");
+    m_level->trainState = 4;
+    m_play->stationTab().updateStationPage();
+    expectGreyed("leaving");
+    EXPECT_EQ(text(hint->getText()), "%GamePlay_TrainLeft%");
+    station->onTrainLeft(train.get());
+    m_play->stationTab().updateStationPage();
+    expectGreyed("gone");
+    EXPECT_EQ(text(hint->getText()), "%GamePlay_TrainLeft%");
+    // Another building's page, then the station's again: no stale offers.
+    GBuildingNode* house = m_level->addPlace("House1");
+    m_level->focused = house;
+    m_play->changeFocus(house, station);
+    m_level->focused = station;
+    m_play->changeFocus(station, house);
     EXPECT_EQ(buy->getItemsCount(), 0);
     EXPECT_FALSE(buy->isVisible());
-    EXPECT_EQ(train->departures, 1);
+    EXPECT_EQ(text(hint->getText()), "%GamePlay_NoTrains%");
+
+    station->onTrainAssigned(train.get());
+    station->onTrainArrived(train.get());
+    m_level->trainState = 3;
 
     // Only sell offers: the can't-buy text asks for what the next train
     // wants the town to hold before it brings goods to buy, twice the
@@ -888,6 +920,79 @@ TEST_F(PlayScreen, TheMusicTurnedDownUnderTheVoiceComesBackWhenTheScreenGoes) {
     EXPECT_FLOAT_EQ(cues->getGroupVolume(GGameApplication::GroupMusic), music);
 }
 
+TEST_F(PlayScreen, BuildListSaysWhyAnEntryCannotBeBuilt) {
+    m_level->addObjects(R"(<ObjectsConfiguration>
+      <Building><Type Value="Apartment1"/><Name Value="Villa1"/><Level Value="1"/><DisplayName Value="Villa_Name"/>
+        <Build><Money Value="500"/><Materials Value="10"/><Gold Value="2"/><Workers Value="3"/></Build></Building>
+    </ObjectsConfiguration>)");
+    startWithObjects();
+    dict()->set("Villa_Name", CStringW(u"Villa"));
+    dict()->set("Hint_BuildTabBuild", CStringW(u"Build #p"));
+    dict()->set("Hint_BuildCantMoney", CStringW(u"#p: money"));
+    dict()->set("Hint_BuildCantMaterials", CStringW(u"#p: materials"));
+    dict()->set("Hint_BuildCantGold", CStringW(u"#p: gold"));
+    dict()->set("Hint_BuildCantWorkers", CStringW(u"#p: workers"));
+    dict()->set("Hint_BuildCantReach", CStringW(u"#p: out of reach"));
+    dict()->set("Hint_BuildNoLicense", CStringW(u"#p: needs a service"));
+    GBuildingNode* place = m_level->addPlace("BuildingPlace");
+    m_level->focused = place;
+    const GBuildingConfig* villa = m_level->objects->findBuilding(CName("Villa1"));
+    ASSERT_NE(villa, nullptr);
+    GBuildingNode* stock = m_level->headquarters.get();
+    const auto holdOnly = [&](const char* resource, int amount) {
+        stock->addResource(CName(resource), amount - stock->getResource(CName(resource)));
+    };
+    const struct {
+        const char* what;
+        bool reachable, buildable;
+        int money, materials, gold;
+        const char* expected;
+    } rows[] = {
+        {"everything at hand", true, true, 500, 10, 2, "Build Villa"},
+        {"a place the workers cannot reach", false, false, 500, 10, 2, "Villa: out of reach"},
+        {"money short, the rest short too", true, false, 499, 0, 0, "Villa: money"},
+        {"materials short", true, false, 500, 9, 2, "Villa: materials"},
+        {"gold short", true, false, 500, 10, 1, "Villa: gold"},
+        {"every resource there: the workers are missing", true, false, 500, 10, 2, "Villa: workers"},
+    };
+    auto* hint = nodeCast<TextNode>(m_play->getApartmentPage()->findChild(CName("HintText"), 1));
+    ASSERT_NE(hint, nullptr);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        place->setReachable(row.reachable);
+        m_level->affordable = row.buildable;
+        holdOnly("Money", row.money);
+        holdOnly("Materials", row.materials);
+        holdOnly("Gold", row.gold);
+        m_play->updateBuildPageHint(0, m_play->getApartmentPage(), villa, place);
+        EXPECT_EQ(text(hint->getText()), row.expected);
+    }
+    // A home that needs a service no neighbour gives.
+    place->setReachable(true);
+    const GBuildingConfig* cafe = m_level->objects->findBuilding(CName("Cafe1"));
+    ASSERT_NE(cafe, nullptr);
+    m_play->updateBuildPageHint(0, m_play->getApartmentPage(), cafe, place);
+    const std::string refused = text(hint->getText());
+    const std::string reason = ": needs a service";
+    EXPECT_TRUE(refused.size() >= reason.size() && refused.ends_with(reason)) << refused;
+    m_level->affordable = true;
+
+    // At a place out of reach no list opens: the group buttons are off and
+    // the page says why.
+    m_play->fillBuildLists();
+    auto* groupHint = nodeCast<TextNode>(m_play->getBuildGroupPage()->findChild(CName("HintText"), 1));
+    ASSERT_NE(groupHint, nullptr);
+    for (const bool reachable : {false, true}) {
+        SCOPED_TRACE(reachable);
+        place->setReachable(reachable);
+        m_play->updateBuildGroupPage();
+        m_play->updateBuildGroupHint(nullptr);
+        EXPECT_EQ(groupButton("ApartmentButton")->isEnabled(), reachable);
+        EXPECT_EQ(text(groupHint->getText()) == "%GamePlay_NoRoadHint%", !reachable);
+        EXPECT_FALSE(groupButton("CommercialButton")->isEnabled()) << "its one building is locked either way";
+    }
+}
+
 TEST_F(PlayScreen, ProductionHintsFollowTheHoveredControlAndItem) {
     startWithObjects();
     dict()->set("Hint_MaterialsTab", CStringW(u"Materials tab"));
@@ -900,9 +1005,11 @@ TEST_F(PlayScreen, ProductionHintsFollowTheHoveredControlAndItem) {
     m_play->productionLists().fillMaterialsList();
     auto* item = dynamic_cast<ProduceItemOffer*>(m_play->productionLists().getMaterialsList()->getItemObject(0));
     ASSERT_NE(item, nullptr);
-    auto* destroy =
-        nodeCast<ControlNode>(m_play->productionLists().getMaterialsPage()->findChild(CName("DestroyButton"), 1));
+    auto* destroy = nodeCast<ControlNode>(m_play->productionLists().getMaterialsPage()->findChild(CName("DestroyButton"), 1));
     ControlNode* other = m_play->productionLists().getMaterialsList();
+    ListNode* list = m_play->productionLists().getMaterialsList();
+    auto* element = nodeCast<ControlNode>(list->getElement(list->itemToSlot(0)));
+    ASSERT_NE(element, nullptr);
     const struct {
         const char* what;
         ControlNode* hovered;
@@ -913,9 +1020,11 @@ TEST_F(PlayScreen, ProductionHintsFollowTheHoveredControlAndItem) {
         {"nothing hovered", nullptr, true, true, "Materials tab"},
         {"destroy", destroy, true, true, "Destroy"},
         {"destroy refused", destroy, false, true, "Can't destroy"},
-        {"an item that can be made", other, true, true, "2 workers, 12,000"},
+        {"an item that can be made, its time in seconds", other, true, true, "2 workers, 12"},
         {"an item that cannot", other, false, true, "Not enough for 2 workers"},
-        {"no item", other, true, false, "#p workers, #p"},
+        {"a control without an offer", other, true, false, "Materials tab"},
+        {"a control without an offer, refused", other, false, false, "Materials tab"},
+        {"the page refreshed under the pointer", element, true, false, "2 workers, 12"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -925,13 +1034,13 @@ TEST_F(PlayScreen, ProductionHintsFollowTheHoveredControlAndItem) {
         m_play->productionLists().updateMaterialsHint(row.withItem ? item : nullptr);
         EXPECT_EQ(text(m_play->productionLists().getMaterialsHintText()->getText()), row.expected);
     }
-    // The gold mine's hint groups its numbers the same way.
+    // The gold mine tells its time the same way.
     dict()->set("Hint_GoldProduce", CStringW(u"#p workers, #p"));
     other->setEnabled(true);
     m_play->setHoveredControl(other);
     m_play->productionLists().updateGoldHint(item);
     ASSERT_NE(m_play->productionLists().getGoldHintText(), nullptr);
-    EXPECT_EQ(text(m_play->productionLists().getGoldHintText()->getText()), "2 workers, 12,000");
+    EXPECT_EQ(text(m_play->productionLists().getGoldHintText()->getText()), "2 workers, 12");
     m_play->setHoveredControl(nullptr);
 }
 

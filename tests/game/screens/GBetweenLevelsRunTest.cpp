@@ -489,6 +489,46 @@ TEST_F(BetweenLevels, HeadquartersPurchasesSurviveARestart) {
                 << entry.name.str().c_str();
 }
 
+// Pointing at a part tells what it is and what it costs, with points to
+// spend or none; the screen's own text comes back off the parts.
+TEST_F(BetweenLevels, PointingAtAPartOfTheTownHallTellsWhatItIsAndWhatItCosts) {
+    const auto setup = [](CProfileParameters& p) {
+        p.setInt("MaxUnlockedLevelIndex", 5);
+        p.setString("Ranks", "1;1;1;1;1;1");
+        p.setStringW("Upgrades1", CStringW(u"Boiler"));
+        p.setBool("ShowTutorialOn", false);
+    };
+    startFor(setup);
+    ASSERT_TRUE(goTo(IntroHeadquarters, "HeadquartersScene"));
+    auto* hq = nodeCast<GHeadquartersScene>(top());
+    ASSERT_NE(hq, nullptr);
+    ASSERT_EQ(hq->getPointsLeft(), 0u) << "the one free point went on the boiler";
+    auto* info = nodeCast<TextNode>(onScreen("InfoText"));
+    ASSERT_NE(info, nullptr);
+    const std::string own = narrow(info->getText());
+    const auto hitOf = [&](const char* part) {
+        return middleOf(hq->getUpgradesNode()->findChild(CName(part), 1)->findChild(CName("HitArea"), 1));
+    };
+    const struct {
+        const char* part;
+        const char* told;
+    } rows[] = {
+        {"Clock", "The clock keeps the whole town on time. It costs one point."},
+        {"Boiler", "The boiler keeps the hall warm through the winter. It stands already."},
+        {"Flag", "The flag shows the town's colours from afar. It costs one point."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.part);
+        ASSERT_TRUE(moveTo(hitOf(row.part)));
+        EXPECT_EQ(narrow(info->getText()), row.told);
+    }
+    ASSERT_TRUE(moveTo({900, 700}));
+    EXPECT_EQ(narrow(info->getText()), own);
+    ASSERT_TRUE(moveTo(hitOf("Clock")));
+    ASSERT_TRUE(runFor(300));
+    expectLooksLikeReference("HeadquartersPartInfo");
+}
+
 // The town hall's first tutorial clicked through as a player does: a click
 // anywhere, also on the guide's window, moves a hint on; the boiler is bought
 // at the hint that points at it; the last hint ends by itself and gives the

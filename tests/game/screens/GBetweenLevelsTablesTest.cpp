@@ -66,6 +66,32 @@ TEST(GLevelCompletedScene, TheGoodRankNeedsHalfTheGroupsRoundedUp) {
             << row.passed << " of " << row.groups;
 }
 
+// The line agrees with the points the town hall counts: the free point when
+// the level before the town hall's own ends, one per top rank from there.
+TEST(GLevelCompletedScene, TheTownHallLineFollowsThePointsItCounts) {
+    const struct {
+        int32_t levelIndex;
+        bool top;
+        int32_t hqLevel;
+        const char* key;
+    } rows[] = {
+        {0, true, 3, "LevelEnd_HQLater"},  {1, true, 3, "LevelEnd_HQLater"},    {2, false, 3, "LevelEnd_HQOpens"},
+        {2, true, 3, "LevelEnd_HQOpens"},  {3, true, 3, "LevelEnd_HQPoint"},    {3, false, 3, "LevelEnd_HQNoPoint"},
+        {47, true, 3, "LevelEnd_HQPoint"}, {0, false, 1, "LevelEnd_HQOpens"},   {0, true, 0, "LevelEnd_HQPoint"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.levelIndex << " top " << row.top << " from " << row.hqLevel);
+        EXPECT_STREQ(GLevelCompletedScene::townHallNoteKey(row.levelIndex, row.top, row.hqLevel), row.key);
+        // A point is told exactly where the town hall counts one.
+        const bool told = std::string(row.key) == "LevelEnd_HQPoint";
+        CArray<int> ranks;
+        for (int32_t i = 0; i <= row.levelIndex; ++i)
+            ranks.push_back(i == row.levelIndex && row.top ? 2 : 0);
+        const uint32_t points = GHeadquartersScene::pointsFor(ranks, row.hqLevel, 6, 0, 0);
+        EXPECT_EQ(points, told ? 2u : 1u);
+    }
+}
+
 TEST(GHeadquartersScene, PointsAreOnePlusTheTopRanksFromTheHeadquartersLevelLessWhatWasBought) {
     const struct {
         const char* what;
