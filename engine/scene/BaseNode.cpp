@@ -813,8 +813,8 @@ void BaseNode::renderClippedGroup(IGraphicsDriver* driver, CArray<CRenderItem>& 
                        m_sceneManager && m_sceneManager->isDepthSortingEnabled());
 }
 
-void renderClippedItems(IGraphicsDriver* driver, CArray<CRenderItem>& list, const CRect* outerClip,
-                        const CMat4& space, const CRect& box, bool sort) {
+void renderClippedItems(IGraphicsDriver* driver, CArray<CRenderItem>& list, const CRect* outerClip, const CMat4& space,
+                        const CRect& box, bool sort) {
     if (!driver)
         return;
     if (sort)
@@ -823,8 +823,10 @@ void renderClippedItems(IGraphicsDriver* driver, CArray<CRenderItem>& list, cons
         return;
     // The screen box around the four corners of the box, so that a
     // mirrored or turned group still clips to where it is.
-    CVector3d corners[4] = {
-        {box.left, box.top, 0.0f}, {box.right, box.top, 0.0f}, {box.right, box.bottom, 0.0f}, {box.left, box.bottom, 0.0f}};
+    CVector3d corners[4] = {{box.left, box.top, 0.0f},
+                            {box.right, box.top, 0.0f},
+                            {box.right, box.bottom, 0.0f},
+                            {box.left, box.bottom, 0.0f}};
     for (CVector3d& corner : corners)
         space.transformPoint(corner);
     CRect clip(corners[0].x, corners[0].y, corners[0].x, corners[0].y);

@@ -13,5 +13,5 @@ class IGraphicsDriver;
 // quads flushed before the scissor is set and again before the outer
 // scissor is restored (or the scissor is switched off). Nothing for an
 // empty list or a null driver.
-void renderClippedItems(IGraphicsDriver* driver, CArray<CRenderItem>& list, const CRect* outerClip,
-                        const CMat4& space, const CRect& box, bool sort);
+void renderClippedItems(IGraphicsDriver* driver, CArray<CRenderItem>& list, const CRect* outerClip, const CMat4& space,
+                        const CRect& box, bool sort);

@@ -208,8 +208,9 @@ void GPlayStationTab::updateStationHint() {
     if (standing.empty() || level->getTrainState(standing[0]) != 3) {
         const ListNode* buyList = childAs<ListNode>(m_stationPage, "BuyList");
         const bool keptOffers = buyList && buyList->isVisible() && buyList->getItemsCount() > 0;
-        m_stationHintText->setText(
-            translated(destroyHovered ? destroyKey : keptOffers ? "GamePlay_TrainLeft" : "GamePlay_NoTrains"));
+        m_stationHintText->setText(translated(destroyHovered ? destroyKey
+                                              : keptOffers   ? "GamePlay_TrainLeft"
+                                                             : "GamePlay_NoTrains"));
         return;
     }
     if (destroyHovered) {

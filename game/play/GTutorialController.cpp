@@ -430,9 +430,7 @@ bool GTutorialController::update(uint32_t elapsedMs) {
     return true;
 }
 
-bool GTutorialController::isOnActiveScene() const {
-    return !m_scene || isOnCurrentScreen(m_scene);
-}
+bool GTutorialController::isOnActiveScene() const { return !m_scene || isOnCurrentScreen(m_scene); }
 
 bool GTutorialController::handleEvent(CEvent* event) {
     static const CName skipButton("SkipTutorialButton");

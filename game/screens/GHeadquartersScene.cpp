@@ -241,8 +241,7 @@ bool GHeadquartersScene::routeToChildren(int phase, CEvent* event) {
     if (event && event->getType() == CEventMouseMove::TypeId) {
         trackHover(static_cast<const CEventMouse*>(event));
         showPartInfo(static_cast<const CEventMouse*>(event));
-    }
-    else if (event && event->getType() == CEventMouseLeftDown::TypeId)
+    } else if (event && event->getType() == CEventMouseLeftDown::TypeId)
         (void)buySelected(static_cast<const CEventMouse*>(event));
     return GBaseSceneNode::routeToChildren(phase, event);
 }

@@ -116,9 +116,7 @@ void GTrainNode::applyRunState(const char* left, const char* right) {
     applyStateRecursive(CName(getDirection() < 0 ? left : right), nullptr);
 }
 
-float GTrainNode::outsideLeft() const {
-    return std::min(m_strip->getPosition().x, 0.0f) - getBounds().x;
-}
+float GTrainNode::outsideLeft() const { return std::min(m_strip->getPosition().x, 0.0f) - getBounds().x; }
 
 float GTrainNode::outsideRight() const {
     const IGameLevel* level = getLevelScene();

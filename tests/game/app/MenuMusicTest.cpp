@@ -181,8 +181,7 @@ TEST_F(MenuMusic, PlaysAtItsLevelThroughOpenALUnclipped) {
 // pitch: the tone is heard while the first logo is on the screen, before
 // the loading screen has read the other sounds.
 TEST_F(MenuMusic, TheLogosSoundTheirStingWhileTheFirstLogoShows) {
-    (void)m_dir.write("assets/logos/Logos.xml",
-                      readAllBytes(sceneflow::kSourceFolder / "assets/logos/Logos.xml"));
+    (void)m_dir.write("assets/logos/Logos.xml", readAllBytes(sceneflow::kSourceFolder / "assets/logos/Logos.xml"));
     const fs::path pack = m_dir.path() / "assets/sounds/SoundPackLogos.xml";
     const std::vector<uint8_t> bytes = readAllBytes(pack);
     std::string text(bytes.begin(), bytes.end());
@@ -212,12 +211,11 @@ TEST_F(MenuMusic, TheLogosSoundTheirStingWhileTheFirstLogoShows) {
 TEST(MusicFiles, EveryPieceOfMusicSoundsToItsLastHalfSecond) {
     // Decoded by sox from a copy: sox writes its output beside the file.
     const TempDir dir;
-    for (const char* name : {"MenuMusic.ogg", "MenuMusic2.ogg", "MapMusic.ogg", "ComicsMusic.ogg",
-                             "GameMusicSetting1.ogg", "GameMusicSetting2.ogg", "GameMusicSetting3.ogg",
-                             "GameMusicSetting4.ogg"}) {
+    for (const char* name :
+         {"MenuMusic.ogg", "MenuMusic2.ogg", "MapMusic.ogg", "ComicsMusic.ogg", "GameMusicSetting1.ogg",
+          "GameMusicSetting2.ogg", "GameMusicSetting3.ogg", "GameMusicSetting4.ogg"}) {
         SCOPED_TRACE(name);
-        const fs::path copy =
-            dir.write(name, readAllBytes(sceneflow::kSourceFolder / "assets/sounds" / name));
+        const fs::path copy = dir.write(name, readAllBytes(sceneflow::kSourceFolder / "assets/sounds" / name));
         const std::vector<int16_t> samples = toSamples16(soxRaw(copy, 16));
         ASSERT_GT(samples.size(), 44100u);
         // The files are stereo at 22050 Hz: the last half second.

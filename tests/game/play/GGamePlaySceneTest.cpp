@@ -1005,7 +1005,8 @@ TEST_F(PlayScreen, ProductionHintsFollowTheHoveredControlAndItem) {
     m_play->productionLists().fillMaterialsList();
     auto* item = dynamic_cast<ProduceItemOffer*>(m_play->productionLists().getMaterialsList()->getItemObject(0));
     ASSERT_NE(item, nullptr);
-    auto* destroy = nodeCast<ControlNode>(m_play->productionLists().getMaterialsPage()->findChild(CName("DestroyButton"), 1));
+    auto* destroy =
+        nodeCast<ControlNode>(m_play->productionLists().getMaterialsPage()->findChild(CName("DestroyButton"), 1));
     ControlNode* other = m_play->productionLists().getMaterialsList();
     ListNode* list = m_play->productionLists().getMaterialsList();
     auto* element = nodeCast<ControlNode>(list->getElement(list->itemToSlot(0)));

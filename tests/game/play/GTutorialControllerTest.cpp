@@ -603,9 +603,7 @@ TEST_F(TutorialController, AWindowPlacedPartlyOffTheScreenIsMovedBackWhole) {
     ASSERT_NE(window(), nullptr);
     const CVector3d size = window()->getBounds();
     ASSERT_GT(size.x, 0.0f);
-    const struct {
-        float x, y;
-    } placed[] = {{1024.0f - size.x, 768.0f - size.y}, {0.0f, 0.0f}, {100.0f, 200.0f}};
+    const struct { float x, y; } placed[] = {{1024.0f - size.x, 768.0f - size.y}, {0.0f, 0.0f}, {100.0f, 200.0f}};
     CRefHandle<ButtonNode> button(new ButtonNode(CObjectName(), nullptr, nullptr));
     button->setName(CName("AnyButton"));
     for (int i = 0; i < 3; ++i) {

@@ -75,9 +75,9 @@ TEST(GLevelCompletedScene, TheTownHallLineFollowsThePointsItCounts) {
         int32_t hqLevel;
         const char* key;
     } rows[] = {
-        {0, true, 3, "LevelEnd_HQLater"},  {1, true, 3, "LevelEnd_HQLater"},    {2, false, 3, "LevelEnd_HQOpens"},
-        {2, true, 3, "LevelEnd_HQOpens"},  {3, true, 3, "LevelEnd_HQPoint"},    {3, false, 3, "LevelEnd_HQNoPoint"},
-        {47, true, 3, "LevelEnd_HQPoint"}, {0, false, 1, "LevelEnd_HQOpens"},   {0, true, 0, "LevelEnd_HQPoint"},
+        {0, true, 3, "LevelEnd_HQLater"},  {1, true, 3, "LevelEnd_HQLater"},  {2, false, 3, "LevelEnd_HQOpens"},
+        {2, true, 3, "LevelEnd_HQOpens"},  {3, true, 3, "LevelEnd_HQPoint"},  {3, false, 3, "LevelEnd_HQNoPoint"},
+        {47, true, 3, "LevelEnd_HQPoint"}, {0, false, 1, "LevelEnd_HQOpens"}, {0, true, 0, "LevelEnd_HQPoint"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.levelIndex << " top " << row.top << " from " << row.hqLevel);

@@ -176,9 +176,7 @@ TEST(GTrainNode, ATrainRollsInStandsWithItsOffersAndRollsOut) {
 TEST(GTrainNode, ATrainComesInFromBeyondThePictureAndWaitsThereForAFreeTrack) {
     // A strip from the level's left edge, and one that starts inside it: the
     // train (100 long) starts wholly left of both the strip and the picture.
-    const struct {
-        float stripX, startX;
-    } cases[] = {{0.0f, -100.0f}, {50.0f, -100.0f}, {-300.0f, -400.0f}};
+    const struct { float stripX, startX; } cases[] = {{0.0f, -100.0f}, {50.0f, -100.0f}, {-300.0f, -400.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stripX);
         TrainLevel fixture(GRailRoadNode::EntryLeft, c.stripX, 1000.0f);
