@@ -242,7 +242,7 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
         if (focused != previous) {
             // A station page opened afresh shows no offers of an earlier train.
             for (const char* name : {"BuyList", "SellList"})
-                if (auto* list = childAs<ListNode>(m_stationPage, name))
+                if (auto* list = childAs<ListNode>(m_stationTab.getStationPage(), name))
                     list->setItemsCount(0);
             const CArray<BaseNode*>& standing = focused->getStandingTrains();
             if (IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]))
