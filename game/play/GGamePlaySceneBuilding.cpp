@@ -60,11 +60,6 @@ GameHudButtonData* ensureHudData(BaseNode* node) {
     return data.get();
 }
 
-CStringW translated(const CString& key) {
-    CDictionary* dict = dictionary();
-    return dict ? dict->get(key) : CStringW();
-}
-
 const CStringW& descriptionOf(const GBuildingConfig* type) {
     return type->FullDescription.empty() ? type->Description : type->FullDescription;
 }

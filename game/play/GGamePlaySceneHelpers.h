@@ -10,6 +10,7 @@
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/sound/CSoundCueManager.h"
+#include "game/world/GBuildingNode.h"
 
 // Lookups and text helpers the play screen's parts share: HUD nodes one
 // level deep, kept only when they are of the class asked for.
@@ -54,9 +55,15 @@ template <class T> [[nodiscard]] T* childAs(const BaseNode* parent, const char* 
 }
 
 // The dictionary's text `key`; empty without a dictionary.
-[[nodiscard]] inline CStringW translated(const char* key) {
+[[nodiscard]] inline CStringW translated(const CString& key) {
     CDictionary* dict = dictionary();
-    return dict ? dict->get(CString(key)) : CStringW();
+    return dict ? dict->get(key) : CStringW();
+}
+[[nodiscard]] inline CStringW translated(const char* key) { return translated(CString(key)); }
+
+// The configuration of `building`'s kind; null for no building.
+[[nodiscard]] inline const GBuildingConfig* typeOf(const GBuildingNode* building) {
+    return building ? building->getType() : nullptr;
 }
 
 // The name id of `prefix` followed by `number` (a list item's template).

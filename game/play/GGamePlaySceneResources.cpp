@@ -33,12 +33,6 @@
 
 using namespace playscene;
 
-namespace {
-
-const GBuildingConfig* typeOf(const GBuildingNode* building) { return building ? building->getType() : nullptr; }
-
-} // namespace
-
 void GGamePlayScene::showFinishedGoals() {
     const LevelConfiguration* configuration = levelConfiguration();
     if (!configuration || !m_level || m_level->getCurrentGroupIndex() < 0)

@@ -23,8 +23,6 @@ using namespace playscene;
 
 namespace {
 
-const GBuildingConfig* typeOf(const GBuildingNode* building) { return building ? building->getType() : nullptr; }
-
 // The offer of the list element under the pointer; null when the pointer is
 // on no element of `list`.
 const ProduceItemOffer* offerUnder(const ListNode* list, const BaseNode* hovered) {

@@ -28,8 +28,6 @@ namespace {
 
 constexpr int kStationListItems = 3;
 
-const GBuildingConfig* typeOf(const GBuildingNode* building) { return building ? building->getType() : nullptr; }
-
 // Keeps the offers a list shows in view, every one greyed: the train that
 // made them has traded or gone. A list without offers stays hidden.
 void greyOffers(ListNode* list) {
