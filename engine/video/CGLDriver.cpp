@@ -774,9 +774,10 @@ void CGLDriver::applyBaseStates(const Material& m, const Material& l, bool reset
             continue;
         GLint wrap = GL_REPEAT;
         switch (m.layers[i].wrap) {
+        // A clamped texture repeats its edge texels, as Direct3D's clamp does:
+        // GL_CLAMP would blend the black border into the last half texel, and
+        // a picture scaled to the window would get a dark last column.
         case TextureLayer::WrapClamp:
-            wrap = GL_CLAMP;
-            break;
         case TextureLayer::WrapClampToEdge:
             wrap = m_extensions.versionAtLeast(102) || m_extensions.has(GLExtension::SgisTextureEdgeClamp)
                        ? GL_CLAMP_TO_EDGE

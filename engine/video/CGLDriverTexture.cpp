@@ -111,8 +111,10 @@ void CGLDriverTexture::upload(CPixelImage* image) {
         return;
     }
 
-    // The pixels as the texture stores them: converted, and padded with
-    // transparent black when the texture is larger than the image.
+    // The pixels as the texture stores them: converted, and padded when the
+    // texture is larger than the image. The padding repeats the last column
+    // and row, so that filtering at the picture's edge finds its own colour
+    // there, not transparent black.
     CRefHandle<CPixelImage> converted;
     CPixelImage* pixels = image;
     if (m_colorFormat != image->colorFormat()) {
@@ -123,12 +125,17 @@ void CGLDriverTexture::upload(CPixelImage* image) {
     if (pixels && !(m_size == m_imageSize)) {
         padded.reset(CPixelImage::create(CObjectName(), m_colorFormat, static_cast<uint32_t>(m_size.width),
                                          static_cast<uint32_t>(m_size.height)));
-        if (padded) {
-            std::memset(padded->data(), 0, static_cast<size_t>(padded->dataSize()));
-            const size_t rowBytes = size_t(pixels->width()) * pixels->bytesPerPixel();
-            for (uint32_t y = 0; y < pixels->height(); ++y)
-                std::memcpy(padded->data() + uint64_t(y) * padded->pitch(),
-                            pixels->data() + uint64_t(y) * pixels->pitch(), rowBytes);
+        if (padded && pixels->width() > 0 && pixels->height() > 0) {
+            const uint32_t texel = pixels->bytesPerPixel();
+            const size_t rowBytes = size_t(pixels->width()) * texel;
+            const size_t paddedRowBytes = size_t(padded->width()) * texel;
+            for (uint32_t y = 0; y < padded->height(); ++y) {
+                uint8_t* row = padded->data() + uint64_t(y) * padded->pitch();
+                const uint32_t from = std::min(y, pixels->height() - 1);
+                std::memcpy(row, pixels->data() + uint64_t(from) * pixels->pitch(), rowBytes);
+                for (size_t x = rowBytes; x < paddedRowBytes; x += texel)
+                    std::memcpy(row + x, row + rowBytes - texel, texel);
+            }
         }
         pixels = padded.get();
     }

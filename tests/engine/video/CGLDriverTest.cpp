@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -223,6 +224,31 @@ TEST_F(CGLDriverTest, QuadBatchDrawsTexelsExactlyWithNearestFiltering) {
     ASSERT_TRUE(gl.endFrame());
     // Both quads of the one material went out in one draw of four triangles.
     EXPECT_EQ(gl.primitiveCount(0), 4u);
+}
+
+// A clamped picture drawn larger than its texels, filtered, keeps the colour
+// of its edge texels up to its last pixel: the border never darkens it.
+TEST_F(CGLDriverTest, ClampedTexturesScaledUpKeepTheirEdgeColour) {
+    CGLDriver& gl = driver();
+    CRefHandle<CPixelImage> image =
+        makeImage(ColorFormat::A8R8G8B8, 2, 2, [](uint32_t, uint32_t) { return CColor(255, 200, 160, 120); });
+    CRefHandle<IDriverTexture> texture(gl.makeDriverTexture(image.get()));
+    CRefHandle<CImageTexture> content = wrapTexture(texture.get());
+    for (const uint8_t wrap : {TextureLayer::WrapClamp, TextureLayer::WrapClampToEdge}) {
+        SCOPED_TRACE(testing::Message() << "wrap " << int(wrap));
+        Material material = spriteMaterial(MaterialType::SpriteColorModulate, content.get(), true);
+        material.layers[0].wrap = wrap;
+        ASSERT_TRUE(gl.beginFrame(true, true, CColor(0xFF000000), nullptr, nullptr));
+        gl.quadBatch()->begin();
+        // The last pixels' centres fall past the last texels' centres.
+        addQuad(gl, material, 0.0f, 0.0f, 7.0f, 7.0f, CColor(0xFFFFFFFF));
+        gl.quadBatch()->end();
+        CRefHandle<CPixelImage> shot = screenshot();
+        for (const auto& [x, y] : {std::pair{0u, 0u}, {6u, 0u}, {0u, 6u}, {6u, 6u}, {3u, 3u}})
+            EXPECT_TRUE(rgbNear(shot->pixelAt(x, y), image->pixelAt(0, 0), 2))
+                << x << ", " << y << ": " << shot->pixelAt(x, y);
+        ASSERT_TRUE(gl.endFrame());
+    }
 }
 
 TEST_F(CGLDriverTest, VertexColoursModulateTheTexture) {

@@ -65,6 +65,8 @@ TEST_F(CGLDriverTextureTest, UploadFromEveryImageFormatReadsBackTheSamePixels) {
     EXPECT_EQ(driver().gl().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The padding repeats the image's last column and row, so that a picture
+// scaled and filtered keeps its colour up to its edge.
 TEST_F(CGLDriverTextureTest, WithoutNonPowerOfTwoTexturesTheImageIsPaddedAndStillDrawnWhole) {
     driver().enableFeature(DriverFeature::NonPowerOfTwoTexture, false);
     CRefHandle<CPixelImage> image = makeImage(
@@ -73,8 +75,9 @@ TEST_F(CGLDriverTextureTest, WithoutNonPowerOfTwoTexturesTheImageIsPaddedAndStil
     EXPECT_EQ(texture->imageSize(), CSizeI(3, 3));
     EXPECT_EQ(texture->size(), CSizeI(4, 4));
     const void* data = texture->lock(true);
-    EXPECT_EQ(texelAt(data, texture->pitch(), 3, 0), CColor(0));
-    EXPECT_EQ(texelAt(data, texture->pitch(), 0, 3), CColor(0));
+    EXPECT_EQ(texelAt(data, texture->pitch(), 3, 0), image->pixelAt(2, 0));
+    EXPECT_EQ(texelAt(data, texture->pitch(), 0, 3), image->pixelAt(0, 2));
+    EXPECT_EQ(texelAt(data, texture->pitch(), 3, 3), image->pixelAt(2, 2));
     EXPECT_EQ(texelAt(data, texture->pitch(), 2, 2), image->pixelAt(2, 2));
     texture->unlock();
 
