@@ -32,6 +32,8 @@
 #include "game/world/GBuildingNode.h"
 #include "game/world/GObjectNode.h"
 
+#include <algorithm>
+
 using namespace playscene;
 
 namespace {
@@ -345,6 +347,13 @@ GTutorialController* GGamePlayScene::createTutorial(CXmlStreamReader& reader, co
         new GTutorialController(scene, main ? main->getTemplateCollection() : nullptr, game->getContentManager());
     if (!tutorial->load(reader, m_levelScene ? m_levelScene.get() : nullptr))
         CLog::instance()->log(CStringW(u"Tutorial file cut short, kept the hints read: ") + fileName, CLog::Warning);
+    // Its windows stand over the town, above the panels at the bottom: the
+    // lists, their buttons and the information panel stay in sight.
+    if (const BaseNode* panels = child(m_gameMenu, "ActionsBg")) {
+        CRect area = tutorial->getWindowArea();
+        area.bottom = std::min(area.bottom, panels->getPosition().y);
+        tutorial->setWindowArea(area);
+    }
     return tutorial;
 }
 

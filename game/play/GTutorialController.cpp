@@ -56,11 +56,18 @@ public:
     }
 };
 
-// `position` moved as little as keeps `window` whole on the design screen.
-CVector3d keptOnScreen(const BaseNode* window, const CVector3d& position) {
+// Space kept between a window and the edges of its area.
+constexpr float kWindowMargin = 8.0f;
+
+// `position` moved as little as keeps `window` whole in `area`, a margin
+// inside its edges; a window larger than the area keeps its top left corner
+// in it.
+CVector3d keptInArea(const BaseNode* window, const CVector3d& position, const CRect& area) {
     const CVector3d& size = window->getBounds();
-    const float x = std::clamp(position.x, 0.0f, std::max(0.0f, kDesignWidth - size.x));
-    const float y = std::clamp(position.y, 0.0f, std::max(0.0f, kDesignHeight - size.y));
+    const float left = area.left + kWindowMargin;
+    const float top = area.top + kWindowMargin;
+    const float x = std::clamp(position.x, left, std::max(left, area.right - kWindowMargin - size.x));
+    const float y = std::clamp(position.y, top, std::max(top, area.bottom - kWindowMargin - size.y));
     return CVector3d(x, y, position.z);
 }
 
@@ -156,7 +163,8 @@ bool GTutorialController::Countdown::advance(uint32_t elapsedMs) {
 
 GTutorialController::GTutorialController(BaseNode* scene, TemplateCollectionNode* templates,
                                          CContentManager* contentManager)
-    : m_contentManager(CRefHandle<CContentManager>::share(contentManager)), m_scene(scene) {
+    : m_contentManager(CRefHandle<CContentManager>::share(contentManager)), m_scene(scene),
+      m_windowArea(0.0f, 0.0f, kDesignWidth, kDesignHeight) {
     setMask(ReceiverMask);
     if (!scene || !templates)
         return;
@@ -273,7 +281,7 @@ void GTutorialController::layOutWindows(const GTutorialHint& hint) {
                 applyState(window, CName(CString(hint.GertrudaState)));
             applyState(window, CName(hint.Text.empty() ? "Hide" : "Show"));
             applyState(window, hint.GertrudaAlign.empty() ? CName("Right") : CName(CString(hint.GertrudaAlign)));
-            window->setPosition(keptOnScreen(window, hint.Position));
+            window->setPosition(keptInArea(window, hint.Position, m_windowArea));
             window->setVisible(true);
             layOutWindowText(m_window, wasVisible, hint, hint.Text, hint.TextPosition);
         }
@@ -288,7 +296,7 @@ void GTutorialController::layOutWindows(const GTutorialHint& hint) {
                 if (child->isKindOf(ControlNode::TypeId))
                     applyState(child, m_questStateName);
             applyState(window, CName(hint.TextQuest.empty() ? "Hide" : "Show"));
-            window->setPosition(keptOnScreen(window, hint.PositionQuest));
+            window->setPosition(keptInArea(window, hint.PositionQuest, m_windowArea));
             window->setVisible(true);
             layOutWindowText(m_questWindow, wasVisible, hint, hint.TextQuest, hint.TextPositionQuest);
         }

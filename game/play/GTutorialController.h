@@ -2,6 +2,7 @@
 
 #include "engine/core/CEventReceiver.h"
 #include "engine/core/CName.h"
+#include "engine/core/CRect.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
 #include "engine/core/CVector3d.h"
@@ -78,6 +79,11 @@ public:
     void setAutoAdvance(bool on) { m_autoAdvance = on; }
     void setSkipButtonShown(bool shown) { m_skipButtonShown = shown; }
     void setQuestStateName(CName state) { m_questStateName = state; }
+    // The part of the design screen the windows stay whole in, a margin
+    // inside its edges; the whole screen unless set (the play screen keeps
+    // them over the town, clear of its panels).
+    void setWindowArea(const CRect& area) { m_windowArea = area; }
+    [[nodiscard]] const CRect& getWindowArea() const { return m_windowArea; }
     // Where the building filters of the actions find building types (the
     // play screen); not owned.
     void setBuildings(const ITutorialBuildings* buildings) { m_buildings = buildings; }
@@ -164,6 +170,7 @@ private:
     // A left press was taken by a hint: its release is taken too.
     bool m_pressTaken = false;
     CName m_questStateName;
+    CRect m_windowArea;
     CRefHandle<SoundCue> m_voiceCue;
     Countdown m_voiceStartCountdown;
     Countdown m_voiceStopCountdown;

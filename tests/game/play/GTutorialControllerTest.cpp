@@ -593,26 +593,40 @@ TEST_F(TutorialController, ItsScreenLeftTheTutorialTakesNoneOfThePlayersInput) {
     EXPECT_EQ(tutorial->getHintIndex(), 1);
 }
 
-TEST_F(TutorialController, AWindowPlacedPartlyOffTheScreenIsMovedBackWhole) {
+// A window stays whole inside its area, a margin of 8 from its edges: the
+// whole screen, or the town above the play screen's bottom panels.
+TEST_F(TutorialController, AWindowPlacedPartlyOutsideItsAreaIsMovedBackWhole) {
     openTown();
-    GTutorialController* tutorial = run(R"(<Tutorial>
+    const std::string hints = R"(<Tutorial>
         <Hint><Text Value="Low right"/><Position Value="900;700"/><Actions><Action Type="MouseClick"/></Actions></Hint>
         <Hint><Text Value="High left"/><Position Value="-50;-20"/><Actions><Action Type="MouseClick"/></Actions></Hint>
         <Hint><Text Value="Inside"/><Position Value="100;200"/><Actions><Action Type="MouseClick"/></Actions></Hint>
-        </Tutorial>)");
-    ASSERT_NE(window(), nullptr);
-    const CVector3d size = window()->getBounds();
-    ASSERT_GT(size.x, 0.0f);
-    const struct { float x, y; } placed[] = {{1024.0f - size.x, 768.0f - size.y}, {0.0f, 0.0f}, {100.0f, 200.0f}};
+        </Tutorial>)";
+    const struct {
+        const char* what;
+        CRect area;
+    } areas[] = {{"the screen", CRect(0.0f, 0.0f, 1024.0f, 768.0f)}, {"the town", CRect(0.0f, 0.0f, 1024.0f, 584.0f)}};
     CRefHandle<ButtonNode> button(new ButtonNode(CObjectName(), nullptr, nullptr));
     button->setName(CName("AnyButton"));
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_EQ(tutorial->getHintIndex(), i);
-        EXPECT_FLOAT_EQ(window()->getPosition().x, placed[i].x);
-        EXPECT_FLOAT_EQ(window()->getPosition().y, placed[i].y);
-        (void)clickOn(button.get());
-        EXPECT_TRUE(tutorial->update(20));
+    for (const auto& a : areas) {
+        SCOPED_TRACE(a.what);
+        GTutorialController* tutorial = run(hints, false);
+        tutorial->setWindowArea(a.area);
+        tutorial->start(0);
+        ASSERT_NE(window(), nullptr);
+        const CVector3d size = window()->getBounds();
+        ASSERT_GT(size.x, 0.0f);
+        const struct {
+            float x, y;
+        } placed[] = {{a.area.right - 8.0f - size.x, a.area.bottom - 8.0f - size.y}, {8.0f, 8.0f}, {100.0f, 200.0f}};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(tutorial->getHintIndex(), i);
+            EXPECT_FLOAT_EQ(window()->getPosition().x, placed[i].x);
+            EXPECT_FLOAT_EQ(window()->getPosition().y, placed[i].y);
+            (void)clickOn(button.get());
+            EXPECT_TRUE(tutorial->update(20));
+        }
     }
 }
 
