@@ -42,8 +42,8 @@ def info_panel(x=INFO_X, y=INFO_Y, w=INFO_W, h=INFO_H):
     return [plate, panel]
 
 
-def hint_text(name="HintText", x=64, y=8, w=580, h=28, value=""):
-    return label(name, value, x, y, w, h, TEXT, LIGHT, halign=1, z=1)
+def hint_text(name="HintText", x=64, y=8, w=580, h=28, value="", fnt=TEXT):
+    return label(name, value, x, y, w, h, fnt, LIGHT, halign=1, z=1)
 
 
 def page(name, count=None):
@@ -208,7 +208,9 @@ def group_page():
 
 def station_page():
     page6 = page("Tab6")
-    page6.add(container("ButtonsNode", 0, 0, 10, 10, 1), hint_text(x=96, y=6, w=540))
+    # The station's lines are long ("One trade and the train leaves..."): in
+    # the small letters they end before the information panel.
+    page6.add(container("ButtonsNode", 0, 0, 10, 10, 1), hint_text(x=96, y=8, w=540, fnt=SMALL))
     page6.add(picture("RailRoadTab", G + "Train.png", 24, 0, 1))
     bar = Node("ControlNode", "RailRoadProgressBar", "GProgressBarWithSignNode")
     at(bar, 96, 96, 1).prop("vector3d", "Bounds", vec(460, 20)).prop("int", "KnobType", 1)

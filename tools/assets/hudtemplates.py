@@ -121,8 +121,9 @@ def offer_button(name, icon_path, w=90, h=100):
     for state in ["Normal", "NormalHover", "Focus", "FocusHover", "Press", "Pressed", "KillFocus", "NormalKillHover",
                   "FocusKillHover"]:
         icon.state(state, tint(SHOWN))
+    # An offer that cannot be taken fades to grey, picture and words alike.
     for state in ["NormalDisable", "FocusDisable"]:
-        icon.state(state, tint("90ffffff"))
+        icon.state(state, tint(OFFER_GREY_ICON))
     tpl.add(bg, icon)
     control_looks(tpl, CONTROL_STATES)
     return tpl
@@ -182,12 +183,22 @@ def goal_check(name="GoalCheck", width=PANEL_GOAL_W):
     return tpl
 
 
+# A disabled offer's picture and words.
+OFFER_GREY_ICON = "78b4aca0"
+OFFER_GREY_TEXT = "ff8c857a"
+
+
 def list_template(name, w, h, element_w, element_h, element_class="ControlNode", texts=()):
+    """A list's model entry; its words take the entry's states, grey while
+    it is disabled."""
     tpl = Node("BaseNode", name).prop("vector3d", "Bounds", vec(w, h))
     element = Node("ControlNode", "Element", None if element_class == "ControlNode" else element_class)
     element.prop("vector3d", "Bounds", vec(element_w, element_h))
     for x, y, tw, th, fnt, colour, halign in texts:
-        element.add(label("Text", "", x, y, tw, th, fnt, colour, halign, z=2))
+        words = label("Text", "", x, y, tw, th, fnt, colour, halign, z=2)
+        for state in CONTROL_STATES:
+            words.state(state, tint(OFFER_GREY_TEXT if "Disable" in state else colour))
+        element.add(words)
     tpl.add(element)
     return tpl
 
