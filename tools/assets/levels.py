@@ -10,6 +10,7 @@ A source holds sections, each opened by a line "[name]":
              rating, clock (on/off).
 [map]        the field as characters, one per cell of CELL x CELL units:
                .  grass          #  road            =  rails
+               +  a road crossing the rails (both at once)
                H  the town hall (its top-left cell)
                P  a building place (its top-left cell)
                S  a building place where a station may stand
@@ -29,7 +30,9 @@ A source holds sections, each opened by a line "[name]":
              key = value lines (text, position, align, state) and lines
              "action Type=Kind key=value ..." and "arrow x;y rotation".
 [tutorial NAME]  the same, written to the file NAME in the level's folder:
-             the tutorial an objectives group names on its first line.
+             the tutorial an objectives group names on its first line, or
+             the guide's tip a place by the road names (FirstTutorialFileName)
+             for the first time she is sent there.
 
 Level sources 4-48 were drafted by levelgen.py; levels/README.md says how
 their times are tuned with the automatic player's reports.
@@ -150,6 +153,11 @@ class Level:
         for file in self.group_tutorial_names():
             if file not in self.group_tutorials:
                 raise LevelError(f"{name}: a group names the tutorial {file!r}, which no [tutorial {file}] gives")
+        for letter, (_, values) in self.legend.items():
+            file = values.get("FirstTutorialFileName")
+            if file and file not in self.group_tutorials:
+                raise LevelError(f"{name}: place by the road {letter!r} names the tutorial {file!r}, "
+                                 f"which no [tutorial {file}] gives")
 
     def read_tutorial(self, lines):
         self.hints = read_hints(lines, self.name)
@@ -166,7 +174,7 @@ class Level:
             raise LevelError(f"{self.name}: the map is {COLUMNS} x {ROWS} characters")
         def road(c, r):
             ch = self.cell(c, r)
-            return ch == "#" or (ch.islower() and (self.cell(c - 1, r) == self.cell(c + 1, r) == "#" or
+            return ch in "#+" or (ch.islower() and (self.cell(c - 1, r) == self.cell(c + 1, r) == "#" or
                                                    self.cell(c, r - 1) == self.cell(c, r + 1) == "#"))
         # A place by the road drawn on a road lies on it: the road goes on under it.
         self.roads = [(r, c) for r in range(ROWS) for c in range(COLUMNS) if road(c, r)]
@@ -201,7 +209,7 @@ class Level:
                         raise LevelError(f"{self.name}: map letter {ch!r} is not in the legend")
                     self.locations.append((c, r, ch))
         # Rails: one horizontal run.
-        rails = [(r, c) for r in range(ROWS) for c in range(COLUMNS) if self.map[r][c] == "="]
+        rails = [(r, c) for r in range(ROWS) for c in range(COLUMNS) if self.map[r][c] in "=+"]
         self.rails = None
         if rails:
             rows = {r for r, _ in rails}

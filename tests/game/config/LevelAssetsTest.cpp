@@ -338,6 +338,10 @@ TEST_P(LevelAssets, EveryPlaceAndPlaceByTheRoadHasARoadFromTheTownHall) {
     ASSERT_FALSE(hq.empty());
     const std::set<std::pair<int, int>> reached = reachableFrom(scene.positions.at(hq), roads);
     EXPECT_EQ(reached.size(), roads.size()) << "every road joins the town hall's";
+    // The town hall sends its workers out at the middle of its top side:
+    // without a road there no place in town is within reach.
+    const auto [hqX, hqY] = scene.positions.at(hq);
+    EXPECT_TRUE(reached.count({int(hqY / kCell) - 1, int(hqX / kCell) + 2})) << "no road at the town hall's front";
     // Workers stand just outside the middle of a side: a place is reached
     // when a road runs there. A place by the road is drawn over two cells
     // round its own, so its workers stand a cell beyond that.

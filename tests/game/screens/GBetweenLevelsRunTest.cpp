@@ -26,6 +26,8 @@
 #include "game/screens/GLevelCompletedScene.h"
 #include "game/screens/GMapLocationButton.h"
 #include "game/screens/GMapScene.h"
+#include "game/world/GMajorOfficeNode.h"
+#include "game/world/GOnRoadLocationNode.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/screens/FinishedLevel.h"
 
@@ -744,4 +746,42 @@ TEST_F(BetweenLevels, TheTownsAlongTheJourneyAsAPlayerFirstSeesThem) {
         expectLooksLikeReference("Town" + std::to_string(number));
         restart();
     }
+}
+
+// Briar Pass leaves building materials by the road past the bend. A click
+// sends the guide there, not the workers; as she reaches the pile she says
+// so the first time, and she carries it home to the town hall's store.
+TEST_F(BetweenLevels, TheGuideFetchesThePileByTheRoadAndSaysHowTheFirstTime) {
+    startFor([](CProfileParameters& p) {
+        p.setInt("MaxUnlockedLevelIndex", 26);
+        p.setInt("LevelIndex", 26);
+        p.setBool("ShowTutorialOn", false);
+        p.setBool("ShowTipsOn", false);
+    });
+    ASSERT_TRUE(goTo(IntroMap, "MapNewScene"));
+    ASSERT_TRUE(click("PlayButton"));
+    ASSERT_TRUE(settleOnPastComics("LevelObjectivesScene"));
+    ASSERT_TRUE(click("OkButton"));
+    ASSERT_TRUE(settleOn("GamePlayScene", 500));
+
+    auto* pile = nodeCast<GOnRoadLocationNode>(onScreen("Location1", 12));
+    ASSERT_NE(pile, nullptr);
+    ASSERT_EQ(pile->getTemplateName(), CName("OnRoadMaterials"));
+    EXPECT_FALSE(pile->getFirstTutorialFileName().empty());
+    ASSERT_TRUE(pile->isReachable()) << "nothing lies between the town hall and the pile";
+    auto* office = nodeCast<GMajorOfficeNode>(onScreen("MajorOffice", 12));
+    ASSERT_NE(office, nullptr);
+    const int materials = office->getResource(CName("Materials"));
+
+    ASSERT_TRUE(click("Location1"));
+    EXPECT_TRUE(pile->isGuideSent());
+    ASSERT_TRUE(runUntil([&] { return shownOnScreen("SkipTutorialButton") != nullptr; }))
+        << "the guide's tip shows as she reaches the pile";
+    ASSERT_TRUE(runFor(600));
+    expectLooksLikeReference("PileGuideTip");
+
+    ASSERT_TRUE(runUntil([&] { return pile->getWorkState() == GOnRoadLocationNode::Done; }));
+    ASSERT_TRUE(runUntil([&] { return office->getResource(CName("Materials")) >= materials + 12; }))
+        << "she brings the pile's materials home";
+    EXPECT_FALSE(pile->isVisible() && pile->isEnabled());
 }
