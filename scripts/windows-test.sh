@@ -9,7 +9,8 @@
 # through OpenAL), the window device, the video drivers, the game program and
 # its screens, and the first two levels played to the end through Direct3D 9.
 # BM_WINDOWS_TESTS=all builds and runs every test; ctest arguments (a -R of
-# their own) choose among those built.
+# their own) choose among those built. BM_JOBS sets how many compiles and
+# tests run at once (by default one for each core).
 #
 # The walks' Direct3D 9 pictures (tests/game/play/data/run_d3d9, run2_d3d9)
 # are taken anew, after the OpenGL ones, with
@@ -27,7 +28,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=$(nproc)
+jobs=${BM_JOBS:-$(nproc)}
 
 groups="platform|io|sound|device|video|app|screens"
 targets=(brindlemoor test_engine_platform test_engine_io test_engine_sound test_engine_nodes test_engine_device
@@ -79,27 +80,37 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-# One persistent wineserver for every test; the prefix is made once.
+# The prefix is made (or brought up to date) first, under a wineserver of
+# its own: `wineserver -w` returns when that server has ended, that is when
+# every program of the boot has finished and the registry is on disk. A test
+# started while the boot still ran could find the prefix half made, or start
+# a second boot of its own.
 mkdir -p "$WINEPREFIX"
-wineserver -p >>"$log" 2>&1
-wineserver_pid=started
-# Started here, with the output to the log, the prefix's own processes
-# (services, explorer) hold no pipe of ctest's open.
+wineserver -k >>"$log" 2>&1 || true # one left by an interrupted run
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wine wineboot --init >>"$log" 2>&1
 else
     wine wineboot >>"$log" 2>&1
 fi
-# The desktop (wine's explorer) closes ten seconds after its last program
-# ends, and the next program with a window starts it again, handing it its
-# own output: ctest would then wait for that pipe to close after every such
-# test. A console program waiting on a pipe of ours keeps the desktop up
-# for the whole run (the prefix made first), and ends when the pipe closes.
+wineserver -w >>"$log" 2>&1
+# Then one persistent wineserver for every test.
+wineserver -p >>"$log" 2>&1
+wineserver_pid=started
+# The desktop (wine's explorer) is started by the first program that makes
+# a window, with that program's output: started by a test, it would hold the
+# test's pipe open and ctest would wait for it to the test's time limit. It
+# closes some seconds after the last program on it ends. So a console
+# program waiting on a pipe of ours stays on the desktop for the whole run
+# (it ends when the pipe closes), and the desktop is started here, under it,
+# with the output to the log: the boot's programs start, and rundll32 makes
+# a window (never shown) before it calls a function that does nothing.
 keeper="$build/desktop-keeper"
 rm -f "$keeper"
 mkfifo "$keeper"
 wine cmd.exe <"$keeper" >>"$log" 2>&1 &
 exec 9>"$keeper"
+wine wineboot >>"$log" 2>&1
+wine rundll32.exe user32.dll,GetDesktopWindow >>"$log" 2>&1
 # Each test's application-data folders: the prefix takes the user's and the
 # shared one from XDG_DATA_HOME and XDG_CONFIG_HOME, which the game's tests
 # set to folders of their own as they do on Linux; the rest use these.

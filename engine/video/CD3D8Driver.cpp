@@ -404,7 +404,7 @@ bool CD3D8Driver::setRenderTarget(IDriverTexture* texture, bool clearBackBuffer,
         flags |= D3DCLEAR_TARGET;
     if (clearDepth)
         flags |= D3DCLEAR_ZBUFFER;
-    if (flags)
+    if (flags && !m_discarding)
         (void)m_device->Clear(0, nullptr, flags, clearColor.value, 1.0f, 0);
     return result;
 }

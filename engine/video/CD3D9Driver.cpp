@@ -585,7 +585,7 @@ bool CD3D9Driver::setRenderTarget(IDriverTexture* texture, bool clearBackBuffer,
     // scissor over the whole new target: the caller's goes back.
     m_transformChanged = true;
     m_device->SetScissorRect(&m_scissorRect);
-    if (clearBackBuffer || clearDepth) {
+    if ((clearBackBuffer || clearDepth) && !m_discarding) {
         const DWORD flags = (clearBackBuffer ? D3DCLEAR_TARGET : 0) | (clearDepth ? D3DCLEAR_ZBUFFER : 0);
         m_device->Clear(0, nullptr, flags, clearColor.value, 1.0f, 0);
     }

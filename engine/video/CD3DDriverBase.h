@@ -58,9 +58,12 @@ public:
             m_presentRect = {sourceRect->left, sourceRect->top, sourceRect->right, sourceRect->bottom};
         if (!m_device)
             return false;
+        // A frame that is not drawn sends the device no clear, draw or
+        // present: the back buffer keeps the last drawn frame.
+        m_discarding = !isDrawing();
+        const DWORD clearFlags = m_discarding ? 0 : d3dClearFlags(clearBackBuffer, clearDepth, m_stencilBuffer);
         if (!d3dBeginScene(
-                m_device, m_deviceLost, [this] { return resetDevice(); },
-                d3dClearFlags(clearBackBuffer, clearDepth, m_stencilBuffer), clearColor, Types::ClearFailed,
+                m_device, m_deviceLost, [this] { return resetDevice(); }, clearFlags, clearColor, Types::ClearFailed,
                 Types::BeginSceneFailed))
             return false;
         m_inScene = true;
@@ -73,7 +76,7 @@ public:
             return;
         CNullGraphicsDriver::drawPrimitives(vertices, vertexCount, indices, primitiveCount, vertexType, indexType,
                                             primitiveType);
-        if (!m_device)
+        if (!m_device || m_discarding)
             return;
         setVertexType(vertexType);
         if (!(m_renderMode == Mode2D ? apply2DStates() : apply3DStates()))
@@ -174,6 +177,8 @@ public:
     }
 
     void clearZBuffer() override {
+        if (m_discarding)
+            return;
         if (!m_device || FAILED(m_device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0)))
             CLog::instance()->log(Types::ClearZBufferFailed, CLog::Warning);
     }
@@ -198,7 +203,7 @@ public:
 
     // Stencil shadows need the stencil buffer; without one both do nothing.
     void drawShadowVolume(const CVector3d* positions, uint32_t count, bool depthFail) override {
-        if (!m_stencilBuffer || count < 3 || !positions || !m_device)
+        if (!m_stencilBuffer || count < 3 || !positions || !m_device || m_discarding)
             return;
         Device* d = m_device;
         const int32_t mode = depthFail ? ModeShadowZFail : ModeShadowZPass;
@@ -225,7 +230,7 @@ public:
 
     void drawShadowOverlay(bool clearStencil, CColor topLeft, CColor topRight, CColor bottomLeft,
                            CColor bottomRight) override {
-        if (!m_stencilBuffer || !m_device)
+        if (!m_stencilBuffer || !m_device || m_discarding)
             return;
         const bool alpha =
             topLeft.alpha() < 255 || topRight.alpha() < 255 || bottomLeft.alpha() < 255 || bottomRight.alpha() < 255;
@@ -324,6 +329,10 @@ protected:
                 return false;
             }
         }
+        if (m_discarding) {
+            m_discarding = false;
+            return true;
+        }
         beforePresent();
         const HRESULT result =
             m_device->Present(m_hasPresentRect ? &m_presentRect : nullptr, nullptr, m_presentWindow, nullptr);
@@ -407,9 +416,11 @@ protected:
     // A quad in clip space from its corners (clockwise from the top left)
     // with vertex type 2's format.
     void drawClipSpaceQuad(const float (&corners)[4][2], const float (&coordinates)[4][2], const CColor (&colors)[4]) {
+        m_primitivesThisFrame += 2;
+        if (m_discarding)
+            return;
         setVertexType(VertexType::Normal);
         d3dDrawClipSpaceQuad(m_device, corners, coordinates, colors);
-        m_primitivesThisFrame += 2;
     }
 
     // Draws a pixel-space 2D primitive list: stage 0 unbound, vertex type 0,
@@ -450,6 +461,8 @@ protected:
     bool m_deviceLost = false;
     // Between BeginScene and EndScene.
     bool m_inScene = false;
+    // In a frame begun with drawing off: nothing reaches the device's pixels.
+    bool m_discarding = false;
     CColorf m_ambientColor{0.0f, 0.0f, 0.0f, 0.0f};
     std::vector<Texture*> m_textures;
     std::vector<uint8_t> m_scratch;

@@ -126,6 +126,45 @@ TEST_P(D3DDriverTest, DepthWritesComeBackAfterTheTransparentTypes) {
     }
 }
 
+// With drawing off a frame clears nothing, draws nothing (lists, images,
+// lines, the depth buffer) and presents nothing: its pixels stay what they
+// were when it began. Drawing on again, the next frame is whole.
+TEST_P(D3DDriverTest, AFrameNotDrawnLeavesThePixelsAsTheyWere) {
+    const CColor red(255, 255, 0, 0), green(255, 0, 255, 0), blue(255, 0, 0, 255);
+    const Material solid = spriteMaterial(MaterialType::Solid, nullptr);
+    ASSERT_TRUE(driver().beginFrame(true, true, red, nullptr, nullptr));
+    ASSERT_TRUE(driver().endFrame());
+
+    driver().setDrawing(false);
+    ASSERT_TRUE(driver().beginFrame(true, true, blue, nullptr, nullptr));
+    CRefHandle<CPixelImage> before(driver().takeScreenshot());
+    ASSERT_TRUE(before);
+    drawQuad(solid, 0, 0, 16, 16, 0.0f, green);
+    driver().fillRect(green, CRectI(20, 20, 40, 40), nullptr);
+    driver().drawLine2D(CVector2d(0, 50), CVector2d(60, 50), green);
+    driver().clearZBuffer();
+    CRefHandle<CPixelImage> after(driver().takeScreenshot());
+    ASSERT_TRUE(after);
+    for (uint32_t y = 0; y < after->height(); y += 3)
+        for (uint32_t x = 0; x < after->width(); x += 3) {
+            ASSERT_EQ(after->pixelAt(x, y), before->pixelAt(x, y)) << x << ", " << y;
+            ASSERT_NE(after->pixelAt(x, y), green) << x << ", " << y;
+            ASSERT_NE(after->pixelAt(x, y), blue) << x << ", " << y;
+        }
+    ASSERT_TRUE(driver().endFrame());
+    // The scene's work is still counted as drawn.
+    EXPECT_GT(driver().primitiveCount(0), 0u);
+
+    driver().setDrawing(true);
+    ASSERT_TRUE(driver().beginFrame(true, true, blue, nullptr, nullptr));
+    drawQuad(solid, 0, 0, 16, 16, 0.0f, green);
+    CRefHandle<CPixelImage> drawn(driver().takeScreenshot());
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->pixelAt(8, 8), green);
+    EXPECT_EQ(drawn->pixelAt(30, 30), blue);
+    ASSERT_TRUE(driver().endFrame());
+}
+
 INSTANTIATE_TEST_SUITE_P(Direct3D9, D3DDriverTest, testing::Values(direct3D9SceneKind()), sceneDriverName);
 INSTANTIATE_TEST_SUITE_P(Direct3D8, D3DDriverTest, testing::Values(direct3D8SceneKind()), sceneDriverName);
 
