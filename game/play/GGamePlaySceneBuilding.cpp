@@ -1,4 +1,5 @@
-// The play screen's build lists, building-group page and building page.
+// The play screen's building page and its hint lines, the building info
+// panel and the serve-area marks.
 
 #include "engine/core/CString.h"
 #include "engine/nodes/ButtonNode.h"
@@ -27,39 +28,6 @@ using namespace playscene;
 
 namespace {
 
-struct BuildGroup {
-    const char* type;
-    const char* button;
-    const char* hint;
-    const char* tip;
-    const char* groupHint;
-};
-
-constexpr BuildGroup kGroups[4] = {
-    {"Apartment", "ApartmentButton", "%Hint_BuildTab_Apartment%", "%Hint_BuildTab_ApartmentTip%",
-     "%Hint_BuildingPlaceApartments%"},
-    {"Commercial", "CommercialButton", "%Hint_BuildTab_Commercial%", "%Hint_BuildTab_CommercialTip%",
-     "%Hint_BuildingPlaceCommercial%"},
-    {"Service", "ServiceButton", "%Hint_BuildTab_Service%", "%Hint_BuildTab_ServiceTip%",
-     "%Hint_BuildingPlaceService%"},
-    {"Municipal", "MunicipalButton", "%Hint_BuildTab_Municipal%", "%Hint_BuildTab_MunicipalTip%",
-     "%Hint_BuildingPlaceMunicipal%"},
-};
-
-const GBuildingConfig* configOf(const ListNode* list, int32_t item) {
-    return dynamic_cast<const GBuildingConfig*>(list->getItemObject(item));
-}
-
-GameHudButtonData* hudData(const BaseNode* node) { return dynamic_cast<GameHudButtonData*>(node->getUserData()); }
-
-GameHudButtonData* ensureHudData(BaseNode* node) {
-    if (GameHudButtonData* data = hudData(node))
-        return data;
-    CRefHandle<GameHudButtonData> data(new GameHudButtonData);
-    node->setUserData(data.get());
-    return data.get();
-}
-
 const CStringW& descriptionOf(const GBuildingConfig* type) {
     return type->FullDescription.empty() ? type->Description : type->FullDescription;
 }
@@ -78,211 +46,12 @@ bool hasTemplate(const ControlNode* control, const char* name) {
     return control && control->getTemplateName() == CName(name);
 }
 
-// The hint key telling why `type` cannot go up on `place` for a town that
-// holds `stock`; null when nothing stands in the way but the workers.
-const char* missingForBuild(const GBuildingNode* place, const GBuildingConfig* type, const GBuildingNode* stock) {
-    if (!place->isReachable())
-        return "Hint_BuildCantReach";
-    if (!place->isRequiredServiceProvided(place->getPlaceNumber(), type))
-        return "Hint_BuildNoLicense";
-    GResourceMap cost;
-    place->getBuildCost(cost, type);
-    static const struct {
-        CName (*resource)();
-        const char* key;
-    } kinds[] = {{nameIdMoney, "Hint_BuildCantMoney"},
-                 {nameIdMaterials, "Hint_BuildCantMaterials"},
-                 {nameIdGold, "Hint_BuildCantGold"}};
-    for (const auto& kind : kinds) {
-        auto found = cost.find(kind.resource());
-        if (found != cost.end() && (!stock || !stock->hasResource(kind.resource(), found->value)))
-            return kind.key;
-    }
-    return nullptr;
-}
-
 bool isBusy(const GBuildingNode* building) {
     const int kind = building->getTaskKind();
     return kind != GBuildingNode::TaskNone && kind != GBuildingNode::TaskActiveFeature;
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Build lists
-
-void GGamePlayScene::fillBuildLists() {
-    ObjectsConfiguration* objects = objectsConfiguration();
-    if (!m_level || !m_apartmentPage || !m_apartmentList || !m_commercialList || !m_serviceList || !m_municipalList ||
-        !m_buildGroupPage || !m_tabsConfiguration || !levelConfiguration() || !objects)
-        return;
-    const int level = levelNumber();
-    for (CName tabType : m_tabsConfiguration->getTabOrder()) {
-        int group = -1;
-        for (int g = 0; g < 4; ++g)
-            if (tabType == CName(kGroups[g].type))
-                group = g;
-        const CArray<CName>* names = m_tabsConfiguration->find(tabType);
-        ListNode* list = getBuildList(group);
-        if (group < 0 || !names || !list)
-            continue;
-        ButtonNode* button = childAs<ButtonNode>(m_buildGroupPage, kGroups[group].button);
-        const int count = int(names->size());
-        list->setItemsCount(count);
-        bool allLocked = true;
-        for (int i = 0; i < BuildListMaxItems && i < count; ++i) {
-            GBuildingConfig* type = objects->findBuilding((*names)[uint32_t(i)]);
-            if (!type)
-                continue;
-            list->setItemData(i, type->ButtonTemplate.id());
-            auto* element = as<GLockButton>(list->getElement(i));
-            if (level >= type->AllowedFromLevel && isBuildingAllowedInLevel(type->Name)) {
-                list->setItemObject(i, type);
-                list->setItemEnabled(i, true);
-                allLocked = false;
-                if (element)
-                    element->setLocked(false);
-            } else {
-                list->setItemObject(i, nullptr);
-                list->setItemEnabled(i, false);
-                if (element)
-                    element->setLocked(true);
-            }
-        }
-        if (button) {
-            button->setEnabled(!allLocked);
-            if (auto* lock = as<GLockButton>(button))
-                lock->setLocked(allLocked);
-        }
-        list->updateElements();
-    }
-    updateBuildingTabHint(nullptr);
-}
-
-void GGamePlayScene::updateBuildListStates(int group) {
-    GBuildingNode* place = focusedBuilding();
-    ListNode* list = getBuildList(group);
-    if (!levelConfiguration() || !place || !list)
-        return;
-    for (int32_t i = 0; i < list->getItemsCount(); ++i) {
-        const GBuildingConfig* type = configOf(list, i);
-        if (!type)
-            continue;
-        const bool licence = place->isRequiredServiceProvided(place->getPlaceNumber(), type);
-        list->setItemEnabled(i, m_level->canBuild(place, type) && licence);
-        if (auto* element = as<GLockButton>(list->getElement(i))) {
-            element->setNoLicense(!licence);
-            markBuildingSeen(element, type->Name);
-        }
-    }
-    list->updateElements();
-}
-
-void GGamePlayScene::updateBuildGroupPage() {
-    GBuildingNode* place = focusedBuilding();
-    if (!m_level || !m_buildGroupPage || !levelConfiguration() || !place || !place->getType())
-        return;
-    for (int g = 0; g < 4; ++g) {
-        auto* button = childAs<ButtonNode>(m_buildGroupPage, kGroups[g].button);
-        markNewBuildings(button, getBuildList(g));
-        // The workers cannot reach the place: no list opens there, only the
-        // reason shows.
-        if (auto* lock = as<GLockButton>(button))
-            lock->setEnabled(!lock->isLocked() && place->isReachable());
-    }
-    fillBuildingInfo(child(m_buildGroupPage, "BuildingInfoNode"), place->getType(), place, nullptr);
-}
-
-void GGamePlayScene::markNewBuildings(BaseNode* groupButton, ListNode* list) {
-    if (!groupButton || !list)
-        return;
-    for (int32_t i = 0; i < list->getItemsCount(); ++i) {
-        const GBuildingConfig* type = configOf(list, i);
-        if (!type || !isBuildingNew(type->Name))
-            continue;
-        GameHudButtonData* data = ensureHudData(groupButton);
-        if (data->firstShow)
-            return;
-        data->firstShow = true;
-        groupButton->applyStateRecursive(CName("FirstShow"), nullptr);
-        return;
-    }
-    groupButton->applyStateRecursive(CName("Hidden"), nullptr);
-}
-
-void GGamePlayScene::markBuildingSeen(BaseNode* element, CName building) {
-    if (!element)
-        return;
-    if (building.id() != -1) {
-        if (isBuildingNew(building)) {
-            GameHudButtonData* data = ensureHudData(element);
-            if (data->firstShow)
-                return;
-            data->buildingName = building;
-            data->firstShow = true;
-            element->applyStateRecursive(CName("FirstShow"), nullptr);
-        } else {
-            const GameHudButtonData* data = hudData(element);
-            if (!data || !data->hiddenDone)
-                element->applyStateRecursive(CName("Hidden"), nullptr);
-        }
-        return;
-    }
-    GameHudButtonData* data = hudData(element);
-    if (!data || data->buildingName.id() == -1 || !isBuildingNew(data->buildingName))
-        return;
-    markBuildingAllowed(data->buildingName);
-    element->applyStateRecursive(CName("Hide"), nullptr);
-    data->hiddenDone = true;
-}
-
-void GGamePlayScene::updateBuildPageHint(int group, BaseNode* page, const GBuildingConfig* hovered,
-                                         GBuildingNode* place) {
-    TextNode* sign = childAs<TextNode>(child(page, "SignBoard"), "SignBoardText");
-    TextNode* hint = childAs<TextNode>(page, "HintText");
-    TextNode* label = childAs<TextNode>(page, "LabelText");
-    BaseNode* info = child(page, "BuildingInfoNode");
-    if (label)
-        label->setVisible(true);
-    if (info)
-        info->setVisible(false);
-    CDictionary* dict = dictionary();
-    if (!dict || !sign || !hint || !label || !info)
-        return;
-    if (place && hovered) {
-        label->setVisible(false);
-        info->setVisible(true);
-        fillBuildingInfo(info, hovered, place, nullptr);
-        const CStringW none;
-        // An entry that cannot be built says what is missing.
-        const char* key = "Hint_BuildTabBuild";
-        if (!m_level || !m_level->canBuild(place, hovered)) {
-            const char* missing = missingForBuild(place, hovered, m_headquarters);
-            key = missing ? missing : "Hint_BuildCantWorkers";
-        }
-        hint->setText(dict->format(CString(key), dict->get(hovered->DisplayName), none, none, none));
-    } else if (place) {
-        hint->setText(CStringW(u"%Hint_BuildTabBack%"));
-    } else if (group >= 0 && group < 4) {
-        hint->setText(CStringW(kGroups[group].hint));
-        sign->setText(CStringW(kGroups[group].hint));
-        label->setText(CStringW(kGroups[group].tip));
-    }
-}
-
-void GGamePlayScene::updateBuildGroupHint(BaseNode* button) {
-    TextNode* hint = childAs<TextNode>(m_buildGroupPage, "HintText");
-    if (!dictionary() || !hint)
-        return;
-    if (!button) {
-        const GBuildingNode* place = focusedBuilding();
-        hint->setText(CStringW(place && !place->isReachable() ? u"%GamePlay_NoRoadHint%" : u"%Hint_BuildingPlace%"));
-        return;
-    }
-    for (const BuildGroup& group : kGroups)
-        if (isNamed(button, group.button))
-            hint->setText(CStringW(group.groupHint));
-}
 
 void GGamePlayScene::setSignBoardText(const CStringW& text) {
     if (!m_actionsTabs || m_actionsTabs->getActiveTab() == -1)

@@ -149,11 +149,11 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
     }
     if (isNamed(hovered, "BackToBuildButton")) {
         for (int group : kHintOrder)
-            updateBuildPageHint(group, m_buildPage, nullptr, building);
+            m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, building);
         return true;
     }
     if (isGroupButton(hovered)) {
-        updateBuildGroupHint(hovered);
+        m_buildList.updateBuildGroupHint(hovered);
         return true;
     }
     if (isNamed(hovered, "SkipTutorialButton"))
@@ -201,7 +201,7 @@ bool GGamePlayScene::onControlUnhovered(CEvent* event) {
             m_previewConfig = nullptr;
             if (m_level)
                 m_level->recalculate();
-            updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
+            m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
         }
         return true;
     }
@@ -236,15 +236,15 @@ bool GGamePlayScene::onControlUnhovered(CEvent* event) {
     }
     if (isNamed(left, "BackToBuildButton")) {
         if (m_buildGroupTabs) {
-            updateBuildPageHint(m_buildGroupTabs->getActiveTab(), m_buildPage, nullptr, nullptr);
+            m_buildList.updateBuildPageHint(m_buildGroupTabs->getActiveTab(), m_buildPage, nullptr, nullptr);
         } else {
             for (int group : kHintOrder)
-                updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
+                m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
         }
         return true;
     }
     if (isGroupButton(left)) {
-        updateBuildGroupHint(nullptr);
+        m_buildList.updateBuildGroupHint(nullptr);
         return true;
     }
     if (isNamed(left, "AbortButton")) {
@@ -336,7 +336,7 @@ void GGamePlayScene::hoverBuildListItem(int group, ListNode* list, int32_t item)
             m_previewBuilding->previewTemplate(nullptr);
         m_previewBuilding = nullptr;
         m_previewConfig = nullptr;
-        updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
+        m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
         return;
     }
     // Only an empty place shows what would stand there.
@@ -353,7 +353,7 @@ void GGamePlayScene::hoverBuildListItem(int group, ListNode* list, int32_t item)
     building->previewTemplate(type);
     CArray<GBuildingNode*> served;
     building->showServeArea(showServeAreaFor(served, true, building, type));
-    updateBuildPageHint(group, m_buildPage, type, building);
+    m_buildList.updateBuildPageHint(group, m_buildPage, type, building);
 }
 
 void GGamePlayScene::hoverWorkersItem(ListNode* list, int32_t item) {
@@ -417,7 +417,7 @@ bool GGamePlayScene::onListItemUnhovered(CEvent* event) {
             if (m_level)
                 m_level->recalculate();
         }
-        markBuildingSeen(elementOf(list, left->getItem()), CName());
+        m_buildList.markBuildingSeen(elementOf(list, left->getItem()), CName());
     }
     m_hoveredControl = nullptr;
     m_stationTab.setHoveredItem(0);
@@ -441,7 +441,7 @@ void GGamePlayScene::refreshCurrentTab() {
     switch (m_actionsTabs->getActiveTab()) {
     case 0:
         if (m_buildGroupTabs)
-            updateBuildListStates(m_buildGroupTabs->getActiveTab());
+            m_buildList.updateBuildListStates(m_buildGroupTabs->getActiveTab());
         break;
     case 1:
         if (!m_resourcesTabs)

@@ -132,15 +132,15 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
     if (const int group = indexOfName(control, kGroupButtons); group >= 0) {
         setPage(m_actionsTabs, kBuildPage);
         setPage(m_buildGroupTabs, group);
-        updateBuildListStates(group);
-        updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
+        m_buildList.updateBuildListStates(group);
+        m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
         updateBuildingTabHint(m_hoveredControl);
         return true;
     }
     if (isNamed(control, "BackToBuildButton")) {
         setPage(m_actionsTabs, kBuildGroupsPage);
-        updateBuildGroupPage();
-        updateBuildGroupHint(nullptr);
+        m_buildList.updateBuildGroupPage();
+        m_buildList.updateBuildGroupHint(nullptr);
         return true;
     }
     if (isNamed(control, "DestroyButton")) {
@@ -334,7 +334,7 @@ bool GGamePlayScene::onListItemChosen(CEvent* event) {
             m_previewConfig = nullptr;
             setPage(m_actionsTabs, kBuildingPage);
             updateBuildingPage();
-            markBuildingSeen(list->getElement(list->itemToSlot(item)), CName());
+            m_buildList.markBuildingSeen(list->getElement(list->itemToSlot(item)), CName());
         }
         return true;
     }

@@ -224,7 +224,7 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
                     m_levelScene->setSceneManager(overlay, m_levelScene.get());
             }
             m_levelMusicReplayed = false;
-            fillBuildLists();
+            m_buildList.fillBuildLists();
             m_workersPage.fillWorkersList();
             m_upperPanel.layoutGoals();
             CArray<GBuildingNode*> served;
@@ -236,7 +236,7 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
             world->blockHitsUnderSmoke();
         }
         updateBuildingTabHint(nullptr);
-        updateBuildGroupHint(nullptr);
+        m_buildList.updateBuildGroupHint(nullptr);
         (void)update(0);
         (void)onLevelStatsChanged(nullptr);
         return true;

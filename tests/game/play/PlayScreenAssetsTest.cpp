@@ -160,7 +160,7 @@ protected:
         m_level->income = 640.0f;
         m_level->guests = 18;
         m_level->happiness = 12;
-        play->fillBuildLists();
+        play->buildList().fillBuildLists();
         play->upperPanel().updateFigures();
         play->upperPanel().layoutGoals();
         play->upperPanel().updateGoalChecks(true);
@@ -245,7 +245,7 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         {"Tab6", play->stationTab().getStationPage()},
         {"Tab6/ButtonsNode", play->stationTab().getStationButtons()},
         {"Tab6/HintText", play->stationTab().getStationHintText()},
-        {"apartment page", play->getApartmentPage()},
+        {"apartment page", play->buildList().getApartmentPage()},
         {"build page", play->getBuildPage()},
         {"materials page", play->productionLists().getMaterialsPage()},
         {"MaterialsList", play->productionLists().getMaterialsList()},
@@ -258,7 +258,7 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         {"GoldList", play->productionLists().getGoldList()},
         {"gold HintText", play->productionLists().getGoldHintText()},
         {"Tab4", play->upperPanel().getGoalsPage()},
-        {"Tab5", play->getBuildGroupPage()},
+        {"Tab5", play->buildList().getBuildGroupPage()},
         {"MaterialsAmountText", play->upperPanel().getMaterialsAmountText()},
         {"GoldAmountText", play->upperPanel().getGoldAmountText()},
         {"GuestsText", play->upperPanel().getGuestsText()},
@@ -274,7 +274,7 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
     for (const auto& [name, node] : bound)
         EXPECT_NE(node, nullptr) << name;
     for (int group = 0; group < 4; ++group)
-        EXPECT_NE(play->getBuildList(group), nullptr) << group;
+        EXPECT_NE(play->buildList().getBuildList(group), nullptr) << group;
     // A check box per objective row, in the panel and on the goals page.
     EXPECT_EQ(play->upperPanel().getPanelGoalChecks().size(), 5u);
     EXPECT_EQ(play->upperPanel().getTabGoalChecks().size(), 5u);
@@ -283,7 +283,7 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
     auto child = [](const BaseNode* parent, const char* name) {
         return parent ? parent->findChild(CName(name), 1) : nullptr;
     };
-    const BaseNode* groupPage = play->getBuildGroupPage();
+    const BaseNode* groupPage = play->buildList().getBuildGroupPage();
     for (const char* name : {"ApartmentButton", "CommercialButton", "ServiceButton", "MunicipalButton"}) {
         const auto* button = nodeCast<GLockButton>(child(groupPage, name));
         ASSERT_NE(button, nullptr) << name;
@@ -429,13 +429,13 @@ TEST_F(PlayScreenAssets, TheBuildPagesOverTheLevelLookLikeTheirReferences) {
     GBuildingNode* place = m_level->addPlace("BuildingPlace");
     m_level->focused = place;
     showActionsPage(play, 4);
-    play->updateBuildGroupPage();
-    play->updateBuildGroupHint(nullptr);
+    play->buildList().updateBuildGroupPage();
+    play->buildList().updateBuildGroupHint(nullptr);
     ASSERT_TRUE(runFor(400));
     expectLooksLikeReference("PlayHudGroups");
     // The pointer over a group button lights it up.
     CRefHandle<CPixelImage> resting(screenshot());
-    BaseNode* shops = play->getBuildGroupPage()->findChild(CName("CommercialButton"), 1);
+    BaseNode* shops = play->buildList().getBuildGroupPage()->findChild(CName("CommercialButton"), 1);
     ASSERT_NE(shops, nullptr);
     ASSERT_TRUE(moveTo(middleOf(shops)));
     ASSERT_TRUE(runFor(300));
@@ -447,13 +447,13 @@ TEST_F(PlayScreenAssets, TheBuildPagesOverTheLevelLookLikeTheirReferences) {
     showActionsPage(play, 0);
     play->getBuildGroupTabs()->setActiveTab(3, false);
     ASSERT_TRUE(runFor(400));
-    play->updateBuildListStates(3);
+    play->buildList().updateBuildListStates(3);
     BaseNode* page = play->getBuildGroupTabs()->getChildren()[3];
     const GBuildingConfig* mill = m_level->objects->findBuilding(CName("LumberMill1"));
     ASSERT_NE(mill, nullptr);
-    play->updateBuildPageHint(3, page, mill, place);
+    play->buildList().updateBuildPageHint(3, page, mill, place);
     ASSERT_TRUE(runFor(400));
-    auto* lockedEntry = nodeCast<GLockButton>(play->getBuildList(3)->getElement(1));
+    auto* lockedEntry = nodeCast<GLockButton>(play->buildList().getBuildList(3)->getElement(1));
     ASSERT_NE(lockedEntry, nullptr);
     expectLooksLikeReference("PlayHudBuildList");
 
@@ -716,8 +716,8 @@ TEST_F(PlayScreenAssets, NoEntryOfTheHudListsThatCannotBeChosenLooksAsIfItCould)
     m_level->focused = m_level->addPlace("BuildingPlace");
     showActionsPage(play, 0);
     for (int group = 0; group < 4; ++group) {
-        play->updateBuildListStates(group);
-        lists.emplace_back("build group " + std::to_string(group), play->getBuildList(group));
+        play->buildList().updateBuildListStates(group);
+        lists.emplace_back("build group " + std::to_string(group), play->buildList().getBuildList(group));
     }
     ASSERT_TRUE(runFor(400));
 
