@@ -208,10 +208,7 @@ void GGamePlayScene::onLoaded() {
             m_workersPage.bind(m_resourcesPage, childAt(m_resourcesTabs, 1));
         }
         m_stationTab.bind(m_actionsTabs);
-        m_buildingPage = child(m_actionsTabs, "Tab3");
-        m_progressNode = childAs<ControlNode>(m_buildingPage, "ProgressNode");
-        m_progressHintText = childAs<TextNode>(m_progressNode, "HintText");
-        m_buildingHintText = childAs<TextNode>(m_buildingPage, "HintText");
+        m_buildingPage.bind(m_actionsTabs);
         m_buildList.bind(m_buildGroupTabs, child(m_actionsTabs, "Tab5"));
     }
 
@@ -277,25 +274,10 @@ int GGamePlayScene::freeWorkers() const { return m_level ? m_level->getFreeWorke
 // ---------------------------------------------------------------------------
 // Shared helpers
 
-void GGamePlayScene::setShownAndEnabled(ControlNode* control, bool flag) {
-    if (!control)
-        return;
-    control->setVisible(flag);
-    control->setEnabled(flag);
-}
-
 bool GGamePlayScene::isDestroyAllowed() const {
     if (!m_levelScene)
         return true;
     return levelNumber() >= globalConfig()->AllowDestroyFromLevel;
-}
-
-bool GGamePlayScene::canStartUniqueUpgrade(GBuildingNode* building, const GUniqUpgradeConfig* upgrade) const {
-    if (!building || !upgrade || building->getDamageState() != GBuildingNode::DamageNone)
-        return false;
-    if (building->hasUniqueUpgrade(upgrade->Name))
-        return false;
-    return m_level && m_level->canAffordUniqueUpgrade(building, upgrade);
 }
 
 bool GGamePlayScene::canDestroy(GBuildingNode* building) const {

@@ -12,6 +12,7 @@
 #include "game/config/IGameLevel.h"
 #include "game/nodes/GHintNode.h"
 #include "game/play/GPlayBuildList.h"
+#include "game/play/GPlayBuildingPage.h"
 #include "game/play/GPlayCostHint.h"
 #include "game/play/GPlayProductionLists.h"
 #include "game/play/GPlayStationTab.h"
@@ -106,9 +107,7 @@ public:
     bool showLevelCompleted(bool progressSaved = true);
 
     // ---- Shared helpers
-    static void setShownAndEnabled(ControlNode* control, bool flag);
     [[nodiscard]] bool isDestroyAllowed() const;
-    [[nodiscard]] bool canStartUniqueUpgrade(GBuildingNode* building, const GUniqUpgradeConfig* upgrade) const;
     void pollSoundGroupPlaying();
     void stopQuestVoice();
     void stopBuildingCue();
@@ -147,20 +146,15 @@ public:
     [[nodiscard]] bool isImpendingShown() const { return m_impendingShown; }
     [[nodiscard]] GBuildingNode* getImpendingFor() const { return m_impendingFor; }
 
-    // ---- Building page
-    void updateBuildingPage();
-    void updateHotelButtons(GBuildingNode* building, ControlNode* container);
-    void updateJoyButtons(GBuildingNode* building, ControlNode* container);
-    void updateCustomServiceButtons(GBuildingNode* building, ControlNode* container);
-    void getTaskTexts(GBuildingNode* building, CStringW& title, CStringW& hint) const;
-    // The hint line of a building at work: the abort button's hint while
-    // `hovered` is that button, else the task's hint.
-    [[nodiscard]] CStringW getBusyHint(GBuildingNode* building, const ControlNode* hovered) const;
-    void updateBuildingTabHint(ControlNode* hovered) override;
-    void updateUniqueUpgradeHint(ControlNode* hovered, const GUniqUpgradeConfig* upgrade);
-    static void resetInfoLabels(BaseNode* panel);
+    // ---- Building page (the page's part)
+    [[nodiscard]] GPlayBuildingPage& buildingPage() { return m_buildingPage; }
+    [[nodiscard]] const GPlayBuildingPage& buildingPage() const { return m_buildingPage; }
+    void updateBuildingTabHint(ControlNode* hovered) override { m_buildingPage.updateBuildingTabHint(hovered); }
     void fillBuildingInfo(BaseNode* panel, const GBuildingConfig* type, GBuildingNode* building,
-                          const GUniqUpgradeConfig* upgrade) override;
+                          const GUniqUpgradeConfig* upgrade) override {
+        m_buildingPage.fillBuildingInfo(panel, type, building, upgrade);
+    }
+    // ---- Serve-area marks
     // The places `building` serves as `type` (its own without one) get the
     // serve-area marks; answers `out`, the served places.
     CArray<GBuildingNode*>& markServedPlaces(CArray<GBuildingNode*>& out, GBuildingNode* building,
@@ -205,17 +199,9 @@ public:
     [[nodiscard]] BaseNode* getResourcesPage() const { return m_resourcesPage; }
     [[nodiscard]] TabSceneNode* getResourcesTabs() const { return m_resourcesTabs; }
     [[nodiscard]] BaseNode* getBuildPage() const { return m_buildPage; }
-    [[nodiscard]] BaseNode* getBuildingPage() const { return m_buildingPage; }
-    [[nodiscard]] ControlNode* getProgressNode() const { return m_progressNode; }
-    [[nodiscard]] TextNode* getProgressHintText() const { return m_progressHintText; }
-    [[nodiscard]] TextNode* getBuildingHintText() const { return m_buildingHintText; }
     [[nodiscard]] ControlNode* getChestButton() const { return m_chestButton; }
     [[nodiscard]] TextNode* getCheckpointTaskText() const { return m_checkpointTaskText; }
     [[nodiscard]] TextNode* getBurstIncomeText() const { return m_burstIncomeText; }
-
-    [[nodiscard]] const GBuildingConfig* getHoveredUpgrade() const { return m_hoveredUpgrade; }
-    void setHoveredUpgrade(const GBuildingConfig* type) { m_hoveredUpgrade = type; }
-    [[nodiscard]] bool isUpgradeHoverShown() const { return m_upgradeHoverShown; }
 
     // ---- Level binding, arrivals, the clock and tutorials
     // The binding of a level scene alone (what startLevel ends with): the
@@ -364,16 +350,11 @@ private:
     BaseNode* m_resourcesPage = nullptr;
     TabSceneNode* m_resourcesTabs = nullptr;
     BaseNode* m_buildPage = nullptr;
-    BaseNode* m_buildingPage = nullptr;
-    ControlNode* m_progressNode = nullptr;
-    TextNode* m_progressHintText = nullptr;
-    TextNode* m_buildingHintText = nullptr;
     ControlNode* m_chestButton = nullptr;
     TextNode* m_checkpointTaskText = nullptr;
     TextNode* m_burstIncomeText = nullptr;
     GBuildingNode* m_previewBuilding = nullptr;
     const GBuildingConfig* m_previewConfig = nullptr;
-    const GBuildingConfig* m_hoveredUpgrade = nullptr;
     CRefHandle<TabsConfiguration> m_tabsConfiguration;
     CRefHandle<SceneNode> m_levelScene;
     // The level scene's side the play screen reads (null without a level),
@@ -392,7 +373,6 @@ private:
     bool m_levelMusicReplayed = false;
     bool m_isShown = false;
     int m_pendingArrival = 0;
-    bool m_upgradeHoverShown = false;
     CStringW m_tutorialFolder;
     int m_questState = -1;
     BaseNode* m_questPlace = nullptr;
@@ -419,4 +399,5 @@ private:
     GPlayStationTab m_stationTab{*this};
     GPlayWorkersPage m_workersPage{*this};
     GPlayBuildList m_buildList{*this};
+    GPlayBuildingPage m_buildingPage{*this};
 };

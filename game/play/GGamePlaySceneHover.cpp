@@ -82,21 +82,21 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
     if (isNamed(hovered, "UpgradeButton")) {
         const ObjectsConfiguration* objects = objectsConfiguration();
         if (type && !type->Upgrades.empty()) {
-            m_hoveredUpgrade = objects ? objects->findBuilding(type->Upgrades[0]) : nullptr;
-            if (m_hoveredUpgrade) {
+            m_buildingPage.setHoveredUpgrade(objects ? objects->findBuilding(type->Upgrades[0]) : nullptr);
+            if (m_buildingPage.getHoveredUpgrade()) {
                 GResourceMap cost;
-                building->getBuildCost(cost, m_hoveredUpgrade);
-                m_costHint.showCosts(hovered, cost, building->getBuildWorkers(m_hoveredUpgrade));
+                building->getBuildCost(cost, m_buildingPage.getHoveredUpgrade());
+                m_costHint.showCosts(hovered, cost, building->getBuildWorkers(m_buildingPage.getHoveredUpgrade()));
             }
         }
-        updateBuildingTabHint(control);
+        m_buildingPage.updateBuildingTabHint(control);
         // The stars preview the next level.
         if (type)
             building->showLevelState(type->Level, false, 1);
         return true;
     }
     if (isNamed(hovered, "UniqUpgradeButton")) {
-        updateBuildingTabHint(control);
+        m_buildingPage.updateBuildingTabHint(control);
         return true;
     }
     if (isAnyOf(hovered, {"UniqUp1Button", "UniqUp2Button"})) {
@@ -113,19 +113,19 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
                 else
                     building->setGuestsBonusPreview(upgrade->UniqUpGuestsBonus);
             }
-            m_upgradeHoverShown = true;
+            m_buildingPage.setUpgradeHoverShown(true);
             if (!building->hasUniqueUpgrade(CName()))
                 m_costHint.showCosts(hovered, upgrade->Build.Resources, upgrade->Build.Workers);
         }
-        updateUniqueUpgradeHint(control, upgrade);
+        m_buildingPage.updateUniqueUpgradeHint(control, upgrade);
         return true;
     }
     if (isNamed(hovered, "BackToBuildingButton")) {
-        updateUniqueUpgradeHint(control, nullptr);
+        m_buildingPage.updateUniqueUpgradeHint(control, nullptr);
         return true;
     }
     if (isNamed(hovered, "RepairButton")) {
-        updateBuildingTabHint(control);
+        m_buildingPage.updateBuildingTabHint(control);
         if (type) {
             GResourceMap cost;
             building->getRepairCost(cost);
@@ -135,7 +135,7 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
     }
     if (isNamed(hovered, "DestroyButton")) {
         refreshCurrentTab();
-        updateBuildingTabHint(control);
+        m_buildingPage.updateBuildingTabHint(control);
         if (type) {
             GResourceMap cost;
             building->getDestroyCost(cost);
@@ -144,7 +144,7 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
         return true;
     }
     if (isNamed(hovered, "CustomServeButton")) {
-        updateBuildingTabHint(control);
+        m_buildingPage.updateBuildingTabHint(control);
         return true;
     }
     if (isNamed(hovered, "BackToBuildButton")) {
@@ -215,8 +215,8 @@ bool GGamePlayScene::onControlUnhovered(CEvent* event) {
     }
     if (isAnyOf(left, {"UpgradeButton", "RepairButton", "DestroyButton", "CustomServeButton", "UniqUpgradeButton",
                        "Upgrade2Button", "Upgrade3Button"})) {
-        m_hoveredUpgrade = nullptr;
-        updateBuildingTabHint(nullptr);
+        m_buildingPage.setHoveredUpgrade(nullptr);
+        m_buildingPage.updateBuildingTabHint(nullptr);
         if (isNamed(left, "DestroyButton")) {
             m_hoveredControl = nullptr;
             refreshCurrentTab();
@@ -231,7 +231,7 @@ bool GGamePlayScene::onControlUnhovered(CEvent* event) {
         return true;
     }
     if (isNamed(left, "BackToBuildingButton")) {
-        updateUniqueUpgradeHint(nullptr, nullptr);
+        m_buildingPage.updateUniqueUpgradeHint(nullptr, nullptr);
         return true;
     }
     if (isNamed(left, "BackToBuildButton")) {
@@ -263,10 +263,10 @@ bool GGamePlayScene::onControlUnhovered(CEvent* event) {
 }
 
 void GGamePlayScene::unhoverUniqueUpgrade(ControlNode* control) {
-    m_hoveredUpgrade = nullptr;
-    updateUniqueUpgradeHint(nullptr, nullptr);
-    m_upgradeHoverShown = false;
-    BaseNode* info = child(m_buildingPage, "BuildingInfoNode");
+    m_buildingPage.setHoveredUpgrade(nullptr);
+    m_buildingPage.updateUniqueUpgradeHint(nullptr, nullptr);
+    m_buildingPage.setUpgradeHoverShown(false);
+    BaseNode* info = child(m_buildingPage.getBuildingPage(), "BuildingInfoNode");
     for (const char* name : {"IncomeText", "GuestsText", "RatingText"}) {
         if (BaseNode* text = child(info, name)) {
             text->setVisible(false);
@@ -461,8 +461,8 @@ void GGamePlayScene::refreshCurrentTab() {
         }
         break;
     case 2: {
-        updateBuildingPage();
-        updateBuildingTabHint(m_hoveredControl);
+        m_buildingPage.updateBuildingPage();
+        m_buildingPage.updateBuildingTabHint(m_hoveredControl);
         const GUniqUpgradeConfig* upgrade = nullptr;
         GBuildingNode* building = focusedBuilding();
         const ObjectsConfiguration* objects = objectsConfiguration();
@@ -470,7 +470,7 @@ void GGamePlayScene::refreshCurrentTab() {
             upgrade = objects->findUniqUpgrade(CName(isNamed(m_hoveredControl, "UniqUp1Button") ? "Up1" : "Up2"),
                                                building->getType()->Name);
         if (m_hoveredControl && !isNamed(m_hoveredControl, "UpgradeButton"))
-            updateUniqueUpgradeHint(m_hoveredControl, upgrade);
+            m_buildingPage.updateUniqueUpgradeHint(m_hoveredControl, upgrade);
         break;
     }
     case 3:

@@ -235,7 +235,7 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
         } else if (world) {
             world->blockHitsUnderSmoke();
         }
-        updateBuildingTabHint(nullptr);
+        m_buildingPage.updateBuildingTabHint(nullptr);
         m_buildList.updateBuildGroupHint(nullptr);
         (void)update(0);
         (void)onLevelStatsChanged(nullptr);

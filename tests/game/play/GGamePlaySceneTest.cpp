@@ -161,9 +161,9 @@ TEST_F(PlayScreen, FixtureBindsTheHudOneLevelDeep) {
     EXPECT_NE(m_play->productionLists().getGoldList(), nullptr);
     EXPECT_NE(m_play->productionLists().getGoldHintText(), nullptr);
     EXPECT_NE(m_play->stationTab().getStationHintText(), nullptr);
-    EXPECT_NE(m_play->getProgressNode(), nullptr);
-    EXPECT_NE(m_play->getProgressHintText(), nullptr);
-    EXPECT_NE(m_play->getBuildingHintText(), nullptr);
+    EXPECT_NE(m_play->buildingPage().getProgressNode(), nullptr);
+    EXPECT_NE(m_play->buildingPage().getProgressHintText(), nullptr);
+    EXPECT_NE(m_play->buildingPage().getBuildingHintText(), nullptr);
     EXPECT_NE(m_play->costHint().getGameHint(), nullptr);
     EXPECT_EQ(m_play->getBuildPage(), m_play->getActionsTabs()->getChildren()[0]);
     EXPECT_EQ(m_play->getResourcesPage(), m_play->getActionsTabs()->getChildren()[1]);
@@ -189,7 +189,7 @@ TEST_F(PlayScreen, AFileWithoutGameMenuBindsNothingAndACloneKeepsOnlyItsParentsR
     EXPECT_EQ(bare->getActionsTabs(), nullptr);
     bare->upperPanel().updateFigures();
     bare->buildList().fillBuildLists();
-    bare->updateBuildingPage();
+    bare->buildingPage().updateBuildingPage();
 
     CRefHandle<BaseNode> parent(new BaseNode(CObjectName(), nullptr, nullptr));
     BaseNode* copy = m_play->clone(parent.get(), nullptr);
@@ -538,12 +538,12 @@ TEST_F(PlayScreen, UniqueUpgradeButtonsTakeEachUpgradesOwnState) {
     ASSERT_TRUE(runSteps(3));
     GBuildingNode* hotel = m_level->addPlace("Hotel1");
     m_level->focused = hotel;
-    BaseNode* hotelButtons = m_play->getBuildingPage()->findChild(CName("HotelButtonsNode"), 1);
+    BaseNode* hotelButtons = m_play->buildingPage().getBuildingPage()->findChild(CName("HotelButtonsNode"), 1);
     auto* up1 = nodeCast<GLockButton>(hotelButtons->findChild(CName("UniqUp1Button"), 1));
     auto* up2 = nodeCast<GLockButton>(hotelButtons->findChild(CName("UniqUp2Button"), 1));
     auto* upgrade = nodeCast<GLockButton>(hotelButtons->findChild(CName("UpgradeButton"), 1));
 
-    m_play->updateBuildingPage();
+    m_play->buildingPage().updateBuildingPage();
     EXPECT_TRUE(hotelButtons->isVisible());
     EXPECT_TRUE(up1->isEnabled());
     EXPECT_FALSE(up1->isUpgraded());
@@ -552,7 +552,7 @@ TEST_F(PlayScreen, UniqueUpgradeButtonsTakeEachUpgradesOwnState) {
 
     // Only Up1 is configured; once bought it shows bought, and both stay off.
     hotel->applyUniqueUpgrade(m_level->objects->findUniqUpgrade(CName("Up1"), CName("Hotel1")));
-    m_play->updateBuildingPage();
+    m_play->buildingPage().updateBuildingPage();
     EXPECT_TRUE(up1->isUpgraded());
     EXPECT_FALSE(up1->isEnabled());
     EXPECT_FALSE(up2->isUpgraded());
@@ -560,23 +560,23 @@ TEST_F(PlayScreen, UniqueUpgradeButtonsTakeEachUpgradesOwnState) {
 
     // Broken: the repair state; a level-4 hotel: its upgrade off and upgraded.
     hotel->setDamageState(GBuildingNode::DamageBroken, true);
-    m_play->updateBuildingPage();
+    m_play->buildingPage().updateBuildingPage();
     EXPECT_EQ(stateOf(hotelButtons, "Look"), "Broken");
     GBuildingNode* top = m_level->addPlace("Hotel4");
     m_level->focused = top;
-    m_play->updateBuildingPage();
+    m_play->buildingPage().updateBuildingPage();
     EXPECT_FALSE(upgrade->isEnabled());
     EXPECT_TRUE(upgrade->isUpgraded());
 
     // A building being destroyed shows the abort button; one producing not.
     top->setTask(GBuildingNode::TaskDestroy, nullptr);
-    m_play->updateBuildingPage();
-    BaseNode* abort = m_play->getProgressNode()->findChild(CName("AbortButton"), 1);
-    EXPECT_TRUE(m_play->getProgressNode()->isVisible());
+    m_play->buildingPage().updateBuildingPage();
+    BaseNode* abort = m_play->buildingPage().getProgressNode()->findChild(CName("AbortButton"), 1);
+    EXPECT_TRUE(m_play->buildingPage().getProgressNode()->isVisible());
     EXPECT_TRUE(abort->isVisible());
     EXPECT_FALSE(hotelButtons->isVisible());
     top->setTask(GBuildingNode::TaskProduce, nullptr);
-    m_play->updateBuildingPage();
+    m_play->buildingPage().updateBuildingPage();
     EXPECT_FALSE(abort->isVisible());
 }
 

@@ -887,10 +887,10 @@ TEST_F(PlayInput, AUniqueUpgradeIsPreviewedWhileHoveredAndStartedByItsClick) {
     button->setName(CName("UniqUp1Button"));
     EXPECT_TRUE(hover(button.get()));
     EXPECT_EQ(house->getIncomeBonusPreview(), 20);
-    EXPECT_TRUE(m_play->isUpgradeHoverShown());
+    EXPECT_TRUE(m_play->buildingPage().isUpgradeHoverShown());
     EXPECT_TRUE(unhover(button.get()));
     EXPECT_EQ(house->getIncomeBonusPreview(), -1);
-    EXPECT_FALSE(m_play->isUpgradeHoverShown());
+    EXPECT_FALSE(m_play->buildingPage().isUpgradeHoverShown());
 
     // A disabled button shows its costs but previews nothing.
     button->setEnabled(false);
@@ -903,7 +903,7 @@ TEST_F(PlayInput, AUniqueUpgradeIsPreviewedWhileHoveredAndStartedByItsClick) {
     EXPECT_TRUE(clickOn(button.get()));
     EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskUniqueUpgrade);
     EXPECT_EQ(m_hq->getMoney(), 9900);
-    EXPECT_FALSE(m_play->isUpgradeHoverShown());
+    EXPECT_FALSE(m_play->buildingPage().isUpgradeHoverShown());
     EXPECT_EQ(house->getIncomeBonusPreview(), -1);
     EXPECT_EQ(activePage(), 2);
 }
