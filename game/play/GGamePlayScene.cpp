@@ -54,10 +54,6 @@ bool& voicesWerePlaying() {
     return playing;
 }
 
-BaseNode* childAt(BaseNode* parent, uint32_t index) {
-    return parent && index < parent->getChildren().size() ? parent->getChildren()[index] : nullptr;
-}
-
 CProfileParameters* currentPlayer() {
     CEngine* engine = findEngineInstance();
     CProfileManager* profiles = engine ? engine->getProfileManager() : nullptr;
@@ -99,30 +95,6 @@ CString joinRanks(const CArray<int>& ranks) {
         text += ranks[i];
     }
     return text;
-}
-
-// The names of "AlreadyAllowedBuildings": split at ';', trimmed, empty parts
-// left out.
-bool listHoldsName(const CString& text, CName name) {
-    const char* s = text.c_str();
-    const size_t n = text.length();
-    size_t start = 0;
-    while (start <= n) {
-        size_t end = start;
-        while (end < n && s[end] != ';')
-            ++end;
-        size_t a = start;
-        size_t b = end;
-        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-        while (a < b && blank(s[a]))
-            ++a;
-        while (b > a && blank(s[b - 1]))
-            --b;
-        if (b > a && CName(CString(s + a, int(b - a))) == name)
-            return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 } // namespace
@@ -229,16 +201,6 @@ void GGamePlayScene::onLoaded() {
     if (m_actionsTabs) {
         m_buildPage = childAt(m_actionsTabs, 0);
         m_buildGroupTabs = childAs<TabSceneNode>(m_buildPage, "SelectBuildingGroupTabScene");
-        if (m_buildGroupTabs) {
-            m_apartmentPage = childAt(m_buildGroupTabs, 0);
-            m_apartmentList = childAs<ListNode>(m_apartmentPage, "ApartmentBuildList");
-            m_commercialPage = childAt(m_buildGroupTabs, 1);
-            m_commercialList = childAs<ListNode>(m_commercialPage, "CommercialBuildList");
-            m_servicePage = childAt(m_buildGroupTabs, 2);
-            m_serviceList = childAs<ListNode>(m_servicePage, "ServiceBuildList");
-            m_municipalPage = childAt(m_buildGroupTabs, 3);
-            m_municipalList = childAs<ListNode>(m_municipalPage, "MunicipalBuildList");
-        }
         m_resourcesPage = childAt(m_actionsTabs, 1);
         m_resourcesTabs = childAs<TabSceneNode>(m_resourcesPage, "ResourcesTabScene");
         if (m_resourcesTabs) {
@@ -246,44 +208,11 @@ void GGamePlayScene::onLoaded() {
             m_workersPage.bind(m_resourcesPage, childAt(m_resourcesTabs, 1));
         }
         m_stationTab.bind(m_actionsTabs);
-        m_buildingPage = child(m_actionsTabs, "Tab3");
-        m_progressNode = childAs<ControlNode>(m_buildingPage, "ProgressNode");
-        m_progressHintText = childAs<TextNode>(m_progressNode, "HintText");
-        m_buildingHintText = childAs<TextNode>(m_buildingPage, "HintText");
-        m_buildGroupPage = child(m_actionsTabs, "Tab5");
+        m_buildingPage.bind(m_actionsTabs);
+        m_buildList.bind(m_buildGroupTabs, child(m_actionsTabs, "Tab5"));
     }
 
     m_costHint.bind(m_gameMenu, m_actionsTabs);
-}
-
-ListNode* GGamePlayScene::getBuildList(int group) const {
-    switch (group) {
-    case 0:
-        return m_apartmentList;
-    case 1:
-        return m_commercialList;
-    case 2:
-        return m_serviceList;
-    case 3:
-        return m_municipalList;
-    default:
-        return nullptr;
-    }
-}
-
-BaseNode* GGamePlayScene::getBuildGroupPageOf(int group) const {
-    switch (group) {
-    case 0:
-        return m_apartmentPage;
-    case 1:
-        return m_commercialPage;
-    case 2:
-        return m_servicePage;
-    case 3:
-        return m_municipalPage;
-    default:
-        return nullptr;
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -345,35 +274,10 @@ int GGamePlayScene::freeWorkers() const { return m_level ? m_level->getFreeWorke
 // ---------------------------------------------------------------------------
 // Shared helpers
 
-void GGamePlayScene::setShownAndEnabled(ControlNode* control, bool flag) {
-    if (!control)
-        return;
-    control->setVisible(flag);
-    control->setEnabled(flag);
-}
-
 bool GGamePlayScene::isDestroyAllowed() const {
     if (!m_levelScene)
         return true;
     return levelNumber() >= globalConfig()->AllowDestroyFromLevel;
-}
-
-bool GGamePlayScene::isBuildingAllowedInLevel(CName building) const {
-    const LevelConfiguration* configuration = levelConfiguration();
-    if (!configuration)
-        return false;
-    for (CName forbidden : configuration->ForbiddenBuildings)
-        if (forbidden == building)
-            return false;
-    return true;
-}
-
-bool GGamePlayScene::canStartUniqueUpgrade(GBuildingNode* building, const GUniqUpgradeConfig* upgrade) const {
-    if (!building || !upgrade || building->getDamageState() != GBuildingNode::DamageNone)
-        return false;
-    if (building->hasUniqueUpgrade(upgrade->Name))
-        return false;
-    return m_level && m_level->canAffordUniqueUpgrade(building, upgrade);
 }
 
 bool GGamePlayScene::canDestroy(GBuildingNode* building) const {
@@ -534,27 +438,4 @@ bool GGamePlayScene::showLevelCompleted(bool progressSaved) {
         screen->setProgressSaved(progressSaved);
     }
     return navigateTo(scene, true, CName("NavFrom"), CName("NavTo"));
-}
-
-bool GGamePlayScene::isBuildingNew(CName building) const {
-    if (!isBuildingAllowedInLevel(building))
-        return false;
-    const ObjectsConfiguration* objects = objectsConfiguration();
-    const GBuildingConfig* type = objects ? objects->findBuilding(building) : nullptr;
-    if (type && levelNumber() < type->AllowedFromLevel)
-        return false;
-    const CProfileParameters* player = currentPlayer();
-    return !player || !listHoldsName(player->getString("AlreadyAllowedBuildings"), building);
-}
-
-void GGamePlayScene::markBuildingAllowed(CName building) {
-    CProfileParameters* player = currentPlayer();
-    if (!player || building.id() == -1)
-        return;
-    CString text = player->getString("AlreadyAllowedBuildings");
-    if (!text.empty())
-        text += ";";
-    text += building.str();
-    player->setString("AlreadyAllowedBuildings", text);
-    (void)player->save();
 }

@@ -11,6 +11,8 @@
 #include "game/config/GProduceItemConfig.h"
 #include "game/config/IGameLevel.h"
 #include "game/nodes/GHintNode.h"
+#include "game/play/GPlayBuildList.h"
+#include "game/play/GPlayBuildingPage.h"
 #include "game/play/GPlayCostHint.h"
 #include "game/play/GPlayProductionLists.h"
 #include "game/play/GPlayStationTab.h"
@@ -55,17 +57,6 @@ class TabSceneNode;
 class TextNode;
 class TabsConfiguration;
 
-// Marks of a building-group button or build-list element (user data).
-class GameHudButtonData : public CRefCounted {
-public:
-    bool firstShow = false;
-    bool hiddenDone = false;
-    CName buildingName;
-
-protected:
-    ~GameHudButtonData() override = default;
-};
-
 // The screen the player sees while a level runs: the head-up display over the
 // level (figures, level clock, goals, action tabs with build lists, resource
 // and station pages, the building page, hints) and the input layer over it.
@@ -77,7 +68,6 @@ public:
     static constexpr int32_t TypeId = GameTypeIds::GamePlayScene;
     static constexpr uint32_t PlayUpdateIntervalMs = 20;
     static constexpr int32_t LevelCompletedSceneTypeId = GameTypeIds::LevelCompletedScene;
-    static constexpr int BuildListMaxItems = 6;
     // The longest a won level waits for its own tutorial to end.
     static constexpr uint32_t LevelEndTutorialWaitMs = 30000;
 
@@ -115,27 +105,18 @@ public:
     // The result screen over this one; `progressSaved` false makes it tell
     // the player that the level's result could not be saved.
     bool showLevelCompleted(bool progressSaved = true);
-    [[nodiscard]] bool isBuildingNew(CName building) const;
-    void markBuildingAllowed(CName building);
 
     // ---- Shared helpers
-    static void setShownAndEnabled(ControlNode* control, bool flag);
     [[nodiscard]] bool isDestroyAllowed() const;
-    [[nodiscard]] bool isBuildingAllowedInLevel(CName building) const;
-    [[nodiscard]] bool canStartUniqueUpgrade(GBuildingNode* building, const GUniqUpgradeConfig* upgrade) const;
     void pollSoundGroupPlaying();
     void stopQuestVoice();
     void stopBuildingCue();
     void playBuildingCue(GBuildingNode* building);
 
-    // ---- Build lists and the building-group page
-    void fillBuildLists();
-    void updateBuildListStates(int group);
-    void updateBuildGroupPage();
-    void markNewBuildings(BaseNode* groupButton, ListNode* list);
-    void markBuildingSeen(BaseNode* element, CName building);
-    void updateBuildPageHint(int group, BaseNode* page, const GBuildingConfig* hovered, GBuildingNode* place);
-    void updateBuildGroupHint(BaseNode* button);
+    // ---- Build lists and the building-group page (the lists' part)
+    [[nodiscard]] GPlayBuildList& buildList() { return m_buildList; }
+    [[nodiscard]] const GPlayBuildList& buildList() const { return m_buildList; }
+    // The sign board of the action page on show.
     void setSignBoardText(const CStringW& text);
 
     // ---- Resource and station tabs
@@ -165,20 +146,15 @@ public:
     [[nodiscard]] bool isImpendingShown() const { return m_impendingShown; }
     [[nodiscard]] GBuildingNode* getImpendingFor() const { return m_impendingFor; }
 
-    // ---- Building page
-    void updateBuildingPage();
-    void updateHotelButtons(GBuildingNode* building, ControlNode* container);
-    void updateJoyButtons(GBuildingNode* building, ControlNode* container);
-    void updateCustomServiceButtons(GBuildingNode* building, ControlNode* container);
-    void getTaskTexts(GBuildingNode* building, CStringW& title, CStringW& hint) const;
-    // The hint line of a building at work: the abort button's hint while
-    // `hovered` is that button, else the task's hint.
-    [[nodiscard]] CStringW getBusyHint(GBuildingNode* building, const ControlNode* hovered) const;
-    void updateBuildingTabHint(ControlNode* hovered);
-    void updateUniqueUpgradeHint(ControlNode* hovered, const GUniqUpgradeConfig* upgrade);
-    static void resetInfoLabels(BaseNode* panel);
+    // ---- Building page (the page's part)
+    [[nodiscard]] GPlayBuildingPage& buildingPage() { return m_buildingPage; }
+    [[nodiscard]] const GPlayBuildingPage& buildingPage() const { return m_buildingPage; }
+    void updateBuildingTabHint(ControlNode* hovered) override { m_buildingPage.updateBuildingTabHint(hovered); }
     void fillBuildingInfo(BaseNode* panel, const GBuildingConfig* type, GBuildingNode* building,
-                          const GUniqUpgradeConfig* upgrade) override;
+                          const GUniqUpgradeConfig* upgrade) override {
+        m_buildingPage.fillBuildingInfo(panel, type, building, upgrade);
+    }
+    // ---- Serve-area marks
     // The places `building` serves as `type` (its own without one) get the
     // serve-area marks; answers `out`, the served places.
     CArray<GBuildingNode*>& markServedPlaces(CArray<GBuildingNode*>& out, GBuildingNode* building,
@@ -197,7 +173,7 @@ public:
     [[nodiscard]] const GlobalConfig* getGlobalConfig() const override { return globalConfig(); }
     void setHeadquarters(GBuildingNode* headquarters);
     void setTabsConfiguration(TabsConfiguration* configuration);
-    [[nodiscard]] TabsConfiguration* getTabsConfiguration() const { return m_tabsConfiguration.get(); }
+    [[nodiscard]] TabsConfiguration* getTabsConfiguration() const override { return m_tabsConfiguration.get(); }
     [[nodiscard]] int getGroupsPassedInTime() const { return m_groupsPassedInTime; }
     // True while the level is won but waits for its tutorial's last words.
     [[nodiscard]] bool isLevelEndWaiting() const { return m_levelEndWaiting; }
@@ -222,22 +198,10 @@ public:
     [[nodiscard]] TabSceneNode* getBuildGroupTabs() const { return m_buildGroupTabs; }
     [[nodiscard]] BaseNode* getResourcesPage() const { return m_resourcesPage; }
     [[nodiscard]] TabSceneNode* getResourcesTabs() const { return m_resourcesTabs; }
-    [[nodiscard]] BaseNode* getApartmentPage() const { return m_apartmentPage; }
-    [[nodiscard]] ListNode* getBuildList(int group) const;
-    [[nodiscard]] BaseNode* getBuildGroupPageOf(int group) const;
     [[nodiscard]] BaseNode* getBuildPage() const { return m_buildPage; }
-    [[nodiscard]] BaseNode* getBuildGroupPage() const { return m_buildGroupPage; }
-    [[nodiscard]] BaseNode* getBuildingPage() const { return m_buildingPage; }
-    [[nodiscard]] ControlNode* getProgressNode() const { return m_progressNode; }
-    [[nodiscard]] TextNode* getProgressHintText() const { return m_progressHintText; }
-    [[nodiscard]] TextNode* getBuildingHintText() const { return m_buildingHintText; }
     [[nodiscard]] ControlNode* getChestButton() const { return m_chestButton; }
     [[nodiscard]] TextNode* getCheckpointTaskText() const { return m_checkpointTaskText; }
     [[nodiscard]] TextNode* getBurstIncomeText() const { return m_burstIncomeText; }
-
-    [[nodiscard]] const GBuildingConfig* getHoveredUpgrade() const { return m_hoveredUpgrade; }
-    void setHoveredUpgrade(const GBuildingConfig* type) { m_hoveredUpgrade = type; }
-    [[nodiscard]] bool isUpgradeHoverShown() const { return m_upgradeHoverShown; }
 
     // ---- Level binding, arrivals, the clock and tutorials
     // The binding of a level scene alone (what startLevel ends with): the
@@ -385,26 +349,12 @@ private:
     TabSceneNode* m_buildGroupTabs = nullptr;
     BaseNode* m_resourcesPage = nullptr;
     TabSceneNode* m_resourcesTabs = nullptr;
-    BaseNode* m_apartmentPage = nullptr;
-    ListNode* m_apartmentList = nullptr;
-    BaseNode* m_commercialPage = nullptr;
-    ListNode* m_commercialList = nullptr;
-    BaseNode* m_servicePage = nullptr;
-    ListNode* m_serviceList = nullptr;
-    BaseNode* m_municipalPage = nullptr;
-    ListNode* m_municipalList = nullptr;
     BaseNode* m_buildPage = nullptr;
-    BaseNode* m_buildGroupPage = nullptr;
-    BaseNode* m_buildingPage = nullptr;
-    ControlNode* m_progressNode = nullptr;
-    TextNode* m_progressHintText = nullptr;
-    TextNode* m_buildingHintText = nullptr;
     ControlNode* m_chestButton = nullptr;
     TextNode* m_checkpointTaskText = nullptr;
     TextNode* m_burstIncomeText = nullptr;
     GBuildingNode* m_previewBuilding = nullptr;
     const GBuildingConfig* m_previewConfig = nullptr;
-    const GBuildingConfig* m_hoveredUpgrade = nullptr;
     CRefHandle<TabsConfiguration> m_tabsConfiguration;
     CRefHandle<SceneNode> m_levelScene;
     // The level scene's side the play screen reads (null without a level),
@@ -423,7 +373,6 @@ private:
     bool m_levelMusicReplayed = false;
     bool m_isShown = false;
     int m_pendingArrival = 0;
-    bool m_upgradeHoverShown = false;
     CStringW m_tutorialFolder;
     int m_questState = -1;
     BaseNode* m_questPlace = nullptr;
@@ -449,4 +398,6 @@ private:
     GPlayProductionLists m_productionLists{*this};
     GPlayStationTab m_stationTab{*this};
     GPlayWorkersPage m_workersPage{*this};
+    GPlayBuildList m_buildList{*this};
+    GPlayBuildingPage m_buildingPage{*this};
 };

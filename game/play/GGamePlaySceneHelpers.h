@@ -24,6 +24,11 @@ template <class T> [[nodiscard]] T* as(BaseNode* node) {
     return parent ? parent->findChild(CName(name), 1) : nullptr;
 }
 
+// The `index`th child of `parent`; null past the last or without a parent.
+[[nodiscard]] inline BaseNode* childAt(BaseNode* parent, uint32_t index) {
+    return parent && index < parent->getChildren().size() ? parent->getChildren()[index] : nullptr;
+}
+
 template <class T> [[nodiscard]] T* childAs(const BaseNode* parent, const char* name) {
     return as<T>(child(parent, name));
 }

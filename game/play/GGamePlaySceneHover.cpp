@@ -82,21 +82,21 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
     if (isNamed(hovered, "UpgradeButton")) {
         const ObjectsConfiguration* objects = objectsConfiguration();
         if (type && !type->Upgrades.empty()) {
-            m_hoveredUpgrade = objects ? objects->findBuilding(type->Upgrades[0]) : nullptr;
-            if (m_hoveredUpgrade) {
+            m_buildingPage.setHoveredUpgrade(objects ? objects->findBuilding(type->Upgrades[0]) : nullptr);
+            if (m_buildingPage.getHoveredUpgrade()) {
                 GResourceMap cost;
-                building->getBuildCost(cost, m_hoveredUpgrade);
-                m_costHint.showCosts(hovered, cost, building->getBuildWorkers(m_hoveredUpgrade));
+                building->getBuildCost(cost, m_buildingPage.getHoveredUpgrade());
+                m_costHint.showCosts(hovered, cost, building->getBuildWorkers(m_buildingPage.getHoveredUpgrade()));
             }
         }
-        updateBuildingTabHint(control);
+        m_buildingPage.updateBuildingTabHint(control);
         // The stars preview the next level.
         if (type)
             building->showLevelState(type->Level, false, 1);
         return true;
     }
     if (isNamed(hovered, "UniqUpgradeButton")) {
-        updateBuildingTabHint(control);
+        m_buildingPage.updateBuildingTabHint(control);
         return true;
     }
     if (isAnyOf(hovered, {"UniqUp1Button", "UniqUp2Button"})) {
@@ -113,19 +113,19 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
                 else
                     building->setGuestsBonusPreview(upgrade->UniqUpGuestsBonus);
             }
-            m_upgradeHoverShown = true;
+            m_buildingPage.setUpgradeHoverShown(true);
             if (!building->hasUniqueUpgrade(CName()))
                 m_costHint.showCosts(hovered, upgrade->Build.Resources, upgrade->Build.Workers);
         }
-        updateUniqueUpgradeHint(control, upgrade);
+        m_buildingPage.updateUniqueUpgradeHint(control, upgrade);
         return true;
     }
     if (isNamed(hovered, "BackToBuildingButton")) {
-        updateUniqueUpgradeHint(control, nullptr);
+        m_buildingPage.updateUniqueUpgradeHint(control, nullptr);
         return true;
     }
     if (isNamed(hovered, "RepairButton")) {
-        updateBuildingTabHint(control);
+        m_buildingPage.updateBuildingTabHint(control);
         if (type) {
             GResourceMap cost;
             building->getRepairCost(cost);
@@ -135,7 +135,7 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
     }
     if (isNamed(hovered, "DestroyButton")) {
         refreshCurrentTab();
-        updateBuildingTabHint(control);
+        m_buildingPage.updateBuildingTabHint(control);
         if (type) {
             GResourceMap cost;
             building->getDestroyCost(cost);
@@ -144,16 +144,16 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
         return true;
     }
     if (isNamed(hovered, "CustomServeButton")) {
-        updateBuildingTabHint(control);
+        m_buildingPage.updateBuildingTabHint(control);
         return true;
     }
     if (isNamed(hovered, "BackToBuildButton")) {
         for (int group : kHintOrder)
-            updateBuildPageHint(group, m_buildPage, nullptr, building);
+            m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, building);
         return true;
     }
     if (isGroupButton(hovered)) {
-        updateBuildGroupHint(hovered);
+        m_buildList.updateBuildGroupHint(hovered);
         return true;
     }
     if (isNamed(hovered, "SkipTutorialButton"))
@@ -201,7 +201,7 @@ bool GGamePlayScene::onControlUnhovered(CEvent* event) {
             m_previewConfig = nullptr;
             if (m_level)
                 m_level->recalculate();
-            updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
+            m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
         }
         return true;
     }
@@ -215,8 +215,8 @@ bool GGamePlayScene::onControlUnhovered(CEvent* event) {
     }
     if (isAnyOf(left, {"UpgradeButton", "RepairButton", "DestroyButton", "CustomServeButton", "UniqUpgradeButton",
                        "Upgrade2Button", "Upgrade3Button"})) {
-        m_hoveredUpgrade = nullptr;
-        updateBuildingTabHint(nullptr);
+        m_buildingPage.setHoveredUpgrade(nullptr);
+        m_buildingPage.updateBuildingTabHint(nullptr);
         if (isNamed(left, "DestroyButton")) {
             m_hoveredControl = nullptr;
             refreshCurrentTab();
@@ -231,20 +231,20 @@ bool GGamePlayScene::onControlUnhovered(CEvent* event) {
         return true;
     }
     if (isNamed(left, "BackToBuildingButton")) {
-        updateUniqueUpgradeHint(nullptr, nullptr);
+        m_buildingPage.updateUniqueUpgradeHint(nullptr, nullptr);
         return true;
     }
     if (isNamed(left, "BackToBuildButton")) {
         if (m_buildGroupTabs) {
-            updateBuildPageHint(m_buildGroupTabs->getActiveTab(), m_buildPage, nullptr, nullptr);
+            m_buildList.updateBuildPageHint(m_buildGroupTabs->getActiveTab(), m_buildPage, nullptr, nullptr);
         } else {
             for (int group : kHintOrder)
-                updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
+                m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
         }
         return true;
     }
     if (isGroupButton(left)) {
-        updateBuildGroupHint(nullptr);
+        m_buildList.updateBuildGroupHint(nullptr);
         return true;
     }
     if (isNamed(left, "AbortButton")) {
@@ -263,10 +263,10 @@ bool GGamePlayScene::onControlUnhovered(CEvent* event) {
 }
 
 void GGamePlayScene::unhoverUniqueUpgrade(ControlNode* control) {
-    m_hoveredUpgrade = nullptr;
-    updateUniqueUpgradeHint(nullptr, nullptr);
-    m_upgradeHoverShown = false;
-    BaseNode* info = child(m_buildingPage, "BuildingInfoNode");
+    m_buildingPage.setHoveredUpgrade(nullptr);
+    m_buildingPage.updateUniqueUpgradeHint(nullptr, nullptr);
+    m_buildingPage.setUpgradeHoverShown(false);
+    BaseNode* info = child(m_buildingPage.getBuildingPage(), "BuildingInfoNode");
     for (const char* name : {"IncomeText", "GuestsText", "RatingText"}) {
         if (BaseNode* text = child(info, name)) {
             text->setVisible(false);
@@ -336,7 +336,7 @@ void GGamePlayScene::hoverBuildListItem(int group, ListNode* list, int32_t item)
             m_previewBuilding->previewTemplate(nullptr);
         m_previewBuilding = nullptr;
         m_previewConfig = nullptr;
-        updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
+        m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
         return;
     }
     // Only an empty place shows what would stand there.
@@ -353,7 +353,7 @@ void GGamePlayScene::hoverBuildListItem(int group, ListNode* list, int32_t item)
     building->previewTemplate(type);
     CArray<GBuildingNode*> served;
     building->showServeArea(showServeAreaFor(served, true, building, type));
-    updateBuildPageHint(group, m_buildPage, type, building);
+    m_buildList.updateBuildPageHint(group, m_buildPage, type, building);
 }
 
 void GGamePlayScene::hoverWorkersItem(ListNode* list, int32_t item) {
@@ -417,7 +417,7 @@ bool GGamePlayScene::onListItemUnhovered(CEvent* event) {
             if (m_level)
                 m_level->recalculate();
         }
-        markBuildingSeen(elementOf(list, left->getItem()), CName());
+        m_buildList.markBuildingSeen(elementOf(list, left->getItem()), CName());
     }
     m_hoveredControl = nullptr;
     m_stationTab.setHoveredItem(0);
@@ -441,7 +441,7 @@ void GGamePlayScene::refreshCurrentTab() {
     switch (m_actionsTabs->getActiveTab()) {
     case 0:
         if (m_buildGroupTabs)
-            updateBuildListStates(m_buildGroupTabs->getActiveTab());
+            m_buildList.updateBuildListStates(m_buildGroupTabs->getActiveTab());
         break;
     case 1:
         if (!m_resourcesTabs)
@@ -461,8 +461,8 @@ void GGamePlayScene::refreshCurrentTab() {
         }
         break;
     case 2: {
-        updateBuildingPage();
-        updateBuildingTabHint(m_hoveredControl);
+        m_buildingPage.updateBuildingPage();
+        m_buildingPage.updateBuildingTabHint(m_hoveredControl);
         const GUniqUpgradeConfig* upgrade = nullptr;
         GBuildingNode* building = focusedBuilding();
         const ObjectsConfiguration* objects = objectsConfiguration();
@@ -470,7 +470,7 @@ void GGamePlayScene::refreshCurrentTab() {
             upgrade = objects->findUniqUpgrade(CName(isNamed(m_hoveredControl, "UniqUp1Button") ? "Up1" : "Up2"),
                                                building->getType()->Name);
         if (m_hoveredControl && !isNamed(m_hoveredControl, "UpgradeButton"))
-            updateUniqueUpgradeHint(m_hoveredControl, upgrade);
+            m_buildingPage.updateUniqueUpgradeHint(m_hoveredControl, upgrade);
         break;
     }
     case 3:

@@ -68,8 +68,8 @@ IPlayHeadquarters* GGamePlayScene::playHeadquarters() const { return playHeadqua
 
 void GGamePlayScene::showBuildingPage() {
     setPage(m_actionsTabs, kBuildingPage);
-    updateBuildingPage();
-    updateBuildingTabHint(nullptr);
+    m_buildingPage.updateBuildingPage();
+    m_buildingPage.updateBuildingTabHint(nullptr);
 }
 
 void GGamePlayScene::showTabForBuilding(GBuildingNode* building) {
@@ -132,15 +132,15 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
     if (const int group = indexOfName(control, kGroupButtons); group >= 0) {
         setPage(m_actionsTabs, kBuildPage);
         setPage(m_buildGroupTabs, group);
-        updateBuildListStates(group);
-        updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
-        updateBuildingTabHint(m_hoveredControl);
+        m_buildList.updateBuildListStates(group);
+        m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
+        m_buildingPage.updateBuildingTabHint(m_hoveredControl);
         return true;
     }
     if (isNamed(control, "BackToBuildButton")) {
         setPage(m_actionsTabs, kBuildGroupsPage);
-        updateBuildGroupPage();
-        updateBuildGroupHint(nullptr);
+        m_buildList.updateBuildGroupPage();
+        m_buildList.updateBuildGroupHint(nullptr);
         return true;
     }
     if (isNamed(control, "DestroyButton")) {
@@ -159,9 +159,9 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
         if (type && !type->Upgrades.empty() && objects && office) {
             GBuildingConfig* next = objects->findBuilding(type->Upgrades[0]);
             if (next && office->orderLevelUp(building, next)) {
-                m_hoveredUpgrade = nullptr;
+                m_buildingPage.setHoveredUpgrade(nullptr);
                 m_costHint.hide();
-                updateBuildingPage();
+                m_buildingPage.updateBuildingPage();
             }
         }
         return true;
@@ -170,7 +170,7 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
         const bool first = isNamed(control, "UniqUp1Button");
         if (m_level && building && office && office->orderUniqueUpgrade(building, CName(first ? "Up1" : "Up2"))) {
             m_costHint.hide();
-            m_upgradeHoverShown = false;
+            m_buildingPage.setUpgradeHoverShown(false);
             showBuildingPage();
             if (first) {
                 building->clearIncomeBonusPreview();
@@ -333,8 +333,8 @@ bool GGamePlayScene::onListItemChosen(CEvent* event) {
             m_previewBuilding = nullptr;
             m_previewConfig = nullptr;
             setPage(m_actionsTabs, kBuildingPage);
-            updateBuildingPage();
-            markBuildingSeen(list->getElement(list->itemToSlot(item)), CName());
+            m_buildingPage.updateBuildingPage();
+            m_buildList.markBuildingSeen(list->getElement(list->itemToSlot(item)), CName());
         }
         return true;
     }

@@ -251,8 +251,8 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
         }
     } else if (type->Level == 0 && focused->getTaskKind() == GBuildingNode::TaskNone) {
         m_actionsTabs->setActiveTab(kBuildGroupsPage, false);
-        updateBuildGroupPage();
-        updateBuildGroupHint(nullptr);
+        m_buildList.updateBuildGroupPage();
+        m_buildList.updateBuildGroupHint(nullptr);
     } else if (type->Kind == GBuildingType::Produce) {
         showTabForBuilding(focused);
     } else if (playHeadquartersOf(focused)) {

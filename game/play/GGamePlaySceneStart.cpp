@@ -226,7 +226,7 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
                     m_levelScene->setSceneManager(overlay, m_levelScene.get());
             }
             m_levelMusicReplayed = false;
-            fillBuildLists();
+            m_buildList.fillBuildLists();
             m_workersPage.fillWorkersList();
             m_upperPanel.layoutGoals();
             CArray<GBuildingNode*> served;
@@ -237,8 +237,8 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
         } else if (world) {
             world->blockHitsUnderSmoke();
         }
-        updateBuildingTabHint(nullptr);
-        updateBuildGroupHint(nullptr);
+        m_buildingPage.updateBuildingTabHint(nullptr);
+        m_buildList.updateBuildGroupHint(nullptr);
         (void)update(0);
         (void)onLevelStatsChanged(nullptr);
         return true;

@@ -145,7 +145,7 @@ void GGamePlayScene::updatePanels() {
     }
     if (GBuildingNode* focused = focusedBuilding()) {
         if (focused->getTaskKind() != 0)
-            updateBuildingPage();
+            m_buildingPage.updateBuildingPage();
         else if (focused->getType() && focused->getType()->Name == CName("RailRoadStation1") &&
                  focused->getStandingTrains().empty())
             m_stationTab.updateStationPage();

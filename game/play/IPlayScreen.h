@@ -9,6 +9,7 @@ class GlobalConfig;
 class ObjectsConfiguration;
 class IGameLevel;
 class LevelConfiguration;
+class TabsConfiguration;
 
 // What the play screen's parts read of the screen that owns them: the level,
 // the building in focus, the control under the pointer, and the building
@@ -27,11 +28,17 @@ public:
     // The headquarters (null without one) and the Money it holds (0 without).
     [[nodiscard]] virtual GBuildingNode* getHeadquarters() const = 0;
     [[nodiscard]] virtual int getHeadquartersMoney() const = 0;
+    // Which building kinds each build group offers, in order; null before
+    // the level starts.
+    [[nodiscard]] virtual TabsConfiguration* getTabsConfiguration() const = 0;
     // The building the level has in focus; null without one.
     [[nodiscard]] virtual GBuildingNode* getFocusedBuilding() const = 0;
     [[nodiscard]] virtual ControlNode* getHoveredControl() const = 0;
     // The destroy button's condition for `building`.
     [[nodiscard]] virtual bool canDestroy(GBuildingNode* building) const = 0;
+    // The building page's hint line follows `hovered` (null: the page's own
+    // hint).
+    virtual void updateBuildingTabHint(ControlNode* hovered) = 0;
     // Fills a building's info panel for `type` (and `upgrade` when one is
     // hovered).
     virtual void fillBuildingInfo(BaseNode* panel, const GBuildingConfig* type, GBuildingNode* building,

@@ -121,7 +121,7 @@ protected:
         m_play->setTabsConfiguration(tabs.get());
     }
     GLockButton* groupButton(const char* name) const {
-        return nodeCast<GLockButton>(m_play->getBuildGroupPage()->findChild(CName(name), 1));
+        return nodeCast<GLockButton>(m_play->buildList().getBuildGroupPage()->findChild(CName(name), 1));
     }
     void complete(int group, int time, int elapsed) {
         CRefHandle<GObjectivesGroupCompletedMessage> message(
@@ -155,15 +155,15 @@ TEST_F(PlayScreen, FixtureBindsTheHudOneLevelDeep) {
     EXPECT_NE(m_play->getBurstIncomeText(), nullptr);
     EXPECT_NE(m_play->upperPanel().getGuestsText(), nullptr);
     for (int group = 0; group < 4; ++group)
-        EXPECT_NE(m_play->getBuildList(group), nullptr) << group;
+        EXPECT_NE(m_play->buildList().getBuildList(group), nullptr) << group;
     EXPECT_NE(m_play->productionLists().getMaterialsList(), nullptr);
     EXPECT_NE(m_play->workersPage().getWorkersList(), nullptr);
     EXPECT_NE(m_play->productionLists().getGoldList(), nullptr);
     EXPECT_NE(m_play->productionLists().getGoldHintText(), nullptr);
     EXPECT_NE(m_play->stationTab().getStationHintText(), nullptr);
-    EXPECT_NE(m_play->getProgressNode(), nullptr);
-    EXPECT_NE(m_play->getProgressHintText(), nullptr);
-    EXPECT_NE(m_play->getBuildingHintText(), nullptr);
+    EXPECT_NE(m_play->buildingPage().getProgressNode(), nullptr);
+    EXPECT_NE(m_play->buildingPage().getProgressHintText(), nullptr);
+    EXPECT_NE(m_play->buildingPage().getBuildingHintText(), nullptr);
     EXPECT_NE(m_play->costHint().getGameHint(), nullptr);
     EXPECT_EQ(m_play->getBuildPage(), m_play->getActionsTabs()->getChildren()[0]);
     EXPECT_EQ(m_play->getResourcesPage(), m_play->getActionsTabs()->getChildren()[1]);
@@ -188,8 +188,8 @@ TEST_F(PlayScreen, AFileWithoutGameMenuBindsNothingAndACloneKeepsOnlyItsParentsR
     EXPECT_EQ(bare->getGameMenu(), nullptr);
     EXPECT_EQ(bare->getActionsTabs(), nullptr);
     bare->upperPanel().updateFigures();
-    bare->fillBuildLists();
-    bare->updateBuildingPage();
+    bare->buildList().fillBuildLists();
+    bare->buildingPage().updateBuildingPage();
 
     CRefHandle<BaseNode> parent(new BaseNode(CObjectName(), nullptr, nullptr));
     BaseNode* copy = m_play->clone(parent.get(), nullptr);
@@ -204,8 +204,8 @@ TEST_F(PlayScreen, AFileWithoutGameMenuBindsNothingAndACloneKeepsOnlyItsParentsR
 TEST_F(PlayScreen, BuildListsTakeSixEntriesAndLockWhatTheLevelDoesNotAllow) {
     startWithObjects();
     ASSERT_TRUE(runSteps(3));
-    m_play->fillBuildLists();
-    ListNode* houses = m_play->getBuildList(0);
+    m_play->buildList().fillBuildLists();
+    ListNode* houses = m_play->buildList().getBuildList(0);
     ASSERT_EQ(houses->getItemsCount(), 8);
     const struct {
         int item;
@@ -243,22 +243,22 @@ TEST_F(PlayScreen, BuildListsTakeSixEntriesAndLockWhatTheLevelDoesNotAllow) {
 
     // The level forbids the only municipal building: that group locks too.
     m_level->readConfiguration(levelWithGroups(3, true, "House4;Park1"));
-    m_play->fillBuildLists();
+    m_play->buildList().fillBuildLists();
     EXPECT_TRUE(groupButton("MunicipalButton")->isLocked());
     EXPECT_FALSE(groupButton("MunicipalButton")->isEnabled());
-    EXPECT_FALSE(m_play->getBuildList(3)->isItemEnabled(0));
-    EXPECT_TRUE(nodeCast<GLockButton>(m_play->getBuildList(3)->getElement(0))->isLocked());
+    EXPECT_FALSE(m_play->buildList().getBuildList(3)->isItemEnabled(0));
+    EXPECT_TRUE(nodeCast<GLockButton>(m_play->buildList().getBuildList(3)->getElement(0))->isLocked());
     EXPECT_FALSE(groupButton("ApartmentButton")->isLocked());
 }
 
 TEST_F(PlayScreen, EntryStatesFollowThePlaceTheHeadquartersAndTheLicence) {
     startWithObjects();
     ASSERT_TRUE(runSteps(3));
-    m_play->fillBuildLists();
+    m_play->buildList().fillBuildLists();
     m_level->focused = m_level->addPlace("BuildingPlace");
     m_level->unaffordable.push_back(CName("Well1"));
-    m_play->updateBuildListStates(2);
-    ListNode* services = m_play->getBuildList(2);
+    m_play->buildList().updateBuildListStates(2);
+    ListNode* services = m_play->buildList().getBuildList(2);
     // Cafe1 needs water nobody gives: disabled, without licence. Well1 is
     // too dear: disabled but licensed and not locked.
     EXPECT_FALSE(services->isItemEnabled(0));
@@ -267,44 +267,44 @@ TEST_F(PlayScreen, EntryStatesFollowThePlaceTheHeadquartersAndTheLicence) {
     EXPECT_FALSE(nodeCast<GLockButton>(services->getElement(1))->hasNoLicense());
     EXPECT_FALSE(nodeCast<GLockButton>(services->getElement(1))->isLocked());
     m_level->unaffordable.clear();
-    m_play->updateBuildListStates(2);
+    m_play->buildList().updateBuildListStates(2);
     EXPECT_TRUE(services->isItemEnabled(1));
-    m_play->updateBuildListStates(7); // no such group: nothing happens
+    m_play->buildList().updateBuildListStates(7); // no such group: nothing happens
 }
 
 TEST_F(PlayScreen, FirstShowMarksEndOnceSeenAndPersistInTheProfile) {
     startWithObjects();
     ASSERT_TRUE(runSteps(3));
-    m_play->fillBuildLists();
+    m_play->buildList().fillBuildLists();
     player()->setString("AlreadyAllowedBuildings", CString("House2; Well1 ;;"));
     m_level->focused = m_level->addPlace("BuildingPlace");
 
-    EXPECT_TRUE(m_play->isBuildingNew(CName("House1")));
-    EXPECT_FALSE(m_play->isBuildingNew(CName("House2"))); // seen before
-    EXPECT_FALSE(m_play->isBuildingNew(CName("Well1")));  // trimmed
-    EXPECT_FALSE(m_play->isBuildingNew(CName("House3"))); // not yet allowed
-    EXPECT_FALSE(m_play->isBuildingNew(CName("House4"))); // forbidden
+    EXPECT_TRUE(m_play->buildList().isBuildingNew(CName("House1")));
+    EXPECT_FALSE(m_play->buildList().isBuildingNew(CName("House2"))); // seen before
+    EXPECT_FALSE(m_play->buildList().isBuildingNew(CName("Well1")));  // trimmed
+    EXPECT_FALSE(m_play->buildList().isBuildingNew(CName("House3"))); // not yet allowed
+    EXPECT_FALSE(m_play->buildList().isBuildingNew(CName("House4"))); // forbidden
 
     // The group button shows its mark once; the commercial group has nothing
     // new.
-    m_play->updateBuildGroupPage();
+    m_play->buildList().updateBuildGroupPage();
     EXPECT_EQ(stateOf(groupButton("ApartmentButton")), "FirstShow");
     EXPECT_EQ(stateOf(groupButton("CommercialButton")), "Hidden");
     groupButton("ApartmentButton")->applyStateRecursive(CName("Hidden"), nullptr);
-    m_play->updateBuildGroupPage();
+    m_play->buildList().updateBuildGroupPage();
     EXPECT_EQ(stateOf(groupButton("ApartmentButton")), "Hidden");
 
-    ListNode* houses = m_play->getBuildList(0);
-    m_play->updateBuildListStates(0);
+    ListNode* houses = m_play->buildList().getBuildList(0);
+    m_play->buildList().updateBuildListStates(0);
     EXPECT_EQ(stateOf(houses->getElement(0)), "FirstShow");
     EXPECT_EQ(stateOf(houses->getElement(1)), "Hidden");
     // Unhovered once: the building is no longer new, for good.
-    m_play->markBuildingSeen(houses->getElement(0), CName());
+    m_play->buildList().markBuildingSeen(houses->getElement(0), CName());
     EXPECT_EQ(stateOf(houses->getElement(0)), "Hide");
-    EXPECT_FALSE(m_play->isBuildingNew(CName("House1")));
+    EXPECT_FALSE(m_play->buildList().isBuildingNew(CName("House1")));
     EXPECT_EQ(std::string(player()->getString("AlreadyAllowedBuildings").c_str()), "House2; Well1 ;;;House1");
     // A later refresh leaves the hidden mark alone.
-    m_play->updateBuildListStates(0);
+    m_play->buildList().updateBuildListStates(0);
     EXPECT_EQ(stateOf(houses->getElement(0)), "Hide");
 
     restartGame();
@@ -538,12 +538,12 @@ TEST_F(PlayScreen, UniqueUpgradeButtonsTakeEachUpgradesOwnState) {
     ASSERT_TRUE(runSteps(3));
     GBuildingNode* hotel = m_level->addPlace("Hotel1");
     m_level->focused = hotel;
-    BaseNode* hotelButtons = m_play->getBuildingPage()->findChild(CName("HotelButtonsNode"), 1);
+    BaseNode* hotelButtons = m_play->buildingPage().getBuildingPage()->findChild(CName("HotelButtonsNode"), 1);
     auto* up1 = nodeCast<GLockButton>(hotelButtons->findChild(CName("UniqUp1Button"), 1));
     auto* up2 = nodeCast<GLockButton>(hotelButtons->findChild(CName("UniqUp2Button"), 1));
     auto* upgrade = nodeCast<GLockButton>(hotelButtons->findChild(CName("UpgradeButton"), 1));
 
-    m_play->updateBuildingPage();
+    m_play->buildingPage().updateBuildingPage();
     EXPECT_TRUE(hotelButtons->isVisible());
     EXPECT_TRUE(up1->isEnabled());
     EXPECT_FALSE(up1->isUpgraded());
@@ -552,7 +552,7 @@ TEST_F(PlayScreen, UniqueUpgradeButtonsTakeEachUpgradesOwnState) {
 
     // Only Up1 is configured; once bought it shows bought, and both stay off.
     hotel->applyUniqueUpgrade(m_level->objects->findUniqUpgrade(CName("Up1"), CName("Hotel1")));
-    m_play->updateBuildingPage();
+    m_play->buildingPage().updateBuildingPage();
     EXPECT_TRUE(up1->isUpgraded());
     EXPECT_FALSE(up1->isEnabled());
     EXPECT_FALSE(up2->isUpgraded());
@@ -560,23 +560,23 @@ TEST_F(PlayScreen, UniqueUpgradeButtonsTakeEachUpgradesOwnState) {
 
     // Broken: the repair state; a level-4 hotel: its upgrade off and upgraded.
     hotel->setDamageState(GBuildingNode::DamageBroken, true);
-    m_play->updateBuildingPage();
+    m_play->buildingPage().updateBuildingPage();
     EXPECT_EQ(stateOf(hotelButtons, "Look"), "Broken");
     GBuildingNode* top = m_level->addPlace("Hotel4");
     m_level->focused = top;
-    m_play->updateBuildingPage();
+    m_play->buildingPage().updateBuildingPage();
     EXPECT_FALSE(upgrade->isEnabled());
     EXPECT_TRUE(upgrade->isUpgraded());
 
     // A building being destroyed shows the abort button; one producing not.
     top->setTask(GBuildingNode::TaskDestroy, nullptr);
-    m_play->updateBuildingPage();
-    BaseNode* abort = m_play->getProgressNode()->findChild(CName("AbortButton"), 1);
-    EXPECT_TRUE(m_play->getProgressNode()->isVisible());
+    m_play->buildingPage().updateBuildingPage();
+    BaseNode* abort = m_play->buildingPage().getProgressNode()->findChild(CName("AbortButton"), 1);
+    EXPECT_TRUE(m_play->buildingPage().getProgressNode()->isVisible());
     EXPECT_TRUE(abort->isVisible());
     EXPECT_FALSE(hotelButtons->isVisible());
     top->setTask(GBuildingNode::TaskProduce, nullptr);
-    m_play->updateBuildingPage();
+    m_play->buildingPage().updateBuildingPage();
     EXPECT_FALSE(abort->isVisible());
 }
 
@@ -858,11 +858,11 @@ TEST_F(PlayScreen, HudDrawnThroughOpenGLMatchesItsReference) {
     m_level->unaffordable.push_back(CName("House5"));
     // The arrival opened the goals; the build page is the one drawn here.
     m_play->getActionsTabs()->setActiveTab(0, false);
-    m_play->fillBuildLists();
-    m_play->updateBuildListStates(0);
+    m_play->buildList().fillBuildLists();
+    m_play->buildList().updateBuildListStates(0);
     dict()->set("Hint_BuildTab_Apartment", CStringW(u"Homes for the town's guests"));
     dict()->set("Hint_BuildTab_ApartmentTip", CStringW(u"Grey houses come later; pick one to build"));
-    m_play->updateBuildPageHint(0, m_play->getApartmentPage(), nullptr, nullptr);
+    m_play->buildList().updateBuildPageHint(0, m_play->buildList().getApartmentPage(), nullptr, nullptr);
     m_play->upperPanel().updateFigures();
     m_play->upperPanel().layoutGoals();
     m_play->upperPanel().updateGoalChecks(true);
@@ -955,7 +955,7 @@ TEST_F(PlayScreen, BuildListSaysWhyAnEntryCannotBeBuilt) {
         {"gold short", true, false, 500, 10, 1, "Villa: gold"},
         {"every resource there: the workers are missing", true, false, 500, 10, 2, "Villa: workers"},
     };
-    auto* hint = nodeCast<TextNode>(m_play->getApartmentPage()->findChild(CName("HintText"), 1));
+    auto* hint = nodeCast<TextNode>(m_play->buildList().getApartmentPage()->findChild(CName("HintText"), 1));
     ASSERT_NE(hint, nullptr);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -964,14 +964,14 @@ TEST_F(PlayScreen, BuildListSaysWhyAnEntryCannotBeBuilt) {
         holdOnly("Money", row.money);
         holdOnly("Materials", row.materials);
         holdOnly("Gold", row.gold);
-        m_play->updateBuildPageHint(0, m_play->getApartmentPage(), villa, place);
+        m_play->buildList().updateBuildPageHint(0, m_play->buildList().getApartmentPage(), villa, place);
         EXPECT_EQ(text(hint->getText()), row.expected);
     }
     // A home that needs a service no neighbour gives.
     place->setReachable(true);
     const GBuildingConfig* cafe = m_level->objects->findBuilding(CName("Cafe1"));
     ASSERT_NE(cafe, nullptr);
-    m_play->updateBuildPageHint(0, m_play->getApartmentPage(), cafe, place);
+    m_play->buildList().updateBuildPageHint(0, m_play->buildList().getApartmentPage(), cafe, place);
     const std::string refused = text(hint->getText());
     const std::string reason = ": needs a service";
     EXPECT_TRUE(refused.size() >= reason.size() && refused.ends_with(reason)) << refused;
@@ -979,14 +979,14 @@ TEST_F(PlayScreen, BuildListSaysWhyAnEntryCannotBeBuilt) {
 
     // At a place out of reach no list opens: the group buttons are off and
     // the page says why.
-    m_play->fillBuildLists();
-    auto* groupHint = nodeCast<TextNode>(m_play->getBuildGroupPage()->findChild(CName("HintText"), 1));
+    m_play->buildList().fillBuildLists();
+    auto* groupHint = nodeCast<TextNode>(m_play->buildList().getBuildGroupPage()->findChild(CName("HintText"), 1));
     ASSERT_NE(groupHint, nullptr);
     for (const bool reachable : {false, true}) {
         SCOPED_TRACE(reachable);
         place->setReachable(reachable);
-        m_play->updateBuildGroupPage();
-        m_play->updateBuildGroupHint(nullptr);
+        m_play->buildList().updateBuildGroupPage();
+        m_play->buildList().updateBuildGroupHint(nullptr);
         EXPECT_EQ(groupButton("ApartmentButton")->isEnabled(), reachable);
         EXPECT_EQ(text(groupHint->getText()) == "%GamePlay_NoRoadHint%", !reachable);
         EXPECT_FALSE(groupButton("CommercialButton")->isEnabled()) << "its one building is locked either way";

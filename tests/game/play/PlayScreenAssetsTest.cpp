@@ -160,7 +160,7 @@ protected:
         m_level->income = 640.0f;
         m_level->guests = 18;
         m_level->happiness = 12;
-        play->fillBuildLists();
+        play->buildList().fillBuildLists();
         play->upperPanel().updateFigures();
         play->upperPanel().layoutGoals();
         play->upperPanel().updateGoalChecks(true);
@@ -245,7 +245,7 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         {"Tab6", play->stationTab().getStationPage()},
         {"Tab6/ButtonsNode", play->stationTab().getStationButtons()},
         {"Tab6/HintText", play->stationTab().getStationHintText()},
-        {"apartment page", play->getApartmentPage()},
+        {"apartment page", play->buildList().getApartmentPage()},
         {"build page", play->getBuildPage()},
         {"materials page", play->productionLists().getMaterialsPage()},
         {"MaterialsList", play->productionLists().getMaterialsList()},
@@ -258,14 +258,14 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         {"GoldList", play->productionLists().getGoldList()},
         {"gold HintText", play->productionLists().getGoldHintText()},
         {"Tab4", play->upperPanel().getGoalsPage()},
-        {"Tab5", play->getBuildGroupPage()},
+        {"Tab5", play->buildList().getBuildGroupPage()},
         {"MaterialsAmountText", play->upperPanel().getMaterialsAmountText()},
         {"GoldAmountText", play->upperPanel().getGoldAmountText()},
         {"GuestsText", play->upperPanel().getGuestsText()},
-        {"Tab3", play->getBuildingPage()},
-        {"ProgressNode", play->getProgressNode()},
-        {"ProgressNode/HintText", play->getProgressHintText()},
-        {"Tab3/HintText", play->getBuildingHintText()},
+        {"Tab3", play->buildingPage().getBuildingPage()},
+        {"ProgressNode", play->buildingPage().getProgressNode()},
+        {"ProgressNode/HintText", play->buildingPage().getProgressHintText()},
+        {"Tab3/HintText", play->buildingPage().getBuildingHintText()},
         {"Sunduk", play->getChestButton()},
         {"chekpointTask/TextNode", play->getCheckpointTaskText()},
         {"IncomeTable/Clipper/IncomeText", play->getBurstIncomeText()},
@@ -274,7 +274,7 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
     for (const auto& [name, node] : bound)
         EXPECT_NE(node, nullptr) << name;
     for (int group = 0; group < 4; ++group)
-        EXPECT_NE(play->getBuildList(group), nullptr) << group;
+        EXPECT_NE(play->buildList().getBuildList(group), nullptr) << group;
     // A check box per objective row, in the panel and on the goals page.
     EXPECT_EQ(play->upperPanel().getPanelGoalChecks().size(), 5u);
     EXPECT_EQ(play->upperPanel().getTabGoalChecks().size(), 5u);
@@ -283,14 +283,14 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
     auto child = [](const BaseNode* parent, const char* name) {
         return parent ? parent->findChild(CName(name), 1) : nullptr;
     };
-    const BaseNode* groupPage = play->getBuildGroupPage();
+    const BaseNode* groupPage = play->buildList().getBuildGroupPage();
     for (const char* name : {"ApartmentButton", "CommercialButton", "ServiceButton", "MunicipalButton"}) {
         const auto* button = nodeCast<GLockButton>(child(groupPage, name));
         ASSERT_NE(button, nullptr) << name;
         // The first-show mark is in the button's look.
         EXPECT_NE(child(m_templates->findTemplate(button->getTemplateName()), "Mark"), nullptr) << name;
     }
-    for (const BaseNode* page : {groupPage, static_cast<const BaseNode*>(play->getBuildingPage()),
+    for (const BaseNode* page : {groupPage, static_cast<const BaseNode*>(play->buildingPage().getBuildingPage()),
                                  static_cast<const BaseNode*>(play->getResourcesPage()),
                                  static_cast<const BaseNode*>(play->stationTab().getStationPage())})
         EXPECT_TRUE(isA<GBuildingInfoNode>(child(page, "BuildingInfoNode")));
@@ -302,7 +302,7 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
     }
     EXPECT_NE(child(play->getBuildPage(), "BackToBuildButton"), nullptr);
     EXPECT_TRUE(isA<ButtonNode>(child(play->productionLists().getMaterialsPage(), "DestroyButton")));
-    const BaseNode* building = play->getBuildingPage();
+    const BaseNode* building = play->buildingPage().getBuildingPage();
     const BaseNode* hotel = child(building, "HotelButtonsNode");
     EXPECT_TRUE(isA<ControlNode>(hotel));
     for (const char* name : {"DestroyButton", "RepairButton"})
@@ -311,9 +311,9 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         EXPECT_TRUE(isA<GLockButton>(child(hotel, name))) << name;
     EXPECT_TRUE(isA<ButtonNode>(child(child(building, "JoyButtonsNode"), "DestroyButton")));
     EXPECT_TRUE(isA<ControlNode>(child(child(building, "CustomServiceButtonsNode"), "CustomServeButton")));
-    EXPECT_TRUE(isA<TextNode>(child(play->getProgressNode(), "Text")));
-    EXPECT_TRUE(isA<BaseProgressBarNode>(child(play->getProgressNode(), "ProgressBar")));
-    EXPECT_NE(child(play->getProgressNode(), "AbortButton"), nullptr);
+    EXPECT_TRUE(isA<TextNode>(child(play->buildingPage().getProgressNode(), "Text")));
+    EXPECT_TRUE(isA<BaseProgressBarNode>(child(play->buildingPage().getProgressNode(), "ProgressBar")));
+    EXPECT_NE(child(play->buildingPage().getProgressNode(), "AbortButton"), nullptr);
     for (const char* name :
          {"LevelNumberText", "MoneyText", "IncomeText", "GuestsText", "PossibleIncomeText", "PossibleGuestsText"})
         EXPECT_TRUE(isA<TextNode>(child(play->upperPanel().getGoalsPage(), name))) << name;
@@ -429,13 +429,13 @@ TEST_F(PlayScreenAssets, TheBuildPagesOverTheLevelLookLikeTheirReferences) {
     GBuildingNode* place = m_level->addPlace("BuildingPlace");
     m_level->focused = place;
     showActionsPage(play, 4);
-    play->updateBuildGroupPage();
-    play->updateBuildGroupHint(nullptr);
+    play->buildList().updateBuildGroupPage();
+    play->buildList().updateBuildGroupHint(nullptr);
     ASSERT_TRUE(runFor(400));
     expectLooksLikeReference("PlayHudGroups");
     // The pointer over a group button lights it up.
     CRefHandle<CPixelImage> resting(screenshot());
-    BaseNode* shops = play->getBuildGroupPage()->findChild(CName("CommercialButton"), 1);
+    BaseNode* shops = play->buildList().getBuildGroupPage()->findChild(CName("CommercialButton"), 1);
     ASSERT_NE(shops, nullptr);
     ASSERT_TRUE(moveTo(middleOf(shops)));
     ASSERT_TRUE(runFor(300));
@@ -447,13 +447,13 @@ TEST_F(PlayScreenAssets, TheBuildPagesOverTheLevelLookLikeTheirReferences) {
     showActionsPage(play, 0);
     play->getBuildGroupTabs()->setActiveTab(3, false);
     ASSERT_TRUE(runFor(400));
-    play->updateBuildListStates(3);
+    play->buildList().updateBuildListStates(3);
     BaseNode* page = play->getBuildGroupTabs()->getChildren()[3];
     const GBuildingConfig* mill = m_level->objects->findBuilding(CName("LumberMill1"));
     ASSERT_NE(mill, nullptr);
-    play->updateBuildPageHint(3, page, mill, place);
+    play->buildList().updateBuildPageHint(3, page, mill, place);
     ASSERT_TRUE(runFor(400));
-    auto* lockedEntry = nodeCast<GLockButton>(play->getBuildList(3)->getElement(1));
+    auto* lockedEntry = nodeCast<GLockButton>(play->buildList().getBuildList(3)->getElement(1));
     ASSERT_NE(lockedEntry, nullptr);
     expectLooksLikeReference("PlayHudBuildList");
 
@@ -480,8 +480,8 @@ TEST_F(PlayScreenAssets, TheBuildingAndGoalsPagesLookLikeTheirReferences) {
     ASSERT_NE(play, nullptr);
     m_level->focused = m_level->addPlace("Apartment1");
     showActionsPage(play, 2);
-    play->updateBuildingPage();
-    play->updateBuildingTabHint(nullptr);
+    play->buildingPage().updateBuildingPage();
+    play->buildingPage().updateBuildingTabHint(nullptr);
     m_level->questText = CStringW(u"%Tut1_ClearTree%");
     m_level->questTime = 3000;
     play->showQuestCharacter(m_level->addPlace("FallenTree1"));
@@ -494,8 +494,10 @@ TEST_F(PlayScreenAssets, TheBuildingAndGoalsPagesLookLikeTheirReferences) {
     GResourceMap produce;
     const HintLevel hintLevel(*m_level);
     ASSERT_TRUE(hint->setCosts(&hintLevel, costs, produce, false));
-    BaseNode* upgrade =
-        play->getBuildingPage()->findChild(CName("HotelButtonsNode"), 1)->findChild(CName("UpgradeButton"), 1);
+    BaseNode* upgrade = play->buildingPage()
+                            .getBuildingPage()
+                            ->findChild(CName("HotelButtonsNode"), 1)
+                            ->findChild(CName("UpgradeButton"), 1);
     ASSERT_NE(upgrade, nullptr);
     hint->showAt(upgrade, upgrade->getBounds(), play->getGameMenu());
     play->costHint().show();
@@ -524,10 +526,10 @@ TEST_F(PlayScreenAssets, PointingAtTheAbortButtonTellsWhatItDoesWithoutCoveringT
     house->setTask(GBuildingNode::TaskBuild, nullptr);
     m_level->focused = house;
     showActionsPage(play, 2);
-    play->updateBuildingPage();
-    play->updateBuildingTabHint(nullptr);
+    play->buildingPage().updateBuildingPage();
+    play->buildingPage().updateBuildingTabHint(nullptr);
     ASSERT_TRUE(runFor(400));
-    BaseNode* progress = play->getProgressNode();
+    BaseNode* progress = play->buildingPage().getProgressNode();
     auto* title = nodeCast<TextNode>(progress->findChild(CName("Text"), 1));
     auto* abort = nodeCast<ControlNode>(progress->findChild(CName("AbortButton"), 1));
     ASSERT_NE(title, nullptr);
@@ -545,7 +547,8 @@ TEST_F(PlayScreenAssets, PointingAtTheAbortButtonTellsWhatItDoesWithoutCoveringT
         return CRect(from.x, from.y, to.x, to.y);
     };
     auto shownLineSaying = [&](const char* words) -> const TextNode* {
-        for (const TextNode* line : {play->getBuildingHintText(), play->getProgressHintText()}) {
+        for (const TextNode* line :
+             {play->buildingPage().getBuildingHintText(), play->buildingPage().getProgressHintText()}) {
             bool shown = line != nullptr;
             for (const BaseNode* node = line; shown && node; node = node->getParent())
                 shown = node->isVisible();
@@ -592,7 +595,8 @@ TEST_F(PlayScreenAssets, OneRuleTellsTheServeAreasInForceToTheMarksAndThePanel) 
         <Level Value="1"/><ServeName Value="Leisure"/><ServeArea Name="Leisure"><Area Value="1,0"/></ServeArea>
         <ActiveFeature Type="IncomePercent"><FeatureName Value="Show"/><RechargeTime Value="1000"/></ActiveFeature>
         </Building></ObjectsConfiguration>)");
-    auto* panel = nodeCast<GBuildingInfoNode>(play->getBuildingPage()->findChild(CName("BuildingInfoNode"), 1));
+    auto* panel =
+        nodeCast<GBuildingInfoNode>(play->buildingPage().getBuildingPage()->findChild(CName("BuildingInfoNode"), 1));
     ASSERT_NE(panel, nullptr);
     const struct {
         const char* what;
@@ -716,8 +720,8 @@ TEST_F(PlayScreenAssets, NoEntryOfTheHudListsThatCannotBeChosenLooksAsIfItCould)
     m_level->focused = m_level->addPlace("BuildingPlace");
     showActionsPage(play, 0);
     for (int group = 0; group < 4; ++group) {
-        play->updateBuildListStates(group);
-        lists.emplace_back("build group " + std::to_string(group), play->getBuildList(group));
+        play->buildList().updateBuildListStates(group);
+        lists.emplace_back("build group " + std::to_string(group), play->buildList().getBuildList(group));
     }
     ASSERT_TRUE(runFor(400));
 

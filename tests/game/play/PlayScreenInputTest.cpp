@@ -162,7 +162,7 @@ protected:
         CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(kTabs, std::strlen(kTabs)));
         ASSERT_TRUE(tabs->readFromXml(*reader));
         m_play->setTabsConfiguration(tabs.get());
-        m_play->fillBuildLists();
+        m_play->buildList().fillBuildLists();
         dict()->set("MoneyDollar", CStringW(u"$#p"));
     }
 
@@ -250,7 +250,7 @@ TEST_F(PlayInput, ABuildOrderFromTheListReachesTheHeadquartersAndAbortBringsTheP
     GBuildingNode* empty = place("BuildingPlace");
     m_level->focused = empty;
     ASSERT_EQ(m_hq->getWorkersCount(), 6);
-    ListNode* list = m_play->getBuildList(0);
+    ListNode* list = m_play->buildList().getBuildList(0);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->getItemObject(0), type("House1"));
 
@@ -371,7 +371,7 @@ TEST_F(PlayInput, ListChoicesProduceOrderWorkersAndTradeThroughTheHeadquarters) 
 
 TEST_F(PlayInput, ABuildPreviewShowsOnlyOnAnEmptyPlaceAndGoesOnUnhoverOrAbort) {
     start();
-    ListNode* list = m_play->getBuildList(0);
+    ListNode* list = m_play->buildList().getBuildList(0);
     GBuildingNode* built = place("House1");
     m_level->focused = built;
     EXPECT_TRUE(hoverItem(list, 0));
@@ -662,7 +662,7 @@ TEST_F(PlayInput, TheCostPopupOfAHoveredBuildEntryOverTheHudMatchesItsReference)
     m_play->getActionsTabs()->setActiveTab(0, true);
     m_play->getBuildGroupTabs()->setActiveTab(0, true);
     ASSERT_TRUE(runSteps(10));
-    ListNode* list = m_play->getBuildList(0);
+    ListNode* list = m_play->buildList().getBuildList(0);
     EXPECT_TRUE(hoverItem(list, 0));
     ASSERT_NE(hint->getRowsHolder(), nullptr);
     // Money, Materials, Workers and the arrow.
@@ -887,10 +887,10 @@ TEST_F(PlayInput, AUniqueUpgradeIsPreviewedWhileHoveredAndStartedByItsClick) {
     button->setName(CName("UniqUp1Button"));
     EXPECT_TRUE(hover(button.get()));
     EXPECT_EQ(house->getIncomeBonusPreview(), 20);
-    EXPECT_TRUE(m_play->isUpgradeHoverShown());
+    EXPECT_TRUE(m_play->buildingPage().isUpgradeHoverShown());
     EXPECT_TRUE(unhover(button.get()));
     EXPECT_EQ(house->getIncomeBonusPreview(), -1);
-    EXPECT_FALSE(m_play->isUpgradeHoverShown());
+    EXPECT_FALSE(m_play->buildingPage().isUpgradeHoverShown());
 
     // A disabled button shows its costs but previews nothing.
     button->setEnabled(false);
@@ -903,7 +903,7 @@ TEST_F(PlayInput, AUniqueUpgradeIsPreviewedWhileHoveredAndStartedByItsClick) {
     EXPECT_TRUE(clickOn(button.get()));
     EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskUniqueUpgrade);
     EXPECT_EQ(m_hq->getMoney(), 9900);
-    EXPECT_FALSE(m_play->isUpgradeHoverShown());
+    EXPECT_FALSE(m_play->buildingPage().isUpgradeHoverShown());
     EXPECT_EQ(house->getIncomeBonusPreview(), -1);
     EXPECT_EQ(activePage(), 2);
 }

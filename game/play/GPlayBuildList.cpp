@@ -1,0 +1,363 @@
+// The play screen's build lists and building-group page: which kinds each
+// group offers, which are locked, new or cannot go up here, and why.
+
+#include "game/play/GPlayBuildList.h"
+
+#include "engine/content/CProfileParameters.h"
+#include "engine/core/CString.h"
+#include "engine/nodes/ButtonNode.h"
+#include "engine/nodes/ListNode.h"
+#include "engine/nodes/TabSceneNode.h"
+#include "engine/nodes/TextNode.h"
+#include "game/config/GBuildingConfig.h"
+#include "game/config/GResources.h"
+#include "game/config/IGameLevel.h"
+#include "game/config/LevelConfiguration.h"
+#include "game/config/ObjectsConfiguration.h"
+#include "game/config/TabsConfiguration.h"
+#include "game/nodes/GLockButton.h"
+#include "game/play/GGamePlaySceneHelpers.h"
+#include "game/play/IPlayScreen.h"
+#include "game/world/GBuildingNode.h"
+
+using namespace playscene;
+
+namespace {
+
+struct BuildGroup {
+    const char* type;
+    const char* button;
+    const char* hint;
+    const char* tip;
+    const char* groupHint;
+};
+
+constexpr BuildGroup kGroups[4] = {
+    {"Apartment", "ApartmentButton", "%Hint_BuildTab_Apartment%", "%Hint_BuildTab_ApartmentTip%",
+     "%Hint_BuildingPlaceApartments%"},
+    {"Commercial", "CommercialButton", "%Hint_BuildTab_Commercial%", "%Hint_BuildTab_CommercialTip%",
+     "%Hint_BuildingPlaceCommercial%"},
+    {"Service", "ServiceButton", "%Hint_BuildTab_Service%", "%Hint_BuildTab_ServiceTip%",
+     "%Hint_BuildingPlaceService%"},
+    {"Municipal", "MunicipalButton", "%Hint_BuildTab_Municipal%", "%Hint_BuildTab_MunicipalTip%",
+     "%Hint_BuildingPlaceMunicipal%"},
+};
+
+const GBuildingConfig* configOf(const ListNode* list, int32_t item) {
+    return dynamic_cast<const GBuildingConfig*>(list->getItemObject(item));
+}
+
+GameHudButtonData* hudData(const BaseNode* node) { return dynamic_cast<GameHudButtonData*>(node->getUserData()); }
+
+GameHudButtonData* ensureHudData(BaseNode* node) {
+    if (GameHudButtonData* data = hudData(node))
+        return data;
+    CRefHandle<GameHudButtonData> data(new GameHudButtonData);
+    node->setUserData(data.get());
+    return data.get();
+}
+
+// The hint key telling why `type` cannot go up on `place` for a town that
+// holds `stock`; null when nothing stands in the way but the workers.
+const char* missingForBuild(const GBuildingNode* place, const GBuildingConfig* type, const GBuildingNode* stock) {
+    if (!place->isReachable())
+        return "Hint_BuildCantReach";
+    if (!place->isRequiredServiceProvided(place->getPlaceNumber(), type))
+        return "Hint_BuildNoLicense";
+    GResourceMap cost;
+    place->getBuildCost(cost, type);
+    static const struct {
+        CName (*resource)();
+        const char* key;
+    } kinds[] = {{nameIdMoney, "Hint_BuildCantMoney"},
+                 {nameIdMaterials, "Hint_BuildCantMaterials"},
+                 {nameIdGold, "Hint_BuildCantGold"}};
+    for (const auto& kind : kinds) {
+        auto found = cost.find(kind.resource());
+        if (found != cost.end() && (!stock || !stock->hasResource(kind.resource(), found->value)))
+            return kind.key;
+    }
+    return nullptr;
+}
+
+// The names of "AlreadyAllowedBuildings": split at ';', trimmed, empty parts
+// left out.
+bool listHoldsName(const CString& text, CName name) {
+    const char* s = text.c_str();
+    const size_t n = text.length();
+    size_t start = 0;
+    while (start <= n) {
+        size_t end = start;
+        while (end < n && s[end] != ';')
+            ++end;
+        size_t a = start;
+        size_t b = end;
+        auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+        while (a < b && blank(s[a]))
+            ++a;
+        while (b > a && blank(s[b - 1]))
+            --b;
+        if (b > a && CName(CString(s + a, int(b - a))) == name)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+void GPlayBuildList::bind(TabSceneNode* buildGroupTabs, BaseNode* buildGroupPage) {
+    m_buildGroupPage = buildGroupPage;
+    if (!buildGroupTabs)
+        return;
+    m_apartmentPage = childAt(buildGroupTabs, 0);
+    m_apartmentList = childAs<ListNode>(m_apartmentPage, "ApartmentBuildList");
+    m_commercialPage = childAt(buildGroupTabs, 1);
+    m_commercialList = childAs<ListNode>(m_commercialPage, "CommercialBuildList");
+    m_servicePage = childAt(buildGroupTabs, 2);
+    m_serviceList = childAs<ListNode>(m_servicePage, "ServiceBuildList");
+    m_municipalPage = childAt(buildGroupTabs, 3);
+    m_municipalList = childAs<ListNode>(m_municipalPage, "MunicipalBuildList");
+}
+
+int GPlayBuildList::levelNumber() const {
+    const IGameLevel* level = m_screen.getLevel();
+    return level ? level->getLevelNumber() : 0;
+}
+
+void GPlayBuildList::fillBuildLists() {
+    ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
+    if (!m_screen.getLevel() || !m_apartmentPage || !m_apartmentList || !m_commercialList || !m_serviceList ||
+        !m_municipalList || !m_buildGroupPage || !m_screen.getTabsConfiguration() ||
+        !m_screen.getLevelConfiguration() || !objects)
+        return;
+    const int level = levelNumber();
+    for (CName tabType : m_screen.getTabsConfiguration()->getTabOrder()) {
+        int group = -1;
+        for (int g = 0; g < 4; ++g)
+            if (tabType == CName(kGroups[g].type))
+                group = g;
+        const CArray<CName>* names = m_screen.getTabsConfiguration()->find(tabType);
+        ListNode* list = getBuildList(group);
+        if (group < 0 || !names || !list)
+            continue;
+        ButtonNode* button = childAs<ButtonNode>(m_buildGroupPage, kGroups[group].button);
+        const int count = int(names->size());
+        list->setItemsCount(count);
+        bool allLocked = true;
+        for (int i = 0; i < MaxItems && i < count; ++i) {
+            GBuildingConfig* type = objects->findBuilding((*names)[uint32_t(i)]);
+            if (!type)
+                continue;
+            list->setItemData(i, type->ButtonTemplate.id());
+            auto* element = as<GLockButton>(list->getElement(i));
+            if (level >= type->AllowedFromLevel && isBuildingAllowedInLevel(type->Name)) {
+                list->setItemObject(i, type);
+                list->setItemEnabled(i, true);
+                allLocked = false;
+                if (element)
+                    element->setLocked(false);
+            } else {
+                list->setItemObject(i, nullptr);
+                list->setItemEnabled(i, false);
+                if (element)
+                    element->setLocked(true);
+            }
+        }
+        if (button) {
+            button->setEnabled(!allLocked);
+            if (auto* lock = as<GLockButton>(button))
+                lock->setLocked(allLocked);
+        }
+        list->updateElements();
+    }
+    m_screen.updateBuildingTabHint(nullptr);
+}
+
+void GPlayBuildList::updateBuildListStates(int group) {
+    GBuildingNode* place = m_screen.getFocusedBuilding();
+    ListNode* list = getBuildList(group);
+    if (!m_screen.getLevelConfiguration() || !place || !list)
+        return;
+    for (int32_t i = 0; i < list->getItemsCount(); ++i) {
+        const GBuildingConfig* type = configOf(list, i);
+        if (!type)
+            continue;
+        const bool licence = place->isRequiredServiceProvided(place->getPlaceNumber(), type);
+        list->setItemEnabled(i, m_screen.getLevel()->canBuild(place, type) && licence);
+        if (auto* element = as<GLockButton>(list->getElement(i))) {
+            element->setNoLicense(!licence);
+            markBuildingSeen(element, type->Name);
+        }
+    }
+    list->updateElements();
+}
+
+void GPlayBuildList::updateBuildGroupPage() {
+    GBuildingNode* place = m_screen.getFocusedBuilding();
+    if (!m_screen.getLevel() || !m_buildGroupPage || !m_screen.getLevelConfiguration() || !place || !place->getType())
+        return;
+    for (int g = 0; g < 4; ++g) {
+        auto* button = childAs<ButtonNode>(m_buildGroupPage, kGroups[g].button);
+        markNewBuildings(button, getBuildList(g));
+        // The workers cannot reach the place: no list opens there, only the
+        // reason shows.
+        if (auto* lock = as<GLockButton>(button))
+            lock->setEnabled(!lock->isLocked() && place->isReachable());
+    }
+    m_screen.fillBuildingInfo(child(m_buildGroupPage, "BuildingInfoNode"), place->getType(), place, nullptr);
+}
+
+void GPlayBuildList::markNewBuildings(BaseNode* groupButton, ListNode* list) {
+    if (!groupButton || !list)
+        return;
+    for (int32_t i = 0; i < list->getItemsCount(); ++i) {
+        const GBuildingConfig* type = configOf(list, i);
+        if (!type || !isBuildingNew(type->Name))
+            continue;
+        GameHudButtonData* data = ensureHudData(groupButton);
+        if (data->firstShow)
+            return;
+        data->firstShow = true;
+        groupButton->applyStateRecursive(CName("FirstShow"), nullptr);
+        return;
+    }
+    groupButton->applyStateRecursive(CName("Hidden"), nullptr);
+}
+
+void GPlayBuildList::markBuildingSeen(BaseNode* element, CName building) {
+    if (!element)
+        return;
+    if (building.id() != -1) {
+        if (isBuildingNew(building)) {
+            GameHudButtonData* data = ensureHudData(element);
+            if (data->firstShow)
+                return;
+            data->buildingName = building;
+            data->firstShow = true;
+            element->applyStateRecursive(CName("FirstShow"), nullptr);
+        } else {
+            const GameHudButtonData* data = hudData(element);
+            if (!data || !data->hiddenDone)
+                element->applyStateRecursive(CName("Hidden"), nullptr);
+        }
+        return;
+    }
+    GameHudButtonData* data = hudData(element);
+    if (!data || data->buildingName.id() == -1 || !isBuildingNew(data->buildingName))
+        return;
+    markBuildingAllowed(data->buildingName);
+    element->applyStateRecursive(CName("Hide"), nullptr);
+    data->hiddenDone = true;
+}
+
+void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuildingConfig* hovered,
+                                         GBuildingNode* place) {
+    TextNode* sign = childAs<TextNode>(child(page, "SignBoard"), "SignBoardText");
+    TextNode* hint = childAs<TextNode>(page, "HintText");
+    TextNode* label = childAs<TextNode>(page, "LabelText");
+    BaseNode* info = child(page, "BuildingInfoNode");
+    if (label)
+        label->setVisible(true);
+    if (info)
+        info->setVisible(false);
+    CDictionary* dict = dictionary();
+    if (!dict || !sign || !hint || !label || !info)
+        return;
+    if (place && hovered) {
+        label->setVisible(false);
+        info->setVisible(true);
+        m_screen.fillBuildingInfo(info, hovered, place, nullptr);
+        const CStringW none;
+        // An entry that cannot be built says what is missing.
+        const char* key = "Hint_BuildTabBuild";
+        if (!m_screen.getLevel() || !m_screen.getLevel()->canBuild(place, hovered)) {
+            const char* missing = missingForBuild(place, hovered, m_screen.getHeadquarters());
+            key = missing ? missing : "Hint_BuildCantWorkers";
+        }
+        hint->setText(dict->format(CString(key), dict->get(hovered->DisplayName), none, none, none));
+    } else if (place) {
+        hint->setText(CStringW(u"%Hint_BuildTabBack%"));
+    } else if (group >= 0 && group < 4) {
+        hint->setText(CStringW(kGroups[group].hint));
+        sign->setText(CStringW(kGroups[group].hint));
+        label->setText(CStringW(kGroups[group].tip));
+    }
+}
+
+void GPlayBuildList::updateBuildGroupHint(BaseNode* button) {
+    TextNode* hint = childAs<TextNode>(m_buildGroupPage, "HintText");
+    if (!dictionary() || !hint)
+        return;
+    if (!button) {
+        const GBuildingNode* place = m_screen.getFocusedBuilding();
+        hint->setText(CStringW(place && !place->isReachable() ? u"%GamePlay_NoRoadHint%" : u"%Hint_BuildingPlace%"));
+        return;
+    }
+    for (const BuildGroup& group : kGroups)
+        if (isNamed(button, group.button))
+            hint->setText(CStringW(group.groupHint));
+}
+
+bool GPlayBuildList::isBuildingAllowedInLevel(CName building) const {
+    const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
+    if (!configuration)
+        return false;
+    for (CName forbidden : configuration->ForbiddenBuildings)
+        if (forbidden == building)
+            return false;
+    return true;
+}
+
+bool GPlayBuildList::isBuildingNew(CName building) const {
+    if (!isBuildingAllowedInLevel(building))
+        return false;
+    const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
+    const GBuildingConfig* type = objects ? objects->findBuilding(building) : nullptr;
+    if (type && levelNumber() < type->AllowedFromLevel)
+        return false;
+    const CProfileParameters* player = activePlayer();
+    return !player || !listHoldsName(player->getString("AlreadyAllowedBuildings"), building);
+}
+
+void GPlayBuildList::markBuildingAllowed(CName building) {
+    CProfileParameters* player = activePlayer();
+    if (!player || building.id() == -1)
+        return;
+    CString text = player->getString("AlreadyAllowedBuildings");
+    if (!text.empty())
+        text += ";";
+    text += building.str();
+    player->setString("AlreadyAllowedBuildings", text);
+    (void)player->save();
+}
+
+ListNode* GPlayBuildList::getBuildList(int group) const {
+    switch (group) {
+    case 0:
+        return m_apartmentList;
+    case 1:
+        return m_commercialList;
+    case 2:
+        return m_serviceList;
+    case 3:
+        return m_municipalList;
+    default:
+        return nullptr;
+    }
+}
+
+BaseNode* GPlayBuildList::getBuildGroupPageOf(int group) const {
+    switch (group) {
+    case 0:
+        return m_apartmentPage;
+    case 1:
+        return m_commercialPage;
+    case 2:
+        return m_servicePage;
+    case 3:
+        return m_municipalPage;
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/core/CName.h"
+#include "engine/core/CRefCounted.h"
+
+class BaseNode;
+class GBuildingConfig;
+class GBuildingNode;
+class IPlayScreen;
+class ListNode;
+class TabSceneNode;
+
+// Marks of a building-group button or build-list element (user data).
+class GameHudButtonData : public CRefCounted {
+public:
+    bool firstShow = false;
+    bool hiddenDone = false;
+    CName buildingName;
+
+protected:
+    ~GameHudButtonData() override = default;
+};
+
+// The play screen's build lists and building-group page: one list of building
+// kinds per group (homes, shops, services, town works) as the tabs
+// configuration orders them, each entry locked until the level allows it and
+// enabled while the focused place can take it; the group buttons and entries
+// that show a kind new to the player, which the player's profile then
+// remembers; and the hint lines of both pages. It reads the level, the
+// focused place and the headquarters through the screen. Its nodes are found
+// once after the screen loads; each may be missing.
+class GPlayBuildList {
+public:
+    static constexpr int MaxItems = 6;
+
+    explicit GPlayBuildList(IPlayScreen& screen) : m_screen(screen) {}
+
+    // Finds the four group pages and their lists on `buildGroupTabs` and the
+    // building-group page `buildGroupPage`.
+    void bind(TabSceneNode* buildGroupTabs, BaseNode* buildGroupPage);
+
+    void fillBuildLists();
+    void updateBuildListStates(int group);
+    void updateBuildGroupPage();
+    void markNewBuildings(BaseNode* groupButton, ListNode* list);
+    void markBuildingSeen(BaseNode* element, CName building);
+    void updateBuildPageHint(int group, BaseNode* page, const GBuildingConfig* hovered, GBuildingNode* place);
+    void updateBuildGroupHint(BaseNode* button);
+
+    // Whether the level allows `building` at all, and whether it is allowed
+    // here but not yet seen by the player.
+    [[nodiscard]] bool isBuildingAllowedInLevel(CName building) const;
+    [[nodiscard]] bool isBuildingNew(CName building) const;
+    // The player's profile remembers `building` as seen.
+    void markBuildingAllowed(CName building);
+
+    [[nodiscard]] ListNode* getBuildList(int group) const;
+    [[nodiscard]] BaseNode* getBuildGroupPageOf(int group) const;
+    [[nodiscard]] BaseNode* getApartmentPage() const { return m_apartmentPage; }
+    [[nodiscard]] BaseNode* getBuildGroupPage() const { return m_buildGroupPage; }
+
+private:
+    [[nodiscard]] int levelNumber() const;
+
+    IPlayScreen& m_screen;
+    BaseNode* m_apartmentPage = nullptr;
+    ListNode* m_apartmentList = nullptr;
+    BaseNode* m_commercialPage = nullptr;
+    ListNode* m_commercialList = nullptr;
+    BaseNode* m_servicePage = nullptr;
+    ListNode* m_serviceList = nullptr;
+    BaseNode* m_municipalPage = nullptr;
+    ListNode* m_municipalList = nullptr;
+    BaseNode* m_buildGroupPage = nullptr;
+};

@@ -1,0 +1,438 @@
+// The play screen's building page: the task in progress or the building's
+// buttons, the page's hint line, and the building info panel.
+
+#include "game/play/GPlayBuildingPage.h"
+
+#include "engine/core/CString.h"
+#include "engine/nodes/ButtonNode.h"
+#include "engine/nodes/ProgressBarNode.h"
+#include "engine/nodes/TabSceneNode.h"
+#include "engine/nodes/TextNode.h"
+#include "engine/scene/CEventTemplatesChanged.h"
+#include "engine/scene/SceneManager.h"
+#include "game/config/GActiveFeature.h"
+#include "game/config/GBuildingConfig.h"
+#include "game/config/GNumberText.h"
+#include "game/config/GUniqUpgradeConfig.h"
+#include "game/config/GlobalConfig.h"
+#include "game/config/IGameLevel.h"
+#include "game/config/LevelConfiguration.h"
+#include "game/config/ObjectsConfiguration.h"
+#include "game/nodes/GBuildingInfoNode.h"
+#include "game/nodes/GLockButton.h"
+#include "game/play/GGamePlaySceneHelpers.h"
+#include "game/play/IPlayScreen.h"
+#include "game/world/GBuildingNode.h"
+
+using namespace playscene;
+
+namespace {
+
+const CStringW& descriptionOf(const GBuildingConfig* type) {
+    return type->FullDescription.empty() ? type->Description : type->FullDescription;
+}
+
+// The overlap warning for the shops that compete for customers, else the
+// type's own text.
+CStringW overlapText(const GBuildingConfig* type) {
+    if (type->Name == CName("Saloon1"))
+        return CStringW(u"%WarningArea_Saloon%");
+    if (type->Name == CName("Grocery1"))
+        return CStringW(u"%WarningArea_Grocery%");
+    return descriptionOf(type);
+}
+
+bool hasTemplate(const ControlNode* control, const char* name) {
+    return control && control->getTemplateName() == CName(name);
+}
+
+bool isBusy(const GBuildingNode* building) {
+    const int kind = building->getTaskKind();
+    return kind != GBuildingNode::TaskNone && kind != GBuildingNode::TaskActiveFeature;
+}
+
+} // namespace
+
+void GPlayBuildingPage::bind(TabSceneNode* actionsTabs) {
+    m_buildingPage = child(actionsTabs, "Tab3");
+    m_progressNode = childAs<ControlNode>(m_buildingPage, "ProgressNode");
+    m_progressHintText = childAs<TextNode>(m_progressNode, "HintText");
+    m_buildingHintText = childAs<TextNode>(m_buildingPage, "HintText");
+}
+
+int GPlayBuildingPage::levelNumber() const {
+    const IGameLevel* level = m_screen.getLevel();
+    return level ? level->getLevelNumber() : 0;
+}
+
+void GPlayBuildingPage::setShownAndEnabled(ControlNode* control, bool flag) {
+    if (!control)
+        return;
+    control->setVisible(flag);
+    control->setEnabled(flag);
+}
+
+bool GPlayBuildingPage::canStartUniqueUpgrade(GBuildingNode* building, const GUniqUpgradeConfig* upgrade) const {
+    if (!building || !upgrade || building->getDamageState() != GBuildingNode::DamageNone)
+        return false;
+    if (building->hasUniqueUpgrade(upgrade->Name))
+        return false;
+    return m_screen.getLevel() && m_screen.getLevel()->canAffordUniqueUpgrade(building, upgrade);
+}
+
+void GPlayBuildingPage::updateBuildingPage() {
+    GBuildingNode* building = m_screen.getFocusedBuilding();
+    if (!m_screen.getLevel() || !m_buildingPage || !m_progressNode || !m_screen.getLevelConfiguration() || !building)
+        return;
+    auto* hotel = childAs<ControlNode>(m_buildingPage, "HotelButtonsNode");
+    auto* joy = childAs<ControlNode>(m_buildingPage, "JoyButtonsNode");
+    auto* custom = childAs<ControlNode>(m_buildingPage, "CustomServiceButtonsNode");
+    setShownAndEnabled(hotel, false);
+    setShownAndEnabled(joy, false);
+    setShownAndEnabled(custom, false);
+    setShownAndEnabled(m_progressNode, false);
+
+    const GBuildingConfig* type = building->getType();
+    // A task's title takes the place of the page's own hint line; the line
+    // under the progress bar is the page's hint line while it works.
+    if (m_buildingHintText)
+        m_buildingHintText->setVisible(!isBusy(building));
+    if (isBusy(building)) {
+        const int kind = building->getTaskKind();
+        if (auto* abort = childAs<ControlNode>(m_progressNode, "AbortButton"))
+            abort->setVisible(kind != GBuildingNode::TaskProduce);
+        if (auto* bar = childAs<BaseProgressBarNode>(m_progressNode, "ProgressBar")) {
+            if (SceneManager* manager = bar->getSceneManager()) {
+                CRefHandle<CEventTemplatesChanged> changed(
+                    new CEventTemplatesChanged(manager->getTemplateCollection()));
+                (void)bar->handleEvent(changed.get());
+            }
+            bar->setMaxValue(1.0f);
+            bar->setValue(building->getTaskProgress());
+        }
+        CStringW title;
+        CStringW hint;
+        getTaskTexts(building, title, hint);
+        setTextOf(childAs<TextNode>(m_progressNode, "Text"), title);
+        setTextOf(m_progressHintText, getBusyHint(building, m_screen.getHoveredControl()));
+        setShownAndEnabled(m_progressNode, true);
+    } else if (type) {
+        const GBuildingType kind = type->Kind;
+        const int damage = building->getDamageState();
+        if ((kind == GBuildingType::Apartment && damage <= GBuildingNode::DamageBroken) ||
+            kind == GBuildingType::Produce) {
+            if (hotel) {
+                updateHotelButtons(building, hotel);
+                setShownAndEnabled(hotel, true);
+            }
+        } else if (kind == GBuildingType::Uniq) {
+            if (custom) {
+                updateCustomServiceButtons(building, custom);
+                setShownAndEnabled(custom, true);
+            }
+        } else if (kind != GBuildingType::Apartment && joy) {
+            updateJoyButtons(building, joy);
+            setShownAndEnabled(joy, true);
+        }
+    }
+    if (!m_upgradeHoverShown)
+        fillBuildingInfo(child(m_buildingPage, "BuildingInfoNode"), m_hoveredUpgrade ? m_hoveredUpgrade : type,
+                         building, nullptr);
+}
+
+void GPlayBuildingPage::getTaskTexts(GBuildingNode* building, CStringW& title, CStringW& hint) const {
+    // The title's key; the hint's is the same with "Hint" after it.
+    const char* key = nullptr;
+    switch (building->getTaskKind()) {
+    case GBuildingNode::TaskBuild:
+        key = building->getType() && building->getType()->Level >= 2 ? "InProgress_Upgrade" : "InProgress_Building";
+        break;
+    case GBuildingNode::TaskProduce:
+        key = "InProgress_Producing";
+        break;
+    case GBuildingNode::TaskDestroy:
+        key = "InProgress_Destroy";
+        break;
+    case GBuildingNode::TaskRepair:
+        key = "InProgress_Repare";
+        break;
+    case GBuildingNode::TaskUniqueUpgrade:
+        key = "InProgress_Upgrade";
+        break;
+    default:
+        return;
+    }
+    if (!dictionary())
+        return;
+    title = translated(key);
+    hint = translated(CString(key) + "Hint");
+}
+
+CStringW GPlayBuildingPage::getBusyHint(GBuildingNode* building, const ControlNode* hovered) const {
+    if (isNamed(hovered, "AbortButton"))
+        return CStringW(u"%CancelBtn%");
+    CStringW title;
+    CStringW hint;
+    getTaskTexts(building, title, hint);
+    return hint;
+}
+
+void GPlayBuildingPage::updateHotelButtons(GBuildingNode* building, ControlNode* container) {
+    if (!building || !container || !m_screen.getLevel() || !building->getType())
+        return;
+    const GBuildingConfig* type = building->getType();
+    if (auto* destroy = childAs<ControlNode>(container, "DestroyButton")) {
+        destroy->setVisible(type->Level > 0);
+        destroy->setEnabled(m_screen.canDestroy(building));
+    }
+    if (building->getDamageState() == GBuildingNode::DamageBroken) {
+        if (auto* repair = childAs<ControlNode>(container, "RepairButton"))
+            repair->setEnabled(m_screen.getLevel()->canRepair(building, type));
+        container->applyStateRecursive(CName("Broken"), nullptr);
+        return;
+    }
+    container->applyStateRecursive(CName("Repaired"), nullptr);
+    const int level = levelNumber();
+    ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
+
+    auto* upgrade = childAs<GLockButton>(container, "UpgradeButton");
+    if (upgrade) {
+        if (type->Level == 4) {
+            upgrade->setEnabled(false);
+            upgrade->setUpgraded(true);
+        } else if (!type->Upgrades.empty()) {
+            upgrade->setUpgraded(false);
+            const GBuildingConfig* next = objects ? objects->findBuilding(type->Upgrades[0]) : nullptr;
+            if (next) {
+                if (type->Level > 0) {
+                    upgrade->setEnabled(next->AllowedFromLevel <= level &&
+                                        building->getDamageState() == GBuildingNode::DamageNone &&
+                                        m_screen.getLevel()->canBuild(building, next));
+                    upgrade->setVisible(true);
+                } else {
+                    upgrade->setVisible(false);
+                }
+            }
+        }
+    }
+
+    const GUniqUpgradeConfig* up1 = objects ? objects->findUniqUpgrade(CName("Up1"), type->Name) : nullptr;
+    const GUniqUpgradeConfig* up2 = objects ? objects->findUniqUpgrade(CName("Up2"), type->Name) : nullptr;
+    // Each upgrade's state is its own, also when only one is configured.
+    const bool has1 = up1 && building->hasUniqueUpgrade(up1->Name);
+    const bool has2 = up2 && building->hasUniqueUpgrade(up2->Name);
+    const GlobalConfig* global = m_screen.getGlobalConfig();
+    auto updateUnique = [&](const char* name, int fromLevel, const GUniqUpgradeConfig* up, bool has) {
+        auto* button = childAs<GLockButton>(container, name);
+        if (!button)
+            return button;
+        button->setVisible(level >= fromLevel);
+        if (up) {
+            button->setEnabled(up->AllowedFromLevel <= level && !has1 && !has2 && canStartUniqueUpgrade(building, up));
+            button->setUpgraded(has);
+        } else {
+            button->setEnabled(false);
+        }
+        return button;
+    };
+    GLockButton* unique1 = updateUnique("UniqUp1Button", global->AllowUniqUpGuestsFromLevel, up1, has1);
+    GLockButton* unique2 = updateUnique("UniqUp2Button", global->AllowUniqUpIncomeFromLevel, up2, has2);
+
+    const bool upgradeShown = upgrade && upgrade->isVisible();
+    const bool shown1 = unique1 && unique1->isVisible();
+    const bool shown2 = unique2 && unique2->isVisible();
+    const char* state = "Repaired";
+    if (upgradeShown && !shown1 && !shown2)
+        state = "Upgrade";
+    else if (!upgradeShown && shown1 && shown2)
+        state = "UpgradeUniq1Uniq2";
+    else if (!upgradeShown && shown1)
+        state = "UpgradeUniq1";
+    else if (!upgradeShown && shown2)
+        state = "UpgradeUniq2";
+    container->applyStateRecursive(CName(state), nullptr);
+}
+
+void GPlayBuildingPage::updateJoyButtons(GBuildingNode* building, ControlNode* container) {
+    if (!building || !container || !building->getType())
+        return;
+    if (auto* destroy = childAs<ButtonNode>(container, "DestroyButton")) {
+        destroy->setVisible(building->getType()->Level > 0);
+        destroy->setEnabled(m_screen.canDestroy(building));
+    }
+}
+
+void GPlayBuildingPage::updateCustomServiceButtons(GBuildingNode* building, ControlNode* container) {
+    if (!building || !container || !m_screen.getLevel())
+        return;
+    if (auto* serve = childAs<ControlNode>(container, "CustomServeButton")) {
+        const bool restore = building->getDamageState() == GBuildingNode::DamageRestore;
+        serve->setVisible(restore);
+        if (restore)
+            serve->setEnabled(m_screen.getLevel()->canBuild(building, building->getType()));
+    }
+}
+
+void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
+    GBuildingNode* building = m_screen.getFocusedBuilding();
+    if (!m_buildingHintText || !dictionary() || !building)
+        return;
+    const GBuildingConfig* type = building->getType();
+    BaseNode* info = child(m_buildingPage, "BuildingInfoNode");
+    if (building->getTaskKind() != GBuildingNode::TaskNone) {
+        const CStringW hint = getBusyHint(building, hovered);
+        m_buildingHintText->setText(hint);
+        setTextOf(m_progressHintText, hint);
+    } else if (hovered) {
+        const bool enabled = hovered->isEnabled();
+        const char* text = nullptr;
+        if (isNamed(hovered, "UniqUpgradeButton")) {
+            if (hasTemplate(hovered, "Game_UniqUpgradeButton"))
+                text = enabled ? "%Hint_BuildingTabUniqUpgrade%" : "%Hint_BuildingTabCantUniqUpgrade%";
+            else if (hasTemplate(hovered, "Game_UpgradeButtonMarker"))
+                text = "%Hint_BuildingTabUniqUpgradeDontBought%";
+            else
+                text = "%Hint_BuildingTabUniqUpgradeAlreadyApplied%";
+        } else if (isNamed(hovered, "UpgradeButton")) {
+            const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
+            if (type && !type->Upgrades.empty() && objects && objects->findBuilding(type->Upgrades[0]))
+                text = enabled ? "%Hint_BuildingTabUpgrade%" : "%Hint_BuildingTabCantUpgrade%";
+            else
+                text = "%Hint_BuildingTabNoUpgrade%";
+        } else if (isNamed(hovered, "RepairButton")) {
+            if (building->getDamageState() == GBuildingNode::DamageBroken)
+                text = enabled ? "%Hint_BuildingTabRepare%" : "%Hint_BuildingTabCantRepare%";
+            else
+                text = "%Hint_BuildingTabNoRepare%";
+        } else if (isNamed(hovered, "DestroyButton")) {
+            text = enabled ? "%Hint_BuildingTabDestroy%" : "%Hint_BuildingTabCantDestroy%";
+        } else if ((isNamed(hovered, "Upgrade2Button") || isNamed(hovered, "Upgrade3Button")) &&
+                   hasTemplate(hovered, "Game_UpgradeButton")) {
+            text = enabled ? "%Hint_BuildingTabUpgrade%" : "%Hint_BuildingTabCantUpgrade%";
+        }
+        if (text)
+            m_buildingHintText->setText(CStringW(text));
+    } else {
+        resetInfoLabels(info);
+        if (type && (type->Kind == GBuildingType::Commercial || type->Kind == GBuildingType::Service))
+            m_buildingHintText->setText(CStringW(u"%") + type->DisplayName + u"%");
+        else
+            m_buildingHintText->setText(CStringW(u"%Hint_BuildingTab%"));
+    }
+    if (type && type->Kind == GBuildingType::Apartment)
+        fillBuildingInfo(info, m_hoveredUpgrade ? m_hoveredUpgrade : type, building, nullptr);
+}
+
+void GPlayBuildingPage::updateUniqueUpgradeHint(ControlNode* hovered, const GUniqUpgradeConfig* upgrade) {
+    if (m_buildingHintText) {
+        const bool enabled = hovered && hovered->isEnabled();
+        if (!hovered)
+            m_buildingHintText->setText(CStringW(u"%Hint_BuildingTab%"));
+        else if (isNamed(hovered, "BackToBuildingButton"))
+            m_buildingHintText->setText(CStringW(u"%Hint_BuildTabBack%"));
+        else if (isNamed(hovered, "UniqUp1Button"))
+            m_buildingHintText->setText(
+                CStringW(hasTemplate(hovered, "Game_UniqUp1Button")
+                             ? (enabled ? u"%Hint_BuildingTabUniqUp1%" : u"%Hint_BuildingTabCantUpgrade%")
+                             : u"%Hint_BuildingTabUniqUpgradeDontBought%"));
+        else if (isNamed(hovered, "UniqUp2Button"))
+            m_buildingHintText->setText(
+                CStringW(hasTemplate(hovered, "Game_UniqUp2Button")
+                             ? (enabled ? u"%Hint_BuildingTabUniqUp2%" : u"%Hint_BuildingTabCantUpgrade%")
+                             : u"%Hint_BuildingTabUniqUpgradeDontBought%"));
+    }
+    BaseNode* info = child(m_buildingPage, "BuildingInfoNode");
+    GBuildingNode* building = m_screen.getFocusedBuilding();
+    if (!info || !building || !building->getType() || building->hasUniqueUpgrade(CName()))
+        return;
+    if (upgrade) {
+        building->applyUniqueUpgrade(upgrade);
+        building->updateServiceBonuses();
+    }
+    fillBuildingInfo(info, m_hoveredUpgrade ? m_hoveredUpgrade : building->getType(), building, upgrade);
+    if (upgrade) {
+        building->removeUniqueUpgrade(upgrade);
+        building->updateServiceBonuses();
+    }
+}
+
+void GPlayBuildingPage::resetInfoLabels(BaseNode* panel) {
+    for (const char* name : {"IncomeText", "GuestsText", "RatingText"}) {
+        if (auto* text = childAs<TextNode>(panel, name)) {
+            text->setVisible(false);
+            text->setState(CName("Normal"), nullptr, CName());
+        }
+    }
+}
+
+void GPlayBuildingPage::fillBuildingInfo(BaseNode* panelNode, const GBuildingConfig* type, GBuildingNode* building,
+                                         const GUniqUpgradeConfig* upgrade) {
+    auto* panel = as<GBuildingInfoNode>(panelNode);
+    CDictionary* dict = dictionary();
+    if (!type || !dict || !panel || !building)
+        return;
+    panel->setVisible(true);
+    panel->clearTexts();
+    panel->showAllLines(false);
+    panel->setPreview(CStringW(u"scenes/GameMenu/BuildingIcons/") + type->Name.str() + u".png");
+    panel->showPreview(true);
+    panel->setBuildingName(dict->get(type->DisplayName));
+    panel->showBuildingName(true);
+    panel->showDescription(true);
+    panel->setDescriptionSign(CStringW(u"scenes/GameMenu/BrokenIcon.png"));
+    panel->showDescriptionSign(true);
+    panel->highlightIncome(false);
+    panel->highlightGuests(false);
+
+    const CStringW infoIcon(u"scenes/GameMenu/InfoIcon.png");
+    const bool overlaps = building->overlapsOtherProvider(type);
+    const GBuildingConfig* current = building->getType();
+    if (!building->isReachable()) {
+        panel->setDescription(CStringW(u"%GamePlay_NoRoadHint%"));
+    } else if (!building->isRequiredServiceProvided(building->getPlaceNumber(), type)) {
+        panel->setDescription(
+            CStringW(type->Level > 0 ? u"%GamePlay_NoLicenseHint%" : u"%GamePlay_BuildingPlaceNoLicenseHint%"));
+    } else if (building->getDamageState() == GBuildingNode::DamageBroken) {
+        panel->setDescription(CStringW(u"%GamePlay_BrokenHint%"));
+    } else if (building->getTaskKind() != GBuildingNode::TaskNone) {
+        if (current && current->Kind == GBuildingType::Commercial && overlaps) {
+            panel->setDescription(overlapText(type));
+        } else {
+            panel->setDescriptionSign(infoIcon);
+            panel->setDescription(descriptionOf(type));
+        }
+    } else {
+        panel->showAllLines(true);
+        const CStringW none;
+        const int income = wholeNumber(building->getIncome(type) + 0.5f);
+        if (income > 0) {
+            panel->setIncome(dict->format(CString("GamePlay_Income"), groupedNumber(income), none, none, none));
+            const int present = wholeNumber(building->getIncome() + 0.5f);
+            if (present < income || (upgrade && upgrade->UniqUpIncomeBonus > 0))
+                panel->highlightIncome(true);
+        }
+        const int guests = building->getGuests(type);
+        if (guests > 0) {
+            panel->setGuests(dict->format(CString("GamePlay_Guests"), plainNumber(guests), none, none, none));
+            if (building->getGuests() < guests || (upgrade && upgrade->UniqUpGuestsBonus > 0))
+                panel->highlightGuests(true);
+        }
+        if (type->Kind == GBuildingType::Commercial) {
+            const GActiveFeatureList* features = building->getFeatures();
+            if (!building->serveAreasInForce(type).empty()) {
+                const int served = building->getServedGuestsCount(type);
+                panel->setServedGuests(
+                    dict->format(CString("GamePlay_ServedGuests"), plainNumber(served), none, none, none));
+            }
+            if (features && features->size() > 0)
+                panel->setGold(features->get(0)->getDescription());
+        }
+        if (overlaps) {
+            panel->setDescription(overlapText(type));
+        } else {
+            panel->setDescriptionSign(infoIcon);
+            panel->setDescription(descriptionOf(type));
+        }
+    }
+    panel->updateLayout();
+}
