@@ -115,8 +115,7 @@ void GComicsScene::onLoaded() {
     m_nextButton = scene->findChild(CName("NextButton"), 1);
     BaseNode* replay = scene->findChild(CName("ReplayButton"), 1);
     m_replayButton = replay && replay->isKindOf(ButtonNode::TypeId) ? static_cast<ButtonNode*>(replay) : nullptr;
-    if (m_replayButton)
-        m_replayButton->setEnabled(false);
+    offerReplay(false);
     m_partsNode = scene->findChild(CName("Parts"), 1);
     if (!m_partsNode)
         return;
@@ -173,7 +172,7 @@ bool GComicsScene::onControlClicked(CEvent* event) {
         else
             (void)goToIntro(IntroMap, CStringW(), 0);
     } else if (control && control == m_replayButton) {
-        m_replayButton->setEnabled(false);
+        offerReplay(false);
         for (BaseNode* part : m_parts)
             part->setVisible(false);
         m_currentPart = -1;
@@ -232,6 +231,15 @@ bool GComicsScene::update(uint32_t elapsed) {
 // ---------------------------------------------------------------------------
 // Parts and bubbles
 
+void GComicsScene::offerReplay(bool offered) {
+    // Reading again is offered once the page is read: while it is being read
+    // the button is away rather than greyed, so it never looks broken.
+    if (!m_replayButton)
+        return;
+    m_replayButton->setEnabled(offered);
+    m_replayButton->setVisible(offered);
+}
+
 BaseNode* GComicsScene::currentBg() const {
     if (m_currentPart < 0 || uint32_t(m_currentPart) >= m_parts.size())
         return nullptr;
@@ -244,8 +252,7 @@ void GComicsScene::showNextPart() {
     ++m_currentPart;
     m_readingTime = -1;
     if (uint32_t(m_currentPart) >= m_parts.size()) {
-        if (m_replayButton)
-            m_replayButton->setEnabled(true);
+        offerReplay(true);
         return;
     }
     m_items.clear();

@@ -74,6 +74,7 @@ private:
     // Event 83 of a part, event 79 of a bubble, as seen by "Parts" and "Bg".
     void onPartStateCompleted(const CEventNodeStateCompleted* event);
     void onBubbleStateFinished(const CEventNodeStateFinished* event);
+    void offerReplay(bool offered);
     [[nodiscard]] BaseNode* currentBg() const;
     void advanceUnlessBusy();
     // Leaves for the map; a first-time player starts at the first level.

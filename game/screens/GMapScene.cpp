@@ -25,6 +25,8 @@
 #include "game/screens/GMapLocationButton.h"
 #include "game/screens/GScreenServices.h"
 
+#include <algorithm>
+
 namespace {
 constexpr float kHintDepth = 3000.0f;
 
@@ -344,6 +346,7 @@ void GMapScene::showLevelHint(GMapLocationButton* button) {
     if (BaseNode* marker = button->findChild(CName("LevelMarker"), 1)) {
         CVector3d point = marker->getAbsoluteTransformation().translation();
         inverseOrZero(m_hintNode->getAbsoluteTransformation()).transformPoint(point);
+        point = keptInside(point, marker->getBounds());
         point.z = kHintDepth;
         m_levelHint->setPosition(point);
     }
@@ -356,6 +359,25 @@ void GMapScene::showLevelHint(GMapLocationButton* button) {
     if (auto* text = nodeCast<TextNode>(m_levelHint->findChild(CName("LevelText"), 1)))
         if (const CDictionary* texts = dictionary())
             text->setText(texts->format("GamePlay_LEVEL", button->getText(), CStringW(), CStringW(), CStringW()));
+}
+
+CVector3d GMapScene::keptInside(CVector3d point, const CVector3d& marker) const {
+    // The tag hangs over the marker whose corner is `point`, and stays whole
+    // inside the hint node's bounds (the map's picture): at a side it moves
+    // in, and where it would leave the top it hangs under the marker.
+    const BaseNode* frame = m_levelHint->findChild(CName("Frame"), 1);
+    const CVector3d& area = m_hintNode->getBounds();
+    if (!frame || area.x <= 0.0f || area.y <= 0.0f)
+        return point;
+    const CVector3d& at = frame->getPosition();
+    const CVector3d& size = frame->getBounds();
+    if (point.x + at.x < 0.0f)
+        point.x = -at.x;
+    else if (point.x + at.x + size.x > area.x)
+        point.x = std::max(-at.x, area.x - size.x - at.x);
+    if (point.y + at.y < 0.0f)
+        point.y += marker.y - 2.0f * at.y - size.y;
+    return point;
 }
 
 void GMapScene::hideLevelHint() {

@@ -47,6 +47,9 @@ public:
     // Shows the level hint over `button`; null hides it.
     void showLevelHint(GMapLocationButton* button);
     void hideLevelHint();
+    // Where the level's tag goes for the marker whose corner is `point` (in
+    // the hint node's frame), so that it stays whole on the map's picture.
+    [[nodiscard]] CVector3d keptInside(CVector3d point, const CVector3d& marker) const;
 
     // The overlay of a setting whose first level lies after `threshold`:
     // shown plain while that level is still shut, hidden once it was opened

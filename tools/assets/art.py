@@ -6,6 +6,7 @@ Everything here is deterministic: the same code gives the same bytes.
 """
 
 import math
+import os
 
 from PIL import Image, ImageDraw, ImageFont
 
@@ -226,13 +227,15 @@ def cursor(size):
 # ---------------------------------------------------------------------------
 # Main menu pictures (atlas "MainMenu") and backgrounds
 
-def hills(img, seed_phase, base, amp, colour, period):
+def hills(img, seed_phase, base, amp, colour, period, x0=0):
+    """A line of hills across the picture, whose left edge lies at `x0` of
+    the hills' own course (a wider picture with x0 < 0 carries them on)."""
     d = ImageDraw.Draw(img)
     w, h = img.size
     pts = [(0, h)]
-    for x in range(0, w + 8, 8):
+    for x in range(x0, x0 + w + 8, 8):
         y = base + amp * math.sin(x / period + seed_phase) + amp * 0.4 * math.sin(x / (period * 0.37) + 1.3)
-        pts.append((x, y))
+        pts.append((x - x0, y))
     pts.append((w, h))
     d.polygon(pts, fill=colour)
 
@@ -303,26 +306,23 @@ def bubble():
 
 
 def character(wave):
-    """The station mistress: a figure with a hat and a lantern."""
-    img = canvas(180, 300)
-    d = ImageDraw.Draw(img)
-    d.polygon([(40, 290), (90, 120), (140, 290)], fill=(60, 80, 140, 255))
-    d.rectangle((70, 120, 110, 200), fill=(60, 80, 140, 255))
-    d.ellipse((60, 50, 120, 116), fill=(236, 200, 170, 255))
-    d.rectangle((52, 40, 128, 54), fill=INK)
-    d.rectangle((66, 14, 114, 44), fill=INK)
-    d.rectangle((66, 34, 114, 40), fill=BRICK)
-    d.ellipse((76, 76, 82, 82), fill=INK)
-    d.ellipse((98, 76, 104, 82), fill=INK)
-    d.arc((78, 86, 102, 102), 20, 160, fill=INK, width=3)
-    if wave:
-        d.line((110, 140, 160, 80), fill=(60, 80, 140, 255), width=16)
-        d.ellipse((150, 64, 172, 86), fill=(236, 200, 170, 255))
-    else:
-        d.line((110, 140, 150, 200), fill=(60, 80, 140, 255), width=16)
-        d.rectangle((138, 200, 166, 236), fill=BRASS, outline=INK, width=3)
-        d.ellipse((144, 208, 160, 228), fill=(255, 236, 150, 255))
-    d.line((70, 140, 34, 200), fill=(60, 80, 140, 255), width=16)
+    """Gertrude as the main menu and the tutorial's windows show her: her
+    render (the one of the comics and the town), standing or waving. Both
+    pictures share one frame round her body's axis and one scale, so she does
+    not jump when she starts to wave."""
+    renders = os.path.join(os.path.dirname(os.path.abspath(__file__)), "comics", "renders")
+    poses = [Image.open(os.path.join(renders, name)).convert("RGBA")
+             for name in ("GuidePortrait.png", "GuidePortraitWave.png")]
+    boxes = [pose.getchannel("A").getbbox() for pose in poses]
+    axis = poses[0].width // 2
+    half = max(max(axis - box[0], box[2] - axis) for box in boxes)
+    top, bottom = min(box[1] for box in boxes), max(box[3] for box in boxes)
+    figure = poses[1 if wave else 0].crop((axis - half, top, axis + half, bottom))
+    w, h = 180, 300
+    k = min((w - 2) / figure.width, (h - 6) / figure.height)
+    figure = figure.resize((round(figure.width * k), round(figure.height * k)), Image.LANCZOS)
+    img = canvas(w, h)
+    img.alpha_composite(figure, ((w - figure.width) // 2, h - 4 - figure.height))
     return img
 
 

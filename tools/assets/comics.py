@@ -59,6 +59,11 @@ PERSON = (144, 180)     # three times
 COACH = (216, 180)
 TRAIN = (640, 160)
 GUIDE_CLOSE = (288, 360)  # six times: the guide in the front of a panel
+# Fifteen times, without a shadow: the guide as the main menu and the
+# tutorial's windows show her, standing and waving.
+GUIDE_PORTRAIT = (720, 900)
+PORTRAITS = {"GuidePortrait": {"Heading": 270, "Still": 1},
+             "GuidePortraitWave": {"Heading": 300, "Work": 1, "Phase": 0.25}}
 
 MODELS = {"BuildingPlace": 0, "MajorOffice1": 1, "Apartment1": 2, "Apartment2": 3, "Apartment3": 4,
           "Apartment4": 5, "Shop1": 6, "Shop2": 7, "Saloon1": 8, "WaterTower1": 9, "Doctor1": 10,
@@ -72,6 +77,8 @@ def jobs():
     out["GuideTalkRight"] = ("guide.pov", PERSON, {"Heading": 330, "Work": 1, "Phase": 0.25})
     out["GuideTalkLeft"] = ("guide.pov", PERSON, {"Heading": 210, "Work": 1, "Phase": 0.25})
     out["GuideClose"] = ("guide.pov", GUIDE_CLOSE, {"Heading": 300, "Work": 1, "Phase": 0.3})
+    for name, values in PORTRAITS.items():
+        out[name] = ("guide.pov", GUIDE_PORTRAIT, values)
     out["Worker"] = ("people.pov", PERSON, {"Heading": 300, "Still": 1})
     out["WorkerLeft"] = ("people.pov", PERSON, {"Heading": 225, "Still": 1})
     out["WorkerWood"] = ("people.pov", PERSON, {"Heading": 315, "Load": 1, "Phase": 0.33})
@@ -96,7 +103,7 @@ def update(check=False):
     os.makedirs(CACHE, exist_ok=True)
     for name in stale:
         path = os.path.join(CACHE, name + ".png")
-        renders.render(todo[name]).save(path, optimize=True)
+        renders.render(todo[name], shadow=name not in PORTRAITS).save(path, optimize=True)
         manifest[name] = (hashes[name], cache.file_hash(path))
     cache.write_manifest(MANIFEST, manifest, todo)
     return stale

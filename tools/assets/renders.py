@@ -122,13 +122,15 @@ def povray(job, ground, out, extra=()):
     return Image.open(out).convert("RGBA")
 
 
-def render(job, extra=(), lit=None):
-    """The model with its shadow. `extra` options may render a part of the
-    picture only; `lit` then gives the brightness of the sunlit ground, which
-    the part may not show."""
+def render(job, extra=(), lit=None, shadow=True):
+    """The model with its shadow (without, when `shadow` is false). `extra`
+    options may render a part of the picture only; `lit` then gives the
+    brightness of the sunlit ground, which the part may not show."""
     size = job[1]
     with tempfile.TemporaryDirectory() as work:
         alone = povray(job, 0, os.path.join(work, "alone.png"), extra)
+        if not shadow:
+            return alone
         grounded = povray(job, 1, os.path.join(work, "ground.png"), extra)
     # Where the model is not, the ground's darkness is its shadow.
     lit = lit or max(grounded.convert("L").getextrema()[1], 1)

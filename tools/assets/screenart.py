@@ -13,6 +13,7 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageOps
 import art
 import levelart
 import renders
+import wideart
 from levelcount import LEVEL_COUNT
 
 W, H = 1024, 768
@@ -290,6 +291,10 @@ def draw_map(folder, save):
 HQ_CACHE = os.path.join(renders.CACHE, "hq")
 HQ_MANIFEST = os.path.join(HQ_CACHE, "manifest.txt")
 HQ_HORIZON = 300
+# The screen's picture reaches this far beyond the design picture at each
+# side, as the menu's does.
+WIDE_MARGIN = wideart.MARGIN
+WIDE_W = W + 2 * WIDE_MARGIN
 # The sunlit ground's brightness in the shadow pass (a part's box may show
 # none of it).
 HQ_GROUND_LIT = 255
@@ -321,7 +326,8 @@ HQ_HITS = {
 
 def hq_jobs():
     """Render name -> (scene job, box rendered, mask only)."""
-    out = {"Square": (("hq.pov", (W, H), {"Part": 0}), None, False)}
+    out = {"Square": (("hq.pov", (W, H), {"Part": 0}), None, False),
+           "SquareWide": (("hqwide.pov", (WIDE_W, H), {"Part": 0}), None, False)}
     for name, number in HQ_NUMBERS.items():
         for level in (1, 2):
             values = {"Part": number, "Level": level}
@@ -367,26 +373,37 @@ def hq_backdrop():
     return _hq_backdrop().copy()
 
 
-@functools.lru_cache(maxsize=1)
-def _hq_backdrop():
+@functools.lru_cache(maxsize=2)
+def _hq_backdrop(margin=0):
     """Sky, clouds and far hills over the first setting's ground, as the
-    comics paint them."""
-    img = art.gradient(W, H, (132, 186, 230), (226, 236, 226))
+    comics paint them; `margin` carries them on at both sides."""
+    w = W + 2 * margin
+    img = art.gradient(w, H, (132, 186, 230), (226, 236, 226))
     rng = random.Random(52)
-    clouds = art.canvas(W, H)
+    clouds = art.canvas(w, H)
     cd = ImageDraw.Draw(clouds)
-    for x, y in ((50, 195), (300, 125), (500, 55), (800, 238)):
+    spots = [(50, 195), (300, 125), (500, 55), (800, 238)]
+    if margin:
+        spots += [(-margin + 6, 90), (W + 10, 150)]
+    for x, y in spots:
         for k in range(5):
             r = rng.randrange(22, 40)
-            cd.ellipse((x + k * 28 - r, y - r // 2, x + k * 28 + r, y + r // 2 + 10), fill=(255, 255, 255, 190))
+            cx = margin + x + k * 28
+            cd.ellipse((cx - r, y - r // 2, cx + r, y + r // 2 + 10), fill=(255, 255, 255, 190))
     img.alpha_composite(clouds.filter(ImageFilter.GaussianBlur(5)))
-    art.hills(img, 2.1, HQ_HORIZON - 60, 22, (118, 168, 120, 255), 140)
-    art.hills(img, 4.0, HQ_HORIZON - 24, 14, (94, 146, 98, 255), 90)
+    for phase, base, amp, colour, period in ((2.1, HQ_HORIZON - 60, 22, (118, 168, 120, 255), 140),
+                                             (4.0, HQ_HORIZON - 24, 14, (94, 146, 98, 255), 90)):
+        hills = art.canvas(w, H)
+        art.hills(hills, phase, base, amp, colour, period, x0=-margin)
+        img.alpha_composite(hills)
     ground = levelart.ground(1).convert("RGBA")
-    patch = ground.crop((200, 100, 200 + W // 2, 100 + (H - HQ_HORIZON) // 2 + 1))
-    img.alpha_composite(patch.resize((W, H - HQ_HORIZON + 2), Image.LANCZOS), (0, HQ_HORIZON))
+    # Shown twice its size: the wide picture takes a patch wider by half its
+    # margins, so its middle is the narrow one's.
+    half = margin // 2
+    patch = ground.crop((200 - half, 100, 200 + W // 2 + half, 100 + (H - HQ_HORIZON) // 2 + 1))
+    img.alpha_composite(patch.resize((w, H - HQ_HORIZON + 2), Image.LANCZOS), (0, HQ_HORIZON))
     d = ImageDraw.Draw(img)
-    d.line((0, HQ_HORIZON, W, HQ_HORIZON), fill=(75, 117, 78, 255), width=2)
+    d.line((0, HQ_HORIZON, w, HQ_HORIZON), fill=(75, 117, 78, 255), width=2)
     return img
 
 
@@ -398,11 +415,16 @@ def hq_scene():
 
 
 def hq_background():
-    img = hq_scene()
+    """The screen's picture, wide enough for a 16:10 window (the screen
+    puts it `WIDE_MARGIN` left of its design picture): the square and the
+    landscape carry on at both sides."""
+    img = _hq_backdrop(WIDE_MARGIN).copy()
+    img.alpha_composite(hq_cached("SquareWide").convert("RGBA"))
     # The board the points stand on.
     d = ImageDraw.Draw(img)
-    d.rounded_rectangle((20, 20, 280, 150), 16, fill=art.BRASS_DARK)
-    d.rounded_rectangle((26, 26, 274, 144), 12, fill=art.CREAM)
+    m = WIDE_MARGIN
+    d.rounded_rectangle((m + 20, 20, m + 280, 150), 16, fill=art.BRASS_DARK)
+    d.rounded_rectangle((m + 26, 26, m + 274, 144), 12, fill=art.CREAM)
     return img
 
 

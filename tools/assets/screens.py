@@ -357,7 +357,9 @@ def map_scene():
         buttons.add(location)
     scene.add(buttons)
 
-    hint = group("HintNode", 0, 0, W, H).prop("bool", "CanBeHit", "false")
+    # The level's tag is kept whole inside the hint node: the map's picture
+    # within its frame.
+    hint = group("HintNode", 44, 116, 936, 520).prop("bool", "CanBeHit", "false")
     hint.state("Appear", hold(20))
     bubble = group("Hint1", 0, 0, 200, 56).prop("bool", "CanBeHit", "false")
     # Over the middle of the marker, whose corner the screen puts it at.
@@ -399,7 +401,9 @@ def headquarters_scene():
     # The square behind the parts takes the clicks that land on no part or
     # button: a tutorial's hint moves on at a click anywhere, and a tutorial
     # waiting for its turn starts at the next one.
-    square = Node("ControlNode", "Square").prop("vector3d", "Bounds", vec(W, H))
+    # It and its picture reach over the sides of a wide window.
+    square = Node("ControlNode", "Square").prop("vector3d", "Position", vec(-wideart.MARGIN, 0))
+    square.prop("vector3d", "Bounds", vec(W + 2 * wideart.MARGIN, H))
     scene.add(square.add(sprite("Bg", IMG + "backgrounds/HQ.png")))
     scene.add(at(text("TitleText", "%HQ_Title%", 0, 0, 300, 56, CAPTION, "ff183a28", halign=1), 704, 24, 1))
     scene.add(at(text("InfoText", "%HQ_Info%", 0, 0, 300, 110, SMALL, "ff262220", halign=1, valign=1, wrap=True),

@@ -14,10 +14,11 @@ from scenes import (CAPTION, CHECK_STATES, CLEAR_TINT, COMMON, CONTROL_STATES, H
 
 # What a place's ring shows for each state the place hands its parts: the
 # hover and focus states of a control (the fallbacks lead the rest there),
-# and a place by the road's own.
+# and a place by the road's own. An obstacle in the way shows no ring until
+# it is pointed at: one ring marks the place under the cursor or the chosen one.
 RING_LOOKS = {"Normal": "Hide", "NormalHover": "Hover", "FocusHover": "FocusHover", "FocusKillHover": "Focus",
               "NormalKillHover": "Hide", "Focus": "Focus", "KillFocus": "Hide", "Press": "FocusHover",
-              "Selected": "Focus", "FirstOnRoad": "Hover", "FirstOnRoadOff": "Hide", "DisableHover": "Hide"}
+              "Selected": "Focus", "FirstOnRoad": "Hide", "FirstOnRoadOff": "Hide", "DisableHover": "Hide"}
 # The serve areas' colours, as their records name them.
 SERVE_COLOURS = {"Green": "ff8ce07a", "Red": "fff08070", "Blue": "ff84b4f0"}
 

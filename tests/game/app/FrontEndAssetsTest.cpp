@@ -45,6 +45,7 @@
 #include "engine/sound/CSoundCueManager.h"
 #include "engine/video/CAtlasTexture.h"
 #include "engine/video/IGraphicsDriver.h"
+#include "game/app/GBaseSceneNode.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/GLogosScene.h"
 #include "game/app/GameKeys.h"
@@ -586,7 +587,7 @@ TEST_F(FrontEndRun, TheFirstDriverOfTheSystemDrawsTheLogosAndTheMenu) {
 // it: the game opens its window 1228 pixels wide, and the main menu's town
 // runs on past both sides of the 1024-pixel design screen, with no seam
 // where the design screen ends.
-TEST_F(FrontEndRun, AReturningPlayerOfTheWideLayoutSeesTheMenuAcrossTheWideWindow) {
+TEST_F(FrontEndRun, AReturningPlayerOfTheWideLayoutSeesTheMenuAndTheTownHallAcrossTheWideWindow) {
     // The offscreen video system's desktop is 1024 pixels wide: the device
     // reports a wider one, as a player's monitor would.
     const auto wideDesktop = [this] { m_device->getDisplayModes()->setDesktopMode({1600, 900, 32}); };
@@ -649,6 +650,22 @@ TEST_F(FrontEndRun, AReturningPlayerOfTheWideLayoutSeesTheMenuAcrossTheWideWindo
         const double ratio = double(brightness(*shaded, x)) / double(brightness(*shot, x));
         EXPECT_NEAR(ratio, middle, 0.1) << "column " << x;
     }
+
+    // The town hall's square and its landscape carry on at both sides too,
+    // its trees standing whole.
+    ASSERT_TRUE(click("NoButton"));
+    ASSERT_TRUE(settleOn("MainMenuScene"));
+    game->getEngine()->getProfileManager()->getActiveProfile()->setBool("ShowTutorialOn", false);
+    auto* menu = nodeCast<GBaseSceneNode>(game->getSceneManager()->getCurrentScene());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->goToIntro(IntroHeadquarters, CStringW(), 0));
+    ASSERT_TRUE(settleOn("HeadquartersScene"));
+    CRefHandle<CPixelImage> hall(screenshot());
+    ASSERT_TRUE(hall);
+    ASSERT_EQ(hall->width(), 1228u);
+    for (const uint32_t x : columns)
+        EXPECT_GT(brightness(*hall, x), 24u) << "column " << x;
+    expectLooksLikeReference("HeadquartersSceneWide");
     EXPECT_EQ(warnings(), std::vector<std::string>());
 }
 

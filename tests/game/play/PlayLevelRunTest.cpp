@@ -284,6 +284,14 @@ protected:
         }
         ASSERT_TRUE(click(location.c_str()));
         ASSERT_TRUE(runFor(200));
+        if (mapTutorial) {
+            // The last hint's arrow points down at Play from above it.
+            GTutorialController* guide =
+                nodeCast<GMapScene>(m_game->getSceneManager()->getCurrentScene())->getTutorial();
+            ASSERT_TRUE(waitFor([&] { return guide->getHintIndex() == 2; }, 3000)) << guide->getHintIndex();
+            ASSERT_TRUE(runFor(500));
+            expectLooksLikeReference("MapPlayHint");
+        }
         ASSERT_TRUE(click("PlayButton"));
         ASSERT_TRUE(runUntil([&] { return nodeCast<GIntroScene>(m_game->getSceneManager()->getCurrentScene()); }));
         EXPECT_EQ(nodeCast<GIntroScene>(m_game->getSceneManager()->getCurrentScene())->getMode(), IntroLevel);

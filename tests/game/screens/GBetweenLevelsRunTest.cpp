@@ -405,6 +405,28 @@ TEST_F(BetweenLevels, TheMapShowsProgressRanksAndTheLevelJustOpenedAndPlayStarts
     EXPECT_EQ(narrow(nodeCast<TextNode>(hint->findChild(CName("LevelText"), 1))->getText()), "Level 3");
     expectLooksLikeReference("MapSceneProgress");
 
+    // The tag stays whole inside the map's frame: centred over a marker in
+    // the middle, moved in over the first one at the frame's left edge.
+    const struct {
+        const char* location;
+        const char* text;
+    } tags[] = {{"Location3", "Level 3"}, {"Location1", "Level 1"}};
+    for (const auto& tag : tags) {
+        SCOPED_TRACE(tag.location);
+        const CVector2di middle = middleOf(onScreen(tag.location));
+        ASSERT_TRUE(post(new CEventMouseMove(middle.x, middle.y)));
+        ASSERT_TRUE(runFor(900));
+        ASSERT_TRUE(hint->isVisible());
+        EXPECT_EQ(narrow(nodeCast<TextNode>(hint->findChild(CName("LevelText"), 1))->getText()), tag.text);
+        const BaseNode* frame = hint->findChild(CName("Frame"), 1);
+        ASSERT_NE(frame, nullptr);
+        const CVector3d corner = frame->getAbsoluteTransformation().translation();
+        EXPECT_GE(corner.x, 41.0f);
+        EXPECT_LE(corner.x + frame->getBounds().x, 982.0f);
+        EXPECT_GE(corner.y, 113.0f);
+        EXPECT_LE(corner.y + frame->getBounds().y, float(middle.y)) << "above its marker";
+    }
+
     // The next visit shows the level passed as any other.
     ASSERT_TRUE(goTo(IntroMap, "MapNewScene"));
     const CArray<GMapLocationButton*>& again = map()->getLocationButtons();
@@ -724,11 +746,12 @@ TEST_F(BetweenLevels, TheArrivalComicPlaysPanelByPanelAndLeadsToTheMap) {
     EXPECT_EQ(player->getInt("LevelIndex"), 0);
 }
 
-// Four towns along the journey as a player first sees them, a few seconds
-// after the goals were read: their rows, roads and the things by the road,
-// each in its season.
+// Towns along the journey as a player first sees them, a few seconds after
+// the goals were read: their rows, roads and the things by the road, each in
+// its season (the fourth: its fallen tree clear of the no-entry sign of the
+// place it cuts off).
 TEST_F(BetweenLevels, TheTownsAlongTheJourneyAsAPlayerFirstSeesThem) {
-    for (int number : {9, 20, 30, 48}) {
+    for (int number : {4, 9, 20, 30, 48}) {
         SCOPED_TRACE("level " + std::to_string(number));
         startFor([number](CProfileParameters& p) {
             p.setInt("MaxUnlockedLevelIndex", number - 2);

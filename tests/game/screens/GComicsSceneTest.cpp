@@ -178,6 +178,7 @@ TEST_F(ComicsPlayer, PlaysPartByPartBubbleByBubbleAndReplaysThePage) {
     EXPECT_FALSE(find("Second")->isVisible());
     EXPECT_EQ(visibleBubbles("First"), "TextBg");
     EXPECT_FALSE(replay->isEnabled());
+    EXPECT_FALSE(replay->isVisible()) << "a page being read offers no greyed button";
 
     EXPECT_TRUE(click("OtherButton"));
     EXPECT_EQ(comicScene->getItemIndex(), 1);
@@ -194,11 +195,13 @@ TEST_F(ComicsPlayer, PlaysPartByPartBubbleByBubbleAndReplaysThePage) {
     EXPECT_EQ(comicScene->getCurrentPart(), 2) << "the page is over";
     EXPECT_EQ(visibleBubbles("Second"), "TextBgNoDisappear") << "that bubble stays to the end";
     EXPECT_TRUE(replay->isEnabled());
+    EXPECT_TRUE(replay->isVisible());
     EXPECT_TRUE(click("OtherButton")) << "clicks after the end change nothing";
     EXPECT_EQ(comicScene->getCurrentPart(), 2);
 
     EXPECT_TRUE(click("ReplayButton"));
     EXPECT_FALSE(replay->isEnabled());
+    EXPECT_FALSE(replay->isVisible());
     EXPECT_EQ(comicScene->getCurrentPart(), 0);
     EXPECT_FALSE(find("Second")->isVisible());
     EXPECT_EQ(visibleBubbles("First"), "TextBg");
