@@ -415,6 +415,7 @@ STORY = {
                         "К каждому дому — по одному."),
     "Tip_Dance": ("A saloon's dance brings money at once: select the saloon and start it when it is ready.",
                   "Танцы в салуне сразу приносят деньги: выбери салун и начни их, когда он готов."),
+    "Obj_SaloonLowerStreet": ("Build a saloon on the lower street", "Построй салун на нижней улице"),
     "Obj_Porches2": ("Add 2 porches or gardens to fine houses", "Пристрой 2 крыльца или сада к хорошим домам"),
     "Obj_Dance1": ("Hold a dance at a saloon", "Устрой танцы в салуне"),
     "Obj_EachTowerDoctor": ("Have a water tower and a doctor's house", "Имей водонапорную башню и дом доктора"),
