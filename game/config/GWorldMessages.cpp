@@ -51,3 +51,4 @@ GPauseRequestMessage::~GPauseRequestMessage() = default;
 GLevelModifierRequestMessage::~GLevelModifierRequestMessage() = default;
 GBuildingExistsQueryMessage::~GBuildingExistsQueryMessage() = default;
 GOnRoadLocationDoneMessage::~GOnRoadLocationDoneMessage() = default;
+GUniqueUpgradeDoneMessage::~GUniqueUpgradeDoneMessage() = default;

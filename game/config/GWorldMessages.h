@@ -249,6 +249,18 @@ private:
     CRefHandle<GBuildingConfig> m_type;
 };
 
+// 4132: a unique upgrade was added to the building; the level records it in
+// its history.
+class GUniqueUpgradeDoneMessage : public GBuildingMessage {
+public:
+    static constexpr int32_t TypeId = GGameMessage::UniqueUpgradeDoneId;
+    explicit GUniqueUpgradeDoneMessage(BaseNode* building) : GBuildingMessage(building) {}
+    [[nodiscard]] int32_t getType() const override { return TypeId; }
+
+protected:
+    ~GUniqueUpgradeDoneMessage() override;
+};
+
 // 4110: the work at an on-road location is done (the building is the location).
 class GOnRoadLocationDoneMessage : public GBuildingMessage {
 public:

@@ -64,7 +64,7 @@ constexpr int kWorkerOffers[][3] = {
 
 GWorkerOffer::~GWorkerOffer() = default;
 
-LevelConfiguration::LevelConfiguration() : m_randomEvents(new RandomEvents) {
+LevelConfiguration::LevelConfiguration() : Modifiers(new LevelModifiers), m_randomEvents(new RandomEvents) {
     for (const auto& offer : kWorkerOffers)
         m_workerOffers.push_back(CRefHandle<GWorkerOffer>(new GWorkerOffer(offer[0], offer[1], offer[2])));
 }
@@ -109,6 +109,8 @@ void LevelConfiguration::readSetting(CXmlStreamReader& reader) {
         readInitResources(reader);
     } else if (name == u"Objectives") {
         readObjectives(reader);
+    } else if (name == u"LevelModifiers") {
+        Modifiers->readFromXml(reader);
     } else if (name == u"RandomEvents") {
         m_randomEvents->readFromXml(reader);
     }

@@ -7,6 +7,7 @@
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
 #include "game/config/GLevelModifierValues.h"
+#include "game/config/LevelModifiers.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/config/RandomEvents.h"
 
@@ -93,6 +94,9 @@ public:
     bool IsBuildingPlaceLuckinessOn = true;
     bool NoBrokenBuildingsToCompleteLevel = false;
     bool NoDirtyBuildingsToCompleteLevel = false;
+    // The level's own modifiers, in force for the whole level (a town where
+    // materials are dear, workers slow to come...). Never null.
+    CRefHandle<LevelModifiers> Modifiers;
     GLevelModifierValues ModifierValues;
 
 protected:

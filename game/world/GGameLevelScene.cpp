@@ -41,6 +41,7 @@
 #include "game/nodes/GWeatherParticlesNode.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelSceneParts.h"
+#include "game/world/GMajorOfficeNode.h"
 #include "game/world/GWGridNode.h"
 #include "game/world/ILevelParts.h"
 
@@ -301,7 +302,10 @@ int GGameLevelScene::ObjectiveView::getHeadquartersResource(CName name) const {
 }
 
 int GGameLevelScene::ObjectiveView::getHeadquartersWorkers() const {
-    return m_level.m_headquarters ? m_level.m_headquarters->getResource(workersName()) : 0;
+    // Every worker the town hall owns, at home or out at work: the workers
+    // of a goal are hired, not idle.
+    const auto* office = nodeCast<GMajorOfficeNode>(m_level.m_headquarters);
+    return office ? int(office->getAllWorkers().size()) : 0;
 }
 
 GObjectivePlace GGameLevelScene::ObjectiveView::getPlace(uint32_t index) const {

@@ -40,10 +40,11 @@ void GGameLevelScene::recalculate() {
     m_happiness = configuration->InitHappiness;
     m_possibleHappiness = 0;
 
-    // 2, 3. The modifiers in force: the run-time ones, then those of the
-    // operating buildings and their active features.
+    // 2, 3. The modifiers in force: the level's own, the run-time ones, then
+    // those of the operating buildings and their active features.
     GLevelModifierValues& values = configuration->ModifierValues;
     values.reset();
+    configuration->Modifiers->applyAll(values);
     for (const auto& entry : m_levelModifiers)
         entry.value->apply(values);
     for (GBuildingNode* place : m_places) {

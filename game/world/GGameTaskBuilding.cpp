@@ -261,6 +261,9 @@ void GGameTaskBuilding::finish() {
     const GBuildingConfig* current = place->getType();
     if (m_upgrade) {
         place->applyUniqueUpgrade(m_upgrade.get());
+        // The level keeps the upgrade in its history (a stage may count them).
+        const CRefHandle<GUniqueUpgradeDoneMessage> done(new GUniqueUpgradeDoneMessage(place));
+        postToLevel(done.get());
         if (getLevel())
             getLevel()->recalculate();
         static_cast<void>(playCue(upgradedHouse));

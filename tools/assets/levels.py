@@ -7,7 +7,9 @@ A source holds sections, each opened by a line "[name]":
 [level]      key = value lines: number, setting (1-4), description, day,
              happiness, workers, limit, step, money, materials, gold, forbid
              (building names split by ";"), bonus1, bonus2, destroybonus,
-             rating, clock (on/off).
+             rating, clock (on/off), modifiers (the level's own level
+             modifiers for the whole level: "Kind:value" split by ";",
+             as MaterialPriceM:1.3;WorkerDeliveryTimeM:1.5).
 [map]        the field as characters, one per cell of CELL x CELL units:
                .  grass          #  road            =  rails
                +  a road crossing the rails (both at once)
@@ -58,6 +60,10 @@ PLACE_CELLS = 3  # a building place covers 3 x 3 cells
 TOP_ROW_COLUMNS = {1: [1], 2: [1, 6], 3: [1, 6, 11], 4: [1, 6, 11, 26], 5: [1, 6, 11, 25, 28],
                    6: [0, 4, 8, 11, 25, 28]}
 HQ_CELLS = 4
+# The values a level modifier may change, as the game names them.
+MODIFIER_KINDS = ("MaterialDeliveryTimeM", "WorkerDeliveryTimeM", "GoldDeliveryTimeM", "MaterialPriceM",
+                  "WorkerPriceM", "GoldM", "WorkersCostA", "BuildTimeM", "CanReceiveMoneyLetters",
+                  "CanBuildingsBroke", "GuestsCountM", "RandomResourceAppearTimeM", "ActiveFeatureRechargingTimeM")
 LOCATION_CELLS = 2
 
 SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels")
@@ -99,7 +105,8 @@ class Level:
         self.name = name
         self.settings = {"day": "60", "happiness": "0", "workers": "3", "limit": "3", "step": "10", "money": "0",
                          "materials": "0", "gold": "0", "forbid": "", "bonus1": "0", "bonus2": "0",
-                         "destroybonus": "0", "rating": "on", "clock": "on", "description": "", "setting": "1"}
+                         "destroybonus": "0", "rating": "on", "clock": "on", "description": "", "setting": "1",
+                         "modifiers": ""}
         self.map = []
         self.legend = {}
         self.lucky = {}
@@ -353,8 +360,13 @@ class Level:
                  v("IncomeBonus1", s["bonus1"]), v("IncomeBonus2", s["bonus2"]),
                  v("AfterDestroyBonus", s["destroybonus"]), v("ForbiddenBuildings", s["forbid"]),
                  v("IsRatingOn", on("rating")), v("IsClockOn", on("clock")),
-                 v("IsBuildingLevelOn", "true"), v("IsBuildingPlaceLuckinessOn", "true"),
-                 "\t<InitResources>"]
+                 v("IsBuildingLevelOn", "true"), v("IsBuildingPlaceLuckinessOn", "true")]
+        modifiers = self.modifiers()
+        if modifiers:
+            lines.append("\t<LevelModifiers>")
+            lines += [f'\t\t<Modifier Type="{kind}" Value="{value}" />' for kind, value in modifiers]
+            lines.append("\t</LevelModifiers>")
+        lines.append("\t<InitResources>")
         for resource in ("Money", "Materials", "Gold"):
             if int(s[resource.lower()]):
                 lines.append(f'\t\t<{resource} Value="{s[resource.lower()]}" />')
@@ -375,6 +387,20 @@ class Level:
         lines.append("\t</RandomEvents>")
         lines.append("</Level>")
         return "\n".join(lines) + "\n"
+
+    def modifiers(self):
+        """The level's own modifiers: (kind, value) pairs in their order."""
+        out = []
+        for item in filter(None, (part.strip() for part in self.settings["modifiers"].split(";"))):
+            kind, _, value = item.partition(":")
+            if kind not in MODIFIER_KINDS:
+                raise LevelError(f"{self.name}: unknown level modifier {kind!r}")
+            try:
+                float(value)
+            except ValueError:
+                raise LevelError(f"{self.name}: the modifier {kind} needs a number, not {value!r}") from None
+            out.append((kind, value))
+        return out
 
     def tutorial(self):
         return tutorial_xml(self.hints)

@@ -375,6 +375,53 @@ STORY = {
                     "Осенние дожди портят крыши. Держи свободного рабочего для ремонта."),
     "Tip_Season4": ("Clear the snowed-in roads first: buildings cut off earn nothing.",
                     "Сначала расчисти заметённые дороги: отрезанные дома ничего не приносят."),
+    "Tip_Hire": ("More hands build faster. The town hall hires workers: the more people live in town, "
+                 "the more workers it can keep.",
+                 "Больше рук — быстрее стройка. Ратуша нанимает рабочих: чем больше жителей в городе, "
+                 "тем больше рабочих она может держать."),
+    "Tut_HireStage": ("The settlers want a proper crew. Click the town hall and hire workers from its list.",
+                      "Поселенцы хотят настоящую бригаду. Щёлкни по ратуше и найми рабочих из её списка."),
+    "Tip_EachType": ("Some towns ask for one of every kind: a single building of each does it.",
+                     "Некоторые города просят всего понемногу: хватит одного здания каждого вида."),
+    "Tip_NoClock": ("No clock in this town: the settlers wait as long as you need. Build it well.",
+                    "В этом городе нет часов: поселенцы подождут сколько нужно. Строй на совесть."),
+    "Tip_Cheerful": ("The folk here are cheerful from the start. Keep them smiling!",
+                     "Здешние жители веселы с самого начала. Не дай им загрустить!"),
+    "Tip_DearMaterials": ("Timber is dear in this town: the mill's materials cost more. Trade wisely.",
+                          "Лес здесь дорог: материалы на лесопилке стоят больше. Торгуй с умом."),
+    "Tip_SlowHire": ("The town hall's new workers come from far away: they take longer but cost less.",
+                     "Новые рабочие едут издалека: ждать их дольше, зато они дешевле."),
+    "Tip_GoldRush": ("A gold rush! Every order at the gold mine brings up more gold, and spare nuggets "
+                     "turn up beside it more often.",
+                     "Золотая лихорадка! Каждый заказ на прииске даёт больше золота, а лишние самородки "
+                     "появляются рядом с ним чаще."),
+    "Tip_QuickBuild": ("The carpenters here are quick: everything goes up faster.",
+                       "Здешние плотники проворны: всё строится быстрее."),
+    "Tip_WoodPiles": ("Your lumber mill turns out spare wood now and then: a pile appears beside it. "
+                      "Take it before it is gone.",
+                      "Лесопилка время от времени оставляет лишний лес: рядом с ней появляется штабель. "
+                      "Забери его, пока не пропал."),
+    "Tip_Parties": ("This town loves a party: saloons and bandstands are ready again sooner.",
+                    "Этот город любит праздники: салуны и эстрады готовы снова быстрее."),
+    "Tip_Crowds": ("Settlers crowd in: every house takes more people.",
+                   "Поселенцы валят толпой: в каждый дом въезжает больше людей."),
+    "Tip_Snowbound": ("Snowbound: the mill and the mine take longer over every order.",
+                      "Всё замело: лесопилка и прииск дольше выполняют каждый заказ."),
+    "Tip_Guild": ("The builders' guild lends a hand: every job needs one worker fewer.",
+                  "Гильдия строителей помогает: на любую работу нужен на одного рабочего меньше."),
+    "Tip_Storms": ("The houses here are built to last: nothing in this town breaks.",
+                   "Дома здесь строят на века: в этом городе ничего не ломается."),
+    "Tip_UniqUpgrade": ("A porch or a garden makes a fine house finer: select a house and add one. "
+                        "Each house takes one of each.",
+                        "Крыльцо или сад делают хороший дом ещё лучше: выбери дом и пристрой. "
+                        "К каждому дому — по одному."),
+    "Tip_Dance": ("A saloon's dance brings money at once: select the saloon and start it when it is ready.",
+                  "Танцы в салуне сразу приносят деньги: выбери салун и начни их, когда он готов."),
+    "Obj_SaloonLowerStreet": ("Build a saloon on the lower street", "Построй салун на нижней улице"),
+    "Obj_Porches2": ("Add 2 porches or gardens to fine houses", "Пристрой 2 крыльца или сада к хорошим домам"),
+    "Obj_Dance1": ("Hold a dance at a saloon", "Устрой танцы в салуне"),
+    "Obj_EachTowerDoctor": ("Have a water tower and a doctor's house", "Имей водонапорную башню и дом доктора"),
+    "Obj_TakeWood": ("Take 16 materials from the wood piles", "Забери 16 материалов из штабелей"),
 }
 
 # Descriptions of levels 4-48: (English, Russian) of the town and its task.

@@ -2,10 +2,13 @@
 
 #include "engine/core/CLog.h"
 #include "engine/scene/CEventClicked.h"
+#include "game/config/GActiveFeature.h"
+#include "game/config/GActiveFeatureList.h"
 #include "game/config/GAmountObjectives.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GBuildingObjectives.h"
 #include "game/config/GProduceItemConfig.h"
+#include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectivesGroup.h"
@@ -359,14 +362,34 @@ bool AutoPlayer::pursue(const GObjective* objective) {
         return improve(Metric::Happiness);
     if (dynamic_cast<const GObjectiveGold*>(objective))
         return getGold();
-    if (dynamic_cast<const GObjectiveWorkers*>(objective))
+    if (dynamic_cast<const GObjectiveWorkers*>(objective)) {
+        // More workers need more room: the limit grows with the guests.
+        if (m_headquarters->getWorkersLimit() <= m_headquarters->getWorkersCount() &&
+            m_headquarters->getOrderTimeLeft() < 0)
+            return improve(Metric::Guests);
         return orderWorkers();
+    }
     if (const auto* history = dynamic_cast<const GObjectiveTypedHistoryActionsCount*>(objective)) {
-        if (history->Action == GGameLevelScene::ActionBuild)
+        switch (history->Action) {
+        case GGameLevelScene::ActionBuild:
             return !isPending(history->BuildingTypes) && acquire(history->BuildingTypes, history->PlaceNames);
-        if (history->Action == GGameLevelScene::ActionTakeOnRoadMaterials) {
+        case GGameLevelScene::ActionTakeOnRoadMaterials:
             clearLocations();
             return true;
+        case GGameLevelScene::ActionUniqUpgrade:
+            return uniqueUpgrade(history->BuildingTypes, history->PlaceNames);
+        case GGameLevelScene::ActionFeatureActivate:
+            return activateFeature(history->BuildingTypes, history->PlaceNames);
+        case GGameLevelScene::ActionDestroy:
+            return pullDown(history->BuildingTypes, history->PlaceNames);
+        case GGameLevelScene::ActionGoldSell:
+            return sellGold();
+        case GGameLevelScene::ActionRepair:
+            // Broken buildings are mended as they break.
+            m_wait = "a building to break";
+            return false;
+        default:
+            break;
         }
     }
     m_wait = "an objective the player does not pursue";
@@ -514,6 +537,99 @@ bool AutoPlayer::orderWorkers() {
     }
     m_wait = "workers cannot be ordered";
     return false;
+}
+
+bool AutoPlayer::uniqueUpgrade(const CArray<CName>& types, const CArray<CName>& placeNames) {
+    const int level = m_levelNumber;
+    bool any = false;
+    for (GBuildingNode* place : m_level->getPlaces()) {
+        const GBuildingConfig* type = place->getType();
+        if (!type || type->Level == 0 || place == m_headquarters || !place->isOperating() || !isIdle(place) ||
+            (!types.empty() && !contains(types, type->Name)) ||
+            (!placeNames.empty() && !contains(placeNames, place->getName())))
+            continue;
+        for (const auto& entry : m_objects->getUniqUpgrades()) {
+            const GUniqUpgradeConfig* upgrade = entry.value.get();
+            if (level < upgrade->AllowedFromLevel || !contains(upgrade->BuildingTypes, type->Name) ||
+                place->hasUniqueUpgrade(upgrade->Name))
+                continue;
+            any = true;
+            if (canAffordUniqueUpgrade(*m_headquarters, place, upgrade) &&
+                startUniqueUpgrade(*m_headquarters, place, upgrade->Type)) {
+                note("adds the " + text(upgrade->Name) + " to " + text(place->getName()));
+                m_pending[place] = type->Name;
+                return true;
+            }
+            // The goods it lacks are got first; money comes with the days.
+            for (const char* goods : {"Materials", "Gold"}) {
+                auto cost = upgrade->Build.Resources.find(name(goods));
+                if (cost != upgrade->Build.Resources.end() && resource(goods) < cost->value)
+                    return getResource(name(goods), cost->value - resource(goods));
+            }
+        }
+    }
+    if (!any)
+        return !types.empty() && !isPending(types) && acquire(types, placeNames);
+    m_wait = "the cost of a unique upgrade";
+    return false;
+}
+
+bool AutoPlayer::activateFeature(const CArray<CName>& types, const CArray<CName>& placeNames) {
+    bool any = false;
+    for (GBuildingNode* place : m_level->getPlaces()) {
+        const GBuildingConfig* type = place->getType();
+        GActiveFeatureList* features = place->getFeatures();
+        if (!type || type->Level == 0 || !features || !place->isOperating() ||
+            (!types.empty() && !contains(types, type->Name)) ||
+            (!placeNames.empty() && !contains(placeNames, place->getName())))
+            continue;
+        for (uint32_t i = 0; i < features->size(); ++i) {
+            any = true;
+            if (canAffordFeature(*m_headquarters, place, int(i)) && startFeature(*m_headquarters, place, int(i))) {
+                note("starts a feature of " + text(place->getName()));
+                return true;
+            }
+        }
+    }
+    if (!any)
+        return !types.empty() && !isPending(types) && acquire(types, placeNames);
+    m_wait = "a feature to be ready";
+    return false;
+}
+
+bool AutoPlayer::pullDown(const CArray<CName>& types, const CArray<CName>& placeNames) {
+    GBuildingNode* victim = nullptr;
+    for (GBuildingNode* place : m_level->getPlaces()) {
+        const GBuildingConfig* type = place->getType();
+        if (!type || place == m_headquarters || type->Level == 0 || !type->CanBeDestroyed || !isIdle(place) ||
+            !place->isReachable() || (!types.empty() && !contains(types, type->Name)) ||
+            (!placeNames.empty() && !contains(placeNames, place->getName())))
+            continue;
+        if (!victim || place->getIncome() < victim->getIncome())
+            victim = place;
+    }
+    if (!victim) {
+        m_wait = "a building to pull down";
+        return false;
+    }
+    const std::string victimType = text(victim->getType()->Name);
+    if (!startDestroy(*m_headquarters, victim)) {
+        m_wait = "the workers to pull down " + victimType;
+        return false;
+    }
+    note("pulls down " + victimType + " on " + text(victim->getName()));
+    m_pending[victim] = name("BuildingPlace");
+    return true;
+}
+
+bool AutoPlayer::sellGold() {
+    if (resource("Gold") > 0) {
+        if (tradeWithTrain(true, name("Gold"), 0))
+            return true;
+        m_wait = "a train that buys gold";
+        return false;
+    }
+    return getGold();
 }
 
 bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount) {

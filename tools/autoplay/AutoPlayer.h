@@ -99,6 +99,13 @@ private:
     bool improve(Metric metric);
     bool getGold();
     bool orderWorkers();
+    // The actions a stage may count: a unique upgrade or a feature started
+    // on a building of `types` (on one of `placeNames` when not empty), one
+    // of them pulled down, gold sold to a train.
+    bool uniqueUpgrade(const CArray<CName>& types, const CArray<CName>& placeNames);
+    bool activateFeature(const CArray<CName>& types, const CArray<CName>& placeNames);
+    bool pullDown(const CArray<CName>& types, const CArray<CName>& placeNames);
+    bool sellGold();
     // Takes one offer of a train standing at a station of ours, as the
     // station page lists it: a purchase of `resource` (at least `amount`
     // where an offer brings that much) or a sale of it. One trade a train:

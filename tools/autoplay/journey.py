@@ -70,8 +70,10 @@ def features(number, kinds):
         out.add("day length")
     if value(root, "InitHappiness", "0") != "0":
         out.add("starting happiness")
-    # Modifiers the level's tutorials ask for (the buildings' own come with
-    # the buildings).
+    # The level's own modifiers, and those its tutorials ask for (the
+    # buildings' own come with the buildings).
+    for modifier in root.iter("Modifier"):
+        out.add("modifier " + (modifier.get("Type") or "?"))
     for name in sorted(os.listdir(folder)):
         if name.endswith(".xml") and name != "LevelConfiguration.xml":
             for action in ET.parse(os.path.join(folder, name)).getroot().iter():

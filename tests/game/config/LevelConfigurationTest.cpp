@@ -327,3 +327,28 @@ TEST(LevelConfiguration, DocumentCutShortKeepsWhatWasRead) {
     EXPECT_EQ(level->getTotalTime(), 80);
     EXPECT_EQ(log.count("cut short"), 1u);
 }
+
+// The level's own modifiers: read in file order, unknown kinds passed over,
+// a second block replacing the first; they change the values only when
+// applied, and applying them again from the defaults gives the same values.
+TEST(LevelConfiguration, LevelModifiersAreReadAndApplyFromTheDefaults) {
+    CRefHandle<LevelConfiguration> none = readLevel("<Level/>");
+    ASSERT_NE(none->Modifiers.get(), nullptr);
+    EXPECT_EQ(none->Modifiers->size(), 0u);
+
+    CRefHandle<LevelConfiguration> level =
+        readBody("<LevelModifiers><Modifier Type=\"GoldM\" Value=\"9\"/></LevelModifiers>"
+                 "<LevelModifiers><Modifier Type=\"MaterialPriceM\" Value=\"1.5\"/>"
+                 "<Modifier Type=\"materialPriceM\" Value=\"7\"/><Modifier Type=\"WorkersCostA\" Value=\"1\"/>"
+                 "<Modifier Type=\"CanBuildingsBroke\" Value=\"0\"/></LevelModifiers>");
+    ASSERT_EQ(level->Modifiers->size(), 3u);
+    EXPECT_FLOAT_EQ(level->ModifierValues.MaterialPriceM, 1.0f) << "read, not yet applied";
+    for (int pass = 0; pass < 2; ++pass) {
+        level->ModifierValues.reset();
+        level->Modifiers->applyAll(level->ModifierValues);
+        EXPECT_FLOAT_EQ(level->ModifierValues.MaterialPriceM, 1.5f);
+        EXPECT_FLOAT_EQ(level->ModifierValues.GoldM, 1.0f) << "the first block was replaced";
+        EXPECT_FLOAT_EQ(level->ModifierValues.WorkersCostA, 1.0f);
+        EXPECT_FALSE(level->ModifierValues.CanBuildingsBroke);
+    }
+}

@@ -3,7 +3,10 @@
 // grid, the daily income, a train standing at the station with its offers,
 // and the three objectives groups to the level's end.
 
+#include "game/config/GAmountObjectives.h"
+#include "game/config/GBuildingObjectives.h"
 #include "game/config/GWorldMessages.h"
+#include "game/config/IObjectiveLevel.h"
 #include "game/world/GDilizhansNode.h"
 #include "game/world/GGertrudaNode.h"
 #include "game/world/GHeadquartersOperations.h"
@@ -224,6 +227,67 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     EXPECT_FALSE(level.trainHasOffers(hq, false));
     EXPECT_FALSE(level.getTrainOffer(hq, 0, offer));
     EXPECT_FALSE(level.getStationRailway(run.place("Place1"), railway));
+}
+
+} // namespace
+
+namespace {
+
+// A goal of workers counts every worker the town hall owns: those sent out
+// to build count as well as those at home, and hired ones once they arrive.
+TEST(GGameLevelFixtureRun, AWorkersGoalCountsTheHiredWorkersAtHomeAndAtWork) {
+    FixtureLevelRun run;
+    ASSERT_TRUE(run.start());
+    GGameLevelScene* scene = run.scene.get();
+    auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
+    ASSERT_NE(hq, nullptr);
+    const IObjectiveLevel& view = scene->getObjectiveLevel();
+    GObjectiveWorkers four;
+    four.Value = 4;
+    EXPECT_EQ(view.getHeadquartersWorkers(), 3);
+    EXPECT_FALSE(four.isComplete(view));
+
+    GBuildingNode* house = run.place("Place2");
+    ASSERT_TRUE(startBuild(*hq, house, run.objects->findBuilding(CName("Apartment1"))));
+    run.clickField();
+    ASSERT_TRUE(run.stepUntil([&] { return !house->getWorkers().empty(); }, 20000));
+    EXPECT_LT(hq->getWorkersCount(), 3) << "workers are out";
+    EXPECT_EQ(view.getHeadquartersWorkers(), 3) << "and still the town's";
+
+    hq->addResource(CName("Money"), 100000);
+    ASSERT_TRUE(orderWorkers(*hq, run.rules->getWorkerOffers()[0].get()));
+    EXPECT_FALSE(four.isComplete(view)) << "an order counts once it arrives";
+    ASSERT_TRUE(run.stepUntil([&] { return four.isComplete(view); }, 30000));
+    EXPECT_EQ(view.getHeadquartersWorkers(), 4);
+}
+
+} // namespace
+
+namespace {
+
+// A unique upgrade built by the town's workers goes into the level's history
+// once it stands, so that a stage counting upgrades can be met.
+TEST(GGameLevelFixtureRun, AUniqueUpgradeBuiltByWorkersIsCountedByAStage) {
+    FixtureLevelRun run;
+    ASSERT_TRUE(run.start({{"Place2", "Apartment2"}}));
+    GGameLevelScene* scene = run.scene.get();
+    auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
+    ASSERT_NE(hq, nullptr);
+    GBuildingNode* house = run.place("Place2");
+    GObjectiveTypedHistoryActionsCount upgrades;
+    upgrades.Action = GGameLevelScene::ActionUniqUpgrade;
+    upgrades.Value = 1;
+    upgrades.BuildingTypes.push_back(CName("Apartment2"));
+    EXPECT_FALSE(upgrades.isComplete(scene->getObjectiveLevel()));
+
+    ASSERT_TRUE(startUniqueUpgrade(*hq, house, CName("Up1")));
+    run.clickField();
+    ASSERT_TRUE(run.stepUntil([&] { return house->hasUniqueUpgrade(CName()); }, 60000)) << "the upgrade was not built";
+    run.step(100);
+    ASSERT_FALSE(scene->getHistory().empty());
+    EXPECT_EQ(scene->getHistory().back().kind, GGameLevelScene::ActionUniqUpgrade);
+    EXPECT_EQ(scene->getHistory().back().placeName, CName("Place2"));
+    EXPECT_TRUE(upgrades.isComplete(scene->getObjectiveLevel()));
 }
 
 } // namespace

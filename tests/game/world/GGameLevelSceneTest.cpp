@@ -28,6 +28,7 @@
 #include "engine/video/CQuadBatch.h"
 #include "game/app/GGameApplication.h"
 #include "game/config/GBuildingConfig.h"
+#include "game/config/GLevelModifierValues.h"
 #include "game/config/GRandomEventMessages.h"
 #include "game/config/GRandomEventRequest.h"
 #include "game/config/GUniqUpgradeConfig.h"
@@ -649,17 +650,6 @@ TEST_F(GGameLevelSceneTest, ALetterBringsAShareOfTheBuildingsOwnIncome) {
 
 namespace {
 
-// 4132, which no part of the game sends yet: a unique upgrade of `building`
-// is done.
-class UniqueUpgradeDone : public GBuildingMessage {
-public:
-    explicit UniqueUpgradeDone(BaseNode* building) : GBuildingMessage(building) {}
-    [[nodiscard]] int32_t getType() const override { return GGameMessage::UniqueUpgradeDoneId; }
-
-protected:
-    ~UniqueUpgradeDone() override = default;
-};
-
 std::string states(std::initializer_list<const char*> names) {
     std::string text = "<States>";
     for (const char* name : names)
@@ -706,7 +696,7 @@ TEST_F(GGameLevelSceneTest, AUniqueUpgradeDoneShowsItsBadgeOrItsIncomeLine) {
         hut->applyUniqueUpgrade(upgrade.get());
         hut->getFeatureText()->setVisible(!c.badge);
 
-        send(new UniqueUpgradeDone(hut));
+        send(new GUniqueUpgradeDoneMessage(hut));
         ASSERT_FALSE(scene->getHistory().empty());
         EXPECT_EQ(scene->getHistory().back().kind, GGameLevelScene::ActionUniqUpgrade);
         EXPECT_EQ(hut->getFeatureText()->isVisible(), c.badge);
@@ -1320,4 +1310,32 @@ TEST(GGameLevelSceneFixtureTest, TheFixtureLevelLoadsAndBinds) {
     EXPECT_GT(road, 20);
     scene.reset();
     setEngineInstance(nullptr);
+}
+
+// The level's own modifiers hold from the start and through every
+// recalculation, combine with the run-time ones, and a level that lets
+// letters arrive receives them without any building that would.
+TEST_F(GGameLevelSceneTest, TheLevelsOwnModifiersHoldForTheWholeLevel) {
+    ASSERT_TRUE(load(level(kPlaces)));
+    start(levelRules("<LevelModifiers><Modifier Type=\"MaterialPriceM\" Value=\"1.5\"/>"
+                     "<Modifier Type=\"CanReceiveMoneyLetters\" Value=\"1\"/></LevelModifiers>",
+                     1));
+    scene->recalculate();
+    const GLevelModifierValues* values = scene->getModifierValues();
+    ASSERT_NE(values, nullptr);
+    EXPECT_FLOAT_EQ(values->MaterialPriceM, 1.5f);
+    send(new GLevelModifierRequestMessage(2.0f, CName("MaterialPriceM")));
+    scene->recalculate();
+    EXPECT_FLOAT_EQ(values->MaterialPriceM, 3.0f) << "the run-time modifier multiplies the level's";
+    scene->clearLevelModifiers();
+    scene->recalculate();
+    scene->recalculate();
+    EXPECT_FLOAT_EQ(values->MaterialPriceM, 1.5f) << "clearing the run-time ones keeps the level's";
+
+    GBuildingNode* hut = find("Place1");
+    hut->setReachable(true);
+    hut->setRequiredServices(true);
+    CArray<CName> none;
+    send(new GLetterEvent(none, none, false, {1.0f, 1.0f}, {4000.0f, 4000.0f}));
+    EXPECT_EQ(scene->getLetters().size(), 1u);
 }

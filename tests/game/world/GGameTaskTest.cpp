@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 using tasktest::makeType;
 
@@ -150,8 +152,14 @@ TEST_F(GGameTaskTest, TheCompletionSoundFollowsWhatWasBuilt) {
         GGameTaskBuilding* task = startBuilding(c.after, c.upgrade);
         headquarters->arriveAll(place);
         stepUntil([task] { return task->getStep() == GGameTaskBuilding::StepDone; });
-        ASSERT_FALSE(witness->messages.empty());
-        EXPECT_EQ(messages().back(), GBuildingCompletedMessage::TypeId);
+        // The completion, then for an upgrade the level's history entry;
+        // the cue sounds after both.
+        const std::vector<int> expected =
+            c.upgrade ? std::vector<int>{GBuildingCompletedMessage::TypeId, GUniqueUpgradeDoneMessage::TypeId}
+                      : std::vector<int>{GBuildingCompletedMessage::TypeId};
+        const std::vector<int> got = messages();
+        ASSERT_GE(got.size(), expected.size());
+        EXPECT_EQ(std::vector<int>(got.end() - std::ptrdiff_t(expected.size()), got.end()), expected);
         EXPECT_TRUE(witness->playingAt.back().empty());
         EXPECT_TRUE(isPlaying(c.cue));
         if (c.upgrade) {
