@@ -45,8 +45,8 @@ void* lookUp(const char* entry, bool& failed) {
     if (!function) {
         failed = true;
         rendererLogLine(CString("Could not load shader function ") + entry +
-                    " from dll, shaders disabled: " + e.library.c_str(),
-                CLog::Error);
+                            " from dll, shaders disabled: " + e.library.c_str(),
+                        CLog::Error);
     }
     return function;
 }
@@ -243,7 +243,8 @@ public:
             }
             return true;
         }
-        rendererLogLine(CString("HLSL Variable to set not found: '") + name + "'. Available variables are:", CLog::Warning);
+        rendererLogLine(CString("HLSL Variable to set not found: '") + name + "'. Available variables are:",
+                        CLog::Warning);
         D3DXCONSTANTTABLE_DESC tableDesc;
         if (SUCCEEDED(table->GetDesc(&tableDesc))) {
             for (UINT i = 0; i < tableDesc.Constants; ++i) {
@@ -252,9 +253,10 @@ public:
                 UINT descCount = 1;
                 if (!constant || FAILED(table->GetConstantDesc(constant, &desc, &descCount)))
                     continue;
-                rendererLogLine(CString("  '") + desc.Name + "' Registers:[begin:" + static_cast<unsigned>(desc.RegisterIndex) +
-                            ", count:" + static_cast<unsigned>(desc.RegisterCount) + "]",
-                        CLog::Info);
+                rendererLogLine(CString("  '") + desc.Name +
+                                    "' Registers:[begin:" + static_cast<unsigned>(desc.RegisterIndex) +
+                                    ", count:" + static_cast<unsigned>(desc.RegisterCount) + "]",
+                                CLog::Info);
             }
         }
         return false;
@@ -282,7 +284,7 @@ private:
                                              target, 0, &code, &errors, &table);
         if (FAILED(result)) {
             rendererLogLine(vertex ? "HLSL vertex shader compilation failed:" : "HLSL pixel shader compilation failed:",
-                    CLog::Info);
+                            CLog::Info);
             if (errors) {
                 rendererLogLine(bufferText(errors), CLog::Info);
                 errors->Release();

@@ -368,7 +368,9 @@ TEST_F(PlayerScreens, PlayersAreAddedAndTheLastOfThreeDeleted) {
         namePlayer(name, {"Tab1Button", "Picture3"});
         ASSERT_NE(list(), nullptr);
         // The player just added is selected, and the list takes the keys.
-        EXPECT_EQ(playerScreensNarrow(list()->getPlayersList()->getItemText(list()->getPlayersList()->getSelectedItem(), 0)), name);
+        EXPECT_EQ(
+            playerScreensNarrow(list()->getPlayersList()->getItemText(list()->getPlayersList()->getSelectedItem(), 0)),
+            name);
         EXPECT_TRUE(list()->getPlayersList()->isFocused());
     }
     EXPECT_EQ(listed(), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
