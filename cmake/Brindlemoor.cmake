@@ -52,6 +52,12 @@ function(bm_warnings target)
         # copies when optimising (GCC bug 105651).
         target_compile_options(${target} PRIVATE -Wno-restrict)
     endif()
+    if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # A unity build compiles several sources as one file that includes
+        # them, and GCC takes a test whose fixture lives in an unnamed
+        # namespace for a class of a header using a file's own type.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 
@@ -172,6 +178,10 @@ function(bm_add_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    # Each source on its own, as the benchmarks were measured: compiled
+    # together with the allocation counter, the optimiser could see through
+    # the allocations a benchmark counts.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
     bm_warnings(${name})
 endfunction()
 

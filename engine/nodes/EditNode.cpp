@@ -20,8 +20,8 @@
 namespace {
 
 constexpr char16_t kTab = 0x09;
-constexpr char16_t kLF = 0x0A;
-constexpr char16_t kCR = 0x0D;
+constexpr char16_t kEditLF = 0x0A;
+constexpr char16_t kEditCR = 0x0D;
 
 // Letters of the scripts players type, by UTF-16 unit ranges (inclusive).
 // Surrogates never count: one half of a pair is not a letter.
@@ -44,9 +44,9 @@ bool isLetter(char16_t c) {
     return false;
 }
 
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isEditDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-bool isBlank(char16_t c) {
+bool isEditBlank(char16_t c) {
     return c == u' ' || c == kTab || c == 0x1680 || (c >= 0x2000 && c <= 0x2006) || (c >= 0x2008 && c <= 0x200A) ||
            c == 0x205F || c == 0x3000;
 }
@@ -119,12 +119,12 @@ void EditNode::setInputMask(const CString& mask) {
 bool EditNode::isAllowed(char16_t c) const {
     if (m_maskFlags == MaskAll)
         return true;
-    if (c == kCR || c == kLF)
+    if (c == kEditCR || c == kEditLF)
         return (m_maskFlags & MaskLineBreaks) != 0;
     if (c == kTab && (m_maskFlags & MaskTab))
         return true;
-    return ((m_maskFlags & MaskDigits) && isDigit(c)) || ((m_maskFlags & MaskLetters) && isLetter(c)) ||
-           ((m_maskFlags & MaskBlanks) && isBlank(c));
+    return ((m_maskFlags & MaskDigits) && isEditDigit(c)) || ((m_maskFlags & MaskLetters) && isLetter(c)) ||
+           ((m_maskFlags & MaskBlanks) && isEditBlank(c));
 }
 
 void EditNode::setFocused(bool focused) {
@@ -252,16 +252,17 @@ bool EditNode::onKeyDown(CEventKeyDown* event) {
         const bool hard = uint32_t(line - 1) < m_textChild->getLineEndsHard().size() &&
                           m_textChild->getLineEndsHard()[uint32_t(line - 1)] != 0;
         const int32_t at = m_textChild->sourcePosition(line, -1);
-        const bool pair = at >= 1 && at < length && m_text[uint32_t(at)] == kLF && m_text[uint32_t(at - 1)] == kCR;
+        const bool pair =
+            at >= 1 && at < length && m_text[uint32_t(at)] == kEditLF && m_text[uint32_t(at - 1)] == kEditCR;
         m_textChild->deleteCharAt(line, pair ? -2 : -1);
         // A wrapped line ends without a break: its last character goes.
         edited(line - 1, hard ? joined : joined - 1);
         return true;
     }
     case CEventKey::KeyReturn:
-        if (full || !isAllowed(kLF))
+        if (full || !isAllowed(kEditLF))
             return true;
-        m_textChild->insertCharAt(kLF, line, column + 1);
+        m_textChild->insertCharAt(kEditLF, line, column + 1);
         edited(line + 1, -1);
         return true;
     case CEventKey::KeyEnd:

@@ -44,10 +44,8 @@ const CVector2d kDefaultPPS{10.0f, 10.0f};
 const CVector2d kDefaultLifeTime{2000.0f, 3000.0f};
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-bool has(const CPropertyBag& bag, const char* key) { return bag.indexOf(key) >= 0; }
-
 void readRange(const CPropertyBag& bag, const char* key, CVector2d& field) {
-    if (has(bag, key))
+    if (bag.contains(key))
         field = getPropertyVector2d(bag.get(key));
 }
 
@@ -159,11 +157,11 @@ void BaseEmitter::writeProperties(CPropertyBag& bag) const {
 }
 
 void BaseEmitter::readProperties(const CPropertyBag& bag) {
-    if (has(bag, "Name"))
+    if (bag.contains("Name"))
         m_name = getPropertyString(bag.get("Name"));
     readRange(bag, "PPSRange", m_ppsRange);
     readRange(bag, "LifeTimeRange", m_lifeTimeRange);
-    if (has(bag, "ColorsRange")) {
+    if (bag.contains("ColorsRange")) {
         const CArray<CString> pieces = getPropertyString(bag.get("ColorsRange")).splitString(';');
         for (uint32_t i = 0; i < pieces.size(); ++i)
             m_colours.push_back(CColor(parseColourKey(pieces[i])));
@@ -237,14 +235,14 @@ void ShapedEmitter::readShaped(const CPropertyBag& bag) {
     readRange(bag, "AccelerationYRange", accelerationYRange);
     readRange(bag, "AngleRange", angleRange);
     readRange(bag, "AngVelocityRange", angVelocityRange);
-    if (has(bag, "ColorStart"))
+    if (bag.contains("ColorStart"))
         colorStart = getPropertyColor(bag.get("ColorStart"));
-    if (has(bag, "ColorEnd"))
+    if (bag.contains("ColorEnd"))
         colorEnd = getPropertyColor(bag.get("ColorEnd"));
-    if (has(bag, "ColorVariation"))
+    if (bag.contains("ColorVariation"))
         colorVariation = getPropertyFloat(bag.get("ColorVariation"));
     readRange(bag, "ScaleRange", scaleRange);
-    if (has(bag, "ScaleVariation"))
+    if (bag.contains("ScaleVariation"))
         scaleVariation = getPropertyFloat(bag.get("ScaleVariation"));
     readRange(bag, "StartScaleTimeRange", startScaleTimeRange);
 }

@@ -27,8 +27,6 @@ namespace {
 
 constexpr uint8_t kWrap = 0;
 
-bool has(const CPropertyBag& bag, const char* key) { return bag.indexOf(key) >= 0; }
-
 } // namespace
 
 ParticleSystemNode::ParticleSystemNode(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
@@ -417,21 +415,21 @@ void ParticleSystemNode::writeProperties(CPropertyBag& bag) const {
 
 void ParticleSystemNode::readProperties(const CPropertyBag& bag) {
     BaseNode::readProperties(bag);
-    if (has(bag, "ParticleTexture"))
+    if (bag.contains("ParticleTexture"))
         setAtlasTexture(atlasTextureOf(bag.get("ParticleTexture")));
-    if (has(bag, "AdditiveBlending"))
+    if (bag.contains("AdditiveBlending"))
         m_material.additive = getPropertyBool(bag.get("AdditiveBlending"));
-    if (has(bag, "Enabled"))
+    if (bag.contains("Enabled"))
         setEnabled(getPropertyBool(bag.get("Enabled")));
-    if (has(bag, "EmitterEnabled"))
+    if (bag.contains("EmitterEnabled"))
         setEmitterEnabled(getPropertyBool(bag.get("EmitterEnabled")));
-    if (has(bag, "PregenTime"))
+    if (bag.contains("PregenTime"))
         setPregenTime(getPropertyInt(bag.get("PregenTime")));
-    if (has(bag, "Global"))
+    if (bag.contains("Global"))
         m_global = getPropertyBool(bag.get("Global"));
-    if (has(bag, "GlobalParentName"))
+    if (bag.contains("GlobalParentName"))
         m_globalParentName = getPropertyNameId(bag.get("GlobalParentName"));
-    if (has(bag, "EmitterName"))
+    if (bag.contains("EmitterName"))
         setEmitterName(getPropertyStringW(bag.get("EmitterName")));
 }
 

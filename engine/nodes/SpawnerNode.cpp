@@ -21,15 +21,13 @@
 
 namespace {
 
-bool has(const CPropertyBag& bag, const char* key) { return bag.indexOf(key) >= 0; }
-
-void writeRange(CPropertyBag& bag, const char* key, const CVector2d& value, const CVector2d& fallback) {
+void writeSpawnRange(CPropertyBag& bag, const char* key, const CVector2d& value, const CVector2d& fallback) {
     if (value.x != fallback.x || value.y != fallback.y)
         bag.setVector2d(key, value);
 }
 
-void readRange(const CPropertyBag& bag, const char* key, CVector2d& field) {
-    if (has(bag, key))
+void readSpawnRange(const CPropertyBag& bag, const char* key, CVector2d& field) {
+    if (bag.contains(key))
         field = getPropertyVector2d(bag.get(key));
 }
 
@@ -250,37 +248,37 @@ void SpawnerNode::writeProperties(CPropertyBag& bag) const {
         bag.setBool("IsSpawnedObjectGhost", false);
     if (!m_enabled)
         bag.setBool("Enabled", false);
-    writeRange(bag, "ObjectsSpawnStartDelayRange", startDelayRange, {});
-    writeRange(bag, "ObjectsPerSecRange", perSecondRange, {1.0f, 1.0f});
-    writeRange(bag, "ObjectsLifeTimeRange", lifeTimeRange, {1000.0f, 1000.0f});
-    writeRange(bag, "ObjectsXDeltaRange", xDeltaRange, {});
-    writeRange(bag, "ObjectsYDeltaRange", yDeltaRange, {});
-    writeRange(bag, "ObjectsRotationDeltaRange", rotationDeltaRange, {});
+    writeSpawnRange(bag, "ObjectsSpawnStartDelayRange", startDelayRange, {});
+    writeSpawnRange(bag, "ObjectsPerSecRange", perSecondRange, {1.0f, 1.0f});
+    writeSpawnRange(bag, "ObjectsLifeTimeRange", lifeTimeRange, {1000.0f, 1000.0f});
+    writeSpawnRange(bag, "ObjectsXDeltaRange", xDeltaRange, {});
+    writeSpawnRange(bag, "ObjectsYDeltaRange", yDeltaRange, {});
+    writeSpawnRange(bag, "ObjectsRotationDeltaRange", rotationDeltaRange, {});
     if (m_objectsProperties)
         bag.setProperties("ObjectsProperties", m_objectsProperties.get());
 }
 
 void SpawnerNode::readProperties(const CPropertyBag& bag) {
     BaseNode::readProperties(bag);
-    readRange(bag, "ObjectsSpawnStartDelayRange", startDelayRange);
+    readSpawnRange(bag, "ObjectsSpawnStartDelayRange", startDelayRange);
     restartDelay();
-    readRange(bag, "ObjectsPerSecRange", perSecondRange);
-    readRange(bag, "ObjectsLifeTimeRange", lifeTimeRange);
-    readRange(bag, "ObjectsXDeltaRange", xDeltaRange);
-    readRange(bag, "ObjectsYDeltaRange", yDeltaRange);
-    readRange(bag, "ObjectsRotationDeltaRange", rotationDeltaRange);
-    if (has(bag, "ObjectsProperties")) {
+    readSpawnRange(bag, "ObjectsPerSecRange", perSecondRange);
+    readSpawnRange(bag, "ObjectsLifeTimeRange", lifeTimeRange);
+    readSpawnRange(bag, "ObjectsXDeltaRange", xDeltaRange);
+    readSpawnRange(bag, "ObjectsYDeltaRange", yDeltaRange);
+    readSpawnRange(bag, "ObjectsRotationDeltaRange", rotationDeltaRange);
+    if (bag.contains("ObjectsProperties")) {
         const CRefHandle<IPropertyData> value = bag.get("ObjectsProperties");
         const auto* properties = value && value->getTypeId() == IPropertyData::TypeProperties
                                      ? static_cast<const CPropertyDataProperties*>(value.get())
                                      : nullptr;
         setObjectsProperties(properties ? properties->getBag() : nullptr);
     }
-    if (has(bag, "ObjTemplate"))
+    if (bag.contains("ObjTemplate"))
         setObjTemplate(getPropertyString(bag.get("ObjTemplate")));
-    if (has(bag, "Enabled"))
+    if (bag.contains("Enabled"))
         setEnabled(getPropertyBool(bag.get("Enabled")));
-    if (has(bag, "IsSpawnedObjectGhost"))
+    if (bag.contains("IsSpawnedObjectGhost"))
         ghost = getPropertyBool(bag.get("IsSpawnedObjectGhost"));
 }
 

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr char16_t kCR = u'\r';
-constexpr char16_t kLF = u'\n';
+constexpr char16_t kTextCR = u'\r';
+constexpr char16_t kTextLF = u'\n';
 
 // The dictionary's word-breaking rules; none without a dictionary.
 TextBreakRules breakRules() {
@@ -154,7 +154,7 @@ void TextNode::deleteCharAt(int32_t line, int32_t column) {
     if (position < 0 || position >= length)
         return;
     const bool pair =
-        m_text[uint32_t(position)] == kCR && position + 1 < length && m_text[uint32_t(position + 1)] == kLF;
+        m_text[uint32_t(position)] == kTextCR && position + 1 < length && m_text[uint32_t(position + 1)] == kTextLF;
     m_text.erase(position, pair ? 2 : 1);
     expand();
     rebuild();

@@ -282,7 +282,7 @@ bool modeOf(const SDL_DisplayMode& sdl, PlatformDisplayMode* mode) {
     return true;
 }
 
-void storeError(std::string* error) {
+void storeWindowError(std::string* error) {
     if (error)
         *error = SDL_GetError();
 }
@@ -316,7 +316,7 @@ bool platformVideoInit(std::string* error) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
         return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        storeError(error);
+        storeWindowError(error);
         return false;
     }
     // Without a display SDL falls back to a driver that shows nothing. That

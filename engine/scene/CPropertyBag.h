@@ -44,6 +44,7 @@ public:
     void setValueAt(int index, const CRefHandle<IPropertyData>& value);
     // Position of the entry the name maps to, or -1.
     [[nodiscard]] int indexOf(const CString& name) const;
+    [[nodiscard]] bool contains(const CString& name) const { return indexOf(name) >= 0; }
     [[nodiscard]] CRefHandle<IPropertyData> get(const CString& name) const;
     // Replaces the value of the named entry in place, else appends an entry.
     void set(const CString& name, const CRefHandle<IPropertyData>& value);

@@ -11,12 +11,12 @@ namespace {
 uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char wavAsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 // `id` equals the four letters `lower` (lower case) ignoring the case of A-Z.
 bool isChunk(const uint8_t* id, const char* lower) {
     for (int i = 0; i < 4; ++i)
-        if (asciiLower(char(id[i])) != lower[i])
+        if (wavAsciiLower(char(id[i])) != lower[i])
             return false;
     return true;
 }

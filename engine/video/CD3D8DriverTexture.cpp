@@ -9,7 +9,7 @@
 
 namespace {
 
-void logLine(const char* text, int level) { CLog::instance()->log(text, level); }
+void textureLogLine(const char* text, int level) { CLog::instance()->log(text, level); }
 
 int32_t nextPowerOfTwo(int32_t value) {
     int32_t power = 1;
@@ -31,7 +31,7 @@ CD3D8DriverTexture::CD3D8DriverTexture(CPixelImage* image, CD3D8Driver* driver)
         m_device->AddRef();
     const bool mipMaps = driver->textureFlag(TextureFlag::CreateMipMaps);
     if (!image || !m_device || !createTexture(mipMaps)) {
-        logLine("Could not create DIRECT3D8 Texture.", CLog::Warning);
+        textureLogLine("Could not create DIRECT3D8 Texture.", CLog::Warning);
     } else if (copyImage() && mipMaps) {
         (void)generateMipMaps(1);
         m_hasMipMaps = true;
@@ -49,7 +49,7 @@ CD3D8DriverTexture::CD3D8DriverTexture(CD3D8Driver* driver, const CSizeI& size)
     m_size = textureSize(size);
     IDirect3DSurface8* backBuffer = nullptr;
     if (FAILED(m_device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)) || !backBuffer) {
-        logLine("Could not create RenderTarget texture: could not get BackBuffer.", CLog::Warning);
+        textureLogLine("Could not create RenderTarget texture: could not get BackBuffer.", CLog::Warning);
         return;
     }
     D3DSURFACE_DESC desc{};
@@ -70,7 +70,7 @@ void CD3D8DriverTexture::createRenderTarget() {
     if (FAILED(m_device->CreateTexture(UINT(m_size.width), UINT(m_size.height), 1, D3DUSAGE_RENDERTARGET,
                                        m_renderTargetFormat, D3DPOOL_DEFAULT, &m_d3dTexture))) {
         m_d3dTexture = nullptr;
-        logLine("Could not create render target texture", CLog::Info);
+        textureLogLine("Could not create render target texture", CLog::Info);
     }
 }
 
@@ -156,13 +156,13 @@ bool CD3D8DriverTexture::copyImage() {
     m_size = CSizeI{int32_t(desc.Width), int32_t(desc.Height)};
     D3DLOCKED_RECT rect{};
     if (FAILED(m_d3dTexture->LockRect(0, &rect, nullptr, 0))) {
-        logLine("Could not lock D3D8 Texture.", CLog::Error);
+        textureLogLine("Could not lock D3D8 Texture.", CLog::Error);
         return false;
     }
     m_pitch = uint32_t(rect.Pitch);
     d3dCopyImageTexels(*m_image, rect.pBits, uint32_t(m_size.width), uint32_t(m_size.height), m_pitch, desc.Format);
     if (FAILED(m_d3dTexture->UnlockRect(0))) {
-        logLine("Could not unlock D3D8 Texture.", CLog::Error);
+        textureLogLine("Could not unlock D3D8 Texture.", CLog::Error);
         return false;
     }
     return true;
@@ -195,7 +195,7 @@ void* CD3D8DriverTexture::lock(bool readOnly) {
     D3DLOCKED_RECT rect{};
     if (!m_isRenderTarget) {
         if (FAILED(m_d3dTexture->LockRect(0, &rect, nullptr, flags))) {
-            logLine("Could not lock DIRECT3D8 Texture.", CLog::Error);
+            textureLogLine("Could not lock DIRECT3D8 Texture.", CLog::Error);
             return nullptr;
         }
         m_pitch = uint32_t(rect.Pitch);
@@ -210,7 +210,7 @@ void* CD3D8DriverTexture::lock(bool readOnly) {
          FAILED(m_device->CreateImageSurface(desc.Width, desc.Height, desc.Format, &m_renderTargetCopy))) ||
         FAILED(m_device->CopyRects(level, nullptr, 0, m_renderTargetCopy, nullptr)) ||
         FAILED(m_renderTargetCopy->LockRect(&rect, nullptr, flags))) {
-        logLine("Could not lock DIRECT3D8 Texture.", CLog::Error);
+        textureLogLine("Could not lock DIRECT3D8 Texture.", CLog::Error);
         return nullptr;
     }
     m_pitch = uint32_t(rect.Pitch);

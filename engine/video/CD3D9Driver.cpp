@@ -21,10 +21,10 @@
 
 namespace {
 
-void logLine(const char* text, int level) { CLog::instance()->log(text, level); }
+void d3d9LogLine(const char* text, int level) { CLog::instance()->log(text, level); }
 
 // The log line of a failed present.
-const char* presentFailure(HRESULT result) {
+const char* d3d9PresentFailure(HRESULT result) {
     switch (result) {
     case D3DERR_DEVICELOST:
         return "Present failed: DIRECT3D9 device lost.";
@@ -128,19 +128,19 @@ bool CD3D9Driver::initialize(const CEngineCreationParams& params) {
     if (!m_d3d) {
         m_library = LoadLibraryA("d3d9.dll");
         if (!m_library) {
-            logLine("Error, could not load d3d9.dll.", CLog::Error);
+            d3d9LogLine("Error, could not load d3d9.dll.", CLog::Error);
             return false;
         }
         using CreateFunction = IDirect3D9*(WINAPI*)(UINT);
         auto create =
             reinterpret_cast<CreateFunction>(reinterpret_cast<void*>(GetProcAddress(m_library, "Direct3DCreate9")));
         if (!create) {
-            logLine("Error, could not get proc adress of Direct3DCreate9.", CLog::Error);
+            d3d9LogLine("Error, could not get proc adress of Direct3DCreate9.", CLog::Error);
             return false;
         }
         m_d3d = create(D3D_SDK_VERSION);
         if (!m_d3d) {
-            logLine("Error initializing D3D.", CLog::Error);
+            d3d9LogLine("Error initializing D3D.", CLog::Error);
             return false;
         }
     }
@@ -176,7 +176,7 @@ bool CD3D9Driver::initialize(const CEngineCreationParams& params) {
 
     D3DDISPLAYMODE displayMode;
     if (FAILED(m_d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &displayMode))) {
-        logLine("Could not get Adapter Display mode.", CLog::Error);
+        d3d9LogLine("Could not get Adapter Display mode.", CLog::Error);
         return false;
     }
 
@@ -220,7 +220,7 @@ bool CD3D9Driver::initialize(const CEngineCreationParams& params) {
             }
         }
         if (m_antiAliasLevel == 0)
-            logLine("Anti aliasing disabled because hardware/driver lacks necessary caps.", CLog::Warning);
+            d3d9LogLine("Anti aliasing disabled because hardware/driver lacks necessary caps.", CLog::Warning);
     }
 
     if (!makeDevice(params.keepFloatPrecision, "Was not able to create Direct3D9 device.",
@@ -264,7 +264,7 @@ bool CD3D9Driver::endFrame() {
 }
 
 bool CD3D9Driver::resetDevice() {
-    logLine("Resetting D3D9 device.", CLog::Info);
+    d3d9LogLine("Resetting D3D9 device.", CLog::Info);
     m_deviceReset = true;
     // Resources of the default pool (render targets) and references to the
     // back buffer would make the device refuse the reset: they go first and
@@ -276,22 +276,22 @@ bool CD3D9Driver::resetDevice() {
     if (FAILED(result)) {
         switch (result) {
         case D3DERR_OUTOFVIDEOMEMORY:
-            logLine("Resetting failed due to out of memory.", CLog::Warning);
+            d3d9LogLine("Resetting failed due to out of memory.", CLog::Warning);
             break;
         case D3DERR_DRIVERINTERNALERROR:
-            logLine("Resetting failed due to internal error.", CLog::Warning);
+            d3d9LogLine("Resetting failed due to internal error.", CLog::Warning);
             break;
         case D3DERR_DEVICELOST:
-            logLine("Resetting failed due to device lost.", CLog::Warning);
+            d3d9LogLine("Resetting failed due to device lost.", CLog::Warning);
             break;
         case D3DERR_DEVICENOTRESET:
-            logLine("Resetting failed due to not reset.", CLog::Warning);
+            d3d9LogLine("Resetting failed due to not reset.", CLog::Warning);
             break;
         case D3DERR_INVALIDCALL:
-            logLine("Resetting failed due to invalid call.", CLog::Warning);
+            d3d9LogLine("Resetting failed due to invalid call.", CLog::Warning);
             break;
         case D3DERR_DEVICEREMOVED:
-            logLine("Resetting failed due to device removed.", CLog::Warning);
+            d3d9LogLine("Resetting failed due to device removed.", CLog::Warning);
             break;
         default:
             CLog::instance()->log(CString("Resetting failed due to unknown reason: ") + static_cast<int>(result),
@@ -559,22 +559,22 @@ bool CD3D9Driver::setRenderTarget(IDriverTexture* texture, bool clearBackBuffer,
             return false;
         IDirect3DSurface9* surface = static_cast<CD3D9DriverTexture*>(texture)->renderTargetSurface();
         if (!surface) {
-            logLine("Error: Could not set render target.", CLog::Error);
+            d3d9LogLine("Error: Could not set render target.", CLog::Error);
             return false;
         }
         if (!m_previousRenderTarget && FAILED(m_device->GetRenderTarget(0, &m_previousRenderTarget))) {
             m_previousRenderTarget = nullptr;
-            logLine("Could not get previous render target.", CLog::Error);
+            d3d9LogLine("Could not get previous render target.", CLog::Error);
             return false;
         }
         if (FAILED(m_device->SetRenderTarget(0, surface))) {
-            logLine("Error: Could not set render target.", CLog::Error);
+            d3d9LogLine("Error: Could not set render target.", CLog::Error);
             return false;
         }
         m_currentRenderTargetSize = texture->size();
     } else if (m_previousRenderTarget) {
         if (FAILED(m_device->SetRenderTarget(0, m_previousRenderTarget))) {
-            logLine("Error: Could not set back to previous render target.", CLog::Error);
+            d3d9LogLine("Error: Could not set back to previous render target.", CLog::Error);
             result = false;
         }
         m_currentRenderTargetSize = CSizeI(0, 0);

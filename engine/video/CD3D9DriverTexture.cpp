@@ -10,7 +10,7 @@
 
 namespace {
 
-void logLine(const char* text, int level) { CLog::instance()->log(text, level); }
+void d3d9TextureLogLine(const char* text, int level) { CLog::instance()->log(text, level); }
 
 } // namespace
 
@@ -38,7 +38,7 @@ CD3D9DriverTexture::CD3D9DriverTexture(CPixelImage* image, CD3D9Driver* driver)
     driver->trackTexture(this);
     const bool mipMaps = driver->textureFlag(TextureFlag::CreateMipMaps);
     if (!createTexture(mipMaps)) {
-        logLine("Could not create DIRECT3D9 Texture.", CLog::Warning);
+        d3d9TextureLogLine("Could not create DIRECT3D9 Texture.", CLog::Warning);
     } else if (copyImage() && mipMaps) {
         m_hasMipMaps = true;
         (void)generateMipMaps(1);
@@ -76,7 +76,7 @@ bool CD3D9DriverTexture::createRenderTarget() {
                            ? "Could not create render target texture: Out of Video Memory"
                        : result == E_OUTOFMEMORY ? "Could not create render target texture: Out of Memory"
                                                  : "Could not create render target texture";
-    logLine(text, CLog::Info);
+    d3d9TextureLogLine(text, CLog::Info);
     return false;
 }
 
@@ -161,14 +161,14 @@ bool CD3D9DriverTexture::copyImage() {
     m_size = CSizeI(int32_t(desc.Width), int32_t(desc.Height));
     D3DLOCKED_RECT locked;
     if (FAILED(m_texture->LockRect(0, &locked, nullptr, 0))) {
-        logLine("Could not lock D3D9 Texture.", CLog::Error);
+        d3d9TextureLogLine("Could not lock D3D9 Texture.", CLog::Error);
         return false;
     }
     m_pitch = uint32_t(locked.Pitch);
     if (m_image->width() <= desc.Width && m_image->height() <= desc.Height)
         d3dCopyImageTexels(*m_image, locked.pBits, m_image->width(), m_image->height(), m_pitch, desc.Format);
     if (FAILED(m_texture->UnlockRect(0))) {
-        logLine("Could not unlock D3D9 Texture.", CLog::Error);
+        d3d9TextureLogLine("Could not unlock D3D9 Texture.", CLog::Error);
         return false;
     }
     return true;
@@ -200,7 +200,7 @@ void* CD3D9DriverTexture::lock(bool readOnly) {
     D3DLOCKED_RECT locked;
     if (!m_isRenderTarget) {
         if (FAILED(m_texture->LockRect(0, &locked, nullptr, flags))) {
-            logLine("Could not lock DIRECT3D9 Texture.", CLog::Error);
+            d3d9TextureLogLine("Could not lock DIRECT3D9 Texture.", CLog::Error);
             return nullptr;
         }
         m_writableLock = !readOnly;
@@ -221,7 +221,7 @@ void* CD3D9DriverTexture::lock(bool readOnly) {
     if (ok)
         ok = SUCCEEDED(m_renderTargetCopy->LockRect(&locked, nullptr, flags));
     if (!ok) {
-        logLine("Could not lock DIRECT3D9 Texture.", CLog::Error);
+        d3d9TextureLogLine("Could not lock DIRECT3D9 Texture.", CLog::Error);
         return nullptr;
     }
     m_pitch = uint32_t(locked.Pitch);

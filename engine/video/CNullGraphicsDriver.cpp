@@ -36,7 +36,7 @@ public:
 // Shader programs are small texts; a larger file is not one.
 constexpr int32_t MaxShaderFileBytes = 16 << 20;
 
-bool isMatrixKind(MatrixKind kind) { return static_cast<uint32_t>(kind) < MatrixKindCount; }
+bool isMatrixType(MatrixKind kind) { return static_cast<uint32_t>(kind) < MatrixKindCount; }
 
 // A1R5G5B5 of an A8R8G8B8 colour: alpha from bit 31, the top five bits of
 // red, green and blue.
@@ -108,7 +108,7 @@ void CNullGraphicsDriver::enableFeature(DriverFeature feature, bool on) {
 void CNullGraphicsDriver::setMatrix(MatrixKind, const CMat4&) {}
 
 const CMat4& CNullGraphicsDriver::matrix(MatrixKind kind) const {
-    return isMatrixKind(kind) ? m_matrices[static_cast<uint32_t>(kind)] : CMat4::identity();
+    return isMatrixType(kind) ? m_matrices[static_cast<uint32_t>(kind)] : CMat4::identity();
 }
 
 void CNullGraphicsDriver::applyMaterial(const Material&) {}

@@ -19,7 +19,7 @@ using AssembleFunction = HRESULT(WINAPI*)(LPCSTR, UINT, const D3DXMACRO*, LPD3DX
 using CompileFunction = HRESULT(WINAPI*)(LPCSTR, UINT, const D3DXMACRO*, LPD3DXINCLUDE, LPCSTR, LPCSTR, DWORD,
                                          LPD3DXBUFFER*, LPD3DXBUFFER*, LPD3DXCONSTANTTABLE*);
 
-void logLine(const CString& text, int level) { CLog::instance()->log(text, level); }
+void rendererLogLine(const CString& text, int level) { CLog::instance()->log(text, level); }
 
 // The entry points, each looked up once per process: a failed lookup is
 // logged once and not tried again.
@@ -44,14 +44,14 @@ void* lookUp(const char* entry, bool& failed) {
     void* function = library ? reinterpret_cast<void*>(GetProcAddress(library, entry)) : nullptr;
     if (!function) {
         failed = true;
-        logLine(CString("Could not load shader function ") + entry +
-                    " from dll, shaders disabled: " + e.library.c_str(),
-                CLog::Error);
+        rendererLogLine(CString("Could not load shader function ") + entry +
+                            " from dll, shaders disabled: " + e.library.c_str(),
+                        CLog::Error);
     }
     return function;
 }
 
-AssembleFunction assembler() {
+AssembleFunction shaderAssembler() {
     D3DXEntries& e = entries();
     if (!e.assemble)
         e.assemble = reinterpret_cast<AssembleFunction>(lookUp("D3DXAssembleShader", e.assembleFailed));
@@ -102,10 +102,10 @@ public:
                     m_savedVertexShader = current;
                 }
                 if (FAILED(m_device->SetVertexShader(m_vertexShader)))
-                    logLine("Could not set vertex shader.", CLog::Info);
+                    rendererLogLine("Could not set vertex shader.", CLog::Info);
             }
             if (m_pixelShader && FAILED(m_device->SetPixelShader(m_pixelShader)))
-                logLine("Could not set pixel shader.", CLog::Info);
+                rendererLogLine("Could not set pixel shader.", CLog::Info);
             if (m_baseRenderer)
                 m_baseRenderer->setMaterial(m, m, true, services);
         }
@@ -155,7 +155,7 @@ protected:
                 m_vertexShader = nullptr;
             else
                 m_pixelShader = nullptr;
-            logLine(failure, CLog::Info);
+            rendererLogLine(failure, CLog::Info);
             return false;
         }
         return true;
@@ -172,7 +172,7 @@ private:
     bool buildAssembly(const char* program, bool vertex) {
         if (!program)
             return true;
-        AssembleFunction assemble = assembler();
+        AssembleFunction assemble = shaderAssembler();
         if (!assemble)
             return false;
         ID3DXBuffer* code = nullptr;
@@ -181,10 +181,10 @@ private:
         // Warnings come back in the error buffer too: either refuses.
         if (errors) {
             if (vertex) {
-                logLine(CString("Vertex shader compilation failed: ") + bufferText(errors), CLog::Warning);
+                rendererLogLine(CString("Vertex shader compilation failed: ") + bufferText(errors), CLog::Warning);
             } else {
-                logLine("Pixel shader compilation failed:", CLog::Info);
-                logLine(bufferText(errors), CLog::Info);
+                rendererLogLine("Pixel shader compilation failed:", CLog::Info);
+                rendererLogLine(bufferText(errors), CLog::Info);
             }
             errors->Release();
             if (code)
@@ -193,7 +193,7 @@ private:
         }
         const char* failure = vertex ? "Could not create vertex shader." : "Could not create pixel shader.";
         if (!code) {
-            logLine(failure, CLog::Info);
+            rendererLogLine(failure, CLog::Info);
             return false;
         }
         const bool made = createShader(code, vertex, failure);
@@ -214,11 +214,11 @@ public:
         static const char* const pixelTargets[] = {"ps_1_1", "ps_1_2", "ps_1_3", "ps_1_4", "ps_2_0",
                                                    "ps_2_a", "ps_2_b", "ps_3_0", ""};
         if (vertexTarget < 0 || vertexTarget > 4) {
-            logLine("Invalid HLSL vertex shader compilation target", CLog::Info);
+            rendererLogLine("Invalid HLSL vertex shader compilation target", CLog::Info);
             return false;
         }
         if (pixelTarget < 0 || pixelTarget > 8) {
-            logLine("Invalid HLSL pixel shader compilation target", CLog::Info);
+            rendererLogLine("Invalid HLSL pixel shader compilation target", CLog::Info);
             return false;
         }
         return compile(vertexProgram, vertexEntry, vertexTargets[vertexTarget], true) &&
@@ -238,12 +238,13 @@ public:
         D3DXHANDLE handle = table->GetConstantByName(nullptr, name);
         if (handle) {
             if (FAILED(table->SetFloatArray(m_device, handle, data, UINT(count)))) {
-                logLine("Error setting float array for HLSL variable", CLog::Warning);
+                rendererLogLine("Error setting float array for HLSL variable", CLog::Warning);
                 return false;
             }
             return true;
         }
-        logLine(CString("HLSL Variable to set not found: '") + name + "'. Available variables are:", CLog::Warning);
+        rendererLogLine(CString("HLSL Variable to set not found: '") + name + "'. Available variables are:",
+                        CLog::Warning);
         D3DXCONSTANTTABLE_DESC tableDesc;
         if (SUCCEEDED(table->GetDesc(&tableDesc))) {
             for (UINT i = 0; i < tableDesc.Constants; ++i) {
@@ -252,9 +253,10 @@ public:
                 UINT descCount = 1;
                 if (!constant || FAILED(table->GetConstantDesc(constant, &desc, &descCount)))
                     continue;
-                logLine(CString("  '") + desc.Name + "' Registers:[begin:" + static_cast<unsigned>(desc.RegisterIndex) +
-                            ", count:" + static_cast<unsigned>(desc.RegisterCount) + "]",
-                        CLog::Info);
+                rendererLogLine(CString("  '") + desc.Name +
+                                    "' Registers:[begin:" + static_cast<unsigned>(desc.RegisterIndex) +
+                                    ", count:" + static_cast<unsigned>(desc.RegisterCount) + "]",
+                                CLog::Info);
             }
         }
         return false;
@@ -281,10 +283,10 @@ private:
         const HRESULT result = compileShader(program, UINT(std::strlen(program)), nullptr, nullptr, entry ? entry : "",
                                              target, 0, &code, &errors, &table);
         if (FAILED(result)) {
-            logLine(vertex ? "HLSL vertex shader compilation failed:" : "HLSL pixel shader compilation failed:",
-                    CLog::Info);
+            rendererLogLine(vertex ? "HLSL vertex shader compilation failed:" : "HLSL pixel shader compilation failed:",
+                            CLog::Info);
             if (errors) {
-                logLine(bufferText(errors), CLog::Info);
+                rendererLogLine(bufferText(errors), CLog::Info);
                 errors->Release();
             }
             if (code)

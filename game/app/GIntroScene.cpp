@@ -91,7 +91,7 @@ void purgeContent() {
         content->purge();
 }
 
-CLog& log() { return *CLog::instance(); }
+CLog& introLog() { return *CLog::instance(); }
 
 } // namespace
 
@@ -356,19 +356,20 @@ void GIntroScene::loadLevelScene() {
     const CStringW path = m_levelFolder + u"Level.mscn";
     CRefHandle<SceneNode> scene = loadScene(path);
     if (!scene || !scene->isKindOf(GameTypeIds::GameLevelScene)) {
-        log().log(CString("Unable to load level scene: ") + CString(path), CLog::Error);
+        introLog().log(CString("Unable to load level scene: ") + CString(path), CLog::Error);
         leaveToMap();
         return;
     }
     const auto* level = dynamic_cast<const ILevelSceneStart*>(scene.get());
     if (!level) {
-        log().log(CString("The level scene cannot be started (its class has no start interface): ") + CString(path),
-                  CLog::Error);
+        introLog().log(CString("The level scene cannot be started (its class has no start interface): ") +
+                           CString(path),
+                       CLog::Error);
         leaveToMap();
         return;
     }
     if (!level->hasHeadquarters()) {
-        log().log(CString("No Major Office found on the level: ") + CString(path), CLog::Error);
+        introLog().log(CString("No Major Office found on the level: ") + CString(path), CLog::Error);
         leaveToMap();
         return;
     }
@@ -380,17 +381,17 @@ void GIntroScene::loadPlayScene() {
     CRefHandle<IContent> loaded = load(ContentTypeSceneNode, CStringW(u"scenes/GamePlayScene.mscn"));
     auto* node = dynamic_cast<BaseNode*>(loaded.get());
     if (!node) {
-        log().log("Unable to load GamePlayScene.mscn", CLog::Error);
+        introLog().log("Unable to load GamePlayScene.mscn", CLog::Error);
         leaveToMap();
         return;
     }
     if (!node->isKindOf(GameTypeIds::GamePlayScene)) {
-        log().log("Unable to identify GamePlayScene.mscn", CLog::Error);
+        introLog().log("Unable to identify GamePlayScene.mscn", CLog::Error);
         leaveToMap();
         return;
     }
     if (!dynamic_cast<IPlaySceneStart*>(node)) {
-        log().log("GamePlayScene.mscn cannot start a level (its class has no start interface)", CLog::Error);
+        introLog().log("GamePlayScene.mscn cannot start a level (its class has no start interface)", CLog::Error);
         leaveToMap();
         return;
     }
@@ -414,7 +415,7 @@ void GIntroScene::showFile(const char16_t* path) {
     setKeepRunning(false);
     if (navigateToFile(CStringW(path), m_navigationFlag, CName("NavFrom"), CName("NavTo")))
         return;
-    log().log(CString("Unable to show the next screen: ") + CString(CStringW(path)), CLog::Error);
+    introLog().log(CString("Unable to show the next screen: ") + CString(CStringW(path)), CLog::Error);
     leaveForMissingScreen();
 }
 
@@ -467,7 +468,7 @@ void GIntroScene::loadComicsScene() { m_comicsScene = loadScene(m_name); }
 void GIntroScene::showComics() {
     if (!m_comicsScene) {
         setKeepRunning(false);
-        log().log(CString("Unable to show the next screen: ") + CString(m_name), CLog::Error);
+        introLog().log(CString("Unable to show the next screen: ") + CString(m_name), CLog::Error);
         leaveForMissingScreen();
         return;
     }

@@ -48,9 +48,9 @@ void iconFromFirstType(GObjective& objective, bool iconGiven, const CArray<CName
         objective.setIcon(CStringW(types[0].str()) + u".png");
 }
 
-CStringW progress(int current, int goal) { return plainNumber(current) + u"/" + plainNumber(goal); }
+CStringW buildingProgress(int current, int goal) { return plainNumber(current) + u"/" + plainNumber(goal); }
 
-int clampToInt(int64_t n) { return n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : int(n); }
+int clampCountToInt(int64_t n) { return n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : int(n); }
 
 } // namespace
 
@@ -90,7 +90,7 @@ bool GObjectiveHaveTypedBuildingsCount::isComplete(const IObjectiveLevel& level)
 CStringW GObjectiveHaveTypedBuildingsCount::getInfoText(bool) const { return InfoStr; }
 
 CStringW GObjectiveHaveTypedBuildingsCount::getProgressText(const IObjectiveLevel& level) const {
-    return progress(count(level, true), Value == -1 ? count(level, false) : Value);
+    return buildingProgress(count(level, true), Value == -1 ? count(level, false) : Value);
 }
 
 void GObjectiveHaveTypedBuildingsCount::readFromXml(const CXmlStreamReader& reader) {
@@ -127,7 +127,7 @@ int GObjectiveHaveEachTypeBuildingsCount::count(const IObjectiveLevel& level) co
     int64_t sum = 0;
     for (int counter : counters)
         sum += counter;
-    return clampToInt(sum);
+    return clampCountToInt(sum);
 }
 
 bool GObjectiveHaveEachTypeBuildingsCount::isComplete(const IObjectiveLevel& level) const {
@@ -137,7 +137,7 @@ bool GObjectiveHaveEachTypeBuildingsCount::isComplete(const IObjectiveLevel& lev
 CStringW GObjectiveHaveEachTypeBuildingsCount::getInfoText(bool) const { return InfoStr; }
 
 CStringW GObjectiveHaveEachTypeBuildingsCount::getProgressText(const IObjectiveLevel& level) const {
-    return progress(count(level), clampToInt(int64_t(Value) * BuildingTypes.size()));
+    return buildingProgress(count(level), clampCountToInt(int64_t(Value) * BuildingTypes.size()));
 }
 
 void GObjectiveHaveEachTypeBuildingsCount::readFromXml(const CXmlStreamReader& reader) {
@@ -202,7 +202,7 @@ CStringW GObjectiveTypedHistoryActionsCount::getProgressText(const IObjectiveLev
     tally(level, n, total);
     if (Amount <= 0)
         return groupedNumber(n) + u"/" + plainNumber(Value);
-    return groupedNumber(clampToInt(total)) + u"/" + plainNumber(Amount);
+    return groupedNumber(clampCountToInt(total)) + u"/" + plainNumber(Amount);
 }
 
 void GObjectiveTypedHistoryActionsCount::readFromXml(const CXmlStreamReader& reader) {
@@ -256,7 +256,7 @@ bool GObjectiveAllBuildingsHaveMinIncomeBonus::isComplete(const IObjectiveLevel&
 CStringW GObjectiveAllBuildingsHaveMinIncomeBonus::getInfoText(bool) const { return InfoStr; }
 
 CStringW GObjectiveAllBuildingsHaveMinIncomeBonus::getProgressText(const IObjectiveLevel& level) const {
-    return progress(count(level, true), count(level, false));
+    return buildingProgress(count(level, true), count(level, false));
 }
 
 void GObjectiveAllBuildingsHaveMinIncomeBonus::readFromXml(const CXmlStreamReader& reader) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char16_t* kKindNames[GLevelModifier::KindCount] = {
+constexpr const char16_t* kModifierKindNames[GLevelModifier::KindCount] = {
     u"MaterialDeliveryTimeM",
     u"WorkerDeliveryTimeM",
     u"GoldDeliveryTimeM",
@@ -28,13 +28,13 @@ GLevelModifier::~GLevelModifier() = default;
 
 GLevelModifier* GLevelModifier::create(const CStringW& typeName) {
     for (int kind = 0; kind < KindCount; ++kind) {
-        if (typeName == kKindNames[kind])
+        if (typeName == kModifierKindNames[kind])
             return new GLevelModifier(Kind(kind));
     }
     return nullptr;
 }
 
-const char16_t* GLevelModifier::kindName(Kind kind) { return kind < KindCount ? kKindNames[kind] : u""; }
+const char16_t* GLevelModifier::kindName(Kind kind) { return kind < KindCount ? kModifierKindNames[kind] : u""; }
 
 void GLevelModifier::apply(GLevelModifierValues& values) const {
     switch (m_kind) {

@@ -10,7 +10,7 @@ namespace {
 
 // A number of the level's settings and the range the game can work with;
 // a value outside it comes from a damaged or hostile file.
-struct IntKey {
+struct LevelIntKey {
     const char16_t* name;
     int LevelConfiguration::*field;
     int min;
@@ -24,7 +24,7 @@ struct FlagKey {
 // Happiness is summed with every building's, income percents scale every
 // building's income, and every worker is a walking node: the bounds keep the
 // sums and the conversions of the level's money in range.
-constexpr IntKey kIntKeys[] = {
+constexpr LevelIntKey kLevelIntKeys[] = {
     {u"InitHappiness", &LevelConfiguration::InitHappiness, -LevelConfiguration::MaxHappinessFromFile,
      LevelConfiguration::MaxHappinessFromFile},
     {u"InitWorkersCount", &LevelConfiguration::InitWorkersCount, 0, LevelConfiguration::MaxWorkersFromFile},
@@ -82,7 +82,7 @@ void LevelConfiguration::readFromXml(CXmlStreamReader& reader) {
 
 void LevelConfiguration::readSetting(CXmlStreamReader& reader) {
     const CStringW& name = reader.nodeName();
-    for (const IntKey& key : kIntKeys) {
+    for (const LevelIntKey& key : kLevelIntKeys) {
         if (name == key.name) {
             this->*key.field = bounded(valueInt(reader), key.min, key.max, name);
             return;

@@ -20,7 +20,7 @@ namespace {
 constexpr float kMarkerRadius = 4.0f;
 constexpr int32_t kMarkerSides = 10;
 
-float distance(const BatchVertex& a, const BatchVertex& b) {
+float polygonDistance(const BatchVertex& a, const BatchVertex& b) {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
     const float dz = a.z - b.z;
@@ -184,7 +184,7 @@ void GPolygonNode::optimize(float tolerance) {
         const BatchVertex& p = m_vertices[i];
         const BatchVertex& m = m_vertices[(i + 1) % n];
         const BatchVertex& q = m_vertices[(i + 2) % n];
-        const float detour = distance(p, m) + distance(m, q) - distance(p, q);
+        const float detour = polygonDistance(p, m) + polygonDistance(m, q) - polygonDistance(p, q);
         if (detour < tolerance) {
             m_vertices.erase((i + 1) % n);
             if (i > 0)

@@ -9,7 +9,7 @@ namespace {
 // (a stretch of zero length, a parameter step that underflows) stops here.
 constexpr int kMaxArcIterations = 100000;
 
-float distance(const CVector2d& a, const CVector2d& b) { return (a - b).length(); }
+float splineDistance(const CVector2d& a, const CVector2d& b) { return (a - b).length(); }
 
 } // namespace
 
@@ -91,14 +91,14 @@ void GSpline::buildArcTable(float step) {
     for (int iteration = 0; iteration < kMaxArcIterations; ++iteration) {
         float next = t + dt;
         CVector2d q = getPointAt(next);
-        float d = distance(q, prev);
+        float d = splineDistance(q, prev);
         // A stretch that does not move (repeated points) gives no length to
         // scale the step by: keep the step and walk on.
         if (d > 0.0f && std::fabs(d - step) > 0.3f) {
             dt = step * dt / d;
             next = t + dt;
             q = getPointAt(next);
-            d = distance(q, prev);
+            d = splineDistance(q, prev);
         }
         t = next;
         total += d;
@@ -113,7 +113,7 @@ void GSpline::buildArcTable(float step) {
             dt = 1e-7f;
         prev = q;
     }
-    m_samples.push_back({m_samples.back().first + distance(m_points[n - 1], prev), 1.0f});
+    m_samples.push_back({m_samples.back().first + splineDistance(m_points[n - 1], prev), 1.0f});
 }
 
 void GSpline::smooth(float step) {

@@ -16,6 +16,20 @@
 // level deep, kept only when they are of the class asked for.
 namespace playscene {
 
+// The pages of the action tabs.
+inline constexpr int32_t kBuildPage = 0;
+inline constexpr int32_t kResourcesPage = 1;
+inline constexpr int32_t kBuildingPage = 2;
+inline constexpr int32_t kGoalsPage = 3;
+inline constexpr int32_t kBuildGroupsPage = 4;
+inline constexpr int32_t kStationPage = 5;
+
+// The build groups' buttons and their build lists, in the groups' order.
+inline constexpr const char* kGroupButtons[4] = {"ApartmentButton", "CommercialButton", "ServiceButton",
+                                                 "MunicipalButton"};
+inline constexpr const char* kBuildLists[4] = {"ApartmentBuildList", "CommercialBuildList", "ServiceBuildList",
+                                               "MunicipalBuildList"};
+
 template <class T> [[nodiscard]] T* as(BaseNode* node) {
     return node && node->isKindOf(T::TypeId) ? static_cast<T*>(node) : nullptr;
 }

@@ -27,9 +27,6 @@ using namespace playscene;
 
 namespace {
 
-const char* const kBuildLists[4] = {"ApartmentBuildList", "CommercialBuildList", "ServiceBuildList",
-                                    "MunicipalBuildList"};
-const char* const kGroupButtons[4] = {"ApartmentButton", "CommercialButton", "ServiceButton", "MunicipalButton"};
 // The order in which the build page's group hints are written.
 constexpr int kHintOrder[4] = {0, 1, 3, 2};
 

@@ -33,19 +33,9 @@ namespace {
 // The developer weather lasts this long (ms).
 constexpr int kDeveloperWeatherMs = 30000;
 
-// The pages of the action tabs.
-constexpr int32_t kBuildPage = 0;
-constexpr int32_t kResourcesPage = 1;
-constexpr int32_t kBuildingPage = 2;
-constexpr int32_t kBuildGroupsPage = 4;
-constexpr int32_t kStationPage = 5;
 // The pages of the resource tabs.
 constexpr int32_t kMaterialsPage = 0;
 constexpr int32_t kGoldPage = 2;
-
-const char* const kGroupButtons[4] = {"ApartmentButton", "CommercialButton", "ServiceButton", "MunicipalButton"};
-const char* const kBuildLists[4] = {"ApartmentBuildList", "CommercialBuildList", "ServiceBuildList",
-                                    "MunicipalBuildList"};
 
 int indexOfName(const BaseNode* node, const char* const (&names)[4]) {
     for (int i = 0; i < 4; ++i)

@@ -30,10 +30,6 @@ namespace {
 // The next group's panel shows this long after the last one was completed.
 constexpr int kGroupChangeMs = 3000;
 
-constexpr int32_t kGoalsPage = 3;
-constexpr int32_t kBuildGroupsPage = 4;
-constexpr int32_t kStationPage = 5;
-constexpr int32_t kResourcesPage = 1;
 constexpr int32_t kWorkersPage = 1;
 
 // The sign board of the page the action tabs show; null without one.

@@ -41,10 +41,10 @@ namespace {
 // The level's sounds pause while the screen is covered or the window
 // inactive; the voices as well while it is covered.
 constexpr int32_t kLevelGroup = GGameApplication::GroupInterfaceSounds;
-constexpr int32_t kVoicesGroup = GGameApplication::GroupVoices;
+constexpr int32_t kStartVoicesGroup = GGameApplication::GroupVoices;
 constexpr float kTutorialWindowDepth = -1400.0f;
 
-CProfileParameters* currentPlayer() {
+CProfileParameters* currentPlayerProfile() {
     CEngine* engine = findEngineInstance();
     CProfileManager* profiles = engine ? engine->getProfileManager() : nullptr;
     return profiles ? profiles->getActiveProfile() : nullptr;
@@ -103,7 +103,7 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
     }
     GGameApplication* game = GGameApplication::instance();
     SceneManager* overlay = game ? game->getOverlaySceneManager() : nullptr;
-    CProfileParameters* player = currentPlayer();
+    CProfileParameters* player = currentPlayerProfile();
     if (!overlay || !player) {
         log().log("Unable to start the level without the game's overlay and a player", CLog::Error);
         return false;
@@ -209,7 +209,7 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     if (event->getToScene() == this) {
         if (cues) {
             cues->pauseGroup(false, kLevelGroup);
-            cues->pauseGroup(false, kVoicesGroup);
+            cues->pauseGroup(false, kStartVoicesGroup);
             cues->stop(CName("MenuMusic"), 0);
         }
         const int setting = globalConfig()->levelSettingIndex(levelNumber());
@@ -248,7 +248,7 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
             world->setUpdating(false);
         if (cues) {
             cues->pauseGroup(true, kLevelGroup);
-            cues->pauseGroup(true, kVoicesGroup);
+            cues->pauseGroup(true, kStartVoicesGroup);
         }
         if (IPlayHeadquarters* headquarters = playHeadquarters())
             headquarters->setQuestParticlesTarget(m_chestButton);

@@ -16,7 +16,7 @@
 
 namespace {
 
-bool contains(const CArray<CName>& names, CName name) { return names.indexOf(name) >= 0; }
+bool containsName(const CArray<CName>& names, CName name) { return names.indexOf(name) >= 0; }
 
 // A name list attribute: split at ';', trimmed, empty parts left out.
 CArray<CName> namesOf(const CXmlStreamReader& reader, const char* attribute) {
@@ -119,7 +119,7 @@ const CEventHandlerTable& GTutorialActionControlPress::handlerTable() {
 
 bool GTutorialActionControlPress::onClicked(CEventClicked* event) {
     const ControlNode* control = event->getControl();
-    if (control && contains(m_controls, control->getName())) {
+    if (control && containsName(m_controls, control->getName())) {
         setDone();
         return false;
     }
@@ -268,8 +268,8 @@ const CEventHandlerTable& GTutorialActionRandomResourceAppear::handlerTable() {
 
 bool GTutorialActionRandomResourceAppear::onAppeared(GRandomResourceAppearedMessage* message) {
     const GBuildingConfig* type = buildingTypeOf(message->getBuildingNode());
-    if (type && (m_buildingTypes.empty() || contains(m_buildingTypes, type->Name)) &&
-        (m_resources.empty() || contains(m_resources, message->getPileType())))
+    if (type && (m_buildingTypes.empty() || containsName(m_buildingTypes, type->Name)) &&
+        (m_resources.empty() || containsName(m_resources, message->getPileType())))
         setDone();
     return false;
 }

@@ -21,23 +21,13 @@
 #include "game/app/GGameApplication.h"
 #include "game/app/GSoundCues.h"
 #include "game/config/GlobalConfig.h"
+#include "game/screens/GScreenServices.h"
 
 namespace {
 
 bool isBubbleName(CName name) {
     return name == CName("TextBg") || name == CName("TextBgShowAtStart") || name == CName("TextBgNoWait") ||
            name == CName("TextBgNoDisappear");
-}
-
-CSoundCueManager* cueManager() {
-    CEngine* engine = findEngineInstance();
-    return engine ? engine->getSoundCueManager() : nullptr;
-}
-
-CProfileParameters* currentPlayer() {
-    CEngine* engine = findEngineInstance();
-    CProfileManager* profiles = engine ? engine->getProfileManager() : nullptr;
-    return profiles ? profiles->getActiveProfile() : nullptr;
 }
 
 // A player who has not finished a level yet starts at the first one.

@@ -23,6 +23,7 @@
 #include "game/app/GDebugStatsScene.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/GSoundCues.h"
+#include "game/screens/GScreenServices.h"
 
 namespace {
 
@@ -51,16 +52,6 @@ CStringW profilesWarning(const CProfileManager& profiles) {
 const CName& navBackToSlide() {
     static const CName name("NavBackToSlide");
     return name;
-}
-
-CProfileManager* profileManager() {
-    CEngine* engine = findEngineInstance();
-    return engine ? engine->getProfileManager() : nullptr;
-}
-
-CProfileParameters* currentPlayer() {
-    CProfileManager* profiles = profileManager();
-    return profiles ? profiles->getActiveProfile() : nullptr;
 }
 
 // True when `node` has a current state none of whose animation keys still runs.

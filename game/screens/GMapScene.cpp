@@ -30,7 +30,7 @@
 namespace {
 constexpr float kHintDepth = 3000.0f;
 
-CStringW decimal(int32_t value) { return CStringW() + value; }
+CStringW mapDecimal(int32_t value) { return CStringW() + value; }
 
 // The level the player chose, kept within the levels there are (saved when
 // it had to be moved).
@@ -126,7 +126,7 @@ bool GMapScene::onNavigationStarted(CEventSceneChangeStarted* event) {
         (void)cues->play(CName("MapMusic"), true, 0);
     for (uint32_t i = 0; i < m_locationButtons.size(); ++i) {
         m_locationButtons[i]->bindMarkerText();
-        m_locationButtons[i]->setText(decimal(int32_t(i) + 1));
+        m_locationButtons[i]->setText(mapDecimal(int32_t(i) + 1));
     }
     const int32_t firstPassed = m_firstPassedLevel;
     forEachSettingOverlay([&](BaseNode* overlay, int32_t threshold) {

@@ -9,9 +9,13 @@
 
 #include <array>
 
-CProfileParameters* currentPlayer() {
+CProfileManager* profileManager() {
     CEngine* engine = findEngineInstance();
-    CProfileManager* profiles = engine ? engine->getProfileManager() : nullptr;
+    return engine ? engine->getProfileManager() : nullptr;
+}
+
+CProfileParameters* currentPlayer() {
+    CProfileManager* profiles = profileManager();
     return profiles ? profiles->getActiveProfile() : nullptr;
 }
 

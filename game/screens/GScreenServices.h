@@ -2,6 +2,7 @@
 
 class CDictionary;
 class CMat4;
+class CProfileManager;
 class CProfileParameters;
 class CSoundCueManager;
 class GlobalConfig;
@@ -9,6 +10,7 @@ class SceneNode;
 
 // What the screens between levels reach of the game and the engine; each is
 // null when the game or the engine has none.
+[[nodiscard]] CProfileManager* profileManager();
 [[nodiscard]] CProfileParameters* currentPlayer();
 [[nodiscard]] CSoundCueManager* cueManager();
 [[nodiscard]] CDictionary* dictionary();

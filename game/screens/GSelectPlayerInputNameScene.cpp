@@ -11,6 +11,7 @@
 #include "engine/scene/CEventSceneChangeFinished.h"
 #include "engine/scene/CEventSceneChangeStarted.h"
 #include "engine/scene/ControlNode.h"
+#include "game/screens/GScreenServices.h"
 #include "game/screens/GSelectPlayerScene.h"
 
 namespace {
@@ -21,11 +22,6 @@ constexpr int32_t kWomenPage = 1;
 // The choices made for a new player before any click.
 constexpr uint32_t kDefaultManPicture = 1;
 constexpr uint32_t kDefaultWomanPicture = 4;
-
-CProfileManager* profileManager() {
-    CEngine* engine = findEngineInstance();
-    return engine ? engine->getProfileManager() : nullptr;
-}
 
 bool hasProfiles() {
     const CProfileManager* profiles = profileManager();

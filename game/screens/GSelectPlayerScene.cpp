@@ -14,15 +14,11 @@
 #include "engine/scene/CEventSceneChangeStarted.h"
 #include "engine/scene/ControlNode.h"
 #include "game/app/GGameApplication.h"
+#include "game/screens/GScreenServices.h"
 
 #include <algorithm>
 
 namespace {
-
-CProfileManager* profileManager() {
-    CEngine* engine = findEngineInstance();
-    return engine ? engine->getProfileManager() : nullptr;
-}
 
 uint32_t profileCount() {
     const CProfileManager* profiles = profileManager();

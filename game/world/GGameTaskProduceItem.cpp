@@ -10,7 +10,7 @@
 
 namespace {
 
-CName doneState() {
+CName produceDoneState() {
     static const CName id("Done");
     return id;
 }
@@ -23,7 +23,7 @@ GGameTaskProduceItem::GGameTaskProduceItem(IGameLevel* level, GBuildingNode* pla
     setMask(getMask() | CEvent::MaskNode);
     if (!place || !m_item)
         return;
-    place->applyStateRecursive(doneState(), nullptr);
+    place->applyStateRecursive(produceDoneState(), nullptr);
     place->getFeatures()->stopAll();
     m_workersNeeded = m_item->Workers;
     dispatchWorkers(m_item->RequiredResources, m_workersNeeded);
@@ -86,7 +86,7 @@ void GGameTaskProduceItem::finish() {
     static const CName stopProduce("StopProduce");
     m_remaining = 0;
     place->stopSound();
-    place->applyStateRecursive(doneState(), nullptr);
+    place->applyStateRecursive(produceDoneState(), nullptr);
     place->applyStateRecursive(stopProduce, nullptr);
     place->setWorkersText(0);
     place->releaseWorkersWithResources(m_item->ProducedResources);

@@ -13,7 +13,7 @@
 
 namespace {
 
-CName typeNameOf(const GBuildingNode* place) {
+CName placeTypeName(const GBuildingNode* place) {
     const GBuildingConfig* type = place ? place->getType() : nullptr;
     return type ? type->Name : CName();
 }
@@ -119,11 +119,11 @@ GRailRoadNode* GLevelRailway::showStationRailway(GBuildingNode* station, const C
     } else {
         strip->setEntrySide(GRailRoadNode::EntryEither);
     }
-    const CName stationType = typeNameOf(station);
+    const CName stationType = placeTypeName(station);
     if (step != 0) {
         for (int i = from; step < 0 ? i >= to : i <= to; i += step) {
             const GBuildingNode* other = placeAt(places, i);
-            if (other && other != station && typeNameOf(other) == stationType && strip->findState(other->getName()))
+            if (other && other != station && placeTypeName(other) == stationType && strip->findState(other->getName()))
                 return strip;
         }
     }
@@ -147,7 +147,7 @@ void GLevelRailway::hideStationRailway(GBuildingNode* place, const CArray<GBuild
         if (!other)
             continue;
         const CName otherType =
-            other->getTaskKind() == GBuildingNode::TaskDestroy ? other->getPreviousTypeName() : typeNameOf(other);
+            other->getTaskKind() == GBuildingNode::TaskDestroy ? other->getPreviousTypeName() : placeTypeName(other);
         if (otherType == destroyed && strip->findState(other->getName())) {
             strip->setState(other->getName(), nullptr, CName());
             strip->randomizeElements();

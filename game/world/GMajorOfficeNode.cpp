@@ -36,16 +36,16 @@ namespace {
 OFFICE_NAME(workerTemplate, "Worker1")
 OFFICE_NAME(stagecoachTemplate, "Dilizhans1")
 OFFICE_NAME(guideTemplate, "Gertruda1")
-OFFICE_NAME(textName, "Text")
+OFFICE_NAME(officeTextName, "Text")
 OFFICE_NAME(workersAmountName, "WorkersAmount")
 OFFICE_NAME(workersAnimationName, "WorkersAmountAnimation")
 OFFICE_NAME(clockTowerName, "ClockTower")
 OFFICE_NAME(workersProgressName, "WorkersProgress")
-OFFICE_NAME(incomeControlName, "ObjectsIncomeControl")
+OFFICE_NAME(officeIncomeControlName, "ObjectsIncomeControl")
 OFFICE_NAME(moneyBurstName, "MoneyBurst")
 OFFICE_NAME(questControllerName, "QuestParticleController")
 OFFICE_NAME(progressDisappearState, "WorkersProgressDisappear")
-OFFICE_NAME(objectIncomeState, "ObjectIncome")
+OFFICE_NAME(officeObjectIncomeState, "ObjectIncome")
 OFFICE_NAME(questIncomeState, "QuestIncome")
 OFFICE_NAME(questAppearState, "QuestAppearParticles")
 OFFICE_NAME(questArrivalState, "Disappear1")
@@ -133,11 +133,11 @@ void GMajorOfficeNode::applyTemplate() {
     const CRefHandle<BaseNode> keepAlive = CRefHandle<BaseNode>::share(this);
     GBuildingNode::applyTemplate();
     const BaseNode* root = getTemplateRoot();
-    m_workersAmountText = childOf<TextNode>(findContainer(this, root, workersAmountName(), 1), textName());
-    m_workersAnimationText = childOf<TextNode>(findContainer(this, root, workersAnimationName(), 3), textName());
+    m_workersAmountText = childOf<TextNode>(findContainer(this, root, workersAmountName(), 1), officeTextName());
+    m_workersAnimationText = childOf<TextNode>(findContainer(this, root, workersAnimationName(), 3), officeTextName());
     m_workersProgress =
         childOf<GEllipseProgressBarNode>(findContainer(this, root, clockTowerName(), 3), workersProgressName());
-    m_incomeText = childOf<TextNode>(findContainer(this, root, incomeControlName(), 2), textName());
+    m_incomeText = childOf<TextNode>(findContainer(this, root, officeIncomeControlName(), 2), officeTextName());
     // The headquarters has no money burst.
     if (BaseNode* burst = findContainer(this, root, moneyBurstName(), 1)) {
         if (BaseNode* parent = burst->getParent())
@@ -171,7 +171,7 @@ bool GMajorOfficeNode::onAllChildrenFinished(CEventNodeStateCompleted* event) {
         updateWorkersText();
         return true;
     }
-    if (state != objectIncomeState() && state != questIncomeState())
+    if (state != officeObjectIncomeState() && state != questIncomeState())
         return false;
     const CRefHandle<BaseNode> keepAlive = CRefHandle<BaseNode>::share(this);
     if (!m_popups.empty() && m_popups[0].shown)
@@ -298,7 +298,7 @@ bool GMajorOfficeNode::update(uint32_t elapsed) {
             m_questItemOnShow = false;
             applyStateRecursive(questIncomeState(), nullptr);
         } else {
-            applyStateRecursive(objectIncomeState(), nullptr);
+            applyStateRecursive(officeObjectIncomeState(), nullptr);
         }
         if (m_popups.empty() || m_popups[0].resource != nameIdBurstMoney())
             playCue(goToMajorCue());

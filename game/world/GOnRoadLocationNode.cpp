@@ -30,9 +30,9 @@
 
 namespace {
 
-IBuildingWalker* walkerOf(BaseNode* node) { return dynamic_cast<IBuildingWalker*>(node); }
+IBuildingWalker* locationWalkerOf(BaseNode* node) { return dynamic_cast<IBuildingWalker*>(node); }
 
-constexpr int32_t kSoundFadeOutMs = 300;
+constexpr int32_t kLocationSoundFadeOutMs = 300;
 
 #define LOCATION_NAME(function, text)                                                                                  \
     CName function() {                                                                                                 \
@@ -452,7 +452,7 @@ void GOnRoadLocationNode::stopSound() {
         return;
     const CRefHandle<SoundCue> sound = std::move(m_sound);
     m_sound.reset();
-    static_cast<void>(sound->stop(kSoundFadeOutMs));
+    static_cast<void>(sound->stop(kLocationSoundFadeOutMs));
 }
 
 // ---------------------------------------------------------------------------
@@ -675,7 +675,7 @@ void GOnRoadLocationNode::addWorkers(int count) {
         if (!parent)
             return;
         BaseNode* clone = first->clone(parent, first->getSceneManager<BaseNode>());
-        auto* worker = walkerOf(clone) ? nodeCast<GObjectNode>(clone) : nullptr;
+        auto* worker = locationWalkerOf(clone) ? nodeCast<GObjectNode>(clone) : nullptr;
         if (!worker)
             continue;
         worker->setLevelScene(level);
@@ -698,7 +698,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
     if (!walker || getIncomingWorkers().indexOf(walker) < 0)
         return;
     const CRefHandle<BaseNode> keepAlive = CRefHandle<BaseNode>::share(this);
-    IBuildingWalker* arrived = walkerOf(walker);
+    IBuildingWalker* arrived = locationWalkerOf(walker);
     if (walker->isKindOf(StagecoachTypeId)) {
         // The riders get off here; the first one takes the location's store
         // home, the stagecoach brings the others.
@@ -706,7 +706,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
         for (int i = 0; arrived && i < arrived->getPassengerCount(); ++i)
             riders.push_back(arrived->getPassenger(i));
         for (BaseNode* rider : riders) {
-            if (IBuildingWalker* part = walkerOf(rider))
+            if (IBuildingWalker* part = locationWalkerOf(rider))
                 part->setCarriesMaterials(false);
             if (auto* object = nodeCast<GObjectNode>(rider))
                 object->clearResources();
@@ -718,7 +718,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
                 handOverStore(object);
             first->setVisible(true);
             first->setPosition(walker->getPosition());
-            if (IBuildingWalker* part = walkerOf(first))
+            if (IBuildingWalker* part = locationWalkerOf(first))
                 part->faceWorkplace(this);
         }
         clearResources();

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float kDepthPerX = 0.0001f;
+constexpr float kTrainDepthPerX = 0.0001f;
 constexpr float kSecondsPerMillisecond = 0.001f;
 // Sale stock is offered in whole hundreds of Materials and tens of Gold.
 constexpr int kMaterialsLot = 100;
@@ -293,7 +293,7 @@ void GTrainNode::run(uint32_t elapsed) {
     if (distance > 0.0f)
         direction = way * (1.0f / distance);
     const CVector2d place = m_startPoint + direction * m_travelled;
-    setPosition(CVector3d(place.x, place.y, place.y + getBounds().y + place.x * kDepthPerX));
+    setPosition(CVector3d(place.x, place.y, place.y + getBounds().y + place.x * kTrainDepthPerX));
     markTransformDirty();
     if (!m_onStrip || !m_strip)
         return;

@@ -12,7 +12,7 @@ namespace {
 constexpr ColorFormat kImageFormats[] = {ColorFormat::A1R5G5B5, ColorFormat::A4R4G4B4, ColorFormat::R5G6B5,
                                          ColorFormat::R8G8B8, ColorFormat::A8R8G8B8};
 
-CRefHandle<CPixelImage> newImage(ColorFormat format, uint32_t width, uint32_t height) {
+CRefHandle<CPixelImage> pixelImageNewImage(ColorFormat format, uint32_t width, uint32_t height) {
     CRefHandle<CPixelImage> image(CPixelImage::create(imageName(u"test"), format, width, height));
     EXPECT_TRUE(image);
     return image;
@@ -20,7 +20,7 @@ CRefHandle<CPixelImage> newImage(ColorFormat format, uint32_t width, uint32_t he
 
 // A 1 x 1 image of `format` holding the raw little-endian `bits`.
 CRefHandle<CPixelImage> onePixel(ColorFormat format, uint32_t bits) {
-    CRefHandle<CPixelImage> image = newImage(format, 1, 1);
+    CRefHandle<CPixelImage> image = pixelImageNewImage(format, 1, 1);
     for (uint32_t i = 0; i < image->bytesPerPixel(); ++i)
         image->data()[i] = uint8_t(bits >> (8 * i));
     return image;
@@ -50,7 +50,7 @@ TEST(CPixelImage, DescribesItsFormat) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(int(row.format));
-        CRefHandle<CPixelImage> image = newImage(row.format, 7, 3);
+        CRefHandle<CPixelImage> image = pixelImageNewImage(row.format, 7, 3);
         EXPECT_EQ(image->bitsPerPixel(), row.bits);
         EXPECT_EQ(image->bytesPerPixel(), row.bits / 8);
         EXPECT_EQ(image->pitch(), 7 * row.bits / 8);
@@ -142,7 +142,7 @@ TEST(CPixelImage, PutPixelNarrowsEachFormat) {
 }
 
 TEST(CPixelImage, OutsideCoordinatesReadZeroAndWriteNothing) {
-    CRefHandle<CPixelImage> image = newImage(ColorFormat::A8R8G8B8, 3, 2);
+    CRefHandle<CPixelImage> image = pixelImageNewImage(ColorFormat::A8R8G8B8, 3, 2);
     image->fillColor(CColor(0xFF112233));
     EXPECT_EQ(image->pixelAt(3, 0).value, 0u);
     EXPECT_EQ(image->pixelAt(0, 2).value, 0u);
@@ -160,7 +160,7 @@ TEST(CPixelImage, FillColorSetsEveryPixel) {
     for (ColorFormat format : kImageFormats) {
         for (uint32_t width : {1u, 3u, 5u, 8u}) {
             SCOPED_TRACE(testing::Message() << int(format) << " width " << width);
-            CRefHandle<CPixelImage> image = newImage(format, width, 3);
+            CRefHandle<CPixelImage> image = pixelImageNewImage(format, width, 3);
             std::memset(image->data(), 0x5A, size_t(image->dataSize()));
             image->fillColor(CColor(0xFFF8FCF8));
             CRefHandle<CPixelImage> expected = onePixel(format, 0);
@@ -216,7 +216,7 @@ TEST(CPixelImage, CreateConvertedDefinesEveryPixel) {
     for (ColorFormat from : kImageFormats) {
         for (ColorFormat to : kImageFormats) {
             SCOPED_TRACE(testing::Message() << int(from) << " -> " << int(to));
-            CRefHandle<CPixelImage> source = newImage(from, 5, 3);
+            CRefHandle<CPixelImage> source = pixelImageNewImage(from, 5, 3);
             source->fillColor(CColor(0xFF8040C0));
             const CColor sourceColor = source->pixelAt(0, 0);
             CRefHandle<CPixelImage> converted(CPixelImage::createConverted(imageName(u"c"), to, *source));
@@ -242,7 +242,7 @@ TEST(CPixelImage, CreateConvertedDefinesEveryPixel) {
 }
 
 TEST(CPixelImage, ExportPixelsRefusesSmallBuffersAndPitches) {
-    CRefHandle<CPixelImage> image = newImage(ColorFormat::A8R8G8B8, 4, 3);
+    CRefHandle<CPixelImage> image = pixelImageNewImage(ColorFormat::A8R8G8B8, 4, 3);
     image->fillColor(CColor(0xFF123456));
     std::vector<uint8_t> buffer(64 * 4, 0xEE);
     const std::vector<uint8_t> untouched = buffer;
@@ -257,7 +257,7 @@ TEST(CPixelImage, ExportPixelsRefusesSmallBuffersAndPitches) {
 }
 
 TEST(CPixelImage, ExportPixelsCopiesOrConvertsIntoLargerBuffers) {
-    CRefHandle<CPixelImage> image = newImage(ColorFormat::A8R8G8B8, 2, 2);
+    CRefHandle<CPixelImage> image = pixelImageNewImage(ColorFormat::A8R8G8B8, 2, 2);
     image->putPixel(0, 0, CColor(0xFF102030));
     image->putPixel(1, 0, CColor(0x80405060));
     image->putPixel(0, 1, CColor(0x00708090));
@@ -282,7 +282,7 @@ TEST(CPixelImage, ExportPixelsCopiesOrConvertsIntoLargerBuffers) {
     EXPECT_EQ(rgb[8], 0x70);
 
     // A pair convertPixels lacks still gives defined pixels (through A8R8G8B8).
-    CRefHandle<CPixelImage> nibbles = newImage(ColorFormat::A4R4G4B4, 2, 1);
+    CRefHandle<CPixelImage> nibbles = pixelImageNewImage(ColorFormat::A4R4G4B4, 2, 1);
     nibbles->fillColor(CColor(0xFFFFFFFF));
     std::vector<uint8_t> wide(2 * 2, 0);
     nibbles->exportPixels(wide.data(), 2, 1, ColorFormat::R5G6B5);
@@ -290,7 +290,7 @@ TEST(CPixelImage, ExportPixelsCopiesOrConvertsIntoLargerBuffers) {
 }
 
 TEST(CPixelImage, ExportPixelsScaledSamplesFromTheTopLeft) {
-    CRefHandle<CPixelImage> image = newImage(ColorFormat::A8R8G8B8, 4, 4);
+    CRefHandle<CPixelImage> image = pixelImageNewImage(ColorFormat::A8R8G8B8, 4, 4);
     for (uint32_t y = 0; y < 4; ++y)
         for (uint32_t x = 0; x < 4; ++x)
             image->putPixel(x, y, CColor(0xFF000000u | (x << 8) | y));
@@ -317,9 +317,9 @@ TEST(CPixelImage, ExportPixelsScaledSamplesFromTheTopLeft) {
 }
 
 TEST(CPixelImage, CopyAlphaFromTakesTheFirstByteOfAGreyImage) {
-    CRefHandle<CPixelImage> color = newImage(ColorFormat::A8R8G8B8, 2, 1);
+    CRefHandle<CPixelImage> color = pixelImageNewImage(ColorFormat::A8R8G8B8, 2, 1);
     color->fillColor(CColor(0xFF102030));
-    CRefHandle<CPixelImage> rgb = newImage(ColorFormat::R8G8B8, 2, 1);
+    CRefHandle<CPixelImage> rgb = pixelImageNewImage(ColorFormat::R8G8B8, 2, 1);
     rgb->putPixel(0, 0, CColor(0xFF405060));
     rgb->putPixel(1, 0, CColor(0xFF708090));
     ASSERT_TRUE(color->copyAlphaFrom(*rgb));
@@ -328,7 +328,7 @@ TEST(CPixelImage, CopyAlphaFromTakesTheFirstByteOfAGreyImage) {
     EXPECT_EQ(color->pixelAt(1, 0).value, 0x70102030u);
 
     // An A8R8G8B8 grey image gives its first byte, the blue one.
-    CRefHandle<CPixelImage> argb = newImage(ColorFormat::A8R8G8B8, 2, 1);
+    CRefHandle<CPixelImage> argb = pixelImageNewImage(ColorFormat::A8R8G8B8, 2, 1);
     argb->fillColor(CColor(0x11223344));
     ASSERT_TRUE(color->copyAlphaFrom(*argb));
     EXPECT_EQ(color->pixelAt(1, 0).value, 0x44102030u);
@@ -339,8 +339,8 @@ TEST(CPixelImage, CopyAlphaFromTakesTheFirstByteOfAGreyImage) {
         CRefHandle<CPixelImage> target;
         CRefHandle<CPixelImage> grey;
     } refused[] = {
-        {"grey of a 16-bit format", color, newImage(ColorFormat::R5G6B5, 2, 1)},
-        {"grey of another size", color, newImage(ColorFormat::R8G8B8, 1, 2)},
+        {"grey of a 16-bit format", color, pixelImageNewImage(ColorFormat::R5G6B5, 2, 1)},
+        {"grey of another size", color, pixelImageNewImage(ColorFormat::R8G8B8, 1, 2)},
         {"target without its own alpha byte", rgb, color},
     };
     for (const auto& c : refused) {

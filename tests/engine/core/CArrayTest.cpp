@@ -52,17 +52,17 @@ void heapSortReference(std::vector<Tagged>& v) {
 }
 
 // Counts live objects so that leaks and double destruction show.
-struct Counted {
+struct CountedElement {
     static int live;
     std::string text;
-    explicit Counted(std::string t) : text(std::move(t)) { ++live; }
-    Counted(const Counted& other) : text(other.text) { ++live; }
-    Counted(Counted&& other) noexcept : text(std::move(other.text)) { ++live; }
-    Counted& operator=(const Counted&) = default;
-    Counted& operator=(Counted&&) = default;
-    ~Counted() { --live; }
+    explicit CountedElement(std::string t) : text(std::move(t)) { ++live; }
+    CountedElement(const CountedElement& other) : text(other.text) { ++live; }
+    CountedElement(CountedElement&& other) noexcept : text(std::move(other.text)) { ++live; }
+    CountedElement& operator=(const CountedElement&) = default;
+    CountedElement& operator=(CountedElement&&) = default;
+    ~CountedElement() { --live; }
 };
-int Counted::live = 0;
+int CountedElement::live = 0;
 
 // Long enough to live on the heap, so a read of a freed buffer is caught.
 std::string longText(int i) { return "element number " + std::to_string(i) + " with a heap-allocated text"; }
@@ -265,26 +265,26 @@ TEST(CArray, MoveLeavesTheSourceFresh) {
 }
 
 TEST(CArray, ObjectElementsAreConstructedAndDestroyedInPairs) {
-    Counted::live = 0;
+    CountedElement::live = 0;
     {
-        CArray<Counted> a;
+        CArray<CountedElement> a;
         for (int i = 0; i < 30; ++i)
-            a.insert(Counted(longText(i)), i / 2);
-        EXPECT_EQ(Counted::live, 30);
-        CArray<Counted> b = a;
-        EXPECT_EQ(Counted::live, 60);
+            a.insert(CountedElement(longText(i)), i / 2);
+        EXPECT_EQ(CountedElement::live, 30);
+        CArray<CountedElement> b = a;
+        EXPECT_EQ(CountedElement::live, 60);
         b.reallocate(10); // drops the 20 elements past the new end
         EXPECT_EQ(b.size(), 10u);
         EXPECT_EQ(b.allocated(), 10u);
-        EXPECT_EQ(Counted::live, 40);
+        EXPECT_EQ(CountedElement::live, 40);
         EXPECT_EQ(b[9].text, a[9].text);
         b.erase(0);
         b.eraseSwapLast(0);
-        EXPECT_EQ(Counted::live, 38);
+        EXPECT_EQ(CountedElement::live, 38);
         b.clear();
-        EXPECT_EQ(Counted::live, 30);
+        EXPECT_EQ(CountedElement::live, 30);
     }
-    EXPECT_EQ(Counted::live, 0);
+    EXPECT_EQ(CountedElement::live, 0);
 }
 
 TEST(CArray, ClearReturnsToTheFreshState) {

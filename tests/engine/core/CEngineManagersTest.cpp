@@ -23,12 +23,12 @@ BaseEmitter* createPoint(const CObjectName& name) {
 char otherEmitter;
 BaseEmitter* createOther(const CObjectName&) { return reinterpret_cast<BaseEmitter*>(&otherEmitter); }
 
-class Counted : public CRefCounted {
+class CountedManager : public CRefCounted {
 public:
-    explicit Counted(int* deaths) : m_deaths(deaths) {}
+    explicit CountedManager(int* deaths) : m_deaths(deaths) {}
 
 protected:
-    ~Counted() override { ++*m_deaths; }
+    ~CountedManager() override { ++*m_deaths; }
 
 private:
     int* m_deaths;
@@ -71,8 +71,8 @@ TEST(CEmitterFactory, CreatesByRegisteredTypeName) {
 
 TEST(CNamedObjectRegistry, HoldsOneReferencePerEntryAndReleasesThemAll) {
     int deaths = 0;
-    CRefHandle<Counted> a(new Counted(&deaths));
-    CRefHandle<Counted> b(new Counted(&deaths));
+    CRefHandle<CountedManager> a(new CountedManager(&deaths));
+    CRefHandle<CountedManager> b(new CountedManager(&deaths));
     {
         CRefHandle<CNamedObjectRegistry> registry(new CNamedObjectRegistry);
         registry->setObject(u"a", a.get());

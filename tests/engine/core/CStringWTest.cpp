@@ -16,7 +16,7 @@ static_assert(std::is_nothrow_move_assignable_v<CStringW>);
 static_assert(!std::is_convertible_v<const char*, CStringW>);
 static_assert(!std::is_convertible_v<int, CStringW>);
 
-void expectText(const CStringW& s, std::u16string_view text) {
+void stringWExpectText(const CStringW& s, std::u16string_view text) {
     EXPECT_TRUE(s.view() == text) << "got " << CString(s).c_str();
     EXPECT_EQ(s.used(), text.size() + 1);
     EXPECT_LE(s.used(), s.allocated());
@@ -62,17 +62,17 @@ TEST(CStringW, WideningSignExtendsBytes) {
 }
 
 TEST(CStringW, ConstructsFromNumbers) {
-    expectText(CStringW(-42), u"-42");
-    expectText(CStringW(INT_MIN), u"-2147483648");
-    expectText(CStringW(4000000000u), u"4000000000");
-    expectText(CStringW(1.5f), u"1.5");
-    expectText(CStringW(100.0f), u"100");
+    stringWExpectText(CStringW(-42), u"-42");
+    stringWExpectText(CStringW(INT_MIN), u"-2147483648");
+    stringWExpectText(CStringW(4000000000u), u"4000000000");
+    stringWExpectText(CStringW(1.5f), u"1.5");
+    stringWExpectText(CStringW(100.0f), u"100");
 }
 
 TEST(CStringW, ConcatenatesAcrossWidthsWithExactGrowth) {
     CStringW s(u"ab");
     s += CStringW(u"cd");
-    expectText(s, u"abcd");
+    stringWExpectText(s, u"abcd");
     EXPECT_EQ(s.allocated(), 5u); // used 3 + used 3 - 1
 
     s += u'e';
@@ -83,37 +83,37 @@ TEST(CStringW, ConcatenatesAcrossWidthsWithExactGrowth) {
     s += 2u;
     s += 0.5f;
     s += static_cast<const char16_t*>(nullptr);
-    expectText(s, u"abcdefgh120.5");
+    stringWExpectText(s, u"abcdefgh120.5");
     EXPECT_EQ(s.allocated(), s.used());
 
     CStringW self(u"xy");
     self += self;
-    expectText(self, u"xyxy");
+    stringWExpectText(self, u"xyxy");
 
-    expectText(CStringW(u"a") + CStringW(u"b"), u"ab");
-    expectText(CStringW(u"a") + u"b", u"ab");
-    expectText(u"a" + CStringW(u"b"), u"ab");
-    expectText(CStringW(u"a") + "b", u"ab");
-    expectText("a" + CStringW(u"b"), u"ab");
-    expectText(CStringW(u"a") + CString("b"), u"ab");
-    expectText(CStringW(u"n") + -3, u"n-3");
-    expectText(CStringW(u"n") + 3u, u"n3");
-    expectText(CStringW(u"n") + 2.0f, u"n2");
+    stringWExpectText(CStringW(u"a") + CStringW(u"b"), u"ab");
+    stringWExpectText(CStringW(u"a") + u"b", u"ab");
+    stringWExpectText(u"a" + CStringW(u"b"), u"ab");
+    stringWExpectText(CStringW(u"a") + "b", u"ab");
+    stringWExpectText("a" + CStringW(u"b"), u"ab");
+    stringWExpectText(CStringW(u"a") + CString("b"), u"ab");
+    stringWExpectText(CStringW(u"n") + -3, u"n-3");
+    stringWExpectText(CStringW(u"n") + 3u, u"n3");
+    stringWExpectText(CStringW(u"n") + 2.0f, u"n2");
 }
 
 TEST(CStringW, AssignKeepsTheBufferWhenItFits) {
     CStringW s(u"abcdef");
     const char16_t* buffer = s.c_str();
     s.assign(u"xyz", 2);
-    expectText(s, u"xy");
+    stringWExpectText(s, u"xy");
     EXPECT_EQ(s.c_str(), buffer);
     s.assign(static_cast<const char16_t*>(nullptr));
-    expectText(s, u"");
+    stringWExpectText(s, u"");
     EXPECT_EQ(s.allocated(), 7u);
     s = u"a much longer text";
     EXPECT_EQ(s.allocated(), s.used());
     s.assign(s.c_str() + 2, 4);
-    expectText(s, u"much");
+    stringWExpectText(s, u"much");
 }
 
 TEST(CStringW, AssignCopiesOverlappingTextsOfEveryShortLength) {
@@ -127,7 +127,7 @@ TEST(CStringW, AssignCopiesOverlappingTextsOfEveryShortLength) {
             CStringW s(original.c_str());
             const char16_t* buffer = s.c_str();
             s.assign(s.c_str() + offset, int(count));
-            expectText(s, original.substr(offset, count));
+            stringWExpectText(s, original.substr(offset, count));
             EXPECT_EQ(s.c_str(), buffer);
         }
     }
@@ -136,15 +136,15 @@ TEST(CStringW, AssignCopiesOverlappingTextsOfEveryShortLength) {
 TEST(CStringW, MovedFromStringIsEmptyAndUsable) {
     CStringW source(u"moved");
     CStringW target(std::move(source));
-    expectText(target, u"moved");
-    expectText(source, u""); // NOLINT: checking the moved-from state
+    stringWExpectText(target, u"moved");
+    stringWExpectText(source, u""); // NOLINT: checking the moved-from state
     source = u"again";
-    expectText(source, u"again");
+    stringWExpectText(source, u"again");
 
     CStringW other(u"x");
     other = std::move(target);
-    expectText(other, u"moved");
-    expectText(target, u""); // NOLINT: checking the moved-from state
+    stringWExpectText(other, u"moved");
+    stringWExpectText(target, u""); // NOLINT: checking the moved-from state
 }
 
 TEST(CStringW, ComparesUnitsAsUnsigned) {
@@ -182,20 +182,20 @@ TEST(CStringW, EqualsIgnoreCaseFoldsOnlyAsciiLetters) {
 TEST(CStringW, MakeLowerLowersEveryUnit) {
     CStringW s(u"Data/Scenes/MAIN Menu_1.XML");
     s.makeLower();
-    expectText(s, u"data/scenes/main menu_1.xml");
+    stringWExpectText(s, u"data/scenes/main menu_1.xml");
 }
 
 TEST(CStringW, SubStringAndEraseStayInsideTheText) {
     const CStringW s(u"abcdef");
-    expectText(s.subString(2, 10), u"cdef");
-    expectText(s.subString(6, 1), u"");
-    expectText(s.subString(1, 0), u"");
+    stringWExpectText(s.subString(2, 10), u"cdef");
+    stringWExpectText(s.subString(6, 1), u"");
+    stringWExpectText(s.subString(1, 0), u"");
 
     CStringW e(u"abcdef");
     e.erase(1, 2);
-    expectText(e, u"adef");
+    stringWExpectText(e, u"adef");
     e.erase(2, 100);
-    expectText(e, u"ad");
+    stringWExpectText(e, u"ad");
     EXPECT_EQ(e.allocated(), 7u);
     EXPECT_EQ(CStringW(u"a.b.c").findLast(u'.'), 3);
     EXPECT_EQ(CStringW(u"a.b.c").findFirst(u'.'), 1);
@@ -220,7 +220,7 @@ TEST(CStringW, FormatIntegerWithSeparatorGroupsThousands) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);
-        expectText(CStringW::formatIntegerWithSeparator(c.n, c.separator), c.text);
+        stringWExpectText(CStringW::formatIntegerWithSeparator(c.n, c.separator), c.text);
     }
 }
 

@@ -31,7 +31,7 @@ struct CrashRun {
     std::vector<fs::path> reports;
 };
 
-CrashRun crash(const TempDir& dir, const std::string& answer, const std::string& kind) {
+CrashRun crashDumpHandlerCrash(const TempDir& dir, const std::string& answer, const std::string& kind) {
     fs::path program = dir.path() / kProgram;
     if (!fs::exists(program))
         fs::copy_file(BM_CORE_TEST_HELPER, program);
@@ -64,7 +64,7 @@ std::string question(const fs::path& report) {
 
 TEST(CrashDumpHandler, AnsweringYesWritesTheReportNextToTheProgram) {
     TempDir dir;
-    CrashRun run = crash(dir, "yes", "segv");
+    CrashRun run = crashDumpHandlerCrash(dir, "yes", "segv");
     EXPECT_TRUE(run.status.exited);
     EXPECT_EQ(run.status.code, 128 + 11);
 
@@ -94,7 +94,7 @@ TEST(CrashDumpHandler, AnsweringYesWritesTheReportNextToTheProgram) {
 
 TEST(CrashDumpHandler, AnsweringNoWritesNothing) {
     TempDir dir;
-    CrashRun run = crash(dir, "no", "segv");
+    CrashRun run = crashDumpHandlerCrash(dir, "no", "segv");
     EXPECT_TRUE(run.status.exited);
     EXPECT_EQ(run.status.code, 128 + 11);
     EXPECT_TRUE(run.reports.empty());
@@ -105,7 +105,7 @@ TEST(CrashDumpHandler, WithoutAPromptProgramTheQuestionIsPrintedAndAnsweredYes) 
     for (const char* answer : {"unset", "missing"}) {
         SCOPED_TRACE(answer);
         TempDir dir;
-        CrashRun run = crash(dir, answer, "segv");
+        CrashRun run = crashDumpHandlerCrash(dir, answer, "segv");
         EXPECT_EQ(run.status.code, 128 + 11);
         ASSERT_EQ(run.reports.size(), 1u) << run.output;
         EXPECT_NE(run.output.find(question(run.reports[0])), std::string::npos) << run.output;
@@ -115,7 +115,7 @@ TEST(CrashDumpHandler, WithoutAPromptProgramTheQuestionIsPrintedAndAnsweredYes) 
 
 TEST(CrashDumpHandler, WithoutAskingTheReportIsWrittenAtOnce) {
     TempDir dir;
-    CrashRun run = crash(dir, "silent", "abort");
+    CrashRun run = crashDumpHandlerCrash(dir, "silent", "abort");
     EXPECT_TRUE(run.status.exited);
     EXPECT_EQ(run.status.code, 128 + 6);
     ASSERT_EQ(run.reports.size(), 1u) << run.output;
@@ -136,7 +136,7 @@ TEST(CrashDumpHandler, AReportThatCannotBeCreatedIsShown) {
     for (long long second = now - 1; second <= now + 60; ++second)
         fs::create_directory(dir.path() / (kProgram + "." + std::to_string(second) + ".dmp"));
 
-    CrashRun run = crash(dir, "yes", "segv");
+    CrashRun run = crashDumpHandlerCrash(dir, "yes", "segv");
     EXPECT_EQ(run.status.code, 128 + 11);
 #ifdef _WIN32
     // Windows refuses a file in a folder's place as access denied.

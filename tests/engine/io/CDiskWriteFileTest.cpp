@@ -12,7 +12,7 @@
 
 namespace {
 
-CStringW wide(const std::filesystem::path& path) { return CStringW(path.string().c_str()); }
+CStringW diskWriteWide(const std::filesystem::path& path) { return CStringW(path.string().c_str()); }
 
 void writeText(const CStringW& path, bool append, const std::string& text) {
     CRefHandle<CDiskWriteFile> file(CDiskWriteFile::create(path, append));
@@ -31,10 +31,10 @@ std::string contents(const std::filesystem::path& path) {
 TEST(CDiskWriteFile, TruncatesOrAppends) {
     TempDir dir;
     const auto path = dir.path() / "out.txt";
-    writeText(wide(path), false, "first");
-    writeText(wide(path), true, "+second");
+    writeText(diskWriteWide(path), false, "first");
+    writeText(diskWriteWide(path), true, "+second");
     EXPECT_EQ(contents(path), "first+second");
-    writeText(wide(path), false, "new");
+    writeText(diskWriteWide(path), false, "new");
     EXPECT_EQ(contents(path), "new");
 }
 
@@ -42,7 +42,7 @@ TEST(CDiskWriteFile, SeekOverwritesInPlace) {
     TempDir dir;
     const auto path = dir.path() / "out.txt";
     {
-        CRefHandle<CDiskWriteFile> file(CDiskWriteFile::create(wide(path), false));
+        CRefHandle<CDiskWriteFile> file(CDiskWriteFile::create(diskWriteWide(path), false));
         ASSERT_TRUE(file);
         ASSERT_EQ(file->write("abcdef", 6), 6);
         ASSERT_TRUE(file->seek(2, false));
@@ -54,7 +54,7 @@ TEST(CDiskWriteFile, SeekOverwritesInPlace) {
 
 TEST(CDiskWriteFile, UnwritablePlaceGivesNull) {
     TempDir dir;
-    EXPECT_EQ(CDiskWriteFile::create(wide(dir.path() / "no/such/folder/x.txt"), false), nullptr);
+    EXPECT_EQ(CDiskWriteFile::create(diskWriteWide(dir.path() / "no/such/folder/x.txt"), false), nullptr);
     EXPECT_EQ(CDiskWriteFile::create(CStringW(), false), nullptr);
 }
 
@@ -81,7 +81,7 @@ TEST(CDiskWriteFile, EveryFailingCallMakesCloseFail) {
     FileFaults::eachCallFailing(
         nullptr,
         [&] {
-            CRefHandle<CDiskWriteFile> file(CDiskWriteFile::create(wide(path), false));
+            CRefHandle<CDiskWriteFile> file(CDiskWriteFile::create(diskWriteWide(path), false));
             if (!file)
                 return false;
             bool written = true;

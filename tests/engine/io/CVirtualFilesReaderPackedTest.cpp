@@ -13,14 +13,18 @@
 
 namespace {
 
-std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> virtualFilesReaderPackedBytesOf(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 // Members of uneven sizes, so that offsets fall on every key index.
 std::vector<PackedMember> sampleMembers() {
     return {
-        {"scenes/Main.mscn", bytesOf("<scene/>")}, {"a", bytesOf("x")},
-        {"images/big.png", randomBytes(1237, 5)},  {"sounds/s.ogg", randomBytes(3, 6)},
-        {"caf\xe9.txt", bytesOf("latin")},
+        {"scenes/Main.mscn", virtualFilesReaderPackedBytesOf("<scene/>")},
+        {"a", virtualFilesReaderPackedBytesOf("x")},
+        {"images/big.png", randomBytes(1237, 5)},
+        {"sounds/s.ogg", randomBytes(3, 6)},
+        {"caf\xe9.txt", virtualFilesReaderPackedBytesOf("latin")},
     };
 }
 
@@ -64,12 +68,12 @@ TEST(CVirtualFilesReaderPacked, NullPasswordIsTheEmptyOne) {
     CRefHandle<IArchiveReader> reader = packedReader(buildPackedArchive(sampleMembers(), ""), nullptr);
     CRefHandle<IReadableFile> file(reader->open(u"a"));
     ASSERT_TRUE(file);
-    EXPECT_EQ(readToEnd(file.get()), bytesOf("x"));
+    EXPECT_EQ(readToEnd(file.get()), virtualFilesReaderPackedBytesOf("x"));
 }
 
 TEST(CVirtualFilesReaderPacked, ScramblingFollowsTheFilePosition) {
     // With a one-byte password every byte from 16 on is XORed with it.
-    const std::vector<PackedMember> members = {{"m", bytesOf("abc")}};
+    const std::vector<PackedMember> members = {{"m", virtualFilesReaderPackedBytesOf("abc")}};
     const auto plain = buildPackedArchive(members, "");
     const auto scrambled = buildPackedArchive(members, "\x5A");
     ASSERT_EQ(plain.size(), scrambled.size());
@@ -87,8 +91,10 @@ TEST(CVirtualFilesReaderPacked, ScramblingFollowsTheFilePosition) {
 
 TEST(CVirtualFilesReaderPacked, NamesAreSortedAndComparedExactly) {
     CRefHandle<IArchiveReader> reader =
-        packedReader(buildPackedArchive(
-                         {{"scenes/a.mscn", bytesOf("1")}, {"Scenes/A.mscn", bytesOf("2")}, {"b", bytesOf("3")}}, "pw"),
+        packedReader(buildPackedArchive({{"scenes/a.mscn", virtualFilesReaderPackedBytesOf("1")},
+                                         {"Scenes/A.mscn", virtualFilesReaderPackedBytesOf("2")},
+                                         {"b", virtualFilesReaderPackedBytesOf("3")}},
+                                        "pw"),
                      "pw");
     ASSERT_EQ(reader->entryCount(), 3);
     EXPECT_EQ(reader->entryAt(0)->path, CStringW(u"Scenes/A.mscn"));
@@ -96,7 +102,7 @@ TEST(CVirtualFilesReaderPacked, NamesAreSortedAndComparedExactly) {
     EXPECT_EQ(reader->entryAt(3), nullptr);
     CRefHandle<IReadableFile> upper(reader->open(u"Scenes/A.mscn"));
     ASSERT_TRUE(upper);
-    EXPECT_EQ(readToEnd(upper.get()), bytesOf("2"));
+    EXPECT_EQ(readToEnd(upper.get()), virtualFilesReaderPackedBytesOf("2"));
     EXPECT_EQ(reader->find(u"scenes/A.mscn"), -1);
     EXPECT_EQ(reader->openEntry(-1), nullptr);
     EXPECT_EQ(reader->openEntry(3), nullptr);
@@ -110,7 +116,8 @@ TEST(CVirtualFilesReaderPacked, WrongPasswordFindsNothing) {
 // Damaged archives mount with no entries, or without the entries that would
 // lie in the header or past the end.
 TEST(CVirtualFilesReaderPacked, DamagedArchives) {
-    const std::vector<PackedMember> members = {{"one", bytesOf("first")}, {"two", bytesOf("second")}};
+    const std::vector<PackedMember> members = {{"one", virtualFilesReaderPackedBytesOf("first")},
+                                               {"two", virtualFilesReaderPackedBytesOf("second")}};
     const std::vector<uint8_t> good = buildPackedArchive(members, "");
     // Directory after the data: 16 + 5 + 6 = 27; records of 2 + 3 + 8 bytes.
     const size_t directory = 27;
@@ -179,5 +186,5 @@ TEST(CVirtualFilesReaderPacked, MountsByNameAndByContent) {
     EXPECT_EQ(damaged->entryCount(), 0);
     CRefHandle<IReadableFile> file(fileSystem->openForRead(u"scenes/Main.mscn"));
     ASSERT_TRUE(file);
-    EXPECT_EQ(readToEnd(file.get()), bytesOf("<scene/>"));
+    EXPECT_EQ(readToEnd(file.get()), virtualFilesReaderPackedBytesOf("<scene/>"));
 }

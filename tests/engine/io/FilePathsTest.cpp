@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string utf8(const CStringW& text) {
+std::string filePathsUtf8(const CStringW& text) {
     std::string out;
     for (char16_t c : text)
         out += char(c); // the cases below are ASCII
@@ -26,8 +26,8 @@ TEST(FilePaths, FileExtension) {
         {u"x.tar.gz", "gz"}, {u"noext", ""},         {u"a.b\\c", ""}, {u"", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(utf8(c.path));
-        EXPECT_EQ(utf8(getFileExtension(c.path)), c.extension);
+        SCOPED_TRACE(filePathsUtf8(c.path));
+        EXPECT_EQ(filePathsUtf8(getFileExtension(c.path)), c.extension);
     }
 }
 
@@ -39,8 +39,8 @@ TEST(FilePaths, DirectoryPart) {
         {u"/x", ""}, {u"X:y", "X:"}, {u"a/b/c.png", "a/b/"}, {u"a\\b.png", "a\\"}, {u"c.png", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(utf8(c.path));
-        EXPECT_EQ(utf8(getDirectoryPart(c.path)), c.directory);
+        SCOPED_TRACE(filePathsUtf8(c.path));
+        EXPECT_EQ(filePathsUtf8(getDirectoryPart(c.path)), c.directory);
     }
 }
 
@@ -54,8 +54,8 @@ TEST(FilePaths, PathRoot) {
         {u"relative/path", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(utf8(c.path));
-        EXPECT_EQ(utf8(getPathRoot(c.path)), c.root);
+        SCOPED_TRACE(filePathsUtf8(c.path));
+        EXPECT_EQ(filePathsUtf8(getPathRoot(c.path)), c.root);
     }
 }
 
@@ -75,8 +75,8 @@ TEST(FilePaths, MakeRelativePath) {
         {u"/home/u/a.mscn", u"rel/b.png", "rel/b.png"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(utf8(c.base) + " -> " + utf8(c.target));
-        EXPECT_EQ(utf8(makeRelativePath(c.base, c.target)), c.result);
+        SCOPED_TRACE(filePathsUtf8(c.base) + " -> " + filePathsUtf8(c.target));
+        EXPECT_EQ(filePathsUtf8(makeRelativePath(c.base, c.target)), c.result);
     }
 }
 
@@ -96,8 +96,8 @@ TEST(FilePaths, CombinePath) {
         {u"a\\b\\c.xml", u"d\\e.png", "a\\b/d\\e.png"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(utf8(c.base) + " + " + utf8(c.path));
-        EXPECT_EQ(utf8(combinePath(c.base, c.path)), c.result);
+        SCOPED_TRACE(filePathsUtf8(c.base) + " + " + filePathsUtf8(c.path));
+        EXPECT_EQ(filePathsUtf8(combinePath(c.base, c.path)), c.result);
     }
 }
 

@@ -53,7 +53,8 @@ protected:
     ~ListHitBox() override = default;
 };
 
-std::string node(const char* type, const char* name, const std::string& properties, const std::string& inner = "") {
+std::string listNodeXml(const char* type, const char* name, const std::string& properties,
+                        const std::string& inner = "") {
     return std::string("<SceneNode Type=\"") + type + "\"><Properties><string Name=\"Name\" Value=\"" + name + "\"/>" +
            properties + "</Properties>" + inner + "</SceneNode>\n";
 }
@@ -73,36 +74,43 @@ const char* const kNoHit = R"(<bool Name="CanBeHit" Value="false"/>)";
 // The list template: an element row of 100 x 60 (a button with two texts,
 // an image and a check box), two step buttons left of the list and a
 // vertical scroll bar left of them.
-std::string templatesFile() {
+std::string listNodeTemplatesFile() {
     const std::string element =
-        node("ButtonNode", "Element", size(100, 60) + templateName("Row"),
-             node("TextNode", "Text", kNoHit) + node("SpriteNode", "Image", kNoHit) + node("TextNode", "Text", kNoHit) +
-                 node("CheckBoxNode", "CheckBox", at(80, 0) + size(20, 20) + templateName("Check")));
+        listNodeXml("ButtonNode", "Element", size(100, 60) + templateName("Row"),
+                    listNodeXml("TextNode", "Text", kNoHit) + listNodeXml("SpriteNode", "Image", kNoHit) +
+                        listNodeXml("TextNode", "Text", kNoHit) +
+                        listNodeXml("CheckBoxNode", "CheckBox", at(80, 0) + size(20, 20) + templateName("Check")));
     return "<?xml version=\"1.0\"?>\n" +
-           node("TemplateCollectionNode", "Templates", "",
-                node("BaseNode", "Row", "", node("ListHitBox", "Face", size(100, 60))) +
-                    node("BaseNode", "Check", "", node("ListHitBox", "Face", size(20, 20))) +
-                    node("BaseNode", "Step", "", node("ListHitBox", "Face", size(20, 20))) +
-                    node("BaseNode", "Bar", "",
-                         node("ListHitBox", "SlidingArea", size(10, 100)) + node("BaseNode", "Knob", size(10, 10))) +
-                    node("BaseNode", "List", "",
-                         element + node("ButtonNode", "PrevButton", at(-60, 0) + size(20, 20) + templateName("Step")) +
-                             node("ButtonNode", "NextButton", at(-30, 0) + size(20, 20) + templateName("Step")) +
-                             node("SliderNode", "Slider",
-                                  at(-90, 0) + size(10, 100) + templateName("Bar") +
-                                      "<int Name=\"KnobType\" Value=\"2\"/>")));
+           listNodeXml(
+               "TemplateCollectionNode", "Templates", "",
+               listNodeXml("BaseNode", "Row", "", listNodeXml("ListHitBox", "Face", size(100, 60))) +
+                   listNodeXml("BaseNode", "Check", "", listNodeXml("ListHitBox", "Face", size(20, 20))) +
+                   listNodeXml("BaseNode", "Step", "", listNodeXml("ListHitBox", "Face", size(20, 20))) +
+                   listNodeXml("BaseNode", "Bar", "",
+                               listNodeXml("ListHitBox", "SlidingArea", size(10, 100)) +
+                                   listNodeXml("BaseNode", "Knob", size(10, 10))) +
+                   listNodeXml(
+                       "BaseNode", "List", "",
+                       element +
+                           listNodeXml("ButtonNode", "PrevButton", at(-60, 0) + size(20, 20) + templateName("Step")) +
+                           listNodeXml("ButtonNode", "NextButton", at(-30, 0) + size(20, 20) + templateName("Step")) +
+                           listNodeXml("SliderNode", "Slider",
+                                       at(-90, 0) + size(10, 100) + templateName("Bar") +
+                                           "<int Name=\"KnobType\" Value=\"2\"/>")));
 }
 
 // A column of five rows at (100, 0), a 4 x 2 grid at (100, 400), and
 // whatever `extra` adds.
 std::string screenFile(const std::string& columnProperties, const std::string& extra = "") {
     return "<?xml version=\"1.0\"?>\n" +
-           node("SceneNode", "Screen", size(1024, 768),
-                node("ListNode", "Column", at(100, 0) + size(100, 300) + templateName("List") + columnProperties) +
-                    node("ListNode", "Grid",
-                         at(100, 400) + size(400, 120) + templateName("List") +
-                             "<int Name=\"Orientation\" Value=\"3\"/><bool Name=\"Circular\" Value=\"false\"/>") +
-                    extra);
+           listNodeXml(
+               "SceneNode", "Screen", size(1024, 768),
+               listNodeXml("ListNode", "Column",
+                           at(100, 0) + size(100, 300) + templateName("List") + columnProperties) +
+                   listNodeXml("ListNode", "Grid",
+                               at(100, 400) + size(400, 120) + templateName("List") +
+                                   "<int Name=\"Orientation\" Value=\"3\"/><bool Name=\"Circular\" Value=\"false\"/>") +
+                   extra);
 }
 
 CNodeFactory* listFactory() {
@@ -114,7 +122,7 @@ CNodeFactory* listFactory() {
     return factory;
 }
 
-CRefHandle<BaseNode> readFile(const std::string& text, const char16_t* name) {
+CRefHandle<BaseNode> listNodeReadFile(const std::string& text, const char16_t* name) {
     CRefHandle<CXmlStreamReader> xml(new CXmlStreamReader(text.data(), text.size()));
     uint32_t depth = 0;
     CSceneFileReader reader(xml.get(), listFactory(), depth, CStringW(name));
@@ -153,13 +161,13 @@ Events sorted(Events events) {
 struct Screen {
     CRefHandle<CEngine> engine = makeFakeEngine();
     CRefHandle<SceneManager> manager{new SceneManager(CObjectName(), nullptr, nullptr)};
-    CRefHandle<BaseNode> templates = readFile(templatesFile(), u"Templates.mscn");
+    CRefHandle<BaseNode> templates = listNodeReadFile(listNodeTemplatesFile(), u"Templates.mscn");
     CRefHandle<BaseNode> sceneNode;
     SceneNode* scene = nullptr;
     CRefHandle<ListRecorder> recorder{new ListRecorder};
 
     explicit Screen(const std::string& columnProperties = "", const std::string& extra = "")
-        : sceneNode(readFile(screenFile(columnProperties, extra), u"Screen.mscn")),
+        : sceneNode(listNodeReadFile(screenFile(columnProperties, extra), u"Screen.mscn")),
           scene(nodeCast<SceneNode>(sceneNode.get())) {
         manager->setEngine(engine.get());
         manager->setTemplateCollection(nodeCast<TemplateCollectionNode>(templates.get()));

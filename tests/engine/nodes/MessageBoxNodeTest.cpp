@@ -25,7 +25,7 @@
 
 namespace {
 
-std::string node(const char* type, const char* name, const char* properties, const std::string& inner = "") {
+std::string messageBoxXml(const char* type, const char* name, const char* properties, const std::string& inner = "") {
     return std::string("<SceneNode Type=\"") + type + "\"><Properties><string Name=\"Name\" Value=\"" + name + "\"/>" +
            properties + "</Properties>" + inner + "</SceneNode>\n";
 }
@@ -33,26 +33,29 @@ std::string node(const char* type, const char* name, const char* properties, con
 std::string button(const char* name, int x, int y) {
     const std::string properties = "<vector3d Name=\"Position\" Value=\"" + std::to_string(x) + ";" +
                                    std::to_string(y) + ";0\"/><string Name=\"TemplateName\" Value=\"Face\"/>";
-    return node("ButtonNode", name, properties.c_str());
+    return messageBoxXml("ButtonNode", name, properties.c_str());
 }
 
 // A button face that is its own text (text nodes are hit inside their
 // bounds); a 300 x 200 question with a title, a body, three buttons in a row
 // and a fourth "Button" inside a panel, which is not one of the box's.
-std::string templatesFile() {
+std::string messageBoxNodeTemplatesFile() {
     return "<?xml version=\"1.0\"?>\n" +
-           node("TemplateCollectionNode", "Templates", "",
-                node("BaseNode", "Face", "", node("TextNode", "Text", R"(<vector3d Name="Bounds" Value="80;20;0"/>)")) +
-                    node("BaseNode", "Question", R"(<vector3d Name="Bounds" Value="300;200;0"/>)",
-                         node("TextNode", "TitleText", R"(<vector3d Name="Bounds" Value="300;30;0"/>)") +
-                             node("TextNode", "BodyText", R"(<vector3d Name="Position" Value="0;40;0"/>)") +
-                             button("Button", 10, 150) + button("Button", 110, 150) + button("Button", 210, 150) +
-                             node("BaseNode", "Panel", R"(<vector3d Name="Position" Value="0;100;0"/>)",
-                                  button("Button", 10, 0))) +
-                    node("BaseNode", "Bare", R"(<vector3d Name="Bounds" Value="100;100;0"/>)"));
+           messageBoxXml(
+               "TemplateCollectionNode", "Templates", "",
+               messageBoxXml("BaseNode", "Face", "",
+                             messageBoxXml("TextNode", "Text", R"(<vector3d Name="Bounds" Value="80;20;0"/>)")) +
+                   messageBoxXml(
+                       "BaseNode", "Question", R"(<vector3d Name="Bounds" Value="300;200;0"/>)",
+                       messageBoxXml("TextNode", "TitleText", R"(<vector3d Name="Bounds" Value="300;30;0"/>)") +
+                           messageBoxXml("TextNode", "BodyText", R"(<vector3d Name="Position" Value="0;40;0"/>)") +
+                           button("Button", 10, 150) + button("Button", 110, 150) + button("Button", 210, 150) +
+                           messageBoxXml("BaseNode", "Panel", R"(<vector3d Name="Position" Value="0;100;0"/>)",
+                                         button("Button", 10, 0))) +
+                   messageBoxXml("BaseNode", "Bare", R"(<vector3d Name="Bounds" Value="100;100;0"/>)"));
 }
 
-CRefHandle<BaseNode> readFile(const std::string& text, const char16_t* name) {
+CRefHandle<BaseNode> messageBoxNodeReadFile(const std::string& text, const char16_t* name) {
     CNodeFactory* factory = CNodeFactory::getShared();
     registerStandardNodes(*factory);
     CRefHandle<CXmlStreamReader> xml(new CXmlStreamReader(text.data(), text.size()));
@@ -61,7 +64,7 @@ CRefHandle<BaseNode> readFile(const std::string& text, const char16_t* name) {
     return reader.readDocument(CObjectName(nullptr, CStringW(name)), CStringW(name));
 }
 
-std::u16string str(const CStringW& text) { return std::u16string(text.view()); }
+std::u16string messageBoxNodeStr(const CStringW& text) { return std::u16string(text.view()); }
 
 // The results of the message-box-closed events a screen receives.
 class ClosedRecorder : public CEventReceiver {
@@ -77,14 +80,14 @@ protected:
     ~ClosedRecorder() override = default;
 };
 
-struct Screen {
+struct MessageBoxNodeScreen {
     CRefHandle<CEngine> engine = makeFakeEngine();
     CRefHandle<SceneManager> manager{new SceneManager(CObjectName(), nullptr, nullptr)};
-    CRefHandle<BaseNode> templates = readFile(templatesFile(), u"Templates.mscn");
+    CRefHandle<BaseNode> templates = messageBoxNodeReadFile(messageBoxNodeTemplatesFile(), u"Templates.mscn");
     CRefHandle<SceneNode> screen{new SceneNode(CObjectName(), nullptr, nullptr)};
     CRefHandle<ClosedRecorder> recorder{new ClosedRecorder};
 
-    Screen() {
+    MessageBoxNodeScreen() {
         manager->setEngine(engine.get());
         manager->setTemplateCollection(nodeCast<TemplateCollectionNode>(templates.get()));
         screen->setBounds(CVector3d(640.0f, 480.0f, 0.0f));
@@ -92,7 +95,7 @@ struct Screen {
         EXPECT_TRUE(manager->setScene(screen.get()));
         settle();
     }
-    ~Screen() { screen->removePreHandler(recorder.get()); }
+    ~MessageBoxNodeScreen() { screen->removePreHandler(recorder.get()); }
 
     void settle() {
         for (int i = 0; i < 4; ++i) {
@@ -124,7 +127,7 @@ struct Screen {
 } // namespace
 
 TEST(MessageBoxNode, ShowsItsTextsOverTheScreenAndIgnoresNestedButtons) {
-    Screen s;
+    MessageBoxNodeScreen s;
     MessageBoxNode* box = s.open("Question");
     ASSERT_TRUE(box);
     EXPECT_EQ(s.manager->getCurrentScene(), box);
@@ -136,15 +139,15 @@ TEST(MessageBoxNode, ShowsItsTextsOverTheScreenAndIgnoresNestedButtons) {
     const auto* title = nodeCast<TextNode>(root->findChild(CName("TitleText"), 1));
     const auto* body = nodeCast<TextNode>(root->findChild(CName("BodyText"), 1));
     ASSERT_TRUE(title && body);
-    EXPECT_EQ(str(title->getText()), u"Delete player?");
-    EXPECT_EQ(str(body->getText()), u"The saved games go too.");
+    EXPECT_EQ(messageBoxNodeStr(title->getText()), u"Delete player?");
+    EXPECT_EQ(messageBoxNodeStr(body->getText()), u"The saved games go too.");
 
     ASSERT_EQ(box->getButtonCount(), 3u) << "the panel's button is not one of the box's";
     const char16_t* shown[] = {u"Yes", u"No", u""};
     for (uint32_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(box->getButton(i)->getTextChild());
-        EXPECT_EQ(str(box->getButton(i)->getTextChild()->getText()), shown[i]);
+        EXPECT_EQ(messageBoxNodeStr(box->getButton(i)->getTextChild()->getText()), shown[i]);
     }
 }
 
@@ -156,7 +159,7 @@ TEST(MessageBoxNode, ClickedButtonIndexReachesTheScreenBelow) {
     } cases[] = {{170 + 15, 0}, {170 + 115, 1}, {170 + 215, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
-        Screen s;
+        MessageBoxNodeScreen s;
         CRefHandle<MessageBoxNode> box = CRefHandle<MessageBoxNode>::share(s.open("Question"));
         ASSERT_TRUE(box);
 
@@ -174,14 +177,14 @@ TEST(MessageBoxNode, ClickedButtonIndexReachesTheScreenBelow) {
 }
 
 TEST(MessageBoxNode, TemplateWithoutPartsShowsNothingAndMissingTemplateOpensNoBox) {
-    Screen s;
+    MessageBoxNodeScreen s;
     MessageBoxNode* bare = s.open("Bare");
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->getButtonCount(), 0u);
-    EXPECT_EQ(str(bare->getTitle()), u"Delete player?");
+    EXPECT_EQ(messageBoxNodeStr(bare->getTitle()), u"Delete player?");
     EXPECT_EQ(bare->getResult(), 0);
 
-    Screen other;
+    MessageBoxNodeScreen other;
     EXPECT_EQ(other.open("NoSuchTemplate"), nullptr);
     EXPECT_EQ(other.manager->getCurrentScene(), other.screen.get());
 }

@@ -61,7 +61,8 @@ constexpr const char* kPressState = R"(<State Name="Press">
   </Animator>
 </State>)";
 
-std::string node(const char* type, const char* name, const char* properties, const std::string& inner = "") {
+std::string standardControlsXml(const char* type, const char* name, const char* properties,
+                                const std::string& inner = "") {
     return std::string("<SceneNode Type=\"") + type + "\"><Properties><string Name=\"Name\" Value=\"" + name + "\"/>" +
            properties + "</Properties>" + inner + "</SceneNode>\n";
 }
@@ -72,59 +73,65 @@ std::string states(const std::string& inner) { return "<States>" + inner + "</St
 // that only knows "Normal" and "NormalCheck" (its press plays on a glow of
 // its own, which a check state applied meanwhile leaves running); a slider with a frame larger
 // than its sliding area, a knob and two step buttons; a progress bar.
-std::string templatesFile() {
+std::string standardControlsTemplatesFile() {
     const std::string face =
-        node("HitBox", "Face", R"(<vector3d Name="Bounds" Value="80;20;0"/>)", states(kPressState));
+        standardControlsXml("HitBox", "Face", R"(<vector3d Name="Bounds" Value="80;20;0"/>)", states(kPressState));
     return "<?xml version=\"1.0\"?>\n" +
-           node(
+           standardControlsXml(
                "TemplateCollectionNode", "Templates", "",
-               node("BaseNode", "Button", R"(<vector3d Name="Bounds" Value="80;20;0"/>)",
-                    face + node("TextNode", "Text", "") + node("SpriteNode", "Image", "")) +
-                   node("BaseNode", "StepButton", "",
-                        node("HitBox", "Face", R"(<vector3d Name="Bounds" Value="20;10;0"/>)")) +
-                   node("BaseNode", "CheckBox", "",
-                        node("HitBox", "Face", R"(<vector3d Name="Bounds" Value="20;20;0"/>)",
-                             states(R"(<State Name="Normal"/><State Name="NormalCheck"/>)")) +
-                            node("BaseNode", "Glow", "", states(kPressState))) +
-                   node(
+               standardControlsXml("BaseNode", "Button", R"(<vector3d Name="Bounds" Value="80;20;0"/>)",
+                                   face + standardControlsXml("TextNode", "Text", "") +
+                                       standardControlsXml("SpriteNode", "Image", "")) +
+                   standardControlsXml(
+                       "BaseNode", "StepButton", "",
+                       standardControlsXml("HitBox", "Face", R"(<vector3d Name="Bounds" Value="20;10;0"/>)")) +
+                   standardControlsXml(
+                       "BaseNode", "CheckBox", "",
+                       standardControlsXml("HitBox", "Face", R"(<vector3d Name="Bounds" Value="20;20;0"/>)",
+                                           states(R"(<State Name="Normal"/><State Name="NormalCheck"/>)")) +
+                           standardControlsXml("BaseNode", "Glow", "", states(kPressState))) +
+                   standardControlsXml(
                        "BaseNode", "Slider", "",
-                       node("HitBox", "Frame", R"(<vector3d Name="Bounds" Value="140;20;0"/>)") +
-                           node(
+                       standardControlsXml("HitBox", "Frame", R"(<vector3d Name="Bounds" Value="140;20;0"/>)") +
+                           standardControlsXml(
                                "HitBox", "SlidingArea",
                                R"(<vector3d Name="Position" Value="20;0;0"/><vector3d Name="Bounds" Value="100;10;0"/>)") +
-                           node("BaseNode", "Knob", R"(<vector3d Name="Bounds" Value="10;10;0"/>)") +
-                           node(
+                           standardControlsXml("BaseNode", "Knob", R"(<vector3d Name="Bounds" Value="10;10;0"/>)") +
+                           standardControlsXml(
                                "ButtonNode", "PrevButton",
                                R"(<vector3d Name="Bounds" Value="20;10;0"/><string Name="TemplateName" Value="StepButton"/>)") +
-                           node(
+                           standardControlsXml(
                                "ButtonNode", "NextButton",
                                R"(<vector3d Name="Position" Value="120;0;0"/><vector3d Name="Bounds" Value="20;10;0"/><string Name="TemplateName" Value="StepButton"/>)")) +
-                   node(
+                   standardControlsXml(
                        "BaseNode", "Progress", "",
-                       node("BaseNode", "SlidingArea",
-                            R"(<vector3d Name="Position" Value="10;0;0"/><vector3d Name="Bounds" Value="200;20;0"/>)") +
-                           node("BaseNode", "Knob", R"(<vector3d Name="Bounds" Value="20;20;0"/>)")));
+                       standardControlsXml(
+                           "BaseNode", "SlidingArea",
+                           R"(<vector3d Name="Position" Value="10;0;0"/><vector3d Name="Bounds" Value="200;20;0"/>)") +
+                           standardControlsXml("BaseNode", "Knob", R"(<vector3d Name="Bounds" Value="20;20;0"/>)")));
 }
 
 // The menu: one control of each kind; the second bar has parts of its own.
 std::string menuFile() {
     return "<?xml version=\"1.0\"?>\n" +
-           node(
+           standardControlsXml(
                "SceneNode", "Menu", R"(<vector3d Name="Bounds" Value="640;480;0"/>)",
-               node(
+               standardControlsXml(
                    "ButtonNode", "Play",
                    R"(<vector3d Name="Position" Value="10;10;0"/><string Name="TemplateName" Value="Button"/><stringw Name="Text" Value="Play"/>)") +
-                   node(
+                   standardControlsXml(
                        "CheckBoxNode", "Sound",
                        R"(<vector3d Name="Position" Value="10;40;0"/><string Name="TemplateName" Value="CheckBox"/><bool Name="IsChecked" Value="true"/>)") +
-                   node("SliderNode", "Volume",
-                        R"(<vector3d Name="Position" Value="10;70;0"/><string Name="TemplateName" Value="Slider"/>)") +
-                   node(
+                   standardControlsXml(
+                       "SliderNode", "Volume",
+                       R"(<vector3d Name="Position" Value="10;70;0"/><string Name="TemplateName" Value="Slider"/>)") +
+                   standardControlsXml(
                        "ProgressBarNode", "Loading",
                        R"(<vector3d Name="Position" Value="10;100;0"/><string Name="TemplateName" Value="Progress"/><int Name="KnobType" Value="1"/><float Name="Value" Value="150"/>)") +
-                   node("ProgressBarNode", "Tall", R"(<vector3d Name="Position" Value="300;10;0"/>)",
-                        node("BaseNode", "SlidingArea", R"(<vector3d Name="Bounds" Value="20;200;0"/>)") +
-                            node("BaseNode", "Knob", R"(<vector3d Name="Bounds" Value="20;20;0"/>)")));
+                   standardControlsXml(
+                       "ProgressBarNode", "Tall", R"(<vector3d Name="Position" Value="300;10;0"/>)",
+                       standardControlsXml("BaseNode", "SlidingArea", R"(<vector3d Name="Bounds" Value="20;200;0"/>)") +
+                           standardControlsXml("BaseNode", "Knob", R"(<vector3d Name="Bounds" Value="20;20;0"/>)")));
 }
 
 CNodeFactory* controlsFactory() {
@@ -135,7 +142,7 @@ CNodeFactory* controlsFactory() {
     return factory;
 }
 
-CRefHandle<BaseNode> readFile(const std::string& text, const char16_t* name) {
+CRefHandle<BaseNode> standardControlsReadFile(const std::string& text, const char16_t* name) {
     CRefHandle<CXmlStreamReader> xml(new CXmlStreamReader(text.data(), text.size()));
     uint32_t depth = 0;
     CSceneFileReader reader(xml.get(), controlsFactory(), depth, CStringW(name));
@@ -183,8 +190,8 @@ protected:
 struct Menu {
     CRefHandle<CEngine> engine = makeFakeEngine();
     CRefHandle<SceneManager> manager{new SceneManager(CObjectName(), nullptr, nullptr)};
-    CRefHandle<BaseNode> templates = readFile(templatesFile(), u"Templates.mscn");
-    CRefHandle<BaseNode> sceneNode = readFile(menuFile(), u"Menu.mscn");
+    CRefHandle<BaseNode> templates = standardControlsReadFile(standardControlsTemplatesFile(), u"Templates.mscn");
+    CRefHandle<BaseNode> sceneNode = standardControlsReadFile(menuFile(), u"Menu.mscn");
     SceneNode* scene = nodeCast<SceneNode>(sceneNode.get());
     CRefHandle<Recorder> recorder{new Recorder};
 
@@ -591,7 +598,7 @@ TEST(StandardControls, ControlsWriteOnlyWhatDiffersAndReadBackTheSame) {
     const std::string written =
         writtenXml([&](CXmlStreamWriter* writer) { writtenWhole = CSceneFileWriter(writer).writeNode(menu.scene); });
     ASSERT_TRUE(writtenWhole);
-    CRefHandle<BaseNode> again = readFile(written, u"Again.mscn");
+    CRefHandle<BaseNode> again = standardControlsReadFile(written, u"Again.mscn");
     ASSERT_TRUE(again);
     const SliderNode* slider = nodeCast<SliderNode>(again->findChild(CName("Volume"), 1));
     ASSERT_TRUE(slider);

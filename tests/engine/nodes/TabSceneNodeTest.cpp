@@ -29,7 +29,8 @@
 
 namespace {
 
-std::string node(const char* type, const char* name, const std::string& properties, const std::string& inner = "") {
+std::string tabSceneXml(const char* type, const char* name, const std::string& properties,
+                        const std::string& inner = "") {
     return std::string("<SceneNode Type=\"") + type + "\"><Properties><string Name=\"Name\" Value=\"" + name + "\"/>" +
            properties + "</Properties>" + inner + "</SceneNode>\n";
 }
@@ -47,33 +48,34 @@ std::string page(const char* name) {
     std::string states = timedState("Default", 100);
     for (const char* state : {"1To2", "2To1", "1To3", "3To1", "2To3", "3To2"})
         states += timedState(state, 100);
-    return node("BaseNode", name, "", node("BaseNode", "Content", "", "<States>" + states + "</States>"));
+    return tabSceneXml("BaseNode", name, "", tabSceneXml("BaseNode", "Content", "", "<States>" + states + "</States>"));
 }
 
 std::string tabButton(const char* name, int x) {
-    return node("ButtonNode", name,
-                "<vector3d Name=\"Position\" Value=\"" + std::to_string(x) +
-                    ";0;0\"/><string Name=\"TemplateName\" Value=\"Face\"/>");
+    return tabSceneXml("ButtonNode", name,
+                       "<vector3d Name=\"Position\" Value=\"" + std::to_string(x) +
+                           ";0;0\"/><string Name=\"TemplateName\" Value=\"Face\"/>");
 }
 
-std::string templatesFile() {
+std::string tabSceneNodeTemplatesFile() {
     return "<?xml version=\"1.0\"?>\n" +
-           node("TemplateCollectionNode", "Templates", "",
-                node("BaseNode", "Face", "", node("TextNode", "Text", R"(<vector3d Name="Bounds" Value="80;20;0"/>)")));
+           tabSceneXml("TemplateCollectionNode", "Templates", "",
+                       tabSceneXml("BaseNode", "Face", "",
+                                   tabSceneXml("TextNode", "Text", R"(<vector3d Name="Bounds" Value="80;20;0"/>)")));
 }
 
 // Three tabs whose children come in a mixed order; `extra` adds properties.
-std::string screenFile(const std::string& extra, bool thirdPage = true) {
+std::string tabSceneNodeScreenFile(const std::string& extra, bool thirdPage = true) {
     const std::string tabs = "<int Name=\"TabsCount\" Value=\"3\"/>" + extra;
     return "<?xml version=\"1.0\"?>\n" +
-           node("SceneNode", "Screen", R"(<vector3d Name="Bounds" Value="640;480;0"/>)",
-                node("TabSceneNode", "Tabs", tabs,
-                     page("Tab1") + tabButton("Tab1Button", 0) + page("Tab2") + tabButton("Tab2Button", 100) +
-                         (thirdPage ? page("Tab3") : std::string()) + tabButton("Tab3Button", 200) +
-                         node("BaseNode", "Frame", "")));
+           tabSceneXml("SceneNode", "TabSceneNodeScreen", R"(<vector3d Name="Bounds" Value="640;480;0"/>)",
+                       tabSceneXml("TabSceneNode", "Tabs", tabs,
+                                   page("Tab1") + tabButton("Tab1Button", 0) + page("Tab2") +
+                                       tabButton("Tab2Button", 100) + (thirdPage ? page("Tab3") : std::string()) +
+                                       tabButton("Tab3Button", 200) + tabSceneXml("BaseNode", "Frame", "")));
 }
 
-CRefHandle<BaseNode> readFile(const std::string& text, const char16_t* name) {
+CRefHandle<BaseNode> tabSceneNodeReadFile(const std::string& text, const char16_t* name) {
     CNodeFactory* factory = CNodeFactory::getShared();
     registerStandardNodes(*factory);
     CRefHandle<CXmlStreamReader> xml(new CXmlStreamReader(text.data(), text.size()));
@@ -110,17 +112,17 @@ protected:
     ~TabRecorder() override = default;
 };
 
-struct Screen {
+struct TabSceneNodeScreen {
     CRefHandle<CEngine> engine = makeFakeEngine();
     CRefHandle<SceneManager> manager{new SceneManager(CObjectName(), nullptr, nullptr)};
-    CRefHandle<BaseNode> templates = readFile(templatesFile(), u"Templates.mscn");
+    CRefHandle<BaseNode> templates = tabSceneNodeReadFile(tabSceneNodeTemplatesFile(), u"Templates.mscn");
     CRefHandle<BaseNode> sceneNode;
     SceneNode* scene = nullptr;
     TabSceneNode* tabs = nullptr;
     CRefHandle<TabRecorder> recorder{new TabRecorder};
 
-    explicit Screen(const std::string& extra, bool thirdPage = true)
-        : sceneNode(readFile(screenFile(extra, thirdPage), u"Screen.mscn")) {
+    explicit TabSceneNodeScreen(const std::string& extra, bool thirdPage = true)
+        : sceneNode(tabSceneNodeReadFile(tabSceneNodeScreenFile(extra, thirdPage), u"TabSceneNodeScreen.mscn")) {
         scene = nodeCast<SceneNode>(sceneNode.get());
         EXPECT_TRUE(scene);
         if (!scene)
@@ -134,7 +136,7 @@ struct Screen {
         drain();
         manager->updateAbsoluteTransformation();
     }
-    ~Screen() {
+    ~TabSceneNodeScreen() {
         if (scene)
             scene->removePreHandler(recorder.get());
     }
@@ -164,7 +166,7 @@ CName stateOf(const BaseNode* page) {
 } // namespace
 
 TEST(TabSceneNode, AttachingShowsTheActiveTabWithTheDefaultState) {
-    Screen s(R"(<int Name="ActiveTabIndex" Value="0"/>)");
+    TabSceneNodeScreen s(R"(<int Name="ActiveTabIndex" Value="0"/>)");
     ASSERT_TRUE(s.tabs);
     EXPECT_EQ(s.tabs->getActiveTab(), 0);
     for (const char* name : {"Tab1", "Tab2", "Tab3"})
@@ -183,7 +185,7 @@ TEST(TabSceneNode, AttachingShowsTheActiveTabWithTheDefaultState) {
 }
 
 TEST(TabSceneNode, ClickingATabButtonPlaysTheSwitchAndHoldsInputMeanwhile) {
-    Screen s(R"(<int Name="ActiveTabIndex" Value="0"/>)");
+    TabSceneNodeScreen s(R"(<int Name="ActiveTabIndex" Value="0"/>)");
     ASSERT_TRUE(s.tabs);
     s.run(100);
     s.recorder->seen.clear();
@@ -222,7 +224,7 @@ TEST(TabSceneNode, ClickingATabButtonPlaysTheSwitchAndHoldsInputMeanwhile) {
 }
 
 TEST(TabSceneNode, ASwitchDuringASwitchStartsOverAndHidesTheInterruptedPage) {
-    Screen s(R"(<int Name="ActiveTabIndex" Value="0"/>)");
+    TabSceneNodeScreen s(R"(<int Name="ActiveTabIndex" Value="0"/>)");
     ASSERT_TRUE(s.tabs);
     s.run(100);
     s.recorder->seen.clear();
@@ -244,7 +246,7 @@ TEST(TabSceneNode, ASwitchDuringASwitchStartsOverAndHidesTheInterruptedPage) {
 }
 
 TEST(TabSceneNode, HiddenActiveButtonComesBackWhenAnotherTabIsChosen) {
-    Screen s(R"(<int Name="ActiveTabIndex" Value="1"/><bool Name="HideTabButtonOnSelect" Value="true"/>)");
+    TabSceneNodeScreen s(R"(<int Name="ActiveTabIndex" Value="1"/><bool Name="HideTabButtonOnSelect" Value="true"/>)");
     ASSERT_TRUE(s.tabs);
     EXPECT_TRUE(s.child("Tab1Button")->isVisible());
     EXPECT_FALSE(s.child("Tab2Button")->isVisible());
@@ -258,7 +260,7 @@ TEST(TabSceneNode, HiddenActiveButtonComesBackWhenAnotherTabIsChosen) {
 
 TEST(TabSceneNode, MissingPagesAreRefusedAndEmptyPagesFinishAtOnce) {
     // Without "Tab3" a switch to it would never end: it is refused.
-    Screen s(R"(<int Name="ActiveTabIndex" Value="0"/>)", false);
+    TabSceneNodeScreen s(R"(<int Name="ActiveTabIndex" Value="0"/>)", false);
     ASSERT_TRUE(s.tabs);
     s.run(100);
     s.click(210, 10);
@@ -284,7 +286,7 @@ TEST(TabSceneNode, MissingPagesAreRefusedAndEmptyPagesFinishAtOnce) {
 }
 
 TEST(TabSceneNode, ActivePageAndButtonDrawAfterTheOthers) {
-    Screen s(R"(<int Name="ActiveTabIndex" Value="0"/>)");
+    TabSceneNodeScreen s(R"(<int Name="ActiveTabIndex" Value="0"/>)");
     ASSERT_TRUE(s.tabs);
     s.run(100);
     // Pages that clip their children register as one item each.
@@ -307,9 +309,10 @@ TEST(TabSceneNode, ActivePageAndButtonDrawAfterTheOthers) {
 
 TEST(TabSceneNode, AFileAskingForMillionsOfTabsIsLimited) {
     LogCapture log;
-    CRefHandle<BaseNode> read = readFile(R"(<SceneNode Type="TabSceneNode"><Properties>)"
-                                         R"(<int Name="TabsCount" Value="10000000"/></Properties></SceneNode>)",
-                                         u"Tabs.mscn");
+    CRefHandle<BaseNode> read =
+        tabSceneNodeReadFile(R"(<SceneNode Type="TabSceneNode"><Properties>)"
+                             R"(<int Name="TabsCount" Value="10000000"/></Properties></SceneNode>)",
+                             u"Tabs.mscn");
     auto* tabs = nodeCast<TabSceneNode>(read.get());
     ASSERT_TRUE(tabs);
     EXPECT_EQ(tabs->getTabsCount(), TabSceneNode::MaxTabsFromFile);
@@ -324,7 +327,7 @@ TEST(TabSceneNode, AFileAskingForMillionsOfTabsIsLimited) {
 }
 
 TEST(TabSceneNode, PropertiesWrittenAndReadBack) {
-    Screen s(R"(<int Name="ActiveTabIndex" Value="2"/><bool Name="HideTabButtonOnSelect" Value="true"/>)");
+    TabSceneNodeScreen s(R"(<int Name="ActiveTabIndex" Value="2"/><bool Name="HideTabButtonOnSelect" Value="true"/>)");
     ASSERT_TRUE(s.tabs);
     CRefHandle<CPropertyBag> bag(new CPropertyBag);
     s.tabs->writeProperties(*bag);

@@ -10,12 +10,12 @@
 
 namespace {
 
-std::u16string str(const CStringW& s) { return std::u16string(s.view()); }
+std::u16string textLayoutStr(const CStringW& s) { return std::u16string(s.view()); }
 
 std::vector<std::u16string> linesOf(const TextLayout& layout) {
     std::vector<std::u16string> out;
     for (const CStringW& line : layout.lines())
-        out.push_back(str(line));
+        out.push_back(textLayoutStr(line));
     return out;
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 using Call = CRecordingGraphicsDriver::Call;
 
-std::u16string str(const CStringW& s) { return std::u16string(s.view()); }
+std::u16string textNodeStr(const CStringW& s) { return std::u16string(s.view()); }
 
 class TextNodeTest : public ::testing::Test {
 protected:
@@ -155,20 +155,20 @@ TEST_F(TextNodeTest, DictionaryExpandsTheShownTextAndSetsTheBreakRules) {
     dictionary->set("Greeting", CStringW(u"hi"));
     CRefHandle<TextNode> node = text(u"%Greeting% abc-def", 45.0f);
     node->setWordWrap(true);
-    EXPECT_EQ(str(node->getText()), u"%Greeting% abc-def");
-    EXPECT_EQ(str(node->getDisplayText()), u"hi abc-def");
+    EXPECT_EQ(textNodeStr(node->getText()), u"%Greeting% abc-def");
+    EXPECT_EQ(textNodeStr(node->getDisplayText()), u"hi abc-def");
     // A missing "PunctuationMarks" gives the usual marks: "-" breaks.
     ASSERT_EQ(node->getLines().size(), 3u);
-    EXPECT_EQ(str(node->getLines()[1]), u"abc-");
+    EXPECT_EQ(textNodeStr(node->getLines()[1]), u"abc-");
 
     dictionary->set("PunctuationMarks", CStringW(u"."));
     node->setWordWrap(true);
-    EXPECT_EQ(str(node->getLines()[1]), u"abc-def");
+    EXPECT_EQ(textNodeStr(node->getLines()[1]), u"abc-def");
     dictionary->set("IsCharWrapOn", CStringW(u"true"));
     node->setWordWrap(true);
     std::vector<std::u16string> lines;
     for (const CStringW& line : node->getLines())
-        lines.push_back(str(line));
+        lines.push_back(textNodeStr(line));
     EXPECT_EQ(lines, (std::vector<std::u16string>{u"hi ab", u"c-de", u"f"}));
 
     // The language changes: texts are translated again.
@@ -176,7 +176,7 @@ TEST_F(TextNodeTest, DictionaryExpandsTheShownTextAndSetsTheBreakRules) {
     CRefHandle<CEventDictionaryChanged> event(new CEventDictionaryChanged());
     EXPECT_FALSE(node->handleEvent(event.get()));
     // Without a content manager the node keeps its text as it was.
-    EXPECT_EQ(str(node->getDisplayText()), u"hi abc-def");
+    EXPECT_EQ(textNodeStr(node->getDisplayText()), u"hi abc-def");
 }
 
 TEST_F(TextNodeTest, EditsRoundTrip) {
@@ -205,8 +205,8 @@ TEST_F(TextNodeTest, EditsRoundTrip) {
             node->insertCharAt(u'X', c.line, c.column);
         else
             node->deleteCharAt(c.line, c.column);
-        EXPECT_EQ(str(node->getText()), c.result);
-        EXPECT_EQ(str(node->getDisplayText()), c.result);
+        EXPECT_EQ(textNodeStr(node->getText()), c.result);
+        EXPECT_EQ(textNodeStr(node->getDisplayText()), c.result);
     }
 
     // Typing and deleting at the point a click found gives the text back.
@@ -217,19 +217,19 @@ TEST_F(TextNodeTest, EditsRoundTrip) {
     EXPECT_EQ(line, 1);
     EXPECT_EQ(column, 0);
     node->insertCharAt(u'X', line, column + 1);
-    EXPECT_EQ(str(node->getText()), u"abc\ndXef");
+    EXPECT_EQ(textNodeStr(node->getText()), u"abc\ndXef");
     node->deleteCharAt(line, column + 1);
-    EXPECT_EQ(str(node->getText()), u"abc\ndef");
+    EXPECT_EQ(textNodeStr(node->getText()), u"abc\ndef");
 }
 
 TEST_F(TextNodeTest, AlignmentSettersLayOutWithoutBreakingAgain) {
     CRefHandle<TextNode> node = text(u" ab ");
     node->setTextHAlign(TextLayout::AlignCenter);
-    EXPECT_EQ(str(node->getLines()[0]), u" ab ");
+    EXPECT_EQ(textNodeStr(node->getLines()[0]), u" ab ");
     // Centred by the untrimmed width 28 in 200.
     EXPECT_EQ(node->getLineOffsetX(0), 86.0f);
     node->setWordWrap(false);
-    EXPECT_EQ(str(node->getLines()[0]), u"ab");
+    EXPECT_EQ(textNodeStr(node->getLines()[0]), u"ab");
     EXPECT_EQ(node->getLineOffsetX(0), 90.0f);
     node->setTextVAlign(TextLayout::AlignMiddle);
     EXPECT_EQ(node->getLineTop(0), 42.0f);
@@ -259,7 +259,7 @@ TEST_F(TextNodeTest, SettingsSurviveFilesAndCopies) {
         EXPECT_EQ(copy->getTextVAlign(), 2);
         EXPECT_TRUE(copy->getWordWrap());
         EXPECT_EQ(copy->getFont(), font.get());
-        EXPECT_EQ(str(copy->getText()), u"ab cd");
+        EXPECT_EQ(textNodeStr(copy->getText()), u"ab cd");
         ASSERT_EQ(copy->getLines().size(), 2u);
         ASSERT_EQ(copy->getGlyphQuads().size(), node->getGlyphQuads().size());
         EXPECT_EQ(copy->getGlyphQuads()[3].vertices[2].x, node->getGlyphQuads()[3].vertices[2].x);

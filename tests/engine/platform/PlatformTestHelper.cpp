@@ -6,7 +6,7 @@
 //   sleep                       sleeps a minute
 //   signal <number>             ends by that signal
 //   blocked                     0 when no signal is blocked, else 1
-//   crash <kind> <report> <exit|system>
+//   platformTestHelperCrash <kind> <report> <exit|system>
 //                               installs the crash handler, writing the report,
 //                               and fails as <kind> says (segv, abort, overflow)
 //   ask-in-handler <program> <argument>
@@ -72,7 +72,7 @@ namespace {
 
 void overflowOnThread(void*) { std::printf("%d\n", platformHelperRecurse(0)); }
 
-int crash(const std::string& kind, const char* reportPath, const std::string& ending) {
+int platformTestHelperCrash(const std::string& kind, const char* reportPath, const std::string& ending) {
     std::snprintf(g_reportPath, sizeof g_reportPath, "%s", reportPath);
     g_endItself = ending == "exit";
     if (!platformInstallCrashHandler(&writeReport))
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "crash" && argc == 5)
-        return crash(argv[2], argv[3], argv[4]);
+        return platformTestHelperCrash(argv[2], argv[3], argv[4]);
     if (mode == "hold-lock" && argc == 4)
         return holdLock(argv[2], argv[3]);
     if (mode == "wait-lock" && argc == 4)

@@ -26,23 +26,23 @@ struct Fonts {
     CRefHandle<IContent> small;
 };
 
-std::string text(const CRefHandle<IPropertyData>& value) { return std::string(getPropertyString(value).view()); }
+std::string valueText(const CRefHandle<IPropertyData>& value) { return std::string(getPropertyString(value).view()); }
 
 } // namespace
 
 TEST(CPropertyDataContent, TextIsTheContentNameRelativeToTheCurrentFolder) {
     Fonts fonts;
     CRefHandle<IPropertyData> value = CPropertyDataFont::create(fonts.caption.get());
-    EXPECT_EQ(text(value), "fonts/Caption.mfnt");
+    EXPECT_EQ(valueText(value), "fonts/Caption.mfnt");
     fonts.manager->pushFolder(CStringW(u"fonts/Menu.mscn"));
-    EXPECT_EQ(text(value), "Caption.mfnt");
+    EXPECT_EQ(valueText(value), "Caption.mfnt");
     EXPECT_EQ(getPropertyStringW(value), CStringW(u"Caption.mfnt"));
 
     // Without a manager the name is written as it is.
     CRefHandle<CPropertyDataFont> detached = CPropertyDataFont::create(fonts.caption.get());
     detached->setContentManager(nullptr);
-    EXPECT_EQ(text(detached), "fonts/Caption.mfnt");
-    EXPECT_EQ(text(CRefHandle<IPropertyData>(new CPropertyDataFont(fonts.manager.get()))), "");
+    EXPECT_EQ(valueText(detached), "fonts/Caption.mfnt");
+    EXPECT_EQ(valueText(CRefHandle<IPropertyData>(new CPropertyDataFont(fonts.manager.get()))), "");
 }
 
 TEST(CPropertyDataContent, ReadingANameLoadsOrDropsTheObject) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string nameOf(const BaseNode* node) { return node ? std::string(node->getName().str().c_str()) : "<none>"; }
+std::string nodeNameOf(const BaseNode* node) { return node ? std::string(node->getName().str().c_str()) : "<none>"; }
 
 std::string named(const char* type, const char* name, const std::string& content = std::string()) {
     return std::string("<SceneNode Type=\"") + type + "\"><Properties><string Name=\"Name\" Value=\"" + name +
@@ -74,7 +74,7 @@ TEST_F(CSceneNodeProcessorTest, ScenesLoadByTypeCodeAndNameAsCopiesOfTheCachedTr
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
     EXPECT_NE(nodeCast<TestNode>(first.get()), nullptr);
-    EXPECT_EQ(nameOf(childAt(second.get(), 0)), "child");
+    EXPECT_EQ(nodeNameOf(childAt(second.get(), 0)), "child");
     EXPECT_EQ(first->getContentName().str(), CStringW(u"scenes/Main.mscn"));
     EXPECT_EQ(first->getContentName().owner(), manager.get());
     EXPECT_EQ(sceneText(first.get()), sceneText(second.get()));
@@ -117,7 +117,7 @@ TEST_F(CSceneNodeProcessorTest, TemplateCollectionsAreSharedAndIndexedOnceRead) 
     EXPECT_EQ(cached(u"scenes/TemplateCollection.mscn"), static_cast<IContent*>(collection.get()));
     BaseNode* button = collection->findTemplate(CName("Button"));
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(nameOf(childAt(button, 0)), "label");
+    EXPECT_EQ(nodeNameOf(childAt(button, 0)), "label");
     EXPECT_NE(collection->findTemplate(CName("Panel")), nullptr);
 }
 
@@ -133,11 +133,11 @@ TEST_F(CSceneNodeProcessorTest, PurgeDropsWhatOnlyTheCacheHolds) {
     manager->purge();
     EXPECT_EQ(cached(u"Plain.mscn"), nullptr);
     EXPECT_EQ(cached(u"Shared.mscn"), static_cast<IContent*>(shared.get()));
-    EXPECT_EQ(nameOf(plain.get()), "before");
+    EXPECT_EQ(nodeNameOf(plain.get()), "before");
 
     // Once purged, the next load reads the file again.
     dir.write("Plain.mscn", named("BaseNode", "after"));
-    EXPECT_EQ(nameOf(load(u"Plain.mscn").get()), "after");
+    EXPECT_EQ(nodeNameOf(load(u"Plain.mscn").get()), "after");
 
     shared.reset();
     manager->purge();
@@ -159,20 +159,20 @@ TEST_F(CSceneNodeProcessorTest, IncludedFilesAreFoundBesideTheIncludingFileAsInd
     CRefHandle<BaseNode> main = load(u"scenes/menu/Main.mscn");
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(manager->popFolder(), CStringW(u"elsewhere/Other.mscn"));
-    EXPECT_EQ(nameOf(main.get()), "main");
+    EXPECT_EQ(nodeNameOf(main.get()), "main");
     ASSERT_EQ(main->getChildren().size(), 4u);
     for (uint32_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_NE(nodeCast<TestNode>(childAt(main.get(), i)), nullptr);
-        EXPECT_EQ(nameOf(childAt(main.get(), i)), "button");
-        EXPECT_EQ(nameOf(childAt(childAt(main.get(), i), 0)), "label");
+        EXPECT_EQ(nodeNameOf(childAt(main.get(), i)), "button");
+        EXPECT_EQ(nodeNameOf(childAt(childAt(main.get(), i), 0)), "label");
         EXPECT_EQ(childAt(main.get(), i)->getParent(), main.get());
     }
     EXPECT_NE(childAt(main.get(), 0), childAt(main.get(), 1));
     childAt(main.get(), 0)->setName(CName("changed"));
-    EXPECT_EQ(nameOf(childAt(main.get(), 1)), "button");
+    EXPECT_EQ(nodeNameOf(childAt(main.get(), 1)), "button");
     EXPECT_NE(cached(u"scenes/menu/parts/Button.mscn"), static_cast<IContent*>(childAt(main.get(), 1)));
-    EXPECT_EQ(nameOf(childAt(main.get(), 3)), "last");
+    EXPECT_EQ(nodeNameOf(childAt(main.get(), 3)), "last");
     EXPECT_TRUE(log.contains("scenes/menu/Main.mscn: can't load included file parts/Missing.mscn"));
 }
 
@@ -187,7 +187,7 @@ TEST_F(CSceneNodeProcessorTest, AnIncludedSharedTreeIsCopiedIntoTheTree) {
     EXPECT_EQ(static_cast<BaseNode*>(original)->getParent(), nullptr);
     EXPECT_NE(childAt(main.get(), 0), childAt(main.get(), 1));
     EXPECT_NE(static_cast<IContent*>(childAt(main.get(), 0)), original);
-    EXPECT_EQ(nameOf(childAt(main.get(), 1)), "shared");
+    EXPECT_EQ(nodeNameOf(childAt(main.get(), 1)), "shared");
 }
 
 TEST_F(CSceneNodeProcessorTest, AFileThatIncludesItselfIsRefusedInsteadOfRecursing) {
@@ -199,7 +199,7 @@ TEST_F(CSceneNodeProcessorTest, AFileThatIncludesItselfIsRefusedInsteadOfRecursi
         CRefHandle<BaseNode> self = load(u"Self.mscn");
         ASSERT_NE(self, nullptr);
         ASSERT_EQ(self->getChildren().size(), 1u);
-        EXPECT_EQ(nameOf(childAt(self.get(), 0)), "kept");
+        EXPECT_EQ(nodeNameOf(childAt(self.get(), 0)), "kept");
         EXPECT_TRUE(log.contains("refers to itself: Self.mscn"));
     }
     {
@@ -207,7 +207,7 @@ TEST_F(CSceneNodeProcessorTest, AFileThatIncludesItselfIsRefusedInsteadOfRecursi
         CRefHandle<BaseNode> a = load(u"A.mscn");
         ASSERT_NE(a, nullptr);
         ASSERT_EQ(a->getChildren().size(), 1u);
-        EXPECT_EQ(nameOf(childAt(a.get(), 0)), "b");
+        EXPECT_EQ(nodeNameOf(childAt(a.get(), 0)), "b");
         EXPECT_TRUE(childAt(a.get(), 0)->getChildren().empty());
         EXPECT_TRUE(log.contains("refers to itself: A.mscn"));
     }
@@ -258,7 +258,7 @@ TEST_F(CSceneNodeProcessorTest, NestingIsCountedAcrossIncludedFiles) {
     const BaseNode* deepest = root.get();
     while (!deepest->getChildren().empty())
         deepest = childAt(deepest, 0);
-    EXPECT_EQ(nameOf(deepest), "deepest");
+    EXPECT_EQ(nodeNameOf(deepest), "deepest");
     EXPECT_TRUE(log.contains("Can't read scene file: nodes nested deeper than 128 levels: Inner.mscn"));
     // On its own the inner file is fine.
     EXPECT_NE(load(u"Inner.mscn"), nullptr);
@@ -278,7 +278,7 @@ TEST_F(CSceneNodeProcessorTest, ADamagedFileGivesNullALogLineAndNothingInTheCach
     CRefHandle<BaseNode> main = load(u"Main.mscn");
     ASSERT_NE(main, nullptr);
     ASSERT_EQ(main->getChildren().size(), 1u);
-    EXPECT_EQ(nameOf(childAt(main.get(), 0)), "kept");
+    EXPECT_EQ(nodeNameOf(childAt(main.get(), 0)), "kept");
     EXPECT_EQ(cached(u"Broken.mscn"), nullptr);
     EXPECT_EQ(manager->cachedCount(), 1u);
 }
@@ -302,7 +302,7 @@ TEST_F(CSceneNodeProcessorTest, ASavedTreeLoadsBackEqual) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(sceneText(again.get()), sceneText(main.get()));
     EXPECT_NE(nodeCast<TestNode>(childAt(again.get(), 0)), nullptr);
-    EXPECT_EQ(nameOf(childAt(childAt(again.get(), 0), 0)), "inner");
+    EXPECT_EQ(nodeNameOf(childAt(childAt(again.get(), 0), 0)), "inner");
     EXPECT_EQ(again->getDefaultState(), CName("Normal"));
 
     // Only node trees are saved as scene files.

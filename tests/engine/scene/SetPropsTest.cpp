@@ -12,7 +12,7 @@
 
 namespace {
 
-CRefHandle<SetProps> loadKey(const std::string& xml) {
+CRefHandle<SetProps> loadSetProps(const std::string& xml) {
     CRefHandle<SetProps> key(new SetProps());
     CRefHandle<CXmlStreamReader> reader = readerAtFirstElement(xml);
     key->load(reader.get(), nullptr, CStringW(u"Animator"));
@@ -22,12 +22,12 @@ CRefHandle<SetProps> loadKey(const std::string& xml) {
 } // namespace
 
 TEST(SetProps, AppliesKnownPropertiesAndSkipsTheRest) {
-    CRefHandle<SetProps> key = loadKey("<Animator Type=\"SetProps\">"
-                                       "<bool Name=\"Visible\" Value=\"false\" />"
-                                       "<float Name=\"Wobble\" Value=\"3\" />"
-                                       "<vector3d Name=\"Position\" Value=\"4;5;6\" />"
-                                       "<int Name=\"TintColor\" Value=\"7\" />"
-                                       "</Animator>");
+    CRefHandle<SetProps> key = loadSetProps("<Animator Type=\"SetProps\">"
+                                            "<bool Name=\"Visible\" Value=\"false\" />"
+                                            "<float Name=\"Wobble\" Value=\"3\" />"
+                                            "<vector3d Name=\"Position\" Value=\"4;5;6\" />"
+                                            "<int Name=\"TintColor\" Value=\"7\" />"
+                                            "</Animator>");
     EXPECT_EQ(key->getProperties()->getCount(), 4);
     CRefHandle<RecordingNode> node(new RecordingNode("node"));
     node->setTintColor(CColor(0xFFFFFFFF));

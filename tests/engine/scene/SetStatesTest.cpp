@@ -15,14 +15,14 @@ using ::testing::ElementsAre;
 
 namespace {
 
-CRefHandle<SetStates> loadKey(const std::string& xml) {
+CRefHandle<SetStates> loadSetStates(const std::string& xml) {
     CRefHandle<SetStates> key(new SetStates());
     CRefHandle<CXmlStreamReader> reader = readerAtFirstElement(xml);
     key->load(reader.get(), nullptr, CStringW(u"Animator"));
     return key;
 }
 
-std::vector<std::string> names(const CArray<CName>& list) {
+std::vector<std::string> setStatesNames(const CArray<CName>& list) {
     std::vector<std::string> out;
     for (CName name : list)
         out.push_back(name.str().c_str());
@@ -32,16 +32,16 @@ std::vector<std::string> names(const CArray<CName>& list) {
 } // namespace
 
 TEST(SetStates, ReadsRecordsWithTrimmedChildNames) {
-    CRefHandle<SetStates> key = loadKey("<Animator Type=\"SetStates\">"
-                                        "<State Name=\"Hide\" Children=\" Arrow ;; Glow;\" />"
-                                        "<State Name=\"\" Children=\"Lost\" />"
-                                        "<State Children=\"Lost\" />"
-                                        "<State Name=\"Show\" />"
-                                        "</Animator>");
+    CRefHandle<SetStates> key = loadSetStates("<Animator Type=\"SetStates\">"
+                                              "<State Name=\"Hide\" Children=\" Arrow ;; Glow;\" />"
+                                              "<State Name=\"\" Children=\"Lost\" />"
+                                              "<State Children=\"Lost\" />"
+                                              "<State Name=\"Show\" />"
+                                              "</Animator>");
     const CArray<SetStates::Record>& records = key->getRecords();
     ASSERT_EQ(records.size(), 2u) << "records without a state are dropped";
     EXPECT_EQ(records[0].state, CName("Hide"));
-    EXPECT_THAT(names(records[0].children), ElementsAre("Arrow", "Glow"));
+    EXPECT_THAT(setStatesNames(records[0].children), ElementsAre("Arrow", "Glow"));
     EXPECT_EQ(records[1].state, CName("Show"));
     EXPECT_TRUE(records[1].children.empty());
 
@@ -51,7 +51,7 @@ TEST(SetStates, ReadsRecordsWithTrimmedChildNames) {
                        "\t<State Name=\"Hide\" Children=\"Arrow;Glow\" />\r\n"
                        "\t<State Name=\"Show\" Children=\"\" />\r\n"
                        "</Animator>\r\n");
-    CRefHandle<SetStates> again = loadKey(written);
+    CRefHandle<SetStates> again = loadSetStates(written);
     ASSERT_EQ(again->getRecords().size(), 2u);
     EXPECT_TRUE(again->getRecords()[1].children.empty());
     CRefHandle<Animator> copy = key->clone();
@@ -66,15 +66,15 @@ TEST(SetStates, SetsNamedDescendantsOrAppliesToTheChildren) {
     for (RecordingNode* node : {panel.get(), arrow.get(), other.get()})
         ASSERT_TRUE(node->addState(CRefHandle<CNodeState>(new CNodeState(CName("Hide"))).get()));
 
-    CRefHandle<SetStates> named = loadKey("<Animator Type=\"SetStates\">"
-                                          "<State Name=\"Hide\" Children=\"Missing;Arrow\" /></Animator>");
+    CRefHandle<SetStates> named = loadSetStates("<Animator Type=\"SetStates\">"
+                                                "<State Name=\"Hide\" Children=\"Missing;Arrow\" /></Animator>");
     named->setTarget(root.get());
     named->apply(0, true);
     EXPECT_EQ(arrow->getCurrentState(), arrow->findState(CName("Hide")));
     EXPECT_EQ(panel->getCurrentState(), nullptr);
     EXPECT_EQ(other->getCurrentState(), nullptr);
 
-    CRefHandle<SetStates> all = loadKey("<Animator Type=\"SetStates\"><State Name=\"Hide\" /></Animator>");
+    CRefHandle<SetStates> all = loadSetStates("<Animator Type=\"SetStates\"><State Name=\"Hide\" /></Animator>");
     all->setTarget(root.get());
     all->apply(0, true);
     EXPECT_EQ(panel->getCurrentState(), panel->findState(CName("Hide")));

@@ -21,7 +21,7 @@
 
 namespace {
 
-void postUpdate(COpenALAudioDevice* device) {
+void postStreamUpdate(COpenALAudioDevice* device) {
     CRefHandle<CEventUpdate> event(new CEventUpdate(30));
     (void)device->handleEvent(event.get());
 }
@@ -40,7 +40,7 @@ CRefHandle<CStreamedSound> streamedSound(COpenALAudioDevice* device, const std::
 std::vector<double> playOut(COpenALAudioDevice* device, uint32_t frames) {
     std::vector<double> levels;
     for (uint32_t done = 0; done < frames; done += 2205) {
-        postUpdate(device);
+        postStreamUpdate(device);
         levels.push_back(leftRms(render(device, 2205)));
     }
     return levels;
@@ -153,7 +153,7 @@ TEST(CStreamedSound, MainThreadCallsDoNotWaitForDecoding) {
     decoder->open();
     EXPECT_TRUE(decoder->callsReturnedWhileDecoding());
     for (int i = 0; i < 400 && !destroyed; ++i) {
-        postUpdate(device.get());
+        postStreamUpdate(device.get());
         sleepMilliseconds(5);
     }
     EXPECT_TRUE(destroyed);
@@ -170,7 +170,7 @@ TEST(CStreamedSound, PausedAfterItsQueueRanDryStaysPausedAcrossRefills) {
     CRefHandle<CStreamedSound> sound =
         streamedSound(device.get(), readAllBytes(makeToneWav(dir.path(), "t.wav", 44100, 1, 16, 4.0, 441)));
     ASSERT_TRUE(sound && sound->play());
-    postUpdate(device.get());
+    postStreamUpdate(device.get());
     // Four buffers of half a second each play out with no refill between.
     (void)render(device.get(), COpenALAudioDevice::StreamBufferFrames * CStreamedSound::QueueLength + 4410);
     ALint state = AL_PLAYING;
@@ -179,7 +179,7 @@ TEST(CStreamedSound, PausedAfterItsQueueRanDryStaysPausedAcrossRefills) {
 
     sound->pause(true);
     for (int i = 0; i < 3; ++i) {
-        postUpdate(device.get());
+        postStreamUpdate(device.get());
         EXPECT_LT(leftRms(render(device.get(), 4410)), 1.0) << "refill " << i;
         EXPECT_EQ(sound->getState(), ISoundInstance::StatePaused);
     }
@@ -220,7 +220,7 @@ TEST(CStreamedSound, LoopsAShortSoundByRewinding) {
     ASSERT_TRUE(sound);
     sound->setLooping(true);
     ASSERT_TRUE(sound->play());
-    postUpdate(device.get());
+    postStreamUpdate(device.get());
     // All four buffers are queued, each filled completely.
     ALint queued = 0;
     alGetSourcei(ALuint(sound->getSource()), AL_BUFFERS_QUEUED, &queued);
@@ -245,8 +245,8 @@ TEST(CStreamedSound, PausedBeforeItsFirstRefillStartsOnlyWhenResumed) {
     ASSERT_TRUE(sound && sound->play());
     sound->pause(true);
     EXPECT_EQ(sound->getState(), ISoundInstance::StatePaused);
-    postUpdate(device.get());
-    postUpdate(device.get());
+    postStreamUpdate(device.get());
+    postStreamUpdate(device.get());
     EXPECT_LT(leftRms(render(device.get(), 4410)), 1.0);
     sound->pause(false);
     EXPECT_EQ(sound->getState(), ISoundInstance::StatePlaying);
@@ -265,7 +265,7 @@ TEST(CStreamedSound, StopKeepsTheSourceAndPlayStartsOver) {
     EXPECT_EQ(device->freeBufferCount(), freeBuffers - 4);
     EXPECT_EQ(sound->getSource(), 0u);
     ASSERT_TRUE(sound->play());
-    postUpdate(device.get());
+    postStreamUpdate(device.get());
     EXPECT_GT(leftRms(render(device.get(), 4410)), 3000.0);
     sound->stop();
     EXPECT_EQ(sound->getState(), ISoundInstance::StateStopped);
@@ -273,7 +273,7 @@ TEST(CStreamedSound, StopKeepsTheSourceAndPlayStartsOver) {
     settle(device.get());
     EXPECT_LT(leftRms(render(device.get(), 4410)), 1.0);
     ASSERT_TRUE(sound->play());
-    postUpdate(device.get());
+    postStreamUpdate(device.get());
     EXPECT_GT(leftRms(render(device.get(), 4410)), 3000.0);
     sound.reset();
     EXPECT_EQ(device->freeSourceCount(), freeSources);
@@ -294,8 +294,8 @@ TEST(CStreamedSound, WithoutBuffersStaysSilentAndStopsItself) {
     EXPECT_EQ(sound->getBuffers()[0], 0u);
     EXPECT_EQ(device->freeBufferCount(), 3u);
     ASSERT_TRUE(sound->play());
-    postUpdate(device.get());
-    postUpdate(device.get());
+    postStreamUpdate(device.get());
+    postStreamUpdate(device.get());
     EXPECT_EQ(sound->getState(), ISoundInstance::StateStopped);
     sound.reset();
     EXPECT_EQ(device->freeBufferCount(), 3u);

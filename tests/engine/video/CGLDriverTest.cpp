@@ -87,7 +87,7 @@ private:
 };
 
 // A 4 x 4 image whose texels all differ.
-CRefHandle<CPixelImage> checkerImage() {
+CRefHandle<CPixelImage> cGLDriverCheckerImage() {
     return makeImage(ColorFormat::A8R8G8B8, 4, 4,
                      [](uint32_t x, uint32_t y) { return CColor(255, 40 + x * 50, 30 + y * 60, (x * 4 + y) * 15); });
 }
@@ -196,7 +196,7 @@ TEST_F(CGLDriverTest, ScreenshotsHoldTheTopRowFirst) {
 
 TEST_F(CGLDriverTest, QuadBatchDrawsTexelsExactlyWithNearestFiltering) {
     CGLDriver& gl = driver();
-    CRefHandle<CPixelImage> image = checkerImage();
+    CRefHandle<CPixelImage> image = cGLDriverCheckerImage();
     CRefHandle<IDriverTexture> texture(gl.makeDriverTexture(image.get()));
     ASSERT_TRUE(texture);
     CRefHandle<CImageTexture> content = wrapTexture(texture.get());
@@ -266,7 +266,7 @@ TEST_F(CGLDriverTest, VertexColoursModulateTheTexture) {
 
 TEST_F(CGLDriverTest, ImagesAndRectanglesBetweenSpritesLeaveTheSpriteTextureBound) {
     CGLDriver& gl = driver();
-    CRefHandle<CPixelImage> image = checkerImage();
+    CRefHandle<CPixelImage> image = cGLDriverCheckerImage();
     CRefHandle<IDriverTexture> texture(gl.makeDriverTexture(image.get()));
     CRefHandle<CImageTexture> content = wrapTexture(texture.get());
     const Material material = spriteMaterial(MaterialType::SpriteColorModulate, content.get());
@@ -315,7 +315,7 @@ TEST_F(CGLDriverTest, ImagesAndRectanglesBetweenSpritesLeaveTheSpriteTextureBoun
 
 TEST_F(CGLDriverTest, TexturesReleasedBetweenFramesAreNotTouchedByTheNextFrame) {
     CGLDriver& gl = driver();
-    CRefHandle<CPixelImage> image = checkerImage();
+    CRefHandle<CPixelImage> image = cGLDriverCheckerImage();
     CRefHandle<IDriverTexture> texture(gl.makeDriverTexture(image.get()));
     CRefHandle<CImageTexture> content = wrapTexture(texture.get());
     texture.reset();
@@ -337,7 +337,7 @@ TEST_F(CGLDriverTest, TexturesReleasedBetweenFramesAreNotTouchedByTheNextFrame) 
 // was drawn: the driver's kept materials must not read it afterwards.
 TEST_F(CGLDriverTest, TexturesReleasedInTheMiddleOfAFrameAreNotReadAgain) {
     CGLDriver& gl = driver();
-    CRefHandle<CPixelImage> image = checkerImage();
+    CRefHandle<CPixelImage> image = cGLDriverCheckerImage();
     CRefHandle<IDriverTexture> texture(gl.makeDriverTexture(image.get()));
     CRefHandle<CImageTexture> content = wrapTexture(texture.get());
     texture.reset();
@@ -366,7 +366,7 @@ TEST_F(CGLDriverTest, ImageDrawsSendTheirStatesOnceThenOnlyChanges) {
     m_driver.reset(static_cast<CGLDriver*>(createOpenGLDriver(params, nullptr, counting.get())));
     ASSERT_TRUE(m_driver);
     CGLDriver& gl = driver();
-    CRefHandle<CPixelImage> image = checkerImage();
+    CRefHandle<CPixelImage> image = cGLDriverCheckerImage();
     CRefHandle<IDriverTexture> texture(gl.makeDriverTexture(image.get()));
     CRefHandle<IDriverTexture> other(gl.makeDriverTexture(image.get()));
     ASSERT_TRUE(gl.beginFrame(true, true, CColor(0xFF000000), nullptr, nullptr));
@@ -415,7 +415,7 @@ TEST_F(CGLDriverTest, ImageDrawsSendTheirStatesOnceThenOnlyChanges) {
 
 TEST_F(CGLDriverTest, DrawImagePartCutsByClipAndTarget) {
     CGLDriver& gl = driver();
-    CRefHandle<CPixelImage> image = checkerImage();
+    CRefHandle<CPixelImage> image = cGLDriverCheckerImage();
     CRefHandle<IDriverTexture> texture(gl.makeDriverTexture(image.get()));
     ASSERT_TRUE(gl.beginFrame(true, true, CColor(0xFF000000), nullptr, nullptr));
     // Texels (1, 1) to (3, 3) at (5, 5), the clip leaving only the right column.
@@ -508,7 +508,7 @@ TEST_F(CGLDriverTest, DrawPrimitivesRefusesCountsBeyondTheArrays) {
 
 TEST_F(CGLDriverTest, TexturesOfAnotherDriverAreRefused) {
     CRefHandle<CGLDriver> first = m_driver;
-    CRefHandle<CPixelImage> image = checkerImage();
+    CRefHandle<CPixelImage> image = cGLDriverCheckerImage();
     CRefHandle<IDriverTexture> foreign(first->makeDriverTexture(image.get()));
     restartDriver(nullptr);
     ASSERT_TRUE(m_driver);
@@ -520,7 +520,7 @@ TEST_F(CGLDriverTest, TexturesOfAnotherDriverAreRefused) {
 }
 
 TEST_F(CGLDriverTest, TexturesMayOutliveTheirDriver) {
-    CRefHandle<CPixelImage> image = checkerImage();
+    CRefHandle<CPixelImage> image = cGLDriverCheckerImage();
     CRefHandle<IDriverTexture> texture(driver().makeDriverTexture(image.get()));
     CRefHandle<IDriverTexture> target(driver().renderTargetTexture(CSizeI(8, 8), ColorFormat::A8R8G8B8));
     ASSERT_TRUE(target);

@@ -13,7 +13,7 @@ namespace {
 
 using Call = CRecordingGraphicsDriver::Call;
 
-Material spriteMaterial(int32_t type = MaterialType::SpriteColorModulate) {
+Material batchMaterial(int32_t type = MaterialType::SpriteColorModulate) {
     Material m;
     m.materialType = type;
     m.lighting = false;
@@ -77,7 +77,7 @@ TEST_F(CQuadBatchTest, QuadIndicesFollowTheFixedPattern) {
 }
 
 TEST_F(CQuadBatchTest, ThousandTwentyFourQuadsOfOneMaterialMakeTwoDraws) {
-    const Material material = spriteMaterial();
+    const Material material = batchMaterial();
     batch.begin();
     for (uint32_t i = 0; i < 1024; ++i) {
         const CBatchQuad quad = spriteQuad(material, float(i), i);
@@ -112,8 +112,8 @@ TEST_F(CQuadBatchTest, ThousandTwentyFourQuadsOfOneMaterialMakeTwoDraws) {
 }
 
 TEST_F(CQuadBatchTest, MaterialChangeFlushesAndAReturnFlushesAgain) {
-    const Material modulate = spriteMaterial(MaterialType::SpriteColorModulate);
-    const Material add = spriteMaterial(MaterialType::SpriteColorAdd);
+    const Material modulate = batchMaterial(MaterialType::SpriteColorModulate);
+    const Material add = batchMaterial(MaterialType::SpriteColorAdd);
     batch.begin();
     const CBatchQuad q1 = spriteQuad(modulate, 0, 1);
     const CBatchQuad q2 = spriteQuad(modulate, 10, 2);
@@ -144,7 +144,7 @@ TEST_F(CQuadBatchTest, MaterialChangeFlushesAndAReturnFlushesAgain) {
 // between two flushes, and its next quad then draws with the new one. A
 // quad without a material is refused even while nothing passed yet.
 TEST_F(CQuadBatchTest, MaterialAddressStandsForItsValueOnlyUntilTheNextFlush) {
-    Material own = spriteMaterial(MaterialType::SpriteColorModulate);
+    Material own = batchMaterial(MaterialType::SpriteColorModulate);
     const CBatchQuad q1 = spriteQuad(own, 0, 1);
     const CBatchQuad q2 = spriteQuad(own, 10, 2);
     CBatchQuad none = spriteQuad(own, 20, 3);
@@ -184,8 +184,8 @@ TEST_F(CQuadBatchTest, MaterialAddressStandsForItsValueOnlyUntilTheNextFlush) {
 // A recording notes the quads in the order given, null ones left out, and
 // the draws stay what they would be; after it the quick path is back.
 TEST_F(CQuadBatchTest, RecordingNotesTheQuadsGivenAndDrawsThemAsBefore) {
-    const Material modulate = spriteMaterial(MaterialType::SpriteColorModulate);
-    const Material add = spriteMaterial(MaterialType::SpriteColorAdd);
+    const Material modulate = batchMaterial(MaterialType::SpriteColorModulate);
+    const Material add = batchMaterial(MaterialType::SpriteColorAdd);
     const CBatchQuad q1 = spriteQuad(modulate, 0, 1);
     const CBatchQuad q2 = spriteQuad(add, 10, 2);
     const CBatchQuad q3 = spriteQuad(modulate, 20, 3);
@@ -211,8 +211,8 @@ TEST_F(CQuadBatchTest, RecordingNotesTheQuadsGivenAndDrawsThemAsBefore) {
 }
 
 TEST_F(CQuadBatchTest, MaterialsDifferingBeyondTheLayerCountShareADraw) {
-    Material a = spriteMaterial();
-    Material b = spriteMaterial();
+    Material a = batchMaterial();
+    Material b = batchMaterial();
     alignas(8) static char unusedTexture;
     b.layers[2].texture = reinterpret_cast<CImageTexture*>(&unusedTexture);
     const CBatchQuad qa = spriteQuad(a, 0, 1);
@@ -242,8 +242,8 @@ TEST_F(CQuadBatchTest, DrawsFollowMaterialValuesNotBits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         driver->clearRecords();
-        Material first = spriteMaterial();
-        Material second = spriteMaterial();
+        Material first = batchMaterial();
+        Material second = batchMaterial();
         first.param2 = c.first;
         second.param2 = c.second;
         const CBatchQuad quads[4] = {spriteQuad(first, 0, 1), spriteQuad(first, 10, 2), spriteQuad(second, 20, 3),
@@ -306,7 +306,7 @@ TEST_F(CQuadBatchTest, SplitsExactlyWhereMaterialsDiffer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         driver->clearRecords();
-        Material a = spriteMaterial();
+        Material a = batchMaterial();
         a.layerCount = c.layers;
         a.layers[0].texture = a.layers[1].texture = texA;
         Material b = a;
@@ -338,7 +338,7 @@ TEST_F(CQuadBatchTest, SplitsExactlyWhereMaterialsDiffer) {
 }
 
 TEST_F(CQuadBatchTest, AddQuadBuildsTheCornersFromPositionsAndCoordinates) {
-    const Material material = spriteMaterial();
+    const Material material = batchMaterial();
     batch.begin();
     batch.addQuad(&material, {CVector2d(1, 2), CVector2d(3, 2), CVector2d(3, 4), CVector2d(1, 4)},
                   {CVector2d(0, 0), CVector2d(0.5f, 0), CVector2d(0.5f, 0.25f), CVector2d(0, 0.25f)}, 0.75f,
@@ -369,7 +369,7 @@ TEST_F(CQuadBatchTest, FlushWithNothingPendingCallsNothing) {
 }
 
 TEST_F(CQuadBatchTest, BeginDropsPendingQuads) {
-    const Material material = spriteMaterial();
+    const Material material = batchMaterial();
     const CBatchQuad quad = spriteQuad(material, 0, 7);
     batch.addQuadVertices(&quad);
     batch.begin();
@@ -379,7 +379,7 @@ TEST_F(CQuadBatchTest, BeginDropsPendingQuads) {
 }
 
 TEST_F(CQuadBatchTest, MeshAfterQuadsOfTheSameMaterialFlushesThem) {
-    const Material material = spriteMaterial();
+    const Material material = batchMaterial();
     const CBatchQuad quad = spriteQuad(material, 0, 1);
     const auto buffer = particleBuffer(material, 3);
     batch.begin();
@@ -403,7 +403,7 @@ TEST_F(CQuadBatchTest, MeshAfterQuadsOfTheSameMaterialFlushesThem) {
 }
 
 TEST_F(CQuadBatchTest, EqualMeshesShareOneDrawWithTheirOwnVertices) {
-    const Material material = spriteMaterial(MaterialType::TransparentVertexAlpha);
+    const Material material = batchMaterial(MaterialType::TransparentVertexAlpha);
     const auto first = particleBuffer(material, 1, 1.0f);
     const auto second = particleBuffer(material, 2, 2.0f);
     batch.begin();
@@ -427,7 +427,7 @@ TEST_F(CQuadBatchTest, EqualMeshesShareOneDrawWithTheirOwnVertices) {
 }
 
 TEST_F(CQuadBatchTest, MeshesWithDifferentPrimitiveTypesDrawApart) {
-    const Material material = spriteMaterial();
+    const Material material = batchMaterial();
     const auto triangles = particleBuffer(material, 1);
     const auto strip = particleBuffer(material, 1);
     strip->setPrimitiveType(PrimitiveType::TriangleStrip);
@@ -442,7 +442,7 @@ TEST_F(CQuadBatchTest, MeshesWithDifferentPrimitiveTypesDrawApart) {
 }
 
 TEST_F(CQuadBatchTest, MeshesFlushWhenTheArraysWouldFill) {
-    const Material material = spriteMaterial();
+    const Material material = batchMaterial();
     // 600 quads: 2,400 vertices and 3,600 indices; two do not fit together.
     const auto buffer = particleBuffer(material, 600);
     batch.addMeshBuffer(buffer.get());
@@ -456,7 +456,7 @@ TEST_F(CQuadBatchTest, MeshesFlushWhenTheArraysWouldFill) {
 }
 
 TEST_F(CQuadBatchTest, MeshesTheBatchMustSkipOrDrawAlone) {
-    const Material material = spriteMaterial();
+    const Material material = batchMaterial();
     const CBatchQuad quad = spriteQuad(material, 0, 1);
 
     // Too many primitives for the driver: skipped, pending quads stay.
@@ -492,7 +492,7 @@ TEST_F(CQuadBatchTest, MeshesTheBatchMustSkipOrDrawAlone) {
 }
 
 TEST_F(CQuadBatchTest, SpareIndicesStayOutOfTheDraw) {
-    const Material material = spriteMaterial();
+    const Material material = batchMaterial();
     // One triangle, but three indices more than it uses (left from a larger
     // frame); the next buffer's triangle must still name its own vertices.
     const auto first = particleBuffer(material, 1, 1.0f);
@@ -514,7 +514,7 @@ TEST_F(CQuadBatchTest, SpareIndicesStayOutOfTheDraw) {
 }
 
 TEST_F(CQuadBatchTest, OnlyListsOfOneTypeShareADraw) {
-    const Material material = spriteMaterial();
+    const Material material = batchMaterial();
     const struct {
         PrimitiveType type;
         size_t draws;
@@ -564,7 +564,7 @@ TEST_F(CQuadBatchTest, OnlyListsOfOneTypeShareADraw) {
 }
 
 TEST_F(CQuadBatchTest, MeshWithoutPrimitivesAddsNothing) {
-    const Material material = spriteMaterial();
+    const Material material = batchMaterial();
     const auto emptied = particleBuffer(material, 2);
     emptied->setPrimitiveCount(0);
     const auto emptyStrip = CRefHandle<CGeometryBuffer>(new CGeometryBuffer);
@@ -577,7 +577,7 @@ TEST_F(CQuadBatchTest, MeshWithoutPrimitivesAddsNothing) {
 }
 
 TEST(CQuadBatchLifetimeTest, BatchHeldPastItsDriverIgnoresCalls) {
-    const Material material = spriteMaterial();
+    const Material material = batchMaterial();
     CRefHandle<CQuadBatch> batch;
     {
         CRefHandle<CRecordingGraphicsDriver> driver(CRecordingGraphicsDriver::create());

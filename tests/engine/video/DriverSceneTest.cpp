@@ -49,20 +49,6 @@ CRefHandle<IDriverTexture> DriverSceneTest::upload(CPixelImage* image) {
 
 namespace {
 
-struct Rgba {
-    float r, g, b, a;
-};
-
-Rgba toRgba(CColor c) {
-    return {static_cast<float>(c.red()) / 255.0f, static_cast<float>(c.green()) / 255.0f,
-            static_cast<float>(c.blue()) / 255.0f, static_cast<float>(c.alpha()) / 255.0f};
-}
-
-CColor toColor(const Rgba& c) {
-    auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    return CColor(255, byte(c.r), byte(c.g), byte(c.b));
-}
-
 Rgba times(const Rgba& a, const Rgba& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 // `source` weighted by its alpha over `destination`, or added to it.
@@ -72,7 +58,7 @@ Rgba over(const Rgba& s, const Rgba& d) {
 Rgba plus(const Rgba& s, const Rgba& d) { return {s.r * s.a + d.r, s.g * s.a + d.g, s.b * s.a + d.b, 1}; }
 
 // A 4 x 4 image whose texels all differ.
-CRefHandle<CPixelImage> checkerImage() {
+CRefHandle<CPixelImage> driverSceneCheckerImage() {
     return makeImage(ColorFormat::A8R8G8B8, 4, 4,
                      [](uint32_t x, uint32_t y) { return CColor(255, 40 + x * 50, 30 + y * 60, (x * 4 + y) * 15); });
 }
@@ -129,7 +115,7 @@ TEST_P(DriverSceneTest, ClearsFillsAndShootsTheTopRowFirst) {
 }
 
 TEST_P(DriverSceneTest, TexturedQuadsAndImagesDrawTexelsExactly) {
-    CRefHandle<CPixelImage> image = checkerImage();
+    CRefHandle<CPixelImage> image = driverSceneCheckerImage();
     CRefHandle<IDriverTexture> texture = upload(image.get());
     ASSERT_TRUE(texture);
     CRefHandle<CImageTexture> content = wrapTexture(texture.get());
@@ -389,7 +375,7 @@ TEST_P(DriverSceneTest, ScissorLimitsEveryDraw) {
 // A new window size (on some drivers a new device) keeps the textures made
 // before it drawing.
 TEST_P(DriverSceneTest, TexturesKeepDrawingAfterAResize) {
-    CRefHandle<CPixelImage> image = checkerImage();
+    CRefHandle<CPixelImage> image = driverSceneCheckerImage();
     CRefHandle<IDriverTexture> texture = upload(image.get());
     ASSERT_TRUE(texture);
     ASSERT_TRUE(driver().beginFrame(true, true, CColor(0xFF000000), nullptr, nullptr));

@@ -6,7 +6,9 @@
 #include "engine/video/CQuadBatch.h"
 #include "engine/video/IGraphicsDriver.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 CRefHandle<CPixelImage> makeImage(ColorFormat format, uint32_t width, uint32_t height,
@@ -56,4 +58,14 @@ uint32_t differingPixels(const CPixelImage& a, const CPixelImage& b, int toleran
         }
     }
     return count;
+}
+
+Rgba toRgba(CColor c) {
+    return {static_cast<float>(c.red()) / 255.0f, static_cast<float>(c.green()) / 255.0f,
+            static_cast<float>(c.blue()) / 255.0f, static_cast<float>(c.alpha()) / 255.0f};
+}
+
+CColor toColor(const Rgba& c) {
+    auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return CColor(255, byte(c.r), byte(c.g), byte(c.b));
 }

@@ -34,6 +34,14 @@ void addQuad(IGraphicsDriver& driver, const Material& material, float x, float y
 // images (alpha ignored); every pixel and one more when the sizes differ.
 [[nodiscard]] uint32_t differingPixels(const CPixelImage& a, const CPixelImage& b, int tolerance);
 
+// A colour as fractions of one, for working out what blending gives.
+struct Rgba {
+    float r, g, b, a;
+};
+[[nodiscard]] Rgba toRgba(CColor c);
+// The opaque colour nearest `c` (alpha ignored).
+[[nodiscard]] CColor toColor(const Rgba& c);
+
 inline std::ostream& operator<<(std::ostream& out, const CColor& color) {
     return out << "argb(" << color.alpha() << ", " << color.red() << ", " << color.green() << ", " << color.blue()
                << ")";

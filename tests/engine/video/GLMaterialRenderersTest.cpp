@@ -13,20 +13,6 @@ namespace {
 
 using GLMaterialRenderersTest = GLDriverTest;
 
-struct Rgba {
-    float r, g, b, a;
-};
-
-Rgba toRgba(CColor c) {
-    return {static_cast<float>(c.red()) / 255.0f, static_cast<float>(c.green()) / 255.0f,
-            static_cast<float>(c.blue()) / 255.0f, static_cast<float>(c.alpha()) / 255.0f};
-}
-
-CColor toColor(const Rgba& c) {
-    auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    return CColor(255, byte(c.r), byte(c.g), byte(c.b));
-}
-
 TEST_F(GLMaterialRenderersTest, SpriteTypesBlendAsTheirNamesSay) {
     const CColor background(255, 200, 100, 0);
     const CColor texel(128, 100, 50, 250);

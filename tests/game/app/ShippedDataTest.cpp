@@ -37,11 +37,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kAssets = sceneflow::kSourceFolder / "assets";
+const fs::path kShippedDataRoot = sceneflow::kSourceFolder / "assets";
 
 std::string str(CName name) { return name.empty() ? std::string() : std::string(name.str().c_str()); }
 
-std::set<std::string> templatesOf(const fs::path& path) {
+std::set<std::string> shippedDataTemplatesOf(const fs::path& path) {
     std::set<std::string> out;
     pugi::xml_document doc;
     if (!doc.load_file(path.c_str()))
@@ -54,7 +54,7 @@ std::set<std::string> templatesOf(const fs::path& path) {
 // The game's own file system over assets/, as the game reads it.
 CRefHandle<CVirtualFileSystem> assetFiles() {
     CRefHandle<CVirtualFileSystem> files(new CVirtualFileSystem);
-    EXPECT_NE(files->mountArchive(CStringW(kAssets.u16string()), nullptr), nullptr);
+    EXPECT_NE(files->mountArchive(CStringW(kShippedDataRoot.u16string()), nullptr), nullptr);
     return files;
 }
 
@@ -86,7 +86,7 @@ TEST(ShippedData, EverythingTheGameAndItsLevelsNameIsShipped) {
 
     // Every atlas's pages.
     std::set<std::string> atlasTextures;
-    for (const auto& entry : fs::directory_iterator(kAssets / "atlases")) {
+    for (const auto& entry : fs::directory_iterator(kShippedDataRoot / "atlases")) {
         if (entry.path().extension() != ".xml")
             continue;
         pugi::xml_document doc;
@@ -102,11 +102,11 @@ TEST(ShippedData, EverythingTheGameAndItsLevelsNameIsShipped) {
     // The cues the game plays by name, in the sound pack it loads at start.
     std::set<std::string> cues;
     pugi::xml_document pack;
-    ASSERT_TRUE(pack.load_file((kAssets / "sounds/SoundPack.xml").c_str()));
+    ASSERT_TRUE(pack.load_file((kShippedDataRoot / "sounds/SoundPack.xml").c_str()));
     for (pugi::xml_node cue : pack.child("SoundPack").children("SoundCue")) {
         cues.insert(cue.attribute("Name").value());
         for (pugi::xml_node sound : cue.children("Sound"))
-            missing.need(fs::is_regular_file(kAssets / "sounds" / sound.attribute("Filename").value()),
+            missing.need(fs::is_regular_file(kShippedDataRoot / "sounds" / sound.attribute("Filename").value()),
                          "sounds/SoundPack.xml", std::string("sound file ") + sound.attribute("Filename").value());
     }
     for (uint32_t i = 0; i < kSoundCueCount; ++i)
@@ -115,7 +115,8 @@ TEST(ShippedData, EverythingTheGameAndItsLevelsNameIsShipped) {
 
     // Every building record has its template in the town's collection (a
     // type's template carries its name).
-    const std::set<std::string> levelTemplates = templatesOf(kAssets / "levels/common/TemplateCollection.mscn");
+    const std::set<std::string> levelTemplates =
+        shippedDataTemplatesOf(kShippedDataRoot / "levels/common/TemplateCollection.mscn");
     ASSERT_FALSE(levelTemplates.empty());
     CRefHandle<ObjectsConfiguration> objects(new ObjectsConfiguration);
     objects->reload(files.get());
@@ -134,7 +135,7 @@ TEST(ShippedData, EverythingTheGameAndItsLevelsNameIsShipped) {
         ASSERT_TRUE(global->readFromXml(*reader));
     }
     int levels = 0;
-    for (int n = 1; fs::is_directory(kAssets / ("levels/level" + std::to_string(n))); ++n) {
+    for (int n = 1; fs::is_directory(kShippedDataRoot / ("levels/level" + std::to_string(n))); ++n) {
         ++levels;
         const std::string folder = "levels/level" + std::to_string(n) + "/";
         CRefHandle<CXmlStreamReader> reader(
@@ -158,7 +159,7 @@ TEST(ShippedData, EverythingTheGameAndItsLevelsNameIsShipped) {
                 missing.need(readsAsWeather(files.get(), configuration), namer,
                              std::string("effect file ") + configuration);
                 const std::string picture = utf16ToUtf8(std::u16string_view(texture));
-                missing.need(atlasTextures.count(picture) || fs::is_regular_file(kAssets / picture), namer,
+                missing.need(atlasTextures.count(picture) || fs::is_regular_file(kShippedDataRoot / picture), namer,
                              "particle picture " + picture);
             } else if (!request->Template.empty()) {
                 missing.need(levelTemplates.count(str(request->Template)) > 0, namer,
@@ -168,7 +169,7 @@ TEST(ShippedData, EverythingTheGameAndItsLevelsNameIsShipped) {
         for (uint32_t g = 0; g < rules->getGroupCount(); ++g) {
             const CStringW& tutorial = rules->getGroup(g)->Tutorial;
             if (!tutorial.empty())
-                missing.need(fs::is_regular_file(kAssets / (folder + utf16ToUtf8(tutorial.view()))), namer,
+                missing.need(fs::is_regular_file(kShippedDataRoot / (folder + utf16ToUtf8(tutorial.view()))), namer,
                              "tutorial " + utf16ToUtf8(tutorial.view()));
         }
     }

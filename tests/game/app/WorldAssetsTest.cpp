@@ -52,7 +52,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kAssets = sceneflow::kSourceFolder / "assets";
+const fs::path kWorldAssetsRoot = sceneflow::kSourceFolder / "assets";
 
 std::string nameOf(pugi::xml_node node) {
     return node.child("Properties").find_child_by_attribute("Name", "Name").attribute("Value").value();
@@ -65,10 +65,10 @@ std::set<std::string> statesOf(pugi::xml_node node) {
     return out;
 }
 
-void forEachNode(pugi::xml_node node, const std::function<void(pugi::xml_node)>& visit) {
+void worldAssetsForEachNode(pugi::xml_node node, const std::function<void(pugi::xml_node)>& visit) {
     visit(node);
     for (pugi::xml_node child : node.children("SceneNode"))
-        forEachNode(child, visit);
+        worldAssetsForEachNode(child, visit);
 }
 
 std::vector<std::string> split(const std::string& text) {
@@ -86,14 +86,14 @@ std::vector<std::string> split(const std::string& text) {
 // names children of the node, each with the state it is handed.
 TEST(WorldAssets, EveryStateAFileHandsOnIsThereToTakeIt) {
     int files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(kAssets)) {
+    for (const auto& entry : fs::recursive_directory_iterator(kWorldAssetsRoot)) {
         if (entry.path().extension() != ".mscn")
             continue;
         ++files;
         SCOPED_TRACE(entry.path().string());
         pugi::xml_document doc;
         ASSERT_TRUE(doc.load_file(entry.path().c_str()));
-        forEachNode(doc.child("SceneNode"), [&](pugi::xml_node node) {
+        worldAssetsForEachNode(doc.child("SceneNode"), [&](pugi::xml_node node) {
             const std::set<std::string> own = statesOf(node);
             for (pugi::xml_node state : node.child("States").children("State")) {
                 const std::string next = state.attribute("NextState").value();
@@ -266,7 +266,7 @@ TEST_P(SeasonThroughTheLoadingScreen, EachLevelReachesItsPlayScreenWithoutAWarni
         for (const char* cue : {"LevelCompleted", "ObjectivesWindow", "TutorialWindow", "TimeOver"})
             EXPECT_NE(game->getEngine()->getSoundCueManager()->findCue(CName(cue)), nullptr) << cue;
         // The guide speaks every hint of the level's tutorial: its own pack came.
-        std::ifstream tutorial(kAssets / ("levels/level" + std::to_string(number) + "/Tutorial.xml"));
+        std::ifstream tutorial(kWorldAssetsRoot / ("levels/level" + std::to_string(number) + "/Tutorial.xml"));
         const std::string text((std::istreambuf_iterator<char>(tutorial)), std::istreambuf_iterator<char>());
         const std::regex hint("<Text Value=\"%([A-Za-z0-9_]+)%\"");
         for (std::sregex_iterator it(text.begin(), text.end(), hint), end; it != end; ++it)

@@ -44,9 +44,9 @@ std::string fileText(const std::string& path) {
     return text.str();
 }
 
-std::string str(CName name) { return name.empty() ? std::string() : std::string(name.str().c_str()); }
+std::string levelAssetsStr(CName name) { return name.empty() ? std::string() : std::string(name.str().c_str()); }
 
-std::string utf8(const CStringW& text) { return utf16ToUtf8(text.view()); }
+std::string levelAssetsUtf8(const CStringW& text) { return utf16ToUtf8(text.view()); }
 
 // What a scene file holds that the level needs: the node names in file
 // order, each node's template and the names of its states.
@@ -67,35 +67,36 @@ SceneOutline outline(const std::string& text) {
     std::vector<std::string> classes;
     bool inStates = false;
     while (reader->readNext()) {
-        const std::string name = utf8(CStringW(reader->nodeName()));
+        const std::string name = levelAssetsUtf8(CStringW(reader->nodeName()));
         if (reader->nodeType() == CXmlStreamReader::Element) {
             if (name == "SceneNode") {
                 open.emplace_back();
                 CStringW cls = reader->attribute("ClassOverride");
-                classes.push_back(utf8(cls.empty() ? reader->attribute("Type") : cls));
+                classes.push_back(levelAssetsUtf8(cls.empty() ? reader->attribute("Type") : cls));
             } else if (name == "States") {
                 inStates = true;
             } else if (name == "State" && inStates && !open.empty()) {
-                out.states[open.back()].push_back(utf8(reader->attribute("Name")));
+                out.states[open.back()].push_back(levelAssetsUtf8(reader->attribute("Name")));
             } else if (!open.empty() && (name == "string" || name == "stringw")) {
-                const std::string property = utf8(reader->attribute("Name"));
+                const std::string property = levelAssetsUtf8(reader->attribute("Name"));
                 if (property == "Name") {
-                    open.back() = utf8(reader->attribute("Value"));
+                    open.back() = levelAssetsUtf8(reader->attribute("Value"));
                     out.names.push_back(open.back());
                     out.classes[open.back()] = classes.back();
                 } else if (property == "TemplateName") {
-                    out.templates[open.back()] = utf8(reader->attribute("Value"));
+                    out.templates[open.back()] = levelAssetsUtf8(reader->attribute("Value"));
                 }
-            } else if (!open.empty() && name == "vector3d" && utf8(reader->attribute("Name")) == "Position") {
+            } else if (!open.empty() && name == "vector3d" &&
+                       levelAssetsUtf8(reader->attribute("Name")) == "Position") {
                 float x = 0;
                 float y = 0;
-                (void)std::sscanf(utf8(reader->attribute("Value")).c_str(), "%f;%f", &x, &y);
+                (void)std::sscanf(levelAssetsUtf8(reader->attribute("Value")).c_str(), "%f;%f", &x, &y);
                 out.positions[open.back()] = {x, y};
-            } else if (!open.empty() && name == "bool" && utf8(reader->attribute("Name")) == "Visible" &&
-                       utf8(reader->attribute("Value")) == "false") {
+            } else if (!open.empty() && name == "bool" && levelAssetsUtf8(reader->attribute("Name")) == "Visible" &&
+                       levelAssetsUtf8(reader->attribute("Value")) == "false") {
                 out.hidden.insert(open.back());
             } else if (name == "AtlasTextureCollection") {
-                out.atlases.push_back(utf8(reader->attribute("Value")));
+                out.atlases.push_back(levelAssetsUtf8(reader->attribute("Value")));
             }
         } else if (reader->nodeType() == CXmlStreamReader::ElementEnd) {
             if (name == "SceneNode") {
@@ -179,7 +180,7 @@ TEST_P(LevelAssets, RulesReadWithoutComplaintAndNameKnownRecords) {
     EXPECT_GT(level->InitWorkersCount, 0);
     EXPECT_TRUE(level->InitResources.contains(CName("Money")));
     for (CName name : level->ForbiddenBuildings)
-        EXPECT_NE(objects->findBuilding(name), nullptr) << str(name);
+        EXPECT_NE(objects->findBuilding(name), nullptr) << levelAssetsStr(name);
     for (uint32_t g = 0; g < level->getGroupCount(); ++g) {
         const ObjectivesGroup* group = level->getGroup(g);
         ASSERT_GT(group->size(), 0u) << "group " << g;
@@ -187,16 +188,16 @@ TEST_P(LevelAssets, RulesReadWithoutComplaintAndNameKnownRecords) {
             EXPECT_FALSE(group->get(i)->getInfoText(false).empty());
             if (auto* typed = dynamic_cast<GObjectiveHaveTypedBuildingsCount*>(group->get(i))) {
                 for (CName name : typed->BuildingTypes)
-                    EXPECT_NE(objects->findBuilding(name), nullptr) << str(name);
+                    EXPECT_NE(objects->findBuilding(name), nullptr) << levelAssetsStr(name);
             }
         }
     }
     for (uint32_t i = 0; i < level->getRandomEvents()->size(); ++i) {
         const GRandomEventRequest* event = level->getRandomEvents()->get(i);
         for (CName name : event->BuildingTypes)
-            EXPECT_NE(objects->findBuilding(name), nullptr) << str(name);
+            EXPECT_NE(objects->findBuilding(name), nullptr) << levelAssetsStr(name);
         if (!event->Template.empty()) {
-            EXPECT_NE(objects->findBuilding(event->Template), nullptr) << str(event->Template);
+            EXPECT_NE(objects->findBuilding(event->Template), nullptr) << levelAssetsStr(event->Template);
         }
     }
 }
@@ -294,15 +295,16 @@ TEST_P(LevelAssets, TutorialActionsAreKnownKindsOnKnownPlaces) {
     int hints = 0;
     bool ended = false;
     while (reader->readNext()) {
-        const std::string name = utf8(CStringW(reader->nodeName()));
+        const std::string name = levelAssetsUtf8(CStringW(reader->nodeName()));
         if (reader->nodeType() == CXmlStreamReader::ElementEnd && name == "Tutorial")
             ended = true;
         if (reader->nodeType() != CXmlStreamReader::Element)
             continue;
         hints += name == "Hint";
         if (name == "Action") {
-            EXPECT_TRUE(kinds.count(utf8(reader->attribute("Type")))) << utf8(reader->attribute("Type"));
-            std::stringstream places(utf8(reader->attribute("Places")));
+            EXPECT_TRUE(kinds.count(levelAssetsUtf8(reader->attribute("Type"))))
+                << levelAssetsUtf8(reader->attribute("Type"));
+            std::stringstream places(levelAssetsUtf8(reader->attribute("Places")));
             for (std::string place; std::getline(places, place, ';');)
                 EXPECT_TRUE(nodes.count(place)) << place;
         }
@@ -443,11 +445,11 @@ TEST(Journey, FourSeasonsOfTwelveLevelsGrowHarder) {
 
         CRefHandle<LevelConfiguration> level(new LevelConfiguration);
         level->readFromXml(*xmlReader(fileText(folder + "LevelConfiguration.xml")));
-        EXPECT_EQ(utf8(level->Description), "%Level" + std::to_string(n) + "_Desc%");
+        EXPECT_EQ(levelAssetsUtf8(level->Description), "%Level" + std::to_string(n) + "_Desc%");
         groups[season - 1] += level->getGroupCount() / 12.0;
         std::set<std::string> forbidden;
         for (CName name : level->ForbiddenBuildings)
-            forbidden.insert(str(name));
+            forbidden.insert(levelAssetsStr(name));
         for (const std::string& name : allowed)
             EXPECT_FALSE(forbidden.count(name)) << name << " was allowed before";
         for (const char* kind :

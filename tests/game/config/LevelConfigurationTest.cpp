@@ -23,7 +23,7 @@ CRefHandle<LevelConfiguration> readLevel(const std::string& text) {
 
 CRefHandle<LevelConfiguration> readBody(const std::string& body) { return readLevel("<Level>" + body + "</Level>"); }
 
-std::vector<std::string> names(const CArray<CName>& list) {
+std::vector<std::string> levelConfigurationNames(const CArray<CName>& list) {
     std::vector<std::string> out;
     for (CName name : list)
         out.emplace_back(name.str().c_str());
@@ -83,7 +83,7 @@ TEST(LevelConfiguration, ReadsSettingsResourcesGroupsObjectivesAndEvents) {
     EXPECT_EQ(level->IncomeBonus1, 10);
     EXPECT_EQ(level->IncomeBonus2, -5);
     EXPECT_EQ(level->AfterDestroyBonus, 40);
-    EXPECT_EQ(names(level->ForbiddenBuildings), (std::vector<std::string>{"Casino1", "Bank2"}));
+    EXPECT_EQ(levelConfigurationNames(level->ForbiddenBuildings), (std::vector<std::string>{"Casino1", "Bank2"}));
     EXPECT_FALSE(level->IsRatingOn);
     EXPECT_TRUE(level->IsClockOn);
     EXPECT_FALSE(level->IsBuildingLevelOn) << "only the exact text \"true\" is true";
@@ -135,8 +135,8 @@ TEST(LevelConfiguration, ReadsSettingsResourcesGroupsObjectivesAndEvents) {
     auto* typed = objective<GObjectiveHaveTypedBuildingsCount>(*level, 1, 1);
     ASSERT_TRUE(typed);
     EXPECT_EQ(typed->Value, 3);
-    EXPECT_EQ(names(typed->BuildingTypes), (std::vector<std::string>{"Cottage1", "Cottage2"}));
-    EXPECT_EQ(names(typed->PlaceNames), (std::vector<std::string>{"Place3"}));
+    EXPECT_EQ(levelConfigurationNames(typed->BuildingTypes), (std::vector<std::string>{"Cottage1", "Cottage2"}));
+    EXPECT_EQ(levelConfigurationNames(typed->PlaceNames), (std::vector<std::string>{"Place3"}));
     EXPECT_FLOAT_EQ(typed->MinIncomeBonus, 15.0f);
     EXPECT_EQ(typed->MinServedGuests, 4);
     EXPECT_TRUE(typed->MustOwn);
@@ -159,8 +159,8 @@ TEST(LevelConfiguration, ReadsSettingsResourcesGroupsObjectivesAndEvents) {
     auto* bonus = objective<GObjectiveAllBuildingsHaveMinIncomeBonus>(*level, 1, 4);
     ASSERT_TRUE(bonus);
     EXPECT_FLOAT_EQ(bonus->MinIncomeBonus, 20.0f);
-    EXPECT_EQ(names(bonus->BuildingTypes), (std::vector<std::string>{"Cottage1"}));
-    EXPECT_EQ(names(bonus->PlaceNames), (std::vector<std::string>{"Place1", "Place2"}));
+    EXPECT_EQ(levelConfigurationNames(bonus->BuildingTypes), (std::vector<std::string>{"Cottage1"}));
+    EXPECT_EQ(levelConfigurationNames(bonus->PlaceNames), (std::vector<std::string>{"Place1", "Place2"}));
     EXPECT_EQ(bonus->getActionText(), CStringW(u"%Briffings_Own%"));
     EXPECT_EQ(bonus->getIconPath(), kIcons + u"Bonus.png");
 
@@ -182,13 +182,13 @@ TEST(LevelConfiguration, ReadsSettingsResourcesGroupsObjectivesAndEvents) {
     }
     const GRandomEventRequest& broken = *events.get(0);
     EXPECT_EQ(broken.TimeRange, (GIntRange{3000, 6000}));
-    EXPECT_EQ(names(broken.BuildingTypes), (std::vector<std::string>{"Cottage1"}));
-    EXPECT_EQ(names(broken.PlaceNames), (std::vector<std::string>{"Place1"}));
+    EXPECT_EQ(levelConfigurationNames(broken.BuildingTypes), (std::vector<std::string>{"Cottage1"}));
+    EXPECT_EQ(levelConfigurationNames(broken.PlaceNames), (std::vector<std::string>{"Place1"}));
     const GRandomEventRequest& regularBroken = *events.get(1);
     EXPECT_EQ(regularBroken.FirstTimeRange, (GIntRange{60000, 90000}));
     EXPECT_EQ(regularBroken.LastTimeRange, (GIntRange{600000, 600000}));
     EXPECT_EQ(regularBroken.PeriodRange, (GIntRange{30000, 45000}));
-    EXPECT_EQ(names(regularBroken.BuildingTypes), (std::vector<std::string>{"Bakery1", "Smithy1"}));
+    EXPECT_EQ(levelConfigurationNames(regularBroken.BuildingTypes), (std::vector<std::string>{"Bakery1", "Smithy1"}));
     EXPECT_EQ(events.get(3)->FirstTimeRange, (GIntRange{0, 0}));
     const GRandomEventRequest& letter = *events.get(4);
     EXPECT_EQ(letter.MoneyRange, (GFloatRange{0.5f, 1.5f}));
@@ -313,7 +313,7 @@ TEST(LevelConfiguration, RepeatedBlocksReplaceGroupsAndAddResources) {
     EXPECT_EQ(level->InitResources[CName("Money")], 9);
     EXPECT_EQ(level->InitResources[CName("Gold")], 1);
     EXPECT_EQ(level->InitResources[CName("Workers")], 0);
-    EXPECT_EQ(names(level->ForbiddenBuildings), (std::vector<std::string>{"B", "C"}));
+    EXPECT_EQ(levelConfigurationNames(level->ForbiddenBuildings), (std::vector<std::string>{"B", "C"}));
 }
 
 TEST(LevelConfiguration, DocumentCutShortKeepsWhatWasRead) {

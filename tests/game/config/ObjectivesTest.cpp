@@ -77,7 +77,7 @@ template <class T> std::unique_ptr<T> readObjective(const std::string& attribute
     return objective;
 }
 
-std::string utf8(const CStringW& text) { return CString(text).c_str(); }
+std::string objectivesUtf8(const CStringW& text) { return CString(text).c_str(); }
 
 class Objectives : public ::testing::Test {
 protected:
@@ -148,7 +148,7 @@ TEST_F(Objectives, AmountKindsAgainstTheLevel) {
         FakeObjectiveLevel fresh;
         c.setUp(fresh);
         EXPECT_EQ(c.objective->isComplete(fresh), c.complete);
-        EXPECT_EQ(utf8(c.objective->getProgressText(fresh)), c.progress);
+        EXPECT_EQ(objectivesUtf8(c.objective->getProgressText(fresh)), c.progress);
     }
 }
 
@@ -174,9 +174,9 @@ TEST_F(Objectives, AmountKindsInfoAndHintTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.info);
-        EXPECT_EQ(utf8(c.objective->getInfoText(false)), c.info);
-        EXPECT_EQ(utf8(c.objective->getInfoText(true)), c.fullInfo);
-        EXPECT_EQ(utf8(c.objective->getHintText()), c.hint);
+        EXPECT_EQ(objectivesUtf8(c.objective->getInfoText(false)), c.info);
+        EXPECT_EQ(objectivesUtf8(c.objective->getInfoText(true)), c.fullInfo);
+        EXPECT_EQ(objectivesUtf8(c.objective->getHintText()), c.hint);
     }
 }
 
@@ -206,8 +206,8 @@ TEST_F(Objectives, ThousandsDelimiterComesFromTheDictionary) {
         if (c.text)
             shown->set(CString("ThousandsDelimiter"), CStringW(c.text));
         EXPECT_EQ(thousandsDelimiter(), c.delimiter);
-        EXPECT_EQ(utf8(groupedNumber(1234567)), c.grouped);
-        EXPECT_EQ(utf8(plainNumber(-1234567)), "-1234567");
+        EXPECT_EQ(objectivesUtf8(groupedNumber(1234567)), c.grouped);
+        EXPECT_EQ(objectivesUtf8(plainNumber(-1234567)), "-1234567");
     }
     CEngineManagers::instance().getDictionary()->clear();
 }
@@ -224,7 +224,7 @@ TEST_F(Objectives, TimesReadInWholeSeconds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.milliseconds);
-        EXPECT_EQ(utf8(secondsText(c.milliseconds)), c.shown);
+        EXPECT_EQ(objectivesUtf8(secondsText(c.milliseconds)), c.shown);
     }
 }
 
@@ -298,15 +298,15 @@ TEST_F(Objectives, TypedBuildingsCountAgainstEveryApartment) {
 
     auto cottages = readObjective<GObjectiveHaveTypedBuildingsCount>("Value=\"-1\" BuildingTypes=\"Cottage1\"");
     EXPECT_FALSE(cottages->isComplete(level));
-    EXPECT_EQ(utf8(cottages->getProgressText(level)), "1/2");
+    EXPECT_EQ(objectivesUtf8(cottages->getProgressText(level)), "1/2");
 
     auto any = readObjective<GObjectiveHaveTypedBuildingsCount>("Value=\"-1\"");
     EXPECT_TRUE(any->isComplete(level)) << "every apartment is also a building of any type";
-    EXPECT_EQ(utf8(any->getProgressText(level)), "3/2");
+    EXPECT_EQ(objectivesUtf8(any->getProgressText(level)), "3/2");
 
     auto two = readObjective<GObjectiveHaveTypedBuildingsCount>("Value=\"2\" BuildingTypes=\"Cottage1;Cottage2\"");
     EXPECT_TRUE(two->isComplete(level));
-    EXPECT_EQ(utf8(two->getProgressText(level)), "2/2");
+    EXPECT_EQ(objectivesUtf8(two->getProgressText(level)), "2/2");
 }
 
 TEST_F(Objectives, EachTypeCountsUpToValuePerType) {
@@ -315,7 +315,7 @@ TEST_F(Objectives, EachTypeCountsUpToValuePerType) {
     level.places = {place(kBakery), place(kBakery), place(kBakery)};
     EXPECT_EQ(objective->count(level), 2);
     EXPECT_FALSE(objective->isComplete(level));
-    EXPECT_EQ(utf8(objective->getProgressText(level)), "2/4");
+    EXPECT_EQ(objectivesUtf8(objective->getProgressText(level)), "2/4");
 
     GObjectivePlace brokenSmithy = place(kSmithy);
     brokenSmithy.damageState = 1;
@@ -378,14 +378,14 @@ TEST_F(Objectives, HistoryActionsCountAndAmount) {
     add(GHistoryRecord::Build, "Cottage1", "Place1", 1000);
     add(GHistoryRecord::GoldSell, "", "", 250);
     EXPECT_FALSE(sales->isComplete(level));
-    EXPECT_EQ(utf8(sales->getProgressText(level)), "450/500");
+    EXPECT_EQ(objectivesUtf8(sales->getProgressText(level)), "450/500");
     add(GHistoryRecord::GoldSell, "", "", 50);
     EXPECT_TRUE(sales->isComplete(level));
 
     auto builds = readObjective<GObjectiveTypedHistoryActionsCount>(
         "Action=\"Build\" Value=\"2\" BuildingTypes=\"Cottage1;Cottage2\" PlaceNames=\"Place1\"");
     EXPECT_FALSE(builds->isComplete(level));
-    EXPECT_EQ(utf8(builds->getProgressText(level)), "1/2");
+    EXPECT_EQ(objectivesUtf8(builds->getProgressText(level)), "1/2");
     add(GHistoryRecord::Build, "Cottage2", "Place2", 0);
     add(GHistoryRecord::Build, "Bakery1", "Place1", 0);
     EXPECT_FALSE(builds->isComplete(level)) << "other place, other type";
@@ -415,7 +415,7 @@ TEST_F(Objectives, EveryApartmentAtTheMinimumBonus) {
     hidden.visible = false;
     level.places = {rich, poor, place(kBakery, "Place3"), hidden, place(nullptr, "Place5")};
     EXPECT_FALSE(objective->isComplete(level));
-    EXPECT_EQ(utf8(objective->getProgressText(level)), "1/2");
+    EXPECT_EQ(objectivesUtf8(objective->getProgressText(level)), "1/2");
 
     level.places[1].incomeBonus = 20.0f;
     EXPECT_TRUE(objective->isComplete(level));
@@ -426,7 +426,7 @@ TEST_F(Objectives, EveryApartmentAtTheMinimumBonus) {
     auto onlyPlace1 = readObjective<GObjectiveAllBuildingsHaveMinIncomeBonus>(
         "MinIncomeBonus=\"20\" PlaceNames=\"Place1\" BuildingTypes=\"Cottage1\"");
     EXPECT_TRUE(onlyPlace1->isComplete(level));
-    EXPECT_EQ(utf8(onlyPlace1->getProgressText(level)), "1/1");
+    EXPECT_EQ(objectivesUtf8(onlyPlace1->getProgressText(level)), "1/1");
 }
 
 TEST_F(Objectives, ActionTextsAndIcons) {
@@ -484,7 +484,7 @@ TEST_F(Objectives, GroupStopsAtTheFirstUnmetObjective) {
     for (const char16_t* type :
          {u"Money", u"Gold", u"Income", u"Workers", u"GuestsCount", u"Happiness", u"HaveTypedBuildingsCount",
           u"HaveEachTypeBuildingsCount", u"TypedHistoryActionsCount", u"AllBuildingsHaveMinIncomeBonus"})
-        EXPECT_TRUE(GObjective::create(CStringW(type))) << utf8(CStringW(type));
+        EXPECT_TRUE(GObjective::create(CStringW(type))) << objectivesUtf8(CStringW(type));
     EXPECT_FALSE(GObjective::create(CStringW(u"money")));
     EXPECT_FALSE(GObjective::create(CStringW()));
 }

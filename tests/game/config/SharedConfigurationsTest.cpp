@@ -16,7 +16,7 @@
 
 namespace {
 
-std::vector<std::string> names(const CArray<CName>* list) {
+std::vector<std::string> sharedConfigurationsNames(const CArray<CName>* list) {
     std::vector<std::string> out;
     if (list) {
         for (CName name : *list)
@@ -74,7 +74,8 @@ TEST(UpgradesConfiguration, FixtureRecords) {
     EXPECT_EQ(better->Info, u"HQ_BetterBakery");
     EXPECT_EQ(better->Level, 2);
     EXPECT_EQ(better->RequiredRank, u"Expert");
-    EXPECT_EQ(names(&better->AllowsBuilding), (std::vector<std::string>{"Bakery3", "BakeryGold", "Mill"}));
+    EXPECT_EQ(sharedConfigurationsNames(&better->AllowsBuilding),
+              (std::vector<std::string>{"Bakery3", "BakeryGold", "Mill"}));
     ASSERT_EQ(better->AllowsBuildingFeature.size(), 2u);
     EXPECT_EQ(better->AllowsBuildingFeature[0].FeatureName, CName("GoldRush"));
     EXPECT_EQ(better->AllowsBuildingFeature[1].Building, CName("Mill"));
@@ -87,7 +88,7 @@ TEST(UpgradesConfiguration, FixtureRecords) {
     const GUpgradeConfig* cheap = upgrades->find(CName("CheapWorkers"));
     ASSERT_NE(cheap, nullptr);
     EXPECT_EQ(cheap->Modifiers->size(), 0u);
-    EXPECT_EQ(names(&cheap->AllowsBuilding), std::vector<std::string>{"Inn"});
+    EXPECT_EQ(sharedConfigurationsNames(&cheap->AllowsBuilding), std::vector<std::string>{"Inn"});
 
     // A second reading replaces every record.
     EXPECT_TRUE(upgrades->readFromXml(
@@ -101,13 +102,13 @@ TEST(TabsConfiguration, ButtonsCollectPerTabType) {
     (void)CName("Shops");
     CRefHandle<TabsConfiguration> tabs(new TabsConfiguration);
     EXPECT_TRUE(tabs->readFromXml(*xmlReader(fixtureText("TabsConfiguration.xml"))));
-    EXPECT_EQ(names(tabs->find(CName("Houses"))),
+    EXPECT_EQ(sharedConfigurationsNames(tabs->find(CName("Houses"))),
               (std::vector<std::string>{"House1", "House2", "House3", "", "House4"}));
     // The empty "Empty" tab makes no list and leaves the "Shops" tab after it.
     EXPECT_EQ(tabs->find(CName("Empty")), nullptr);
-    EXPECT_EQ(names(tabs->find(CName("Shops"))), std::vector<std::string>{"Shop1"});
+    EXPECT_EQ(sharedConfigurationsNames(tabs->find(CName("Shops"))), std::vector<std::string>{"Shop1"});
     EXPECT_EQ(tabs->getTabs().size(), 2u);
-    EXPECT_EQ(names(&tabs->getTabOrder()), (std::vector<std::string>{"Houses", "Shops"}));
+    EXPECT_EQ(sharedConfigurationsNames(&tabs->getTabOrder()), (std::vector<std::string>{"Houses", "Shops"}));
 }
 
 TEST(ComicsConfiguration, EntriesByLevel) {
@@ -131,7 +132,7 @@ TEST(SharedConfigurations, DocumentsCutShortKeepWhatWasRead) {
 
     CRefHandle<TabsConfiguration> tabs(new TabsConfiguration);
     EXPECT_FALSE(tabs->readFromXml(*xmlReader(R"(<TabsConfiguration><Tab Type="A"><Button Template="B"/>)")));
-    EXPECT_EQ(names(tabs->find(CName("A"))), std::vector<std::string>{"B"});
+    EXPECT_EQ(sharedConfigurationsNames(tabs->find(CName("A"))), std::vector<std::string>{"B"});
 
     CRefHandle<UpgradesConfiguration> upgrades(new UpgradesConfiguration);
     EXPECT_FALSE(upgrades->readFromXml(*xmlReader("")));

@@ -15,7 +15,7 @@ namespace {
 
 using Call = CRecordingGraphicsDriver::Call;
 
-template <class T> CRefHandle<T> makeNode(float width, float height, float scale) {
+template <class T> CRefHandle<T> rectangleNodeMakeNode(float width, float height, float scale) {
     CRefHandle<T> node(new T(CObjectName(), nullptr, nullptr));
     node->setBounds(CVector3d(width, height, 0.0f));
     node->setScale(CVector3d(scale, scale, 1.0f));
@@ -43,7 +43,7 @@ TEST(GRectangleNode, DrawsFillInsideAndBorderWhoseTopLineStartsByScale) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scale);
         CRefHandle<CRecordingGraphicsDriver> driver(CRecordingGraphicsDriver::create());
-        auto node = makeNode<GRectangleNode>(100.0f, 50.0f, c.scale);
+        auto node = rectangleNodeMakeNode<GRectangleNode>(100.0f, 50.0f, c.scale);
         node->setFillColor(CColor(0x80FF0000u));
         node->setBorderColor(CColor(0xFF00FF00u));
         node->render(driver.get(), nullptr);
@@ -74,7 +74,7 @@ TEST(GRectangleNode, DrawsFillInsideAndBorderWhoseTopLineStartsByScale) {
 
 TEST(GRectangleNode, TintModulatesAndInvisibleColoursDrawNothingButStillRegister) {
     CRefHandle<CRecordingGraphicsDriver> driver(CRecordingGraphicsDriver::create());
-    auto node = makeNode<GRectangleNode>(10.0f, 10.0f, 1.0f);
+    auto node = rectangleNodeMakeNode<GRectangleNode>(10.0f, 10.0f, 1.0f);
     CArray<CRenderItem> items;
     node->registerForRendering(items);
     EXPECT_EQ(items.size(), 1u);
@@ -100,7 +100,7 @@ TEST(GRectangleNode, TintModulatesAndInvisibleColoursDrawNothingButStillRegister
 
 TEST(GSelectGridNode, FillsItsBoundsFlatAndIgnoresTheGrid) {
     CRefHandle<CRecordingGraphicsDriver> driver(CRecordingGraphicsDriver::create());
-    auto node = makeNode<GSelectGridNode>(40.0f, 20.0f, 1.0f);
+    auto node = rectangleNodeMakeNode<GSelectGridNode>(40.0f, 20.0f, 1.0f);
     node->setPosition(CVector3d(5.0f, 6.0f, 300.0f));
     node->updateAbsoluteTransformation();
     node->setFillColor(CColor(0xFF102030u));
@@ -116,8 +116,8 @@ TEST(GSelectGridNode, FillsItsBoundsFlatAndIgnoresTheGrid) {
 }
 
 TEST(GameRectangleNodes, WriteOnlyWhatDiffersAndReadBackWhatTheyWrote) {
-    auto rectangle = makeNode<GRectangleNode>(10.0f, 10.0f, 1.0f);
-    auto grid = makeNode<GSelectGridNode>(10.0f, 10.0f, 1.0f);
+    auto rectangle = rectangleNodeMakeNode<GRectangleNode>(10.0f, 10.0f, 1.0f);
+    auto grid = rectangleNodeMakeNode<GSelectGridNode>(10.0f, 10.0f, 1.0f);
     CRefHandle<CPropertyBag> bag(new CPropertyBag);
     rectangle->writeProperties(*bag);
     EXPECT_LT(bag->indexOf("BorderColor"), 0);
@@ -132,7 +132,7 @@ TEST(GameRectangleNodes, WriteOnlyWhatDiffersAndReadBackWhatTheyWrote) {
     rectangle->setFillColor(CColor(0x55667788u));
     bag->clear();
     rectangle->writeProperties(*bag);
-    auto copy = makeNode<GRectangleNode>(1.0f, 1.0f, 1.0f);
+    auto copy = rectangleNodeMakeNode<GRectangleNode>(1.0f, 1.0f, 1.0f);
     copy->readProperties(*bag);
     EXPECT_EQ(copy->getBorderColor(), CColor(0x11223344u));
     EXPECT_EQ(copy->getFillColor(), CColor(0x55667788u));

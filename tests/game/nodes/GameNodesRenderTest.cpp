@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 192;
-constexpr int32_t kHeight = 128;
+constexpr int32_t kGameNodesRenderWidth = 192;
+constexpr int32_t kGameNodesRenderHeight = 128;
 
 const char* kScene = R"(<?xml version="1.0"?>
 <SceneNode Type="BaseNode">
@@ -185,7 +185,7 @@ CColor fullPixel(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
 
 class GameNodesRenderTest : public GLSceneFixture {
 protected:
-    GameNodesRenderTest() : GLSceneFixture("tests/game/nodes/data", kWidth, kHeight) {}
+    GameNodesRenderTest() : GLSceneFixture("tests/game/nodes/data", kGameNodesRenderWidth, kGameNodesRenderHeight) {}
 
     void SetUp() override {
         GLSceneFixture::SetUp();

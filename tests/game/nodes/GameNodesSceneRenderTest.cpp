@@ -50,8 +50,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 256;
-constexpr int32_t kHeight = 192;
+constexpr int32_t kGameNodesSceneRenderWidth = 256;
+constexpr int32_t kGameNodesSceneRenderHeight = 192;
 
 // Properties of a node element.
 std::string position(float x, float y) {
@@ -67,13 +67,13 @@ std::string tint(const char* argb) { return std::string("<color Name=\"TintColor
 const std::string kStretched = R"(<int Name="ImageStretchX" Value="1"/><int Name="ImageStretchY" Value="1"/>)";
 const std::string kFont = R"(<font Name="Font" Value="dejavu.mfnt"/>)";
 
-std::string text(const char* name, const std::string& properties) {
+std::string gameNodesSceneRenderText(const char* name, const std::string& properties) {
     return sceneNode("TextNode", name, kFont + properties);
 }
 std::string block(const char* name, const char* color) {
     return sceneNode("BaseNode", name, bounds(44, 16),
                      sceneNode("SpriteNode", "Face", bounds(44, 16) + kStretched + tint(color) + picture("white.png")) +
-                         text("Text", position(4, 1) + bounds(40, 14)));
+                         gameNodesSceneRenderText("Text", position(4, 1) + bounds(40, 14)));
 }
 
 std::string templatesFile() {
@@ -99,15 +99,16 @@ std::string sceneFile() {
                       R"(<int Name="SecondaryImageWrapType" Value="0"/>)"
                       R"(<atlasTexture Name="MainImageTexture" Value="badge.png"/>)"
                       R"(<atlasTexture Name="SecondaryImageTexture" Value="stripes.png"/>)");
-    const std::string panel =
-        sceneNode("GBuildingInfoNode", "Info", position(80, 8) + bounds(168, 80),
-                  sceneNode("SpriteNode", "Preview", "") + text("BuildingName", tint("ffffff80")) + text("Income", "") +
-                      text("Guests", "") + text("Gold", tint("ffffd040")) + text("ServedGuests", "") +
-                      text("Description", tint("ffc0e0ff")) + sceneNode("SpriteNode", "DescriptionSign", "") +
-                      sceneNode("BaseNode", "Spacer", bounds(20, 2)) +
-                      sceneNode("SpriteNode", "HighlightArrow", tint("ffff4040") + picture("arrow.png")) +
-                      sceneNode("SpriteNode", "HighlightUnderline",
-                                bounds(4, 2) + kStretched + tint("ffff4040") + picture("white.png")));
+    const std::string panel = sceneNode(
+        "GBuildingInfoNode", "Info", position(80, 8) + bounds(168, 80),
+        sceneNode("SpriteNode", "Preview", "") + gameNodesSceneRenderText("BuildingName", tint("ffffff80")) +
+            gameNodesSceneRenderText("Income", "") + gameNodesSceneRenderText("Guests", "") +
+            gameNodesSceneRenderText("Gold", tint("ffffd040")) + gameNodesSceneRenderText("ServedGuests", "") +
+            gameNodesSceneRenderText("Description", tint("ffc0e0ff")) + sceneNode("SpriteNode", "DescriptionSign", "") +
+            sceneNode("BaseNode", "Spacer", bounds(20, 2)) +
+            sceneNode("SpriteNode", "HighlightArrow", tint("ffff4040") + picture("arrow.png")) +
+            sceneNode("SpriteNode", "HighlightUnderline",
+                      bounds(4, 2) + kStretched + tint("ffff4040") + picture("white.png")));
     const std::string bar = sceneNode(
         "GProgressBarWithCheckpointsNode", "Clock",
         position(8, 96) + bounds(240, 10) + R"(<int Name="KnobType" Value="1"/>)",
@@ -115,7 +116,7 @@ std::string sceneFile() {
             sceneNode("SpriteNode", "Knob", bounds(10, 10) + kStretched + tint("ff40c060") + picture("white.png")) +
             sceneNode("BaseNode", "Checkpoint", position(0, 10),
                       sceneNode("SpriteNode", "Mark", position(-4, 0) + picture("arrow.png")) +
-                          text("Text", position(-4, 6) + bounds(12, 14))));
+                          gameNodesSceneRenderText("Text", position(-4, 6) + bounds(12, 14))));
     const std::string slider =
         sceneNode("GDiscreteSliderNode", "Volume",
                   position(8, 124) + R"(<string Name="TemplateName" Value="Slider"/><float Name="Value" Value="60"/>)");
@@ -139,7 +140,7 @@ std::string sceneFile() {
         position(200, 40) +
             R"(<string Name="BirdTemplateID" Value="Gull"/><vector2d Name="Ellipse1Size" Value="20;8"/><float Name="AngularVelocity1" Value="40"/>)");
     return "<?xml version=\"1.0\"?>\n" +
-           sceneNode("SceneNode", "Town", bounds(kWidth, kHeight),
+           sceneNode("SceneNode", "Town", bounds(kGameNodesSceneRenderWidth, kGameNodesSceneRenderHeight),
                      sprite + panel + bar + slider + counter + hint + mover + bird + weather);
 }
 
@@ -189,7 +190,8 @@ public:
 
 class GameNodesSceneRenderTest : public GLSceneFixture {
 protected:
-    GameNodesSceneRenderTest() : GLSceneFixture("tests/game/nodes/data", kWidth, kHeight) {}
+    GameNodesSceneRenderTest()
+        : GLSceneFixture("tests/game/nodes/data", kGameNodesSceneRenderWidth, kGameNodesSceneRenderHeight) {}
 
     void SetUp() override {
         GLSceneFixture::SetUp();

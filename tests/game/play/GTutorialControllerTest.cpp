@@ -40,7 +40,7 @@ namespace {
 const std::filesystem::path kData = kSourceFolder / "tests/game/play/data";
 
 // The name of the state `node` runs, or "".
-std::string stateOf(const BaseNode* node) {
+std::string tutorialControllerStateOf(const BaseNode* node) {
     const CNodeState* state = node ? node->getCurrentState() : nullptr;
     return state ? std::string(state->getName().str().c_str()) : std::string();
 }
@@ -171,9 +171,9 @@ TEST_F(TutorialController, ThreeHintsRunOverTheTemplatesAndTheEndReleasesTheWind
     EXPECT_FALSE(questWindow()->isVisible());
     EXPECT_FLOAT_EQ(window()->getPosition().x, 300.0f);
     EXPECT_FLOAT_EQ(window()->getPosition().y, 440.0f);
-    EXPECT_EQ(stateOf(child(window(), "Gertruda")), "Right");
+    EXPECT_EQ(tutorialControllerStateOf(child(window(), "Gertruda")), "Right");
     EXPECT_EQ(textOf(window())->getText(), CStringW(u"%Tut_Build%"));
-    EXPECT_EQ(stateOf(child(textOf(window()), "Bg")), "Type2");
+    EXPECT_EQ(tutorialControllerStateOf(child(textOf(window()), "Bg")), "Type2");
     EXPECT_TRUE(child(window(), "Darkening")->isVisible());
     EXPECT_TRUE(skipOf(window())->isVisible());
     EXPECT_EQ(skipOf(window())->getText(), CStringW(u"%GamePlay_SkipTutorialBtn%"));
@@ -189,7 +189,7 @@ TEST_F(TutorialController, ThreeHintsRunOverTheTemplatesAndTheEndReleasesTheWind
         SCOPED_TRACE(i);
         BaseNode* arrow = arrows->getChildren()[i];
         EXPECT_TRUE(arrow->isVisible());
-        EXPECT_EQ(stateOf(child(arrow, "Head")), expected[i].state);
+        EXPECT_EQ(tutorialControllerStateOf(child(arrow, "Head")), expected[i].state);
         EXPECT_FLOAT_EQ(arrow->getRotation().z, expected[i].rotation);
     }
     EXPECT_FLOAT_EQ(arrows->getChildren()[0]->getPosition().x, 910.0f);
@@ -211,13 +211,13 @@ TEST_F(TutorialController, ThreeHintsRunOverTheTemplatesAndTheEndReleasesTheWind
     EXPECT_TRUE(questWindow()->isVisible());
     EXPECT_FALSE(child(window(), "Darkening")->isVisible());
     EXPECT_TRUE(child(questWindow(), "Darkening")->isVisible());
-    EXPECT_EQ(stateOf(child(window(), "Gertruda")), "Left");
+    EXPECT_EQ(tutorialControllerStateOf(child(window(), "Gertruda")), "Left");
     EXPECT_FLOAT_EQ(textOf(window())->getPosition().x, 10.0f);
     EXPECT_FLOAT_EQ(textOf(window())->getPosition().y, 20.0f);
     EXPECT_FLOAT_EQ(textOf(window())->getPosition().z, 1.0f);
     EXPECT_EQ(textOf(questWindow())->getText(), CStringW(u"%Tut_QuestText%"));
     EXPECT_FLOAT_EQ(textOf(questWindow())->getPosition().x, 24.0f) << "a zero position leaves the template's";
-    EXPECT_EQ(stateOf(child(textOf(questWindow()), "Bg")), "Type1");
+    EXPECT_EQ(tutorialControllerStateOf(child(textOf(questWindow()), "Bg")), "Type1");
     EXPECT_TRUE(arrows->getChildren().empty());
 
     // Any click ends it, taken through the engine as a listener.
@@ -232,7 +232,7 @@ TEST_F(TutorialController, ThreeHintsRunOverTheTemplatesAndTheEndReleasesTheWind
     auto* guide = nodeCast<GRectangleNode>(child(window(), "Gertruda"));
     ASSERT_NE(guide, nullptr);
     EXPECT_EQ(guide->getFillColor().value, 0xFFB070D0u) << "its state, then the alignment";
-    EXPECT_EQ(stateOf(guide), "Right");
+    EXPECT_EQ(tutorialControllerStateOf(guide), "Right");
     EXPECT_FALSE(textOf(window())->isVisible());
     EXPECT_FALSE(skipOf(window())->isVisible());
     EXPECT_TRUE(tutorial->update(499));
@@ -527,7 +527,7 @@ TEST_F(TutorialController, AWindowChimesWhenItAppearsAndARefusedClickSoundsMisse
         <Hint><Text Value="One"/><Actions><Action Type="ControlPress" Controls="BuildButton"/></Actions></Hint>
         <Hint><Text Value="Two"/></Hint></Tutorial>)");
     EXPECT_EQ(board.started, (std::vector<int>{1})) << "the window appeared";
-    EXPECT_EQ(stateOf(window()), "NavTo");
+    EXPECT_EQ(tutorialControllerStateOf(window()), "NavTo");
 
     CRefHandle<ButtonNode> other(new ButtonNode(CObjectName(), nullptr, nullptr));
     other->setName(CName("OtherButton"));

@@ -29,11 +29,12 @@ using namespace sceneflow;
 
 namespace {
 
-constexpr const char* kTabs = R"(<TabsConfiguration><Tab Type="Apartment"><Button Template="House1"/></Tab>
+constexpr const char* kPlayLevelRunTablesTabs =
+    R"(<TabsConfiguration><Tab Type="Apartment"><Button Template="House1"/></Tab>
     </TabsConfiguration>)";
 
 // A level whose groups last `times` seconds, the clock on.
-std::string levelWithGroups(std::initializer_list<int> times, bool clockOn = true) {
+std::string playLevelRunTablesLevelWithGroups(std::initializer_list<int> times, bool clockOn = true) {
     std::string xml = std::string("<Level><IsClockOn Value=\"") + (clockOn ? "true" : "false") + "\"/><Objectives>";
     for (int time : times)
         xml += "<ObjectivesGroup Time=\"" + std::to_string(time) +
@@ -58,7 +59,7 @@ protected:
             write(folder + "LevelConfiguration.xml", *configuration);
         if (tutorial)
             write(folder + "Tutorial.xml", tutorial);
-        write("scenes/TabsConfiguration.xml", kTabs);
+        write("scenes/TabsConfiguration.xml", kPlayLevelRunTablesTabs);
         player()->setInt("LevelIndex", levelIndex);
         m_world = CRefHandle<GGameLevelScene>(new GGameLevelScene(CObjectName(), nullptr, nullptr));
         m_world->onLoaded();
@@ -151,7 +152,7 @@ TEST_F(PlayLevelRunTables, TheLevelTutorialIsLoadedWhenTutorialsOrTipsAreWanted)
         player()->setBool("ShowTipsOn", row.tipsOn);
         player()->setInt("ShowTutorialLevel", row.tutorialLevel);
         GGameApplication::setDeveloperMode(row.developer);
-        ASSERT_TRUE(startWorldLevel(levelWithGroups({60}), kTutorial, row.levelIndex));
+        ASSERT_TRUE(startWorldLevel(playLevelRunTablesLevelWithGroups({60}), kTutorial, row.levelIndex));
         GTutorialController* tutorial = m_play->getLevelTutorial();
         ASSERT_EQ(tutorial != nullptr, row.loaded);
         if (tutorial) {
@@ -162,7 +163,7 @@ TEST_F(PlayLevelRunTables, TheLevelTutorialIsLoadedWhenTutorialsOrTipsAreWanted)
     }
     // Without the file the level runs without tutorial.
     player()->setBool("ShowTutorialOn", true);
-    ASSERT_TRUE(startWorldLevel(levelWithGroups({60}), nullptr, 6));
+    ASSERT_TRUE(startWorldLevel(playLevelRunTablesLevelWithGroups({60}), nullptr, 6));
     EXPECT_EQ(m_play->getLevelTutorial(), nullptr);
 }
 
@@ -177,7 +178,7 @@ TEST_F(PlayLevelRunTables, ALevelWithoutItsConfigurationOrTheTabsIsNotStartedAnd
     }
     {
         std::filesystem::remove(m_dir.path() / "assets/scenes/TabsConfiguration.xml");
-        write("levels/level2/LevelConfiguration.xml", levelWithGroups({60}));
+        write("levels/level2/LevelConfiguration.xml", playLevelRunTablesLevelWithGroups({60}));
         m_world = CRefHandle<GGameLevelScene>(new GGameLevelScene(CObjectName(), nullptr, nullptr));
         LogCapture log;
         EXPECT_FALSE(m_play->startLevel(CStringW(u"levels/level2/"), m_world.get()));
@@ -188,7 +189,7 @@ TEST_F(PlayLevelRunTables, ALevelWithoutItsConfigurationOrTheTabsIsNotStartedAnd
 
 TEST_F(PlayLevelRunTables, TheClockHasOneCheckpointPerGroupAtTheSumOfTheirTimes) {
     startGame();
-    ASSERT_TRUE(startWorldLevel(levelWithGroups({120, 180})));
+    ASSERT_TRUE(startWorldLevel(playLevelRunTablesLevelWithGroups({120, 180})));
     arrive(true);
     GProgressBarWithCheckpointsNode* clock = m_play->getTimeProgressBar();
     ASSERT_NE(clock, nullptr);
@@ -214,7 +215,7 @@ TEST_F(PlayLevelRunTables, TheClockHasOneCheckpointPerGroupAtTheSumOfTheirTimes)
 TEST_F(PlayLevelRunTables, TheGroupsEndIsAnnouncedOnceAndItsTimeOverOnce) {
     startGame();
     FakeSound::Board& board = clockCues();
-    ASSERT_TRUE(startWorldLevel(levelWithGroups({60, 60})));
+    ASSERT_TRUE(startWorldLevel(playLevelRunTablesLevelWithGroups({60, 60})));
     arrive(true);
     ASSERT_TRUE(m_play->update(20));
     ASSERT_TRUE(m_play->update(20));
@@ -251,7 +252,7 @@ TEST_F(PlayLevelRunTables, TheGroupsEndIsAnnouncedOnceAndItsTimeOverOnce) {
 TEST_F(PlayLevelRunTables, WithTheClockOffNeitherTheBarNorTheSoundsMove) {
     startGame();
     FakeSound::Board& board = clockCues();
-    ASSERT_TRUE(startWorldLevel(levelWithGroups({60}, false)));
+    ASSERT_TRUE(startWorldLevel(playLevelRunTablesLevelWithGroups({60}, false)));
     arrive(true);
     ASSERT_TRUE(m_play->update(20));
     runFirstGroup();
@@ -263,7 +264,7 @@ TEST_F(PlayLevelRunTables, WithTheClockOffNeitherTheBarNorTheSoundsMove) {
 
 TEST_F(PlayLevelRunTables, TheNextGroupsGoalsAppearWhenTheCountdownRunsOut) {
     startGame();
-    ASSERT_TRUE(startWorldLevel(levelWithGroups({60, 60})));
+    ASSERT_TRUE(startWorldLevel(playLevelRunTablesLevelWithGroups({60, 60})));
     arrive(true);
     ASSERT_TRUE(m_play->update(0)); // the objectives window
     runFirstGroup();
@@ -290,7 +291,7 @@ TEST_F(PlayLevelRunTables, TheArrivalsAskForTheObjectivesWindowThenForTheTutoria
     startGame();
     player()->setBool("ShowTutorialOn", true);
     useTutorialTemplates();
-    ASSERT_TRUE(startWorldLevel(levelWithGroups({60}), kTutorial));
+    ASSERT_TRUE(startWorldLevel(playLevelRunTablesLevelWithGroups({60}), kTutorial));
     ASSERT_NE(m_play->getTutorialWindow(), nullptr);
     EXPECT_FALSE(m_play->getTutorialWindow()->isVisible());
     arrive(true);
@@ -373,7 +374,7 @@ public:
 // their waits again.
 TEST_F(PlayLevelRunTables, TheRandomEventsStartOnceThoughTheGoalsAreLookedAtAgain) {
     startGame();
-    std::string level = levelWithGroups({60});
+    std::string level = playLevelRunTablesLevelWithGroups({60});
     level.insert(level.rfind("</Level>"),
                  R"(<RandomEvents><Event Type="OneTimeLetterRequest" TimeRange="0,0" MoneyRange="1,1"/>)"
                  R"(</RandomEvents>)");
@@ -407,7 +408,7 @@ TEST_F(PlayLevelRunTables, AQuestTutorialReplacesTheOthersAndPausesTheLevelsSoun
     startGame();
     player()->setBool("ShowTutorialOn", true);
     useTutorialTemplates();
-    ASSERT_TRUE(startWorldLevel(levelWithGroups({60}), kTutorial));
+    ASSERT_TRUE(startWorldLevel(playLevelRunTablesLevelWithGroups({60}), kTutorial));
     ASSERT_NE(m_play->getLevelTutorial(), nullptr);
     write("levels/level1/Quest.xml", R"(<Tutorial><Hint><Text Value="Clear the rocks"/></Hint></Tutorial>)");
     static FakeSound::Board board;
@@ -463,7 +464,7 @@ TEST_F(PlayLevelRunTables, AWonLevelEndsOnceItsTutorialHasSaidItsLastWords) {
         SCOPED_TRACE(row.what);
         // Each row a level of its own, with its own files.
         ++levelIndex;
-        ASSERT_TRUE(startWorldLevel(levelWithGroups({60}), row.tutorial, levelIndex));
+        ASSERT_TRUE(startWorldLevel(playLevelRunTablesLevelWithGroups({60}), row.tutorial, levelIndex));
         player()->setInt("MaxUnlockedLevelIndex", -1);
         arrive(true);
         ASSERT_TRUE(m_play->update(20));

@@ -42,7 +42,7 @@ using namespace sceneflow;
 
 namespace {
 
-constexpr const char* kObjects = R"(<ObjectsConfiguration>
+constexpr const char* kPlayScreenInputObjects = R"(<ObjectsConfiguration>
   <Building><Type Value="BuildingPlace"/><Name Value="BuildingPlace"/><Level Value="0"/></Building>
   <Building><Type Value="MajorOffice"/><Name Value="MajorOffice1"/><Level Value="1"/></Building>
   <Building><Type Value="Apartment"/><Name Value="House1"/><Level Value="1"/><Income Value="1"/>
@@ -68,7 +68,7 @@ constexpr const char* kObjects = R"(<ObjectsConfiguration>
     <BuildingTypes Value="House1"/><Build><Time Value="3000"/><Workers Value="1"/><Money Value="100"/></Build></UniqUpgrade>
 </ObjectsConfiguration>)";
 
-constexpr const char* kTabs = R"(<TabsConfiguration>
+constexpr const char* kPlayScreenInputTabs = R"(<TabsConfiguration>
   <Tab Type="Apartment"><Button Template="House1"/><Button Template="House2"/></Tab>
   <Tab Type="Commercial"><Button Template="Shop1"/></Tab>
   <Tab Type="Service"/><Tab Type="Municipal"/>
@@ -78,7 +78,7 @@ constexpr const char* kLevel = R"(<Level><IsClockOn Value="true"/>
   <Objectives><ObjectivesGroup Time="100"><Objective Type="Money" Value="5000"/></ObjectivesGroup></Objectives>
 </Level>)";
 
-CDictionary* dict() { return CEngineManagers::instance().getDictionary(); }
+CDictionary* playScreenInputDict() { return CEngineManagers::instance().getDictionary(); }
 
 template <class T> T* make(BaseNode* parent, const char* name) {
     auto* node = new T(CObjectName(), parent, nullptr);
@@ -122,7 +122,7 @@ protected:
         PlayScreenTest::SetUp();
         m_walking = new WalkingLevel;
         m_level = CRefHandle<PlayLevel>(m_walking);
-        m_level->addObjects(kObjects);
+        m_level->addObjects(kPlayScreenInputObjects);
         m_level->readConfiguration(kLevel);
 
         // The headquarters and its walkers live on a scene manager of their
@@ -159,11 +159,12 @@ protected:
     void start(bool nullVideo = true) {
         startGame(nullVideo);
         CRefHandle<TabsConfiguration> tabs(new TabsConfiguration);
-        CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(kTabs, std::strlen(kTabs)));
+        CRefHandle<CXmlStreamReader> reader(
+            new CXmlStreamReader(kPlayScreenInputTabs, std::strlen(kPlayScreenInputTabs)));
         ASSERT_TRUE(tabs->readFromXml(*reader));
         m_play->setTabsConfiguration(tabs.get());
         m_play->buildList().fillBuildLists();
-        dict()->set("MoneyDollar", CStringW(u"$#p"));
+        playScreenInputDict()->set("MoneyDollar", CStringW(u"$#p"));
     }
 
     [[nodiscard]] GBuildingConfig* type(const char* name) const { return m_level->objects->findBuilding(CName(name)); }
@@ -685,7 +686,7 @@ TEST_F(PlayInput, TheWorkerOffersPopupShowsThePriceTheOrderTakes) {
     start();
     GHintNode* hint = givePopupRows();
     ASSERT_NE(hint, nullptr);
-    dict()->set("Hint_WorkersBuy", CStringW(u"Buy #p for #p"));
+    playScreenInputDict()->set("Hint_WorkersBuy", CStringW(u"Buy #p for #p"));
     m_play->workersPage().fillWorkersList();
     ASSERT_LT(m_hq->getOrderTimeLeft(), 0);
     EXPECT_TRUE(hoverItem(m_play->workersPage().getWorkersList(), 0));
@@ -820,9 +821,9 @@ TEST_F(PlayInput, TheMenuAndTheObjectivesWindowEnterWithTheirFadeIn) {
 
 TEST_F(PlayInput, TheWorkerOffersShowNothingWhileAnOrderRuns) {
     start();
-    dict()->set("Hint_WorkersTab", CStringW(u"Workers tab"));
-    dict()->set("Hint_WorkersBuy", CStringW(u"Buy #p for #p"));
-    dict()->set("Hint_WorkersCantBuy", CStringW(u"No #p"));
+    playScreenInputDict()->set("Hint_WorkersTab", CStringW(u"Workers tab"));
+    playScreenInputDict()->set("Hint_WorkersBuy", CStringW(u"Buy #p for #p"));
+    playScreenInputDict()->set("Hint_WorkersCantBuy", CStringW(u"No #p"));
     m_play->workersPage().fillWorkersList();
     m_play->workersPage().updateWorkersHint(nullptr, false);
     m_hq->setWorkerOrder(1, 5000);

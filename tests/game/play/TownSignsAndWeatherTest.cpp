@@ -29,7 +29,7 @@
 
 namespace {
 
-std::string stateOf(const BaseNode* node) {
+std::string townSignsAndWeatherStateOf(const BaseNode* node) {
     const CNodeState* state = node ? node->getCurrentState() : nullptr;
     return state ? std::string(state->getName().str().c_str()) : std::string();
 }
@@ -132,7 +132,7 @@ TEST_F(TownSignsAndWeather, ABuildListEntryPointedAtOutlinesThePlacesItWouldServ
     auto* hull = nodeCast<GConvexHullNode>(empty->getServeAreaHull());
     ASSERT_NE(hull, nullptr) << "the previewed building's template carries the outline";
     EXPECT_TRUE(hull->isVisible());
-    EXPECT_EQ(stateOf(hull), "Appear");
+    EXPECT_EQ(townSignsAndWeatherStateOf(hull), "Appear");
     ASSERT_NE(hull->getElementHolder(), nullptr);
     EXPECT_GT(hull->getElementHolder()->getChildren().size(), 10u);
     expectLooksLikeReference("LevelServeAreaOutline");
@@ -169,13 +169,13 @@ TEST_F(TownSignsAndWeather, AFeaturesSignAndTimeBarStandOverItsBuilding) {
     advance(dance->RechargeTime / 2);
     EXPECT_EQ(dance->getState(), GActiveFeature::Recharging);
     EXPECT_NEAR(bar->getValue(), 0.5f, 0.1f) << "the bar fills as the dance recharges";
-    EXPECT_NE(stateOf(saloon->getFeatureIcon()), "Appear");
+    EXPECT_NE(townSignsAndWeatherStateOf(saloon->getFeatureIcon()), "Appear");
     expectLooksLikeReference("LevelFeatureRecharging");
 
     advance(dance->RechargeTime / 2 + 1000);
     ASSERT_EQ(dance->getState(), GActiveFeature::Ready);
     EXPECT_FLOAT_EQ(bar->getValue(), 1.0f);
-    EXPECT_EQ(stateOf(saloon->getFeatureIcon()), "Appear");
+    EXPECT_EQ(townSignsAndWeatherStateOf(saloon->getFeatureIcon()), "Appear");
     ASSERT_TRUE(runFor(500));
     expectLooksLikeReference("LevelFeatureReady");
 
@@ -183,7 +183,7 @@ TEST_F(TownSignsAndWeather, AFeaturesSignAndTimeBarStandOverItsBuilding) {
     ASSERT_TRUE(runUntil([&] { return dance->getState() == GActiveFeature::Active; }));
     advance(dance->DurationTime / 2);
     EXPECT_NEAR(bar->getValue(), 0.5f, 0.1f) << "the bar empties while the dance lasts";
-    EXPECT_EQ(stateOf(saloon->getFeatureIcon()), "Disappear");
+    EXPECT_EQ(townSignsAndWeatherStateOf(saloon->getFeatureIcon()), "Disappear");
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }

@@ -33,7 +33,8 @@ namespace {
 
 // A node element of `type` named `name` at (x, y) of w x h, with `inner`
 // (states and children) inside.
-std::string node(const char* type, const char* name, int x, int y, int w, int h, const std::string& inner = "") {
+std::string mainMenuNodeXml(const char* type, const char* name, int x, int y, int w, int h,
+                            const std::string& inner = "") {
     return std::string(R"(<SceneNode Type=")") + type + R"("><Properties><string Name="Name" Value=")" + name +
            R"("/><vector3d Name="Position" Value=")" + std::to_string(x) + ";" + std::to_string(y) +
            R"(;0"/><vector3d Name="Bounds" Value=")" + std::to_string(w) + ";" + std::to_string(h) +
@@ -43,7 +44,7 @@ std::string node(const char* type, const char* name, int x, int y, int w, int h,
 // A control the cursor finds: a text over its whole area takes the hits, as
 // a template's picture would.
 std::string control(const char* type, const char* name, int x, int y, int w, int h, const std::string& inner = "") {
-    return node(type, name, x, y, w, h, inner + node("TextNode", "Area", 0, 0, w, h));
+    return mainMenuNodeXml(type, name, x, y, w, h, inner + mainMenuNodeXml("TextNode", "Area", 0, 0, w, h));
 }
 
 // A state moving its node's x from `from` to `to` over `ms`.
@@ -69,7 +70,7 @@ std::string states(const std::string& inner) { return "<States>" + inner + "</St
 // A menu whose parts carry the states the menu sets. The character and the
 // butterfly move right while they react; the credits roll for 600 ms once
 // the panel appears; the backgrounds' own slides take 100 ms.
-std::string menuScene() {
+std::string mainMenuTestScene() {
     std::string buttons;
     const char* names[] = {"NewGameButton", "ChangePlayerButton", "OptionsButton",
                            "CreditsButton", "AchievementsButton", "QuitButton"};
@@ -80,25 +81,27 @@ std::string menuScene() {
     const std::string sideStates = slide("NavBackToSlide", 0, 0, 100) + slide("NavFromSlide", 0, 0, 100);
     return std::string(R"(<?xml version="1.0"?><SceneNode Type="GMainMenuScene"><Properties>
       <string Name="Name" Value="Menu"/><vector3d Name="Bounds" Value="1024;768;0"/></Properties>)") +
-           node("ControlNode", "BgScene", 0, 0, 1024, 768,
-                states(sideStates) +
-                    node("ControlNode", "People", 0, 0, 1024, 768,
-                         control("ControlNode", "Gertruda", 700, 400, 100, 200,
-                                 states(slide("GertrudaHover", 700, 760, 600) + slide("Rest", 700, 700, 10)))) +
-                    node("ControlNode", "ActiveBg", 200, 100, 600, 560,
-                         states(setStates("Appear", "Roll", "ClipNode") + slide("Disappear", 200, 200, 100)) +
-                             node("BaseNode", "ClipNode", 20, 20, 560, 400,
-                                  states(setStates("Roll", "Scrolling", "")) +
-                                      node("TextNode", "Credits", 0, 0, 560, 400,
-                                           states(slide("Scrolling", 0, 0, 600)))) +
-                             control("ButtonNode", "BackButton", 200, 480, 200, 50))) +
-           node("ControlNode", "Buttons", 60, 200, 400, 400, states(sideStates) + buttons) +
-           node("BaseNode", "Scene_bubl", 420, 100, 400, 100,
-                states(sideStates) + node("TextNode", "WelcomeText", 0, 0, 400, 100)) +
+           mainMenuNodeXml(
+               "ControlNode", "BgScene", 0, 0, 1024, 768,
+               states(sideStates) +
+                   mainMenuNodeXml(
+                       "ControlNode", "People", 0, 0, 1024, 768,
+                       control("ControlNode", "Gertruda", 700, 400, 100, 200,
+                               states(slide("GertrudaHover", 700, 760, 600) + slide("Rest", 700, 700, 10)))) +
+                   mainMenuNodeXml("ControlNode", "ActiveBg", 200, 100, 600, 560,
+                                   states(setStates("Appear", "Roll", "ClipNode") + slide("Disappear", 200, 200, 100)) +
+                                       mainMenuNodeXml("BaseNode", "ClipNode", 20, 20, 560, 400,
+                                                       states(setStates("Roll", "Scrolling", "")) +
+                                                           mainMenuNodeXml("TextNode", "Credits", 0, 0, 560, 400,
+                                                                           states(slide("Scrolling", 0, 0, 600)))) +
+                                       control("ButtonNode", "BackButton", 200, 480, 200, 50))) +
+           mainMenuNodeXml("ControlNode", "Buttons", 60, 200, 400, 400, states(sideStates) + buttons) +
+           mainMenuNodeXml("BaseNode", "Scene_bubl", 420, 100, 400, 100,
+                           states(sideStates) + mainMenuNodeXml("TextNode", "WelcomeText", 0, 0, 400, 100)) +
            "</SceneNode>";
 }
 
-constexpr const char* kQuitScene = R"(<?xml version="1.0"?>
+constexpr const char* kMainMenuSceneQuitScene = R"(<?xml version="1.0"?>
 <SceneNode Type="GQuitConfirmationScene"><Properties><string Name="Name" Value="Quit"/></Properties>
   <SceneNode Type="SceneNode"><Properties><string Name="Name" Value="Scene"/></Properties>
     <SceneNode Type="TextNode"><Properties><string Name="Name" Value="InfoText"/></Properties></SceneNode>
@@ -133,13 +136,13 @@ protected:
     void SetUp() override {
         SceneFlowTest::SetUp();
         writeStartScenes("GMainMenuScene");
-        write("scenes/MainMenuScene.mscn", menuScene());
+        write("scenes/MainMenuScene.mscn", mainMenuTestScene());
         write("logos/Logos.xml", R"(<Logos><Logo Image="logos/A.png" Time="10"/></Logos>)");
         writePicture("logos/A.png", 4, 4);
         write("scenes/TemplateCollection.mscn", kTemplates);
         write("strings/Dictionary.xml", R"(<?xml version="1.0" encoding="utf-8"?>
           <Dictionary><s n="MainMenu_WelcomeTxt">Hello, #p!</s></Dictionary>)");
-        write("scenes/QuitConfirmationScene.mscn", kQuitScene);
+        write("scenes/QuitConfirmationScene.mscn", kMainMenuSceneQuitScene);
         write("scenes/SelectPlayerScene.mscn", screen("SceneNode", "PlayerList"));
         write("scenes/SelectPlayerInputNameScene.mscn", screen("SceneNode", "NameEntry"));
         write("scenes/OptionsScene.mscn", screen("SceneNode", "Options"));

@@ -48,7 +48,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string narrow(const CStringW& text) { return std::string(CString(text).c_str()); }
+std::string playerScreensNarrow(const CStringW& text) { return std::string(CString(text).c_str()); }
 
 class PlayerScreens : public testing::Test {
 protected:
@@ -217,13 +217,13 @@ protected:
         std::vector<std::string> names;
         const ListNode* players = list() ? list()->getPlayersList() : nullptr;
         for (int32_t i = 0; players && i < players->getItemsCount(); ++i)
-            names.push_back(narrow(players->getItemText(i, 0)));
+            names.push_back(playerScreensNarrow(players->getItemText(i, 0)));
         return names;
     }
 
     std::string currentPlayer() const {
         const CProfileParameters* player = profiles()->getActiveProfile();
-        return player ? narrow(player->getName()) : std::string("(none)");
+        return player ? playerScreensNarrow(player->getName()) : std::string("(none)");
     }
 
     static std::string stateOf(const BaseNode* node) {
@@ -271,8 +271,8 @@ TEST_F(PlayerScreens, AFirstPlayerIsNamedConfirmedAppliedAndSurvivesARestart) {
     EXPECT_EQ(top(), m_bottom);
     EXPECT_EQ(profiles()->getProfile(0)->getInt("PlayerPicture"), 4) << "the women's default";
     EXPECT_EQ(currentPlayer(), "Ann");
-    EXPECT_EQ(narrow(CEngineManagers::instance().getDictionary()->get(CString("user_name"))), "Ann");
-    EXPECT_TRUE(fs::exists(narrow(profiles()->getUserFilePath())));
+    EXPECT_EQ(playerScreensNarrow(CEngineManagers::instance().getDictionary()->get(CString("user_name"))), "Ann");
+    EXPECT_TRUE(fs::exists(playerScreensNarrow(profiles()->getUserFilePath())));
 
     stop();
     startGame(u"scenes/MainMenuScene.mscn");
@@ -349,12 +349,12 @@ TEST_F(PlayerScreens, TheNameFieldKeepsTheKeyboardWhileThePointerChoosesAPicture
             hover(step.pointer);
         type(step.typed);
         EXPECT_TRUE(field->isFocused());
-        EXPECT_EQ(narrow(field->getText()), step.name);
+        EXPECT_EQ(playerScreensNarrow(field->getText()), step.name);
     }
     EXPECT_EQ(naming()->getSelectedPicture(), 4) << "the women's page shows its default";
     press(CEventKey::KeyReturn);
     ASSERT_EQ(profiles()->getProfileCount(), 1u);
-    EXPECT_EQ(narrow(profiles()->getProfile(0)->getName()), "Ada B");
+    EXPECT_EQ(playerScreensNarrow(profiles()->getProfile(0)->getName()), "Ada B");
 }
 
 TEST_F(PlayerScreens, PlayersAreAddedAndTheLastOfThreeDeleted) {
@@ -368,7 +368,9 @@ TEST_F(PlayerScreens, PlayersAreAddedAndTheLastOfThreeDeleted) {
         namePlayer(name, {"Tab1Button", "Picture3"});
         ASSERT_NE(list(), nullptr);
         // The player just added is selected, and the list takes the keys.
-        EXPECT_EQ(narrow(list()->getPlayersList()->getItemText(list()->getPlayersList()->getSelectedItem(), 0)), name);
+        EXPECT_EQ(
+            playerScreensNarrow(list()->getPlayersList()->getItemText(list()->getPlayersList()->getSelectedItem(), 0)),
+            name);
         EXPECT_TRUE(list()->getPlayersList()->isFocused());
     }
     EXPECT_EQ(listed(), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
@@ -572,7 +574,7 @@ TEST_F(PlayerScreens, AClickedPlayerIsTheOnlyRowShownSelected) {
 
 TEST_F(PlayerScreens, AFileThatCannotBeReadIsKeptAndAPlayerThatCannotBeSavedIsTold) {
     startGame();
-    const fs::path file(narrow(profiles()->getUserFilePath()));
+    const fs::path file(playerScreensNarrow(profiles()->getUserFilePath()));
     stop();
     // A folder where the players' file should be: there, but not readable.
     fs::create_directories(file);

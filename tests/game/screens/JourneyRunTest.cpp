@@ -38,7 +38,7 @@ constexpr uint64_t kLevelLimitMs = 20 * 60 * 1000;
 // How far into a level its picture is taken.
 constexpr uint64_t kPlayingPictureMs = 60 * 1000;
 
-std::string stateOf(const BaseNode* node) {
+std::string journeyRunStateOf(const BaseNode* node) {
     const CNodeState* state = node ? node->getCurrentState() : nullptr;
     return state ? std::string(state->getName().str().c_str()) : std::string();
 }
@@ -247,7 +247,7 @@ TEST_F(Journey, ANewPlayerPlaysTheFirstThreeLevelsBetweenTheComicTheMapAndTheHea
     ASSERT_NE(hq, nullptr);
     EXPECT_EQ(hq->getPointsLeft(), 0u);
     boiler = hq->getUpgradesNode()->findChild(CName("Boiler"), 1);
-    EXPECT_EQ(stateOf(boiler->findChild(CName("Image"), 1)), "up0_AlreadyBought");
+    EXPECT_EQ(journeyRunStateOf(boiler->findChild(CName("Image"), 1)), "up0_AlreadyBought");
 }
 
 // The skip link of the map's tutorial asks first and closes the tutorial on

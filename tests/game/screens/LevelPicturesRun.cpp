@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr uint64_t kLevelLimitMs = 30 * 60 * 1000;
+constexpr uint64_t kLevelPicturesRunLevelLimitMs = 30 * 60 * 1000;
 
 } // namespace
 
@@ -73,7 +73,7 @@ protected:
             total += uint64_t(world.getLevelConfiguration()->getGroup(g)->Time) * 1000;
         moments = {{8000, "start"}, {total / 4, "quarter"}, {total / 2, "half"}, {3 * total / 4, "threequarters"}};
         AutoPlayer autoPlayer(world);
-        const AutoPlayResult result = autoPlayer.play(kLevelLimitMs);
+        const AutoPlayResult result = autoPlayer.play(kLevelPicturesRunLevelLimitMs);
         std::printf("level %d: %s, rank %d, %d s played%s\n", number, result.finished ? "finished" : "not finished",
                     result.rank, result.played, result.finished ? "" : (" - " + result.stuck).c_str());
         if (!result.finished) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-CArray<CVector2d> points(std::initializer_list<CVector2d> list) {
+CArray<CVector2d> dilizhansNodePoints(std::initializer_list<CVector2d> list) {
     CArray<CVector2d> out;
     for (const CVector2d& point : list)
         out.push_back(point);
@@ -140,14 +140,14 @@ TEST(GDilizhansNode, TheHorseRunsAThirdFasterOrSlowerToKeepItsDistance) {
         fixture.setPartDistance({60});
         auto coach = fixture.coach();
         coach->selectWalkAnimations();
-        ASSERT_TRUE(coach->setPath(points({{0, 0}, {10000, 0}}), false));
+        ASSERT_TRUE(coach->setPath(dilizhansNodePoints({{0, 0}, {10000, 0}}), false));
         GCharacterNode* horse = coach->getHorse();
         GCharacterNode* cart = coach->getCart();
         ASSERT_TRUE(horse && cart);
         // Put the horse where the cart will be after this update plus the
         // distance.
         const float cartNext = cart->getPosition().x + 9.0f;
-        ASSERT_TRUE(horse->setPath(points({{cartNext + c.distance, 0}, {20000, 0}}), false));
+        ASSERT_TRUE(horse->setPath(dilizhansNodePoints({{cartNext + c.distance, 0}, {20000, 0}}), false));
         (void)coach->update(30);
         EXPECT_NEAR(cart->getPosition().x, cartNext, 0.01f);
         EXPECT_NEAR(horse->getPosition().x - (cartNext + c.distance), c.moved, 0.01f);
@@ -157,7 +157,7 @@ TEST(GDilizhansNode, TheHorseRunsAThirdFasterOrSlowerToKeepItsDistance) {
     fixture.setPartDistance({60});
     auto coach = fixture.coach();
     coach->selectWalkAnimations();
-    ASSERT_TRUE(coach->setPath(points({{0, 0}, {0, 10000}}), false));
+    ASSERT_TRUE(coach->setPath(dilizhansNodePoints({{0, 0}, {0, 10000}}), false));
     ASSERT_EQ(coach->getCurrentDirection(), 6);
     const float horseY = coach->getHorse()->getPosition().y;
     (void)coach->update(30);
@@ -187,7 +187,7 @@ TEST(GDilizhansNode, ANewPathGivesTheHorseItsHeadStart) {
         fixture.record->MinimumVelocity = 0;
         auto coach = fixture.coach();
         coach->selectWalkAnimations();
-        ASSERT_TRUE(coach->setPath(points({{0, 0}, {100000, 0}}), false));
+        ASSERT_TRUE(coach->setPath(dilizhansNodePoints({{0, 0}, {100000, 0}}), false));
         EXPECT_NEAR(coach->getHorse()->getPosition().x, c.horse, 0.05f);
         EXPECT_NEAR(coach->getCart()->getPosition().x, c.cart, 0.05f);
         EXPECT_NEAR(coach->getPosition().x, c.cart, 0.05f);
@@ -256,7 +256,7 @@ TEST(GDilizhansNode, WithoutTheTemplateOrACharacterPartItDrivesWithoutThatPart) 
         EXPECT_EQ(coach->getHorse(), nullptr);
         EXPECT_EQ(coach->getCart(), nullptr);
         coach->setBounds({30.0f, 20.0f, 0.0f});
-        ASSERT_TRUE(coach->setPath(points({{0, 0}, {1000, 0}}), false));
+        ASSERT_TRUE(coach->setPath(dilizhansNodePoints({{0, 0}, {1000, 0}}), false));
         const CRect rect = coach->getRect();
         EXPECT_FLOAT_EQ(rect.width(), 30.0f) << "its own rectangle";
         (void)coach->update(30);

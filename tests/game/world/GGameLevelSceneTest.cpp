@@ -168,8 +168,8 @@ public:
     std::vector<CRefHandle<CEvent>> posted;
 };
 
-std::string node(const char* type, const char* name, const std::string& properties = {},
-                 const std::string& content = {}) {
+std::string gameLevelSceneXml(const char* type, const char* name, const std::string& properties = {},
+                              const std::string& content = {}) {
     return std::string("<SceneNode Type=\"") + type + "\"><Properties><string Name=\"Name\" Value=\"" + name + "\"/>" +
            properties + "</Properties>" + content + "</SceneNode>";
 }
@@ -190,14 +190,15 @@ std::string level(const std::string& children) {
 }
 
 // A walk grid of 10 x 3 cells of 20 x 20 at the origin.
-const std::string kGrid = node("GWGridNode", "WGrid", box(0, 0, 200, 60));
+const std::string kGrid = gameLevelSceneXml("GWGridNode", "WGrid", box(0, 0, 200, 60));
 
-const std::string kTemplates =
+const std::string kGameLevelSceneTemplates =
     "<SceneNode Type=\"TemplateCollectionNode\">" +
-    node("BaseNode", "MoneyLetter", {},
-         node("TextNode", "Text") + node("BaseNode", "Progress") +
-             "<States><State Name=\"Appear\"/><State Name=\"Disappear\"/><State Name=\"DisappearHit\"/></States>") +
-    node("TestTrain", "Train1") + "</SceneNode>";
+    gameLevelSceneXml(
+        "BaseNode", "MoneyLetter", {},
+        gameLevelSceneXml("TextNode", "Text") + gameLevelSceneXml("BaseNode", "Progress") +
+            "<States><State Name=\"Appear\"/><State Name=\"Disappear\"/><State Name=\"DisappearHit\"/></States>") +
+    gameLevelSceneXml("TestTrain", "Train1") + "</SceneNode>";
 
 // A few building records of our own beside the shared ones.
 const std::string kBuildings = R"(<ObjectsConfiguration>
@@ -255,7 +256,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(fileSystem->mountArchive(fromNativePath(dir.path().string()), nullptr), nullptr);
         ASSERT_TRUE(prepareLevelReading(engine.get(), fileSystem.get(), processors.get()));
-        (void)dir.write("Templates.mscn", kTemplates);
+        (void)dir.write("Templates.mscn", kGameLevelSceneTemplates);
         collection.reset(content->loadNode<TemplateCollectionNode>(CStringW(u"Templates.mscn"), false));
         ASSERT_TRUE(collection);
         manager->setTemplateCollection(collection.get());
@@ -319,17 +320,18 @@ protected:
     int loads = 0;
 };
 
-const std::string kPlaces = node("ControlNode", "Buildings", {},
-                                 node("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Hut")) +
-                                     node("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")) +
-                                     node("GBuildingNode", "Place3", box(400, 200, 50, 50) + templated("Shop")) +
-                                     node("TestHeadquarters", "HQ2", box(500, 200, 50, 50) + templated("Office")) +
-                                     node("GBuildingNode", "Place5", box(600, 200, 50, 50)));
+const std::string kPlaces =
+    gameLevelSceneXml("ControlNode", "Buildings", {},
+                      gameLevelSceneXml("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Hut")) +
+                          gameLevelSceneXml("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")) +
+                          gameLevelSceneXml("GBuildingNode", "Place3", box(400, 200, 50, 50) + templated("Shop")) +
+                          gameLevelSceneXml("TestHeadquarters", "HQ2", box(500, 200, 50, 50) + templated("Office")) +
+                          gameLevelSceneXml("GBuildingNode", "Place5", box(600, 200, 50, 50)));
 
 } // namespace
 
 TEST_F(GGameLevelSceneTest, BindsItsChildrenAndStartsTheLevel) {
-    ASSERT_TRUE(load(level(kGrid + kPlaces + node("BaseNode", "Cargos"))));
+    ASSERT_TRUE(load(level(kGrid + kPlaces + gameLevelSceneXml("BaseNode", "Cargos"))));
     auto* hq = find<TestHeadquarters>("HQ");
     ASSERT_NE(hq, nullptr);
 
@@ -373,7 +375,7 @@ TEST_F(GGameLevelSceneTest, BindsItsChildrenAndStartsTheLevel) {
     EXPECT_FALSE(bare->isEnabled());
 
     // A level with its own "Effects" uses it.
-    ASSERT_TRUE(load(level(node("BaseNode", "Cargos") + node("BaseNode", "Effects"))));
+    ASSERT_TRUE(load(level(gameLevelSceneXml("BaseNode", "Cargos") + gameLevelSceneXml("BaseNode", "Effects"))));
     EXPECT_EQ(scene->getEffectsNode(), find<BaseNode>("Effects"));
     EXPECT_FALSE(scene->hasHeadquarters());
 }
@@ -381,14 +383,16 @@ TEST_F(GGameLevelSceneTest, BindsItsChildrenAndStartsTheLevel) {
 TEST_F(GGameLevelSceneTest, ABuildingOrPlaceByTheRoadOfAnUnknownTemplateIsReported) {
     // Such a place stays hidden: the level may be unplayable (without its
     // headquarters it is), so each one gets a line.
-    const std::string places = node("ControlNode", "Buildings", {},
-                                    node("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Hut")) +
-                                        node("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Offices")) +
-                                        node("GBuildingNode", "Place3", box(400, 200, 50, 50) + templated("Shack")) +
-                                        node("GBuildingNode", "Place4", box(500, 200, 50, 50)));
-    const std::string locations = node("BaseNode", "OnRoadLocations", {},
-                                       node("TestLocation", "Stone", box(100, 100, 20, 20) + templated("Rocks")) +
-                                           node("TestLocation", "Heap", box(140, 100, 20, 20) + templated("Rock")));
+    const std::string places =
+        gameLevelSceneXml("ControlNode", "Buildings", {},
+                          gameLevelSceneXml("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Hut")) +
+                              gameLevelSceneXml("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Offices")) +
+                              gameLevelSceneXml("GBuildingNode", "Place3", box(400, 200, 50, 50) + templated("Shack")) +
+                              gameLevelSceneXml("GBuildingNode", "Place4", box(500, 200, 50, 50)));
+    const std::string locations =
+        gameLevelSceneXml("BaseNode", "OnRoadLocations", {},
+                          gameLevelSceneXml("TestLocation", "Stone", box(100, 100, 20, 20) + templated("Rocks")) +
+                              gameLevelSceneXml("TestLocation", "Heap", box(140, 100, 20, 20) + templated("Rock")));
     ASSERT_TRUE(load(level(places + locations)));
     LogCapture log;
     start(levelRules("", 1));
@@ -400,7 +404,7 @@ TEST_F(GGameLevelSceneTest, ABuildingOrPlaceByTheRoadOfAnUnknownTemplateIsReport
 }
 
 TEST_F(GGameLevelSceneTest, ItsOwnLayersAreNeitherWrittenNorCopied) {
-    ASSERT_TRUE(load(level(kGrid + kPlaces + node("BaseNode", "Cargos"))));
+    ASSERT_TRUE(load(level(kGrid + kPlaces + gameLevelSceneXml("BaseNode", "Cargos"))));
     const uint32_t children = scene->getChildren().size();
 
     // A copy, as the loading screen makes of every level, has its own two
@@ -506,13 +510,14 @@ TEST_F(GGameLevelSceneTest, ALevelOfHostileNumbersPlaysWithinRange) {
     // extremes: the totals, the clock and the walk-grid searches stay in
     // range (the sanitizer stops the test at the first overflow).
     const std::string lucky = "<int Name=\"LuckinessType\" Value=\"1\"/>";
-    const std::string places =
-        node("ControlNode", "Buildings", {},
-             node("GBuildingNode", "Place1", box(1e30f, 1e30f, 50, 50) + templated("Hut") + lucky) +
-                 node("TestHeadquarters", "HQ", box(-1e30f, 200, 50, 50) + templated("Office")) +
-                 node("GBuildingNode", "Place3", box(400, -1e30f, 1e30f, 1e30f) + templated("Shop")));
-    const std::string locations = node("BaseNode", "OnRoadLocations", {},
-                                       node("TestLocation", "Far", box(1e30f, -1e30f, 1e30f, 20) + templated("Rock")));
+    const std::string places = gameLevelSceneXml(
+        "ControlNode", "Buildings", {},
+        gameLevelSceneXml("GBuildingNode", "Place1", box(1e30f, 1e30f, 50, 50) + templated("Hut") + lucky) +
+            gameLevelSceneXml("TestHeadquarters", "HQ", box(-1e30f, 200, 50, 50) + templated("Office")) +
+            gameLevelSceneXml("GBuildingNode", "Place3", box(400, -1e30f, 1e30f, 1e30f) + templated("Shop")));
+    const std::string locations =
+        gameLevelSceneXml("BaseNode", "OnRoadLocations", {},
+                          gameLevelSceneXml("TestLocation", "Far", box(1e30f, -1e30f, 1e30f, 20) + templated("Rock")));
     ASSERT_TRUE(load(level(kGrid + places + locations)));
     start("<Level><InitHappiness Value=\"2147483647\"/><IncomeBonus1 Value=\"2147483647\"/>"
           "<InitWorkersCount Value=\"10000\"/><DayLength Value=\"1\"/><Objectives>"
@@ -536,7 +541,7 @@ TEST_F(GGameLevelSceneTest, ALevelOfHostileNumbersPlaysWithinRange) {
     (void)scene->findBlockingLocations(find("Place1"));
 
     // A walk grid far off, drawn with the cost overlay.
-    ASSERT_TRUE(load(level(node("GWGridNode", "WGrid", box(1e30f, -1e30f, 200, 60)) + places)));
+    ASSERT_TRUE(load(level(gameLevelSceneXml("GWGridNode", "WGrid", box(1e30f, -1e30f, 200, 60)) + places)));
     start(levelRules("", 1));
     scene->setDebugOverlay(true);
     CRefHandle<IGraphicsDriver> driver(createNullDriver(CEngineCreationParams(), nullptr, nullptr));
@@ -650,7 +655,7 @@ TEST_F(GGameLevelSceneTest, ALetterBringsAShareOfTheBuildingsOwnIncome) {
 
 namespace {
 
-std::string states(std::initializer_list<const char*> names) {
+std::string gameLevelSceneStates(std::initializer_list<const char*> names) {
     std::string text = "<States>";
     for (const char* name : names)
         text += std::string("<State Name=\"") + name + "\"/>";
@@ -663,13 +668,18 @@ TEST_F(GGameLevelSceneTest, AUniqueUpgradeDoneShowsItsBadgeOrItsIncomeLine) {
     // The hut carries its labels: the badge and the income label with its
     // upgrade line.
     const std::string labels =
-        node("SpriteNode", "FeatureText", {},
-             node("BaseNode", "Face", {}, states({"Rating", "Guests", "RatingUpgrade", "GuestsUpgrade"}))) +
-        node("TextNode", "SmileIcon", {}, node("TextNode", "IncomeBonusText") + states({"IncomeUpgrade", "Normal"})) +
-        node("TextNode", "RatingText");
-    const std::string places = node("ControlNode", "Buildings", {},
-                                    node("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Hut"), labels) +
-                                        node("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")));
+        gameLevelSceneXml(
+            "SpriteNode", "FeatureText", {},
+            gameLevelSceneXml("BaseNode", "Face", {},
+                              gameLevelSceneStates({"Rating", "Guests", "RatingUpgrade", "GuestsUpgrade"}))) +
+        gameLevelSceneXml("TextNode", "SmileIcon", {},
+                          gameLevelSceneXml("TextNode", "IncomeBonusText") +
+                              gameLevelSceneStates({"IncomeUpgrade", "Normal"})) +
+        gameLevelSceneXml("TextNode", "RatingText");
+    const std::string places = gameLevelSceneXml(
+        "ControlNode", "Buildings", {},
+        gameLevelSceneXml("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Hut"), labels) +
+            gameLevelSceneXml("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")));
     const struct {
         const char* what;
         int income;
@@ -758,7 +768,7 @@ TEST_F(GGameLevelSceneTest, ADestroyedBuildingLeavesAShareOfItsMaterials) {
     };
     const Case cases[] = {{50, "Hut", 15}, {40, "Shop", 0}, {0, "Hut", 0}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(load(level(kPlaces + node("BaseNode", "OnRoadLocations"))));
+        ASSERT_TRUE(load(level(kPlaces + gameLevelSceneXml("BaseNode", "OnRoadLocations"))));
         start(levelRules("<AfterDestroyBonus Value=\"" + std::to_string(c.bonus) + "\"/>", 1));
         GBuildingNode* place = find("Place1");
         place->setType(objects->findBuilding(CName(c.type)), false, false);
@@ -856,12 +866,13 @@ TEST_F(GGameLevelSceneTest, ADayEndPaysTheIncomeRoundedToTheNearestCoin) {
 }
 
 TEST_F(GGameLevelSceneTest, LocationsOfALaterGroupWaitHiddenUntilItStarts) {
-    const std::string locations =
-        node("BaseNode", "OnRoadLocations", {},
-             node("TestLocation", "Location1", box(100, 100, 20, 20) + templated("Rock")) +
-                 node("BaseNode", "Group2", "<bool Name=\"Visible\" Value=\"false\"/>",
-                      node("TestLocation", "Later", box(140, 100, 20, 20) + templated("Rock")) +
-                          node("BaseNode", "Sign", {}, "<States><State Name=\"Appear\"/></States>")));
+    const std::string locations = gameLevelSceneXml(
+        "BaseNode", "OnRoadLocations", {},
+        gameLevelSceneXml("TestLocation", "Location1", box(100, 100, 20, 20) + templated("Rock")) +
+            gameLevelSceneXml(
+                "BaseNode", "Group2", "<bool Name=\"Visible\" Value=\"false\"/>",
+                gameLevelSceneXml("TestLocation", "Later", box(140, 100, 20, 20) + templated("Rock")) +
+                    gameLevelSceneXml("BaseNode", "Sign", {}, "<States><State Name=\"Appear\"/></States>")));
     ASSERT_TRUE(load(level(kPlaces + locations)));
     start(levelRules("", 2));
     auto* later = find<TestLocation>("Later");
@@ -939,10 +950,11 @@ TEST_F(GGameLevelSceneTest, BlockingLocationsAreListedOncePerPathCellTheyOverlap
         road.emplace_back(1, c);
     // Pile A covers cell 3 of the road row; pile B cells 6 and 7; the done
     // pile C cell 8 and blocks nothing.
-    const std::string locations = node("BaseNode", "OnRoadLocations", {},
-                                       node("TestLocation", "PileA", box(60, 20, 19, 20) + templated("Rock")) +
-                                           node("TestLocation", "PileB", box(120, 20, 39, 20) + templated("Rock")) +
-                                           node("TestLocation", "PileC", box(160, 20, 20, 20) + templated("Rock")));
+    const std::string locations =
+        gameLevelSceneXml("BaseNode", "OnRoadLocations", {},
+                          gameLevelSceneXml("TestLocation", "PileA", box(60, 20, 19, 20) + templated("Rock")) +
+                              gameLevelSceneXml("TestLocation", "PileB", box(120, 20, 39, 20) + templated("Rock")) +
+                              gameLevelSceneXml("TestLocation", "PileC", box(160, 20, 20, 20) + templated("Rock")));
     ASSERT_TRUE(load(level(kGrid + kPlaces + locations), road));
     start(levelRules("", 1));
     find<TestLocation>("PileC")->workState = ILevelLocation::Done;
@@ -1034,14 +1046,16 @@ TEST_F(GGameLevelSceneTest, AStationShowsTheStripNamedAfterItWithinItsRowOnly) {
         for (int i = 1; i <= 8; ++i) {
             const std::string name = "Place" + std::to_string(i);
             const char* type = i == 8 || (twoStations && i == 7) ? "RailRoadStation1" : "Hut";
-            children += node("GBuildingNode", name.c_str(), box(float(i) * 60, 300, 50, 50) + templated(type));
+            children +=
+                gameLevelSceneXml("GBuildingNode", name.c_str(), box(float(i) * 60, 300, 50, 50) + templated(type));
         }
-        return node("ControlNode", "Buildings", {}, children);
+        return gameLevelSceneXml("ControlNode", "Buildings", {}, children);
     };
     auto rail = [](float x) {
-        return node("BaseNode", "Railways", {},
-                    node("GRailRoadNode", "Rail", box(x, 600, 600, 32),
-                         "<States><State Name=\"Place7\"/><State Name=\"Place8\"/></States>"));
+        return gameLevelSceneXml(
+            "BaseNode", "Railways", {},
+            gameLevelSceneXml("GRailRoadNode", "Rail", box(x, 600, 600, 32),
+                              "<States><State Name=\"Place7\"/><State Name=\"Place8\"/></States>"));
     };
     auto stateOf = [](const BaseNode* strip) {
         return strip->getCurrentState() ? strip->getCurrentState()->getName() : CName();
@@ -1072,11 +1086,11 @@ TEST_F(GGameLevelSceneTest, AStationShowsTheStripNamedAfterItWithinItsRowOnly) {
 }
 
 TEST_F(GGameLevelSceneTest, TheFirstTrainComesToTheFirstReadyStationAtOnce) {
-    const std::string places =
-        node("ControlNode", "Buildings", {},
-             node("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")) +
-                 node("GBuildingNode", "Place2", box(100, 200, 50, 50) + templated("RailRoadStation1")) +
-                 node("GBuildingNode", "Place3", box(200, 200, 50, 50) + templated("RailRoadStation1")));
+    const std::string places = gameLevelSceneXml(
+        "ControlNode", "Buildings", {},
+        gameLevelSceneXml("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")) +
+            gameLevelSceneXml("GBuildingNode", "Place2", box(100, 200, 50, 50) + templated("RailRoadStation1")) +
+            gameLevelSceneXml("GBuildingNode", "Place3", box(200, 200, 50, 50) + templated("RailRoadStation1")));
     ASSERT_TRUE(load(level(places)));
     objects->findBuilding(CName("RailRoadStation1"))->TrainArrivalTimeRange = {40000, 70000};
     start(levelRules("", 1));
@@ -1118,11 +1132,12 @@ TEST_F(GGameLevelSceneTest, TheFirstTrainComesToTheFirstReadyStationAtOnce) {
 }
 
 TEST_F(GGameLevelSceneTest, SmokeOfALocationMakesWhatItCoversUnhittable) {
-    const std::string locations = node("BaseNode", "OnRoadLocations", {},
-                                       node("TestLocation", "Smoky", box(0, 0, 10, 10) + templated("Rock"),
-                                            node("GPolygonNode", "Smoke",
-                                                 "<vector3d Name=\"Position\" Value=\"100;100;0\"/>"
-                                                 "<string Name=\"Vertices\" Value=\"0;0,280;0,280;400,0;400\"/>")));
+    const std::string locations = gameLevelSceneXml(
+        "BaseNode", "OnRoadLocations", {},
+        gameLevelSceneXml("TestLocation", "Smoky", box(0, 0, 10, 10) + templated("Rock"),
+                          gameLevelSceneXml("GPolygonNode", "Smoke",
+                                            "<vector3d Name=\"Position\" Value=\"100;100;0\"/>"
+                                            "<string Name=\"Vertices\" Value=\"0;0,280;0,280;400,0;400\"/>")));
     ASSERT_TRUE(load(level(kPlaces + locations)));
     start(levelRules("", 1));
     scene->blockHitsUnderSmoke();
@@ -1168,8 +1183,9 @@ TEST_F(GGameLevelSceneTest, F1ShowsTheCostOverlayOnlyToDevelopers) {
 }
 
 TEST_F(GGameLevelSceneTest, WorkDoneIsWrittenInTheHistoryOfTheGroup) {
-    const std::string locations = node("BaseNode", "OnRoadLocations", {},
-                                       node("TestLocation", "Location1", box(100, 100, 20, 20) + templated("Rock")));
+    const std::string locations =
+        gameLevelSceneXml("BaseNode", "OnRoadLocations", {},
+                          gameLevelSceneXml("TestLocation", "Location1", box(100, 100, 20, 20) + templated("Rock")));
     ASSERT_TRUE(load(level(kPlaces + locations)));
     start(levelRules("", 1));
     GBuildingNode* hut = find("Place1");
@@ -1219,10 +1235,11 @@ TEST_F(GGameLevelSceneTest, WorkDoneIsWrittenInTheHistoryOfTheGroup) {
 TEST_F(GGameLevelSceneTest, ServedGuestsAreTheGuestsOfTheBuildingsServed) {
     // An inn beside a cottage of 8 guests: a goal for an inn serving so
     // many guests counts the cottage's guests, not the inn's own (none).
-    const std::string places = node("ControlNode", "Buildings", {},
-                                    node("GBuildingNode", "Inn", box(300, 200, 50, 50) + templated("Inn")) +
-                                        node("GBuildingNode", "Home", box(400, 200, 50, 50) + templated("Cottage")) +
-                                        node("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")));
+    const std::string places =
+        gameLevelSceneXml("ControlNode", "Buildings", {},
+                          gameLevelSceneXml("GBuildingNode", "Inn", box(300, 200, 50, 50) + templated("Inn")) +
+                              gameLevelSceneXml("GBuildingNode", "Home", box(400, 200, 50, 50) + templated("Cottage")) +
+                              gameLevelSceneXml("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")));
     const struct {
         const char* what;
         int minimum;

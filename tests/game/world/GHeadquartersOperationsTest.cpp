@@ -51,7 +51,7 @@ const char* const kObjects = R"(<ObjectsConfiguration>
   </UniqUpgrade>
 </ObjectsConfiguration>)";
 
-CName id(const char* text) { return CName(text); }
+CName headquartersOperationsId(const char* text) { return CName(text); }
 
 template <class T> T* make(BaseNode* parent, const char* name) {
     auto* node = new T(CObjectName(), parent, nullptr);
@@ -103,7 +103,9 @@ public:
         level.scheduler.reset();
     }
 
-    [[nodiscard]] GBuildingConfig* type(const char* name) const { return level.objects->findBuilding(id(name)); }
+    [[nodiscard]] GBuildingConfig* type(const char* name) const {
+        return level.objects->findBuilding(headquartersOperationsId(name));
+    }
 
     void run(int ms) {
         for (int t = 0; t < ms; t += 10)
@@ -213,7 +215,9 @@ TEST_F(GHeadquartersOperationsTest, EveryStartOnABusyPlaceIsRefused) {
         {"level up", builtShop,
          [](GHeadquartersOperationsTest& t) { return startLevelUp(*t.hq, t.place, t.type("Shop2")); }},
         {"unique upgrade", builtShop,
-         [](GHeadquartersOperationsTest& t) { return startUniqueUpgrade(*t.hq, t.place, id("Up1")); }},
+         [](GHeadquartersOperationsTest& t) {
+             return startUniqueUpgrade(*t.hq, t.place, headquartersOperationsId("Up1"));
+         }},
         {"production", builtShop,
          [&item](GHeadquartersOperationsTest& t) { return startProduction(*t.hq, t.place, item.get()); }},
         {"feature",
@@ -279,7 +283,7 @@ TEST_F(GHeadquartersOperationsTest, StartsNeedTheRightPlace) {
     EXPECT_FALSE(startLevelUp(*hq, place, type("Shop2"))) << "a broken building does not operate";
     place->setDamageState(GBuildingNode::DamageDirty, true);
     EXPECT_FALSE(startRepair(*hq, place)) << "a dirty building is not broken";
-    EXPECT_FALSE(startUniqueUpgrade(*hq, place, id("Up9")));
+    EXPECT_FALSE(startUniqueUpgrade(*hq, place, headquartersOperationsId("Up9")));
     EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskNone);
 }
 

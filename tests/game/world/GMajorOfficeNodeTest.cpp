@@ -38,7 +38,7 @@ GResourceMap resources(std::initializer_list<std::pair<CName, int>> list) {
 }
 
 // A node of class T named `name` under `parent` (the parent holds it).
-template <class T> T* make(BaseNode* parent, const char* name) {
+template <class T> T* majorOfficeNodeMake(BaseNode* parent, const char* name) {
     auto* node = new T(CObjectName(), parent, nullptr);
     node->release();
     node->setName(CName(name));
@@ -54,7 +54,9 @@ public:
     void setState(CName, FallbackFunction, CName) override {}
 };
 
-std::string text(const TextNode* node) { return node ? std::string(CString(node->getText()).c_str()) : "(none)"; }
+std::string majorOfficeNodeText(const TextNode* node) {
+    return node ? std::string(CString(node->getText()).c_str()) : "(none)";
+}
 
 // A headquarters with its popup and workers texts, places around it and the
 // walker templates, on a stand-in level whose paths run straight (or bent
@@ -68,13 +70,13 @@ protected:
         collection->onLoaded();
         manager->setTemplateCollection(collection.get());
 
-        level.walkerLayer = make<BaseNode>(root.get(), "Walkers");
-        hq = make<GMajorOfficeNode>(root.get(), "Headquarters");
+        level.walkerLayer = majorOfficeNodeMake<BaseNode>(root.get(), "Walkers");
+        hq = majorOfficeNodeMake<GMajorOfficeNode>(root.get(), "Headquarters");
         hq->setPosition({100.0f, 100.0f, 0.0f});
         hq->setBounds({60.0f, 40.0f, 0.0f});
-        make<TextNode>(make<BaseNode>(hq, "WorkersAmount"), "Text");
-        make<TextNode>(make<BaseNode>(hq, "ObjectsIncomeControl"), "Text");
-        make<BaseNode>(make<BaseNode>(hq, "Effects"), "QuestParticleController");
+        majorOfficeNodeMake<TextNode>(majorOfficeNodeMake<BaseNode>(hq, "WorkersAmount"), "Text");
+        majorOfficeNodeMake<TextNode>(majorOfficeNodeMake<BaseNode>(hq, "ObjectsIncomeControl"), "Text");
+        majorOfficeNodeMake<BaseNode>(majorOfficeNodeMake<BaseNode>(hq, "Effects"), "QuestParticleController");
         level.headquarters = hq;
         hq->setLevelScene(&level);
         root->setSceneManager(manager.get(), nullptr);
@@ -83,12 +85,12 @@ protected:
     }
 
     template <class T> void addTemplate(const char* name, float width) {
-        make<T>(collection.get(), name)->setBounds({width, 20.0f, 0.0f});
+        majorOfficeNodeMake<T>(collection.get(), name)->setBounds({width, 20.0f, 0.0f});
     }
 
     // A 40 x 40 place whose arrival point is its bottom centre (x + 20, y + 40).
     GBuildingNode* addPlace(float x, float y) {
-        auto* place = make<GBuildingNode>(root.get(), "Place");
+        auto* place = majorOfficeNodeMake<GBuildingNode>(root.get(), "Place");
         place->setPosition({x, y, 0.0f});
         place->setBounds({40.0f, 40.0f, 0.0f});
         place->setLevelScene(&level);
@@ -101,7 +103,7 @@ protected:
     // A worker made elsewhere (as a place by the road yields them), joining
     // the headquarters and walking home empty-handed from `at`.
     GWorkerNode* walkerHeadingHome(const CVector2d& at) {
-        auto* walker = make<GWorkerNode>(level.walkerLayer, "Worker1");
+        auto* walker = majorOfficeNodeMake<GWorkerNode>(level.walkerLayer, "Worker1");
         walker->setBounds({10.0f, 20.0f, 0.0f});
         walker->setLevelScene(&level);
         walker->placeAt(at);
@@ -155,7 +157,7 @@ TEST_F(GMajorOfficeNodeTest, SpawnedCharactersWalkIntoTheHeadquartersAndAreCount
     EXPECT_EQ(hq->getSpacing()->getWorkers().size(), 6u);
     EXPECT_EQ(hq->getWorkers().size(), 3u) << "stagecoaches and guides have their own lists";
     EXPECT_EQ(hq->getWorkersCount(), 3);
-    EXPECT_EQ(text(hq->getWorkersAmountText()), "3/3");
+    EXPECT_EQ(majorOfficeNodeText(hq->getWorkersAmountText()), "3/3");
     for (const auto& worker : hq->getAllWorkers()) {
         EXPECT_EQ(worker->getParent(), level.walkerLayer);
         EXPECT_FALSE(worker->isVisible());
@@ -167,8 +169,8 @@ TEST_F(GMajorOfficeNodeTest, SpawnedCharactersWalkIntoTheHeadquartersAndAreCount
 
 TEST_F(GMajorOfficeNodeTest, NothingSpawnsWithoutATemplateOfTheRightClass) {
     CRefHandle<TemplateCollectionNode> other(new TemplateCollectionNode(CObjectName(), nullptr, nullptr));
-    make<BaseNode>(other.get(), "Worker1"); // not a worker
-    make<GWorkerNode>(other.get(), "Dilizhans1");
+    majorOfficeNodeMake<BaseNode>(other.get(), "Worker1"); // not a worker
+    majorOfficeNodeMake<GWorkerNode>(other.get(), "Dilizhans1");
     other->onLoaded();
     manager->setTemplateCollection(other.get());
     hq->spawnWorkers(2);
@@ -201,7 +203,7 @@ TEST_F(GMajorOfficeNodeTest, WorkersCarryTheirShareAlongTheFoundPathAndBringItBa
         EXPECT_EQ(present[i]->getResource(materials()), 14) << i;
     EXPECT_EQ(place->getIncomingWorkersCount(), 7);
     EXPECT_EQ(hq->getWorkersCount(), 0);
-    EXPECT_EQ(text(hq->getWorkersAmountText()), "0/7");
+    EXPECT_EQ(majorOfficeNodeText(hq->getWorkersAmountText()), "0/7");
 
     // They leave one by one, each along the path the level found.
     run(40);
@@ -224,7 +226,7 @@ TEST_F(GMajorOfficeNodeTest, WorkersCarryTheirShareAlongTheFoundPathAndBringItBa
 
     // Sent back, they return their loads to the store: a job's materials
     // come back without a popup, the one paid for the job shows its pay.
-    make<Lingering>(hq, "Popup"); // the first popup stays on show
+    majorOfficeNodeMake<Lingering>(hq, "Popup"); // the first popup stays on show
     present[0]->setCarriesMaterials(false);
     present[0]->addResource(money(), 50);
     for (GWorkerNode* worker : present)
@@ -237,7 +239,7 @@ TEST_F(GMajorOfficeNodeTest, WorkersCarryTheirShareAlongTheFoundPathAndBringItBa
     EXPECT_EQ(hq->getIncomePopups()[0].resource, materials()) << "the paid worker's own share";
     EXPECT_EQ(hq->getIncomePopups()[1].resource, money());
     EXPECT_EQ(hq->getIncomePopups()[1].amount, 50);
-    EXPECT_EQ(text(hq->getWorkersAmountText()), "7/7");
+    EXPECT_EQ(majorOfficeNodeText(hq->getWorkersAmountText()), "7/7");
 }
 
 TEST_F(GMajorOfficeNodeTest, FiveWorkersRideInTheLastStagecoachPresent) {
@@ -277,7 +279,7 @@ TEST_F(GMajorOfficeNodeTest, TheStagecoachBringsItsPassengersAndTheirPayHome) {
     EXPECT_EQ(hq->getMoney(), 40);
     EXPECT_EQ(hq->getGold(), 3);
     EXPECT_TRUE(coach->getPassengers().empty());
-    EXPECT_EQ(text(hq->getWorkersAmountText()), "6/6");
+    EXPECT_EQ(majorOfficeNodeText(hq->getWorkersAmountText()), "6/6");
 }
 
 TEST_F(GMajorOfficeNodeTest, WhatAProductionMakesComesHomeAsIncomeWithItsPopup) {
@@ -285,7 +287,7 @@ TEST_F(GMajorOfficeNodeTest, WhatAProductionMakesComesHomeAsIncomeWithItsPopup) 
     // production made: that is income, shown over the headquarters, while
     // the materials a called-back job brings home are not.
     auto mill = makeBuildingType("Mill1", GBuildingType::Produce, 1);
-    make<Lingering>(hq, "Popup"); // a popup stays on show: the queue keeps what came
+    majorOfficeNodeMake<Lingering>(hq, "Popup"); // a popup stays on show: the queue keeps what came
     const CRefHandle<CEventNodeStateCompleted> popupDone(new CEventNodeStateCompleted(hq, CName("ObjectIncome")));
     const struct {
         const char* what;
@@ -457,7 +459,7 @@ TEST_F(GMajorOfficeNodeTest, IncomePopupsMergeGainsOfAResourceWhileOneIsOnShow) 
     hq->queueIncomePopup(resources({{money(), 1200}}));
     ASSERT_EQ(hq->getIncomePopups().size(), 1u);
     EXPECT_TRUE(hq->getIncomePopups()[0].shown);
-    EXPECT_EQ(text(popupText), "1,200");
+    EXPECT_EQ(majorOfficeNodeText(popupText), "1,200");
 
     hq->queueIncomePopup(resources({{money(), 50}}));
     hq->queueIncomePopup(resources({{gold(), 5}, {materials(), 0}}));
@@ -475,13 +477,13 @@ TEST_F(GMajorOfficeNodeTest, IncomePopupsMergeGainsOfAResourceWhileOneIsOnShow) 
     EXPECT_TRUE(hq->handleEvent(done.get()));
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_TRUE(queue[0].shown);
-    EXPECT_EQ(text(popupText), "80");
+    EXPECT_EQ(majorOfficeNodeText(popupText), "80");
     EXPECT_TRUE(hq->handleEvent(done.get()));
-    EXPECT_EQ(text(popupText), "5");
+    EXPECT_EQ(majorOfficeNodeText(popupText), "5");
 }
 
 TEST_F(GMajorOfficeNodeTest, AQuestItemShowsWithoutANumberAndThenItsParticlesFly) {
-    auto* target = make<BaseNode>(root.get(), "QuestBox");
+    auto* target = majorOfficeNodeMake<BaseNode>(root.get(), "QuestBox");
     hq->setQuestParticlesTarget(target);
     hq->queueIncomePopup(resources({{money(), 7}}));
     hq->queueIncomePopup(resources({{CName("Key"), 1}}));
@@ -490,7 +492,7 @@ TEST_F(GMajorOfficeNodeTest, AQuestItemShowsWithoutANumberAndThenItsParticlesFly
 
     const CRefHandle<CEventNodeStateCompleted> objectDone(new CEventNodeStateCompleted(hq, CName("ObjectIncome")));
     EXPECT_TRUE(hq->handleEvent(objectDone.get()));
-    EXPECT_EQ(text(hq->getIncomeText()), "7") << "the quest item leaves the number as it was";
+    EXPECT_EQ(majorOfficeNodeText(hq->getIncomeText()), "7") << "the quest item leaves the number as it was";
     const auto movers = [this] {
         int count = 0;
         for (const BaseNode* child : hq->getChildren())
@@ -507,7 +509,7 @@ TEST_F(GMajorOfficeNodeTest, AQuestItemShowsWithoutANumberAndThenItsParticlesFly
 
 TEST_F(GMajorOfficeNodeTest, OrderedWorkersArriveOnTheDeliveryClockAndHoldTheText) {
     level.configuration->ModifierValues.WorkerDeliveryTimeM = 2.0f;
-    make<Lingering>(hq, "ClockTower"); // plays "WorkersProgressDisappear"
+    majorOfficeNodeMake<Lingering>(hq, "ClockTower"); // plays "WorkersProgressDisappear"
     hq->spawnWorkers(2);
     hq->setWorkerOrder(3, 1000);
     run(450);
@@ -522,13 +524,13 @@ TEST_F(GMajorOfficeNodeTest, OrderedWorkersArriveOnTheDeliveryClockAndHoldTheTex
     EXPECT_EQ(ids.back(), GWorkersTrainedMessage::TypeId);
     const auto* trained = static_cast<const GWorkersTrainedMessage*>(level.receiver->messages.back().get());
     EXPECT_EQ(trained->getCount(), 3);
-    EXPECT_EQ(text(hq->getWorkersAmountText()), "2/2") << "held after the delivery";
+    EXPECT_EQ(majorOfficeNodeText(hq->getWorkersAmountText()), "2/2") << "held after the delivery";
     run(4000);
-    EXPECT_EQ(text(hq->getWorkersAmountText()), "2/2");
+    EXPECT_EQ(majorOfficeNodeText(hq->getWorkersAmountText()), "2/2");
     const CRefHandle<CEventNodeStateCompleted> done(
         new CEventNodeStateCompleted(hq, CName("WorkersProgressDisappear")));
     EXPECT_TRUE(hq->handleEvent(done.get()));
-    EXPECT_EQ(text(hq->getWorkersAmountText()), "5/5");
+    EXPECT_EQ(majorOfficeNodeText(hq->getWorkersAmountText()), "5/5");
 }
 
 TEST_F(GMajorOfficeNodeTest, TheGuideFetchesMaterialsForAPlaceThatNeedsOneWorker) {

@@ -25,7 +25,8 @@ namespace {
 constexpr float kRoadY = 158.0f;
 
 // A filled rectangle of `size` at `at` under `parent`.
-GRectangleNode* box(BaseNode* parent, const char* name, CVector2d at, CVector2d size, uint32_t fill, uint32_t border) {
+GRectangleNode* majorOfficeRenderBox(BaseNode* parent, const char* name, CVector2d at, CVector2d size, uint32_t fill,
+                                     uint32_t border) {
     auto* node = new GRectangleNode(CObjectName(), parent, nullptr);
     node->release();
     node->setName(CName(name));
@@ -36,7 +37,7 @@ GRectangleNode* box(BaseNode* parent, const char* name, CVector2d at, CVector2d 
     return node;
 }
 
-template <class T> T* make(BaseNode* parent, const char* name, CVector2d at, CVector2d size) {
+template <class T> T* majorOfficeRenderMake(BaseNode* parent, const char* name, CVector2d at, CVector2d size) {
     auto* node = new T(CObjectName(), parent, nullptr);
     node->release();
     node->setName(CName(name));
@@ -73,36 +74,37 @@ TEST_F(GMajorOfficeRenderTest, FortyWorkersAndAStagecoachOnTheirWayMatchTheRefer
     // horse before a dark cart.
     CRefHandle<SceneManager> manager(new SceneManager(CObjectName(), nullptr, nullptr));
     CRefHandle<TemplateCollectionNode> templates(new TemplateCollectionNode(CObjectName(), nullptr, nullptr));
-    auto* worker = make<GWorkerNode>(templates.get(), "Worker1", {0, 0}, {6, 10});
-    box(worker, "Body", {-3, -10}, {6, 10}, 0xFFF0D040u, 0xFF604010u);
-    make<GDilizhansNode>(templates.get(), "Dilizhans1", {0, 0}, {16, 10});
-    auto* coachParts = make<BaseNode>(templates.get(), "DilizhansNew", {0, 0}, {0, 0});
-    auto* horse = make<GCharacterNode>(coachParts, "Horse", {0, 0}, {10, 8});
-    box(horse, "Body", {-5, -8}, {10, 8}, 0xFF8B5A2Bu, 0xFF3A2410u);
-    auto* cart = make<GCharacterNode>(coachParts, "Telega", {0, 0}, {16, 10});
-    box(cart, "Body", {-8, -10}, {16, 10}, 0xFF5A3A22u, 0xFF20140Au);
+    auto* worker = majorOfficeRenderMake<GWorkerNode>(templates.get(), "Worker1", {0, 0}, {6, 10});
+    majorOfficeRenderBox(worker, "Body", {-3, -10}, {6, 10}, 0xFFF0D040u, 0xFF604010u);
+    majorOfficeRenderMake<GDilizhansNode>(templates.get(), "Dilizhans1", {0, 0}, {16, 10});
+    auto* coachParts = majorOfficeRenderMake<BaseNode>(templates.get(), "DilizhansNew", {0, 0}, {0, 0});
+    auto* horse = majorOfficeRenderMake<GCharacterNode>(coachParts, "Horse", {0, 0}, {10, 8});
+    majorOfficeRenderBox(horse, "Body", {-5, -8}, {10, 8}, 0xFF8B5A2Bu, 0xFF3A2410u);
+    auto* cart = majorOfficeRenderMake<GCharacterNode>(coachParts, "Telega", {0, 0}, {16, 10});
+    majorOfficeRenderBox(cart, "Body", {-8, -10}, {16, 10}, 0xFF5A3A22u, 0xFF20140Au);
     templates->onLoaded();
     manager->setTemplateCollection(templates.get());
 
     // The town: grass, a road under the buildings, the headquarters on the
     // left, five places near it and a depot far to the right.
     CRefHandle<BaseNode> root(new BaseNode(CObjectName(), nullptr, nullptr));
-    box(root.get(), "Grass", {0, 0}, {480, 240}, 0xFF5A8C3Cu, 0xFF5A8C3Cu);
-    box(root.get(), "Road", {0, kRoadY - 6}, {480, 14}, 0xFFA89878u, 0xFF8A7A5Cu);
+    majorOfficeRenderBox(root.get(), "Grass", {0, 0}, {480, 240}, 0xFF5A8C3Cu, 0xFF5A8C3Cu);
+    majorOfficeRenderBox(root.get(), "Road", {0, kRoadY - 6}, {480, 14}, 0xFFA89878u, 0xFF8A7A5Cu);
     std::vector<GBuildingNode*> places;
     const CVector2d placeCorners[] = {{90, 60}, {160, 60}, {230, 60}, {120, 190}, {220, 190}, {420, 60}};
-    auto* office = make<GMajorOfficeNode>(root.get(), "Headquarters", {14, 50}, {56, 60});
-    box(office, "Body", {0, 0}, {56, 60}, 0xFFB04030u, 0xFF501810u);
+    auto* office = majorOfficeRenderMake<GMajorOfficeNode>(root.get(), "Headquarters", {14, 50}, {56, 60});
+    majorOfficeRenderBox(office, "Body", {0, 0}, {56, 60}, 0xFFB04030u, 0xFF501810u);
     level.headquarters = office;
     for (const CVector2d& at : placeCorners) {
         const bool below = at.y > kRoadY;
-        auto* place = make<GBuildingNode>(root.get(), "Place", at, {40, 40});
-        box(place, "Body", {0, 0}, {40, 40}, below ? 0xFF4060B0u : 0xFF3080A0u, 0xFF102040u);
-        auto* arrival = make<BaseNode>(place, "WorkerArrivalPosition", {20, below ? 0.0f : 40.0f}, {0, 0});
+        auto* place = majorOfficeRenderMake<GBuildingNode>(root.get(), "Place", at, {40, 40});
+        majorOfficeRenderBox(place, "Body", {0, 0}, {40, 40}, below ? 0xFF4060B0u : 0xFF3080A0u, 0xFF102040u);
+        auto* arrival =
+            majorOfficeRenderMake<BaseNode>(place, "WorkerArrivalPosition", {20, below ? 0.0f : 40.0f}, {0, 0});
         static_cast<void>(arrival);
         places.push_back(place);
     }
-    level.walkerLayer = make<BaseNode>(root.get(), "Walkers", {0, 0}, {0, 0});
+    level.walkerLayer = majorOfficeRenderMake<BaseNode>(root.get(), "Walkers", {0, 0}, {0, 0});
     root->setSceneManager(manager.get(), nullptr);
     for (GBuildingNode* building : std::vector<GBuildingNode*>{office}) {
         building->setLevelScene(&level);

@@ -29,29 +29,29 @@
 namespace {
 
 // Every state a node of this class is given, as "Name:State", in order.
-std::vector<std::string>& stateLog() {
+std::vector<std::string>& onRoadLocationNodeStateLog() {
     static std::vector<std::string> log;
     return log;
 }
 
-std::vector<std::string> takeLog() { return std::exchange(stateLog(), {}); }
+std::vector<std::string> onRoadLocationNodeTakeLog() { return std::exchange(onRoadLocationNodeStateLog(), {}); }
 
-class StateLog : public BaseNode {
+class OnRoadLocationNodeStateLog : public BaseNode {
 public:
-    StateLog(const CObjectName& contentName, BaseNode* parent, BaseNode* manager)
+    OnRoadLocationNodeStateLog(const CObjectName& contentName, BaseNode* parent, BaseNode* manager)
         : BaseNode(contentName, parent, manager) {}
 
     using BaseNode::clone;
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* manager) const override {
-        return cloneAs<StateLog>(parent, manager);
+        return cloneAs<OnRoadLocationNodeStateLog>(parent, manager);
     }
     void setState(CName id, FallbackFunction fallback, CName reportedId) override {
-        stateLog().push_back(std::string(getName().str().c_str()) + ":" + id.str().c_str());
+        onRoadLocationNodeStateLog().push_back(std::string(getName().str().c_str()) + ":" + id.str().c_str());
         BaseNode::setState(id, fallback, reportedId);
     }
 
 protected:
-    ~StateLog() override = default;
+    ~OnRoadLocationNodeStateLog() override = default;
 };
 
 template <class T = BaseNode>
@@ -89,17 +89,17 @@ int amount(const GResourceMap& map, const char* resource) {
     return found == map.end() ? -1 : found->value;
 }
 
-// A scene manager whose template collection holds "Rock" (a StateLog with a
+// A scene manager whose template collection holds "Rock" (a OnRoadLocationNodeStateLog with a
 // hit area and, unless left out, a "ProgressBar"), and a location of that
 // template at (300, 200) with its pivot at (50, 40) and 100 x 80 bounds.
 struct RockScene {
     CRefHandle<SceneManager> manager{new SceneManager(CObjectName(), nullptr, nullptr)};
     CRefHandle<TemplateCollectionNode> templates{new TemplateCollectionNode(CObjectName(), nullptr, nullptr)};
     CRefHandle<GOnRoadLocationNode> location;
-    StateLog* look = nullptr;
+    OnRoadLocationNodeStateLog* look = nullptr;
 
     explicit RockScene(std::vector<CVector3d> rects = {}, bool withBar = true) {
-        BaseNode* rock = addChild<StateLog>(templates.get(), "Rock");
+        BaseNode* rock = addChild<OnRoadLocationNodeStateLog>(templates.get(), "Rock");
         (void)addChild(rock, "HitArea");
         if (withBar)
             (void)addChild<GProgressBarWithSignNode>(rock, "ProgressBar");
@@ -111,7 +111,7 @@ struct RockScene {
         location->setPosition(CVector3d(300.0f, 200.0f, 0.0f));
         location->setPivotPoint(CVector2d(50.0f, 40.0f));
         location->setBounds(CVector3d(100.0f, 80.0f, 0.0f));
-        look = addChild<StateLog>(location.get(), "Look");
+        look = addChild<OnRoadLocationNodeStateLog>(location.get(), "Look");
         for (const CVector3d& r : rects) {
             BaseNode* area =
                 addChild(location.get(), "UnwalkableRect", CVector3d(r.x, r.y, 0.0f), CVector3d(r.z, r.z / 2.0f, 0.0f));
@@ -382,7 +382,7 @@ TEST(GOnRoadLocationNode, TemplateBindsTheBarAndTakesTheRectanglesToBlock) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        takeLog();
+        onRoadLocationNodeTakeLog();
         RockScene scene(c.children);
         const GOnRoadLocationNode& location = *scene.location;
         ASSERT_EQ(location.getUnwalkableRects().size(), c.rects.size());
@@ -398,7 +398,7 @@ TEST(GOnRoadLocationNode, TemplateBindsTheBarAndTakesTheRectanglesToBlock) {
         EXPECT_FALSE(bar->isVisible());
         EXPECT_FLOAT_EQ(bar->getMinValue(), 0.0f);
         EXPECT_FLOAT_EQ(bar->getMaxValue(), 1.0f);
-        const auto log = takeLog();
+        const auto log = onRoadLocationNodeTakeLog();
         const std::vector<std::string> marks = {"Look:FirstOnRoadOff", "Look:ImpendingOff"};
         ASSERT_GE(log.size(), 2u);
         EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()), marks);
@@ -489,16 +489,16 @@ TEST(GOnRoadLocationNode, HoverShowsWhetherItCanBeClearedOnceForEachChange) {
         location.setLevelScene(&level);
         location.setType(type.get(), false, false);
         location.setTemplateName(CName("Rock"));
-        takeLog();
+        onRoadLocationNodeTakeLog();
         location.setHovered(true);
-        EXPECT_EQ(takeLog(), std::vector<std::string>{c.hover});
+        EXPECT_EQ(onRoadLocationNodeTakeLog(), std::vector<std::string>{c.hover});
         location.setHovered(false);
-        EXPECT_EQ(takeLog(), std::vector<std::string>{"Look:NormalKillHover"});
+        EXPECT_EQ(onRoadLocationNodeTakeLog(), std::vector<std::string>{"Look:NormalKillHover"});
         location.onHoverChanged();
-        EXPECT_TRUE(takeLog().empty()) << "the same state twice is applied once";
+        EXPECT_TRUE(onRoadLocationNodeTakeLog().empty()) << "the same state twice is applied once";
         level.paused = true;
         location.setHovered(true);
-        EXPECT_TRUE(takeLog().empty()) << "paused";
+        EXPECT_TRUE(onRoadLocationNodeTakeLog().empty()) << "paused";
         EXPECT_EQ(location.getLastHoverState(), CName("NormalKillHover"));
     }
 }

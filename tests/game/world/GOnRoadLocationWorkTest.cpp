@@ -30,12 +30,12 @@
 namespace {
 
 // Every state a node of this class is given, as "State", in order.
-std::vector<std::string>& stateLog() {
+std::vector<std::string>& onRoadLocationWorkStateLog() {
     static std::vector<std::string> log;
     return log;
 }
 
-std::vector<std::string> takeLog() { return std::exchange(stateLog(), {}); }
+std::vector<std::string> onRoadLocationWorkTakeLog() { return std::exchange(onRoadLocationWorkStateLog(), {}); }
 
 bool logged(const std::vector<std::string>& log, const std::string& state) {
     for (const std::string& entry : log)
@@ -44,24 +44,24 @@ bool logged(const std::vector<std::string>& log, const std::string& state) {
     return false;
 }
 
-class StateLog : public BaseNode {
+class OnRoadLocationWorkStateLog : public BaseNode {
 public:
-    StateLog(const CObjectName& contentName, BaseNode* parent, BaseNode* manager)
+    OnRoadLocationWorkStateLog(const CObjectName& contentName, BaseNode* parent, BaseNode* manager)
         : BaseNode(contentName, parent, manager) {}
     using BaseNode::clone;
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* manager) const override {
-        return cloneAs<StateLog>(parent, manager);
+        return cloneAs<OnRoadLocationWorkStateLog>(parent, manager);
     }
     void setState(CName id, FallbackFunction fallback, CName reportedId) override {
-        stateLog().push_back(id.str().c_str());
+        onRoadLocationWorkStateLog().push_back(id.str().c_str());
         BaseNode::setState(id, fallback, reportedId);
     }
 
 protected:
-    ~StateLog() override = default;
+    ~OnRoadLocationWorkStateLog() override = default;
 };
 
-template <class T> T* make(BaseNode* parent, const char* name) {
+template <class T> T* onRoadLocationWorkMake(BaseNode* parent, const char* name) {
     auto* node = new T(CObjectName(), parent, nullptr);
     node->release();
     node->setName(CName(name));
@@ -88,19 +88,19 @@ int held(const GObjectNode* object, CName resource) { return object->getResource
 // to the location show in the log through its child "Look".
 struct RoadWorkScene {
     RoadWorkScene() {
-        takeLog();
-        make<GWorkerNode>(templates.get(), "Worker1")->setBounds({10.0f, 20.0f, 0.0f});
-        make<GDilizhansNode>(templates.get(), "Dilizhans1")->setBounds({30.0f, 20.0f, 0.0f});
-        make<GGertrudaNode>(templates.get(), "Gertruda1")->setBounds({10.0f, 20.0f, 0.0f});
-        BaseNode* rock = make<StateLog>(templates.get(), "Rock");
-        make<BaseNode>(make<BaseNode>(rock, "Body"), "HitArea");
-        make<GProgressBarWithSignNode>(rock, "ProgressBar");
-        make<BaseNode>(templates.get(), "UnreachableMarker");
+        onRoadLocationWorkTakeLog();
+        onRoadLocationWorkMake<GWorkerNode>(templates.get(), "Worker1")->setBounds({10.0f, 20.0f, 0.0f});
+        onRoadLocationWorkMake<GDilizhansNode>(templates.get(), "Dilizhans1")->setBounds({30.0f, 20.0f, 0.0f});
+        onRoadLocationWorkMake<GGertrudaNode>(templates.get(), "Gertruda1")->setBounds({10.0f, 20.0f, 0.0f});
+        BaseNode* rock = onRoadLocationWorkMake<OnRoadLocationWorkStateLog>(templates.get(), "Rock");
+        onRoadLocationWorkMake<BaseNode>(onRoadLocationWorkMake<BaseNode>(rock, "Body"), "HitArea");
+        onRoadLocationWorkMake<GProgressBarWithSignNode>(rock, "ProgressBar");
+        onRoadLocationWorkMake<BaseNode>(templates.get(), "UnreachableMarker");
         templates->onLoaded();
         manager->setTemplateCollection(templates.get());
 
-        level.walkerLayer = make<BaseNode>(root.get(), "Walkers");
-        hq = make<GMajorOfficeNode>(root.get(), "Headquarters");
+        level.walkerLayer = onRoadLocationWorkMake<BaseNode>(root.get(), "Walkers");
+        hq = onRoadLocationWorkMake<GMajorOfficeNode>(root.get(), "Headquarters");
         hq->setPosition({100.0f, 100.0f, 0.0f});
         hq->setBounds({60.0f, 40.0f, 0.0f});
         level.headquarters = hq;
@@ -112,10 +112,10 @@ struct RoadWorkScene {
         type->Build.Time = 3000;
         type->Build.Workers = 3;
         type->Build.Resources[nameIdMaterials()] = 30;
-        location = make<GOnRoadLocationNode>(root.get(), "Rock1");
+        location = onRoadLocationWorkMake<GOnRoadLocationNode>(root.get(), "Rock1");
         location->setPosition({300.0f, 200.0f, 0.0f});
         location->setBounds({40.0f, 40.0f, 0.0f});
-        make<StateLog>(location, "Look");
+        onRoadLocationWorkMake<OnRoadLocationWorkStateLog>(location, "Look");
         location->setLevelScene(&level);
         location->setType(type.get(), false, false);
         location->setTemplateName(CName("Rock"));
@@ -170,7 +170,7 @@ TEST_F(RoadWork, WorkersArriveClearThePlaceOverItsWorkTimeAndGoHome) {
     EXPECT_EQ(location->getWorkersNeeded(), 3);
     EXPECT_EQ(held(hq, nameIdMaterials()), 0) << "the cost went with the workers";
     EXPECT_EQ(location->getIncomingWorkersCount(), 3);
-    EXPECT_TRUE(logged(takeLog(), "Selected"));
+    EXPECT_TRUE(logged(onRoadLocationWorkTakeLog(), "Selected"));
 
     // They arrive one by one: the first takes everything the place held, and
     // only the last one to complete the team shows.
@@ -194,7 +194,7 @@ TEST_F(RoadWork, WorkersArriveClearThePlaceOverItsWorkTimeAndGoHome) {
     // The work: the "Building" state, then the bar fills over Build Time.
     step(50);
     ASSERT_EQ(location->getWorkState(), GOnRoadLocationNode::Working);
-    EXPECT_TRUE(logged(takeLog(), "Building"));
+    EXPECT_TRUE(logged(onRoadLocationWorkTakeLog(), "Building"));
     int elapsed = 0;
     float lastValue = 0.0f;
     while (location->getWorkState() == GOnRoadLocationNode::Working && elapsed < 10000) {
@@ -215,7 +215,7 @@ TEST_F(RoadWork, WorkersArriveClearThePlaceOverItsWorkTimeAndGoHome) {
     EXPECT_FALSE(location->isEnabled());
     EXPECT_FALSE(location->canBeHit());
     EXPECT_EQ(location->getTaskKind(), GBuildingNode::TaskNone);
-    EXPECT_TRUE(logged(takeLog(), "Built"));
+    EXPECT_TRUE(logged(onRoadLocationWorkTakeLog(), "Built"));
     const GOnRoadLocationDoneMessage* done = doneMessage();
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(done->getLocation(), location);
@@ -362,11 +362,11 @@ TEST(GOnRoadLocationWork, TheGuideWithTheCostStartsTheWorkAtOnceAndWithoutItOnly
         ASSERT_EQ(s.location->getGuides().size(), 1u);
         EXPECT_EQ(s.location->getMaterialsBrought(), c.brought);
         EXPECT_TRUE(guide->isVisible());
-        takeLog();
+        onRoadLocationWorkTakeLog();
         s.step(50);
         if (c.brought) {
             EXPECT_EQ(s.location->getWorkState(), GOnRoadLocationNode::Working);
-            EXPECT_TRUE(logged(takeLog(), "Building"));
+            EXPECT_TRUE(logged(onRoadLocationWorkTakeLog(), "Building"));
             EXPECT_EQ(held(guide, nameIdMaterials()), 0) << "the cost is spent";
             EXPECT_EQ(held(guide, nameIdGold()), 3) << "she takes what the place held";
             s.step(10000, [&] { return s.location->getWorkState() == GOnRoadLocationNode::Done; });
@@ -393,9 +393,9 @@ TEST_F(RoadWork, NothingStartsWhileAppearingUnreachableOrRefused) {
     location->startWork();
     location->startTakeMaterials();
     EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::Appearing);
-    takeLog();
+    onRoadLocationWorkTakeLog();
     location->setHovered(true);
-    EXPECT_TRUE(takeLog().empty()) << "hovering shows nothing";
+    EXPECT_TRUE(onRoadLocationWorkTakeLog().empty()) << "hovering shows nothing";
 
     step(600);
     ASSERT_EQ(location->getWorkState(), GOnRoadLocationNode::Available);
@@ -439,15 +439,15 @@ TEST(GOnRoadLocationNode, TheAppearingLockEndsOnTheUpdatePastIt) {
         level.headquarters = hq.get();
         CRefHandle<SceneManager> manager(new SceneManager(CObjectName(), nullptr, nullptr));
         CRefHandle<GOnRoadLocationNode> location(new GOnRoadLocationNode(CObjectName(), nullptr, manager.get()));
-        StateLog* look = make<StateLog>(location.get(), "Look");
+        OnRoadLocationWorkStateLog* look = onRoadLocationWorkMake<OnRoadLocationWorkStateLog>(location.get(), "Look");
         static_cast<void>(look);
         location->setLevelScene(&level);
         location->applyTemplate();
         location->setLockTimeOnAppear(c.lock);
         location->setCanBeHit(false);
-        takeLog();
+        onRoadLocationWorkTakeLog();
         location->startAppear();
-        const std::vector<std::string> appeared = takeLog();
+        const std::vector<std::string> appeared = onRoadLocationWorkTakeLog();
         ASSERT_FALSE(appeared.empty());
         EXPECT_EQ(appeared[0], "Appear");
         EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::Appearing);
@@ -459,11 +459,11 @@ TEST(GOnRoadLocationNode, TheAppearingLockEndsOnTheUpdatePastIt) {
         EXPECT_EQ(updates, c.updates);
         EXPECT_TRUE(location->canBeHit());
         EXPECT_EQ(location->isFirstOnRoad(), c.reachable);
-        EXPECT_EQ(logged(takeLog(), "FirstOnRoad"), c.reachable);
+        EXPECT_EQ(logged(onRoadLocationWorkTakeLog(), "FirstOnRoad"), c.reachable);
 
         location->setImpending(true);
         location->setImpending(true);
-        EXPECT_EQ(takeLog(), std::vector<std::string>{"Impending"}) << "only on a change";
+        EXPECT_EQ(onRoadLocationWorkTakeLog(), std::vector<std::string>{"Impending"}) << "only on a change";
     }
 }
 
@@ -548,8 +548,8 @@ TEST(GOnRoadLocationWork, TheWorkDurationStretchesOnlyTwoKeyAnimations) {
     };
     CRefHandle<SceneManager> manager(new SceneManager(CObjectName(), nullptr, nullptr));
     CRefHandle<TemplateCollectionNode> templates(new TemplateCollectionNode(CObjectName(), nullptr, nullptr));
-    BaseNode* rock = make<BaseNode>(templates.get(), "Rock");
-    BaseNode* dust = make<BaseNode>(rock, "Dust");
+    BaseNode* rock = onRoadLocationWorkMake<BaseNode>(templates.get(), "Rock");
+    BaseNode* dust = onRoadLocationWorkMake<BaseNode>(rock, "Dust");
     for (const char* name : {"Smash", "Idle"}) {
         CRefHandle<CNodeState> state(new CNodeState(CName(name)));
         for (int count : {1, 2, 3})

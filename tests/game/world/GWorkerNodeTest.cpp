@@ -39,7 +39,7 @@ public:
     }
 };
 
-CRefHandle<GBuildingNode> makePlace(float x, float y) {
+CRefHandle<GBuildingNode> workerNodeMakePlace(float x, float y) {
     CRefHandle<GBuildingNode> place(new GBuildingNode(CObjectName(), nullptr, nullptr));
     place->setChosenArrivalPoint({x, y});
     return place;
@@ -56,8 +56,8 @@ CRefHandle<GWorkerConfig> makeRecord(int velocity, int minimum = 100, int maximu
 // A level with a headquarters at (100, 100) and a workplace at (400, 100).
 struct WorkerLevel {
     StandInLevel level;
-    CRefHandle<GBuildingNode> home = makePlace(100.0f, 100.0f);
-    CRefHandle<GBuildingNode> work = makePlace(400.0f, 100.0f);
+    CRefHandle<GBuildingNode> home = workerNodeMakePlace(100.0f, 100.0f);
+    CRefHandle<GBuildingNode> work = workerNodeMakePlace(400.0f, 100.0f);
 
     WorkerLevel() {
         level.headquarters = home.get();
@@ -212,7 +212,7 @@ TEST(GWorkerNode, AWorkerWalksToWorkArrivesAndGoesHomeToIdle) {
 
 TEST(GWorkerNode, RetargetKeepsTheSourceOfAQueuedWorkerOnly) {
     WorkerLevel fixture;
-    auto other = makePlace(250.0f, 300.0f);
+    auto other = workerNodeMakePlace(250.0f, 300.0f);
     auto worker = fixture.worker();
     worker->setTarget(fixture.home.get());
     worker->sendTo(fixture.work.get(), false);

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint32_t kGrass = 0x00000000u;
+constexpr uint32_t kWorldTestSupportGrass = 0x00000000u;
 constexpr uint32_t kRoad = 0xFFB08850u;
 constexpr uint32_t kRoadEdge = 0xFF6E5028u;
 constexpr uint32_t kMark = 0xFFF0E0B0u;
@@ -29,7 +29,7 @@ CColor roadPixel(uint32_t size, int sides, int marks, uint32_t x, uint32_t y) {
     const int px = int(x);
     const int py = int(y);
     if (!onRoad(s, sides, px, py))
-        return CColor(kGrass);
+        return CColor(kWorldTestSupportGrass);
     if (!onRoad(s, sides, px - 1, py) || !onRoad(s, sides, px + 1, py) || !onRoad(s, sides, px, py - 1) ||
         !onRoad(s, sides, px, py + 1))
         return CColor(kRoadEdge);
