@@ -35,7 +35,6 @@
 #include "engine/scene/CPropertyDataInt.h"
 #include "engine/scene/CPropertyDataString.h"
 #include "engine/scene/CPropertyTable.h"
-#include "engine/scene/ClippedDrawing.h"
 #include "engine/scene/PropertyValues.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TemplateCollectionNode.h"
@@ -766,11 +765,11 @@ void ControlNode::registerForRendering(CArray<CRenderItem>& list) {
 void ControlNode::render(IGraphicsDriver* driver, const CRect* clip) {
     if (!driver || !areChildrenClipped())
         return;
-    CClippedGroupList list;
+    CArray<CRenderItem> list;
     if (m_templateRoot)
-        m_templateRoot->registerForRendering(list.items());
-    registerChildren(getChildren(), list.items());
-    renderClippedGroup(driver, list.items(), clip);
+        m_templateRoot->registerForRendering(list);
+    registerChildren(getChildren(), list);
+    renderClippedGroup(driver, list, clip);
 }
 
 bool ControlNode::hitTest(const CVector3d& point) const {
