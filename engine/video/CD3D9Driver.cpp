@@ -260,7 +260,7 @@ bool CD3D9Driver::initialize(const CEngineCreationParams& params) {
 bool CD3D9Driver::endFrame() {
     (void)CNullGraphicsDriver::endFrame();
     m_deviceReset = false;
-    return endSceneAndPresent("DIRECT3D9 end scene failed.", &presentFailure, [] {});
+    return endSceneAndPresent("DIRECT3D9 end scene failed.", &d3d9PresentFailure, [] {});
 }
 
 bool CD3D9Driver::resetDevice() {
