@@ -37,6 +37,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -803,14 +805,38 @@ void BaseNode::registerForRendering(CArray<CRenderItem>& list) {
 void BaseNode::render(IGraphicsDriver* driver, const CRect* clip) {
     if (!driver || !m_childrenClipped)
         return;
-    CArray<CRenderItem> list;
-    registerChildren(m_children, list);
-    renderClippedGroup(driver, list, clip);
+    CClippedGroupList list;
+    registerChildren(m_children, list.items());
+    renderClippedGroup(driver, list.items(), clip);
 }
 
 void BaseNode::renderClippedGroup(IGraphicsDriver* driver, CArray<CRenderItem>& list, const CRect* outerClip) const {
     renderClippedItems(driver, list, outerClip, m_absoluteTransformation, CRect(0.0f, 0.0f, m_bounds.x, m_bounds.y),
                        m_sceneManager && m_sceneManager->isDepthSortingEnabled());
+}
+
+namespace {
+
+struct ClippedListStack {
+    std::vector<std::unique_ptr<CArray<CRenderItem>>> lists;
+    size_t used = 0;
+};
+thread_local ClippedListStack t_clippedLists;
+
+} // namespace
+
+CClippedGroupList::CClippedGroupList() {
+    ClippedListStack& stack = t_clippedLists;
+    if (stack.used == stack.lists.size())
+        stack.lists.push_back(std::make_unique<CArray<CRenderItem>>());
+    m_list = stack.lists[stack.used++].get();
+}
+
+CClippedGroupList::~CClippedGroupList() {
+    // Emptied but not freed, for the next group at this depth.
+    while (!m_list->empty())
+        m_list->pop_back();
+    --t_clippedLists.used;
 }
 
 void renderClippedItems(IGraphicsDriver* driver, CArray<CRenderItem>& list, const CRect* outerClip, const CMat4& space,

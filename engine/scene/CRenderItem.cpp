@@ -25,12 +25,29 @@ template <class T> void resize(CArray<T>& array, uint32_t size, const T& value) 
 } // namespace
 
 void sortRenderList(CArray<CRenderItem>& list) {
-    CRenderListSorter sorter;
+    // Clipped groups sort their lists every frame: one sorter a thread keeps
+    // its arrays between them. A sort never starts another, so sharing it is
+    // safe; an order it remembers from another list is checked before use.
+    thread_local CRenderListSorter sorter;
     sorter.sort(list);
 }
 
 void CRenderListSorter::rankTextures(const CArray<CRenderItem>& list) {
     const uint32_t n = list.size();
+    // The ranks follow from the keys in list order alone: a frame that
+    // reaches the same textures in the same order as the last one has the
+    // same ranks, found by one pass instead of a table look-up an item.
+    if (m_keys.size() == n) {
+        uint32_t same = 0;
+        while (same < n && m_keys[same] == list[same].textureKey)
+            ++same;
+        if (same == n)
+            return;
+    }
+    empty(m_keys);
+    m_keys.reserve(n);
+    for (const CRenderItem& item : list)
+        m_keys.push_back(item.textureKey);
     uint32_t capacity = 16;
     while (capacity < n * 2)
         capacity *= 2;

@@ -53,6 +53,8 @@ private:
     CArray<uint32_t> m_order;
     // The texture rank of each item of the list.
     CArray<uint32_t> m_rank;
+    // The texture keys the ranks were found for, in list order.
+    CArray<uintptr_t> m_keys;
     // An open-addressed table from texture key to rank (0 marks a free slot).
     CArray<uintptr_t> m_tableKeys;
     CArray<uint32_t> m_tableRanks;

@@ -15,3 +15,20 @@ class IGraphicsDriver;
 // empty list or a null driver.
 void renderClippedItems(IGraphicsDriver* driver, CArray<CRenderItem>& list, const CRect* outerClip, const CMat4& space,
                         const CRect& box, bool sort);
+
+// The render list of one clipped group while it draws, empty when taken.
+// Groups draw every frame and nest (a clipped group inside another), so the
+// lists are lent from a stack kept per thread and handed back emptied with
+// their buffers: a steady frame allocates none.
+class CClippedGroupList {
+public:
+    CClippedGroupList();
+    ~CClippedGroupList();
+    CClippedGroupList(const CClippedGroupList&) = delete;
+    CClippedGroupList& operator=(const CClippedGroupList&) = delete;
+
+    [[nodiscard]] CArray<CRenderItem>& items() { return *m_list; }
+
+private:
+    CArray<CRenderItem>* m_list;
+};

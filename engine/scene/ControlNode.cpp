@@ -35,6 +35,7 @@
 #include "engine/scene/CPropertyDataInt.h"
 #include "engine/scene/CPropertyDataString.h"
 #include "engine/scene/CPropertyTable.h"
+#include "engine/scene/ClippedDrawing.h"
 #include "engine/scene/PropertyValues.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TemplateCollectionNode.h"
@@ -765,11 +766,11 @@ void ControlNode::registerForRendering(CArray<CRenderItem>& list) {
 void ControlNode::render(IGraphicsDriver* driver, const CRect* clip) {
     if (!driver || !areChildrenClipped())
         return;
-    CArray<CRenderItem> list;
+    CClippedGroupList list;
     if (m_templateRoot)
-        m_templateRoot->registerForRendering(list);
-    registerChildren(getChildren(), list);
-    renderClippedGroup(driver, list, clip);
+        m_templateRoot->registerForRendering(list.items());
+    registerChildren(getChildren(), list.items());
+    renderClippedGroup(driver, list.items(), clip);
 }
 
 bool ControlNode::hitTest(const CVector3d& point) const {

@@ -367,12 +367,20 @@ void GWeatherParticlesNode::render(IGraphicsDriver* driver, const CRect*) {
 bool GWeatherParticlesNode::update(uint32_t elapsed) {
     if (!m_atlasTexture)
         return false;
-    updateParticles(float(elapsed) * 0.001f);
+    // The drops that live on are moved and laid out in one pass over them;
+    // those born after it are laid out on their own.
+    reserveGeometry();
+    const GeometryFrame frame = geometryFrame();
+    advanceParticles(float(elapsed) * 0.001f, &frame);
+    const uint32_t survivors = m_count;
     if (m_enabled)
         spawnParticles(elapsed);
-    else if (m_count == 0)
+    else if (m_count == 0) {
+        m_geometry->setPrimitiveCount(0);
         return false;
-    rebuildGeometry();
+    }
+    reserveGeometry();
+    writeQuads(frame, survivors);
     return true;
 }
 
@@ -431,12 +439,15 @@ void GWeatherParticlesNode::spawnParticles(uint32_t dt) {
     }
 }
 
-void GWeatherParticlesNode::updateParticles(float seconds) {
+void GWeatherParticlesNode::updateParticles(float seconds) { advanceParticles(seconds, nullptr); }
+
+void GWeatherParticlesNode::advanceParticles(float seconds, const GeometryFrame* frame) {
     const GWeatherConfiguration& c = m_configuration;
     const int32_t swayStep = truncateToInt(1000.0f * seconds);
     const TimelineSlopes scaleX(c.scaleX);
     const TimelineSlopes scaleY(c.scaleY);
     const TimelineSlopes alpha(c.colorA);
+    BatchVertex* const out = frame ? m_geometry->vertexArray().data() : nullptr;
     uint32_t i = 0;
     while (i < m_count) {
         Particle& p = m_particles[i];
@@ -454,11 +465,18 @@ void GWeatherParticlesNode::updateParticles(float seconds) {
         scaleX.follow(p.age, p.scaleX, p.nextScaleX);
         scaleY.follow(p.age, p.scaleY, p.nextScaleY);
         alpha.follow(p.age, p.alpha, p.nextAlpha);
+        if (out)
+            writeQuad(*frame, p, out + size_t(i) * 4);
         ++i;
     }
 }
 
 void GWeatherParticlesNode::rebuildGeometry() {
+    reserveGeometry();
+    writeQuads(geometryFrame(), 0);
+}
+
+void GWeatherParticlesNode::reserveGeometry() {
     m_geometry->setPrimitiveCount(m_count * 2);
     CArray<BatchVertex>& vertices = m_geometry->vertexArray();
     CArray<uint16_t>& indices = m_geometry->indexArray();
@@ -474,18 +492,16 @@ void GWeatherParticlesNode::rebuildGeometry() {
         }
         writeTextureCorners(firstNew);
     }
-    if (m_count == 0)
-        return;
+}
 
-    float width = 0.0f;
-    float height = 0.0f;
+GWeatherParticlesNode::GeometryFrame GWeatherParticlesNode::geometryFrame() {
+    GeometryFrame frame;
     if (m_atlasTexture && m_atlasTexture->getImageTexture()) {
         const CRect& uv = m_atlasTexture->getTextureCoords();
         const auto& size = m_atlasTexture->getImageTexture()->getTextureSize();
-        width = (uv.right - uv.left) * float(size.width);
-        height = (uv.bottom - uv.top) * float(size.height);
+        frame.width = (uv.right - uv.left) * float(size.width);
+        frame.height = (uv.bottom - uv.top) * float(size.height);
     }
-    const std::array<float, 360>& sines = sineTable();
     const CColor tint = getAbsoluteColor();
     // White of every alpha under the tint, worked out again only when the
     // tint changes.
@@ -495,42 +511,49 @@ void GWeatherParticlesNode::rebuildGeometry() {
         m_tint = tint;
         m_tintedReady = true;
     }
-    const CColor* const tinted = m_tinted.data();
-    BatchVertex* out = vertices.data();
-    for (uint32_t k = 0; k < m_count; ++k, out += 4) {
-        const Particle& p = m_particles[k];
-        float cx = p.position.x;
-        float cy = p.position.y;
-        if (p.swayPeriod >= 1) {
-            const float s = p.scaleX * p.swayAmplitude * sines[swayPhase(p.swayTime, p.swayPeriod)];
-            cx += s * p.swayDirection.x;
-            cy += s * p.swayDirection.y;
-        }
-        const float hx = p.scaleX * 0.5f * width;
-        const float hy = 0.5f * p.scaleY * height;
-        // The update keeps angles within [0, 360): whole degrees are the cut.
-        const int32_t a = p.angle >= 0.0f && p.angle < 360.0f ? int32_t(p.angle) : wholeDegrees(p.angle);
-        const float sn = sines[size_t(a)];
-        const float cs = sines[size_t((a + 90) % 360)];
-        // A = (-hx, -hy) and B = (hx, -hy) turned by the angle.
-        const float ax = -hx * cs + hy * sn;
-        const float ay = -hx * sn - hy * cs;
-        const float bx = hx * cs + hy * sn;
-        const float by = hx * sn - hy * cs;
-        const float alpha = p.alpha * 255.0f;
-        const uint32_t alphaByte = alpha > 0.0f ? (alpha < 255.0f ? uint32_t(alpha) : 255u) : 0u;
-        const CColor color = tinted[alphaByte];
-        out[0].x = cx + ax;
-        out[0].y = cy + ay;
-        out[1].x = cx + bx;
-        out[1].y = cy + by;
-        out[2].x = cx - ax;
-        out[2].y = cy - ay;
-        out[3].x = cx - bx;
-        out[3].y = cy - by;
-        out[0].color = color;
-        out[1].color = color;
-        out[2].color = color;
-        out[3].color = color;
+    frame.tinted = m_tinted.data();
+    return frame;
+}
+
+void GWeatherParticlesNode::writeQuads(const GeometryFrame& frame, uint32_t first) {
+    BatchVertex* const out = m_geometry->vertexArray().data();
+    for (uint32_t k = first; k < m_count; ++k)
+        writeQuad(frame, m_particles[k], out + size_t(k) * 4);
+}
+
+void GWeatherParticlesNode::writeQuad(const GeometryFrame& frame, const Particle& p, BatchVertex* out) {
+    const std::array<float, 360>& sines = sineTable();
+    float cx = p.position.x;
+    float cy = p.position.y;
+    if (p.swayPeriod >= 1) {
+        const float s = p.scaleX * p.swayAmplitude * sines[swayPhase(p.swayTime, p.swayPeriod)];
+        cx += s * p.swayDirection.x;
+        cy += s * p.swayDirection.y;
     }
+    const float hx = p.scaleX * 0.5f * frame.width;
+    const float hy = 0.5f * p.scaleY * frame.height;
+    // The update keeps angles within [0, 360): whole degrees are the cut.
+    const int32_t a = p.angle >= 0.0f && p.angle < 360.0f ? int32_t(p.angle) : wholeDegrees(p.angle);
+    const float sn = sines[size_t(a)];
+    const float cs = sines[size_t((a + 90) % 360)];
+    // A = (-hx, -hy) and B = (hx, -hy) turned by the angle.
+    const float ax = -hx * cs + hy * sn;
+    const float ay = -hx * sn - hy * cs;
+    const float bx = hx * cs + hy * sn;
+    const float by = hx * sn - hy * cs;
+    const float alpha = p.alpha * 255.0f;
+    const uint32_t alphaByte = alpha > 0.0f ? (alpha < 255.0f ? uint32_t(alpha) : 255u) : 0u;
+    const CColor color = frame.tinted[alphaByte];
+    out[0].x = cx + ax;
+    out[0].y = cy + ay;
+    out[1].x = cx + bx;
+    out[1].y = cy + by;
+    out[2].x = cx - ax;
+    out[2].y = cy - ay;
+    out[3].x = cx - bx;
+    out[3].y = cy - by;
+    out[0].color = color;
+    out[1].color = color;
+    out[2].color = color;
+    out[3].color = color;
 }

@@ -17,6 +17,7 @@ class CGeometryBuffer;
 class CRandom;
 class CPropertyBag;
 class CXmlStreamReader;
+struct BatchVertex;
 
 // One key of a weather timeline: at normalised age T the value is V.
 struct GWeatherKey {
@@ -157,8 +158,24 @@ private:
     void setAtlasTextureProperty(const CRefHandle<IPropertyData>& value);
     [[nodiscard]] CRefHandle<IPropertyData> getAtlasTextureProperty() const;
 
+    // What laying out a drop's quad needs besides the drop.
+    struct GeometryFrame {
+        float width = 0.0f;
+        float height = 0.0f;
+        const CColor* tinted = nullptr;
+    };
+
     void restart();
     void writeTextureCorners(uint32_t firstVertex);
+    // Moves the live drops; with `frame`, also writes each one's quad, so
+    // that the mesh's vertices must already cover every live drop.
+    void advanceParticles(float seconds, const GeometryFrame* frame);
+    // Grows the mesh to the live drops and sets its primitive count.
+    void reserveGeometry();
+    [[nodiscard]] GeometryFrame geometryFrame();
+    // The quads of the drops from `first` on.
+    void writeQuads(const GeometryFrame& frame, uint32_t first);
+    static void writeQuad(const GeometryFrame& frame, const Particle& p, BatchVertex* out);
 
     CString m_configurationFilename;
     GWeatherConfiguration m_configuration;

@@ -143,12 +143,12 @@ void GTrainNode::registerForRendering(CArray<CRenderItem>& list) {
 void GTrainNode::render(IGraphicsDriver* driver, const CRect* clip) {
     if (!isCutToLevel())
         return;
-    CArray<CRenderItem> list;
-    registerChildren(getChildren(), list);
+    CClippedGroupList list;
+    registerChildren(getChildren(), list.items());
     // Only the width matters: the picture's full height is open.
     constexpr float kOpenHeight = 10000.0f;
     const BaseNode* manager = getSceneManager<BaseNode>();
-    renderClippedItems(driver, list, clip, getParent()->getAbsoluteTransformation(),
+    renderClippedItems(driver, list.items(), clip, getParent()->getAbsoluteTransformation(),
                        CRect(0.0f, -kOpenHeight, getLevelScene()->getLevelWidth(), kOpenHeight),
                        manager && manager->isDepthSortingEnabled());
 }
