@@ -156,6 +156,7 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
 
     if (m_timeNode)
         m_timeNode->setVisible(configuration->IsClockOn);
+    m_upperPanel.showRating(configuration->IsRatingOn);
 
     SceneManager* main = game->getSceneManager();
     TemplateCollectionNode* templates = main ? main->getTemplateCollection() : nullptr;

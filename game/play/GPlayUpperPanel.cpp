@@ -64,6 +64,7 @@ void GPlayUpperPanel::bind(BaseNode* gameMenu) {
         return;
     if (BaseNode* upper = child(gameMenu, "UpperPanel")) {
         m_happinessText = childAs<TextNode>(upper, "HappinesText");
+        m_happinessIcon = child(upper, "HappinessIcon");
         if (BaseNode* money = child(upper, "MoneyNode")) {
             m_moneyCounter = childAs<GCounterTextNode>(money, "MoneyText");
             m_incomeText = childAs<TextNode>(money, "IncomeText");
@@ -114,6 +115,12 @@ void GPlayUpperPanel::updateFigures() {
         setTextOf(m_guestsText, groupedNumber(m_level->getLevelGuests()));
         setTextOf(m_happinessText, groupedNumber(m_level->getHappinessTotal()));
     }
+}
+
+void GPlayUpperPanel::showRating(bool on) {
+    for (BaseNode* node : {static_cast<BaseNode*>(m_happinessText), m_happinessIcon})
+        if (node)
+            node->setVisible(on);
 }
 
 void GPlayUpperPanel::updateGuestsSign() {

@@ -25,6 +25,9 @@ public:
 
     // Money (counted up to its new value), income, happiness, guests and stock.
     void updateFigures();
+    // The town's rating (its happiness and icon) shows only in a level that
+    // keeps it.
+    void showRating(bool on);
     void updateGuestsSign();
     // The level's figures on the goals tab.
     void updateGoalsPageTexts();
@@ -42,6 +45,7 @@ public:
     [[nodiscard]] TextNode* getBankMoneyText() const { return m_bankMoneyText; }
     [[nodiscard]] TextNode* getIncomeText() const { return m_incomeText; }
     [[nodiscard]] TextNode* getHappinessText() const { return m_happinessText; }
+    [[nodiscard]] BaseNode* getHappinessIcon() const { return m_happinessIcon; }
     [[nodiscard]] TextNode* getMaterialsAmountText() const { return m_materialsAmountText; }
     [[nodiscard]] TextNode* getGoldAmountText() const { return m_goldAmountText; }
     [[nodiscard]] TextNode* getGuestsText() const { return m_guestsText; }
@@ -71,6 +75,7 @@ private:
     TextNode* m_bankMoneyText = nullptr;
     TextNode* m_incomeText = nullptr;
     TextNode* m_happinessText = nullptr;
+    BaseNode* m_happinessIcon = nullptr;
     TextNode* m_materialsAmountText = nullptr;
     TextNode* m_goldAmountText = nullptr;
     TextNode* m_guestsText = nullptr;

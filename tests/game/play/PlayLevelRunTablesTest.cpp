@@ -16,6 +16,8 @@
 #include "game/app/GGameApplication.h"
 #include "game/app/GLevelObjectivesScene.h"
 #include "game/config/GRandomEventMessages.h"
+#include "game/config/GWorldMessages.h"
+#include "game/config/ObjectivesGroup.h"
 #include "game/nodes/GProgressBarWithCheckpointsNode.h"
 #include "game/play/GTutorialController.h"
 #include "game/world/GGameLevelScene.h"
@@ -33,9 +35,12 @@ constexpr const char* kPlayLevelRunTablesTabs =
     R"(<TabsConfiguration><Tab Type="Apartment"><Button Template="House1"/></Tab>
     </TabsConfiguration>)";
 
-// A level whose groups last `times` seconds, the clock on.
-std::string playLevelRunTablesLevelWithGroups(std::initializer_list<int> times, bool clockOn = true) {
-    std::string xml = std::string("<Level><IsClockOn Value=\"") + (clockOn ? "true" : "false") + "\"/><Objectives>";
+// A level whose groups last `times` seconds, the clock and the rating on
+// unless said.
+std::string playLevelRunTablesLevelWithGroups(std::initializer_list<int> times, bool clockOn = true,
+                                              bool ratingOn = true) {
+    std::string xml = std::string("<Level><IsClockOn Value=\"") + (clockOn ? "true" : "false") +
+                      "\"/><IsRatingOn Value=\"" + (ratingOn ? "true" : "false") + "\"/><Objectives>";
     for (int time : times)
         xml += "<ObjectivesGroup Time=\"" + std::to_string(time) +
                "\"><Objective Type=\"Money\" Value=\"999999\" InfoStr=\"Rich\"/></ObjectivesGroup>";
@@ -260,6 +265,30 @@ TEST_F(PlayLevelRunTables, WithTheClockOffNeitherTheBarNorTheSoundsMove) {
     ASSERT_TRUE(m_play->update(20));
     EXPECT_TRUE(board.started.empty());
     EXPECT_EQ(m_play->getTimeProgressBar()->getValue(), 0.0f);
+}
+
+TEST_F(PlayLevelRunTables, TheClockAndTheRatingShowOnlyInALevelThatKeepsThem) {
+    startGame();
+    const struct {
+        const char* what;
+        bool clockOn;
+        bool ratingOn;
+    } rows[] = {
+        {"both on", true, true},
+        {"the rating off", true, false},
+        {"the clock off", false, true},
+        {"both off", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(startWorldLevel(playLevelRunTablesLevelWithGroups({60}, row.clockOn, row.ratingOn)));
+        arrive(true);
+        ASSERT_TRUE(m_play->update(20));
+        ASSERT_NE(m_play->getTimeNode(), nullptr);
+        ASSERT_NE(m_play->upperPanel().getHappinessText(), nullptr);
+        EXPECT_EQ(m_play->getTimeNode()->isVisible(), row.clockOn);
+        EXPECT_EQ(m_play->upperPanel().getHappinessText()->isVisible(), row.ratingOn);
+    }
 }
 
 TEST_F(PlayLevelRunTables, TheNextGroupsGoalsAppearWhenTheCountdownRunsOut) {
@@ -500,4 +529,41 @@ TEST_F(PlayLevelRunTables, AWonLevelEndsOnceItsTutorialHasSaidItsLastWords) {
             EXPECT_LT(waited, GGamePlayScene::LevelEndTutorialWaitMs);
         }
     }
+}
+
+// Level 10 as it ships, tutorials on: its tips at the start, then the stage
+// that asks for hiring brings its own tutorial once the tips have been read.
+TEST_F(PlayLevelRunTables, TheTenthLevelsHiringStageBringsItsTutorialWithTutorialsOn) {
+    startGame();
+    player()->setBool("ShowTutorialOn", true);
+    player()->setBool("ShowTipsOn", true);
+    useTutorialTemplates();
+    for (const char* file : {"Tutorial.xml", "Hire"}) {
+        const std::vector<uint8_t> bytes = readAllBytes(kSourceFolder / "assets/levels/level10" / file);
+        ASSERT_FALSE(bytes.empty()) << file;
+        write(std::string("levels/level10/") + file, std::string(bytes.begin(), bytes.end()));
+    }
+    const std::vector<uint8_t> rules = readAllBytes(kSourceFolder / "assets/levels/level10/LevelConfiguration.xml");
+    ASSERT_TRUE(startWorldLevel(std::string(rules.begin(), rules.end()), nullptr, 9));
+    ASSERT_NE(m_play->getLevelTutorial(), nullptr);
+    arrive(true);
+    ASSERT_TRUE(m_play->update(20));
+    CRefHandle<SceneNode> objectives(new GLevelObjectivesScene(CObjectName(), nullptr, nullptr));
+    arrive(false, objectives.get());
+    ASSERT_TRUE(m_play->update(20));
+    ASSERT_NE(m_play->getLevelTutorial(), nullptr);
+    EXPECT_NE(m_play->getLevelTutorial()->getCurrentHint(), nullptr) << "the tips are read first";
+
+    // The first stage is played; its tips have long been read when the
+    // second begins.
+    for (int i = 0; i < 3000 && m_play->getLevelTutorial(); ++i)
+        ASSERT_TRUE(m_play->update(20));
+    EXPECT_EQ(m_play->getLevelTutorial(), nullptr);
+    ASSERT_GE(m_world->getLevelConfiguration()->getGroupCount(), 2u);
+    const ObjectivesGroup* hiring = m_world->getLevelConfiguration()->getGroup(1);
+    CRefHandle<CEvent> started(
+        new GObjectivesGroupStartedMessage(1, hiring->Time, hiring->Score, CString(hiring->Tutorial)));
+    EXPECT_TRUE(m_play->handleEvent(started.get()));
+    ASSERT_NE(m_play->getGroupTutorial(), nullptr);
+    EXPECT_NE(m_play->getGroupTutorial()->getCurrentHint(), nullptr) << "shown at once";
 }

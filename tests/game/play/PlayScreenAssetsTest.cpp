@@ -233,6 +233,7 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         {"BankCount/MoneyText", play->upperPanel().getBankMoneyText()},
         {"IncomeText", play->upperPanel().getIncomeText()},
         {"HappinesText", play->upperPanel().getHappinessText()},
+        {"HappinessIcon", play->upperPanel().getHappinessIcon()},
         {"ProgressBar", play->getIncomeProgressBar()},
         {"TimeProgressBar", play->getTimeProgressBar()},
         {"GoalsBg", play->getGoalsBg()},

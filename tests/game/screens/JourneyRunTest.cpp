@@ -319,3 +319,42 @@ TEST_F(Journey, TheLevelTutorialsSkipLinkClosesIt) {
     ASSERT_NO_FATAL_FAILURE(restartToTheMenu());
     EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
 }
+
+// Level 10 played with tutorials on: its tips at the start, and the stage
+// that asks for hiring brings the guide's word on hiring when it begins.
+TEST_F(Journey, TheTenthLevelsHiringStageBringsItsTutorialWithTutorialsOn) {
+    ASSERT_NO_FATAL_FAILURE(startAsNewPlayer("Ada"));
+    player()->setBool("ShowTutorialMap1", false);
+    player()->setBool("PlayFirstComics", false);
+    player()->setInt("MaxUnlockedLevelIndex", 9);
+    (void)player()->save();
+    ASSERT_TRUE(click("NewGameButton"));
+    ASSERT_TRUE(settleOnPastComics("MapNewScene"));
+    player()->setInt("LevelIndex", 9);
+    (void)player()->save();
+    ASSERT_TRUE(click("PlayButton"));
+    ASSERT_TRUE(settleOnPastComics("LevelObjectivesScene"));
+    ASSERT_TRUE(player()->getBool("ShowTutorialOn"));
+    ASSERT_TRUE(click("OkButton"));
+    ASSERT_TRUE(settleOn("GamePlayScene", 0));
+    GGamePlayScene* screen = playScreen();
+    ASSERT_NE(screen, nullptr);
+    GGameLevelScene* level = nodeCast<GGameLevelScene>(screen->getLevelScene());
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->getLevelNumber(), 10);
+
+    AutoPlayWorld world;
+    bool tipsShown = false;
+    bool stageTutorialShown = false;
+    ASSERT_TRUE(world.attach(level, [&](uint32_t ms) {
+        advance(ms);
+        tipsShown = tipsShown || (screen->getLevelTutorial() && screen->getLevelTutorial()->getCurrentHint());
+        if (level->getGroupIndex() == 1 && screen->getGroupTutorial() && screen->getGroupTutorial()->getCurrentHint())
+            stageTutorialShown = true;
+    }));
+    AutoPlayer autoPlayer(world);
+    const AutoPlayResult result = autoPlayer.play(kLevelLimitMs);
+    EXPECT_GE(result.groupsDone, 2) << result.stuck;
+    EXPECT_TRUE(tipsShown);
+    EXPECT_TRUE(stageTutorialShown);
+}

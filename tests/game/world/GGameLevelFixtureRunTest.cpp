@@ -291,3 +291,57 @@ TEST(GGameLevelFixtureRun, AUniqueUpgradeBuiltByWorkersIsCountedByAStage) {
 }
 
 } // namespace
+
+namespace {
+
+// A repair, a demolition and gold sold to a train each go into the level's
+// history as the town hall's operations carry them out, so that a stage
+// counting them can be met.
+TEST(GGameLevelFixtureRun, RepairsDemolitionsAndGoldSalesAreCountedByAStage) {
+    const struct {
+        const char* what;
+        int action;
+        int value;
+        int amount;
+    } rows[] = {
+        {"a broken house repaired", GGameLevelScene::ActionRepair, 1, 0},
+        {"a house pulled down", GGameLevelScene::ActionDestroy, 1, 0},
+        {"three gold sold", GGameLevelScene::ActionGoldSell, 0, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FixtureLevelRun run;
+        ASSERT_TRUE(run.start({{"Place2", "Apartment2"}}));
+        GGameLevelScene* scene = run.scene.get();
+        auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
+        ASSERT_NE(hq, nullptr);
+        GBuildingNode* house = run.place("Place2");
+        GObjectiveTypedHistoryActionsCount goal;
+        goal.Action = row.action;
+        goal.Value = row.value;
+        goal.Amount = row.amount;
+        if (row.action != GGameLevelScene::ActionGoldSell)
+            goal.BuildingTypes.push_back(CName("Apartment2"));
+        EXPECT_FALSE(goal.isComplete(scene->getObjectiveLevel()));
+
+        hq->addResource(CName("Money"), 100000);
+        run.clickField();
+        if (row.action == GGameLevelScene::ActionRepair) {
+            house->setDamageState(GBuildingNode::DamageBroken, true);
+            ASSERT_TRUE(startRepair(*hq, house));
+        } else if (row.action == GGameLevelScene::ActionDestroy) {
+            ASSERT_TRUE(startDestroy(*hq, house));
+        } else {
+            hq->addResource(CName("Gold"), 3);
+            ASSERT_TRUE(sellResource(*hq, CName("Gold"), 2, 20000));
+            run.step(100);
+            EXPECT_FALSE(goal.isComplete(scene->getObjectiveLevel())) << "two of the three";
+            ASSERT_TRUE(sellResource(*hq, CName("Gold"), 1, 10000));
+        }
+        ASSERT_TRUE(run.stepUntil([&] { return goal.isComplete(scene->getObjectiveLevel()); }, 60000));
+        ASSERT_FALSE(scene->getHistory().empty());
+        EXPECT_EQ(scene->getHistory().back().kind, row.action);
+    }
+}
+
+} // namespace
