@@ -422,6 +422,26 @@ STORY = {
     "Obj_Dance1": ("Hold a dance at a saloon", "Устрой танцы в салуне"),
     "Obj_EachTowerDoctor": ("Have a water tower and a doctor's house", "Имей водонапорную башню и дом доктора"),
     "Obj_TakeWood": ("Take 16 materials from the wood piles", "Забери 16 материалов из штабелей"),
+    "Tip_RepairGoal": ("The council keeps count of what you mend: this season a repair is one of your tasks.",
+                       "Совет ведёт счёт починкам: в этом сезоне ремонт — одна из твоих задач."),
+    "Tip_SellGold": ("Trains buy gold as well as bring it: when one stands at your station, sell it what you can spare.",
+                     "Поезда не только привозят золото, но и покупают его: когда поезд стоит на станции, "
+                     "продай ему лишнее."),
+    "Tip_PullDown": ("An old shack takes room a better house could have: select it and pull it down.",
+                     "Старая лачуга занимает место хорошего дома: выбери её и снеси."),
+    "Tip_AllBonus": ("Fine houses earn more beside a good shop, a bandstand or with a porch of their own: "
+                     "the town wants every one of them earning well.",
+                     "Хорошие дома приносят больше рядом с хорошей лавкой, эстрадой или со своим крыльцом: "
+                     "город хочет, чтобы каждый из них приносил много."),
+    "Tip_ServedGuests": ("A water tower is worth most where many people live around it: "
+                         "put it among the biggest houses.",
+                         "Водонапорная башня полезнее всего там, где вокруг живёт много людей: "
+                         "ставь её среди самых больших домов."),
+    "Obj_Repair1": ("Repair a broken building", "Почини сломанное здание"),
+    "Obj_SellGold2": ("Sell 2 gold to the trains", "Продай поездам 2 золота"),
+    "Obj_PullDownShack": ("Pull down an old shack", "Снеси старую лачугу"),
+    "Obj_AllBonus35": ("Every fine house at +35% income or more", "Каждый хороший дом с доходом +35% и больше"),
+    "Obj_WaterTower60": ("A water tower serving 60 people", "Водонапорная башня на 60 жителей"),
 }
 
 # Descriptions of levels 4-48: (English, Russian) of the town and its task.

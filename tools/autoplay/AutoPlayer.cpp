@@ -18,6 +18,7 @@
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GHeadquartersOperations.h"
+#include "game/world/GLevelRailway.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
 #include "game/world/GTrainNode.h"
@@ -330,8 +331,12 @@ bool AutoPlayer::pursue(const GObjective* objective) {
     if (const auto* typed = dynamic_cast<const GObjectiveHaveTypedBuildingsCount*>(objective)) {
         if (isPending(typed->BuildingTypes))
             return false;
+        if (typed->MinServedGuests > 0)
+            return serveGuests(typed->BuildingTypes, typed->PlaceNames, typed->MinServedGuests);
         return acquire(typed->BuildingTypes, typed->PlaceNames);
     }
+    if (const auto* all = dynamic_cast<const GObjectiveAllBuildingsHaveMinIncomeBonus*>(objective))
+        return raiseIncomeBonus(all->BuildingTypes, all->PlaceNames, all->MinIncomeBonus);
     if (const auto* each = dynamic_cast<const GObjectiveHaveEachTypeBuildingsCount*>(objective)) {
         for (CName type : each->BuildingTypes) {
             int have = 0;
@@ -598,6 +603,18 @@ bool AutoPlayer::activateFeature(const CArray<CName>& types, const CArray<CName>
 }
 
 bool AutoPlayer::pullDown(const CArray<CName>& types, const CArray<CName>& placeNames) {
+    // One at a time: a demolition under way counts once it is done.
+    for (GBuildingNode* place : m_level->getPlaces()) {
+        // The place shows its empty record while the workers pull the
+        // building down.
+        const GBuildingConfig* type = place->getPreviousType();
+        if (type && place->getTaskKind() == GBuildingNode::TaskDestroy &&
+            (types.empty() || contains(types, type->Name)) &&
+            (placeNames.empty() || contains(placeNames, place->getName()))) {
+            m_wait = "the demolition of " + text(place->getName());
+            return false;
+        }
+    }
     GBuildingNode* victim = nullptr;
     for (GBuildingNode* place : m_level->getPlaces()) {
         const GBuildingConfig* type = place->getType();
@@ -630,6 +647,108 @@ bool AutoPlayer::sellGold() {
         return false;
     }
     return getGold();
+}
+
+bool AutoPlayer::raiseIncomeBonus(const CArray<CName>& types, const CArray<CName>& placeNames, float minimum) {
+    for (GBuildingNode* place : m_level->getPlaces()) {
+        const GBuildingConfig* type = place->getType();
+        if (!type || type->Level == 0 || type->Kind != GBuildingType::Apartment || place == m_headquarters ||
+            !place->isVisible() || !place->isEnabled() || !isIdle(place) ||
+            place->getDamageState() != GBuildingNode::DamageNone || float(place->getIncomeBonusPercent()) >= minimum ||
+            (!types.empty() && !contains(types, type->Name)) ||
+            (!placeNames.empty() && !contains(placeNames, place->getName())))
+            continue;
+        // A unique upgrade that adds income, on the house itself.
+        for (const auto& entry : m_objects->getUniqUpgrades()) {
+            const GUniqUpgradeConfig* upgrade = entry.value.get();
+            if (upgrade->UniqUpIncomeBonus <= 0 || m_levelNumber < upgrade->AllowedFromLevel ||
+                !contains(upgrade->BuildingTypes, type->Name) || place->hasUniqueUpgrade(upgrade->Name))
+                continue;
+            if (canAffordUniqueUpgrade(*m_headquarters, place, upgrade)) {
+                if (!startUniqueUpgrade(*m_headquarters, place, upgrade->Type))
+                    continue; // one of its kind stands there already
+                note("adds the " + text(upgrade->Name) + " to " + text(place->getName()) + " for its bonus");
+                m_pending[place] = type->Name;
+                return true;
+            }
+            for (const char* goods : {"Materials", "Gold"}) {
+                auto cost = upgrade->Build.Resources.find(name(goods));
+                if (cost != upgrade->Build.Resources.end() && resource(goods) < cost->value)
+                    return getResource(name(goods), cost->value - resource(goods));
+            }
+            m_saving = true;
+            m_wait = "Money for the " + text(upgrade->Name) + " of " + text(place->getName());
+            return false;
+        }
+        // A provider of income bonus whose area reaches the house: one
+        // levelled up, or a new one on a free place.
+        auto bonusOf = [](const GBuildingConfig* provider) {
+            int best = 0;
+            for (const ServeArea& area : provider->ServeAreas)
+                best = std::max(best, area.IncomeBonus);
+            return best;
+        };
+        for (GBuildingNode* provider : m_level->getPlaces()) {
+            const GBuildingConfig* current = provider->getType();
+            GBuildingConfig* next = provider->isOperating() ? nextType(current) : nullptr;
+            if (provider == place || !current || !next || !isIdle(provider) || bonusOf(next) <= bonusOf(current))
+                continue;
+            bool reaches = false;
+            for (const ServeArea& area : next->ServeAreas)
+                reaches = reaches || (area.IncomeBonus > 0 && covers(provider, next, place, area.Name));
+            if (reaches)
+                return tryBuild(provider, next, true);
+        }
+        for (const auto& entry : m_objects->getBuildings()) {
+            GBuildingConfig* provider = entry.value.get();
+            if (!isBuildable(provider) || bonusOf(provider) <= 0)
+                continue;
+            for (GBuildingNode* free : m_level->getPlaces()) {
+                bool reaches = false;
+                for (const ServeArea& area : provider->ServeAreas)
+                    reaches = reaches || (area.IncomeBonus > 0 && covers(free, provider, place, area.Name));
+                if (reaches && isEmptyPlace(free) && isIdle(free) && free->isReachable())
+                    return tryBuild(free, provider, false);
+            }
+        }
+        m_wait = "no way to raise the income bonus of " + text(place->getName());
+    }
+    return false;
+}
+
+bool AutoPlayer::serveGuests(const CArray<CName>& types, const CArray<CName>& placeNames, int minimum) {
+    // Where one of the types stands already and serves too few, the houses
+    // it serves grow; otherwise one is built where it serves most.
+    for (GBuildingNode* place : m_level->getPlaces()) {
+        const GBuildingConfig* type = place->getType();
+        if (type && place->isOperating() && contains(types, type->Name) &&
+            (placeNames.empty() || contains(placeNames, place->getName())) &&
+            place->getServedGuestsCount(type) < minimum) {
+            m_wait = "more guests around " + text(place->getName());
+            // A house it reaches levelled up, or a new one where it reaches.
+            GBuildingNode* empty = nullptr;
+            for (GBuildingNode* other : m_level->getPlaces()) {
+                bool reached = false;
+                for (const ServeArea& area : type->ServeAreas)
+                    reached = reached || covers(place, type, other, area.Name);
+                if (other == place || !reached || !isIdle(other) || !other->isReachable())
+                    continue;
+                const GBuildingConfig* house = other->getType();
+                if (isEmptyPlace(other)) {
+                    empty = empty ? empty : other;
+                } else if (house && house->Kind == GBuildingType::Apartment && other->isOperating()) {
+                    GBuildingConfig* next = nextType(house);
+                    if (next && canBeServed(other, house, 1))
+                        return tryBuild(other, next, true);
+                }
+            }
+            for (const auto& entry : m_objects->getBuildings())
+                if (empty && isBuildable(entry.value.get()) && entry.value->Kind == GBuildingType::Apartment)
+                    return tryBuild(empty, entry.value.get(), false);
+            return improve(Metric::Guests);
+        }
+    }
+    return acquire(types, placeNames);
 }
 
 bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount) {
@@ -860,7 +979,9 @@ GBuildingNode* AutoPlayer::bestPlaceFor(const GBuildingConfig* type, const CArra
         if (!isEmptyPlace(place) || !isIdle(place) || !place->isReachable() ||
             (!placeNames.empty() && !contains(placeNames, place->getName())))
             continue;
-        int score = 0;
+        // Trains stop only where the railway passes a place: a station
+        // goes there while one is free.
+        int score = GLevelRailway::isStation(type) && place->getRailRoad() ? 1000 : 0;
         for (const ServeArea& area : type->ServeAreas)
             for (GBuildingNode* other : m_level->getPlaces())
                 if (other != place && !isEmptyPlace(other) && other != m_headquarters && other->getType() &&

@@ -106,6 +106,14 @@ private:
     bool activateFeature(const CArray<CName>& types, const CArray<CName>& placeNames);
     bool pullDown(const CArray<CName>& types, const CArray<CName>& placeNames);
     bool sellGold();
+    // Lifts every built apartment of `types` (on `placeNames` when not
+    // empty) to an income bonus of `minimum` percent: a unique upgrade
+    // that adds income, a better shop, or a new provider whose area
+    // reaches it.
+    bool raiseIncomeBonus(const CArray<CName>& types, const CArray<CName>& placeNames, float minimum);
+    // One more of `types` that serves at least `minimum` guests: built
+    // where it serves most, or more guests in the houses it serves.
+    bool serveGuests(const CArray<CName>& types, const CArray<CName>& placeNames, int minimum);
     // Takes one offer of a train standing at a station of ours, as the
     // station page lists it: a purchase of `resource` (at least `amount`
     // where an offer brings that much) or a sale of it. One trade a train:
