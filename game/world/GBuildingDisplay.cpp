@@ -179,6 +179,13 @@ void GBuildingNode::loadFeatureRewards() {
     addResources(first->getReward());
 }
 
+void GBuildingNode::refreshActiveFeatures() {
+    if (!m_features || m_features->size() == 0)
+        return;
+    m_features->updateAll(0, true);
+    loadFeatureRewards();
+}
+
 void GBuildingNode::setWorkersText(int count) {
     if (m_workersText) {
         m_workersText->setVisible(count != 0);

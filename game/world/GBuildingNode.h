@@ -266,6 +266,9 @@ public:
     void updateFeatureDisplay();
     // Every feature rolls its reward; the store takes the first one's.
     void loadFeatureRewards();
+    // The features' timers brought up to date and their reward rolled into
+    // the store, where the workers who start the first one take it home.
+    void refreshActiveFeatures();
     // The workers label; 0 hides it.
     void setWorkersText(int count);
     // The areas this building serves by as `type` (not null): those of its

@@ -55,8 +55,7 @@ bool GGameLevelScene::onBuildingCompleted(CEvent* event) {
     recalculate();
     if (GLevelRailway::isStation(building->getType()))
         building->setRailRoad(showStationRailway(building));
-    if (GActiveFeatureList* features = building->getFeatures(); features && features->size() > 0)
-        features->updateAll(0, true);
+    building->refreshActiveFeatures();
     rebuildWalkGrid();
     return false;
 }
@@ -214,8 +213,7 @@ bool GGameLevelScene::onFeatureReady(CEvent* event) {
     auto* message = static_cast<GFeatureMessage*>(event);
     auto* building = nodeCast<GBuildingNode>(message->getBuildingNode());
     if (building)
-        if (GActiveFeatureList* features = building->getFeatures(); features && features->size() > 0)
-            features->updateAll(0, true);
+        building->refreshActiveFeatures();
     recalculate();
     playCue(readyFeatureCue(), false);
     return false;

@@ -124,9 +124,7 @@ void GGameLevelScene::setLevelConfiguration(LevelConfiguration* configuration) {
         m_happiness = configuration->InitHappiness;
     }
     for (GBuildingNode* place : m_places) {
-        GActiveFeatureList* features = place->getFeatures();
-        if (features && features->size() > 0)
-            features->updateAll(0, true);
+        place->refreshActiveFeatures();
         if (GLevelRailway::isStation(place->getType()))
             place->setRailRoad(showStationRailway(place));
     }

@@ -88,7 +88,12 @@ BUILDINGS = [
      "ButtonTemplate": "Game_Shop2Button", "BuiltSoundCueName": "BuiltShop", "SelectedSoundCueName": "SelectShop",
      "ServeName": "Shop", "Build": action(14000, 2, Money=45000, Materials=25), "Repair": action(6000, 1, Money=5000),
      "Destroy": action(6000, 2), "Income": 3000, "Happiness": 2, "WorkerWorkStates": WORK4,
-     "ServeArea": [serve("Shop", "Green", WIDE, ServeIncome=60, IncomeBonus=30, BrokenIncomeBonus=10)]},
+     "ServeArea": [serve("Shop", "Green", WIDE, ServeIncome=60, IncomeBonus=30, BrokenIncomeBonus=10)],
+     # The big store deals in gold: a gold trade adds a share of the gold
+     # the town hall holds.
+     "ActiveFeature": [{"Type": "GoldPercent", "FeatureName": "GoldTrade", "DurationTime": 15000,
+                        "RechargeTime": 90000, "Workers": 1, "RequiredResources": {"Money": 4000},
+                        "ProducedResources": {"GoldPercent": "0.3,0.5"}}]},
     {"Type": "Commercial", "Name": "Saloon1", "Level": 1, "AllowedFromLevel": 2,
      "DisplayName": "Building_Saloon1", "Description": "%Building_Saloon1_Desc%",
      "ButtonTemplate": "Game_Saloon1Button", "BuiltSoundCueName": "BuiltShop", "SelectedSoundCueName": "SelectSaloon",
@@ -143,7 +148,12 @@ BUILDINGS = [
      "Destroy": action(6000, 2), "WorkerWorkStates": "DigLeft;DigRight;DigUp;DigDown",
      "RandomResource": {"TimeRange": "60000,90000", "Template": "GoldPile1", "GoldRange": "1,2"},
      "ProduceItems": [(1, 10000, {"Money": 12000}, {"Gold": 1}), (2, 14000, {"Money": 22000}, {"Gold": 2}),
-                      (3, 18000, {"Money": 30000}, {"Gold": 3})]},
+                      (3, 18000, {"Money": 30000}, {"Gold": 3})],
+     # A gold rush digs out more than the mine's own yield for a while.
+     "IncomeGold": 2,
+     "ActiveFeature": [{"Type": "IncomeGoldPercent", "FeatureName": "GoldRush", "DurationTime": 20000,
+                        "RechargeTime": 90000, "Workers": 2, "RequiredResources": {"Money": 6000},
+                        "ProducedResources": {"IncomeGoldPercent": "1.0,1.5"}}]},
 
     # The railway station: trains bring materials and gold to buy and take
     # them away for money.

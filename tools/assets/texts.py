@@ -437,6 +437,14 @@ STORY = {
                          "put it among the biggest houses.",
                          "Водонапорная башня полезнее всего там, где вокруг живёт много людей: "
                          "ставь её среди самых больших домов."),
+    "Tip_MineRush": ("A gold mine can start a gold rush now and then: select the mine when its sign shows "
+                     "and its diggers bring home more gold than its orders do.",
+                     "Прииск иногда может устроить золотую лихорадку: выбери прииск, когда над ним знак, "
+                     "и старатели принесут больше золота, чем по заказу."),
+    "Tip_GoldTrade": ("A big store deals in gold: its gold trade adds a share of the gold your town hall holds.",
+                      "Большая лавка торгует золотом: её торги добавят долю золота, что хранится в ратуше."),
+    "Obj_MineRush1": ("Start a gold rush at a mine", "Устрой золотую лихорадку на прииске"),
+    "Obj_GoldTrade1": ("Hold a gold trade at a big store", "Проведи золотые торги в большой лавке"),
     "Obj_Repair1": ("Repair a broken building", "Почини сломанное здание"),
     "Obj_SellGold2": ("Sell 2 gold to the trains", "Продай поездам 2 золота"),
     "Obj_PullDownShack": ("Pull down an old shack", "Снеси старую лачугу"),

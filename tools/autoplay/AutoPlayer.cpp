@@ -864,6 +864,20 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
 }
 
 bool AutoPlayer::getResource(CName resource, int amount) {
+    // A ready feature whose reward is of it: the workers who start it carry
+    // the reward home.
+    for (GBuildingNode* place : m_level->getPlaces()) {
+        GActiveFeatureList* features = place->getFeatures();
+        const GActiveFeature* first = features ? features->get(0) : nullptr;
+        if (!first || first->getState() != GActiveFeature::Ready || !isIdle(place) || !place->isOperating() ||
+            place->getResource(resource) <= 0 || !canAffordFeature(*m_headquarters, place, 0))
+            continue;
+        if (startFeature(*m_headquarters, place, 0)) {
+            note("starts the " + text(first->FeatureName) + " of " + text(place->getName()) + " for its " +
+                 text(resource));
+            return true;
+        }
+    }
     // From a producer of ours: the biggest order the store pays for.
     bool haveProducer = false;
     for (GBuildingNode* place : m_level->getPlaces()) {

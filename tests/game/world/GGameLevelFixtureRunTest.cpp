@@ -3,6 +3,8 @@
 // grid, the daily income, a train standing at the station with its offers,
 // and the three objectives groups to the level's end.
 
+#include "game/config/GActiveFeature.h"
+#include "game/config/GActiveFeatureList.h"
 #include "game/config/GAmountObjectives.h"
 #include "game/config/GBuildingObjectives.h"
 #include "game/config/GWorldMessages.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -342,6 +345,46 @@ TEST(GGameLevelFixtureRun, RepairsDemolitionsAndGoldSalesAreCountedByAStage) {
         ASSERT_FALSE(scene->getHistory().empty());
         EXPECT_EQ(scene->getHistory().back().kind, row.action);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A saloon's dance, once ready, holds the money it pays; the workers who
+// start it carry that money home to the town hall.
+TEST(GGameLevelFixtureRun, AFeaturesRewardIsReadyInTheBuildingAndCarriedHomeWhenItStarts) {
+    FixtureLevelRun run;
+    ASSERT_TRUE(run.start({{"Place2", "Saloon1"}, {"Place3", "Apartment2"}}));
+    GGameLevelScene* scene = run.scene.get();
+    auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
+    ASSERT_NE(hq, nullptr);
+    GBuildingNode* saloon = run.place("Place2");
+    ASSERT_NE(saloon->getFeatures(), nullptr);
+    ASSERT_NE(saloon->getFeatures()->get(0), nullptr);
+    run.clickField();
+    ASSERT_GT(scene->getLevelIncome(), 0.1f);
+    ASSERT_TRUE(
+        run.stepUntil([&] { return saloon->getFeatures()->get(0)->getState() == GActiveFeature::Ready; }, 120000));
+    run.step(100);
+    const int reward = saloon->getMoney();
+    EXPECT_GE(reward, 1) << "the dance's reward waits in the saloon";
+    EXPECT_LE(reward, int(scene->getLevelIncome() * 0.4f + 0.5f));
+
+    hq->addResource(CName("Money"), 50000);
+    const int before = hq->getMoney();
+    const size_t days = run.manager->ids(4099, 4099).size();
+    ASSERT_TRUE(startFeature(*hq, saloon, 0));
+    ASSERT_TRUE(
+        run.stepUntil([&] { return saloon->getFeatures()->get(0)->getState() == GActiveFeature::Active; }, 30000));
+    EXPECT_EQ(saloon->getMoney(), 0) << "the workers took it";
+    ASSERT_TRUE(run.stepUntil([&] { return hq->getWorkersCount() == 3; }, 30000));
+    const int income =
+        int(run.manager->ids(4099, 4099).size() - days) * int(std::floor(scene->getLevelIncome() + 0.5f));
+    // The dance costs money of its own.
+    const GResourceMap& cost = saloon->getFeatures()->get(0)->RequiredResources;
+    const auto price = cost.find(CName("Money"));
+    EXPECT_EQ(hq->getMoney() - before - income, reward - (price != cost.end() ? price->value : 0));
 }
 
 } // namespace
