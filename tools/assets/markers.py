@@ -192,6 +192,19 @@ def note_sign():
     return smooth(32, 32, draw)
 
 
+def nugget_sign():
+    """The ready sign of a feature that pays gold: the same badge with a
+    pile of nuggets."""
+    def draw(d, s):
+        d.polygon([(13 * s, 24 * s), (19 * s, 24 * s), (16 * s, 31 * s)], fill=art.BRASS_DARK)
+        disc(d, s, (2, 2, 30, 30), (250, 206, 74, 255), art.BRASS_DARK, 3)
+        for x, y, r in ((11, 19, 4), (20, 19, 4), (15.5, 12.5, 4)):
+            d.ellipse(((x - r) * s, (y - r) * s, (x + r) * s, (y + r) * s), fill=(214, 150, 28, 255),
+                      outline=art.INK, width=s)
+            d.ellipse(((x - 2) * s, (y - 2.5) * s, (x) * s, (y - 0.5) * s), fill=(255, 240, 180, 255))
+    return smooth(32, 32, draw)
+
+
 def feature_bar(full):
     """A feature's time: the empty track, or the same bar filled."""
     def draw(d, s):
@@ -229,5 +242,6 @@ def draw_markers(folder, save):
     save(puff(), f"{folder}/Puff.png")
     save(hull_dash(), f"{folder}/HullDash.png")
     save(note_sign(), f"{folder}/FeatureReady.png")
+    save(nugget_sign(), f"{folder}/FeatureGold.png")
     save(feature_bar(False), f"{folder}/FeatureBarEmpty.png")
     save(feature_bar(True), f"{folder}/FeatureBarFull.png")

@@ -79,13 +79,13 @@ def serve_area_hull():
     return hull
 
 
-def feature_display(side):
-    """What a building with a feature (a dance, a concert) shows: over its
-    roof the sign that the feature is ready to start, and on the place's
-    ground, where a building site shows its progress, the bar of the
-    feature's time, which empties while the feature runs and fills again
-    while it recharges."""
-    icon = sign("FeatureIcon", "FeatureReady.png", side / 2 - 16, -38)
+def feature_display(side, gold=False):
+    """What a building with a feature (a dance, a concert, a gold rush)
+    shows: over its roof the sign that the feature is ready to start (notes,
+    or nuggets for one that pays gold), and on the place's ground, where a
+    building site shows its progress, the bar of the feature's time, which
+    empties while the feature runs and fills again while it recharges."""
+    icon = sign("FeatureIcon", "FeatureGold.png" if gold else "FeatureReady.png", side / 2 - 16, -38)
     icon.prop("color", "TintColor", CLEAR_TINT)
     bar = Node("ControlNode", "FeatureProgress", "GTwoSpritesProgressBarNode")
     bar.prop("vector3d", "Position", vec(side / 2 - 19, 62, 3)).prop("vector3d", "Bounds", vec(38, 8))
@@ -238,7 +238,8 @@ def building_templates():
             # The sign that shows a feature waits for its workers (its task
             # shows it then).
             tpl.add(sign("Marker", "Worker.png", side / 2 - 8, -30).prop("color", "TintColor", CLEAR_TINT))
-            tpl.add(*feature_display(side))
+            gold = record["ActiveFeature"][0]["Type"] in ("GoldPercent", "IncomeGoldPercent")
+            tpl.add(*feature_display(side, gold))
         if kind == "MajorOffice":
             headquarters_parts(tpl, side)
         out.append(tpl)

@@ -351,40 +351,62 @@ TEST(GGameLevelFixtureRun, RepairsDemolitionsAndGoldSalesAreCountedByAStage) {
 
 namespace {
 
-// A saloon's dance, once ready, holds the money it pays; the workers who
-// start it carry that money home to the town hall.
+// A feature, once ready, holds the reward it pays: a saloon's dance a share
+// of the town's income, a mine's gold rush a share of its gold yield and a
+// big store's gold trade a share of the town hall's gold. The workers who
+// start it carry the reward home.
 TEST(GGameLevelFixtureRun, AFeaturesRewardIsReadyInTheBuildingAndCarriedHomeWhenItStarts) {
-    FixtureLevelRun run;
-    ASSERT_TRUE(run.start({{"Place2", "Saloon1"}, {"Place3", "Apartment2"}}));
-    GGameLevelScene* scene = run.scene.get();
-    auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
-    ASSERT_NE(hq, nullptr);
-    GBuildingNode* saloon = run.place("Place2");
-    ASSERT_NE(saloon->getFeatures(), nullptr);
-    ASSERT_NE(saloon->getFeatures()->get(0), nullptr);
-    run.clickField();
-    ASSERT_GT(scene->getLevelIncome(), 0.1f);
-    ASSERT_TRUE(
-        run.stepUntil([&] { return saloon->getFeatures()->get(0)->getState() == GActiveFeature::Ready; }, 120000));
-    run.step(100);
-    const int reward = saloon->getMoney();
-    EXPECT_GE(reward, 1) << "the dance's reward waits in the saloon";
-    EXPECT_LE(reward, int(scene->getLevelIncome() * 0.4f + 0.5f));
+    const struct {
+        const char* what;
+        const char* type;
+        const char* resource;
+        int low;
+        int high;
+    } rows[] = {
+        // The income with a house beside the saloon: the share is 0.2 to 0.4.
+        {"a dance", "Saloon1", "Money", 1, 0},
+        // A yield of 2 gold, the share 1.0 to 1.5.
+        {"a gold rush", "GoldenMine1", "Gold", 2, 3},
+        // 10 gold at the town hall, the share 0.3 to 0.5.
+        {"a gold trade", "Shop2", "Gold", 3, 5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FixtureLevelRun run;
+        ASSERT_TRUE(run.start({{"Place2", row.type}, {"Place3", "Apartment2"}}));
+        GGameLevelScene* scene = run.scene.get();
+        auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
+        ASSERT_NE(hq, nullptr);
+        const CName resource(row.resource);
+        hq->addResource(CName("Gold"), 10);
+        GBuildingNode* building = run.place("Place2");
+        ASSERT_NE(building->getFeatures(), nullptr);
+        const GActiveFeature* feature = building->getFeatures()->get(0);
+        ASSERT_NE(feature, nullptr);
+        run.clickField();
+        ASSERT_TRUE(run.stepUntil([&] { return feature->getState() == GActiveFeature::Ready; }, 120000));
+        run.step(100);
+        const int reward = building->getResource(resource);
+        const int high = row.high > 0 ? row.high : int(scene->getLevelIncome() * 0.4f + 0.5f);
+        EXPECT_GE(reward, row.low) << "the reward waits in the building";
+        EXPECT_LE(reward, high);
 
-    hq->addResource(CName("Money"), 50000);
-    const int before = hq->getMoney();
-    const size_t days = run.manager->ids(4099, 4099).size();
-    ASSERT_TRUE(startFeature(*hq, saloon, 0));
-    ASSERT_TRUE(
-        run.stepUntil([&] { return saloon->getFeatures()->get(0)->getState() == GActiveFeature::Active; }, 30000));
-    EXPECT_EQ(saloon->getMoney(), 0) << "the workers took it";
-    ASSERT_TRUE(run.stepUntil([&] { return hq->getWorkersCount() == 3; }, 30000));
-    const int income =
-        int(run.manager->ids(4099, 4099).size() - days) * int(std::floor(scene->getLevelIncome() + 0.5f));
-    // The dance costs money of its own.
-    const GResourceMap& cost = saloon->getFeatures()->get(0)->RequiredResources;
-    const auto price = cost.find(CName("Money"));
-    EXPECT_EQ(hq->getMoney() - before - income, reward - (price != cost.end() ? price->value : 0));
+        hq->addResource(CName("Money"), 50000);
+        const int before = hq->getResource(resource);
+        const size_t days = run.manager->ids(4099, 4099).size();
+        ASSERT_TRUE(startFeature(*hq, building, 0));
+        ASSERT_TRUE(run.stepUntil([&] { return feature->getState() == GActiveFeature::Active; }, 30000));
+        EXPECT_EQ(building->getResource(resource), 0) << "the workers took it";
+        ASSERT_TRUE(run.stepUntil([&] { return hq->getWorkersCount() == 3; }, 30000));
+        int gained = hq->getResource(resource) - before;
+        if (resource == CName("Money")) {
+            // The day's income and the feature's own price come apart.
+            gained -= int(run.manager->ids(4099, 4099).size() - days) * int(std::floor(scene->getLevelIncome() + 0.5f));
+            const auto price = feature->RequiredResources.find(resource);
+            gained += price != feature->RequiredResources.end() ? price->value : 0;
+        }
+        EXPECT_EQ(gained, reward);
+    }
 }
 
 } // namespace
