@@ -13,6 +13,14 @@
 // run first: alone, or before the others), "again" a load after one. Beside
 // them the baseline of the loading screen taking the player back to the main
 // menu, timed the same way.
+// Measured (release-check build, one core of a busy 8-core machine, median
+// [min..max] over three processes): first 160 [159..164] ms, again 157
+// [148..164] ms, with 45 frames drawn on the way (about 320 ms of drawing,
+// not counted). The largest part of a load is decoding the atlas pages'
+// PNG files: every screen change purges the content and the template
+// collection, whose uses name seven atlases (the map's and the
+// headquarters' among them), so the level decodes them again after the menu
+// did.
 //
 // BM_LevelResidentMemory: the process's resident memory over 30 minutes of
 // game time in the first level, played as a player starts it: OK on the

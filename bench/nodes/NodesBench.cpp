@@ -7,10 +7,14 @@
 // The baseline pushes the very same quads straight into the batch.
 //   BM_NodeFrame/tree   ...
 //   BM_NodeFrame/raw    ...
-// Read the pair as a ratio: tree Time / raw Time (the goal is at most 2).
+// Read the pair as a ratio: tree CPU / raw CPU (the goal is at most 2).
 // The allocs/frame counter counts heap allocations per frame; a frame with
 // nothing changed should make none.
 // BM_NodeFrameSorted is the tree with depth sorting on.
+// Measured (release-check build, one core of a busy 8-core machine, CPU
+// time over the raw batch's, median [min..max] of the medians of three
+// processes of five repetitions each): the tree 1.74 [1.70..1.77], sorted
+// 2.19 [2.16..2.79]; no allocation in a frame.
 // Run in a release build, for instance:
 //   build/release/bench/bench_nodes --benchmark_min_time=0.5
 

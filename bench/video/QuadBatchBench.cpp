@@ -7,14 +7,27 @@
 // what no batch can beat. Frames hold 1,000 to 10,000 quads, as scenes do.
 //   BM_SpriteQuads/batch/1000    ...
 //   BM_SpriteQuads/copy/1000     ...
-// Read each pair as a ratio: batch Time / copy Time (above 1 means the batch
+// Read each pair as a ratio: batch CPU / copy CPU (above 1 means the batch
 // is slower). BM_SpriteQuads shares one material among all quads;
 // BM_SpriteQuadsOwnMaterial gives every sprite its own copy of an equal
 // material, as in a scene where each sprite owns its material, so the batch
 // cannot stop at the pointers. BM_SpriteQuadsBuilt builds each quad from
-// corner positions with addQuad, as glyphs and nine-grid pieces do.
+// corner positions with addQuad.
+// Measured (release-check build, one core of a busy 8-core machine, batch
+// CPU time over copy CPU time, median [min..max] of the medians of three
+// processes of five repetitions each), at 1,000 / 3,000 / 10,000 quads:
+//   one shared material   1.66 [1.64..1.70]  1.67 [1.65..1.69]  1.68 [1.66..1.69]
+//   a material per sprite 2.23 [2.19..2.24]  2.20 [2.19..2.26]  2.95 [2.69..3.06]
+//   built with addQuad    2.39 [2.35..2.57]  2.40 [2.33..2.40]  2.31 [2.23..2.43]
+// A material per sprite costs the batch the 80 bytes == looks at in every
+// material (five 16-byte loads and compares against the batch's copy) on
+// top of the quad's 96 bytes: at 10,000 quads the 1.5 MB of materials and the
+// 1 MB of quads no longer fit the 2 MB second-level cache, while the copy
+// reads the quads alone. No node builds its quads through addQuad (only
+// tests call it): sprites, glyphs and nine-grid pieces hand prepared quads
+// to addQuadVertices.
 // Run in a release build, for instance:
-//   build/release/bench/bench_video --benchmark_min_time=0.5
+//   taskset -c 5 build/release-check/bench/bench_video --benchmark_repetitions=5
 
 #include "engine/core/CEngineCreationParams.h"
 #include "engine/core/CRefHandle.h"

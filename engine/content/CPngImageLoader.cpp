@@ -51,6 +51,12 @@ struct PngDecode {
 
     png_set_read_fn(state.png, file, &readFromFile);
     png_set_sig_bytes(state.png, SignatureBytes);
+#if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_IGNORE_ADLER32)
+    // The zlib stream's own checksum is not summed again: every image chunk
+    // already carries a CRC that libpng checks (a damaged file still fails),
+    // and the second sum over every pixel byte cost a seventh of a decode.
+    (void)png_set_option(state.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_read_info(state.png, state.info);
 
     png_uint_32 width = 0, height = 0;
