@@ -39,34 +39,47 @@ float draw(CRandom& random, const CVector2d& range) {
 // The start of a timeline: its first value, or 1 when it is empty.
 float firstValue(const CArray<GWeatherKey>& keys) { return keys.empty() ? 1.0f : keys[0].v; }
 
-// A timeline followed by every drop of an update: the slope between each
-// pair of keys is worked out once, the same quotient followWeatherTimeline
-// works out for every drop. Long timelines are left to it.
+// A timeline followed by every drop of an update: its keys are copied next
+// to each other and the slope between each pair is worked out once, the same
+// quotient followWeatherTimeline works out for every drop. Long timelines
+// are left to it.
 class TimelineSlopes {
 public:
-    explicit TimelineSlopes(const CArray<GWeatherKey>& keys) : m_keys(keys), m_cached(keys.size() <= MaxKeys) {
-        for (uint32_t i = 1; m_cached && i < keys.size(); ++i)
-            m_slopes[i] = (keys[i].v - keys[i - 1].v) / (keys[i].t - keys[i - 1].t);
+    explicit TimelineSlopes(const CArray<GWeatherKey>& keys)
+        : m_keys(keys), m_count(keys.size()), m_cached(keys.size() <= MaxKeys) {
+        if (!m_cached)
+            return;
+        for (uint32_t i = 0; i < m_count; ++i) {
+            m_times[i] = keys[i].t;
+            m_values[i] = keys[i].v;
+        }
+        for (uint32_t i = 1; i < m_count; ++i)
+            m_slopes[i] = (m_values[i] - m_values[i - 1]) / (m_times[i] - m_times[i - 1]);
     }
     void follow(float age, float& value, int32_t& next) const {
-        if (!m_cached || next <= 0 || uint32_t(next) >= m_keys.size()) {
+        const uint32_t at = uint32_t(next);
+        if (!m_cached || next <= 0) {
             followWeatherTimeline(m_keys, age, value, next);
             return;
         }
-        const GWeatherKey& key = m_keys[uint32_t(next)];
-        if (key.t <= age) {
-            value = key.v;
+        // Past the last key the value stays.
+        if (at >= m_count)
+            return;
+        if (m_times[at] <= age) {
+            value = m_values[at];
             ++next;
             return;
         }
-        const GWeatherKey& before = m_keys[uint32_t(next - 1)];
-        value = before.v + m_slopes[uint32_t(next)] * (age - before.t);
+        value = m_values[at - 1] + m_slopes[at] * (age - m_times[at - 1]);
     }
 
 private:
     static constexpr uint32_t MaxKeys = 16;
     const CArray<GWeatherKey>& m_keys;
+    uint32_t m_count;
     bool m_cached;
+    std::array<float, MaxKeys> m_times{};
+    std::array<float, MaxKeys> m_values{};
     std::array<float, MaxKeys> m_slopes{};
 };
 
