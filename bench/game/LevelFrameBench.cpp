@@ -78,8 +78,9 @@ const char* const kBuildings[] = {"Apartment1",  "Apartment2", "Shop1",   "Apart
                                   "Apartment2",  "Bandstand1", "Shop1",   "LumberMill2", "GoldenMine1",
                                   "Apartment3",  "Apartment1", "Shop2",   "Apartment4",  "Saloon1",
                                   "WaterTower1", "Apartment2", "Doctor1", "Apartment1"};
-// The places where a station may stand (the map's "S" places).
-const char* const kStations[] = {"Place2", "Place6"};
+// The places where a station may stand: those the level's railway strip
+// has a state for (a station elsewhere gets no rails, and no train comes).
+const char* const kStations[] = {"Place14", "Place18"};
 
 void addKeys(CArray<GWeatherKey>& keys, float from, float to) {
     keys.push_back(GWeatherKey{0.0f, from});

@@ -13,10 +13,20 @@
 #include "engine/video/IGraphicsDriver.h"
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 namespace {
 
 constexpr uint32_t kHitAlphaThreshold = 20;
+
+// Appends the bits of `values` to `out` from `at` on.
+void packBits(uint32_t* out, size_t& at, std::initializer_list<float> values) {
+    for (float value : values) {
+        std::memcpy(&out[at], &value, sizeof(float));
+        ++at;
+    }
+}
 
 [[nodiscard]] bool isDefaultDelta(const CVector2d& delta) {
     return std::fabs(delta.x - 10.0f) <= 1e-6f && std::fabs(delta.y - 10.0f) <= 1e-6f;
@@ -67,8 +77,22 @@ void NineGridSpriteNode::render(IGraphicsDriver* driver, const CRect* clip) {
     CQuadBatch* batch = driver->quadBatch();
     if (batch && getAbsoluteColor().alpha() != 0 && spriteImageOf(m_atlasTexture.get(), image)) {
         const CVector3d& bounds = getBounds();
-        buildNineGrid(image, CVector2d(bounds.x, bounds.y), m_topLeftDelta, m_bottomRightDelta,
-                      getAbsoluteTransformation(), getAbsoluteColor(), &m_material, m_cells);
+        // A frame that stands still draws the cells it built last time: they
+        // are built again only when what they are built from changes a bit.
+        BuildInputs inputs;
+        size_t at = 0;
+        packBits(inputs.data(), at,
+                 {image.s0, image.s1, image.t0, image.t1, image.b.x, image.b.y, image.a.x, image.a.y, image.pageWidth,
+                  image.pageHeight, bounds.x, bounds.y, m_topLeftDelta.x, m_topLeftDelta.y, m_bottomRightDelta.x,
+                  m_bottomRightDelta.y});
+        std::memcpy(&inputs[at], getAbsoluteTransformation().data(), 16 * sizeof(float));
+        inputs[at + 16] = getAbsoluteColor().value;
+        if (!m_cellsBuilt || inputs != m_builtFrom) {
+            buildNineGrid(image, CVector2d(bounds.x, bounds.y), m_topLeftDelta, m_bottomRightDelta,
+                          getAbsoluteTransformation(), getAbsoluteColor(), &m_material, m_cells);
+            m_builtFrom = inputs;
+            m_cellsBuilt = true;
+        }
         for (const CBatchQuad& cell : m_cells)
             batch->addQuadVertices(&cell);
     }

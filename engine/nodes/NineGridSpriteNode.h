@@ -6,6 +6,7 @@
 #include "engine/video/CQuadBatch.h"
 #include "engine/video/Material.h"
 
+#include <array>
 #include <cstdint>
 
 class CAtlasTexture;
@@ -13,8 +14,9 @@ class CAtlasTexture;
 // Draws an atlas texture as a frame of any size: the picture is cut into a
 // 3 x 3 grid by a top-left and a bottom-right corner size; corners keep
 // their pixels, edges stretch one way and the centre both, filling the
-// bounds. The nine quads are made at every draw (nothing is cached, so any
-// change shows at the next frame) and always go through the quad batch.
+// bounds. The nine quads are made again at a draw whenever anything they are
+// made from changed since the last one (so any change shows at the next
+// frame) and always go through the quad batch.
 class NineGridSpriteNode : public BaseNode {
 public:
     static constexpr int32_t TypeId = 4;
@@ -71,6 +73,11 @@ private:
     CRefHandle<CAtlasTexture> m_atlasTexture;
     Material m_material;
     CBatchQuad m_cells[9];
+    // The bits the cells were last built from: the picture's place on its
+    // page, the bounds, the two deltas, the absolute matrix and colour.
+    using BuildInputs = std::array<uint32_t, 33>;
+    BuildInputs m_builtFrom{};
+    bool m_cellsBuilt = false;
     CVector2d m_topLeftDelta{10.0f, 10.0f};
     CVector2d m_bottomRightDelta{10.0f, 10.0f};
     // Accepted from the property table and otherwise unused.

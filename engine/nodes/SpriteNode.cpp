@@ -47,6 +47,7 @@ const CStringW& SpriteNode::getClassName() const { return SpriteNode::getTypeNam
 void SpriteNode::setAtlasTexture(CAtlasTexture* texture) {
     // Setting the same texture again still places the quad anew.
     m_atlasTexture = CRefHandle<CAtlasTexture>::share(texture);
+    m_page = texture ? texture->getImageTexture() : nullptr;
     if (!texture)
         return;
     if (m_material.layerCount > 0)
@@ -126,8 +127,7 @@ void SpriteNode::registerForRendering(CArray<CRenderItem>& list) {
         refreshDirtyTransformAndColor();
     // Clipped children draw as one group right after the sprite.
     const bool group = areChildrenClipped() && !getChildren().empty();
-    const CImageTexture* page = m_atlasTexture ? m_atlasTexture->getImageTexture() : nullptr;
-    IDriverTexture* texture = page ? page->getTexture() : nullptr;
+    IDriverTexture* texture = m_page ? m_page->getTexture() : nullptr;
     m_drawn = texture && getAbsoluteColor().alpha() != 0;
     if (m_drawn || group)
         list.push_back(CRenderItem{this, reinterpret_cast<uintptr_t>(texture), getDepth()});

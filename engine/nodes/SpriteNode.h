@@ -117,19 +117,23 @@ private:
     void setAtlasTextureProperty(const CRefHandle<IPropertyData>& value);
     [[nodiscard]] CRefHandle<IPropertyData> getAtlasTextureProperty() const;
 
+    // What the render walk reads of a sprite, together: the picture, its
+    // page (an atlas picture keeps the page it was made on, so the walk goes
+    // straight to the page's driver texture), and how it draws.
     CRefHandle<CAtlasTexture> m_atlasTexture;
+    CImageTexture* m_page = nullptr;
+    bool m_batched = false;
+    // Whether the last registration found something to draw (a page with a
+    // driver texture, a tint not fully transparent); drawing trusts it.
+    bool m_drawn = false;
+    bool m_flipX = false;
+    bool m_flipY = false;
     Material m_material;
     int32_t m_blendType = 0;
     CBatchQuad m_quad;
     CVector2d m_imagePivotPoint;
     // ImageStretchX in bits 12-15, ImageStretchY in bits 8-11.
     uint32_t m_stretchModes = 0x2200;
-    bool m_flipX = false;
-    bool m_flipY = false;
-    bool m_batched = false;
-    // Whether the last registration found something to draw (a page with a
-    // driver texture, a tint not fully transparent); drawing trusts it.
-    bool m_drawn = false;
     // The quad as last placed in node space, for the hit test.
     SpriteQuadRect m_placed;
     SpriteImage m_image;

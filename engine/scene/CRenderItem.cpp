@@ -90,23 +90,27 @@ void CRenderListSorter::sort(CArray<CRenderItem>& list) {
         return;
     const uint32_t n = list.size();
     rankTextures(list);
-    if (repeatsLastOrder(list)) {
-        m_reused = true;
-    } else {
-        empty(m_order);
-        m_order.reserve(n);
-        m_valid = true;
-        for (uint32_t i = 0; i < n; ++i) {
-            m_order.push_back(i);
-            if (list[i].z != list[i].z)
-                m_valid = false;
-        }
+    bool defined = true;
+    for (const CRenderItem& item : list)
+        if (item.z != item.z)
+            defined = false;
+    if (!defined) {
         // Undefined depths make no strict order: they keep their places
-        // among the others as the heap sort leaves them.
-        if (m_valid)
+        // among the others as the heap sort leaves them, and the next frame
+        // starts afresh.
+        startOrder(n);
+        m_valid = false;
+        heapSort(m_order.data(), n, [&](uint32_t a, uint32_t b) { return less(list, a, b); });
+    } else if (m_valid && m_order.size() == n) {
+        // A frame's list is mostly last frame's with a few depths moved:
+        // last time's order needs a few shifts, or none.
+        m_reused = true;
+        if (!settleLastOrder(list))
             std::sort(m_order.begin(), m_order.end(), [&](uint32_t a, uint32_t b) { return less(list, a, b); });
-        else
-            heapSort(m_order.data(), n, [&](uint32_t a, uint32_t b) { return less(list, a, b); });
+    } else {
+        startOrder(n);
+        m_valid = true;
+        std::sort(m_order.begin(), m_order.end(), [&](uint32_t a, uint32_t b) { return less(list, a, b); });
     }
     empty(m_sorted);
     m_sorted.reserve(n);
@@ -117,15 +121,36 @@ void CRenderListSorter::sort(CArray<CRenderItem>& list) {
     list.setSorted(true);
 }
 
-bool CRenderListSorter::repeatsLastOrder(const CArray<CRenderItem>& list) const {
-    const uint32_t n = list.size();
-    if (!m_valid || m_order.size() != n)
-        return false;
-    for (uint32_t k = 0; k < n; ++k) {
-        if (list[m_order[k]].z != list[m_order[k]].z)
-            return false;
-        if (k + 1 < n && !less(list, m_order[k], m_order[k + 1]))
-            return false;
+void CRenderListSorter::startOrder(uint32_t n) {
+    empty(m_order);
+    m_order.reserve(n);
+    for (uint32_t i = 0; i < n; ++i)
+        m_order.push_back(i);
+}
+
+bool CRenderListSorter::settleLastOrder(const CArray<CRenderItem>& list) {
+    // An insertion sort of last time's order. The keys make a strict order,
+    // so whatever it starts from it ends in the one sorted order; it gives
+    // up past a bound on its shifts, and what it did is still a permutation
+    // that std::sort finishes.
+    const uint32_t n = m_order.size();
+    uint32_t* const order = m_order.data();
+    uint64_t budget = uint64_t(n) * 4 + 64;
+    for (uint32_t k = 1; k < n; ++k) {
+        const uint32_t item = order[k];
+        if (less(list, order[k - 1], item))
+            continue;
+        m_reused = false;
+        uint32_t at = k;
+        while (at > 0 && less(list, item, order[at - 1])) {
+            order[at] = order[at - 1];
+            --at;
+            if (--budget == 0) {
+                order[at] = item;
+                return false;
+            }
+        }
+        order[at] = item;
     }
     return true;
 }

@@ -30,16 +30,17 @@ struct CRenderItem {
 // the sort's steps. Skipped when the list is already marked sorted.
 void sortRenderList(CArray<CRenderItem>& list);
 
-// Sorts a frame's render list exactly as sortRenderList does, and skips the
-// sort when the order found last time still holds: a list of last time's
-// length that, taken in last time's order, strictly ascends by the keys
-// above has only that one sorted order. A list with an undefined depth (NaN)
-// is always sorted afresh. Keeps its arrays between frames: a list of steady
+// Sorts a frame's render list exactly as sortRenderList does, starting from
+// the order found last time: a list of last time's length is put in order by
+// an insertion sort of that order, which costs one pass when it still holds
+// (the keys above are a strict order, so any sort ends in the same one) and a
+// few shifts when some depths moved. A list with an undefined depth (NaN) is
+// always sorted afresh. Keeps its arrays between frames: a list of steady
 // length allocates nothing.
 class CRenderListSorter {
 public:
     void sort(CArray<CRenderItem>& list);
-    // Whether the last call reused the order of the one before.
+    // Whether the last call found the order of the one before unchanged.
     [[nodiscard]] bool reusedOrder() const { return m_reused; }
 
 private:
@@ -47,7 +48,11 @@ private:
     // order the list first reaches them.
     void rankTextures(const CArray<CRenderItem>& list);
     [[nodiscard]] bool less(const CArray<CRenderItem>& list, uint32_t a, uint32_t b) const;
-    [[nodiscard]] bool repeatsLastOrder(const CArray<CRenderItem>& list) const;
+    // m_order as 0, 1, ..., n - 1.
+    void startOrder(uint32_t n);
+    // Insertion-sorts m_order; false when it gave up (the order is then a
+    // permutation still to be sorted). Clears m_reused when anything moved.
+    [[nodiscard]] bool settleLastOrder(const CArray<CRenderItem>& list);
 
     // Index in the list of the item at each sorted position.
     CArray<uint32_t> m_order;

@@ -39,45 +39,71 @@ float draw(CRandom& random, const CVector2d& range) {
 // The start of a timeline: its first value, or 1 when it is empty.
 float firstValue(const CArray<GWeatherKey>& keys) { return keys.empty() ? 1.0f : keys[0].v; }
 
-// A timeline followed by every drop of an update: the slope between each
-// pair of keys is worked out once, the same quotient followWeatherTimeline
-// works out for every drop. Long timelines are left to it.
+// A timeline followed by every drop of an update: its keys are copied next
+// to each other and the slope between each pair is worked out once, the same
+// quotient followWeatherTimeline works out for every drop. Long timelines
+// are left to it.
 class TimelineSlopes {
 public:
-    explicit TimelineSlopes(const CArray<GWeatherKey>& keys) : m_keys(keys), m_cached(keys.size() <= MaxKeys) {
-        for (uint32_t i = 1; m_cached && i < keys.size(); ++i)
-            m_slopes[i] = (keys[i].v - keys[i - 1].v) / (keys[i].t - keys[i - 1].t);
+    explicit TimelineSlopes(const CArray<GWeatherKey>& keys)
+        : m_keys(keys), m_count(keys.size()), m_cached(keys.size() <= MaxKeys) {
+        if (!m_cached)
+            return;
+        for (uint32_t i = 0; i < m_count; ++i) {
+            m_times[i] = keys[i].t;
+            m_values[i] = keys[i].v;
+        }
+        for (uint32_t i = 1; i < m_count; ++i)
+            m_slopes[i] = (m_values[i] - m_values[i - 1]) / (m_times[i] - m_times[i - 1]);
     }
     void follow(float age, float& value, int32_t& next) const {
-        if (!m_cached || next <= 0 || uint32_t(next) >= m_keys.size()) {
+        const uint32_t at = uint32_t(next);
+        if (!m_cached || next <= 0) {
             followWeatherTimeline(m_keys, age, value, next);
             return;
         }
-        const GWeatherKey& key = m_keys[uint32_t(next)];
-        if (key.t <= age) {
-            value = key.v;
+        // Past the last key the value stays.
+        if (at >= m_count)
+            return;
+        if (m_times[at] <= age) {
+            value = m_values[at];
             ++next;
             return;
         }
-        const GWeatherKey& before = m_keys[uint32_t(next - 1)];
-        value = before.v + m_slopes[uint32_t(next)] * (age - before.t);
+        value = m_values[at - 1] + m_slopes[at] * (age - m_times[at - 1]);
     }
 
 private:
     static constexpr uint32_t MaxKeys = 16;
     const CArray<GWeatherKey>& m_keys;
+    uint32_t m_count;
     bool m_cached;
+    std::array<float, MaxKeys> m_times{};
+    std::array<float, MaxKeys> m_values{};
     std::array<float, MaxKeys> m_slopes{};
 };
+
+// What swayPhase divides by for a sway of `period`: Lemire's multiplier, with
+// which the high half of a 64 by 32 bit product is the exact quotient of any
+// 32-bit dividend; 0 where it does not serve (a period of 1, or out of range).
+uint64_t swayDivider(int32_t period) { return period >= 2 ? UINT64_MAX / uint64_t(period) + 1 : 0; }
 
 // The sine table's index of a sway at `time` of `period` (at least 1):
 // 360 * time / period whole degrees, a quarter turn on, within 0..359. The
 // update keeps the time within [0, period]; a period that small (nearly
-// always) needs no 64-bit division.
-size_t swayPhase(int32_t time, int32_t period) {
+// always) needs no 64-bit division, and with its divider none at all.
+inline size_t swayPhase(int32_t time, int32_t period, uint64_t divider) {
     constexpr int32_t narrow = INT32_MAX / 360;
     if (time >= 0 && time <= period && period <= narrow) {
-        const int32_t phase = 360 * time / period + 90;
+        const uint32_t dividend = uint32_t(360 * time);
+#if defined(__SIZEOF_INT128__)
+        const uint32_t quotient =
+            divider != 0 ? uint32_t((unsigned __int128)divider * dividend >> 64) : dividend / uint32_t(period);
+#else
+        static_cast<void>(divider);
+        const uint32_t quotient = dividend / uint32_t(period);
+#endif
+        const int32_t phase = int32_t(quotient) + 90;
         return size_t(phase >= 360 ? phase - 360 : phase);
     }
     const int64_t phase = (int64_t(360) * time / period + 90) % 360;
@@ -436,8 +462,56 @@ void GWeatherParticlesNode::spawnParticles(uint32_t dt) {
         p.swayAmplitude = draw(random, c.particleNormalDeltaRange);
         p.swayPeriod = truncateToInt(draw(random, c.particleNormalDeltaPeriodRange));
         p.swayTime = random.nextInRange(0, p.swayPeriod);
+        p.swayDivider = swayDivider(p.swayPeriod);
     }
 }
+
+namespace {
+
+// Lays out one drop's quad: its corners around its swaying centre, turned by
+// its angle, and its colour. Inlined into the update's loop over the drops.
+#if defined(__GNUC__) || defined(__clang__)
+[[gnu::always_inline]]
+#endif
+inline void
+layOutDrop(const float* sines, const CColor* tinted, float width, float height,
+           const GWeatherParticlesNode::Particle& p, BatchVertex* out) {
+    float cx = p.position.x;
+    float cy = p.position.y;
+    if (p.swayPeriod >= 1) {
+        const float s = p.scaleX * p.swayAmplitude * sines[swayPhase(p.swayTime, p.swayPeriod, p.swayDivider)];
+        cx += s * p.swayDirection.x;
+        cy += s * p.swayDirection.y;
+    }
+    const float hx = p.scaleX * 0.5f * width;
+    const float hy = 0.5f * p.scaleY * height;
+    // The update keeps angles within [0, 360): whole degrees are the cut.
+    const int32_t a = p.angle >= 0.0f && p.angle < 360.0f ? int32_t(p.angle) : wholeDegrees(p.angle);
+    const float sn = sines[size_t(a)];
+    const float cs = sines[size_t(a < 270 ? a + 90 : a - 270)];
+    // A = (-hx, -hy) and B = (hx, -hy) turned by the angle.
+    const float ax = -hx * cs + hy * sn;
+    const float ay = -hx * sn - hy * cs;
+    const float bx = hx * cs + hy * sn;
+    const float by = hx * sn - hy * cs;
+    const float alpha = p.alpha * 255.0f;
+    const uint32_t alphaByte = alpha > 0.0f ? (alpha < 255.0f ? uint32_t(alpha) : 255u) : 0u;
+    const CColor color = tinted[alphaByte];
+    out[0].x = cx + ax;
+    out[0].y = cy + ay;
+    out[1].x = cx + bx;
+    out[1].y = cy + by;
+    out[2].x = cx - ax;
+    out[2].y = cy - ay;
+    out[3].x = cx - bx;
+    out[3].y = cy - by;
+    out[0].color = color;
+    out[1].color = color;
+    out[2].color = color;
+    out[3].color = color;
+}
+
+} // namespace
 
 void GWeatherParticlesNode::updateParticles(float seconds) { advanceParticles(seconds, nullptr); }
 
@@ -448,6 +522,10 @@ void GWeatherParticlesNode::advanceParticles(float seconds, const GeometryFrame*
     const TimelineSlopes scaleY(c.scaleY);
     const TimelineSlopes alpha(c.colorA);
     BatchVertex* const out = frame ? m_geometry->vertexArray().data() : nullptr;
+    const float* const sines = frame ? frame->sines : nullptr;
+    const CColor* const tinted = frame ? frame->tinted : nullptr;
+    const float width = frame ? frame->width : 0.0f;
+    const float height = frame ? frame->height : 0.0f;
     uint32_t i = 0;
     while (i < m_count) {
         Particle& p = m_particles[i];
@@ -466,7 +544,7 @@ void GWeatherParticlesNode::advanceParticles(float seconds, const GeometryFrame*
         scaleY.follow(p.age, p.scaleY, p.nextScaleY);
         alpha.follow(p.age, p.alpha, p.nextAlpha);
         if (out)
-            writeQuad(*frame, p, out + size_t(i) * 4);
+            layOutDrop(sines, tinted, width, height, p, out + size_t(i) * 4);
         ++i;
     }
 }
@@ -512,48 +590,12 @@ GWeatherParticlesNode::GeometryFrame GWeatherParticlesNode::geometryFrame() {
         m_tintedReady = true;
     }
     frame.tinted = m_tinted.data();
+    frame.sines = sineTable().data();
     return frame;
 }
 
 void GWeatherParticlesNode::writeQuads(const GeometryFrame& frame, uint32_t first) {
     BatchVertex* const out = m_geometry->vertexArray().data();
     for (uint32_t k = first; k < m_count; ++k)
-        writeQuad(frame, m_particles[k], out + size_t(k) * 4);
-}
-
-void GWeatherParticlesNode::writeQuad(const GeometryFrame& frame, const Particle& p, BatchVertex* out) {
-    const std::array<float, 360>& sines = sineTable();
-    float cx = p.position.x;
-    float cy = p.position.y;
-    if (p.swayPeriod >= 1) {
-        const float s = p.scaleX * p.swayAmplitude * sines[swayPhase(p.swayTime, p.swayPeriod)];
-        cx += s * p.swayDirection.x;
-        cy += s * p.swayDirection.y;
-    }
-    const float hx = p.scaleX * 0.5f * frame.width;
-    const float hy = 0.5f * p.scaleY * frame.height;
-    // The update keeps angles within [0, 360): whole degrees are the cut.
-    const int32_t a = p.angle >= 0.0f && p.angle < 360.0f ? int32_t(p.angle) : wholeDegrees(p.angle);
-    const float sn = sines[size_t(a)];
-    const float cs = sines[size_t((a + 90) % 360)];
-    // A = (-hx, -hy) and B = (hx, -hy) turned by the angle.
-    const float ax = -hx * cs + hy * sn;
-    const float ay = -hx * sn - hy * cs;
-    const float bx = hx * cs + hy * sn;
-    const float by = hx * sn - hy * cs;
-    const float alpha = p.alpha * 255.0f;
-    const uint32_t alphaByte = alpha > 0.0f ? (alpha < 255.0f ? uint32_t(alpha) : 255u) : 0u;
-    const CColor color = frame.tinted[alphaByte];
-    out[0].x = cx + ax;
-    out[0].y = cy + ay;
-    out[1].x = cx + bx;
-    out[1].y = cy + by;
-    out[2].x = cx - ax;
-    out[2].y = cy - ay;
-    out[3].x = cx - bx;
-    out[3].y = cy - by;
-    out[0].color = color;
-    out[1].color = color;
-    out[2].color = color;
-    out[3].color = color;
+        layOutDrop(frame.sines, frame.tinted, frame.width, frame.height, m_particles[k], out + size_t(k) * 4);
 }

@@ -81,6 +81,8 @@ public:
         float swayAmplitude;
         int32_t swayTime;
         int32_t swayPeriod;
+        // Divides by swayPeriod without a division instruction (0: divide).
+        uint64_t swayDivider;
         float angle;
         float angularVelocity;
         float scaleX;
@@ -163,6 +165,8 @@ private:
         float width = 0.0f;
         float height = 0.0f;
         const CColor* tinted = nullptr;
+        // The engine's table of sines by whole degree.
+        const float* sines = nullptr;
     };
 
     void restart();
@@ -175,7 +179,6 @@ private:
     [[nodiscard]] GeometryFrame geometryFrame();
     // The quads of the drops from `first` on.
     void writeQuads(const GeometryFrame& frame, uint32_t first);
-    static void writeQuad(const GeometryFrame& frame, const Particle& p, BatchVertex* out);
 
     CString m_configurationFilename;
     GWeatherConfiguration m_configuration;

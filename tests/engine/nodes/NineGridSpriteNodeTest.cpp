@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using Call = CRecordingGraphicsDriver::Call;
@@ -64,6 +66,71 @@ TEST(NineGridSpriteNode, FrameIsNineBatchedCells) {
     driver->clearRecords();
     drawTree(node.get(), driver.get());
     EXPECT_FLOAT_EQ(driver->recordsOf(Call::DrawPrimitives)[0]->vertices[8].x, 60.0f);
+}
+
+TEST(NineGridSpriteNode, EachChangeShowsAtTheNextFrameAndAStillFrameDrawsTheSame) {
+    CRefHandle<CImageTexture> page = makePage(64, 64, [](uint32_t, uint32_t) { return CColor(0xFFFFFFFFu); });
+    CRefHandle<CAtlasTexture> picture = makeAtlas(page.get(), CRect(8, 0, 48, 40));
+    CRefHandle<CAtlasTexture> other = makeAtlas(page.get(), CRect(0, 40, 30, 64));
+    CRefHandle<CImageTexture> bigPage = makePage(128, 64, [](uint32_t, uint32_t) { return CColor(0xFFFFFFFFu); });
+    CRefHandle<CAtlasTexture> samePlaceBigPage = makeAtlas(bigPage.get(), CRect(8, 0, 48, 40));
+    using Change = void (*)(NineGridSpriteNode&, CAtlasTexture*, CAtlasTexture*);
+    const struct {
+        const char* what;
+        Change change;
+    } cases[] = {
+        {"nothing", [](NineGridSpriteNode&, CAtlasTexture*, CAtlasTexture*) {}},
+        {"bounds",
+         [](NineGridSpriteNode& n, CAtlasTexture*, CAtlasTexture*) {
+             n.setBounds({70.0f, 45.0f, 0.0f});
+         }},
+        {"position",
+         [](NineGridSpriteNode& n, CAtlasTexture*, CAtlasTexture*) {
+             n.setPosition({-3.0f, 8.0f, 0.0f});
+         }},
+        {"turn",
+         [](NineGridSpriteNode& n, CAtlasTexture*, CAtlasTexture*) {
+             n.setRotation({0.0f, 0.0f, 30.0f});
+         }},
+        {"tint", [](NineGridSpriteNode& n, CAtlasTexture*, CAtlasTexture*) { n.setTintColor(CColor(0x80FF0000u)); }},
+        {"top left",
+         [](NineGridSpriteNode& n, CAtlasTexture*, CAtlasTexture*) {
+             n.setTopLeftDelta({4.0f, 6.0f});
+         }},
+        {"bottom right",
+         [](NineGridSpriteNode& n, CAtlasTexture*, CAtlasTexture*) {
+             n.setBottomRightDelta({12.0f, 3.0f});
+         }},
+        {"picture", [](NineGridSpriteNode& n, CAtlasTexture* o, CAtlasTexture*) { n.setAtlasTexture(o); }},
+        {"page of another size", [](NineGridSpriteNode& n, CAtlasTexture*, CAtlasTexture* b) { n.setAtlasTexture(b); }},
+    };
+    auto drawn = [](NineGridSpriteNode& node) {
+        CRefHandle<CRecordingGraphicsDriver> driver(CRecordingGraphicsDriver::create());
+        drawTree(&node, driver.get());
+        const auto draws = driver->recordsOf(Call::DrawPrimitives);
+        return draws.empty() ? std::vector<BatchVertex>() : draws[0]->vertices;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRefHandle<NineGridSpriteNode> node = frame(picture.get());
+        static_cast<void>(drawn(*node));
+        c.change(*node, other.get(), samePlaceBigPage.get());
+        CRefHandle<NineGridSpriteNode> fresh = frame(picture.get());
+        c.change(*fresh, other.get(), samePlaceBigPage.get());
+        const std::vector<BatchVertex> expected = drawn(*fresh);
+        for (int frameNumber = 0; frameNumber < 2; ++frameNumber) {
+            const std::vector<BatchVertex> vertices = drawn(*node);
+            ASSERT_EQ(vertices.size(), 36u);
+            ASSERT_EQ(vertices.size(), expected.size());
+            for (size_t i = 0; i < vertices.size(); ++i) {
+                EXPECT_EQ(vertices[i].x, expected[i].x) << i;
+                EXPECT_EQ(vertices[i].y, expected[i].y) << i;
+                EXPECT_EQ(vertices[i].u, expected[i].u) << i;
+                EXPECT_EQ(vertices[i].v, expected[i].v) << i;
+                EXPECT_EQ(vertices[i].color, expected[i].color) << i;
+            }
+        }
+    }
 }
 
 TEST(NineGridSpriteNode, HitsInsideTheBoundsOfAnOpaqueFrame) {

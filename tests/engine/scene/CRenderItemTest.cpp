@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,5 +93,72 @@ TEST(CRenderItem, SorterOrdersEachFrameAsTheListSortAndReusesOnlyARepeatedOrder)
         ASSERT_EQ(list.size(), expected.size());
         for (uint32_t k = 0; k < list.size(); ++k)
             EXPECT_EQ(list[k].clip - rects, expected[k].clip - rects) << "position " << k;
+    }
+}
+
+namespace {
+
+// The drawing order worked out apart from the sorter: by depth, then by the
+// rank of the item's texture among the textures in list order (an item
+// without one ranks on its own), then by list order.
+std::vector<uint32_t> referenceOrder(const std::vector<std::pair<float, uintptr_t>>& items) {
+    std::vector<uint32_t> rank(items.size());
+    std::map<uintptr_t, uint32_t> textures;
+    uint32_t next = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const uintptr_t key = items[i].second;
+        if (key == 0)
+            rank[i] = next++;
+        else
+            rank[i] = textures.try_emplace(key, next).second ? next++ : textures[key];
+    }
+    std::vector<uint32_t> order(items.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (items[a].first != items[b].first)
+            return items[a].first < items[b].first;
+        return rank[a] < rank[b];
+    });
+    return order;
+}
+
+} // namespace
+
+TEST(CRenderItem, SorterFollowsMovingDepthsFrameAfterFrame) {
+    // A town's list: a few hundred items on a few textures, most standing
+    // still, some walking (their depth drifts a little each frame), and
+    // frames where many depths jump at once (the whole list turned round),
+    // which is more than shifting last frame's order should take on.
+    constexpr size_t kItems = 300;
+    std::vector<std::pair<float, uintptr_t>> items(kItems);
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (size_t i = 0; i < kItems; ++i)
+        items[i] = {float(next() % 50), uintptr_t(next() % 6) * 16};
+    std::vector<CRect> rects(kItems);
+    CRenderListSorter sorter;
+    CArray<CRenderItem> list;
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame % 10 == 9) {
+            for (auto& item : items)
+                item.first = 100.0f - item.first;
+        } else if (frame > 0) {
+            for (size_t i = 0; i < kItems; i += 7)
+                items[i].first += float(int(next() % 5) - 2) * 0.5f;
+        }
+        while (!list.empty())
+            list.pop_back();
+        for (size_t i = 0; i < kItems; ++i)
+            list.push_back(CRenderItem{nullptr, items[i].second, items[i].first, &rects[i]});
+        sorter.sort(list);
+        const std::vector<uint32_t> expected = referenceOrder(items);
+        ASSERT_EQ(list.size(), expected.size());
+        for (uint32_t k = 0; k < list.size(); ++k)
+            ASSERT_EQ(list[k].clip - rects.data(), expected[k]) << "position " << k;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CRandom.h"
+#include "engine/core/MathUtils.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/scene/CPropertyBag.h"
 #include "engine/video/CAtlasTexture.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -270,6 +272,40 @@ TEST(GWeatherParticlesNode, BuildsOneIndexedQuadPerParticleWithTheTexturesCorner
     weather.node->rebuildGeometry();
     EXPECT_EQ(mesh->vertexCount(), 12u);
     EXPECT_EQ(mesh->primitiveCount(), 0u);
+}
+
+TEST(GWeatherParticlesNode, SwaysByTheWholeDegreeOfItsTimeInItsPeriod) {
+    // Drops falling straight down sway sideways by amplitude * sin(360 *
+    // time / period + 90) whole degrees: the quad's centre tells the degree
+    // taken, for short, long and very long periods.
+    const float amplitude = 1000.0f;
+    const std::array<float, 360>& sines = sineTable();
+    for (int32_t period : {1, 2, 3, 7, 360, 1001, 65537, 5965232, 5965233, 2000000000}) {
+        SCOPED_TRACE(period);
+        Weather weather;
+        GWeatherConfiguration& c = weather.node->configuration();
+        c.emitRectangleXSize = CVector2d(100.0f, 100.0f);
+        c.centerPoint = CVector2d(100.0f, 2000.0f);
+        c.particleLifetimeRange = CVector2d(1.0e9f, 1.0e9f);
+        c.particleNormalDeltaRange = CVector2d(amplitude, amplitude);
+        c.particleNormalDeltaPeriodRange = CVector2d(float(period), float(period));
+        c.pps = 1000;
+        weather.node->spawnParticles(50);
+        ASSERT_EQ(weather.node->getParticleCount(), 50u);
+        for (float step : {0.0f, 0.013f, 0.5f}) {
+            weather.node->updateParticles(step);
+            weather.node->rebuildGeometry();
+            const BatchVertex* v = weather.node->getGeometry()->vertices();
+            for (uint32_t i = 0; i < 50; ++i) {
+                const GWeatherParticlesNode::Particle& p = weather.node->getParticles()[i];
+                ASSERT_EQ(p.swayPeriod, period);
+                const int64_t degree = (int64_t(360) * p.swayTime / period + 90) % 360;
+                const float sway = amplitude * sines[size_t(degree)] * p.swayDirection.x;
+                const float centre = (v[i * 4].x + v[i * 4 + 2].x) * 0.5f;
+                ASSERT_NEAR(centre, p.position.x + sway, 0.01f) << "drop " << i << " at " << p.swayTime;
+            }
+        }
+    }
 }
 
 TEST(GWeatherParticlesNode, DrawsItsMeshOnceWithItsMaterialAtDepthZero) {
