@@ -138,7 +138,7 @@ def main():
         "Ranks: 2 top, 1 finished, 0 not finished; the lowest over the seeds, with the least time left",
         "(seconds of the groups' clocks not used). The casual player, who looks at the town only every five",
         "seconds and does not plan ahead, is stopped once it has lost the top rank (\"below 2\").",
-        "The clocks are set by measurement over seeds 1-8, for the full player to keep the top rank on each",
+        "The clocks are set by measurement over seeds 1-16, for the full player to keep the top rank on each",
         "with time to spare; the later a level, the more of its stages ask for a busy town (more people, a",
         "building pulled down to make room) that the casual player does not keep up with.",
         "",
