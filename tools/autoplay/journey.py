@@ -138,6 +138,9 @@ def main():
         "Ranks: 2 top, 1 finished, 0 not finished; the lowest over the seeds, with the least time left",
         "(seconds of the groups' clocks not used). The casual player, who looks at the town only every five",
         "seconds and does not plan ahead, is stopped once it has lost the top rank (\"below 2\").",
+        "The clocks are set by measurement over seeds 1-16, for the full player to keep the top rank on each",
+        "with time to spare; the later a level, the more of its stages ask for a busy town (more people, a",
+        "building pulled down to make room) that the casual player does not keep up with.",
         "",
     ]
     seeds = sorted({r["seed"] for plays in rows.values() for r in plays})
@@ -148,6 +151,10 @@ def main():
     lines.append("|---:|---|---|---|---:|---:|:---:|---:|:---:|---:|")
     quick, premet = [], []
     casual_top = {"early": [0, 0], "late": [0, 0]}
+    # The curve told by stretches of the journey: the casual player's top
+    # ranks among the levels played in each.
+    stretches = [(1, 8), (9, 20), (21, 34), (35, 48)]
+    stretch_top = {s: [0, 0] for s in stretches}
     for number in range(1, LEVELS + 1):
         source = open(f"tools/assets/levels/level{number}.txt", encoding="utf-8").read()
         setting = re.search(r"^setting\s*=\s*(\d)", source, re.M)
@@ -175,6 +182,10 @@ def main():
             part = "early" if number <= 8 else "late"
             casual_top[part][0] += 1 if casual and casual_rank == "2" else 0
             casual_top[part][1] += 1
+            for first, last in stretches:
+                if first <= number <= last and casual:
+                    stretch_top[(first, last)][0] += 1 if casual_rank == "2" else 0
+                    stretch_top[(first, last)][1] += 1
             full = (str(full_rank), str(full_left))
         else:
             full, casual_rank, casual_left = ("-", "-"), "-", "-"
@@ -184,6 +195,9 @@ def main():
     lines.append("")
     lines.append(f"The casual player keeps the top rank on {casual_top['early'][0]} of levels 1-8 "
                  f"and on {casual_top['late'][0]} of the {casual_top['late'][1]} levels from 9 on.")
+    lines.append("The curve: the casual player keeps the top rank on " +
+                 ", ".join(f"{top} of levels {first}-{last}" for (first, last), (top, played) in stretch_top.items()
+                           if played) + ".")
     lines.append("Won by the full player inside a third of the clock: "
                  f"{', '.join(map(str, quick)) or 'none'}. A stage already met as it begins: "
                  f"{', '.join(map(str, premet)) or 'none'}.")
