@@ -54,12 +54,6 @@ bool& voicesWerePlaying() {
     return playing;
 }
 
-CProfileParameters* currentPlayer() {
-    CEngine* engine = findEngineInstance();
-    CProfileManager* profiles = engine ? engine->getProfileManager() : nullptr;
-    return profiles ? profiles->getActiveProfile() : nullptr;
-}
-
 // The ranks stored as text: every run starting with a digit or '-' is one
 // number.
 CArray<int> parseRanks(const CString& text) {
@@ -387,7 +381,7 @@ void GGamePlayScene::finishLevel(bool devExpert) {
         (void)cues->play(CName("LevelCompleted"), false, 0);
         (void)cues->play(CName("ObjectivesWindow"), false, 0);
     }
-    CProfileParameters* player = currentPlayer();
+    CProfileParameters* player = activePlayer();
     if (!m_levelScene || !player)
         return;
 

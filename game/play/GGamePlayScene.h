@@ -289,7 +289,7 @@ private:
     [[nodiscard]] ObjectsConfiguration* objectsConfiguration() const;
     // The game's constants, else the level's, else the defaults; never null.
     [[nodiscard]] const GlobalConfig* globalConfig() const;
-    [[nodiscard]] int levelNumber() const;
+    [[nodiscard]] int levelNumber() const override;
     [[nodiscard]] GBuildingNode* focusedBuilding() const;
     // The destroy button's condition for `building`.
     [[nodiscard]] bool canDestroy(GBuildingNode* building) const override;

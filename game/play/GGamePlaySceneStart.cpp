@@ -44,12 +44,6 @@ constexpr int32_t kLevelGroup = GGameApplication::GroupInterfaceSounds;
 constexpr int32_t kStartVoicesGroup = GGameApplication::GroupVoices;
 constexpr float kTutorialWindowDepth = -1400.0f;
 
-CProfileParameters* currentPlayerProfile() {
-    CEngine* engine = findEngineInstance();
-    CProfileManager* profiles = engine ? engine->getProfileManager() : nullptr;
-    return profiles ? profiles->getActiveProfile() : nullptr;
-}
-
 CVirtualFileSystem* fileSystem() {
     CEngine* engine = findEngineInstance();
     return engine ? engine->getFileSystem() : nullptr;
@@ -103,7 +97,7 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
     }
     GGameApplication* game = GGameApplication::instance();
     SceneManager* overlay = game ? game->getOverlaySceneManager() : nullptr;
-    CProfileParameters* player = currentPlayerProfile();
+    CProfileParameters* player = activePlayer();
     if (!overlay || !player) {
         log().log("Unable to start the level without the game's overlay and a player", CLog::Error);
         return false;

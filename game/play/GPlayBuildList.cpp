@@ -120,18 +120,13 @@ void GPlayBuildList::bind(TabSceneNode* buildGroupTabs, BaseNode* buildGroupPage
     m_municipalList = childAs<ListNode>(m_municipalPage, "MunicipalBuildList");
 }
 
-int GPlayBuildList::levelNumber() const {
-    const IGameLevel* level = m_screen.getLevel();
-    return level ? level->getLevelNumber() : 0;
-}
-
 void GPlayBuildList::fillBuildLists() {
     ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
     if (!m_screen.getLevel() || !m_apartmentPage || !m_apartmentList || !m_commercialList || !m_serviceList ||
         !m_municipalList || !m_buildGroupPage || !m_screen.getTabsConfiguration() ||
         !m_screen.getLevelConfiguration() || !objects)
         return;
-    const int level = levelNumber();
+    const int level = m_screen.levelNumber();
     for (CName tabType : m_screen.getTabsConfiguration()->getTabOrder()) {
         int group = -1;
         for (int g = 0; g < 4; ++g)
@@ -314,7 +309,7 @@ bool GPlayBuildList::isBuildingNew(CName building) const {
         return false;
     const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
     const GBuildingConfig* type = objects ? objects->findBuilding(building) : nullptr;
-    if (type && levelNumber() < type->AllowedFromLevel)
+    if (type && m_screen.levelNumber() < type->AllowedFromLevel)
         return false;
     const CProfileParameters* player = activePlayer();
     return !player || !listHoldsName(player->getString("AlreadyAllowedBuildings"), building);

@@ -60,8 +60,6 @@ public:
     [[nodiscard]] BaseNode* getBuildGroupPage() const { return m_buildGroupPage; }
 
 private:
-    [[nodiscard]] int levelNumber() const;
-
     IPlayScreen& m_screen;
     BaseNode* m_apartmentPage = nullptr;
     ListNode* m_apartmentList = nullptr;

@@ -60,11 +60,6 @@ void GPlayBuildingPage::bind(TabSceneNode* actionsTabs) {
     m_buildingHintText = childAs<TextNode>(m_buildingPage, "HintText");
 }
 
-int GPlayBuildingPage::levelNumber() const {
-    const IGameLevel* level = m_screen.getLevel();
-    return level ? level->getLevelNumber() : 0;
-}
-
 void GPlayBuildingPage::setShownAndEnabled(ControlNode* control, bool flag) {
     if (!control)
         return;
@@ -192,7 +187,7 @@ void GPlayBuildingPage::updateHotelButtons(GBuildingNode* building, ControlNode*
         return;
     }
     container->applyStateRecursive(CName("Repaired"), nullptr);
-    const int level = levelNumber();
+    const int level = m_screen.levelNumber();
     ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
 
     auto* upgrade = childAs<GLockButton>(container, "UpgradeButton");

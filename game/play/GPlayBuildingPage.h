@@ -57,7 +57,6 @@ public:
 
 private:
     static void setShownAndEnabled(ControlNode* control, bool flag);
-    [[nodiscard]] int levelNumber() const;
 
     IPlayScreen& m_screen;
     BaseNode* m_buildingPage = nullptr;

@@ -19,6 +19,8 @@ class IPlayScreen {
 public:
     // The level scene's side the screen reads; null without a level.
     [[nodiscard]] virtual IGameLevel* getLevel() const = 0;
+    // The 1-based number of the level played; 0 without a level.
+    [[nodiscard]] virtual int levelNumber() const = 0;
     // The level's configuration; null without a level.
     [[nodiscard]] virtual LevelConfiguration* getLevelConfiguration() const = 0;
     // The object records: the level's, else the game's; null without either.
