@@ -10,10 +10,13 @@
 #include "engine/core/CString.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/CheckBoxNode.h"
+#include "engine/nodes/ListEvents.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/ProgressBarNode.h"
 #include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
+#include "engine/scene/CEventHovered.h"
+#include "engine/scene/CEventUnhovered.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "engine/sound/SoundCue.h"
@@ -432,4 +435,91 @@ bool GGamePlayScene::showLevelCompleted(bool progressSaved) {
         screen->setProgressSaved(progressSaved);
     }
     return navigateTo(scene, true, CName("NavFrom"), CName("NavTo"));
+}
+
+// ---------------------------------------------------------------------------
+// Hover feedback (the hover part) and the action tabs
+
+bool GGamePlayScene::onControlHovered(CEvent* event) {
+    if (GBaseSceneNode::onControlHovered(event))
+        return true;
+    return m_hover.controlHovered(static_cast<CEventHovered*>(event)->getOnNode());
+}
+
+bool GGamePlayScene::onControlUnhovered(CEvent* event) {
+    if (GBaseSceneNode::onControlUnhovered(event))
+        return true;
+    return m_hover.controlUnhovered(static_cast<CEventUnhovered*>(event)->getOffNode());
+}
+
+bool GGamePlayScene::onListItemHovered(CEvent* event) {
+    if (GBaseSceneNode::onListItemHovered(event))
+        return true;
+    auto* hovered = static_cast<CEventListItemHovered*>(event);
+    return m_hover.listItemHovered(nodeCast<ListNode>(hovered->getList()), hovered->getItem());
+}
+
+bool GGamePlayScene::onListItemUnhovered(CEvent* event) {
+    if (GBaseSceneNode::onListItemUnhovered(event))
+        return true;
+    auto* left = static_cast<CEventListItemUnhovered*>(event);
+    m_hover.listItemUnhovered(nodeCast<ListNode>(left->getList()), left->getItem());
+    return false;
+}
+
+bool GGamePlayScene::onTabSwitchStarted(CEvent* event) {
+    if (GBaseSceneNode::onTabSwitchStarted(event))
+        return true;
+    refreshCurrentTab();
+    return false;
+}
+
+void GGamePlayScene::refreshCurrentTab() {
+    if (!m_actionsTabs)
+        return;
+    switch (m_actionsTabs->getActiveTab()) {
+    case 0:
+        if (m_buildGroupTabs)
+            m_buildList.updateBuildListStates(m_buildGroupTabs->getActiveTab());
+        break;
+    case 1:
+        if (!m_resourcesTabs)
+            break;
+        switch (m_resourcesTabs->getActiveTab()) {
+        case 0:
+            m_productionLists.updateMaterialsList();
+            break;
+        case 1:
+            m_workersPage.updateWorkersList();
+            break;
+        case 2:
+            m_productionLists.refreshGoldTab();
+            break;
+        default:
+            break;
+        }
+        break;
+    case 2: {
+        ControlNode* hovered = m_hover.getHoveredControl();
+        m_buildingPage.updateBuildingPage();
+        m_buildingPage.updateBuildingTabHint(hovered);
+        const GUniqUpgradeConfig* upgrade = nullptr;
+        GBuildingNode* building = focusedBuilding();
+        const ObjectsConfiguration* objects = objectsConfiguration();
+        if (m_level && hovered && building && building->getType() && objects)
+            upgrade = objects->findUniqUpgrade(CName(isNamed(hovered, "UniqUp1Button") ? "Up1" : "Up2"),
+                                               building->getType()->Name);
+        if (hovered && !isNamed(hovered, "UpgradeButton"))
+            m_buildingPage.updateUniqueUpgradeHint(hovered, upgrade);
+        break;
+    }
+    case 3:
+        m_upperPanel.updateGoalsPageTexts();
+        break;
+    case 5:
+        m_stationTab.updateStationPage();
+        break;
+    default:
+        break;
+    }
 }

@@ -14,6 +14,7 @@
 #include "game/play/GPlayBuildList.h"
 #include "game/play/GPlayBuildingPage.h"
 #include "game/play/GPlayCostHint.h"
+#include "game/play/GPlayHover.h"
 #include "game/play/GPlayProductionLists.h"
 #include "game/play/GPlayStationTab.h"
 #include "game/play/GPlayUpperPanel.h"
@@ -160,7 +161,9 @@ public:
     CArray<GBuildingNode*>& markServedPlaces(CArray<GBuildingNode*>& out, GBuildingNode* building,
                                              const GBuildingConfig* type);
     CArray<GBuildingNode*>& showServeAreaFor(CArray<GBuildingNode*>& out, bool useGiven, GBuildingNode* building,
-                                             const GBuildingConfig* type);
+                                             const GBuildingConfig* type) override;
+    void holdBlockingMarks(const BaseNode* hovered) override;
+    void releaseBlockingMarks() override;
 
     // ---- State read by the other parts and by tests
     [[nodiscard]] SceneNode* getLevelScene() const { return m_levelScene.get(); }
@@ -177,8 +180,8 @@ public:
     [[nodiscard]] int getGroupsPassedInTime() const { return m_groupsPassedInTime; }
     // True while the level is won but waits for its tutorial's last words.
     [[nodiscard]] bool isLevelEndWaiting() const { return m_levelEndWaiting; }
-    [[nodiscard]] ControlNode* getHoveredControl() const override { return m_hoveredControl; }
-    void setHoveredControl(ControlNode* control) { m_hoveredControl = control; }
+    [[nodiscard]] ControlNode* getHoveredControl() const override { return m_hover.getHoveredControl(); }
+    void setHoveredControl(ControlNode* control) { m_hover.setHoveredControl(control); }
     [[nodiscard]] const CStringW& getTutorialFolder() const { return m_tutorialFolder; }
     [[nodiscard]] SoundCue* getQuestVoice() const { return m_questVoice.get(); }
     void setQuestVoice(SoundCue* voice);
@@ -195,10 +198,10 @@ public:
     [[nodiscard]] BaseNode* getTimeNode() const { return m_timeNode; }
     [[nodiscard]] BaseNode* getGoalsNode() const { return m_goalsNode; }
     [[nodiscard]] TabSceneNode* getActionsTabs() const { return m_actionsTabs; }
-    [[nodiscard]] TabSceneNode* getBuildGroupTabs() const { return m_buildGroupTabs; }
+    [[nodiscard]] TabSceneNode* getBuildGroupTabs() const override { return m_buildGroupTabs; }
     [[nodiscard]] BaseNode* getResourcesPage() const { return m_resourcesPage; }
     [[nodiscard]] TabSceneNode* getResourcesTabs() const { return m_resourcesTabs; }
-    [[nodiscard]] BaseNode* getBuildPage() const { return m_buildPage; }
+    [[nodiscard]] BaseNode* getBuildPage() const override { return m_buildPage; }
     [[nodiscard]] ControlNode* getChestButton() const { return m_chestButton; }
     [[nodiscard]] TextNode* getCheckpointTaskText() const { return m_checkpointTaskText; }
     [[nodiscard]] TextNode* getBurstIncomeText() const { return m_burstIncomeText; }
@@ -249,16 +252,18 @@ public:
     // its task and damage; other buildings leave the tabs alone.
     void showTabForBuilding(GBuildingNode* building);
 
-    // ---- Hover feedback and tab refresh
+    // ---- Hover feedback (the hover part) and tab refresh
+    [[nodiscard]] GPlayHover& hover() { return m_hover; }
+    [[nodiscard]] const GPlayHover& hover() const { return m_hover; }
     bool onControlHovered(CEvent* event) override;
     bool onControlUnhovered(CEvent* event) override;
     bool onListItemHovered(CEvent* event) override;
     bool onListItemUnhovered(CEvent* event) override;
     bool onTabSwitchStarted(CEvent* event) override;
     // Refills the page the action tabs show.
-    void refreshCurrentTab();
-    [[nodiscard]] GBuildingNode* getPreviewBuilding() const { return m_previewBuilding; }
-    [[nodiscard]] const GBuildingConfig* getPreviewConfig() const { return m_previewConfig; }
+    void refreshCurrentTab() override;
+    [[nodiscard]] GBuildingNode* getPreviewBuilding() const { return m_hover.getPreviewBuilding(); }
+    [[nodiscard]] const GBuildingConfig* getPreviewConfig() const { return m_hover.getPreviewConfig(); }
 
     // ---- Game messages
     bool onGroupStarted(GObjectivesGroupStartedMessage* message);
@@ -324,19 +329,14 @@ private:
 
     // The headquarters' commands; null without a headquarters in the world.
     [[nodiscard]] IPlayHeadquarters* playHeadquarters() const;
+    [[nodiscard]] IPlayHeadquarters* getPlayHeadquarters() const override { return playHeadquarters(); }
     // The selected-building page with its hint.
     void showBuildingPage();
     void abortTask(GBuildingNode* building);
     void skipTutorial();
     void clickLocation(IPlayLocation* location);
     bool handleDeveloperKey(int32_t key, bool shift);
-    void hoverBuildListItem(int group, ListNode* list, int32_t item);
-    void hoverProductionItem(ListNode* list, int32_t item);
-    void hoverStationItem(ListNode* list, int32_t item);
-    void hoverWorkersItem(ListNode* list, int32_t item);
-    void unhoverUniqueUpgrade(ControlNode* control);
 
-    ControlNode* m_hoveredControl = nullptr;
     GBuildingNode* m_headquarters = nullptr;
     BaseNode* m_gameMenu = nullptr;
     BaseNode* m_moneyNode = nullptr;
@@ -353,8 +353,6 @@ private:
     ControlNode* m_chestButton = nullptr;
     TextNode* m_checkpointTaskText = nullptr;
     TextNode* m_burstIncomeText = nullptr;
-    GBuildingNode* m_previewBuilding = nullptr;
-    const GBuildingConfig* m_previewConfig = nullptr;
     CRefHandle<TabsConfiguration> m_tabsConfiguration;
     CRefHandle<SceneNode> m_levelScene;
     // The level scene's side the play screen reads (null without a level),
@@ -400,4 +398,6 @@ private:
     GPlayWorkersPage m_workersPage{*this};
     GPlayBuildList m_buildList{*this};
     GPlayBuildingPage m_buildingPage{*this};
+    GPlayHover m_hover{
+        *this, GPlayPanels{m_costHint, m_buildingPage, m_buildList, m_productionLists, m_workersPage, m_stationTab}};
 };

@@ -107,7 +107,7 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
     ControlNode* control = static_cast<CEventClicked*>(event)->getControl();
     if (m_questState > 0 && control != m_questPlace)
         hideQuestCharacter();
-    m_hoveredControl = nullptr;
+    m_hover.setHoveredControl(nullptr);
     // The first click of a level starts its random events.
     if (IPlayLevel* world = m_world; world && world->areRandomEventsPaused())
         world->setRandomEventsPaused(false);
@@ -124,7 +124,7 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
         setPage(m_buildGroupTabs, group);
         m_buildList.updateBuildListStates(group);
         m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
-        m_buildingPage.updateBuildingTabHint(m_hoveredControl);
+        m_buildingPage.updateBuildingTabHint(m_hover.getHoveredControl());
         return true;
     }
     if (isNamed(control, "BackToBuildButton")) {
@@ -228,10 +228,7 @@ void GGamePlayScene::abortTask(GBuildingNode* building) {
         building->setPreviewType(nullptr);
         CArray<GBuildingNode*> served;
         (void)showServeAreaFor(served, false, building, nullptr);
-        if (m_previewBuilding)
-            m_previewBuilding->previewTemplate(nullptr);
-        m_previewBuilding = nullptr;
-        m_previewConfig = nullptr;
+        m_hover.forgetPreview(true);
         if (m_actionsTabs) {
             const GBuildingConfig* type = building->getType();
             if (type && type->Name == CName("RailRoadStation1") && building->getTaskKind() == GBuildingNode::TaskNone)
@@ -312,7 +309,7 @@ bool GGamePlayScene::onListItemChosen(CEvent* event) {
     if (!list)
         return false;
     const int32_t item = chosen->getItem();
-    m_hoveredControl = nullptr;
+    m_hover.setHoveredControl(nullptr);
     m_costHint.hide();
     GBuildingNode* building = focusedBuilding();
     IPlayHeadquarters* office = playHeadquarters();
@@ -320,8 +317,7 @@ bool GGamePlayScene::onListItemChosen(CEvent* event) {
     if (indexOfName(list, kBuildLists) >= 0) {
         auto* type = dynamic_cast<GBuildingConfig*>(list->getItemObject(item));
         if (type && building && building->isReachable() && office && office->orderBuild(building, type)) {
-            m_previewBuilding = nullptr;
-            m_previewConfig = nullptr;
+            m_hover.forgetPreview(false);
             setPage(m_actionsTabs, kBuildingPage);
             m_buildingPage.updateBuildingPage();
             m_buildList.markBuildingSeen(list->getElement(list->itemToSlot(item)), CName());

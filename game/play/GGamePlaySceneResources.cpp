@@ -137,3 +137,13 @@ void GGamePlayScene::highlightBlockingLocations(GBuildingNode* building) {
         m_impendingFor = building;
     }
 }
+
+void GGamePlayScene::holdBlockingMarks(const BaseNode* hovered) {
+    if (m_impendingShown && hovered && hovered == m_impendingFor)
+        m_impendingTimer = 0;
+}
+
+void GGamePlayScene::releaseBlockingMarks() {
+    if (m_impendingShown)
+        m_impendingTimer = globalConfig()->HiglightImpendingTime;
+}

@@ -8,6 +8,9 @@ class GUniqUpgradeConfig;
 class GlobalConfig;
 class ObjectsConfiguration;
 class IGameLevel;
+class IPlayHeadquarters;
+class TabSceneNode;
+template <class T> class CArray;
 class LevelConfiguration;
 class TabsConfiguration;
 
@@ -29,6 +32,8 @@ public:
     [[nodiscard]] virtual const GlobalConfig* getGlobalConfig() const = 0;
     // The headquarters (null without one) and the Money it holds (0 without).
     [[nodiscard]] virtual GBuildingNode* getHeadquarters() const = 0;
+    // The headquarters' commands; null without a headquarters in the world.
+    [[nodiscard]] virtual IPlayHeadquarters* getPlayHeadquarters() const = 0;
     [[nodiscard]] virtual int getHeadquartersMoney() const = 0;
     // Which building kinds each build group offers, in order; null before
     // the level starts.
@@ -36,6 +41,21 @@ public:
     // The building the level has in focus; null without one.
     [[nodiscard]] virtual GBuildingNode* getFocusedBuilding() const = 0;
     [[nodiscard]] virtual ControlNode* getHoveredControl() const = 0;
+    // The build page and its group tabs; null when the HUD lacks them.
+    [[nodiscard]] virtual BaseNode* getBuildPage() const = 0;
+    [[nodiscard]] virtual TabSceneNode* getBuildGroupTabs() const = 0;
+    // Refills the page the action tabs show.
+    virtual void refreshCurrentTab() = 0;
+    // The places `building` serves as `type` (its own without one) get the
+    // serve-area marks, or with `useGiven` false lose them again; answers
+    // `out`, the served places.
+    virtual CArray<GBuildingNode*>& showServeAreaFor(CArray<GBuildingNode*>& out, bool useGiven,
+                                                     GBuildingNode* building, const GBuildingConfig* type) = 0;
+    // The marks of the places blocking a walk stay while the pointer rests
+    // on `hovered`, the place they are for, and fade a while after the
+    // pointer leaves a control.
+    virtual void holdBlockingMarks(const BaseNode* hovered) = 0;
+    virtual void releaseBlockingMarks() = 0;
     // The destroy button's condition for `building`.
     [[nodiscard]] virtual bool canDestroy(GBuildingNode* building) const = 0;
     // The building page's hint line follows `hovered` (null: the page's own
