@@ -7,6 +7,7 @@
 #include "engine/content/ContentType.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
+#include "engine/core/CEventKeyUp.h"
 #include "engine/core/CString.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/CheckBoxNode.h"
@@ -15,6 +16,7 @@
 #include "engine/nodes/ProgressBarNode.h"
 #include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
+#include "engine/scene/CEventClicked.h"
 #include "engine/scene/CEventHovered.h"
 #include "engine/scene/CEventUnhovered.h"
 #include "engine/scene/SceneManager.h"
@@ -522,4 +524,59 @@ void GGamePlayScene::refreshCurrentTab() {
     default:
         break;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Clicks, list choices and keys (the input part)
+
+IPlayHeadquarters* GGamePlayScene::playHeadquarters() const { return playHeadquartersOf(m_headquarters); }
+
+bool GGamePlayScene::onControlClicked(CEvent* event) {
+    if (GBaseSceneNode::onControlClicked(event))
+        return true;
+    return m_input.controlClicked(static_cast<CEventClicked*>(event)->getControl());
+}
+
+bool GGamePlayScene::onListItemChosen(CEvent* event) {
+    if (GBaseSceneNode::onListItemChosen(event))
+        return true;
+    auto* chosen = static_cast<CEventListItemClicked*>(event);
+    return m_input.listItemChosen(nodeCast<ListNode>(chosen->getList()), chosen->getItem());
+}
+
+bool GGamePlayScene::onKeyUp(CEventKeyUp* event) {
+    if (GBaseSceneNode::onKeyUp(event))
+        return true;
+    return m_input.keyUp(event->getKeyCode(), event->isShift());
+}
+
+void GGamePlayScene::openInGameMenu() {
+    (void)navigateToFile(CStringW(u"scenes/InGameMenuScene.mscn"), true, CName("NavFrom"), CName("NavTo"));
+}
+
+void GGamePlayScene::setLevelTutorial(GTutorialController* tutorial) {
+    m_levelTutorial = CRefHandle<GTutorialController>::share(tutorial);
+}
+
+void GGamePlayScene::skipTutorial() {
+    if (m_levelTutorial) {
+        CProfileParameters* player = activePlayer();
+        if (m_levelTutorial->isCurrentHintTip()) {
+            m_levelTutorial->skipTipHints();
+            if (player)
+                player->setBool("ShowTipsOn", false);
+        } else {
+            m_levelTutorial->requestSkip();
+            if (player)
+                player->setBool("ShowTutorialOn", false);
+        }
+        if (player)
+            (void)player->save();
+        if (m_level && m_level->isLevelPaused() && m_levelScene) {
+            CRefHandle<GPauseRequestMessage> resume(new GPauseRequestMessage(false));
+            (void)m_levelScene->dispatch(CEventReceiver::HandleThenParent, resume.get());
+        }
+    }
+    if (IPlayLevel* world = m_world)
+        world->clearLevelModifiers();
 }

@@ -15,6 +15,7 @@
 #include "game/play/GPlayBuildingPage.h"
 #include "game/play/GPlayCostHint.h"
 #include "game/play/GPlayHover.h"
+#include "game/play/GPlayInput.h"
 #include "game/play/GPlayProductionLists.h"
 #include "game/play/GPlayStationTab.h"
 #include "game/play/GPlayUpperPanel.h"
@@ -102,7 +103,7 @@ public:
     void completeLevel();
 
     // ---- Level end and profile bookkeeping
-    void finishLevel(bool devExpert);
+    void finishLevel(bool devExpert) override;
     // The result screen over this one; `progressSaved` false makes it tell
     // the player that the level's result could not be saved.
     bool showLevelCompleted(bool progressSaved = true);
@@ -139,11 +140,13 @@ public:
     [[nodiscard]] const GPlayCostHint& costHint() const { return m_costHint; }
     // At the level's end: the last group's goals, all ticked.
     void showFinishedGoals();
-    void showQuestCharacter(BaseNode* location);
-    void hideQuestCharacter();
+    void showQuestCharacter(BaseNode* location) override;
+    void hideQuestCharacter() override;
     void playQuestVoice(const CStringW& textKey);
-    void highlightBlockingLocations(GBuildingNode* building);
+    void highlightBlockingLocations(GBuildingNode* building) override;
     [[nodiscard]] int getQuestState() const { return m_questState; }
+    [[nodiscard]] bool isQuestCharacterShown() const override { return m_questState > 0; }
+    [[nodiscard]] const BaseNode* getQuestPlace() const override { return m_questPlace; }
     [[nodiscard]] bool isImpendingShown() const { return m_impendingShown; }
     [[nodiscard]] GBuildingNode* getImpendingFor() const { return m_impendingFor; }
 
@@ -166,7 +169,8 @@ public:
     void releaseBlockingMarks() override;
 
     // ---- State read by the other parts and by tests
-    [[nodiscard]] SceneNode* getLevelScene() const { return m_levelScene.get(); }
+    [[nodiscard]] SceneNode* getLevelScene() const override { return m_levelScene.get(); }
+    [[nodiscard]] IPlayLevel* getPlayLevel() const override { return m_world; }
     [[nodiscard]] IGameLevel* getLevel() const override { return m_level; }
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const override { return levelConfiguration(); }
     [[nodiscard]] GBuildingNode* getFocusedBuilding() const override { return focusedBuilding(); }
@@ -197,10 +201,10 @@ public:
     [[nodiscard]] BaseNode* getGoalsBg() const { return m_goalsBg; }
     [[nodiscard]] BaseNode* getTimeNode() const { return m_timeNode; }
     [[nodiscard]] BaseNode* getGoalsNode() const { return m_goalsNode; }
-    [[nodiscard]] TabSceneNode* getActionsTabs() const { return m_actionsTabs; }
+    [[nodiscard]] TabSceneNode* getActionsTabs() const override { return m_actionsTabs; }
     [[nodiscard]] TabSceneNode* getBuildGroupTabs() const override { return m_buildGroupTabs; }
     [[nodiscard]] BaseNode* getResourcesPage() const { return m_resourcesPage; }
-    [[nodiscard]] TabSceneNode* getResourcesTabs() const { return m_resourcesTabs; }
+    [[nodiscard]] TabSceneNode* getResourcesTabs() const override { return m_resourcesTabs; }
     [[nodiscard]] BaseNode* getBuildPage() const override { return m_buildPage; }
     [[nodiscard]] ControlNode* getChestButton() const { return m_chestButton; }
     [[nodiscard]] TextNode* getCheckpointTaskText() const { return m_checkpointTaskText; }
@@ -244,13 +248,14 @@ public:
     [[nodiscard]] bool isTimeOverPlayed() const { return m_timeOverPlayed; }
     [[nodiscard]] bool isLevelMusicReplayed() const { return m_levelMusicReplayed; }
 
-    // ---- Clicks, list choices and keys
+    // ---- Clicks, list choices and keys (the input part)
+    [[nodiscard]] GPlayInput& input() { return m_input; }
     bool onControlClicked(CEvent* event) override;
     bool onListItemChosen(CEvent* event) override;
     bool onKeyUp(CEventKeyUp* event) override;
-    // The action tab for a production building or the railway station, by
-    // its task and damage; other buildings leave the tabs alone.
-    void showTabForBuilding(GBuildingNode* building);
+    void openInGameMenu() override;
+    void showObjectivesWindow() override;
+    void skipTutorial() override;
 
     // ---- Hover feedback (the hover part) and tab refresh
     [[nodiscard]] GPlayHover& hover() { return m_hover; }
@@ -277,7 +282,8 @@ public:
     bool onBuildingDestroyed(GBuildingDestroyedMessage* message);
     // The focus moved from `previous` to `focused` (either may be null; the
     // same building twice when its state changed): cues, marks and tabs.
-    void changeFocus(GBuildingNode* focused, GBuildingNode* previous);
+    void changeFocus(GBuildingNode* focused, GBuildingNode* previous) override;
+    void refreshLevelStats() override { (void)onLevelStatsChanged(nullptr); }
     // Whether two type Names are levels of one building: equal but for
     // their last character (a one-character Name is compared whole).
     [[nodiscard]] static bool sameBuildingFamily(CName a, CName b);
@@ -316,7 +322,10 @@ private:
     void hideTutorial(CRefHandle<GTutorialController>& field);
     void layoutLevelClock();
     void startRandomEvents();
+    // The objectives window over the screen, the first one at the level's
+    // start (loaded afresh) or one the goals button asks for.
     void openObjectivesScreen();
+    void openObjectivesWindow(bool cached);
     // True while the level's own entry on the overlay runs.
     [[nodiscard]] bool isLevelEntering() const;
     void updateLevelClock();
@@ -330,12 +339,6 @@ private:
     // The headquarters' commands; null without a headquarters in the world.
     [[nodiscard]] IPlayHeadquarters* playHeadquarters() const;
     [[nodiscard]] IPlayHeadquarters* getPlayHeadquarters() const override { return playHeadquarters(); }
-    // The selected-building page with its hint.
-    void showBuildingPage();
-    void abortTask(GBuildingNode* building);
-    void skipTutorial();
-    void clickLocation(IPlayLocation* location);
-    bool handleDeveloperKey(int32_t key, bool shift);
 
     GBuildingNode* m_headquarters = nullptr;
     BaseNode* m_gameMenu = nullptr;
@@ -398,6 +401,8 @@ private:
     GPlayWorkersPage m_workersPage{*this};
     GPlayBuildList m_buildList{*this};
     GPlayBuildingPage m_buildingPage{*this};
-    GPlayHover m_hover{
-        *this, GPlayPanels{m_costHint, m_buildingPage, m_buildList, m_productionLists, m_workersPage, m_stationTab}};
+    // The panels as the hover and input parts drive them.
+    GPlayPanels m_panels{m_costHint, m_buildingPage, m_buildList, m_productionLists, m_workersPage, m_stationTab};
+    GPlayHover m_hover{*this, m_panels};
+    GPlayInput m_input{*this, m_panels, m_hover};
 };

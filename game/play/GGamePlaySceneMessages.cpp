@@ -231,7 +231,7 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
         m_actionsTabs->setActiveTab(kGoalsPage, false);
     } else if (type->Name == CName("RailRoadStation1") && focused->getTaskKind() == GBuildingNode::TaskNone) {
         if (focused->getDamageState() == GBuildingNode::DamageBroken) {
-            showBuildingPage();
+            m_input.showBuildingPage();
         } else {
             m_actionsTabs->setActiveTab(kStationPage, false);
         }
@@ -250,7 +250,7 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
         m_buildList.updateBuildGroupPage();
         m_buildList.updateBuildGroupHint(nullptr);
     } else if (type->Kind == GBuildingType::Produce) {
-        showTabForBuilding(focused);
+        m_input.showTabForBuilding(focused);
     } else if (playHeadquartersOf(focused)) {
         m_actionsTabs->setActiveTab(kResourcesPage, false);
         if (m_resourcesTabs)
@@ -259,7 +259,7 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
         m_workersPage.updateWorkersList();
         m_workersPage.updateWorkersHint(nullptr, false);
     } else {
-        showBuildingPage();
+        m_input.showBuildingPage();
     }
 
     if (BaseNode* board = activeSignBoard(m_actionsTabs))
@@ -304,7 +304,7 @@ bool GGamePlayScene::onBuildingCompleted(GBuildingCompletedMessage* message) {
             m_actionsTabs->setActiveTab(kStationPage, false);
             m_stationTab.updateStationPage();
         } else if (type->Kind == GBuildingType::Produce && focused->getTaskKind() == GBuildingNode::TaskNone) {
-            showTabForBuilding(focused);
+            m_input.showTabForBuilding(focused);
         }
     }
     if (m_level)

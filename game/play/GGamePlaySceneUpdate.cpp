@@ -96,12 +96,18 @@ void GGamePlayScene::openObjectivesScreen() {
     // Set whatever the load gives: without the window the tutorials start
     // all the same.
     m_objectivesShown = true;
+    openObjectivesWindow(false);
+}
+
+void GGamePlayScene::showObjectivesWindow() { openObjectivesWindow(true); }
+
+void GGamePlayScene::openObjectivesWindow(bool cached) {
     GGameApplication* game = GGameApplication::instance();
     CContentManager* content = game ? game->getContentManager() : nullptr;
     if (!content)
         return;
     CRefHandle<IContent> loaded(
-        content->load(ContentTypeSceneNode, CStringW(u"scenes/LevelObjectivesScene.mscn"), false));
+        content->load(ContentTypeSceneNode, CStringW(u"scenes/LevelObjectivesScene.mscn"), cached));
     auto* objectives = nodeCast<GLevelObjectivesScene>(dynamic_cast<BaseNode*>(loaded.get()));
     if (!objectives)
         return;

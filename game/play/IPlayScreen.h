@@ -9,6 +9,8 @@ class GlobalConfig;
 class ObjectsConfiguration;
 class IGameLevel;
 class IPlayHeadquarters;
+class IPlayLevel;
+class SceneNode;
 class TabSceneNode;
 template <class T> class CArray;
 class LevelConfiguration;
@@ -65,6 +67,38 @@ public:
     // hovered).
     virtual void fillBuildingInfo(BaseNode* panel, const GBuildingConfig* type, GBuildingNode* building,
                                   const GUniqUpgradeConfig* upgrade) = 0;
+
+    // What the input part asks of the screen besides.
+    // The level scene and its world; null without a level (the world also
+    // for a level without one).
+    [[nodiscard]] virtual SceneNode* getLevelScene() const = 0;
+    [[nodiscard]] virtual IPlayLevel* getPlayLevel() const = 0;
+    // The action tabs and the resource tabs; null when the HUD lacks them.
+    [[nodiscard]] virtual TabSceneNode* getActionsTabs() const = 0;
+    [[nodiscard]] virtual TabSceneNode* getResourcesTabs() const = 0;
+    // The focus moved from `previous` to `focused` (the same building twice
+    // when its state changed): cues, marks and tabs.
+    virtual void changeFocus(GBuildingNode* focused, GBuildingNode* previous) = 0;
+    // The quest character beside a place by the road: whether it is shown,
+    // the place it stands by, and showing it for `location` or hiding it.
+    [[nodiscard]] virtual bool isQuestCharacterShown() const = 0;
+    [[nodiscard]] virtual const BaseNode* getQuestPlace() const = 0;
+    virtual void showQuestCharacter(BaseNode* location) = 0;
+    virtual void hideQuestCharacter() = 0;
+    // Marks the places by the road that block the walk to `building` (null:
+    // unmarks them all).
+    virtual void highlightBlockingLocations(GBuildingNode* building) = 0;
+    // The in-game menu and the level's objectives window over the screen.
+    virtual void openInGameMenu() = 0;
+    virtual void showObjectivesWindow() = 0;
+    // Skips the level's tutorial (or its tips) for good and lifts the level's
+    // modifiers.
+    virtual void skipTutorial() = 0;
+    // The level's figures are shown anew after the stock changed.
+    virtual void refreshLevelStats() = 0;
+    // Ends the level at once (the developer's key); `devExpert` as if every
+    // group had been passed in time.
+    virtual void finishLevel(bool devExpert) = 0;
 
 protected:
     ~IPlayScreen() = default;
