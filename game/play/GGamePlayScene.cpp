@@ -36,7 +36,7 @@
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GTutorialController.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 #include <algorithm>
 
@@ -224,11 +224,11 @@ bool GGamePlayScene::bindLevel(SceneNode* levelScene) {
     m_levelScene = CRefHandle<SceneNode>::share(levelScene);
     m_level = level;
     m_world = dynamic_cast<IPlayLevel*>(levelScene);
-    setHeadquarters(nodeCast<GBuildingNode>(level->getHeadquarters()));
+    setHeadquarters(playBuildingOf(level->getHeadquarters()));
     return true;
 }
 
-void GGamePlayScene::setHeadquarters(GBuildingNode* headquarters) {
+void GGamePlayScene::setHeadquarters(IPlayBuilding* headquarters) {
     m_headquarters = headquarters;
     m_upperPanel.setLevel(m_level, headquarters);
     m_costHint.setLevel(m_level, headquarters);
@@ -262,8 +262,8 @@ const GlobalConfig* GGamePlayScene::globalConfig() const {
 
 int GGamePlayScene::levelNumber() const { return m_level ? m_level->getLevelNumber() : 0; }
 
-GBuildingNode* GGamePlayScene::focusedBuilding() const {
-    return m_level ? nodeCast<GBuildingNode>(m_level->getFocusedBuilding()) : nullptr;
+IPlayBuilding* GGamePlayScene::focusedBuilding() const {
+    return m_level ? playBuildingOf(m_level->getFocusedBuilding()) : nullptr;
 }
 
 int GGamePlayScene::headquartersMoney() const { return m_headquarters ? m_headquarters->getMoney() : 0; }
@@ -279,7 +279,7 @@ bool GGamePlayScene::isDestroyAllowed() const {
     return levelNumber() >= globalConfig()->AllowDestroyFromLevel;
 }
 
-bool GGamePlayScene::canDestroy(GBuildingNode* building) const {
+bool GGamePlayScene::canDestroy(IPlayBuilding* building) const {
     const GBuildingConfig* type = building ? building->getType() : nullptr;
     return type && type->CanBeDestroyed && isDestroyAllowed() && building->isReachable() &&
            freeWorkers() >= building->getDestroyWorkers();
@@ -311,7 +311,7 @@ void GGamePlayScene::stopBuildingCue() {
     m_buildingCue = nullptr;
 }
 
-void GGamePlayScene::playBuildingCue(GBuildingNode* building) {
+void GGamePlayScene::playBuildingCue(IPlayBuilding* building) {
     const GBuildingConfig* type = building ? building->getType() : nullptr;
     if (!type)
         return;
@@ -506,7 +506,7 @@ void GGamePlayScene::refreshCurrentTab() {
         m_buildingPage.updateBuildingPage();
         m_buildingPage.updateBuildingTabHint(hovered);
         const GUniqUpgradeConfig* upgrade = nullptr;
-        GBuildingNode* building = focusedBuilding();
+        IPlayBuilding* building = focusedBuilding();
         const ObjectsConfiguration* objects = objectsConfiguration();
         if (m_level && hovered && building && building->getType() && objects)
             upgrade = objects->findUniqUpgrade(CName(isNamed(hovered, "UniqUp1Button") ? "Up1" : "Up2"),
@@ -529,7 +529,7 @@ void GGamePlayScene::refreshCurrentTab() {
 // ---------------------------------------------------------------------------
 // Clicks, list choices and keys (the input part)
 
-IPlayHeadquarters* GGamePlayScene::playHeadquarters() const { return playHeadquartersOf(m_headquarters); }
+IPlayHeadquarters* GGamePlayScene::playHeadquarters() const { return playHeadquartersOf(nodeOf(m_headquarters)); }
 
 bool GGamePlayScene::onControlClicked(CEvent* event) {
     if (GBaseSceneNode::onControlClicked(event))

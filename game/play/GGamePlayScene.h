@@ -36,7 +36,7 @@ class CheckBoxNode;
 class ControlNode;
 class GBuildingConfig;
 class GBuildingInfoNode;
-class GBuildingNode;
+class IPlayBuilding;
 class GCounterTextNode;
 class GBuildingChangedMessage;
 class GBuildingCompletedMessage;
@@ -113,7 +113,7 @@ public:
     void pollSoundGroupPlaying();
     void stopQuestVoice();
     void stopBuildingCue();
-    void playBuildingCue(GBuildingNode* building);
+    void playBuildingCue(IPlayBuilding* building);
 
     // ---- Build lists and the building-group page (the lists' part)
     [[nodiscard]] GPlayBuildList& buildList() { return m_buildList; }
@@ -143,27 +143,27 @@ public:
     void showQuestCharacter(BaseNode* location) override;
     void hideQuestCharacter() override;
     void playQuestVoice(const CStringW& textKey);
-    void highlightBlockingLocations(GBuildingNode* building) override;
+    void highlightBlockingLocations(IPlayBuilding* building) override;
     [[nodiscard]] int getQuestState() const { return m_questState; }
     [[nodiscard]] bool isQuestCharacterShown() const override { return m_questState > 0; }
     [[nodiscard]] const BaseNode* getQuestPlace() const override { return m_questPlace; }
     [[nodiscard]] bool isImpendingShown() const { return m_impendingShown; }
-    [[nodiscard]] GBuildingNode* getImpendingFor() const { return m_impendingFor; }
+    [[nodiscard]] IPlayBuilding* getImpendingFor() const { return m_impendingFor; }
 
     // ---- Building page (the page's part)
     [[nodiscard]] GPlayBuildingPage& buildingPage() { return m_buildingPage; }
     [[nodiscard]] const GPlayBuildingPage& buildingPage() const { return m_buildingPage; }
     void updateBuildingTabHint(ControlNode* hovered) override { m_buildingPage.updateBuildingTabHint(hovered); }
-    void fillBuildingInfo(BaseNode* panel, const GBuildingConfig* type, GBuildingNode* building,
+    void fillBuildingInfo(BaseNode* panel, const GBuildingConfig* type, IPlayBuilding* building,
                           const GUniqUpgradeConfig* upgrade) override {
         m_buildingPage.fillBuildingInfo(panel, type, building, upgrade);
     }
     // ---- Serve-area marks
     // The places `building` serves as `type` (its own without one) get the
     // serve-area marks; answers `out`, the served places.
-    CArray<GBuildingNode*>& markServedPlaces(CArray<GBuildingNode*>& out, GBuildingNode* building,
+    CArray<IPlayBuilding*>& markServedPlaces(CArray<IPlayBuilding*>& out, IPlayBuilding* building,
                                              const GBuildingConfig* type);
-    CArray<GBuildingNode*>& showServeAreaFor(CArray<GBuildingNode*>& out, bool useGiven, GBuildingNode* building,
+    CArray<IPlayBuilding*>& showServeAreaFor(CArray<IPlayBuilding*>& out, bool useGiven, IPlayBuilding* building,
                                              const GBuildingConfig* type) override;
     void holdBlockingMarks(const BaseNode* hovered) override;
     void releaseBlockingMarks() override;
@@ -173,12 +173,12 @@ public:
     [[nodiscard]] IPlayLevel* getPlayLevel() const override { return m_world; }
     [[nodiscard]] IGameLevel* getLevel() const override { return m_level; }
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const override { return levelConfiguration(); }
-    [[nodiscard]] GBuildingNode* getFocusedBuilding() const override { return focusedBuilding(); }
-    [[nodiscard]] GBuildingNode* getHeadquarters() const override { return m_headquarters; }
+    [[nodiscard]] IPlayBuilding* getFocusedBuilding() const override { return focusedBuilding(); }
+    [[nodiscard]] IPlayBuilding* getHeadquarters() const override { return m_headquarters; }
     [[nodiscard]] int getHeadquartersMoney() const override { return headquartersMoney(); }
     [[nodiscard]] ObjectsConfiguration* getObjectsConfiguration() const override { return objectsConfiguration(); }
     [[nodiscard]] const GlobalConfig* getGlobalConfig() const override { return globalConfig(); }
-    void setHeadquarters(GBuildingNode* headquarters);
+    void setHeadquarters(IPlayBuilding* headquarters);
     void setTabsConfiguration(TabsConfiguration* configuration);
     [[nodiscard]] TabsConfiguration* getTabsConfiguration() const override { return m_tabsConfiguration.get(); }
     [[nodiscard]] int getGroupsPassedInTime() const { return m_groupsPassedInTime; }
@@ -267,7 +267,7 @@ public:
     bool onTabSwitchStarted(CEvent* event) override;
     // Refills the page the action tabs show.
     void refreshCurrentTab() override;
-    [[nodiscard]] GBuildingNode* getPreviewBuilding() const { return m_hover.getPreviewBuilding(); }
+    [[nodiscard]] IPlayBuilding* getPreviewBuilding() const { return m_hover.getPreviewBuilding(); }
     [[nodiscard]] const GBuildingConfig* getPreviewConfig() const { return m_hover.getPreviewConfig(); }
 
     // ---- Game messages
@@ -282,7 +282,7 @@ public:
     bool onBuildingDestroyed(GBuildingDestroyedMessage* message);
     // The focus moved from `previous` to `focused` (either may be null; the
     // same building twice when its state changed): cues, marks and tabs.
-    void changeFocus(GBuildingNode* focused, GBuildingNode* previous) override;
+    void changeFocus(IPlayBuilding* focused, IPlayBuilding* previous) override;
     void refreshLevelStats() override { (void)onLevelStatsChanged(nullptr); }
     // Whether two type Names are levels of one building: equal but for
     // their last character (a one-character Name is compared whole).
@@ -301,9 +301,9 @@ private:
     // The game's constants, else the level's, else the defaults; never null.
     [[nodiscard]] const GlobalConfig* globalConfig() const;
     [[nodiscard]] int levelNumber() const override;
-    [[nodiscard]] GBuildingNode* focusedBuilding() const;
+    [[nodiscard]] IPlayBuilding* focusedBuilding() const;
     // The destroy button's condition for `building`.
-    [[nodiscard]] bool canDestroy(GBuildingNode* building) const override;
+    [[nodiscard]] bool canDestroy(IPlayBuilding* building) const override;
     // The Money the headquarters holds; 0 without one.
     [[nodiscard]] int headquartersMoney() const;
     [[nodiscard]] int freeWorkers() const;
@@ -340,7 +340,7 @@ private:
     [[nodiscard]] IPlayHeadquarters* playHeadquarters() const;
     [[nodiscard]] IPlayHeadquarters* getPlayHeadquarters() const override { return playHeadquarters(); }
 
-    GBuildingNode* m_headquarters = nullptr;
+    IPlayBuilding* m_headquarters = nullptr;
     BaseNode* m_gameMenu = nullptr;
     BaseNode* m_moneyNode = nullptr;
     BaseProgressBarNode* m_incomeProgressBar = nullptr;
@@ -385,7 +385,7 @@ private:
     CRefHandle<SoundCue> m_buildingCue;
     int m_impendingTimer = 0;
     bool m_impendingShown = false;
-    GBuildingNode* m_impendingFor = nullptr;
+    IPlayBuilding* m_impendingFor = nullptr;
 
     // What the objectives window reads of the level (it lives as long as
     // the play screen).

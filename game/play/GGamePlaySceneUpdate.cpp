@@ -15,7 +15,7 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GTutorialController.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 #include <algorithm>
 
@@ -149,7 +149,7 @@ void GGamePlayScene::updatePanels() {
         m_incomeProgressBar->setMaxValue(float(configuration->DayLength));
         m_incomeProgressBar->setValue(world->getDayTime());
     }
-    if (GBuildingNode* focused = focusedBuilding()) {
+    if (IPlayBuilding* focused = focusedBuilding()) {
         if (focused->getTaskKind() != 0)
             m_buildingPage.updateBuildingPage();
         else if (focused->getType() && focused->getType()->Name == CName("RailRoadStation1") &&

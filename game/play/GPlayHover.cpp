@@ -25,7 +25,7 @@
 #include "game/play/GPlayStationTab.h"
 #include "game/play/GPlayWorkersPage.h"
 #include "game/play/IPlayScreen.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 
 #include <algorithm>
@@ -88,7 +88,7 @@ bool GPlayHover::controlHovered(BaseNode* hovered) {
         m_hoveredControl = button;
     if (levelPaused())
         return true;
-    GBuildingNode* building = m_screen.getFocusedBuilding();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
     const GBuildingConfig* type = building ? building->getType() : nullptr;
     auto* control = nodeCast<ControlNode>(hovered);
     m_screen.holdBlockingMarks(hovered);
@@ -174,7 +174,7 @@ bool GPlayHover::controlHovered(BaseNode* hovered) {
     if (isNamed(hovered, "SkipTutorialButton"))
         return true;
     if (isNamed(hovered, "Sunduk")) {
-        if (const GBuildingNode* headquarters = m_screen.getHeadquarters())
+        if (const IPlayBuilding* headquarters = m_screen.getHeadquarters())
             m_panels.costHint.showCosts(hovered, headquarters->getOtherResources(), 0);
         return false;
     }
@@ -187,11 +187,11 @@ bool GPlayHover::controlHovered(BaseNode* hovered) {
             m_panels.costHint.showLocation(location->getLocationPlace(), false);
         return false;
     }
-    if (auto* place = nodeCast<GBuildingNode>(hovered)) {
+    if (auto* place = playBuildingOf(hovered)) {
         // A build-list preview goes; the fields stay for the list's unhover.
         if (m_previewBuilding)
             m_previewBuilding->previewTemplate(nullptr);
-        CArray<GBuildingNode*> served;
+        CArray<IPlayBuilding*> served;
         (void)m_screen.showServeAreaFor(served, true, place, nullptr);
         return false;
     }
@@ -203,7 +203,7 @@ bool GPlayHover::controlUnhovered(BaseNode* left) {
     if (left && left == m_hoveredControl)
         m_hoveredControl = nullptr;
     m_screen.releaseBlockingMarks();
-    GBuildingNode* building = m_screen.getFocusedBuilding();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
 
     if (const int group = buildListGroup(left); group >= 0) {
         if (building) {
@@ -263,10 +263,10 @@ bool GPlayHover::controlUnhovered(BaseNode* left) {
         m_screen.refreshCurrentTab();
         return false;
     }
-    if (auto* place = nodeCast<GBuildingNode>(left)) {
+    if (auto* place = playBuildingOf(left)) {
         m_previewBuilding = nullptr;
         m_previewConfig = nullptr;
-        CArray<GBuildingNode*> served;
+        CArray<IPlayBuilding*> served;
         (void)m_screen.showServeAreaFor(served, false, place, nullptr);
         return true;
     }
@@ -284,7 +284,7 @@ void GPlayHover::unhoverUniqueUpgrade(ControlNode* control) {
             text->applyStateRecursive(CName("Normal"), nullptr);
         }
     }
-    GBuildingNode* building = m_screen.getFocusedBuilding();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
     if (!building)
         return;
     if (!building->hasUniqueUpgrade(CName()))
@@ -315,7 +315,7 @@ bool GPlayHover::listItemHovered(ListNode* list, int32_t item) {
         return true;
     }
     if (isAnyOf(list, {"MaterialsList", "GoldList"})) {
-        GBuildingNode* building = m_screen.getFocusedBuilding();
+        IPlayBuilding* building = m_screen.getFocusedBuilding();
         const GBuildingConfig* type = building ? building->getType() : nullptr;
         if (!type || item < 0 || item >= int32_t(type->ProduceItems.size()))
             return false;
@@ -332,7 +332,7 @@ bool GPlayHover::listItemHovered(ListNode* list, int32_t item) {
 }
 
 void GPlayHover::hoverBuildListItem(int group, ListNode* list, int32_t item) {
-    GBuildingNode* building = m_screen.getFocusedBuilding();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
     if (!building)
         return;
     auto* type = dynamic_cast<GBuildingConfig*>(list->getItemObject(item));
@@ -356,8 +356,8 @@ void GPlayHover::hoverBuildListItem(int group, ListNode* list, int32_t item) {
     building->setPreviewType(type);
     recalculateLevel();
     building->previewTemplate(type);
-    CArray<GBuildingNode*> served;
-    building->showServeArea(m_screen.showServeAreaFor(served, true, building, type));
+    CArray<IPlayBuilding*> served;
+    building->showServeAreaOf(m_screen.showServeAreaFor(served, true, building, type));
     m_panels.buildList.updateBuildPageHint(group, m_screen.getBuildPage(), type, building);
 }
 
@@ -371,7 +371,7 @@ void GPlayHover::hoverWorkersItem(ListNode* list, int32_t item) {
     GResourceMap costs;
     // The Money the order takes, as the list shows it.
     costs[nameIdMoney()] = workerPrice(offer->Price, m_screen.getLevelConfiguration());
-    if (const GBuildingNode* headquarters = m_screen.getHeadquarters()) {
+    if (const IPlayBuilding* headquarters = m_screen.getHeadquarters()) {
         const int workers = office ? office->getOwnedWorkerCount() : headquarters->getWorkersCount();
         costs[nameIdGuests()] = headquarters->getGuestsForWorkers(workers + offer->Count);
     }
@@ -412,8 +412,8 @@ void GPlayHover::hoverStationItem(ListNode* list, int32_t item) {
 void GPlayHover::listItemUnhovered(ListNode* list, int32_t item) {
     m_panels.costHint.hide();
     if (list && buildListGroup(list) >= 0) {
-        if (GBuildingNode* building = m_screen.getFocusedBuilding()) {
-            CArray<GBuildingNode*> served;
+        if (IPlayBuilding* building = m_screen.getFocusedBuilding()) {
+            CArray<IPlayBuilding*> served;
             (void)m_screen.showServeAreaFor(served, false, building, nullptr);
             building->setPreviewType(nullptr);
             building->hideServeArea();

@@ -7,7 +7,7 @@
 class BaseNode;
 class ControlNode;
 class GBuildingConfig;
-class GBuildingNode;
+class IPlayBuilding;
 class IPlayScreen;
 class ListNode;
 
@@ -35,7 +35,7 @@ public:
     void setHoveredControl(ControlNode* control) { m_hoveredControl = control; }
     // The empty place that previews a hovered build-list entry, and the
     // entry; null when none.
-    [[nodiscard]] GBuildingNode* getPreviewBuilding() const { return m_previewBuilding; }
+    [[nodiscard]] IPlayBuilding* getPreviewBuilding() const { return m_previewBuilding; }
     [[nodiscard]] const GBuildingConfig* getPreviewConfig() const { return m_previewConfig; }
     // Forgets the preview; with `clearTemplate` the place stops showing it.
     void forgetPreview(bool clearTemplate);
@@ -53,6 +53,6 @@ private:
     IPlayScreen& m_screen;
     GPlayPanels m_panels;
     ControlNode* m_hoveredControl = nullptr;
-    GBuildingNode* m_previewBuilding = nullptr;
+    IPlayBuilding* m_previewBuilding = nullptr;
     const GBuildingConfig* m_previewConfig = nullptr;
 };

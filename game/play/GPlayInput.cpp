@@ -29,7 +29,7 @@
 #include "game/play/GPlayStationTab.h"
 #include "game/play/GPlayWorkersPage.h"
 #include "game/play/IPlayScreen.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 
 using namespace playscene;
@@ -66,14 +66,14 @@ void GPlayInput::showBuildingPage() {
     m_panels.buildingPage.updateBuildingTabHint(nullptr);
 }
 
-void GPlayInput::showTabForBuilding(GBuildingNode* building) {
+void GPlayInput::showTabForBuilding(IPlayBuilding* building) {
     const GBuildingConfig* type = building ? building->getType() : nullptr;
     if (!type || !m_screen.getActionsTabs())
         return;
     const int task = building->getTaskKind();
-    const bool broken = building->getDamageState() == GBuildingNode::DamageBroken;
+    const bool broken = building->getDamageState() == IPlayBuilding::DamageBroken;
     if (type->Kind == GBuildingType::Produce) {
-        if (task == GBuildingNode::TaskNone) {
+        if (task == IPlayBuilding::TaskNone) {
             if (broken) {
                 showBuildingPage();
                 return;
@@ -88,13 +88,13 @@ void GPlayInput::showTabForBuilding(GBuildingNode* building) {
                 m_panels.productionLists.fillMaterialsList();
                 m_panels.productionLists.updateMaterialsList();
             }
-        } else if (task == GBuildingNode::TaskBuild || task == GBuildingNode::TaskProduce ||
-                   task == GBuildingNode::TaskRepair) {
+        } else if (task == IPlayBuilding::TaskBuild || task == IPlayBuilding::TaskProduce ||
+                   task == IPlayBuilding::TaskRepair) {
             showBuildingPage();
         }
         return;
     }
-    if (type->Name == CName("RailRoadStation1") && task == GBuildingNode::TaskNone) {
+    if (type->Name == CName("RailRoadStation1") && task == IPlayBuilding::TaskNone) {
         if (broken)
             showBuildingPage();
         else
@@ -112,7 +112,7 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     // The first click of a level starts its random events.
     if (IPlayLevel* world = m_screen.getPlayLevel(); world && world->areRandomEventsPaused())
         world->setRandomEventsPaused(false);
-    GBuildingNode* building = m_screen.getFocusedBuilding();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
     IPlayHeadquarters* office = m_screen.getPlayHeadquarters();
     ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
 
@@ -196,7 +196,7 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     }
     if (isNamed(control, "CustomServeButton")) {
         const GBuildingConfig* type = building ? building->getType() : nullptr;
-        if (type && type->Kind == GBuildingType::Uniq && building->getDamageState() == GBuildingNode::DamageRestore &&
+        if (type && type->Kind == GBuildingType::Uniq && building->getDamageState() == IPlayBuilding::DamageRestore &&
             office) {
             (void)office->orderRestore(building);
             m_panels.costHint.hide();
@@ -211,19 +211,19 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     return false;
 }
 
-void GPlayInput::abortTask(GBuildingNode* building) {
-    const int task = building ? building->getTaskKind() : GBuildingNode::TaskNone;
-    if (task == GBuildingNode::TaskBuild || task == GBuildingNode::TaskDestroy || task == GBuildingNode::TaskRepair ||
-        task == GBuildingNode::TaskUniqueUpgrade) {
+void GPlayInput::abortTask(IPlayBuilding* building) {
+    const int task = building ? building->getTaskKind() : IPlayBuilding::TaskNone;
+    if (task == IPlayBuilding::TaskBuild || task == IPlayBuilding::TaskDestroy || task == IPlayBuilding::TaskRepair ||
+        task == IPlayBuilding::TaskUniqueUpgrade) {
         (void)building->cancelTask();
         building->updateBonusText();
         building->setPreviewType(nullptr);
-        CArray<GBuildingNode*> served;
+        CArray<IPlayBuilding*> served;
         (void)m_screen.showServeAreaFor(served, false, building, nullptr);
         m_hover.forgetPreview(true);
         if (m_screen.getActionsTabs()) {
             const GBuildingConfig* type = building->getType();
-            if (type && type->Name == CName("RailRoadStation1") && building->getTaskKind() == GBuildingNode::TaskNone)
+            if (type && type->Name == CName("RailRoadStation1") && building->getTaskKind() == IPlayBuilding::TaskNone)
                 building->setNoTrainYet(false);
             showTabForBuilding(building);
         }
@@ -236,7 +236,7 @@ void GPlayInput::abortTask(GBuildingNode* building) {
 }
 
 void GPlayInput::clickLocation(IPlayLocation* location) {
-    GBuildingNode* place = location->getLocationPlace();
+    IPlayBuilding* place = location->getLocationPlace();
     (void)place->playSound();
     if (!place->isReachable()) {
         m_screen.highlightBlockingLocations(place);
@@ -259,7 +259,7 @@ void GPlayInput::clickLocation(IPlayLocation* location) {
         location->startWork();
     } else {
         m_panels.costHint.showLocation(place, true);
-        m_screen.showQuestCharacter(place);
+        m_screen.showQuestCharacter(place->getPlaceNode());
     }
 }
 
@@ -271,7 +271,7 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
         return false;
     m_hover.setHoveredControl(nullptr);
     m_panels.costHint.hide();
-    GBuildingNode* building = m_screen.getFocusedBuilding();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
     IPlayHeadquarters* office = m_screen.getPlayHeadquarters();
 
     if (indexOfName(list, kBuildLists) >= 0) {
@@ -336,7 +336,7 @@ bool GPlayInput::handleDeveloperKey(int32_t key, bool shift) {
     IPlayLevel* world = m_screen.getPlayLevel();
     SceneNode* levelScene = m_screen.getLevelScene();
     auto addToHeadquarters = [this](const char* resource, int amount) {
-        if (GBuildingNode* headquarters = m_screen.getHeadquarters())
+        if (IPlayBuilding* headquarters = m_screen.getHeadquarters())
             headquarters->addResource(CName(resource), amount);
         m_screen.refreshLevelStats();
     };

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class ControlNode;
-class GBuildingNode;
+class IPlayBuilding;
 class GPlayHover;
 class IPlayLocation;
 class IPlayScreen;
@@ -29,12 +29,12 @@ public:
 
     // The action tab for a production building or the railway station, by
     // its task and damage; other buildings leave the tabs alone.
-    void showTabForBuilding(GBuildingNode* building);
+    void showTabForBuilding(IPlayBuilding* building);
     // The selected-building page with its hint.
     void showBuildingPage();
 
 private:
-    void abortTask(GBuildingNode* building);
+    void abortTask(IPlayBuilding* building);
     void clickLocation(IPlayLocation* location);
     bool handleDeveloperKey(int32_t key, bool shift);
 

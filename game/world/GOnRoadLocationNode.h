@@ -32,7 +32,7 @@ public:
     // The play screen's view: the place itself; getWorkState, isGuideSent,
     // getFirstTutorialFileName, startTakeMaterials and startWork answer the
     // rest of IPlayLocation.
-    [[nodiscard]] GBuildingNode* getLocationPlace() override { return this; }
+    [[nodiscard]] IPlayBuilding* getLocationPlace() override { return this; }
     static constexpr int32_t TypeId = GameTypeIds::OnRoadLocationNode;
     static constexpr int32_t DefaultQuestCharacterTime = 3000;
     static constexpr int32_t DefaultLockTimeOnAppear = 500;
