@@ -64,6 +64,14 @@ ILevelTrain* levelTrainOf(BaseNode* node) {
     return node && node->isKindOf(ILevelTrain::TypeId) ? dynamic_cast<ILevelTrain*>(node) : nullptr;
 }
 
+const ILevelLocation* levelLocationOf(const BaseNode* node) {
+    return node && node->isKindOf(ILevelLocation::TypeId) ? dynamic_cast<const ILevelLocation*>(node) : nullptr;
+}
+
+const ILevelTrain* levelTrainOf(const BaseNode* node) {
+    return node && node->isKindOf(ILevelTrain::TypeId) ? dynamic_cast<const ILevelTrain*>(node) : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Class
 

@@ -27,6 +27,14 @@ bool GMajorOfficeNode::canProduceAt(const IPlayBuilding* place, const GProduceIt
     return ::canAffordProduction(*this, worldPlace(place), item);
 }
 
+bool GMajorOfficeNode::canRepairAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
+    return ::canRepair(*this, worldPlace(place), type);
+}
+
+bool GMajorOfficeNode::canUpgradeAt(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const {
+    return ::canAffordUniqueUpgrade(*this, worldPlace(place), upgrade);
+}
+
 bool GMajorOfficeNode::orderBuild(IPlayBuilding* place, GBuildingConfig* type) {
     return ::startBuild(*this, worldPlace(place), type);
 }

@@ -12,6 +12,7 @@ class BaseNode;
 class CName;
 class GBuildingConfig;
 class GProduceItemConfig;
+class GUniqUpgradeConfig;
 class GWorkerOffer;
 class LevelConfiguration;
 class ObjectsConfiguration;
@@ -40,6 +41,8 @@ public:
 
     [[nodiscard]] virtual bool canBuildAt(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
     [[nodiscard]] virtual bool canProduceAt(const IPlayBuilding* place, const GProduceItemConfig* item) const = 0;
+    [[nodiscard]] virtual bool canRepairAt(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
+    [[nodiscard]] virtual bool canUpgradeAt(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const = 0;
     virtual bool orderBuild(IPlayBuilding* place, GBuildingConfig* type) = 0;
     virtual bool orderLevelUp(IPlayBuilding* place, GBuildingConfig* next) = 0;
     virtual bool orderUniqueUpgrade(IPlayBuilding* place, CName upgradeType) = 0;

@@ -112,8 +112,11 @@ public:
     void setImpending(bool on) override { impending = on; }
     void startAppear() override { ++appearances; }
     CName getBuiltStateName() const override { return CName("Built"); }
+    const CStringW& getQuestCharacterText() const override { return questText; }
+    int getQuestCharacterTime() const override { return ILevelLocation::DefaultQuestCharacterTime; }
 
     int workState = ILevelLocation::Available;
+    CStringW questText;
     CArray<CRect> rects;
     int reachabilityTests = 0;
     bool firstOnRoad = false;
@@ -141,8 +144,14 @@ public:
         state = 1;
         target->onTrainAssigned(this);
     }
+    // It brings no offers.
+    bool hasBuyOffers() const override { return false; }
+    bool hasSellOffers() const override { return false; }
+    const CArray<GTrainOffer>& getOffers() const override { return offers; }
+    void markOfferUsed(int) override {}
 
     int state = ILevelTrain::Idle;
+    CArray<GTrainOffer> offers;
     GTrainConfig* config = nullptr;
     GBuildingNode* station = nullptr;
 };
