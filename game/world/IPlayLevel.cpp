@@ -1,20 +1,17 @@
-// Finds the play screen's views of world objects by their node type ids.
+// Finds the play screen's views of world objects. Each is asked of the node's
+// class itself, not of its type id: a screen or a test may show nodes of the
+// world's type ids that are no world objects, and those have no view.
 
 #include "game/world/IPlayLevel.h"
 
-#include "game/world/GBuildingNode.h"
-#include "game/world/GMajorOfficeNode.h"
-#include "game/world/GOnRoadLocationNode.h"
-#include "game/world/GTrainNode.h"
+#include "engine/scene/BaseNode.h"
 
-// Asked of the node's class itself: a screen may show nodes of the building
-// places' type id that are no world places.
 IPlayBuilding* playBuildingOf(BaseNode* node) { return dynamic_cast<IPlayBuilding*>(node); }
 
 const IPlayBuilding* playBuildingOf(const BaseNode* node) { return dynamic_cast<const IPlayBuilding*>(node); }
 
-IPlayHeadquarters* playHeadquartersOf(BaseNode* node) { return node ? nodeCast<GMajorOfficeNode>(node) : nullptr; }
+IPlayHeadquarters* playHeadquartersOf(BaseNode* node) { return dynamic_cast<IPlayHeadquarters*>(node); }
 
-IPlayLocation* playLocationOf(BaseNode* node) { return node ? nodeCast<GOnRoadLocationNode>(node) : nullptr; }
+IPlayLocation* playLocationOf(BaseNode* node) { return dynamic_cast<IPlayLocation*>(node); }
 
-IPlayTrain* playTrainOf(BaseNode* node) { return node ? nodeCast<GTrainNode>(node) : nullptr; }
+IPlayTrain* playTrainOf(BaseNode* node) { return dynamic_cast<IPlayTrain*>(node); }
