@@ -65,6 +65,11 @@ class TabsConfiguration;
 // The level scene hangs under the "Scene" child in the overlay scene manager;
 // the screen holds a reference to it. HUD nodes are bound once after loading
 // and held as plain pointers; each may be missing.
+// The screen owns one part per concern: the upper panel, the cost popup, the
+// production lists, the station tab, the workers page, the build lists, the
+// building page, the hover feedback and the input. Each keeps its own state;
+// those that read the screen do so through IPlayScreen. The world's objects
+// reach them only through the world's play views (IPlayLevel, IPlayBuilding).
 class GGamePlayScene : public GBaseSceneNode, public IPlaySceneStart, private IPlayScreen {
 public:
     static constexpr int32_t TypeId = GameTypeIds::GamePlayScene;
@@ -249,7 +254,6 @@ public:
     [[nodiscard]] bool isLevelMusicReplayed() const { return m_levelMusicReplayed; }
 
     // ---- Clicks, list choices and keys (the input part)
-    [[nodiscard]] GPlayInput& input() { return m_input; }
     bool onControlClicked(CEvent* event) override;
     bool onListItemChosen(CEvent* event) override;
     bool onKeyUp(CEventKeyUp* event) override;
@@ -258,8 +262,6 @@ public:
     void skipTutorial() override;
 
     // ---- Hover feedback (the hover part) and tab refresh
-    [[nodiscard]] GPlayHover& hover() { return m_hover; }
-    [[nodiscard]] const GPlayHover& hover() const { return m_hover; }
     bool onControlHovered(CEvent* event) override;
     bool onControlUnhovered(CEvent* event) override;
     bool onListItemHovered(CEvent* event) override;
