@@ -79,7 +79,7 @@ public:
     // The layer that effects over buildings play in; null without one.
     [[nodiscard]] virtual BaseNode* getEffectsLayer() const { return nullptr; }
 
-    // What the play screen reads and asks of its level (added for play48).
+    // What the play screen reads and asks of its level.
     // The building place the player has selected; null when none.
     [[nodiscard]] virtual BaseNode* getFocusedBuilding() const { return nullptr; }
     // The level's possible income and guests, and its happiness.
@@ -116,6 +116,8 @@ public:
         CName templateName;
     };
     [[nodiscard]] virtual bool getTrainOffer(const BaseNode*, int /*index*/, TrainOffer&) const { return false; }
+    // Marks a standing train's offer `index` as taken (the player traded it).
+    virtual void setTrainOfferUsed(BaseNode* /*train*/, int /*index*/) {}
     // The railway of a station: kind, x, width and the first train's Velocity (0: no train); false without one.
     struct Railway {
         int kind = 0;
@@ -135,10 +137,6 @@ public:
     // A place by the road's quest character text (a dictionary key) and its time (ms).
     [[nodiscard]] virtual const CStringW* getQuestCharacterText(const BaseNode*) const { return nullptr; }
     [[nodiscard]] virtual int getQuestCharacterTime(const BaseNode*) const { return 3000; }
-
-    // What the play screen's commands ask of the level (added for play49b).
-    // Marks a standing train's offer `index` as taken (the player traded it).
-    virtual void setTrainOfferUsed(BaseNode* /*train*/, int /*index*/) {}
 
 protected:
     ~IGameLevel() = default;

@@ -7,13 +7,18 @@
 #include "engine/content/ContentType.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
+#include "engine/core/CEventKeyUp.h"
 #include "engine/core/CString.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/CheckBoxNode.h"
+#include "engine/nodes/ListEvents.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/ProgressBarNode.h"
 #include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
+#include "engine/scene/CEventClicked.h"
+#include "engine/scene/CEventHovered.h"
+#include "engine/scene/CEventUnhovered.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "engine/sound/SoundCue.h"
@@ -31,7 +36,7 @@
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GTutorialController.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 #include <algorithm>
 
@@ -52,12 +57,6 @@ constexpr int32_t kVoicesGroup = GGameApplication::GroupVoices;
 bool& voicesWerePlaying() {
     static bool playing = false;
     return playing;
-}
-
-CProfileParameters* currentPlayer() {
-    CEngine* engine = findEngineInstance();
-    CProfileManager* profiles = engine ? engine->getProfileManager() : nullptr;
-    return profiles ? profiles->getActiveProfile() : nullptr;
 }
 
 // The ranks stored as text: every run starting with a digit or '-' is one
@@ -225,11 +224,11 @@ bool GGamePlayScene::bindLevel(SceneNode* levelScene) {
     m_levelScene = CRefHandle<SceneNode>::share(levelScene);
     m_level = level;
     m_world = dynamic_cast<IPlayLevel*>(levelScene);
-    setHeadquarters(nodeCast<GBuildingNode>(level->getHeadquarters()));
+    setHeadquarters(playBuildingOf(level->getHeadquarters()));
     return true;
 }
 
-void GGamePlayScene::setHeadquarters(GBuildingNode* headquarters) {
+void GGamePlayScene::setHeadquarters(IPlayBuilding* headquarters) {
     m_headquarters = headquarters;
     m_upperPanel.setLevel(m_level, headquarters);
     m_costHint.setLevel(m_level, headquarters);
@@ -263,8 +262,8 @@ const GlobalConfig* GGamePlayScene::globalConfig() const {
 
 int GGamePlayScene::levelNumber() const { return m_level ? m_level->getLevelNumber() : 0; }
 
-GBuildingNode* GGamePlayScene::focusedBuilding() const {
-    return m_level ? nodeCast<GBuildingNode>(m_level->getFocusedBuilding()) : nullptr;
+IPlayBuilding* GGamePlayScene::focusedBuilding() const {
+    return m_level ? playBuildingOf(m_level->getFocusedBuilding()) : nullptr;
 }
 
 int GGamePlayScene::headquartersMoney() const { return m_headquarters ? m_headquarters->getMoney() : 0; }
@@ -280,7 +279,7 @@ bool GGamePlayScene::isDestroyAllowed() const {
     return levelNumber() >= globalConfig()->AllowDestroyFromLevel;
 }
 
-bool GGamePlayScene::canDestroy(GBuildingNode* building) const {
+bool GGamePlayScene::canDestroy(IPlayBuilding* building) const {
     const GBuildingConfig* type = building ? building->getType() : nullptr;
     return type && type->CanBeDestroyed && isDestroyAllowed() && building->isReachable() &&
            freeWorkers() >= building->getDestroyWorkers();
@@ -312,7 +311,7 @@ void GGamePlayScene::stopBuildingCue() {
     m_buildingCue = nullptr;
 }
 
-void GGamePlayScene::playBuildingCue(GBuildingNode* building) {
+void GGamePlayScene::playBuildingCue(IPlayBuilding* building) {
     const GBuildingConfig* type = building ? building->getType() : nullptr;
     if (!type)
         return;
@@ -387,7 +386,7 @@ void GGamePlayScene::finishLevel(bool devExpert) {
         (void)cues->play(CName("LevelCompleted"), false, 0);
         (void)cues->play(CName("ObjectivesWindow"), false, 0);
     }
-    CProfileParameters* player = currentPlayer();
+    CProfileParameters* player = activePlayer();
     if (!m_levelScene || !player)
         return;
 
@@ -438,4 +437,146 @@ bool GGamePlayScene::showLevelCompleted(bool progressSaved) {
         screen->setProgressSaved(progressSaved);
     }
     return navigateTo(scene, true, CName("NavFrom"), CName("NavTo"));
+}
+
+// ---------------------------------------------------------------------------
+// Hover feedback (the hover part) and the action tabs
+
+bool GGamePlayScene::onControlHovered(CEvent* event) {
+    if (GBaseSceneNode::onControlHovered(event))
+        return true;
+    return m_hover.controlHovered(static_cast<CEventHovered*>(event)->getOnNode());
+}
+
+bool GGamePlayScene::onControlUnhovered(CEvent* event) {
+    if (GBaseSceneNode::onControlUnhovered(event))
+        return true;
+    return m_hover.controlUnhovered(static_cast<CEventUnhovered*>(event)->getOffNode());
+}
+
+bool GGamePlayScene::onListItemHovered(CEvent* event) {
+    if (GBaseSceneNode::onListItemHovered(event))
+        return true;
+    auto* hovered = static_cast<CEventListItemHovered*>(event);
+    return m_hover.listItemHovered(nodeCast<ListNode>(hovered->getList()), hovered->getItem());
+}
+
+bool GGamePlayScene::onListItemUnhovered(CEvent* event) {
+    if (GBaseSceneNode::onListItemUnhovered(event))
+        return true;
+    auto* left = static_cast<CEventListItemUnhovered*>(event);
+    m_hover.listItemUnhovered(nodeCast<ListNode>(left->getList()), left->getItem());
+    return false;
+}
+
+bool GGamePlayScene::onTabSwitchStarted(CEvent* event) {
+    if (GBaseSceneNode::onTabSwitchStarted(event))
+        return true;
+    refreshCurrentTab();
+    return false;
+}
+
+void GGamePlayScene::refreshCurrentTab() {
+    if (!m_actionsTabs)
+        return;
+    switch (m_actionsTabs->getActiveTab()) {
+    case 0:
+        if (m_buildGroupTabs)
+            m_buildList.updateBuildListStates(m_buildGroupTabs->getActiveTab());
+        break;
+    case 1:
+        if (!m_resourcesTabs)
+            break;
+        switch (m_resourcesTabs->getActiveTab()) {
+        case 0:
+            m_productionLists.updateMaterialsList();
+            break;
+        case 1:
+            m_workersPage.updateWorkersList();
+            break;
+        case 2:
+            m_productionLists.refreshGoldTab();
+            break;
+        default:
+            break;
+        }
+        break;
+    case 2: {
+        ControlNode* hovered = m_hover.getHoveredControl();
+        m_buildingPage.updateBuildingPage();
+        m_buildingPage.updateBuildingTabHint(hovered);
+        const GUniqUpgradeConfig* upgrade = nullptr;
+        IPlayBuilding* building = focusedBuilding();
+        const ObjectsConfiguration* objects = objectsConfiguration();
+        if (m_level && hovered && building && building->getType() && objects)
+            upgrade = objects->findUniqUpgrade(CName(isNamed(hovered, "UniqUp1Button") ? "Up1" : "Up2"),
+                                               building->getType()->Name);
+        if (hovered && !isNamed(hovered, "UpgradeButton"))
+            m_buildingPage.updateUniqueUpgradeHint(hovered, upgrade);
+        break;
+    }
+    case 3:
+        m_upperPanel.updateGoalsPageTexts();
+        break;
+    case 5:
+        m_stationTab.updateStationPage();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Clicks, list choices and keys (the input part)
+
+IPlayHeadquarters* GGamePlayScene::playHeadquarters() const { return playHeadquartersOf(nodeOf(m_headquarters)); }
+
+bool GGamePlayScene::onControlClicked(CEvent* event) {
+    if (GBaseSceneNode::onControlClicked(event))
+        return true;
+    return m_input.controlClicked(static_cast<CEventClicked*>(event)->getControl());
+}
+
+bool GGamePlayScene::onListItemChosen(CEvent* event) {
+    if (GBaseSceneNode::onListItemChosen(event))
+        return true;
+    auto* chosen = static_cast<CEventListItemClicked*>(event);
+    return m_input.listItemChosen(nodeCast<ListNode>(chosen->getList()), chosen->getItem());
+}
+
+bool GGamePlayScene::onKeyUp(CEventKeyUp* event) {
+    if (GBaseSceneNode::onKeyUp(event))
+        return true;
+    return m_input.keyUp(event->getKeyCode(), event->isShift());
+}
+
+void GGamePlayScene::openInGameMenu() {
+    (void)navigateToFile(CStringW(u"scenes/InGameMenuScene.mscn"), true, CName("NavFrom"), CName("NavTo"));
+}
+
+void GGamePlayScene::setLevelTutorial(GTutorialController* tutorial) {
+    m_levelTutorial = CRefHandle<GTutorialController>::share(tutorial);
+}
+
+void GGamePlayScene::skipTutorial() {
+    if (m_levelTutorial) {
+        CProfileParameters* player = activePlayer();
+        if (m_levelTutorial->isCurrentHintTip()) {
+            m_levelTutorial->skipTipHints();
+            if (player)
+                player->setBool("ShowTipsOn", false);
+        } else {
+            m_levelTutorial->requestSkip();
+            if (player)
+                player->setBool("ShowTutorialOn", false);
+        }
+        if (player)
+            (void)player->save();
+        if (m_level && m_level->isLevelPaused() && m_levelScene) {
+            CRefHandle<GPauseRequestMessage> resume(new GPauseRequestMessage(false));
+            (void)m_levelScene->dispatch(CEventReceiver::HandleThenParent, resume.get());
+        }
+    }
+    if (IPlayLevel* world = m_world)
+        world->clearLevelModifiers();
 }

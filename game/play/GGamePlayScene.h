@@ -14,6 +14,8 @@
 #include "game/play/GPlayBuildList.h"
 #include "game/play/GPlayBuildingPage.h"
 #include "game/play/GPlayCostHint.h"
+#include "game/play/GPlayHover.h"
+#include "game/play/GPlayInput.h"
 #include "game/play/GPlayProductionLists.h"
 #include "game/play/GPlayStationTab.h"
 #include "game/play/GPlayUpperPanel.h"
@@ -34,7 +36,7 @@ class CheckBoxNode;
 class ControlNode;
 class GBuildingConfig;
 class GBuildingInfoNode;
-class GBuildingNode;
+class IPlayBuilding;
 class GCounterTextNode;
 class GBuildingChangedMessage;
 class GBuildingCompletedMessage;
@@ -63,6 +65,11 @@ class TabsConfiguration;
 // The level scene hangs under the "Scene" child in the overlay scene manager;
 // the screen holds a reference to it. HUD nodes are bound once after loading
 // and held as plain pointers; each may be missing.
+// The screen owns one part per concern: the upper panel, the cost popup, the
+// production lists, the station tab, the workers page, the build lists, the
+// building page, the hover feedback and the input. Each keeps its own state;
+// those that read the screen do so through IPlayScreen. The world's objects
+// reach them only through the world's play views (IPlayLevel, IPlayBuilding).
 class GGamePlayScene : public GBaseSceneNode, public IPlaySceneStart, private IPlayScreen {
 public:
     static constexpr int32_t TypeId = GameTypeIds::GamePlayScene;
@@ -101,7 +108,7 @@ public:
     void completeLevel();
 
     // ---- Level end and profile bookkeeping
-    void finishLevel(bool devExpert);
+    void finishLevel(bool devExpert) override;
     // The result screen over this one; `progressSaved` false makes it tell
     // the player that the level's result could not be saved.
     bool showLevelCompleted(bool progressSaved = true);
@@ -111,7 +118,7 @@ public:
     void pollSoundGroupPlaying();
     void stopQuestVoice();
     void stopBuildingCue();
-    void playBuildingCue(GBuildingNode* building);
+    void playBuildingCue(IPlayBuilding* building);
 
     // ---- Build lists and the building-group page (the lists' part)
     [[nodiscard]] GPlayBuildList& buildList() { return m_buildList; }
@@ -138,47 +145,52 @@ public:
     [[nodiscard]] const GPlayCostHint& costHint() const { return m_costHint; }
     // At the level's end: the last group's goals, all ticked.
     void showFinishedGoals();
-    void showQuestCharacter(BaseNode* location);
-    void hideQuestCharacter();
+    void showQuestCharacter(BaseNode* location) override;
+    void hideQuestCharacter() override;
     void playQuestVoice(const CStringW& textKey);
-    void highlightBlockingLocations(GBuildingNode* building);
+    void highlightBlockingLocations(IPlayBuilding* building) override;
     [[nodiscard]] int getQuestState() const { return m_questState; }
+    [[nodiscard]] bool isQuestCharacterShown() const override { return m_questState > 0; }
+    [[nodiscard]] const BaseNode* getQuestPlace() const override { return m_questPlace; }
     [[nodiscard]] bool isImpendingShown() const { return m_impendingShown; }
-    [[nodiscard]] GBuildingNode* getImpendingFor() const { return m_impendingFor; }
+    [[nodiscard]] IPlayBuilding* getImpendingFor() const { return m_impendingFor; }
 
     // ---- Building page (the page's part)
     [[nodiscard]] GPlayBuildingPage& buildingPage() { return m_buildingPage; }
     [[nodiscard]] const GPlayBuildingPage& buildingPage() const { return m_buildingPage; }
     void updateBuildingTabHint(ControlNode* hovered) override { m_buildingPage.updateBuildingTabHint(hovered); }
-    void fillBuildingInfo(BaseNode* panel, const GBuildingConfig* type, GBuildingNode* building,
+    void fillBuildingInfo(BaseNode* panel, const GBuildingConfig* type, IPlayBuilding* building,
                           const GUniqUpgradeConfig* upgrade) override {
         m_buildingPage.fillBuildingInfo(panel, type, building, upgrade);
     }
     // ---- Serve-area marks
     // The places `building` serves as `type` (its own without one) get the
     // serve-area marks; answers `out`, the served places.
-    CArray<GBuildingNode*>& markServedPlaces(CArray<GBuildingNode*>& out, GBuildingNode* building,
+    CArray<IPlayBuilding*>& markServedPlaces(CArray<IPlayBuilding*>& out, IPlayBuilding* building,
                                              const GBuildingConfig* type);
-    CArray<GBuildingNode*>& showServeAreaFor(CArray<GBuildingNode*>& out, bool useGiven, GBuildingNode* building,
-                                             const GBuildingConfig* type);
+    CArray<IPlayBuilding*>& showServeAreaFor(CArray<IPlayBuilding*>& out, bool useGiven, IPlayBuilding* building,
+                                             const GBuildingConfig* type) override;
+    void holdBlockingMarks(const BaseNode* hovered) override;
+    void releaseBlockingMarks() override;
 
     // ---- State read by the other parts and by tests
-    [[nodiscard]] SceneNode* getLevelScene() const { return m_levelScene.get(); }
+    [[nodiscard]] SceneNode* getLevelScene() const override { return m_levelScene.get(); }
+    [[nodiscard]] IPlayLevel* getPlayLevel() const override { return m_world; }
     [[nodiscard]] IGameLevel* getLevel() const override { return m_level; }
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const override { return levelConfiguration(); }
-    [[nodiscard]] GBuildingNode* getFocusedBuilding() const override { return focusedBuilding(); }
-    [[nodiscard]] GBuildingNode* getHeadquarters() const override { return m_headquarters; }
+    [[nodiscard]] IPlayBuilding* getFocusedBuilding() const override { return focusedBuilding(); }
+    [[nodiscard]] IPlayBuilding* getHeadquarters() const override { return m_headquarters; }
     [[nodiscard]] int getHeadquartersMoney() const override { return headquartersMoney(); }
     [[nodiscard]] ObjectsConfiguration* getObjectsConfiguration() const override { return objectsConfiguration(); }
     [[nodiscard]] const GlobalConfig* getGlobalConfig() const override { return globalConfig(); }
-    void setHeadquarters(GBuildingNode* headquarters);
+    void setHeadquarters(IPlayBuilding* headquarters);
     void setTabsConfiguration(TabsConfiguration* configuration);
     [[nodiscard]] TabsConfiguration* getTabsConfiguration() const override { return m_tabsConfiguration.get(); }
     [[nodiscard]] int getGroupsPassedInTime() const { return m_groupsPassedInTime; }
     // True while the level is won but waits for its tutorial's last words.
     [[nodiscard]] bool isLevelEndWaiting() const { return m_levelEndWaiting; }
-    [[nodiscard]] ControlNode* getHoveredControl() const override { return m_hoveredControl; }
-    void setHoveredControl(ControlNode* control) { m_hoveredControl = control; }
+    [[nodiscard]] ControlNode* getHoveredControl() const override { return m_hover.getHoveredControl(); }
+    void setHoveredControl(ControlNode* control) { m_hover.setHoveredControl(control); }
     [[nodiscard]] const CStringW& getTutorialFolder() const { return m_tutorialFolder; }
     [[nodiscard]] SoundCue* getQuestVoice() const { return m_questVoice.get(); }
     void setQuestVoice(SoundCue* voice);
@@ -194,11 +206,11 @@ public:
     [[nodiscard]] BaseNode* getGoalsBg() const { return m_goalsBg; }
     [[nodiscard]] BaseNode* getTimeNode() const { return m_timeNode; }
     [[nodiscard]] BaseNode* getGoalsNode() const { return m_goalsNode; }
-    [[nodiscard]] TabSceneNode* getActionsTabs() const { return m_actionsTabs; }
-    [[nodiscard]] TabSceneNode* getBuildGroupTabs() const { return m_buildGroupTabs; }
+    [[nodiscard]] TabSceneNode* getActionsTabs() const override { return m_actionsTabs; }
+    [[nodiscard]] TabSceneNode* getBuildGroupTabs() const override { return m_buildGroupTabs; }
     [[nodiscard]] BaseNode* getResourcesPage() const { return m_resourcesPage; }
-    [[nodiscard]] TabSceneNode* getResourcesTabs() const { return m_resourcesTabs; }
-    [[nodiscard]] BaseNode* getBuildPage() const { return m_buildPage; }
+    [[nodiscard]] TabSceneNode* getResourcesTabs() const override { return m_resourcesTabs; }
+    [[nodiscard]] BaseNode* getBuildPage() const override { return m_buildPage; }
     [[nodiscard]] ControlNode* getChestButton() const { return m_chestButton; }
     [[nodiscard]] TextNode* getCheckpointTaskText() const { return m_checkpointTaskText; }
     [[nodiscard]] TextNode* getBurstIncomeText() const { return m_burstIncomeText; }
@@ -241,24 +253,24 @@ public:
     [[nodiscard]] bool isTimeOverPlayed() const { return m_timeOverPlayed; }
     [[nodiscard]] bool isLevelMusicReplayed() const { return m_levelMusicReplayed; }
 
-    // ---- Clicks, list choices and keys
+    // ---- Clicks, list choices and keys (the input part)
     bool onControlClicked(CEvent* event) override;
     bool onListItemChosen(CEvent* event) override;
     bool onKeyUp(CEventKeyUp* event) override;
-    // The action tab for a production building or the railway station, by
-    // its task and damage; other buildings leave the tabs alone.
-    void showTabForBuilding(GBuildingNode* building);
+    void openInGameMenu() override;
+    void showObjectivesWindow() override;
+    void skipTutorial() override;
 
-    // ---- Hover feedback and tab refresh
+    // ---- Hover feedback (the hover part) and tab refresh
     bool onControlHovered(CEvent* event) override;
     bool onControlUnhovered(CEvent* event) override;
     bool onListItemHovered(CEvent* event) override;
     bool onListItemUnhovered(CEvent* event) override;
     bool onTabSwitchStarted(CEvent* event) override;
     // Refills the page the action tabs show.
-    void refreshCurrentTab();
-    [[nodiscard]] GBuildingNode* getPreviewBuilding() const { return m_previewBuilding; }
-    [[nodiscard]] const GBuildingConfig* getPreviewConfig() const { return m_previewConfig; }
+    void refreshCurrentTab() override;
+    [[nodiscard]] IPlayBuilding* getPreviewBuilding() const { return m_hover.getPreviewBuilding(); }
+    [[nodiscard]] const GBuildingConfig* getPreviewConfig() const { return m_hover.getPreviewConfig(); }
 
     // ---- Game messages
     bool onGroupStarted(GObjectivesGroupStartedMessage* message);
@@ -272,7 +284,8 @@ public:
     bool onBuildingDestroyed(GBuildingDestroyedMessage* message);
     // The focus moved from `previous` to `focused` (either may be null; the
     // same building twice when its state changed): cues, marks and tabs.
-    void changeFocus(GBuildingNode* focused, GBuildingNode* previous);
+    void changeFocus(IPlayBuilding* focused, IPlayBuilding* previous) override;
+    void refreshLevelStats() override { (void)onLevelStatsChanged(nullptr); }
     // Whether two type Names are levels of one building: equal but for
     // their last character (a one-character Name is compared whole).
     [[nodiscard]] static bool sameBuildingFamily(CName a, CName b);
@@ -289,10 +302,10 @@ private:
     [[nodiscard]] ObjectsConfiguration* objectsConfiguration() const;
     // The game's constants, else the level's, else the defaults; never null.
     [[nodiscard]] const GlobalConfig* globalConfig() const;
-    [[nodiscard]] int levelNumber() const;
-    [[nodiscard]] GBuildingNode* focusedBuilding() const;
+    [[nodiscard]] int levelNumber() const override;
+    [[nodiscard]] IPlayBuilding* focusedBuilding() const;
     // The destroy button's condition for `building`.
-    [[nodiscard]] bool canDestroy(GBuildingNode* building) const override;
+    [[nodiscard]] bool canDestroy(IPlayBuilding* building) const override;
     // The Money the headquarters holds; 0 without one.
     [[nodiscard]] int headquartersMoney() const;
     [[nodiscard]] int freeWorkers() const;
@@ -311,7 +324,10 @@ private:
     void hideTutorial(CRefHandle<GTutorialController>& field);
     void layoutLevelClock();
     void startRandomEvents();
+    // The objectives window over the screen, the first one at the level's
+    // start (loaded afresh) or one the goals button asks for.
     void openObjectivesScreen();
+    void openObjectivesWindow(bool cached);
     // True while the level's own entry on the overlay runs.
     [[nodiscard]] bool isLevelEntering() const;
     void updateLevelClock();
@@ -324,20 +340,9 @@ private:
 
     // The headquarters' commands; null without a headquarters in the world.
     [[nodiscard]] IPlayHeadquarters* playHeadquarters() const;
-    // The selected-building page with its hint.
-    void showBuildingPage();
-    void abortTask(GBuildingNode* building);
-    void skipTutorial();
-    void clickLocation(IPlayLocation* location);
-    bool handleDeveloperKey(int32_t key, bool shift);
-    void hoverBuildListItem(int group, ListNode* list, int32_t item);
-    void hoverProductionItem(ListNode* list, int32_t item);
-    void hoverStationItem(ListNode* list, int32_t item);
-    void hoverWorkersItem(ListNode* list, int32_t item);
-    void unhoverUniqueUpgrade(ControlNode* control);
+    [[nodiscard]] IPlayHeadquarters* getPlayHeadquarters() const override { return playHeadquarters(); }
 
-    ControlNode* m_hoveredControl = nullptr;
-    GBuildingNode* m_headquarters = nullptr;
+    IPlayBuilding* m_headquarters = nullptr;
     BaseNode* m_gameMenu = nullptr;
     BaseNode* m_moneyNode = nullptr;
     BaseProgressBarNode* m_incomeProgressBar = nullptr;
@@ -353,8 +358,6 @@ private:
     ControlNode* m_chestButton = nullptr;
     TextNode* m_checkpointTaskText = nullptr;
     TextNode* m_burstIncomeText = nullptr;
-    GBuildingNode* m_previewBuilding = nullptr;
-    const GBuildingConfig* m_previewConfig = nullptr;
     CRefHandle<TabsConfiguration> m_tabsConfiguration;
     CRefHandle<SceneNode> m_levelScene;
     // The level scene's side the play screen reads (null without a level),
@@ -384,7 +387,7 @@ private:
     CRefHandle<SoundCue> m_buildingCue;
     int m_impendingTimer = 0;
     bool m_impendingShown = false;
-    GBuildingNode* m_impendingFor = nullptr;
+    IPlayBuilding* m_impendingFor = nullptr;
 
     // What the objectives window reads of the level (it lives as long as
     // the play screen).
@@ -400,4 +403,8 @@ private:
     GPlayWorkersPage m_workersPage{*this};
     GPlayBuildList m_buildList{*this};
     GPlayBuildingPage m_buildingPage{*this};
+    // The panels as the hover and input parts drive them.
+    GPlayPanels m_panels{m_costHint, m_buildingPage, m_buildList, m_productionLists, m_workersPage, m_stationTab};
+    GPlayHover m_hover{*this, m_panels};
+    GPlayInput m_input{*this, m_panels, m_hover};
 };

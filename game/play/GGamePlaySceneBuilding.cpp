@@ -22,7 +22,7 @@
 #include "game/nodes/GLockButton.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 using namespace playscene;
 
@@ -36,17 +36,17 @@ void GGamePlayScene::setSignBoardText(const CStringW& text) {
 // ---------------------------------------------------------------------------
 // Serve-area marks
 
-CArray<GBuildingNode*>& GGamePlayScene::markServedPlaces(CArray<GBuildingNode*>& out, GBuildingNode* building,
+CArray<IPlayBuilding*>& GGamePlayScene::markServedPlaces(CArray<IPlayBuilding*>& out, IPlayBuilding* building,
                                                          const GBuildingConfig* type) {
     out.clear();
     if (building)
-        building->getServedBuildings(out, type ? type : building->getType());
+        building->getServedPlaces(out, type ? type : building->getType());
     if (!m_level)
         return out;
     const int count = m_level->getPlaceCount();
     if (!out.empty()) {
         for (int i = 0; i < count; ++i) {
-            if (auto* place = nodeCast<GBuildingNode>(m_level->getPlace(i))) {
+            if (auto* place = playBuildingOf(m_level->getPlace(i))) {
                 place->setServeAreaMarkerRole(place == building);
                 place->showServeAreaMarker(out.indexOf(place) >= 0);
             }
@@ -55,22 +55,22 @@ CArray<GBuildingNode*>& GGamePlayScene::markServedPlaces(CArray<GBuildingNode*>&
     }
     // A focused building with serve areas in force keeps its marks: the
     // same areas by which the world has it serve.
-    if (const GBuildingNode* focused = focusedBuilding())
+    if (const IPlayBuilding* focused = focusedBuilding())
         if (focused->getType() && !focused->serveAreasInForce(focused->getType()).empty())
             return out;
     for (int i = 0; i < count; ++i)
-        if (auto* place = nodeCast<GBuildingNode>(m_level->getPlace(i)))
+        if (auto* place = playBuildingOf(m_level->getPlace(i)))
             place->showServeAreaMarker(false);
     return out;
 }
 
-CArray<GBuildingNode*>& GGamePlayScene::showServeAreaFor(CArray<GBuildingNode*>& out, bool useGiven,
-                                                         GBuildingNode* building, const GBuildingConfig* type) {
+CArray<IPlayBuilding*>& GGamePlayScene::showServeAreaFor(CArray<IPlayBuilding*>& out, bool useGiven,
+                                                         IPlayBuilding* building, const GBuildingConfig* type) {
     if (!building) {
         out.clear();
         return out;
     }
-    GBuildingNode* used = useGiven ? building : focusedBuilding();
+    IPlayBuilding* used = useGiven ? building : focusedBuilding();
     if (!used && !useGiven)
         type = nullptr;
     return markServedPlaces(out, used, type);

@@ -9,8 +9,9 @@
 #include "engine/core/CStringW.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/BaseNode.h"
+#include "engine/scene/ControlNode.h"
 #include "engine/sound/CSoundCueManager.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 // Lookups and text helpers the play screen's parts share: HUD nodes one
 // level deep, kept only when they are of the class asked for.
@@ -29,6 +30,14 @@ inline constexpr const char* kGroupButtons[4] = {"ApartmentButton", "CommercialB
                                                  "MunicipalButton"};
 inline constexpr const char* kBuildLists[4] = {"ApartmentBuildList", "CommercialBuildList", "ServiceBuildList",
                                                "MunicipalBuildList"};
+
+// The node of a building place; null without one.
+[[nodiscard]] inline ControlNode* nodeOf(IPlayBuilding* building) {
+    return building ? building->getPlaceNode() : nullptr;
+}
+[[nodiscard]] inline const ControlNode* nodeOf(const IPlayBuilding* building) {
+    return building ? building->getPlaceNode() : nullptr;
+}
 
 template <class T> [[nodiscard]] T* as(BaseNode* node) {
     return node && node->isKindOf(T::TypeId) ? static_cast<T*>(node) : nullptr;
@@ -81,7 +90,7 @@ template <class T> [[nodiscard]] T* childAs(const BaseNode* parent, const char* 
 [[nodiscard]] inline CStringW translated(const char* key) { return translated(CString(key)); }
 
 // The configuration of `building`'s kind; null for no building.
-[[nodiscard]] inline const GBuildingConfig* typeOf(const GBuildingNode* building) {
+[[nodiscard]] inline const GBuildingConfig* typeOf(const IPlayBuilding* building) {
     return building ? building->getType() : nullptr;
 }
 

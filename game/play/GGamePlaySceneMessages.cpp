@@ -19,7 +19,7 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GTutorialController.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 #include <cmath>
 
@@ -40,7 +40,7 @@ BaseNode* activeSignBoard(TabSceneNode* tabs) {
 }
 
 // A served place's marker is shown again so that it fits its building.
-void reshowServeMarker(GBuildingNode* building) {
+void reshowServeMarker(IPlayBuilding* building) {
     if (!building || !building->isServeAreaMarkerShown())
         return;
     building->setServeAreaMarkerRole(building->isServeAreaSource());
@@ -158,12 +158,12 @@ bool GGamePlayScene::onIncomeCollected(GGameMessage*) {
         return true;
     bool burst = false;
     for (int i = 0; i < m_level->getPlaceCount(); ++i) {
-        auto* place = nodeCast<GBuildingNode>(m_level->getPlace(i));
+        auto* place = playBuildingOf(m_level->getPlace(i));
         const GBuildingConfig* type = place ? place->getType() : nullptr;
-        if (!type || type->Level == 0 || !place->canBeHit() || !place->isOperating() || place->getIncome() < 1.0f ||
-            !place->isReachable() || !place->hasRequiredServices())
+        if (!type || type->Level == 0 || !place->getPlaceNode()->canBeHit() || !place->isOperating() ||
+            place->getIncome() < 1.0f || !place->isReachable() || !place->hasRequiredServices())
             continue;
-        place->applyStateRecursive(CName("MoneyBurst"), nullptr);
+        place->getPlaceNode()->applyStateRecursive(CName("MoneyBurst"), nullptr);
         burst = true;
     }
     if (!burst)
@@ -190,19 +190,18 @@ bool GGamePlayScene::onIncomeCollected(GGameMessage*) {
 // Focus
 
 bool GGamePlayScene::onBuildingChanged(GBuildingChangedMessage* message) {
-    changeFocus(nodeCast<GBuildingNode>(message->getBuildingNode()),
-                nodeCast<GBuildingNode>(message->getOtherBuilding<BaseNode>()));
+    changeFocus(playBuildingOf(message->getBuildingNode()), playBuildingOf(message->getOtherBuilding<BaseNode>()));
     return true;
 }
 
-void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous) {
+void GGamePlayScene::changeFocus(IPlayBuilding* focused, IPlayBuilding* previous) {
     const GBuildingConfig* type = focused ? focused->getType() : nullptr;
     // Two levels of one building keep its cue.
     if (type && previous && previous->getType() && !sameBuildingFamily(type->Name, previous->getType()->Name))
         stopBuildingCue();
     if (focused && focused != previous) {
         playBuildingCue(focused);
-        if (previous && previous->getTaskKind() != GBuildingNode::TaskNone)
+        if (previous && previous->getTaskKind() != IPlayBuilding::TaskNone)
             previous->stopSound();
     } else if (!focused && previous) {
         stopBuildingCue();
@@ -215,7 +214,7 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
     const CNodeState* oldState = oldBoard ? oldBoard->getCurrentState() : nullptr;
     const bool wasWaiting = oldState && oldState->getName() == CName("Waiting");
 
-    CArray<GBuildingNode*> served;
+    CArray<IPlayBuilding*> served;
     if (focused) {
         if (focused != previous)
             (void)markServedPlaces(served, focused, nullptr);
@@ -229,9 +228,9 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
 
     if (!type) {
         m_actionsTabs->setActiveTab(kGoalsPage, false);
-    } else if (type->Name == CName("RailRoadStation1") && focused->getTaskKind() == GBuildingNode::TaskNone) {
-        if (focused->getDamageState() == GBuildingNode::DamageBroken) {
-            showBuildingPage();
+    } else if (type->Name == CName("RailRoadStation1") && focused->getTaskKind() == IPlayBuilding::TaskNone) {
+        if (focused->getDamageState() == IPlayBuilding::DamageBroken) {
+            m_input.showBuildingPage();
         } else {
             m_actionsTabs->setActiveTab(kStationPage, false);
         }
@@ -245,13 +244,13 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
                 train->createOffers();
             m_stationTab.updateStationPage();
         }
-    } else if (type->Level == 0 && focused->getTaskKind() == GBuildingNode::TaskNone) {
+    } else if (type->Level == 0 && focused->getTaskKind() == IPlayBuilding::TaskNone) {
         m_actionsTabs->setActiveTab(kBuildGroupsPage, false);
         m_buildList.updateBuildGroupPage();
         m_buildList.updateBuildGroupHint(nullptr);
     } else if (type->Kind == GBuildingType::Produce) {
-        showTabForBuilding(focused);
-    } else if (playHeadquartersOf(focused)) {
+        m_input.showTabForBuilding(focused);
+    } else if (playHeadquartersOf(nodeOf(focused))) {
         m_actionsTabs->setActiveTab(kResourcesPage, false);
         if (m_resourcesTabs)
             m_resourcesTabs->setActiveTab(kWorkersPage, false);
@@ -259,7 +258,7 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
         m_workersPage.updateWorkersList();
         m_workersPage.updateWorkersHint(nullptr, false);
     } else {
-        showBuildingPage();
+        m_input.showBuildingPage();
     }
 
     if (BaseNode* board = activeSignBoard(m_actionsTabs))
@@ -274,14 +273,14 @@ void GGamePlayScene::changeFocus(GBuildingNode* focused, GBuildingNode* previous
 bool GGamePlayScene::onWorkerArrived(GWorkerArrivedMessage* message) {
     BaseNode* building = message->getBuildingNode();
     BaseNode* worker = message->getWorker<BaseNode>();
-    if (building && building == m_headquarters && m_chestButton) {
+    if (building && building == nodeOf(m_headquarters) && m_chestButton) {
         // The chest's popup follows the delivered quest items.
         if (m_chestButton->isHovered())
             m_costHint.showCosts(m_chestButton, m_headquarters->getOtherResources(), 0);
         return true;
     }
     IPlayLocation* location = playLocationOf(building);
-    if (location && worker && worker->isKindOf(GBuildingNode::GuideTypeId)) {
+    if (location && worker && worker->isKindOf(GameTypeIds::GuideNode)) {
         m_costHint.hide();
         hideQuestCharacter();
         const GBuildingConfig* type = location->getLocationPlace()->getType();
@@ -291,8 +290,8 @@ bool GGamePlayScene::onWorkerArrived(GWorkerArrivedMessage* message) {
 }
 
 bool GGamePlayScene::onBuildingCompleted(GBuildingCompletedMessage* message) {
-    auto* building = nodeCast<GBuildingNode>(message->getBuildingNode());
-    GBuildingNode* focused = focusedBuilding();
+    auto* building = playBuildingOf(message->getBuildingNode());
+    IPlayBuilding* focused = focusedBuilding();
     if (building && building == focused) {
         focused->stopSound();
         stopBuildingCue();
@@ -303,8 +302,8 @@ bool GGamePlayScene::onBuildingCompleted(GBuildingCompletedMessage* message) {
         if (type->Name == CName("RailRoadStation1") && focused == building) {
             m_actionsTabs->setActiveTab(kStationPage, false);
             m_stationTab.updateStationPage();
-        } else if (type->Kind == GBuildingType::Produce && focused->getTaskKind() == GBuildingNode::TaskNone) {
-            showTabForBuilding(focused);
+        } else if (type->Kind == GBuildingType::Produce && focused->getTaskKind() == IPlayBuilding::TaskNone) {
+            m_input.showTabForBuilding(focused);
         }
     }
     if (m_level)
@@ -314,9 +313,9 @@ bool GGamePlayScene::onBuildingCompleted(GBuildingCompletedMessage* message) {
 }
 
 bool GGamePlayScene::onBuildingDestroyed(GBuildingDestroyedMessage* message) {
-    auto* building = nodeCast<GBuildingNode>(message->getBuildingNode());
+    auto* building = playBuildingOf(message->getBuildingNode());
     if (building && building == focusedBuilding()) {
-        CArray<GBuildingNode*> served;
+        CArray<IPlayBuilding*> served;
         (void)markServedPlaces(served, nullptr, nullptr);
     } else {
         reshowServeMarker(building);

@@ -27,7 +27,7 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayFigures.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 #include <cmath>
 
@@ -66,7 +66,7 @@ void GGamePlayScene::showQuestCharacter(BaseNode* location) {
     if (time <= 99 || !character)
         return;
     setTextOf(childAs<TextNode>(character, "Text"), *text);
-    if (const GBuildingConfig* type = typeOf(nodeCast<GBuildingNode>(location))) {
+    if (const GBuildingConfig* type = typeOf(playBuildingOf(location))) {
         character->applyStateRecursive(type->Name, nullptr);
         for (BaseNode* part : character->getChildren())
             if (part->isKindOf(ControlNode::TypeId))
@@ -106,7 +106,7 @@ void GGamePlayScene::playQuestVoice(const CStringW& textKey) {
         m_questVoice = CRefHandle<SoundCue>::share(cues->play(cue, false, 0));
 }
 
-void GGamePlayScene::highlightBlockingLocations(GBuildingNode* building) {
+void GGamePlayScene::highlightBlockingLocations(IPlayBuilding* building) {
     if (!m_level)
         return;
     const int count = m_level->getOnRoadLocationCount();
@@ -119,7 +119,7 @@ void GGamePlayScene::highlightBlockingLocations(GBuildingNode* building) {
         return;
     }
     CArray<BaseNode*> blocking;
-    m_level->findBlockingLocations(building, blocking);
+    m_level->findBlockingLocations(nodeOf(building), blocking);
     m_impendingShown = false;
     m_impendingFor = nullptr;
     bool marked = false;
@@ -136,4 +136,14 @@ void GGamePlayScene::highlightBlockingLocations(GBuildingNode* building) {
         m_impendingTimer = 0;
         m_impendingFor = building;
     }
+}
+
+void GGamePlayScene::holdBlockingMarks(const BaseNode* hovered) {
+    if (m_impendingShown && hovered && hovered == nodeOf(m_impendingFor))
+        m_impendingTimer = 0;
+}
+
+void GGamePlayScene::releaseBlockingMarks() {
+    if (m_impendingShown)
+        m_impendingTimer = globalConfig()->HiglightImpendingTime;
 }

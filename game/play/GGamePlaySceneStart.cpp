@@ -29,8 +29,7 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GTutorialController.h"
-#include "game/world/GBuildingNode.h"
-#include "game/world/GObjectNode.h"
+#include "game/world/IPlayBuilding.h"
 
 #include <algorithm>
 
@@ -43,12 +42,6 @@ namespace {
 constexpr int32_t kLevelGroup = GGameApplication::GroupInterfaceSounds;
 constexpr int32_t kStartVoicesGroup = GGameApplication::GroupVoices;
 constexpr float kTutorialWindowDepth = -1400.0f;
-
-CProfileParameters* currentPlayerProfile() {
-    CEngine* engine = findEngineInstance();
-    CProfileManager* profiles = engine ? engine->getProfileManager() : nullptr;
-    return profiles ? profiles->getActiveProfile() : nullptr;
-}
 
 CVirtualFileSystem* fileSystem() {
     CEngine* engine = findEngineInstance();
@@ -103,7 +96,7 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
     }
     GGameApplication* game = GGameApplication::instance();
     SceneManager* overlay = game ? game->getOverlaySceneManager() : nullptr;
-    CProfileParameters* player = currentPlayerProfile();
+    CProfileParameters* player = activePlayer();
     if (!overlay || !player) {
         log().log("Unable to start the level without the game's overlay and a player", CLog::Error);
         return false;
@@ -194,7 +187,7 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
         world->rebuildWalkGrid();
         world->setPausedFlag(false);
     }
-    setHeadquarters(nodeCast<GBuildingNode>(level->getHeadquarters()));
+    setHeadquarters(playBuildingOf(level->getHeadquarters()));
     return true;
 }
 
@@ -230,7 +223,7 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
             m_buildList.fillBuildLists();
             m_workersPage.fillWorkersList();
             m_upperPanel.layoutGoals();
-            CArray<GBuildingNode*> served;
+            CArray<IPlayBuilding*> served;
             (void)markServedPlaces(served, nullptr, nullptr);
             if (m_actionsTabs)
                 m_actionsTabs->setActiveTab(3, false);
@@ -370,20 +363,18 @@ template <class F> void GGamePlayScene::forEachTutorialReceiver(bool everyPlace,
         if (auto* place = as<ControlNode>(m_level->getPlace(i));
             place && (everyPlace || (place->isVisible() && place->isEnabled())))
             visit(static_cast<CEventReceiver*>(place));
-    // The level scene lists its places by the road, its trains and its
-    // letters; another level answers for its places by the road only.
-    if (IPlayLevel* world = m_world) {
-        for (GBuildingNode* location : world->getLocations())
-            visit(static_cast<CEventReceiver*>(location));
-        for (GObjectNode* train : world->getTrainPool())
-            visit(static_cast<CEventReceiver*>(train));
-        for (BaseNode* letter : world->getLetters())
-            visit(static_cast<CEventReceiver*>(letter));
-        return;
-    }
+    // Every level answers for its places by the road; the level scene's
+    // world lists its trains and letters besides.
     for (int i = 0; i < m_level->getOnRoadLocationCount(); ++i)
         if (BaseNode* location = m_level->getOnRoadLocation(i))
             visit(static_cast<CEventReceiver*>(location));
+    if (IPlayLevel* world = m_world) {
+        for (int i = 0; i < world->getTrainCount(); ++i)
+            if (BaseNode* train = world->getTrain(i))
+                visit(static_cast<CEventReceiver*>(train));
+        for (BaseNode* letter : world->getLetters())
+            visit(static_cast<CEventReceiver*>(letter));
+    }
 }
 
 void GGamePlayScene::attachTutorial(GTutorialController* tutorial, bool everyPlace) {
@@ -451,7 +442,7 @@ void GGamePlayScene::showQuestTutorial(const CStringW& fileName, CName questStat
 }
 
 bool GGamePlayScene::onLocationDone(GOnRoadLocationDoneMessage* message) {
-    auto* location = message ? message->getLocation<GBuildingNode>() : nullptr;
+    BaseNode* location = message ? message->getLocation<BaseNode>() : nullptr;
     if (!location)
         return false;
     for (GTutorialController* tutorial : {m_levelTutorial.get(), m_groupTutorial.get(), m_questTutorial.get()})

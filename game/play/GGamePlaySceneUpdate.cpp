@@ -15,7 +15,7 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GTutorialController.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 #include <algorithm>
 
@@ -96,12 +96,18 @@ void GGamePlayScene::openObjectivesScreen() {
     // Set whatever the load gives: without the window the tutorials start
     // all the same.
     m_objectivesShown = true;
+    openObjectivesWindow(false);
+}
+
+void GGamePlayScene::showObjectivesWindow() { openObjectivesWindow(true); }
+
+void GGamePlayScene::openObjectivesWindow(bool cached) {
     GGameApplication* game = GGameApplication::instance();
     CContentManager* content = game ? game->getContentManager() : nullptr;
     if (!content)
         return;
     CRefHandle<IContent> loaded(
-        content->load(ContentTypeSceneNode, CStringW(u"scenes/LevelObjectivesScene.mscn"), false));
+        content->load(ContentTypeSceneNode, CStringW(u"scenes/LevelObjectivesScene.mscn"), cached));
     auto* objectives = nodeCast<GLevelObjectivesScene>(dynamic_cast<BaseNode*>(loaded.get()));
     if (!objectives)
         return;
@@ -143,7 +149,7 @@ void GGamePlayScene::updatePanels() {
         m_incomeProgressBar->setMaxValue(float(configuration->DayLength));
         m_incomeProgressBar->setValue(world->getDayTime());
     }
-    if (GBuildingNode* focused = focusedBuilding()) {
+    if (IPlayBuilding* focused = focusedBuilding()) {
         if (focused->getTaskKind() != 0)
             m_buildingPage.updateBuildingPage();
         else if (focused->getType() && focused->getType()->Name == CName("RailRoadStation1") &&

@@ -18,7 +18,7 @@
 #include "game/nodes/GLockButton.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/IPlayScreen.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 using namespace playscene;
 
@@ -59,7 +59,7 @@ GameHudButtonData* ensureHudData(BaseNode* node) {
 
 // The hint key telling why `type` cannot go up on `place` for a town that
 // holds `stock`; null when nothing stands in the way but the workers.
-const char* missingForBuild(const GBuildingNode* place, const GBuildingConfig* type, const GBuildingNode* stock) {
+const char* missingForBuild(const IPlayBuilding* place, const GBuildingConfig* type, const IPlayBuilding* stock) {
     if (!place->isReachable())
         return "Hint_BuildCantReach";
     if (!place->isRequiredServiceProvided(place->getPlaceNumber(), type))
@@ -120,18 +120,13 @@ void GPlayBuildList::bind(TabSceneNode* buildGroupTabs, BaseNode* buildGroupPage
     m_municipalList = childAs<ListNode>(m_municipalPage, "MunicipalBuildList");
 }
 
-int GPlayBuildList::levelNumber() const {
-    const IGameLevel* level = m_screen.getLevel();
-    return level ? level->getLevelNumber() : 0;
-}
-
 void GPlayBuildList::fillBuildLists() {
     ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
     if (!m_screen.getLevel() || !m_apartmentPage || !m_apartmentList || !m_commercialList || !m_serviceList ||
         !m_municipalList || !m_buildGroupPage || !m_screen.getTabsConfiguration() ||
         !m_screen.getLevelConfiguration() || !objects)
         return;
-    const int level = levelNumber();
+    const int level = m_screen.levelNumber();
     for (CName tabType : m_screen.getTabsConfiguration()->getTabOrder()) {
         int group = -1;
         for (int g = 0; g < 4; ++g)
@@ -175,7 +170,7 @@ void GPlayBuildList::fillBuildLists() {
 }
 
 void GPlayBuildList::updateBuildListStates(int group) {
-    GBuildingNode* place = m_screen.getFocusedBuilding();
+    IPlayBuilding* place = m_screen.getFocusedBuilding();
     ListNode* list = getBuildList(group);
     if (!m_screen.getLevelConfiguration() || !place || !list)
         return;
@@ -184,7 +179,7 @@ void GPlayBuildList::updateBuildListStates(int group) {
         if (!type)
             continue;
         const bool licence = place->isRequiredServiceProvided(place->getPlaceNumber(), type);
-        list->setItemEnabled(i, m_screen.getLevel()->canBuild(place, type) && licence);
+        list->setItemEnabled(i, m_screen.getLevel()->canBuild(nodeOf(place), type) && licence);
         if (auto* element = as<GLockButton>(list->getElement(i))) {
             element->setNoLicense(!licence);
             markBuildingSeen(element, type->Name);
@@ -194,7 +189,7 @@ void GPlayBuildList::updateBuildListStates(int group) {
 }
 
 void GPlayBuildList::updateBuildGroupPage() {
-    GBuildingNode* place = m_screen.getFocusedBuilding();
+    IPlayBuilding* place = m_screen.getFocusedBuilding();
     if (!m_screen.getLevel() || !m_buildGroupPage || !m_screen.getLevelConfiguration() || !place || !place->getType())
         return;
     for (int g = 0; g < 4; ++g) {
@@ -252,7 +247,7 @@ void GPlayBuildList::markBuildingSeen(BaseNode* element, CName building) {
 }
 
 void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuildingConfig* hovered,
-                                         GBuildingNode* place) {
+                                         IPlayBuilding* place) {
     TextNode* sign = childAs<TextNode>(child(page, "SignBoard"), "SignBoardText");
     TextNode* hint = childAs<TextNode>(page, "HintText");
     TextNode* label = childAs<TextNode>(page, "LabelText");
@@ -271,7 +266,7 @@ void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuild
         const CStringW none;
         // An entry that cannot be built says what is missing.
         const char* key = "Hint_BuildTabBuild";
-        if (!m_screen.getLevel() || !m_screen.getLevel()->canBuild(place, hovered)) {
+        if (!m_screen.getLevel() || !m_screen.getLevel()->canBuild(nodeOf(place), hovered)) {
             const char* missing = missingForBuild(place, hovered, m_screen.getHeadquarters());
             key = missing ? missing : "Hint_BuildCantWorkers";
         }
@@ -290,7 +285,7 @@ void GPlayBuildList::updateBuildGroupHint(BaseNode* button) {
     if (!dictionary() || !hint)
         return;
     if (!button) {
-        const GBuildingNode* place = m_screen.getFocusedBuilding();
+        const IPlayBuilding* place = m_screen.getFocusedBuilding();
         hint->setText(CStringW(place && !place->isReachable() ? u"%GamePlay_NoRoadHint%" : u"%Hint_BuildingPlace%"));
         return;
     }
@@ -314,7 +309,7 @@ bool GPlayBuildList::isBuildingNew(CName building) const {
         return false;
     const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
     const GBuildingConfig* type = objects ? objects->findBuilding(building) : nullptr;
-    if (type && levelNumber() < type->AllowedFromLevel)
+    if (type && m_screen.levelNumber() < type->AllowedFromLevel)
         return false;
     const CProfileParameters* player = activePlayer();
     return !player || !listHoldsName(player->getString("AlreadyAllowedBuildings"), building);

@@ -5,7 +5,7 @@
 
 class BaseNode;
 class GBuildingConfig;
-class GBuildingNode;
+class IPlayBuilding;
 class IPlayScreen;
 class ListNode;
 class TabSceneNode;
@@ -44,7 +44,7 @@ public:
     void updateBuildGroupPage();
     void markNewBuildings(BaseNode* groupButton, ListNode* list);
     void markBuildingSeen(BaseNode* element, CName building);
-    void updateBuildPageHint(int group, BaseNode* page, const GBuildingConfig* hovered, GBuildingNode* place);
+    void updateBuildPageHint(int group, BaseNode* page, const GBuildingConfig* hovered, IPlayBuilding* place);
     void updateBuildGroupHint(BaseNode* button);
 
     // Whether the level allows `building` at all, and whether it is allowed
@@ -60,8 +60,6 @@ public:
     [[nodiscard]] BaseNode* getBuildGroupPage() const { return m_buildGroupPage; }
 
 private:
-    [[nodiscard]] int levelNumber() const;
-
     IPlayScreen& m_screen;
     BaseNode* m_apartmentPage = nullptr;
     ListNode* m_apartmentList = nullptr;

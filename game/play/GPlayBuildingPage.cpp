@@ -22,7 +22,7 @@
 #include "game/nodes/GLockButton.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/IPlayScreen.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 using namespace playscene;
 
@@ -46,9 +46,9 @@ bool hasTemplate(const ControlNode* control, const char* name) {
     return control && control->getTemplateName() == CName(name);
 }
 
-bool isBusy(const GBuildingNode* building) {
+bool isBusy(const IPlayBuilding* building) {
     const int kind = building->getTaskKind();
-    return kind != GBuildingNode::TaskNone && kind != GBuildingNode::TaskActiveFeature;
+    return kind != IPlayBuilding::TaskNone && kind != IPlayBuilding::TaskActiveFeature;
 }
 
 } // namespace
@@ -60,11 +60,6 @@ void GPlayBuildingPage::bind(TabSceneNode* actionsTabs) {
     m_buildingHintText = childAs<TextNode>(m_buildingPage, "HintText");
 }
 
-int GPlayBuildingPage::levelNumber() const {
-    const IGameLevel* level = m_screen.getLevel();
-    return level ? level->getLevelNumber() : 0;
-}
-
 void GPlayBuildingPage::setShownAndEnabled(ControlNode* control, bool flag) {
     if (!control)
         return;
@@ -72,16 +67,16 @@ void GPlayBuildingPage::setShownAndEnabled(ControlNode* control, bool flag) {
     control->setEnabled(flag);
 }
 
-bool GPlayBuildingPage::canStartUniqueUpgrade(GBuildingNode* building, const GUniqUpgradeConfig* upgrade) const {
-    if (!building || !upgrade || building->getDamageState() != GBuildingNode::DamageNone)
+bool GPlayBuildingPage::canStartUniqueUpgrade(IPlayBuilding* building, const GUniqUpgradeConfig* upgrade) const {
+    if (!building || !upgrade || building->getDamageState() != IPlayBuilding::DamageNone)
         return false;
     if (building->hasUniqueUpgrade(upgrade->Name))
         return false;
-    return m_screen.getLevel() && m_screen.getLevel()->canAffordUniqueUpgrade(building, upgrade);
+    return m_screen.getLevel() && m_screen.getLevel()->canAffordUniqueUpgrade(nodeOf(building), upgrade);
 }
 
 void GPlayBuildingPage::updateBuildingPage() {
-    GBuildingNode* building = m_screen.getFocusedBuilding();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
     if (!m_screen.getLevel() || !m_buildingPage || !m_progressNode || !m_screen.getLevelConfiguration() || !building)
         return;
     auto* hotel = childAs<ControlNode>(m_buildingPage, "HotelButtonsNode");
@@ -100,7 +95,7 @@ void GPlayBuildingPage::updateBuildingPage() {
     if (isBusy(building)) {
         const int kind = building->getTaskKind();
         if (auto* abort = childAs<ControlNode>(m_progressNode, "AbortButton"))
-            abort->setVisible(kind != GBuildingNode::TaskProduce);
+            abort->setVisible(kind != IPlayBuilding::TaskProduce);
         if (auto* bar = childAs<BaseProgressBarNode>(m_progressNode, "ProgressBar")) {
             if (SceneManager* manager = bar->getSceneManager()) {
                 CRefHandle<CEventTemplatesChanged> changed(
@@ -119,7 +114,7 @@ void GPlayBuildingPage::updateBuildingPage() {
     } else if (type) {
         const GBuildingType kind = type->Kind;
         const int damage = building->getDamageState();
-        if ((kind == GBuildingType::Apartment && damage <= GBuildingNode::DamageBroken) ||
+        if ((kind == GBuildingType::Apartment && damage <= IPlayBuilding::DamageBroken) ||
             kind == GBuildingType::Produce) {
             if (hotel) {
                 updateHotelButtons(building, hotel);
@@ -140,23 +135,23 @@ void GPlayBuildingPage::updateBuildingPage() {
                          building, nullptr);
 }
 
-void GPlayBuildingPage::getTaskTexts(GBuildingNode* building, CStringW& title, CStringW& hint) const {
+void GPlayBuildingPage::getTaskTexts(IPlayBuilding* building, CStringW& title, CStringW& hint) const {
     // The title's key; the hint's is the same with "Hint" after it.
     const char* key = nullptr;
     switch (building->getTaskKind()) {
-    case GBuildingNode::TaskBuild:
+    case IPlayBuilding::TaskBuild:
         key = building->getType() && building->getType()->Level >= 2 ? "InProgress_Upgrade" : "InProgress_Building";
         break;
-    case GBuildingNode::TaskProduce:
+    case IPlayBuilding::TaskProduce:
         key = "InProgress_Producing";
         break;
-    case GBuildingNode::TaskDestroy:
+    case IPlayBuilding::TaskDestroy:
         key = "InProgress_Destroy";
         break;
-    case GBuildingNode::TaskRepair:
+    case IPlayBuilding::TaskRepair:
         key = "InProgress_Repare";
         break;
-    case GBuildingNode::TaskUniqueUpgrade:
+    case IPlayBuilding::TaskUniqueUpgrade:
         key = "InProgress_Upgrade";
         break;
     default:
@@ -168,7 +163,7 @@ void GPlayBuildingPage::getTaskTexts(GBuildingNode* building, CStringW& title, C
     hint = translated(CString(key) + "Hint");
 }
 
-CStringW GPlayBuildingPage::getBusyHint(GBuildingNode* building, const ControlNode* hovered) const {
+CStringW GPlayBuildingPage::getBusyHint(IPlayBuilding* building, const ControlNode* hovered) const {
     if (isNamed(hovered, "AbortButton"))
         return CStringW(u"%CancelBtn%");
     CStringW title;
@@ -177,7 +172,7 @@ CStringW GPlayBuildingPage::getBusyHint(GBuildingNode* building, const ControlNo
     return hint;
 }
 
-void GPlayBuildingPage::updateHotelButtons(GBuildingNode* building, ControlNode* container) {
+void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode* container) {
     if (!building || !container || !m_screen.getLevel() || !building->getType())
         return;
     const GBuildingConfig* type = building->getType();
@@ -185,14 +180,14 @@ void GPlayBuildingPage::updateHotelButtons(GBuildingNode* building, ControlNode*
         destroy->setVisible(type->Level > 0);
         destroy->setEnabled(m_screen.canDestroy(building));
     }
-    if (building->getDamageState() == GBuildingNode::DamageBroken) {
+    if (building->getDamageState() == IPlayBuilding::DamageBroken) {
         if (auto* repair = childAs<ControlNode>(container, "RepairButton"))
-            repair->setEnabled(m_screen.getLevel()->canRepair(building, type));
+            repair->setEnabled(m_screen.getLevel()->canRepair(nodeOf(building), type));
         container->applyStateRecursive(CName("Broken"), nullptr);
         return;
     }
     container->applyStateRecursive(CName("Repaired"), nullptr);
-    const int level = levelNumber();
+    const int level = m_screen.levelNumber();
     ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
 
     auto* upgrade = childAs<GLockButton>(container, "UpgradeButton");
@@ -206,8 +201,8 @@ void GPlayBuildingPage::updateHotelButtons(GBuildingNode* building, ControlNode*
             if (next) {
                 if (type->Level > 0) {
                     upgrade->setEnabled(next->AllowedFromLevel <= level &&
-                                        building->getDamageState() == GBuildingNode::DamageNone &&
-                                        m_screen.getLevel()->canBuild(building, next));
+                                        building->getDamageState() == IPlayBuilding::DamageNone &&
+                                        m_screen.getLevel()->canBuild(nodeOf(building), next));
                     upgrade->setVisible(true);
                 } else {
                     upgrade->setVisible(false);
@@ -253,7 +248,7 @@ void GPlayBuildingPage::updateHotelButtons(GBuildingNode* building, ControlNode*
     container->applyStateRecursive(CName(state), nullptr);
 }
 
-void GPlayBuildingPage::updateJoyButtons(GBuildingNode* building, ControlNode* container) {
+void GPlayBuildingPage::updateJoyButtons(IPlayBuilding* building, ControlNode* container) {
     if (!building || !container || !building->getType())
         return;
     if (auto* destroy = childAs<ButtonNode>(container, "DestroyButton")) {
@@ -262,24 +257,24 @@ void GPlayBuildingPage::updateJoyButtons(GBuildingNode* building, ControlNode* c
     }
 }
 
-void GPlayBuildingPage::updateCustomServiceButtons(GBuildingNode* building, ControlNode* container) {
+void GPlayBuildingPage::updateCustomServiceButtons(IPlayBuilding* building, ControlNode* container) {
     if (!building || !container || !m_screen.getLevel())
         return;
     if (auto* serve = childAs<ControlNode>(container, "CustomServeButton")) {
-        const bool restore = building->getDamageState() == GBuildingNode::DamageRestore;
+        const bool restore = building->getDamageState() == IPlayBuilding::DamageRestore;
         serve->setVisible(restore);
         if (restore)
-            serve->setEnabled(m_screen.getLevel()->canBuild(building, building->getType()));
+            serve->setEnabled(m_screen.getLevel()->canBuild(nodeOf(building), building->getType()));
     }
 }
 
 void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
-    GBuildingNode* building = m_screen.getFocusedBuilding();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
     if (!m_buildingHintText || !dictionary() || !building)
         return;
     const GBuildingConfig* type = building->getType();
     BaseNode* info = child(m_buildingPage, "BuildingInfoNode");
-    if (building->getTaskKind() != GBuildingNode::TaskNone) {
+    if (building->getTaskKind() != IPlayBuilding::TaskNone) {
         const CStringW hint = getBusyHint(building, hovered);
         m_buildingHintText->setText(hint);
         setTextOf(m_progressHintText, hint);
@@ -300,7 +295,7 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
             else
                 text = "%Hint_BuildingTabNoUpgrade%";
         } else if (isNamed(hovered, "RepairButton")) {
-            if (building->getDamageState() == GBuildingNode::DamageBroken)
+            if (building->getDamageState() == IPlayBuilding::DamageBroken)
                 text = enabled ? "%Hint_BuildingTabRepare%" : "%Hint_BuildingTabCantRepare%";
             else
                 text = "%Hint_BuildingTabNoRepare%";
@@ -342,7 +337,7 @@ void GPlayBuildingPage::updateUniqueUpgradeHint(ControlNode* hovered, const GUni
                              : u"%Hint_BuildingTabUniqUpgradeDontBought%"));
     }
     BaseNode* info = child(m_buildingPage, "BuildingInfoNode");
-    GBuildingNode* building = m_screen.getFocusedBuilding();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
     if (!info || !building || !building->getType() || building->hasUniqueUpgrade(CName()))
         return;
     if (upgrade) {
@@ -365,7 +360,7 @@ void GPlayBuildingPage::resetInfoLabels(BaseNode* panel) {
     }
 }
 
-void GPlayBuildingPage::fillBuildingInfo(BaseNode* panelNode, const GBuildingConfig* type, GBuildingNode* building,
+void GPlayBuildingPage::fillBuildingInfo(BaseNode* panelNode, const GBuildingConfig* type, IPlayBuilding* building,
                                          const GUniqUpgradeConfig* upgrade) {
     auto* panel = as<GBuildingInfoNode>(panelNode);
     CDictionary* dict = dictionary();
@@ -392,9 +387,9 @@ void GPlayBuildingPage::fillBuildingInfo(BaseNode* panelNode, const GBuildingCon
     } else if (!building->isRequiredServiceProvided(building->getPlaceNumber(), type)) {
         panel->setDescription(
             CStringW(type->Level > 0 ? u"%GamePlay_NoLicenseHint%" : u"%GamePlay_BuildingPlaceNoLicenseHint%"));
-    } else if (building->getDamageState() == GBuildingNode::DamageBroken) {
+    } else if (building->getDamageState() == IPlayBuilding::DamageBroken) {
         panel->setDescription(CStringW(u"%GamePlay_BrokenHint%"));
-    } else if (building->getTaskKind() != GBuildingNode::TaskNone) {
+    } else if (building->getTaskKind() != IPlayBuilding::TaskNone) {
         if (current && current->Kind == GBuildingType::Commercial && overlaps) {
             panel->setDescription(overlapText(type));
         } else {

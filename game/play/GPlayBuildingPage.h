@@ -5,7 +5,7 @@
 class BaseNode;
 class ControlNode;
 class GBuildingConfig;
-class GBuildingNode;
+class IPlayBuilding;
 class GUniqUpgradeConfig;
 class IPlayScreen;
 class TabSceneNode;
@@ -27,21 +27,21 @@ public:
     void bind(TabSceneNode* actionsTabs);
 
     void updateBuildingPage();
-    void updateHotelButtons(GBuildingNode* building, ControlNode* container);
-    void updateJoyButtons(GBuildingNode* building, ControlNode* container);
-    void updateCustomServiceButtons(GBuildingNode* building, ControlNode* container);
-    void getTaskTexts(GBuildingNode* building, CStringW& title, CStringW& hint) const;
+    void updateHotelButtons(IPlayBuilding* building, ControlNode* container);
+    void updateJoyButtons(IPlayBuilding* building, ControlNode* container);
+    void updateCustomServiceButtons(IPlayBuilding* building, ControlNode* container);
+    void getTaskTexts(IPlayBuilding* building, CStringW& title, CStringW& hint) const;
     // The hint line of a building at work: the abort button's hint while
     // `hovered` is that button, else the task's hint.
-    [[nodiscard]] CStringW getBusyHint(GBuildingNode* building, const ControlNode* hovered) const;
+    [[nodiscard]] CStringW getBusyHint(IPlayBuilding* building, const ControlNode* hovered) const;
     void updateBuildingTabHint(ControlNode* hovered);
     void updateUniqueUpgradeHint(ControlNode* hovered, const GUniqUpgradeConfig* upgrade);
     static void resetInfoLabels(BaseNode* panel);
     // Fills a building's info panel for `type` (and `upgrade` when one is
     // hovered).
-    void fillBuildingInfo(BaseNode* panel, const GBuildingConfig* type, GBuildingNode* building,
+    void fillBuildingInfo(BaseNode* panel, const GBuildingConfig* type, IPlayBuilding* building,
                           const GUniqUpgradeConfig* upgrade);
-    [[nodiscard]] bool canStartUniqueUpgrade(GBuildingNode* building, const GUniqUpgradeConfig* upgrade) const;
+    [[nodiscard]] bool canStartUniqueUpgrade(IPlayBuilding* building, const GUniqUpgradeConfig* upgrade) const;
 
     // The next level's kind while the upgrade button is hovered; null else.
     [[nodiscard]] const GBuildingConfig* getHoveredUpgrade() const { return m_hoveredUpgrade; }
@@ -57,7 +57,6 @@ public:
 
 private:
     static void setShownAndEnabled(ControlNode* control, bool flag);
-    [[nodiscard]] int levelNumber() const;
 
     IPlayScreen& m_screen;
     BaseNode* m_buildingPage = nullptr;

@@ -6,9 +6,10 @@
 #include "engine/core/CMat4.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/scene/CNodeState.h"
+#include "engine/scene/ControlNode.h"
 #include "game/config/IGameLevel.h"
 #include "game/play/GGamePlaySceneHelpers.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 #include <algorithm>
 
@@ -33,7 +34,7 @@ void GPlayCostHint::bind(BaseNode* gameMenu, BaseNode* actionsTabs) {
     m_gameHint = childAs<GHintNode>(m_hintNode, "GameHint");
 }
 
-void GPlayCostHint::setLevel(const IGameLevel* level, const GBuildingNode* headquarters) {
+void GPlayCostHint::setLevel(const IGameLevel* level, const IPlayBuilding* headquarters) {
     m_level = level;
     m_headquarters = headquarters;
 }
@@ -118,7 +119,7 @@ void GPlayCostHint::showProduction(BaseNode* node, const GResourceMap& required,
     showHint(node, costs, produced);
 }
 
-void GPlayCostHint::showLocation(GBuildingNode* location, bool shortfall) {
+void GPlayCostHint::showLocation(IPlayBuilding* location, bool shortfall) {
     if (!m_gameHint || m_quiet || !location)
         return;
     GResourceMap costs;
@@ -128,8 +129,9 @@ void GPlayCostHint::showLocation(GBuildingNode* location, bool shortfall) {
         hide();
         return;
     }
-    const BaseNode* shape = location->getTemplateRoot() ? location->getTemplateRoot() : location;
-    place(location, shape->getBounds());
+    ControlNode* node = location->getPlaceNode();
+    const BaseNode* shape = node->getTemplateRoot() ? node->getTemplateRoot() : node;
+    place(node, shape->getBounds());
     setDepth(m_gameHint, 0.0f);
     show();
 }

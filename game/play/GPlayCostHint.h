@@ -6,7 +6,7 @@
 #include "game/nodes/GHintNode.h"
 
 class BaseNode;
-class GBuildingNode;
+class IPlayBuilding;
 class IGameLevel;
 
 // The play screen's cost popup: what an action, a production or clearing a
@@ -20,7 +20,7 @@ public:
     // none); `actionsTabs` bounds the popup from below without "ActionsBg".
     void bind(BaseNode* gameMenu, BaseNode* actionsTabs);
     // The level and the headquarters the popup reads (either may be null).
-    void setLevel(const IGameLevel* level, const GBuildingNode* headquarters);
+    void setLevel(const IGameLevel* level, const IPlayBuilding* headquarters);
     // While quiet (a quest tutorial runs) no popup is shown.
     void setQuiet(bool quiet) { m_quiet = quiet; }
 
@@ -29,7 +29,7 @@ public:
     // `shortfall` only what the headquarters lacks).
     void showCosts(BaseNode* node, const GResourceMap& costs, int workers);
     void showProduction(BaseNode* node, const GResourceMap& required, const GResourceMap& produced, int workers);
-    void showLocation(GBuildingNode* location, bool shortfall);
+    void showLocation(IPlayBuilding* location, bool shortfall);
     // Plays the popup's "Appear" or "Disappear" unless it plays it already.
     void show();
     void hide();
@@ -57,7 +57,7 @@ private:
     void playOnce(CName state);
 
     const IGameLevel* m_level = nullptr;
-    const GBuildingNode* m_headquarters = nullptr;
+    const IPlayBuilding* m_headquarters = nullptr;
     BaseNode* m_gameMenu = nullptr;
     BaseNode* m_actionsTabs = nullptr;
     BaseNode* m_hintNode = nullptr;

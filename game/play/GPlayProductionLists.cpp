@@ -15,7 +15,7 @@
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayFigures.h"
 #include "game/play/IPlayScreen.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 #include <cmath>
 
@@ -55,7 +55,7 @@ void GPlayProductionLists::bind(BaseNode* resourcesPage, BaseNode* materialsPage
 }
 
 void GPlayProductionLists::updateMaterialsList() {
-    GBuildingNode* building = m_screen.getFocusedBuilding();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
     const GBuildingConfig* type = typeOf(building);
     if (!m_materialsPage || !m_materialsList || !m_materialsHintText || !m_screen.getLevelConfiguration() || !type ||
         type->Kind != GBuildingType::Produce)
@@ -71,7 +71,7 @@ void GPlayProductionLists::updateMaterialsList() {
         if (item)
             m_materialsList->setItemEnabled(i, building->isOperating() && building->isReachable() &&
                                                    building->hasRequiredServices() &&
-                                                   level->canAffordProduction(building, item));
+                                                   level->canAffordProduction(nodeOf(building), item));
     }
     m_materialsList->updateElements();
     updateMaterialsHint(nullptr);
@@ -119,7 +119,7 @@ void GPlayProductionLists::updateGoldHint(const ProduceItemOffer* item) {
 
 void GPlayProductionLists::fillProductionList(ListNode* list, CName resource, const char* dataPrefix,
                                               bool scaleByGoldM) {
-    GBuildingNode* building = m_screen.getFocusedBuilding();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
     const GBuildingConfig* type = typeOf(building);
     const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
     CDictionary* dict = dictionary();
@@ -170,7 +170,7 @@ void GPlayProductionLists::refreshGoldTab() {
         setCachedGoldMultiplier(goldM);
         fillGoldList();
     }
-    GBuildingNode* building = m_screen.getFocusedBuilding();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
     if (!building)
         return;
     if (BaseNode* info = child(m_resourcesPage, "BuildingInfoNode"))
@@ -182,7 +182,7 @@ void GPlayProductionLists::refreshGoldTab() {
         const auto* offer = dynamic_cast<const GProduceItemConfig*>(m_goldList->getItemObject(i));
         if (offer)
             m_goldList->setItemEnabled(i, building->isOperating() && building->isReachable() && level &&
-                                              level->canAffordProduction(building, offer));
+                                              level->canAffordProduction(nodeOf(building), offer));
     }
     m_goldList->updateElements();
     updateGoldHint(nullptr);

@@ -18,7 +18,7 @@
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayFigures.h"
 #include "game/play/IPlayScreen.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 #include <cmath>
 
@@ -49,7 +49,7 @@ void GPlayStationTab::bind(BaseNode* actionsTabs) {
 
 void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used) {
     IGameLevel* level = m_screen.getLevel();
-    const GBuildingNode* headquarters = m_screen.getHeadquarters();
+    const IPlayBuilding* headquarters = m_screen.getHeadquarters();
     list->setVisible(true);
     list->setItemsCount(kStationListItems);
     int item = 0;
@@ -74,7 +74,7 @@ void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale
 void GPlayStationTab::updateStationPage() {
     IGameLevel* level = m_screen.getLevel();
     const ControlNode* hovered = m_screen.getHoveredControl();
-    GBuildingNode* station = m_screen.getFocusedBuilding();
+    IPlayBuilding* station = m_screen.getFocusedBuilding();
     const GBuildingConfig* type = typeOf(station);
     if (!type || type->Name != CName("RailRoadStation1") || !dictionary() || !m_stationPage || !level)
         return;
@@ -109,14 +109,14 @@ void GPlayStationTab::updateStationPage() {
     const CArray<BaseNode*>& standing = station->getStandingTrains();
     if (reachable && standing.empty()) {
         IGameLevel::Railway railway;
-        if (!level->getStationRailway(station, railway))
+        if (!level->getStationRailway(nodeOf(station), railway))
             return;
         tab->setVisible(false);
         bar->setVisible(true);
         StationArrival arrival;
         arrival.velocity = railway.velocity;
         arrival.waitMs = station->getNoTrainYet() ? 0.0f : float(station->getTrainInterval());
-        const float x = station->getPosition().x;
+        const float x = station->getPlaceNode()->getPosition().x;
         const bool fromLeft = railway.kind == 0 || (railway.kind != 1 && station->getTrainSide());
         arrival.distance = fromLeft ? x - railway.x : railway.x + railway.width - x;
         const CArray<BaseNode*>& coming = station->getAssignedTrains();
@@ -196,7 +196,7 @@ void GPlayStationTab::updateStationPage() {
 void GPlayStationTab::updateStationHint() {
     IGameLevel* level = m_screen.getLevel();
     const ControlNode* hovered = m_screen.getHoveredControl();
-    GBuildingNode* station = m_screen.getFocusedBuilding();
+    IPlayBuilding* station = m_screen.getFocusedBuilding();
     if (!m_stationHintText || !dictionary() || !station || !level)
         return;
     const CArray<BaseNode*>& standing = station->getStandingTrains();

@@ -16,7 +16,7 @@
 #include "game/config/ObjectivesGroup.h"
 #include "game/nodes/GCounterTextNode.h"
 #include "game/play/GGamePlaySceneHelpers.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 #include <cmath>
 
@@ -81,7 +81,7 @@ void GPlayUpperPanel::bind(BaseNode* gameMenu) {
     }
 }
 
-void GPlayUpperPanel::setLevel(const IGameLevel* level, const GBuildingNode* headquarters) {
+void GPlayUpperPanel::setLevel(const IGameLevel* level, const IPlayBuilding* headquarters) {
     m_level = level;
     m_headquarters = headquarters;
 }

@@ -4,7 +4,7 @@
 
 class BaseNode;
 class CheckBoxNode;
-class GBuildingNode;
+class IPlayBuilding;
 class GCounterTextNode;
 class IGameLevel;
 class LevelConfiguration;
@@ -21,7 +21,7 @@ public:
     // Finds the panel's nodes under the HUD's "GameMenu" (null: none).
     void bind(BaseNode* gameMenu);
     // The level the figures come from and its headquarters (either may be null).
-    void setLevel(const IGameLevel* level, const GBuildingNode* headquarters);
+    void setLevel(const IGameLevel* level, const IPlayBuilding* headquarters);
 
     // Money (counted up to its new value), income, happiness, guests and stock.
     void updateFigures();
@@ -69,7 +69,7 @@ private:
     void growPlate(BaseNode* plate, float rowsHeight);
 
     const IGameLevel* m_level = nullptr;
-    const GBuildingNode* m_headquarters = nullptr;
+    const IPlayBuilding* m_headquarters = nullptr;
     BaseNode* m_gameMenu = nullptr;
     GCounterTextNode* m_moneyCounter = nullptr;
     TextNode* m_bankMoneyText = nullptr;

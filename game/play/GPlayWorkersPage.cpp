@@ -13,7 +13,7 @@
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayFigures.h"
 #include "game/play/IPlayScreen.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 using namespace playscene;
 
@@ -71,7 +71,7 @@ void GPlayWorkersPage::fillWorkersList() {
 
 void GPlayWorkersPage::updateWorkersList() {
     const IGameLevel* level = m_screen.getLevel();
-    GBuildingNode* headquarters = m_screen.getHeadquarters();
+    IPlayBuilding* headquarters = m_screen.getHeadquarters();
     const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
     if (!m_workersPage || !m_workersList || !m_workersHintText || !m_resourcesPage || !configuration)
         return;

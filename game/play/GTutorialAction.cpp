@@ -10,7 +10,7 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/play/GTutorialActions.h"
 #include "game/play/ITutorialBuildings.h"
-#include "game/world/GBuildingNode.h"
+#include "game/world/IPlayBuilding.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ const GBuildingConfig* GTutorialAction::buildingTypeOf(const BaseNode* building)
         return nullptr;
     // A building place of the world knows its own type; the screen answers
     // for anything else it shows as a building.
-    if (const auto* place = dynamic_cast<const GBuildingNode*>(building))
+    if (const auto* place = playBuildingOf(building))
         return place->getType();
     return m_buildings ? m_buildings->getBuildingType(building) : nullptr;
 }

@@ -233,6 +233,17 @@ void GBuildingNode::showServeArea(const CArray<GBuildingNode*>& places) {
     m_hullShowCountdown = global ? global->ServeAreaHullShowDelay : kHullShowDelay;
 }
 
+void GBuildingNode::showServeAreaOf(const CArray<IPlayBuilding*>& places) {
+    if (!m_serveAreaHull)
+        return;
+    m_serveAreaHull->setVisible(true);
+    m_outlinedPlaces.clear();
+    for (IPlayBuilding* place : places)
+        m_outlinedPlaces.push_back(place->getPlaceNode());
+    const GlobalConfig* global = getLevelScene() ? getLevelScene()->getGlobalConfig() : nullptr;
+    m_hullShowCountdown = global ? global->ServeAreaHullShowDelay : kHullShowDelay;
+}
+
 void GBuildingNode::hideServeArea() {
     if (!m_serveAreaHull)
         return;

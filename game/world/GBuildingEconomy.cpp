@@ -208,6 +208,14 @@ int GBuildingNode::getServedGuestsCount(const GBuildingConfig* type) const {
     return guests;
 }
 
+void GBuildingNode::getServedPlaces(CArray<IPlayBuilding*>& out, const GBuildingConfig* type) {
+    CArray<GBuildingNode*> served;
+    getServedBuildings(served, type);
+    out.clear();
+    for (GBuildingNode* place : served)
+        out.push_back(place);
+}
+
 void GBuildingNode::getServedBuildings(CArray<GBuildingNode*>& out, const GBuildingConfig* type) {
     out.clear();
     IGameLevel* level = getLevelScene();

@@ -12,6 +12,7 @@
 #include "game/config/IGameBuilding.h"
 #include "game/world/GObjectNode.h"
 #include "game/world/IBuildingTask.h"
+#include "game/world/IPlayBuilding.h"
 
 class CPropertyBag;
 class GActiveFeature;
@@ -32,7 +33,7 @@ class TextNode;
 // GBuildingEconomy.cpp (serve areas and income, arithmetic in GServeEconomy),
 // GBuildingWalkers.cpp (walkers, trains, random resources) and
 // GBuildingDisplay.cpp (labels, markers, bound children).
-class GBuildingNode : public GObjectNode, public IGameBuilding {
+class GBuildingNode : public GObjectNode, public IGameBuilding, public IPlayBuilding {
 public:
     static constexpr int32_t TypeId = GameTypeIds::BuildingNode;
     static constexpr uint32_t BuildingUpdateInterval = 50;
@@ -55,23 +56,7 @@ public:
         ProviderKindCount = 4,
     };
 
-    // The kind of task that occupies the place.
-    enum TaskKind : int {
-        TaskNone = 0,
-        TaskBuild = 1, // build on an empty place, or level up
-        TaskProduce = 2,
-        TaskActiveFeature = 3,
-        TaskDestroy = 4,
-        TaskRepair = 5, // repair or restore
-        TaskUniqueUpgrade = 6,
-    };
-    // The damage state of the place.
-    enum DamageState : int {
-        DamageNone = 0,
-        DamageBroken = 1,
-        DamageDirty = 2,
-        DamageRestore = 3, // every Uniq type enters it when it is set
-    };
+    // The task kinds and damage states are IPlayBuilding's.
 
     GBuildingNode(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager);
 
@@ -116,6 +101,20 @@ public:
     void setLevelScene(IGameLevel* level) override;
     [[nodiscard]] bool update(uint32_t elapsed) override;
 
+    // IPlayBuilding's node and store (the rest is declared below by job).
+    [[nodiscard]] ControlNode* getPlaceNode() override { return this; }
+    [[nodiscard]] const ControlNode* getPlaceNode() const override { return this; }
+    [[nodiscard]] int getResource(CName resource) const override { return GObjectNode::getResource(resource); }
+    [[nodiscard]] bool hasResource(CName resource, int amount) const override {
+        return GObjectNode::hasResource(resource, amount);
+    }
+    [[nodiscard]] int getMoney() const override { return GObjectNode::getMoney(); }
+    [[nodiscard]] const GResourceMap& getResources() const override { return GObjectNode::getResources(); }
+    [[nodiscard]] GResourceMap getOtherResources() const override { return GObjectNode::getOtherResources(); }
+    void addResource(CName resource, int amount) override { GObjectNode::addResource(resource, amount); }
+    void getServedPlaces(CArray<IPlayBuilding*>& out, const GBuildingConfig* type) override;
+    void showServeAreaOf(const CArray<IPlayBuilding*>& places) override;
+
     // IGameBuilding
     [[nodiscard]] BaseNode* getBuildingNode() override { return this; }
     [[nodiscard]] bool isBusyWithTask() const override { return m_taskKind != TaskNone; }
@@ -129,19 +128,19 @@ public:
     // one); with `restore` a cancelled task's saved state comes back; with
     // `claim` the place claims the places it serves. Null changes nothing.
     void setType(GBuildingConfig* type, bool restore, bool claim);
-    [[nodiscard]] GBuildingConfig* getType() const { return m_type.get(); }
+    [[nodiscard]] GBuildingConfig* getType() const override { return m_type.get(); }
     [[nodiscard]] GBuildingConfig* getPreviousType() const { return m_previousType.get(); }
     // The Name of the previous record; the empty name without one.
     [[nodiscard]] CName getPreviousTypeName() const;
     [[nodiscard]] int getFadingIconCount() const { return int(m_fadingIcons.size()); }
     // The task's kind and the task (may be null); shows the stars again.
     void setTask(int kind, IBuildingTask* task);
-    [[nodiscard]] int getTaskKind() const { return m_taskKind; }
+    [[nodiscard]] int getTaskKind() const override { return m_taskKind; }
     [[nodiscard]] IBuildingTask* getTask() const { return m_task.get(); }
     // The task's cancel; 0 without a task.
-    int cancelTask();
+    int cancelTask() override;
     // 1 without a task kind; else the task's progress (0 without a task).
-    [[nodiscard]] float getTaskProgress() const;
+    [[nodiscard]] float getTaskProgress() const override;
     // Keeps what a cancelled build, destroy or restore puts back: the applied
     // upgrades and their bonuses, the damage state and the features.
     void saveCancelState();
@@ -150,28 +149,28 @@ public:
 
     // Copies of the Build, Repair and Destroy resources of `type`, else of
     // the current type.
-    virtual void getBuildCost(GResourceMap& cost, const GBuildingConfig* type = nullptr) const;
-    void getRepairCost(GResourceMap& cost, const GBuildingConfig* type = nullptr) const;
-    void getDestroyCost(GResourceMap& cost, const GBuildingConfig* type = nullptr) const;
+    void getBuildCost(GResourceMap& cost, const GBuildingConfig* type = nullptr) const override;
+    void getRepairCost(GResourceMap& cost, const GBuildingConfig* type = nullptr) const override;
+    void getDestroyCost(GResourceMap& cost, const GBuildingConfig* type = nullptr) const override;
     // The Workers of the action less floor(WorkersCostA + 0.5), at least 1;
     // 0 without a record.
-    [[nodiscard]] virtual int getBuildWorkers(const GBuildingConfig* type = nullptr) const;
-    [[nodiscard]] int getRepairWorkers(const GBuildingConfig* type = nullptr) const;
-    [[nodiscard]] int getDestroyWorkers(const GBuildingConfig* type = nullptr) const;
+    [[nodiscard]] int getBuildWorkers(const GBuildingConfig* type = nullptr) const override;
+    [[nodiscard]] int getRepairWorkers(const GBuildingConfig* type = nullptr) const override;
+    [[nodiscard]] int getDestroyWorkers(const GBuildingConfig* type = nullptr) const override;
 
     // Visible, built (Level above 0), sound and free or producing or running
     // a feature.
-    [[nodiscard]] bool isOperating() const;
-    [[nodiscard]] int getGuests(const GBuildingConfig* type = nullptr) const;
+    [[nodiscard]] bool isOperating() const override;
+    [[nodiscard]] int getGuests(const GBuildingConfig* type = nullptr) const override;
     [[nodiscard]] int getHappiness(const GBuildingConfig* type = nullptr) const;
 
     [[nodiscard]] int getLuckinessType() const { return m_luckinessType; }
     void setLuckinessType(int value);
-    [[nodiscard]] int getPlaceNumber() const { return m_placeNumber; }
+    [[nodiscard]] int getPlaceNumber() const override { return m_placeNumber; }
     void setPlaceNumber(int number) { m_placeNumber = number; }
     [[nodiscard]] bool getMayBreak() const { return m_mayBreak; }
     void setMayBreak(bool mayBreak) { m_mayBreak = mayBreak; }
-    [[nodiscard]] GActiveFeatureList* getFeatures() const { return m_features.get(); }
+    [[nodiscard]] GActiveFeatureList* getFeatures() const override { return m_features.get(); }
 
     // ---- Economy: who serves whom, bonuses, income and guests
 
@@ -187,7 +186,7 @@ public:
     // Receiving side (apartments and empty places): sums the bonuses of the
     // serve areas that cover the place, one area Name counted once, only
     // from the recorded provider (or where none is); then shows them.
-    void updateServiceBonuses();
+    void updateServiceBonuses() override;
     // The same walk for the labels, with the build list's previewed types.
     void showServiceBonuses();
     // The other visible, enabled places that the serve areas in force of
@@ -199,15 +198,15 @@ public:
     void getServedBuildings(CArray<GBuildingNode*>& out, const GBuildingConfig* type);
     // True when a place `type`'s own serve areas reach already has another
     // provider of its ServeName.
-    [[nodiscard]] bool overlapsOtherProvider(const GBuildingConfig* type) const;
+    [[nodiscard]] bool overlapsOtherProvider(const GBuildingConfig* type) const override;
     // Guests of the served, working places this place (as `type`) serves.
-    [[nodiscard]] int getServedGuestsCount(const GBuildingConfig* type) const;
+    [[nodiscard]] int getServedGuestsCount(const GBuildingConfig* type) const override;
     // Money and Gold earned by serving the guests of the covered places;
     // empty for a null type.
     void getServeIncome(GResourceMap& out, const GBuildingConfig* type) const;
     // Income per day with the income bonus and the serve income; 0 for an
     // empty place or without a type. Null takes the current type.
-    [[nodiscard]] float getIncome(const GBuildingConfig* type = nullptr) const;
+    [[nodiscard]] float getIncome(const GBuildingConfig* type = nullptr) const override;
     [[nodiscard]] int getIncomeGold(const GBuildingConfig* type = nullptr) const;
     [[nodiscard]] int getHappinessBonus() const { return m_happinessBonus; }
     [[nodiscard]] int getGuestsBonus() const { return m_guestsBonus; }
@@ -217,29 +216,29 @@ public:
     void updateRequiredServices();
     // The workers the headquarters may hold with the level's guests, and
     // the guests needed for `count` workers.
-    [[nodiscard]] int getWorkersLimit() const;
-    [[nodiscard]] int getGuestsForWorkers(int count) const;
+    [[nodiscard]] int getWorkersLimit() const override;
+    [[nodiscard]] int getGuestsForWorkers(int count) const override;
 
     // ---- States and children
 
     // The star icons of apartments: `level` -1 takes the type's Level (the
     // previous type's during a level-up); mode 0 shows the level, 1 the next
     // one, 2 hides them.
-    void showLevelState(int level, bool levelUp, int mode);
+    void showLevelState(int level, bool levelUp, int mode) override;
     // Broken needs a place that may break and is clickable; without `force`
     // an unreachable place or one without its required services keeps its
     // state. A damage icon on show disappears; the new state's appears.
     void setDamageState(int state, bool force);
-    [[nodiscard]] int getDamageState() const { return m_damageState; }
+    [[nodiscard]] int getDamageState() const override { return m_damageState; }
     // The build list's hover preview on an empty place (null ends it).
-    void previewTemplate(const GBuildingConfig* type);
+    void previewTemplate(const GBuildingConfig* type) override;
     // The cue of the place's work: by damage, task kind and type.
     [[nodiscard]] virtual CName getSoundCueName() const;
     // Plays the work cue (unique while idle) unless it already plays; keeps
     // the instance.
-    virtual SoundCue* playSound();
+    SoundCue* playSound() override;
     // Fades the kept instance out over 1000 ms and lets it go.
-    virtual void stopSound();
+    void stopSound() override;
 
     // ---- Labels and the serve-area display
 
@@ -251,7 +250,7 @@ public:
     // apartment. -1 changes nothing.
     void showHappinessBonus(int value);
     // 1 "Highlight", -1 "NegativeIncome", else "Normal".
-    void setIncomeTextState(int kind);
+    void setIncomeTextState(int kind) override;
     // The upgrade line of the income label after a unique upgrade here, or
     // after `building` was completed when it gives this place its income
     // bonus.
@@ -259,9 +258,9 @@ public:
     void showIncomeUpgradeFor(const GBuildingNode* building);
     // The upgrade badge: kind 1 "Rating", 2 "Guests" ("...Upgrade" when
     // `upgraded`); any other kind hides it.
-    void showBonusText(int kind, bool upgraded);
+    void showBonusText(int kind, bool upgraded) override;
     // The badge for the applied upgrades and the running previews.
-    void updateBonusText();
+    void updateBonusText() override;
     // The feature icon, its progress and the reward text.
     void updateFeatureDisplay();
     // Every feature rolls its reward; the store takes the first one's.
@@ -273,17 +272,17 @@ public:
     void setWorkersText(int count);
     // The areas this building serves by as `type` (not null): those of its
     // active feature unless the feature uses the building's, else `type`'s.
-    [[nodiscard]] const CArray<ServeArea>& serveAreasInForce(const GBuildingConfig* type) const;
+    [[nodiscard]] const CArray<ServeArea>& serveAreasInForce(const GBuildingConfig* type) const override;
     // The serve-area marker in the serve colour, or going away.
-    void showServeAreaMarker(bool show);
+    void showServeAreaMarker(bool show) override;
     // "Source" or "Receiver".
-    void setServeAreaMarkerRole(bool source);
-    [[nodiscard]] bool isServeAreaMarkerShown() const { return m_serveMarkerShown; }
-    [[nodiscard]] bool isServeAreaSource() const { return m_serveMarkerSource; }
+    void setServeAreaMarkerRole(bool source) override;
+    [[nodiscard]] bool isServeAreaMarkerShown() const override { return m_serveMarkerShown; }
+    [[nodiscard]] bool isServeAreaSource() const override { return m_serveMarkerSource; }
     // Outlines `places` after ServeAreaHullShowDelay; the outline goes
     // ServeAreaHullHideDelay later or at hideServeArea.
     void showServeArea(const CArray<GBuildingNode*>& places);
-    void hideServeArea();
+    void hideServeArea() override;
     [[nodiscard]] int getHullShowCountdown() const { return m_hullShowCountdown; }
     [[nodiscard]] int getHullHideCountdown() const { return m_hullHideCountdown; }
     [[nodiscard]] const CArray<BaseNode*>& getOutlinedPlaces() const { return m_outlinedPlaces; }
@@ -291,7 +290,7 @@ public:
     // ---- Walkers and trains (not owned: the level and the headquarters
     // hold them)
 
-    [[nodiscard]] virtual int getWorkersCount() const { return int(m_workers.size()); }
+    [[nodiscard]] int getWorkersCount() const override { return int(m_workers.size()); }
     [[nodiscard]] virtual int getIncomingWorkersCount() const { return int(m_incomingWorkers.size()); }
     // Appends a walker on its way here unless listed; answers its index.
     virtual int addIncomingWorker(BaseNode* worker);
@@ -325,21 +324,21 @@ public:
     virtual void onTrainArrived(BaseNode* train);
     // Every standing and every assigned train is told to leave; the
     // assigned ones are forgotten.
-    void sendTrainsAway();
+    void sendTrainsAway() override;
     // Draws the next train's interval and side, drops the train from the
     // standing ones and sends a GTrainLeavedMessage with its key (its index there).
     virtual void onTrainLeft(BaseNode* train);
     [[nodiscard]] const CArray<BaseNode*>& getWorkers() const { return m_workers; }
     [[nodiscard]] const CArray<BaseNode*>& getIncomingWorkers() const { return m_incomingWorkers; }
-    [[nodiscard]] const CArray<BaseNode*>& getStandingTrains() const { return m_trains; }
-    [[nodiscard]] const CArray<BaseNode*>& getAssignedTrains() const { return m_assignedTrains; }
-    [[nodiscard]] int getTrainCountdown() const { return m_trainCountdown; }
+    [[nodiscard]] const CArray<BaseNode*>& getStandingTrains() const override { return m_trains; }
+    [[nodiscard]] const CArray<BaseNode*>& getAssignedTrains() const override { return m_assignedTrains; }
+    [[nodiscard]] int getTrainCountdown() const override { return m_trainCountdown; }
     // Below 0 the station may call a train.
     void setTrainCountdown(int ms) { m_trainCountdown = ms; }
-    [[nodiscard]] int getTrainInterval() const { return m_trainInterval; }
-    [[nodiscard]] bool getNoTrainYet() const { return m_noTrainYet; }
-    void setNoTrainYet(bool value) { m_noTrainYet = value; }
-    [[nodiscard]] bool getTrainSide() const { return m_trainSide; }
+    [[nodiscard]] int getTrainInterval() const override { return m_trainInterval; }
+    [[nodiscard]] bool getNoTrainYet() const override { return m_noTrainYet; }
+    void setNoTrainYet(bool value) override { m_noTrainYet = value; }
+    [[nodiscard]] bool getTrainSide() const override { return m_trainSide; }
     [[nodiscard]] int getTimeSinceIncome() const { return m_timeSinceIncome; }
     void setTimeSinceIncome(int ms) { m_timeSinceIncome = ms; }
     [[nodiscard]] int getTimeSinceBuildOrRepair() const { return m_timeSinceBuildOrRepair; }
@@ -359,9 +358,9 @@ public:
     // one is (0, 0), else (0, 0).
     [[nodiscard]] CVector2d getArrivalPoint() const;
     void setChosenArrivalPoint(const CVector2d& point) { m_chosenArrivalPoint = point; }
-    [[nodiscard]] bool isReachable() const { return m_reachable; }
+    [[nodiscard]] bool isReachable() const override { return m_reachable; }
     void setReachable(bool reachable) { m_reachable = reachable; }
-    [[nodiscard]] virtual bool hasRequiredServices() const { return m_requiredServices; }
+    [[nodiscard]] bool hasRequiredServices() const override { return m_requiredServices; }
     void setRequiredServices(bool present) { m_requiredServices = present; }
     // Reachable, with its services, operating and with no random resource
     // alive.
@@ -395,7 +394,7 @@ public:
     // ---- What a place by the road answers (it overrides these)
 
     // Its work state; -1 for a building place.
-    [[nodiscard]] virtual int getWorkState() const { return -1; }
+    [[nodiscard]] int getWorkState() const override { return -1; }
     // Applies "Appear" (a location also starts its appearing lock).
     virtual void startAppear();
     // Applies "Normal".
@@ -407,15 +406,15 @@ public:
     // ---- Unique upgrades and previews
 
     // For the empty name: whether any upgrade is applied.
-    [[nodiscard]] bool hasUniqueUpgrade(CName id) const;
+    [[nodiscard]] bool hasUniqueUpgrade(CName id) const override;
     // Applies `upgrade` once: its income bonus, or else its guests bonus,
     // with the badge; null or an applied one changes nothing.
-    void applyUniqueUpgrade(const GUniqUpgradeConfig* upgrade);
+    void applyUniqueUpgrade(const GUniqUpgradeConfig* upgrade) override;
     // Drops every applied upgrade and its bonuses and makes the place sound.
     void clearUniqueUpgrades();
     // Takes back the entry and bonuses of `upgrade`; nothing when it is not
     // applied.
-    void removeUniqueUpgrade(const GUniqUpgradeConfig* upgrade);
+    void removeUniqueUpgrade(const GUniqUpgradeConfig* upgrade) override;
     [[nodiscard]] const CArray<CName>& getUniqueUpgrades() const { return m_uniqueUpgrades; }
     [[nodiscard]] int getUpgradeIncomeBonus() const { return m_upgradeIncomeBonus; }
     [[nodiscard]] int getUpgradeGuestsBonus() const { return m_upgradeGuestsBonus; }
@@ -425,15 +424,15 @@ public:
     [[nodiscard]] int getIncomeBonusPercent() const { return m_incomeBonus; }
     // Whether another visible, enabled and idle place of the level serves
     // `place` (of `type`) with one of the type's required services.
-    [[nodiscard]] bool isRequiredServiceProvided(int place, const GBuildingConfig* type) const;
+    [[nodiscard]] bool isRequiredServiceProvided(int place, const GBuildingConfig* type) const override;
 
     // The build list's choices under the pointer; each recalculates the level.
-    void setPreviewType(GBuildingConfig* type);
+    void setPreviewType(GBuildingConfig* type) override;
     [[nodiscard]] GBuildingConfig* getPreviewType() const { return m_previewType; }
-    void setIncomeBonusPreview(int bonus);
-    void clearIncomeBonusPreview() { setIncomeBonusPreview(-1); }
-    void setGuestsBonusPreview(int bonus);
-    void clearGuestsBonusPreview() { setGuestsBonusPreview(-1); }
+    void setIncomeBonusPreview(int bonus) override;
+    void clearIncomeBonusPreview() override { setIncomeBonusPreview(-1); }
+    void setGuestsBonusPreview(int bonus) override;
+    void clearGuestsBonusPreview() override { setGuestsBonusPreview(-1); }
     [[nodiscard]] int getIncomeBonusPreview() const { return m_incomeBonusPreview; }
     [[nodiscard]] int getGuestsBonusPreview() const { return m_guestsBonusPreview; }
     // While focused: a GBuildingChangedMessage naming this place twice, up to the parent.
@@ -444,7 +443,7 @@ public:
     [[nodiscard]] BaseNode* getDamageIcon() const { return m_damageIcon; }
     [[nodiscard]] BaseNode* getUnreachableMarker() const { return m_unreachableMarker; }
     [[nodiscard]] BaseNode* getSelector() const { return m_selector; }
-    [[nodiscard]] BaseNode* getFeatureText() const { return m_featureText; }
+    [[nodiscard]] BaseNode* getFeatureText() const override { return m_featureText; }
     [[nodiscard]] BaseNode* getWorkersText() const { return m_workersText; }
     [[nodiscard]] BaseNode* getFeatureIcon() const { return m_featureIcon; }
     [[nodiscard]] GTwoSpritesProgressBarNode* getFeatureProgress() const { return m_featureProgress; }

@@ -41,7 +41,6 @@
 #include "game/nodes/GWeatherParticlesNode.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelSceneParts.h"
-#include "game/world/GMajorOfficeNode.h"
 #include "game/world/GWGridNode.h"
 #include "game/world/ILevelParts.h"
 
@@ -62,6 +61,14 @@ ILevelHeadquarters* levelHeadquartersOf(BaseNode* node) {
 
 ILevelTrain* levelTrainOf(BaseNode* node) {
     return node && node->isKindOf(ILevelTrain::TypeId) ? dynamic_cast<ILevelTrain*>(node) : nullptr;
+}
+
+const ILevelLocation* levelLocationOf(const BaseNode* node) {
+    return node && node->isKindOf(ILevelLocation::TypeId) ? dynamic_cast<const ILevelLocation*>(node) : nullptr;
+}
+
+const ILevelTrain* levelTrainOf(const BaseNode* node) {
+    return node && node->isKindOf(ILevelTrain::TypeId) ? dynamic_cast<const ILevelTrain*>(node) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -304,8 +311,8 @@ int GGameLevelScene::ObjectiveView::getHeadquartersResource(CName name) const {
 int GGameLevelScene::ObjectiveView::getHeadquartersWorkers() const {
     // Every worker the town hall owns, at home or out at work: the workers
     // of a goal are hired, not idle.
-    const auto* office = nodeCast<GMajorOfficeNode>(m_level.m_headquarters);
-    return office ? int(office->getAllWorkers().size()) : 0;
+    const IPlayHeadquarters* office = m_level.getPlayHeadquarters();
+    return office ? office->getOwnedWorkerCount() : 0;
 }
 
 GObjectivePlace GGameLevelScene::ObjectiveView::getPlace(uint32_t index) const {

@@ -213,7 +213,7 @@ public:
     [[nodiscard]] GBuildingNode* getFocusedBuilding() const override;
     [[nodiscard]] int getGroupTimeMs() const override;
     [[nodiscard]] int getObjectivesGroupCount() const;
-    void removeOnRoadLocation(GBuildingNode* location) override;
+    void removeOnRoadLocation(const BaseNode* location) override;
     void refreshHoverStates() override;
     // Locations and places under the "Smoke" of a location cannot be hit.
     void blockHitsUnderSmoke() override;
@@ -278,9 +278,11 @@ public:
     // ---- What the play screen, the HUD and the tests read
 
     [[nodiscard]] const CArray<GBuildingNode*>& getPlaces() const { return m_places; }
-    [[nodiscard]] const CArray<GBuildingNode*>& getLocations() const override { return m_locations; }
+    [[nodiscard]] const CArray<GBuildingNode*>& getLocations() const { return m_locations; }
     [[nodiscard]] const CArray<GRailRoadNode*>& getRailways() const { return m_railway.getStrips(); }
-    [[nodiscard]] const CArray<GObjectNode*>& getTrainPool() const override { return m_railway.getTrainPool(); }
+    [[nodiscard]] const CArray<GObjectNode*>& getTrainPool() const { return m_railway.getTrainPool(); }
+    [[nodiscard]] int getTrainCount() const override { return int(getTrainPool().size()); }
+    [[nodiscard]] BaseNode* getTrain(int index) const override;
     [[nodiscard]] const CArray<BaseNode*>& getLetters() const override { return m_letters; }
     [[nodiscard]] GBuildingNode* getHeadquartersBuilding() const { return m_headquarters; }
     [[nodiscard]] ControlNode* getBuildingsNode() const { return m_buildingsNode; }

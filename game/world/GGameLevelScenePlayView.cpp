@@ -1,5 +1,11 @@
-// The level scene as the play screen reads it: the headquarters' view.
+// The level scene as the play screen reads it: the headquarters' view and the
+// trains of the pool.
 
 #include "game/world/GGameLevelScene.h"
 
 IPlayHeadquarters* GGameLevelScene::getPlayHeadquarters() const { return playHeadquartersOf(getHeadquarters()); }
+
+BaseNode* GGameLevelScene::getTrain(int index) const {
+    const CArray<GObjectNode*>& pool = getTrainPool();
+    return index >= 0 && uint32_t(index) < pool.size() ? pool[uint32_t(index)] : nullptr;
+}

@@ -3,65 +3,50 @@
 // their railways, and the places by the road.
 
 #include "game/world/GGameLevelScene.h"
-#include "game/world/GHeadquartersOperations.h"
-#include "game/world/GMajorOfficeNode.h"
-#include "game/world/GOnRoadLocationNode.h"
 #include "game/world/GRailRoadNode.h"
 #include "game/world/GTrainNode.h"
 
-namespace {
-
-const GMajorOfficeNode* officeOf(const GBuildingNode* headquarters) { return nodeCast<GMajorOfficeNode>(headquarters); }
-
-const GTrainNode* trainOf(const BaseNode* node) { return node ? nodeCast<GTrainNode>(node) : nullptr; }
-
-const GOnRoadLocationNode* locationOf(const BaseNode* node) {
-    return node ? nodeCast<GOnRoadLocationNode>(node) : nullptr;
-}
-
-} // namespace
-
 bool GGameLevelScene::canBuild(BaseNode* place, const GBuildingConfig* type) const {
-    const GMajorOfficeNode* office = officeOf(m_headquarters);
-    return office && ::canBuild(*office, nodeCast<GBuildingNode>(place), type);
+    const IPlayHeadquarters* office = getPlayHeadquarters();
+    return office && office->canBuildAt(playBuildingOf(place), type);
 }
 
 bool GGameLevelScene::canRepair(BaseNode* place, const GBuildingConfig* type) const {
-    const GMajorOfficeNode* office = officeOf(m_headquarters);
-    return office && ::canRepair(*office, nodeCast<GBuildingNode>(place), type);
+    const IPlayHeadquarters* office = getPlayHeadquarters();
+    return office && office->canRepairAt(playBuildingOf(place), type);
 }
 
 bool GGameLevelScene::canAffordProduction(BaseNode* place, const GProduceItemConfig* item) const {
-    const GMajorOfficeNode* office = officeOf(m_headquarters);
-    return office && ::canAffordProduction(*office, nodeCast<GBuildingNode>(place), item);
+    const IPlayHeadquarters* office = getPlayHeadquarters();
+    return office && office->canProduceAt(playBuildingOf(place), item);
 }
 
 bool GGameLevelScene::canAffordUniqueUpgrade(BaseNode* place, const GUniqUpgradeConfig* upgrade) const {
-    const GMajorOfficeNode* office = officeOf(m_headquarters);
-    return office && ::canAffordUniqueUpgrade(*office, nodeCast<GBuildingNode>(place), upgrade);
+    const IPlayHeadquarters* office = getPlayHeadquarters();
+    return office && office->canUpgradeAt(playBuildingOf(place), upgrade);
 }
 
 int GGameLevelScene::getFreeWorkers() const { return m_headquarters ? m_headquarters->getWorkersCount() : 0; }
 
 int GGameLevelScene::getWorkerOrderTimeLeft() const {
-    const GMajorOfficeNode* office = officeOf(m_headquarters);
+    const IPlayHeadquarters* office = getPlayHeadquarters();
     return office ? office->getOrderTimeLeft() : -1;
 }
 
 int GGameLevelScene::getTrainState(const BaseNode* train) const {
-    const GTrainNode* node = trainOf(train);
+    const ILevelTrain* node = levelTrainOf(train);
     return node ? node->getState() : 0;
 }
 
 bool GGameLevelScene::trainHasOffers(const BaseNode* train, bool sale) const {
-    const GTrainNode* node = trainOf(train);
+    const ILevelTrain* node = levelTrainOf(train);
     if (!node)
         return false;
     return sale ? node->hasSellOffers() : node->hasBuyOffers();
 }
 
 bool GGameLevelScene::getTrainOffer(const BaseNode* train, int index, TrainOffer& out) const {
-    const GTrainNode* node = trainOf(train);
+    const ILevelTrain* node = levelTrainOf(train);
     if (!node || index < 0 || uint32_t(index) >= node->getOffers().size())
         return false;
     const GTrainOffer& offer = node->getOffers()[uint32_t(index)];
@@ -75,7 +60,7 @@ bool GGameLevelScene::getTrainOffer(const BaseNode* train, int index, TrainOffer
 }
 
 void GGameLevelScene::setTrainOfferUsed(BaseNode* train, int index) {
-    if (auto* node = train ? nodeCast<GTrainNode>(train) : nullptr)
+    if (ILevelTrain* node = levelTrainOf(train))
         node->markOfferUsed(index);
 }
 
@@ -97,7 +82,7 @@ BaseNode* GGameLevelScene::getOnRoadLocation(int index) const {
 }
 
 int GGameLevelScene::getOnRoadLocationState(const BaseNode* location) const {
-    const GOnRoadLocationNode* node = locationOf(location);
+    const ILevelLocation* node = levelLocationOf(location);
     return node ? node->getWorkState() : 0;
 }
 
@@ -120,11 +105,11 @@ void GGameLevelScene::findBlockingLocations(BaseNode* building, CArray<BaseNode*
 }
 
 const CStringW* GGameLevelScene::getQuestCharacterText(const BaseNode* location) const {
-    const GOnRoadLocationNode* node = locationOf(location);
+    const ILevelLocation* node = levelLocationOf(location);
     return node ? &node->getQuestCharacterText() : nullptr;
 }
 
 int GGameLevelScene::getQuestCharacterTime(const BaseNode* location) const {
-    const GOnRoadLocationNode* node = locationOf(location);
-    return node ? node->getQuestCharacterTime() : GOnRoadLocationNode::DefaultQuestCharacterTime;
+    const ILevelLocation* node = levelLocationOf(location);
+    return node ? node->getQuestCharacterTime() : ILevelLocation::DefaultQuestCharacterTime;
 }

@@ -176,12 +176,14 @@ int GGameLevelScene::getObjectivesGroupCount() const {
     return m_levelConfiguration ? int(m_levelConfiguration->getGroupCount()) : 0;
 }
 
-void GGameLevelScene::removeOnRoadLocation(GBuildingNode* location) {
-    const int64_t index = m_locations.indexOf(location);
-    if (index < 0)
-        return;
-    m_locations[uint32_t(index)] = m_locations.back();
-    m_locations.pop_back();
+void GGameLevelScene::removeOnRoadLocation(const BaseNode* location) {
+    for (uint32_t i = 0; i < m_locations.size(); ++i) {
+        if (m_locations[i] == location) {
+            m_locations[i] = m_locations.back();
+            m_locations.pop_back();
+            return;
+        }
+    }
 }
 
 void GGameLevelScene::refreshHoverStates() {

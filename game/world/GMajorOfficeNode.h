@@ -94,15 +94,17 @@ public:
     // clock, spawnWorkers, queueIncomePopup and setQuestParticlesTarget
     // answer the rest of IPlayHeadquarters.
     [[nodiscard]] int getOwnedWorkerCount() const override;
-    [[nodiscard]] bool canBuildAt(const GBuildingNode* place, const GBuildingConfig* type) const override;
-    [[nodiscard]] bool canProduceAt(const GBuildingNode* place, const GProduceItemConfig* item) const override;
-    bool orderBuild(GBuildingNode* place, GBuildingConfig* type) override;
-    bool orderLevelUp(GBuildingNode* place, GBuildingConfig* next) override;
-    bool orderUniqueUpgrade(GBuildingNode* place, CName upgradeType) override;
-    bool orderProduction(GBuildingNode* place, GProduceItemConfig* item) override;
-    bool orderDestroy(GBuildingNode* place) override;
-    bool orderRepair(GBuildingNode* place) override;
-    bool orderRestore(GBuildingNode* place) override;
+    [[nodiscard]] bool canBuildAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
+    [[nodiscard]] bool canProduceAt(const IPlayBuilding* place, const GProduceItemConfig* item) const override;
+    [[nodiscard]] bool canRepairAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
+    [[nodiscard]] bool canUpgradeAt(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const override;
+    bool orderBuild(IPlayBuilding* place, GBuildingConfig* type) override;
+    bool orderLevelUp(IPlayBuilding* place, GBuildingConfig* next) override;
+    bool orderUniqueUpgrade(IPlayBuilding* place, CName upgradeType) override;
+    bool orderProduction(IPlayBuilding* place, GProduceItemConfig* item) override;
+    bool orderDestroy(IPlayBuilding* place) override;
+    bool orderRepair(IPlayBuilding* place) override;
+    bool orderRestore(IPlayBuilding* place) override;
     bool orderWorkers(const GWorkerOffer* offer) override;
     bool buy(CName resource, int amount, int price) override;
     bool sell(CName resource, int amount, int price) override;

@@ -4,37 +4,58 @@
 #include "game/world/GHeadquartersOperations.h"
 #include "game/world/GMajorOfficeNode.h"
 
+namespace {
+
+// The world's own place behind the play screen's view of it.
+GBuildingNode* worldPlace(IPlayBuilding* place) {
+    return place ? nodeCast<GBuildingNode>(place->getPlaceNode()) : nullptr;
+}
+
+const GBuildingNode* worldPlace(const IPlayBuilding* place) {
+    return place ? nodeCast<GBuildingNode>(place->getPlaceNode()) : nullptr;
+}
+
+} // namespace
+
 int GMajorOfficeNode::getOwnedWorkerCount() const { return int(getAllWorkers().size()); }
 
-bool GMajorOfficeNode::canBuildAt(const GBuildingNode* place, const GBuildingConfig* type) const {
-    return ::canBuild(*this, place, type);
+bool GMajorOfficeNode::canBuildAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
+    return ::canBuild(*this, worldPlace(place), type);
 }
 
-bool GMajorOfficeNode::canProduceAt(const GBuildingNode* place, const GProduceItemConfig* item) const {
-    return ::canAffordProduction(*this, place, item);
+bool GMajorOfficeNode::canProduceAt(const IPlayBuilding* place, const GProduceItemConfig* item) const {
+    return ::canAffordProduction(*this, worldPlace(place), item);
 }
 
-bool GMajorOfficeNode::orderBuild(GBuildingNode* place, GBuildingConfig* type) {
-    return ::startBuild(*this, place, type);
+bool GMajorOfficeNode::canRepairAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
+    return ::canRepair(*this, worldPlace(place), type);
 }
 
-bool GMajorOfficeNode::orderLevelUp(GBuildingNode* place, GBuildingConfig* next) {
-    return ::startLevelUp(*this, place, next);
+bool GMajorOfficeNode::canUpgradeAt(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const {
+    return ::canAffordUniqueUpgrade(*this, worldPlace(place), upgrade);
 }
 
-bool GMajorOfficeNode::orderUniqueUpgrade(GBuildingNode* place, CName upgradeType) {
-    return ::startUniqueUpgrade(*this, place, upgradeType);
+bool GMajorOfficeNode::orderBuild(IPlayBuilding* place, GBuildingConfig* type) {
+    return ::startBuild(*this, worldPlace(place), type);
 }
 
-bool GMajorOfficeNode::orderProduction(GBuildingNode* place, GProduceItemConfig* item) {
-    return ::startProduction(*this, place, item);
+bool GMajorOfficeNode::orderLevelUp(IPlayBuilding* place, GBuildingConfig* next) {
+    return ::startLevelUp(*this, worldPlace(place), next);
 }
 
-bool GMajorOfficeNode::orderDestroy(GBuildingNode* place) { return ::startDestroy(*this, place); }
+bool GMajorOfficeNode::orderUniqueUpgrade(IPlayBuilding* place, CName upgradeType) {
+    return ::startUniqueUpgrade(*this, worldPlace(place), upgradeType);
+}
 
-bool GMajorOfficeNode::orderRepair(GBuildingNode* place) { return ::startRepair(*this, place); }
+bool GMajorOfficeNode::orderProduction(IPlayBuilding* place, GProduceItemConfig* item) {
+    return ::startProduction(*this, worldPlace(place), item);
+}
 
-bool GMajorOfficeNode::orderRestore(GBuildingNode* place) { return ::startRestore(*this, place); }
+bool GMajorOfficeNode::orderDestroy(IPlayBuilding* place) { return ::startDestroy(*this, worldPlace(place)); }
+
+bool GMajorOfficeNode::orderRepair(IPlayBuilding* place) { return ::startRepair(*this, worldPlace(place)); }
+
+bool GMajorOfficeNode::orderRestore(IPlayBuilding* place) { return ::startRestore(*this, worldPlace(place)); }
 
 bool GMajorOfficeNode::orderWorkers(const GWorkerOffer* offer) { return ::orderWorkers(*this, offer); }
 

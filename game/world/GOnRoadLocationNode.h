@@ -32,9 +32,8 @@ public:
     // The play screen's view: the place itself; getWorkState, isGuideSent,
     // getFirstTutorialFileName, startTakeMaterials and startWork answer the
     // rest of IPlayLocation.
-    [[nodiscard]] GBuildingNode* getLocationPlace() override { return this; }
+    [[nodiscard]] IPlayBuilding* getLocationPlace() override { return this; }
     static constexpr int32_t TypeId = GameTypeIds::OnRoadLocationNode;
-    static constexpr int32_t DefaultQuestCharacterTime = 3000;
     static constexpr int32_t DefaultLockTimeOnAppear = 500;
 
     // The work states.
@@ -151,9 +150,9 @@ public:
     [[nodiscard]] int getYieldedWorkers() const { return m_workersYield; }
     // The field only; the store follows when the file is read.
     void setYieldedWorkers(int count) { m_workersYield = count; }
-    [[nodiscard]] const CStringW& getQuestCharacterText() const { return m_questCharacterText; }
+    [[nodiscard]] const CStringW& getQuestCharacterText() const override { return m_questCharacterText; }
     void setQuestCharacterText(const CStringW& text) { m_questCharacterText = text; }
-    [[nodiscard]] int getQuestCharacterTime() const { return m_questCharacterTime; }
+    [[nodiscard]] int getQuestCharacterTime() const override { return m_questCharacterTime; }
     void setQuestCharacterTime(int ms) { m_questCharacterTime = ms; }
     [[nodiscard]] CName getBuildingStateName() const { return m_buildingStateName; }
     void setBuildingStateName(CName name) { m_buildingStateName = name; }

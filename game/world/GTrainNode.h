@@ -17,21 +17,6 @@ class GBuildingNode;
 class GRailRoadNode;
 struct GRRStationItem;
 
-// One trade offer of a standing train.
-struct GTrainOffer {
-    // False: the player buys from the train; true: the player sells to it.
-    bool sale = false;
-    // False when the offer is made; not used by the train.
-    bool secondFlag = false;
-    // Materials or Gold.
-    CName resource;
-    int amount = 0;
-    // Money paid or received.
-    int price = 0;
-    // The Template of the station item the offer was made from.
-    CName templateName;
-};
-
 // A train of the level's pool. Sent to a railway station, it waits for a
 // free track, rolls in along the station's strip, stands there with its
 // trade offers for a random time and rolls out again; two trains on one
@@ -105,13 +90,13 @@ public:
     [[nodiscard]] const CVector2d& getEndPoint() const { return m_endPoint; }
     [[nodiscard]] float getTravelled() const { return m_travelled; }
     [[nodiscard]] bool isOnStrip() const { return m_onStrip; }
-    [[nodiscard]] bool hasBuyOffers() const { return m_buyOffersAvailable; }
-    [[nodiscard]] bool hasSellOffers() const { return m_sellOffersAvailable; }
+    [[nodiscard]] bool hasBuyOffers() const override { return m_buyOffersAvailable; }
+    [[nodiscard]] bool hasSellOffers() const override { return m_sellOffersAvailable; }
     [[nodiscard]] int32_t getStandTimer() const { return m_standTimer; }
     [[nodiscard]] int32_t getStandTime() const { return m_standTime; }
-    [[nodiscard]] const CArray<GTrainOffer>& getOffers() const { return m_offers; }
+    [[nodiscard]] const CArray<GTrainOffer>& getOffers() const override { return m_offers; }
     // Marks the offer at `index` as taken by the player; nothing past the list.
-    void markOfferUsed(int index) {
+    void markOfferUsed(int index) override {
         if (index >= 0 && uint32_t(index) < m_offers.size())
             m_offers[uint32_t(index)].secondFlag = true;
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class BaseNode;
+class CStringW;
 class GBuildingNode;
 class GTrainConfig;
 
@@ -36,6 +37,11 @@ public:
     virtual void startAppear() = 0;
     // The state applied once the location is done ("Built").
     [[nodiscard]] virtual CName getBuiltStateName() const = 0;
+    // What the quest character beside it says (a dictionary key) and for how
+    // long (ms).
+    static constexpr int32_t DefaultQuestCharacterTime = 3000;
+    [[nodiscard]] virtual const CStringW& getQuestCharacterText() const = 0;
+    [[nodiscard]] virtual int getQuestCharacterTime() const = 0;
 
 protected:
     ~ILevelLocation() = default;
@@ -59,6 +65,21 @@ protected:
     ~ILevelHeadquarters() = default;
 };
 
+// One trade offer of a standing train.
+struct GTrainOffer {
+    // False: the player buys from the train; true: the player sells to it.
+    bool sale = false;
+    // False when the offer is made; not used by the train.
+    bool secondFlag = false;
+    // Materials or Gold.
+    CName resource;
+    int amount = 0;
+    // Money paid or received.
+    int price = 0;
+    // The Template of the station item the offer was made from.
+    CName templateName;
+};
+
 // A train of the level's pool.
 class ILevelTrain {
 public:
@@ -68,6 +89,12 @@ public:
     [[nodiscard]] virtual int32_t getState() const = 0;
     virtual void setTrainConfig(GTrainConfig* config) = 0;
     virtual void assignToStation(GBuildingNode* station) = 0;
+    // Its trade offers while it stands: whether buy and sell ones are left,
+    // the list, and one taken by the player (nothing past the list).
+    [[nodiscard]] virtual bool hasBuyOffers() const = 0;
+    [[nodiscard]] virtual bool hasSellOffers() const = 0;
+    [[nodiscard]] virtual const CArray<GTrainOffer>& getOffers() const = 0;
+    virtual void markOfferUsed(int index) = 0;
 
 protected:
     ~ILevelTrain() = default;
@@ -75,5 +102,7 @@ protected:
 
 // The part of `node` the level drives, when the node is of that kind.
 [[nodiscard]] ILevelLocation* levelLocationOf(BaseNode* node);
+[[nodiscard]] const ILevelLocation* levelLocationOf(const BaseNode* node);
 [[nodiscard]] ILevelHeadquarters* levelHeadquartersOf(BaseNode* node);
 [[nodiscard]] ILevelTrain* levelTrainOf(BaseNode* node);
+[[nodiscard]] const ILevelTrain* levelTrainOf(const BaseNode* node);

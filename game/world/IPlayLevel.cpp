@@ -1,13 +1,17 @@
-// Finds the play screen's views of world objects by their node type ids.
+// Finds the play screen's views of world objects. Each is asked of the node's
+// class itself, not of its type id: a screen or a test may show nodes of the
+// world's type ids that are no world objects, and those have no view.
 
 #include "game/world/IPlayLevel.h"
 
-#include "game/world/GMajorOfficeNode.h"
-#include "game/world/GOnRoadLocationNode.h"
-#include "game/world/GTrainNode.h"
+#include "engine/scene/BaseNode.h"
 
-IPlayHeadquarters* playHeadquartersOf(BaseNode* node) { return node ? nodeCast<GMajorOfficeNode>(node) : nullptr; }
+IPlayBuilding* playBuildingOf(BaseNode* node) { return dynamic_cast<IPlayBuilding*>(node); }
 
-IPlayLocation* playLocationOf(BaseNode* node) { return node ? nodeCast<GOnRoadLocationNode>(node) : nullptr; }
+const IPlayBuilding* playBuildingOf(const BaseNode* node) { return dynamic_cast<const IPlayBuilding*>(node); }
 
-IPlayTrain* playTrainOf(BaseNode* node) { return node ? nodeCast<GTrainNode>(node) : nullptr; }
+IPlayHeadquarters* playHeadquartersOf(BaseNode* node) { return dynamic_cast<IPlayHeadquarters*>(node); }
+
+IPlayLocation* playLocationOf(BaseNode* node) { return dynamic_cast<IPlayLocation*>(node); }
+
+IPlayTrain* playTrainOf(BaseNode* node) { return dynamic_cast<IPlayTrain*>(node); }

@@ -4,15 +4,15 @@
 #include "engine/core/CStringW.h"
 #include "game/config/GResources.h"
 #include "game/world/ILevelParts.h"
+#include "game/world/IPlayBuilding.h"
 
 #include <cstdint>
 
 class BaseNode;
 class CName;
 class GBuildingConfig;
-class GBuildingNode;
-class GObjectNode;
 class GProduceItemConfig;
+class GUniqUpgradeConfig;
 class GWorkerOffer;
 class LevelConfiguration;
 class ObjectsConfiguration;
@@ -39,15 +39,17 @@ public:
     // Where the quest particles fly to (the chest button of the HUD).
     virtual void setQuestParticlesTarget(BaseNode* target) = 0;
 
-    [[nodiscard]] virtual bool canBuildAt(const GBuildingNode* place, const GBuildingConfig* type) const = 0;
-    [[nodiscard]] virtual bool canProduceAt(const GBuildingNode* place, const GProduceItemConfig* item) const = 0;
-    virtual bool orderBuild(GBuildingNode* place, GBuildingConfig* type) = 0;
-    virtual bool orderLevelUp(GBuildingNode* place, GBuildingConfig* next) = 0;
-    virtual bool orderUniqueUpgrade(GBuildingNode* place, CName upgradeType) = 0;
-    virtual bool orderProduction(GBuildingNode* place, GProduceItemConfig* item) = 0;
-    virtual bool orderDestroy(GBuildingNode* place) = 0;
-    virtual bool orderRepair(GBuildingNode* place) = 0;
-    virtual bool orderRestore(GBuildingNode* place) = 0;
+    [[nodiscard]] virtual bool canBuildAt(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
+    [[nodiscard]] virtual bool canProduceAt(const IPlayBuilding* place, const GProduceItemConfig* item) const = 0;
+    [[nodiscard]] virtual bool canRepairAt(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
+    [[nodiscard]] virtual bool canUpgradeAt(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const = 0;
+    virtual bool orderBuild(IPlayBuilding* place, GBuildingConfig* type) = 0;
+    virtual bool orderLevelUp(IPlayBuilding* place, GBuildingConfig* next) = 0;
+    virtual bool orderUniqueUpgrade(IPlayBuilding* place, CName upgradeType) = 0;
+    virtual bool orderProduction(IPlayBuilding* place, GProduceItemConfig* item) = 0;
+    virtual bool orderDestroy(IPlayBuilding* place) = 0;
+    virtual bool orderRepair(IPlayBuilding* place) = 0;
+    virtual bool orderRestore(IPlayBuilding* place) = 0;
     virtual bool orderWorkers(const GWorkerOffer* offer) = 0;
     // A trade with a standing train: `amount` of `resource` at `price` each.
     virtual bool buy(CName resource, int amount, int price) = 0;
@@ -61,7 +63,7 @@ protected:
 class IPlayLocation {
 public:
     // The place as a building (its type, sound, reachability and marks).
-    [[nodiscard]] virtual GBuildingNode* getLocationPlace() = 0;
+    [[nodiscard]] virtual IPlayBuilding* getLocationPlace() = 0;
     // ILevelLocation::Available while it waits for the player.
     [[nodiscard]] virtual int getWorkState() const = 0;
     // A quest place sends the guide first; its first tutorial, empty for none.
@@ -109,7 +111,7 @@ public:
     virtual void refreshHoverStates() = 0;
     virtual void clearLevelModifiers() = 0;
     // Forgets a place by the road that is done.
-    virtual void removeOnRoadLocation(GBuildingNode* location) = 0;
+    virtual void removeOnRoadLocation(const BaseNode* location) = 0;
 
     // The clock: the objectives group, its elapsed time and limit (ms), the
     // level's time (ms) and the time of day (0..1).
@@ -124,10 +126,10 @@ public:
     virtual void setExtraGuests(int guests) = 0;
     virtual void debugTouchObjects() = 0;
 
-    // What takes events besides the places: places by the road, trains and
-    // letters.
-    [[nodiscard]] virtual const CArray<GBuildingNode*>& getLocations() const = 0;
-    [[nodiscard]] virtual const CArray<GObjectNode*>& getTrainPool() const = 0;
+    // What takes events besides the places and the places by the road:
+    // trains and letters.
+    [[nodiscard]] virtual int getTrainCount() const = 0;
+    [[nodiscard]] virtual BaseNode* getTrain(int index) const = 0;
     [[nodiscard]] virtual const CArray<BaseNode*>& getLetters() const = 0;
 
 protected:

@@ -1050,7 +1050,7 @@ TEST_F(PlayScreen, ServeAreaMarksGoToThePlacesABuildingServes) {
     GBuildingNode* well = m_level->addPlace("Well1");
     GBuildingNode* near = m_level->addPlace("House1");
     GBuildingNode* far = m_level->addPlace("House2");
-    CArray<GBuildingNode*> served;
+    CArray<IPlayBuilding*> served;
     m_play->markServedPlaces(served, well, nullptr);
     ASSERT_EQ(served.size(), 1u);
     EXPECT_EQ(served[0], near);

@@ -624,7 +624,7 @@ TEST_F(PlayScreenAssets, OneRuleTellsTheServeAreasInForceToTheMarksAndThePanel) 
         m_level->focused = shop;
 
         home->showServeAreaMarker(true);
-        CArray<GBuildingNode*> served;
+        CArray<IPlayBuilding*> served;
         play->markServedPlaces(served, nullptr, nullptr);
         EXPECT_TRUE(served.empty());
         EXPECT_EQ(home->isServeAreaMarkerShown(), c.inForce) << "the marks";

@@ -43,8 +43,10 @@
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
 #include "game/world/GRailRoadNode.h"
+#include "game/world/GTrainNode.h"
 #include "game/world/GWGridNode.h"
 #include "game/world/ILevelParts.h"
+#include "game/world/IPlayLevel.h"
 #include "tests/game/world/WorldTestSupport.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
@@ -112,8 +114,11 @@ public:
     void setImpending(bool on) override { impending = on; }
     void startAppear() override { ++appearances; }
     CName getBuiltStateName() const override { return CName("Built"); }
+    const CStringW& getQuestCharacterText() const override { return questText; }
+    int getQuestCharacterTime() const override { return ILevelLocation::DefaultQuestCharacterTime; }
 
     int workState = ILevelLocation::Available;
+    CStringW questText;
     CArray<CRect> rects;
     int reachabilityTests = 0;
     bool firstOnRoad = false;
@@ -141,8 +146,14 @@ public:
         state = 1;
         target->onTrainAssigned(this);
     }
+    // It brings no offers.
+    bool hasBuyOffers() const override { return false; }
+    bool hasSellOffers() const override { return false; }
+    const CArray<GTrainOffer>& getOffers() const override { return offers; }
+    void markOfferUsed(int) override {}
 
     int state = ILevelTrain::Idle;
+    CArray<GTrainOffer> offers;
     GTrainConfig* config = nullptr;
     GBuildingNode* station = nullptr;
 };
@@ -1355,4 +1366,30 @@ TEST_F(GGameLevelSceneTest, TheLevelsOwnModifiersHoldForTheWholeLevel) {
     CArray<CName> none;
     send(new GLetterEvent(none, none, false, {1.0f, 1.0f}, {4000.0f, 4000.0f}));
     EXPECT_EQ(scene->getLetters().size(), 1u);
+}
+
+// The play screen's views are asked of a node's class: stand-ins that carry
+// the headquarters', a place by the road's or a train's type id offer none
+// (a stand-in place is still a building place), the world's classes offer
+// theirs.
+TEST(PlayViews, ComeFromTheNodesClassNotFromItsTypeId) {
+    CRefHandle<TestHeadquarters> standInHeadquarters{new TestHeadquarters(CObjectName(), nullptr, nullptr)};
+    CRefHandle<TestLocation> standInLocation{new TestLocation(CObjectName(), nullptr, nullptr)};
+    CRefHandle<TestTrain> standInTrain{new TestTrain(CObjectName(), nullptr, nullptr)};
+    EXPECT_EQ(playHeadquartersOf(standInHeadquarters.get()), nullptr);
+    EXPECT_EQ(playLocationOf(standInLocation.get()), nullptr);
+    EXPECT_EQ(playTrainOf(standInTrain.get()), nullptr);
+    EXPECT_EQ(playBuildingOf(standInLocation.get()), static_cast<IPlayBuilding*>(standInLocation.get()));
+    EXPECT_EQ(playBuildingOf(standInTrain.get()), nullptr);
+
+    CRefHandle<GMajorOfficeNode> headquarters{new GMajorOfficeNode(CObjectName(), nullptr, nullptr)};
+    CRefHandle<GOnRoadLocationNode> location{new GOnRoadLocationNode(CObjectName(), nullptr, nullptr)};
+    CRefHandle<GTrainNode> train{new GTrainNode(CObjectName(), nullptr, nullptr)};
+    EXPECT_EQ(playHeadquartersOf(headquarters.get()), static_cast<IPlayHeadquarters*>(headquarters.get()));
+    EXPECT_EQ(playLocationOf(location.get()), static_cast<IPlayLocation*>(location.get()));
+    EXPECT_EQ(playTrainOf(train.get()), static_cast<IPlayTrain*>(train.get()));
+    EXPECT_EQ(playBuildingOf(headquarters.get()), static_cast<IPlayBuilding*>(headquarters.get()));
+    const BaseNode* none = nullptr;
+    EXPECT_EQ(playBuildingOf(none), nullptr);
+    EXPECT_EQ(playHeadquartersOf(nullptr), nullptr);
 }

@@ -1,7 +1,8 @@
 // What the play screen shows while the pointer rests on the HUD or the level:
 // the cost popup (GPlayCostHint), the build-list preview on the focused empty
-// place, serve areas and the hint texts; and the refresh of the action tab on
-// show.
+// place, serve areas and the hint texts.
+
+#include "game/play/GPlayHover.h"
 
 #include "engine/core/CMat4.h"
 #include "engine/nodes/ButtonNode.h"
@@ -9,17 +10,23 @@
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
-#include "engine/scene/CEventHovered.h"
-#include "engine/scene/CEventUnhovered.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GlobalConfig.h"
+#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
-#include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
+#include "game/play/GPlayBuildList.h"
+#include "game/play/GPlayBuildingPage.h"
+#include "game/play/GPlayCostHint.h"
 #include "game/play/GPlayFigures.h"
-#include "game/world/GBuildingNode.h"
+#include "game/play/GPlayProductionLists.h"
+#include "game/play/GPlayStationTab.h"
+#include "game/play/GPlayWorkersPage.h"
+#include "game/play/IPlayScreen.h"
+#include "game/world/IPlayBuilding.h"
+#include "game/world/IPlayLevel.h"
 
 #include <algorithm>
 
@@ -55,52 +62,63 @@ BaseNode* elementOf(const ListNode* list, int32_t item) { return list->getElemen
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-// The popup
+bool GPlayHover::levelPaused() const {
+    const IGameLevel* level = m_screen.getLevel();
+    return level && level->isLevelPaused();
+}
+
+void GPlayHover::recalculateLevel() {
+    if (IGameLevel* level = m_screen.getLevel())
+        level->recalculate();
+}
+
+void GPlayHover::forgetPreview(bool clearTemplate) {
+    if (clearTemplate && m_previewBuilding)
+        m_previewBuilding->previewTemplate(nullptr);
+    m_previewBuilding = nullptr;
+    m_previewConfig = nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Controls
 
-bool GGamePlayScene::onControlHovered(CEvent* event) {
-    if (GBaseSceneNode::onControlHovered(event))
-        return true;
-    BaseNode* hovered = static_cast<CEventHovered*>(event)->getOnNode();
-    m_costHint.hide();
+bool GPlayHover::controlHovered(BaseNode* hovered) {
+    m_panels.costHint.hide();
     if (auto* button = nodeCast<ButtonNode>(hovered))
         m_hoveredControl = button;
-    if (m_level && m_level->isLevelPaused())
+    if (levelPaused())
         return true;
-    GBuildingNode* building = focusedBuilding();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
     const GBuildingConfig* type = building ? building->getType() : nullptr;
     auto* control = nodeCast<ControlNode>(hovered);
-    if (m_impendingShown && hovered && hovered == m_impendingFor)
-        m_impendingTimer = 0;
+    m_screen.holdBlockingMarks(hovered);
 
     if (isNamed(hovered, "UpgradeButton")) {
-        const ObjectsConfiguration* objects = objectsConfiguration();
+        const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
         if (type && !type->Upgrades.empty()) {
-            m_buildingPage.setHoveredUpgrade(objects ? objects->findBuilding(type->Upgrades[0]) : nullptr);
-            if (m_buildingPage.getHoveredUpgrade()) {
+            m_panels.buildingPage.setHoveredUpgrade(objects ? objects->findBuilding(type->Upgrades[0]) : nullptr);
+            if (m_panels.buildingPage.getHoveredUpgrade()) {
                 GResourceMap cost;
-                building->getBuildCost(cost, m_buildingPage.getHoveredUpgrade());
-                m_costHint.showCosts(hovered, cost, building->getBuildWorkers(m_buildingPage.getHoveredUpgrade()));
+                building->getBuildCost(cost, m_panels.buildingPage.getHoveredUpgrade());
+                m_panels.costHint.showCosts(hovered, cost,
+                                            building->getBuildWorkers(m_panels.buildingPage.getHoveredUpgrade()));
             }
         }
-        m_buildingPage.updateBuildingTabHint(control);
+        m_panels.buildingPage.updateBuildingTabHint(control);
         // The stars preview the next level.
         if (type)
             building->showLevelState(type->Level, false, 1);
         return true;
     }
     if (isNamed(hovered, "UniqUpgradeButton")) {
-        m_buildingPage.updateBuildingTabHint(control);
+        m_panels.buildingPage.updateBuildingTabHint(control);
         return true;
     }
     if (isAnyOf(hovered, {"UniqUp1Button", "UniqUp2Button"})) {
         if (!type || !control || control->getTemplateName() == CName("Game_UpgradeButtonMarker"))
             return true;
         const bool first = isNamed(hovered, "UniqUp1Button");
-        const ObjectsConfiguration* objects = objectsConfiguration();
+        const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
         const GUniqUpgradeConfig* upgrade =
             objects ? objects->findUniqUpgrade(CName(first ? "Up1" : "Up2"), type->Name) : nullptr;
         if (upgrade) {
@@ -110,113 +128,108 @@ bool GGamePlayScene::onControlHovered(CEvent* event) {
                 else
                     building->setGuestsBonusPreview(upgrade->UniqUpGuestsBonus);
             }
-            m_buildingPage.setUpgradeHoverShown(true);
+            m_panels.buildingPage.setUpgradeHoverShown(true);
             if (!building->hasUniqueUpgrade(CName()))
-                m_costHint.showCosts(hovered, upgrade->Build.Resources, upgrade->Build.Workers);
+                m_panels.costHint.showCosts(hovered, upgrade->Build.Resources, upgrade->Build.Workers);
         }
-        m_buildingPage.updateUniqueUpgradeHint(control, upgrade);
+        m_panels.buildingPage.updateUniqueUpgradeHint(control, upgrade);
         return true;
     }
     if (isNamed(hovered, "BackToBuildingButton")) {
-        m_buildingPage.updateUniqueUpgradeHint(control, nullptr);
+        m_panels.buildingPage.updateUniqueUpgradeHint(control, nullptr);
         return true;
     }
     if (isNamed(hovered, "RepairButton")) {
-        m_buildingPage.updateBuildingTabHint(control);
+        m_panels.buildingPage.updateBuildingTabHint(control);
         if (type) {
             GResourceMap cost;
             building->getRepairCost(cost);
-            m_costHint.showCosts(hovered, cost, building->getRepairWorkers());
+            m_panels.costHint.showCosts(hovered, cost, building->getRepairWorkers());
         }
         return true;
     }
     if (isNamed(hovered, "DestroyButton")) {
-        refreshCurrentTab();
-        m_buildingPage.updateBuildingTabHint(control);
+        m_screen.refreshCurrentTab();
+        m_panels.buildingPage.updateBuildingTabHint(control);
         if (type) {
             GResourceMap cost;
             building->getDestroyCost(cost);
-            m_costHint.showCosts(hovered, cost, building->getDestroyWorkers());
+            m_panels.costHint.showCosts(hovered, cost, building->getDestroyWorkers());
         }
         return true;
     }
     if (isNamed(hovered, "CustomServeButton")) {
-        m_buildingPage.updateBuildingTabHint(control);
+        m_panels.buildingPage.updateBuildingTabHint(control);
         return true;
     }
     if (isNamed(hovered, "BackToBuildButton")) {
         for (int group : kHintOrder)
-            m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, building);
+            m_panels.buildList.updateBuildPageHint(group, m_screen.getBuildPage(), nullptr, building);
         return true;
     }
     if (isGroupButton(hovered)) {
-        m_buildList.updateBuildGroupHint(hovered);
+        m_panels.buildList.updateBuildGroupHint(hovered);
         return true;
     }
     if (isNamed(hovered, "SkipTutorialButton"))
         return true;
     if (isNamed(hovered, "Sunduk")) {
-        if (m_headquarters)
-            m_costHint.showCosts(hovered, m_headquarters->getOtherResources(), 0);
+        if (const IPlayBuilding* headquarters = m_screen.getHeadquarters())
+            m_panels.costHint.showCosts(hovered, headquarters->getOtherResources(), 0);
         return false;
     }
     if (isNamed(hovered, "AbortButton")) {
-        refreshCurrentTab();
+        m_screen.refreshCurrentTab();
         return false;
     }
     if (IPlayLocation* location = playLocationOf(hovered)) {
         if (location->getWorkState() == ILevelLocation::Available)
-            m_costHint.showLocation(location->getLocationPlace(), false);
+            m_panels.costHint.showLocation(location->getLocationPlace(), false);
         return false;
     }
-    if (auto* place = nodeCast<GBuildingNode>(hovered)) {
+    if (auto* place = playBuildingOf(hovered)) {
         // A build-list preview goes; the fields stay for the list's unhover.
         if (m_previewBuilding)
             m_previewBuilding->previewTemplate(nullptr);
-        CArray<GBuildingNode*> served;
-        (void)showServeAreaFor(served, true, place, nullptr);
+        CArray<IPlayBuilding*> served;
+        (void)m_screen.showServeAreaFor(served, true, place, nullptr);
         return false;
     }
     return false;
 }
 
-bool GGamePlayScene::onControlUnhovered(CEvent* event) {
-    if (GBaseSceneNode::onControlUnhovered(event))
-        return true;
-    BaseNode* left = static_cast<CEventUnhovered*>(event)->getOffNode();
-    m_costHint.hide();
+bool GPlayHover::controlUnhovered(BaseNode* left) {
+    m_panels.costHint.hide();
     if (left && left == m_hoveredControl)
         m_hoveredControl = nullptr;
-    if (m_impendingShown)
-        m_impendingTimer = globalConfig()->HiglightImpendingTime;
-    GBuildingNode* building = focusedBuilding();
+    m_screen.releaseBlockingMarks();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
 
     if (const int group = buildListGroup(left); group >= 0) {
         if (building) {
             building->previewTemplate(nullptr);
             m_previewBuilding = nullptr;
             m_previewConfig = nullptr;
-            if (m_level)
-                m_level->recalculate();
-            m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
+            recalculateLevel();
+            m_panels.buildList.updateBuildPageHint(group, m_screen.getBuildPage(), nullptr, nullptr);
         }
         return true;
     }
     if (isNamed(left, "MaterialsList")) {
-        m_productionLists.updateMaterialsHint(nullptr);
+        m_panels.productionLists.updateMaterialsHint(nullptr);
         return true;
     }
     if (isNamed(left, "WorkersList")) {
-        m_workersPage.updateWorkersHint(nullptr, false);
+        m_panels.workersPage.updateWorkersHint(nullptr, false);
         return true;
     }
     if (isAnyOf(left, {"UpgradeButton", "RepairButton", "DestroyButton", "CustomServeButton", "UniqUpgradeButton",
                        "Upgrade2Button", "Upgrade3Button"})) {
-        m_buildingPage.setHoveredUpgrade(nullptr);
-        m_buildingPage.updateBuildingTabHint(nullptr);
+        m_panels.buildingPage.setHoveredUpgrade(nullptr);
+        m_panels.buildingPage.updateBuildingTabHint(nullptr);
         if (isNamed(left, "DestroyButton")) {
             m_hoveredControl = nullptr;
-            refreshCurrentTab();
+            m_screen.refreshCurrentTab();
         } else if (isNamed(left, "UpgradeButton") && building && building->getType()) {
             // The stars return to the current level.
             building->showLevelState(building->getType()->Level, false, 2);
@@ -228,49 +241,50 @@ bool GGamePlayScene::onControlUnhovered(CEvent* event) {
         return true;
     }
     if (isNamed(left, "BackToBuildingButton")) {
-        m_buildingPage.updateUniqueUpgradeHint(nullptr, nullptr);
+        m_panels.buildingPage.updateUniqueUpgradeHint(nullptr, nullptr);
         return true;
     }
     if (isNamed(left, "BackToBuildButton")) {
-        if (m_buildGroupTabs) {
-            m_buildList.updateBuildPageHint(m_buildGroupTabs->getActiveTab(), m_buildPage, nullptr, nullptr);
+        if (const TabSceneNode* groupTabs = m_screen.getBuildGroupTabs()) {
+            m_panels.buildList.updateBuildPageHint(groupTabs->getActiveTab(), m_screen.getBuildPage(), nullptr,
+                                                   nullptr);
         } else {
             for (int group : kHintOrder)
-                m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
+                m_panels.buildList.updateBuildPageHint(group, m_screen.getBuildPage(), nullptr, nullptr);
         }
         return true;
     }
     if (isGroupButton(left)) {
-        m_buildList.updateBuildGroupHint(nullptr);
+        m_panels.buildList.updateBuildGroupHint(nullptr);
         return true;
     }
     if (isNamed(left, "AbortButton")) {
         m_hoveredControl = nullptr;
-        refreshCurrentTab();
+        m_screen.refreshCurrentTab();
         return false;
     }
-    if (auto* place = nodeCast<GBuildingNode>(left)) {
+    if (auto* place = playBuildingOf(left)) {
         m_previewBuilding = nullptr;
         m_previewConfig = nullptr;
-        CArray<GBuildingNode*> served;
-        (void)showServeAreaFor(served, false, place, nullptr);
+        CArray<IPlayBuilding*> served;
+        (void)m_screen.showServeAreaFor(served, false, place, nullptr);
         return true;
     }
     return false;
 }
 
-void GGamePlayScene::unhoverUniqueUpgrade(ControlNode* control) {
-    m_buildingPage.setHoveredUpgrade(nullptr);
-    m_buildingPage.updateUniqueUpgradeHint(nullptr, nullptr);
-    m_buildingPage.setUpgradeHoverShown(false);
-    BaseNode* info = child(m_buildingPage.getBuildingPage(), "BuildingInfoNode");
+void GPlayHover::unhoverUniqueUpgrade(ControlNode* control) {
+    m_panels.buildingPage.setHoveredUpgrade(nullptr);
+    m_panels.buildingPage.updateUniqueUpgradeHint(nullptr, nullptr);
+    m_panels.buildingPage.setUpgradeHoverShown(false);
+    BaseNode* info = child(m_panels.buildingPage.getBuildingPage(), "BuildingInfoNode");
     for (const char* name : {"IncomeText", "GuestsText", "RatingText"}) {
         if (BaseNode* text = child(info, name)) {
             text->setVisible(false);
             text->applyStateRecursive(CName("Normal"), nullptr);
         }
     }
-    GBuildingNode* building = focusedBuilding();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
     if (!building)
         return;
     if (!building->hasUniqueUpgrade(CName()))
@@ -287,16 +301,11 @@ void GGamePlayScene::unhoverUniqueUpgrade(ControlNode* control) {
 // ---------------------------------------------------------------------------
 // List items
 
-bool GGamePlayScene::onListItemHovered(CEvent* event) {
-    if (GBaseSceneNode::onListItemHovered(event))
+bool GPlayHover::listItemHovered(ListNode* list, int32_t item) {
+    if (levelPaused())
         return true;
-    if (m_level && m_level->isLevelPaused())
-        return true;
-    auto* hovered = static_cast<CEventListItemHovered*>(event);
-    auto* list = nodeCast<ListNode>(hovered->getList());
     if (!list)
         return false;
-    const int32_t item = hovered->getItem();
     if (const int group = buildListGroup(list); group >= 0) {
         hoverBuildListItem(group, list, item);
         return true;
@@ -306,7 +315,7 @@ bool GGamePlayScene::onListItemHovered(CEvent* event) {
         return true;
     }
     if (isAnyOf(list, {"MaterialsList", "GoldList"})) {
-        GBuildingNode* building = focusedBuilding();
+        IPlayBuilding* building = m_screen.getFocusedBuilding();
         const GBuildingConfig* type = building ? building->getType() : nullptr;
         if (!type || item < 0 || item >= int32_t(type->ProduceItems.size()))
             return false;
@@ -314,7 +323,7 @@ bool GGamePlayScene::onListItemHovered(CEvent* event) {
         return true;
     }
     if (isAnyOf(list, {"BuyList", "SellList"})) {
-        if (!focusedBuilding())
+        if (!m_screen.getFocusedBuilding())
             return false;
         hoverStationItem(list, item);
         return true;
@@ -322,18 +331,18 @@ bool GGamePlayScene::onListItemHovered(CEvent* event) {
     return false;
 }
 
-void GGamePlayScene::hoverBuildListItem(int group, ListNode* list, int32_t item) {
-    GBuildingNode* building = focusedBuilding();
+void GPlayHover::hoverBuildListItem(int group, ListNode* list, int32_t item) {
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
     if (!building)
         return;
     auto* type = dynamic_cast<GBuildingConfig*>(list->getItemObject(item));
     if (!type) {
-        m_costHint.hide();
+        m_panels.costHint.hide();
         if (m_previewBuilding)
             m_previewBuilding->previewTemplate(nullptr);
         m_previewBuilding = nullptr;
         m_previewConfig = nullptr;
-        m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
+        m_panels.buildList.updateBuildPageHint(group, m_screen.getBuildPage(), nullptr, nullptr);
         return;
     }
     // Only an empty place shows what would stand there.
@@ -343,140 +352,76 @@ void GGamePlayScene::hoverBuildListItem(int group, ListNode* list, int32_t item)
     m_previewConfig = type;
     GResourceMap cost;
     building->getBuildCost(cost, type);
-    m_costHint.showCosts(elementOf(list, item), cost, building->getBuildWorkers(type));
+    m_panels.costHint.showCosts(elementOf(list, item), cost, building->getBuildWorkers(type));
     building->setPreviewType(type);
-    if (m_level)
-        m_level->recalculate();
+    recalculateLevel();
     building->previewTemplate(type);
-    CArray<GBuildingNode*> served;
-    building->showServeArea(showServeAreaFor(served, true, building, type));
-    m_buildList.updateBuildPageHint(group, m_buildPage, type, building);
+    CArray<IPlayBuilding*> served;
+    building->showServeAreaOf(m_screen.showServeAreaFor(served, true, building, type));
+    m_panels.buildList.updateBuildPageHint(group, m_screen.getBuildPage(), type, building);
 }
 
-void GGamePlayScene::hoverWorkersItem(ListNode* list, int32_t item) {
-    const IPlayHeadquarters* office = playHeadquarters();
-    const int orderLeft = office ? office->getOrderTimeLeft() : (m_level ? m_level->getWorkerOrderTimeLeft() : -1);
+void GPlayHover::hoverWorkersItem(ListNode* list, int32_t item) {
+    const IPlayHeadquarters* office = m_screen.getPlayHeadquarters();
+    const IGameLevel* level = m_screen.getLevel();
+    const int orderLeft = office ? office->getOrderTimeLeft() : (level ? level->getWorkerOrderTimeLeft() : -1);
     const auto* offer = dynamic_cast<const GWorkerOffer*>(list->getItemObject(item));
     if (orderLeft >= 0 || !offer)
         return;
     GResourceMap costs;
     // The Money the order takes, as the list shows it.
-    costs[nameIdMoney()] = workerPrice(offer->Price, levelConfiguration());
-    if (m_headquarters) {
-        const int workers = office ? office->getOwnedWorkerCount() : m_headquarters->getWorkersCount();
-        costs[nameIdGuests()] = m_headquarters->getGuestsForWorkers(workers + offer->Count);
+    costs[nameIdMoney()] = workerPrice(offer->Price, m_screen.getLevelConfiguration());
+    if (const IPlayBuilding* headquarters = m_screen.getHeadquarters()) {
+        const int workers = office ? office->getOwnedWorkerCount() : headquarters->getWorkersCount();
+        costs[nameIdGuests()] = headquarters->getGuestsForWorkers(workers + offer->Count);
     }
-    m_costHint.showCosts(elementOf(list, item), costs, 0);
-    m_workersPage.updateWorkersHint(offer, list->isItemEnabled(item));
+    m_panels.costHint.showCosts(elementOf(list, item), costs, 0);
+    m_panels.workersPage.updateWorkersHint(offer, list->isItemEnabled(item));
 }
 
-void GGamePlayScene::hoverProductionItem(ListNode* list, int32_t item) {
-    const GBuildingConfig* type = focusedBuilding()->getType();
+void GPlayHover::hoverProductionItem(ListNode* list, int32_t item) {
+    const GBuildingConfig* type = m_screen.getFocusedBuilding()->getType();
     const GProduceItemConfig* produce = type->ProduceItems[uint32_t(item)].get();
     BaseNode* element = elementOf(list, item);
     if (const auto* offer = dynamic_cast<const ProduceItemOffer*>(list->getItemObject(item))) {
         m_hoveredControl = nodeCast<ControlNode>(element);
         if (isNamed(list, "MaterialsList"))
-            m_productionLists.updateMaterialsHint(offer);
+            m_panels.productionLists.updateMaterialsHint(offer);
         else
-            m_productionLists.updateGoldHint(offer);
+            m_panels.productionLists.updateGoldHint(offer);
     }
     // The record's own figures: the gold list shows them unscaled here.
-    m_costHint.showProduction(element, produce->RequiredResources, produce->ProducedResources, produce->Workers);
+    m_panels.costHint.showProduction(element, produce->RequiredResources, produce->ProducedResources, produce->Workers);
 }
 
-void GGamePlayScene::hoverStationItem(ListNode* list, int32_t item) {
+void GPlayHover::hoverStationItem(ListNode* list, int32_t item) {
     m_hoveredControl = nodeCast<ControlNode>(elementOf(list, item));
     const auto* data = dynamic_cast<const StationItemData*>(list->getItemObject(item));
     IGameLevel::TrainOffer offer;
-    if (data && m_level && m_level->getTrainOffer(data->train.get(), data->index, offer)) {
+    const IGameLevel* level = m_screen.getLevel();
+    if (data && level && level->getTrainOffer(data->train.get(), data->index, offer)) {
         const bool materials = offer.resource == nameIdMaterials();
-        m_stationTab.setHoveredItem(offer.sale ? (materials ? 1 : 2) : (materials ? 3 : 4));
+        m_panels.stationTab.setHoveredItem(offer.sale ? (materials ? 1 : 2) : (materials ? 3 : 4));
     } else {
-        m_stationTab.setHoveredItem(0);
+        m_panels.stationTab.setHoveredItem(0);
     }
     if (data)
-        m_stationTab.updateStationHint();
+        m_panels.stationTab.updateStationHint();
 }
 
-bool GGamePlayScene::onListItemUnhovered(CEvent* event) {
-    if (GBaseSceneNode::onListItemUnhovered(event))
-        return true;
-    m_costHint.hide();
-    auto* left = static_cast<CEventListItemUnhovered*>(event);
-    auto* list = nodeCast<ListNode>(left->getList());
+void GPlayHover::listItemUnhovered(ListNode* list, int32_t item) {
+    m_panels.costHint.hide();
     if (list && buildListGroup(list) >= 0) {
-        if (GBuildingNode* building = focusedBuilding()) {
-            CArray<GBuildingNode*> served;
-            (void)showServeAreaFor(served, false, building, nullptr);
+        if (IPlayBuilding* building = m_screen.getFocusedBuilding()) {
+            CArray<IPlayBuilding*> served;
+            (void)m_screen.showServeAreaFor(served, false, building, nullptr);
             building->setPreviewType(nullptr);
             building->hideServeArea();
-            if (m_level)
-                m_level->recalculate();
+            recalculateLevel();
         }
-        m_buildList.markBuildingSeen(elementOf(list, left->getItem()), CName());
+        m_panels.buildList.markBuildingSeen(elementOf(list, item), CName());
     }
     m_hoveredControl = nullptr;
-    m_stationTab.setHoveredItem(0);
-    refreshCurrentTab();
-    return false;
-}
-
-// ---------------------------------------------------------------------------
-// Tabs
-
-bool GGamePlayScene::onTabSwitchStarted(CEvent* event) {
-    if (GBaseSceneNode::onTabSwitchStarted(event))
-        return true;
-    refreshCurrentTab();
-    return false;
-}
-
-void GGamePlayScene::refreshCurrentTab() {
-    if (!m_actionsTabs)
-        return;
-    switch (m_actionsTabs->getActiveTab()) {
-    case 0:
-        if (m_buildGroupTabs)
-            m_buildList.updateBuildListStates(m_buildGroupTabs->getActiveTab());
-        break;
-    case 1:
-        if (!m_resourcesTabs)
-            break;
-        switch (m_resourcesTabs->getActiveTab()) {
-        case 0:
-            m_productionLists.updateMaterialsList();
-            break;
-        case 1:
-            m_workersPage.updateWorkersList();
-            break;
-        case 2:
-            m_productionLists.refreshGoldTab();
-            break;
-        default:
-            break;
-        }
-        break;
-    case 2: {
-        m_buildingPage.updateBuildingPage();
-        m_buildingPage.updateBuildingTabHint(m_hoveredControl);
-        const GUniqUpgradeConfig* upgrade = nullptr;
-        GBuildingNode* building = focusedBuilding();
-        const ObjectsConfiguration* objects = objectsConfiguration();
-        if (m_level && m_hoveredControl && building && building->getType() && objects)
-            upgrade = objects->findUniqUpgrade(CName(isNamed(m_hoveredControl, "UniqUp1Button") ? "Up1" : "Up2"),
-                                               building->getType()->Name);
-        if (m_hoveredControl && !isNamed(m_hoveredControl, "UpgradeButton"))
-            m_buildingPage.updateUniqueUpgradeHint(m_hoveredControl, upgrade);
-        break;
-    }
-    case 3:
-        m_upperPanel.updateGoalsPageTexts();
-        break;
-    case 5:
-        m_stationTab.updateStationPage();
-        break;
-    default:
-        break;
-    }
+    m_panels.stationTab.setHoveredItem(0);
+    m_screen.refreshCurrentTab();
 }

@@ -1,30 +1,36 @@
 // The play screen's answer to the player's commands: clicks on the HUD and on
 // the level, choices in the HUD lists, and keys.
 
-#include "engine/content/CContentManager.h"
-#include "engine/content/CProfileManager.h"
+#include "game/play/GPlayInput.h"
+
 #include "engine/content/CProfileParameters.h"
-#include "engine/content/ContentType.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEventKeyUp.h"
 #include "engine/nodes/ListEvents.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TabSceneNode.h"
-#include "engine/scene/CEventClicked.h"
+#include "engine/scene/SceneNode.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "game/app/GGameApplication.h"
-#include "game/app/GLevelObjectivesScene.h"
 #include "game/app/GSoundCues.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GRandomEventMessages.h"
 #include "game/config/GWorldMessages.h"
+#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
-#include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
-#include "game/play/GTutorialController.h"
-#include "game/world/GBuildingNode.h"
+#include "game/play/GPlayBuildList.h"
+#include "game/play/GPlayBuildingPage.h"
+#include "game/play/GPlayCostHint.h"
+#include "game/play/GPlayHover.h"
+#include "game/play/GPlayProductionLists.h"
+#include "game/play/GPlayStationTab.h"
+#include "game/play/GPlayWorkersPage.h"
+#include "game/play/IPlayScreen.h"
+#include "game/world/IPlayBuilding.h"
+#include "game/world/IPlayLevel.h"
 
 using namespace playscene;
 
@@ -51,97 +57,92 @@ void setPage(TabSceneNode* tabs, int32_t page) {
 
 } // namespace
 
-IPlayHeadquarters* GGamePlayScene::playHeadquarters() const { return playHeadquartersOf(m_headquarters); }
-
 // ---------------------------------------------------------------------------
 // The tab choice
 
-void GGamePlayScene::showBuildingPage() {
-    setPage(m_actionsTabs, kBuildingPage);
-    m_buildingPage.updateBuildingPage();
-    m_buildingPage.updateBuildingTabHint(nullptr);
+void GPlayInput::showBuildingPage() {
+    setPage(m_screen.getActionsTabs(), kBuildingPage);
+    m_panels.buildingPage.updateBuildingPage();
+    m_panels.buildingPage.updateBuildingTabHint(nullptr);
 }
 
-void GGamePlayScene::showTabForBuilding(GBuildingNode* building) {
+void GPlayInput::showTabForBuilding(IPlayBuilding* building) {
     const GBuildingConfig* type = building ? building->getType() : nullptr;
-    if (!type || !m_actionsTabs)
+    if (!type || !m_screen.getActionsTabs())
         return;
     const int task = building->getTaskKind();
-    const bool broken = building->getDamageState() == GBuildingNode::DamageBroken;
+    const bool broken = building->getDamageState() == IPlayBuilding::DamageBroken;
     if (type->Kind == GBuildingType::Produce) {
-        if (task == GBuildingNode::TaskNone) {
+        if (task == IPlayBuilding::TaskNone) {
             if (broken) {
                 showBuildingPage();
                 return;
             }
-            setPage(m_actionsTabs, kResourcesPage);
+            setPage(m_screen.getActionsTabs(), kResourcesPage);
             if (type->Name == CName("GoldenMine1")) {
-                setPage(m_resourcesTabs, kGoldPage);
-                m_productionLists.fillGoldList();
-                m_productionLists.refreshGoldTab();
+                setPage(m_screen.getResourcesTabs(), kGoldPage);
+                m_panels.productionLists.fillGoldList();
+                m_panels.productionLists.refreshGoldTab();
             } else {
-                setPage(m_resourcesTabs, kMaterialsPage);
-                m_productionLists.fillMaterialsList();
-                m_productionLists.updateMaterialsList();
+                setPage(m_screen.getResourcesTabs(), kMaterialsPage);
+                m_panels.productionLists.fillMaterialsList();
+                m_panels.productionLists.updateMaterialsList();
             }
-        } else if (task == GBuildingNode::TaskBuild || task == GBuildingNode::TaskProduce ||
-                   task == GBuildingNode::TaskRepair) {
+        } else if (task == IPlayBuilding::TaskBuild || task == IPlayBuilding::TaskProduce ||
+                   task == IPlayBuilding::TaskRepair) {
             showBuildingPage();
         }
         return;
     }
-    if (type->Name == CName("RailRoadStation1") && task == GBuildingNode::TaskNone) {
+    if (type->Name == CName("RailRoadStation1") && task == IPlayBuilding::TaskNone) {
         if (broken)
             showBuildingPage();
         else
-            setPage(m_actionsTabs, kStationPage);
+            setPage(m_screen.getActionsTabs(), kStationPage);
     }
 }
 
 // ---------------------------------------------------------------------------
 // Clicks
 
-bool GGamePlayScene::onControlClicked(CEvent* event) {
-    if (GBaseSceneNode::onControlClicked(event))
-        return true;
-    ControlNode* control = static_cast<CEventClicked*>(event)->getControl();
-    if (m_questState > 0 && control != m_questPlace)
-        hideQuestCharacter();
-    m_hoveredControl = nullptr;
+bool GPlayInput::controlClicked(ControlNode* control) {
+    if (m_screen.isQuestCharacterShown() && control != m_screen.getQuestPlace())
+        m_screen.hideQuestCharacter();
+    m_hover.setHoveredControl(nullptr);
     // The first click of a level starts its random events.
-    if (IPlayLevel* world = m_world; world && world->areRandomEventsPaused())
+    if (IPlayLevel* world = m_screen.getPlayLevel(); world && world->areRandomEventsPaused())
         world->setRandomEventsPaused(false);
-    GBuildingNode* building = focusedBuilding();
-    IPlayHeadquarters* office = playHeadquarters();
-    ObjectsConfiguration* objects = objectsConfiguration();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
+    IPlayHeadquarters* office = m_screen.getPlayHeadquarters();
+    ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
 
     if (isNamed(control, "MenuButton")) {
-        (void)navigateToFile(CStringW(u"scenes/InGameMenuScene.mscn"), true, CName("NavFrom"), CName("NavTo"));
+        m_screen.openInGameMenu();
         return true;
     }
     if (const int group = indexOfName(control, kGroupButtons); group >= 0) {
-        setPage(m_actionsTabs, kBuildPage);
-        setPage(m_buildGroupTabs, group);
-        m_buildList.updateBuildListStates(group);
-        m_buildList.updateBuildPageHint(group, m_buildPage, nullptr, nullptr);
-        m_buildingPage.updateBuildingTabHint(m_hoveredControl);
+        setPage(m_screen.getActionsTabs(), kBuildPage);
+        setPage(m_screen.getBuildGroupTabs(), group);
+        m_panels.buildList.updateBuildListStates(group);
+        m_panels.buildList.updateBuildPageHint(group, m_screen.getBuildPage(), nullptr, nullptr);
+        m_panels.buildingPage.updateBuildingTabHint(m_hover.getHoveredControl());
         return true;
     }
     if (isNamed(control, "BackToBuildButton")) {
-        setPage(m_actionsTabs, kBuildGroupsPage);
-        m_buildList.updateBuildGroupPage();
-        m_buildList.updateBuildGroupHint(nullptr);
+        setPage(m_screen.getActionsTabs(), kBuildGroupsPage);
+        m_panels.buildList.updateBuildGroupPage();
+        m_panels.buildList.updateBuildGroupHint(nullptr);
         return true;
     }
     if (isNamed(control, "DestroyButton")) {
-        if (m_level && building) {
+        if (building) {
             building->showBonusText(0, false);
             if (office && office->orderDestroy(building)) {
-                m_costHint.hide();
-                setPage(m_actionsTabs, kBuildingPage);
+                m_panels.costHint.hide();
+                setPage(m_screen.getActionsTabs(), kBuildingPage);
             }
         }
-        refreshCurrentTab();
+        m_screen.refreshCurrentTab();
         return true;
     }
     if (isNamed(control, "UpgradeButton")) {
@@ -149,18 +150,18 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
         if (type && !type->Upgrades.empty() && objects && office) {
             GBuildingConfig* next = objects->findBuilding(type->Upgrades[0]);
             if (next && office->orderLevelUp(building, next)) {
-                m_buildingPage.setHoveredUpgrade(nullptr);
-                m_costHint.hide();
-                m_buildingPage.updateBuildingPage();
+                m_panels.buildingPage.setHoveredUpgrade(nullptr);
+                m_panels.costHint.hide();
+                m_panels.buildingPage.updateBuildingPage();
             }
         }
         return true;
     }
     if (isNamed(control, "UniqUp1Button") || isNamed(control, "UniqUp2Button")) {
         const bool first = isNamed(control, "UniqUp1Button");
-        if (m_level && building && office && office->orderUniqueUpgrade(building, CName(first ? "Up1" : "Up2"))) {
-            m_costHint.hide();
-            m_buildingPage.setUpgradeHoverShown(false);
+        if (building && office && office->orderUniqueUpgrade(building, CName(first ? "Up1" : "Up2"))) {
+            m_panels.costHint.hide();
+            m_panels.buildingPage.setUpgradeHoverShown(false);
             showBuildingPage();
             if (first) {
                 building->clearIncomeBonusPreview();
@@ -181,33 +182,24 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
     }
     if (isNamed(control, "RepairButton")) {
         // Nothing to mend without a focused building.
-        if (m_level && building && office && office->orderRepair(building))
-            m_costHint.hide();
+        if (building && office && office->orderRepair(building))
+            m_panels.costHint.hide();
         return true;
     }
     if (isNamed(control, "SkipTutorialButton")) {
-        skipTutorial();
+        m_screen.skipTutorial();
         return false;
     }
     if (isNamed(control, "GoalsButton")) {
-        GGameApplication* game = GGameApplication::instance();
-        CContentManager* content = game ? game->getContentManager() : nullptr;
-        CRefHandle<IContent> loaded(
-            content ? content->load(ContentTypeSceneNode, CStringW(u"scenes/LevelObjectivesScene.mscn"), true)
-                    : nullptr);
-        auto* objectives = nodeCast<GLevelObjectivesScene>(dynamic_cast<BaseNode*>(loaded.get()));
-        if (objectives) {
-            objectives->setLevelScene(dynamic_cast<ILevelObjectives*>(m_objectivesLevel.get()));
-            (void)navigateTo(objectives, true, CName("NavFrom"), CName("NavTo"));
-        }
+        m_screen.showObjectivesWindow();
         return false;
     }
     if (isNamed(control, "CustomServeButton")) {
         const GBuildingConfig* type = building ? building->getType() : nullptr;
-        if (type && type->Kind == GBuildingType::Uniq && building->getDamageState() == GBuildingNode::DamageRestore &&
+        if (type && type->Kind == GBuildingType::Uniq && building->getDamageState() == IPlayBuilding::DamageRestore &&
             office) {
             (void)office->orderRestore(building);
-            m_costHint.hide();
+            m_panels.costHint.hide();
         }
         return true;
     }
@@ -215,116 +207,80 @@ bool GGamePlayScene::onControlClicked(CEvent* event) {
         clickLocation(location);
         return false;
     }
-    hideQuestCharacter();
+    m_screen.hideQuestCharacter();
     return false;
 }
 
-void GGamePlayScene::abortTask(GBuildingNode* building) {
-    const int task = building ? building->getTaskKind() : GBuildingNode::TaskNone;
-    if (m_level && (task == GBuildingNode::TaskBuild || task == GBuildingNode::TaskDestroy ||
-                    task == GBuildingNode::TaskRepair || task == GBuildingNode::TaskUniqueUpgrade)) {
+void GPlayInput::abortTask(IPlayBuilding* building) {
+    const int task = building ? building->getTaskKind() : IPlayBuilding::TaskNone;
+    if (task == IPlayBuilding::TaskBuild || task == IPlayBuilding::TaskDestroy || task == IPlayBuilding::TaskRepair ||
+        task == IPlayBuilding::TaskUniqueUpgrade) {
         (void)building->cancelTask();
         building->updateBonusText();
         building->setPreviewType(nullptr);
-        CArray<GBuildingNode*> served;
-        (void)showServeAreaFor(served, false, building, nullptr);
-        if (m_previewBuilding)
-            m_previewBuilding->previewTemplate(nullptr);
-        m_previewBuilding = nullptr;
-        m_previewConfig = nullptr;
-        if (m_actionsTabs) {
+        CArray<IPlayBuilding*> served;
+        (void)m_screen.showServeAreaFor(served, false, building, nullptr);
+        m_hover.forgetPreview(true);
+        if (m_screen.getActionsTabs()) {
             const GBuildingConfig* type = building->getType();
-            if (type && type->Name == CName("RailRoadStation1") && building->getTaskKind() == GBuildingNode::TaskNone)
+            if (type && type->Name == CName("RailRoadStation1") && building->getTaskKind() == IPlayBuilding::TaskNone)
                 building->setNoTrainYet(false);
             showTabForBuilding(building);
         }
         // A cancelled construction leaves an empty place: shown as if it had
         // just been focused.
         if (building->getType() && building->getType()->Level == 0)
-            changeFocus(building, building);
+            m_screen.changeFocus(building, building);
     }
-    refreshCurrentTab();
+    m_screen.refreshCurrentTab();
 }
 
-void GGamePlayScene::setLevelTutorial(GTutorialController* tutorial) {
-    m_levelTutorial = CRefHandle<GTutorialController>::share(tutorial);
-}
-
-void GGamePlayScene::skipTutorial() {
-    if (m_levelTutorial) {
-        CProfileParameters* player = activePlayer();
-        if (m_levelTutorial->isCurrentHintTip()) {
-            m_levelTutorial->skipTipHints();
-            if (player)
-                player->setBool("ShowTipsOn", false);
-        } else {
-            m_levelTutorial->requestSkip();
-            if (player)
-                player->setBool("ShowTutorialOn", false);
-        }
-        if (player)
-            (void)player->save();
-        if (m_level && m_level->isLevelPaused() && m_levelScene) {
-            CRefHandle<GPauseRequestMessage> resume(new GPauseRequestMessage(false));
-            (void)m_levelScene->dispatch(CEventReceiver::HandleThenParent, resume.get());
-        }
-    }
-    if (IPlayLevel* world = m_world)
-        world->clearLevelModifiers();
-}
-
-void GGamePlayScene::clickLocation(IPlayLocation* location) {
-    GBuildingNode* place = location->getLocationPlace();
+void GPlayInput::clickLocation(IPlayLocation* location) {
+    IPlayBuilding* place = location->getLocationPlace();
     (void)place->playSound();
     if (!place->isReachable()) {
-        highlightBlockingLocations(place);
+        m_screen.highlightBlockingLocations(place);
         return;
     }
     const bool available = location->getWorkState() == ILevelLocation::Available;
     if (!location->isGuideSent() && !location->getFirstTutorialFileName().empty()) {
         if (available) {
-            m_costHint.hide();
+            m_panels.costHint.hide();
             location->startTakeMaterials();
         }
         return;
     }
     if (!available)
         return;
-    IPlayHeadquarters* office = playHeadquarters();
+    IPlayHeadquarters* office = m_screen.getPlayHeadquarters();
     if (office && office->canBuildAt(place, place->getType())) {
-        m_costHint.hide();
-        highlightBlockingLocations(nullptr);
+        m_panels.costHint.hide();
+        m_screen.highlightBlockingLocations(nullptr);
         location->startWork();
     } else {
-        m_costHint.showLocation(place, true);
-        showQuestCharacter(place);
+        m_panels.costHint.showLocation(place, true);
+        m_screen.showQuestCharacter(place->getPlaceNode());
     }
 }
 
 // ---------------------------------------------------------------------------
 // List choices
 
-bool GGamePlayScene::onListItemChosen(CEvent* event) {
-    if (GBaseSceneNode::onListItemChosen(event))
-        return true;
-    auto* chosen = static_cast<CEventListItemClicked*>(event);
-    auto* list = nodeCast<ListNode>(chosen->getList());
+bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
     if (!list)
         return false;
-    const int32_t item = chosen->getItem();
-    m_hoveredControl = nullptr;
-    m_costHint.hide();
-    GBuildingNode* building = focusedBuilding();
-    IPlayHeadquarters* office = playHeadquarters();
+    m_hover.setHoveredControl(nullptr);
+    m_panels.costHint.hide();
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
+    IPlayHeadquarters* office = m_screen.getPlayHeadquarters();
 
     if (indexOfName(list, kBuildLists) >= 0) {
         auto* type = dynamic_cast<GBuildingConfig*>(list->getItemObject(item));
         if (type && building && building->isReachable() && office && office->orderBuild(building, type)) {
-            m_previewBuilding = nullptr;
-            m_previewConfig = nullptr;
-            setPage(m_actionsTabs, kBuildingPage);
-            m_buildingPage.updateBuildingPage();
-            m_buildList.markBuildingSeen(list->getElement(list->itemToSlot(item)), CName());
+            m_hover.forgetPreview(false);
+            setPage(m_screen.getActionsTabs(), kBuildingPage);
+            m_panels.buildingPage.updateBuildingPage();
+            m_panels.buildList.markBuildingSeen(list->getElement(list->itemToSlot(item)), CName());
         }
         return true;
     }
@@ -332,7 +288,7 @@ bool GGamePlayScene::onListItemChosen(CEvent* event) {
         const auto* offer = dynamic_cast<const GWorkerOffer*>(list->getItemObject(item));
         if (!offer || !office || !office->orderWorkers(offer))
             return false;
-        m_workersPage.showTraining(office->getOrderTotalTime());
+        m_panels.workersPage.showTraining(office->getOrderTotalTime());
         return false;
     }
     if (isNamed(list, "MaterialsList") || isNamed(list, "GoldList")) {
@@ -345,16 +301,17 @@ bool GGamePlayScene::onListItemChosen(CEvent* event) {
     }
     if (isNamed(list, "BuyList") || isNamed(list, "SellList")) {
         const auto* data = dynamic_cast<const StationItemData*>(list->getItemObject(item));
+        IGameLevel* level = m_screen.getLevel();
         IGameLevel::TrainOffer offer;
-        if (data && m_level && office && m_level->getTrainOffer(data->train.get(), data->index, offer)) {
+        if (data && level && office && level->getTrainOffer(data->train.get(), data->index, offer)) {
             const bool traded = offer.sale ? office->sell(offer.resource, offer.amount, offer.price)
                                            : office->buy(offer.resource, offer.amount, offer.price);
             if (traded) {
-                m_level->setTrainOfferUsed(data->train.get(), data->index);
-                m_level->recalculate();
+                level->setTrainOfferUsed(data->train.get(), data->index);
+                level->recalculate();
             }
         }
-        m_stationTab.updateStationPage();
+        m_panels.stationTab.updateStationPage();
         if (CSoundCueManager* cues = cueManager())
             (void)cues->play(CName("Bought"), false, 0);
         return true;
@@ -365,25 +322,23 @@ bool GGamePlayScene::onListItemChosen(CEvent* event) {
 // ---------------------------------------------------------------------------
 // Keys
 
-bool GGamePlayScene::onKeyUp(CEventKeyUp* event) {
-    if (GBaseSceneNode::onKeyUp(event))
-        return true;
-    const int32_t key = event->getKeyCode();
+bool GPlayInput::keyUp(int32_t key, bool shift) {
     if (key == CEventKey::KeyEscape) {
-        (void)navigateToFile(CStringW(u"scenes/InGameMenuScene.mscn"), true, CName("NavFrom"), CName("NavTo"));
+        m_screen.openInGameMenu();
         return true;
     }
     if (!GGameApplication::isDeveloperMode())
         return false;
-    return handleDeveloperKey(key, event->isShift());
+    return handleDeveloperKey(key, shift);
 }
 
-bool GGamePlayScene::handleDeveloperKey(int32_t key, bool shift) {
-    IPlayLevel* world = m_world;
+bool GPlayInput::handleDeveloperKey(int32_t key, bool shift) {
+    IPlayLevel* world = m_screen.getPlayLevel();
+    SceneNode* levelScene = m_screen.getLevelScene();
     auto addToHeadquarters = [this](const char* resource, int amount) {
-        if (m_headquarters)
-            m_headquarters->addResource(CName(resource), amount);
-        onLevelStatsChanged(nullptr);
+        if (IPlayBuilding* headquarters = m_screen.getHeadquarters())
+            headquarters->addResource(CName(resource), amount);
+        m_screen.refreshLevelStats();
     };
     switch (key) {
     case CEventKey::KeyD:
@@ -391,7 +346,7 @@ bool GGamePlayScene::handleDeveloperKey(int32_t key, bool shift) {
             world->debugTouchObjects();
         return true;
     case CEventKey::KeyE:
-        finishLevel(shift);
+        m_screen.finishLevel(shift);
         return true;
     case CEventKey::KeyR:
         if (shift) {
@@ -399,24 +354,24 @@ bool GGamePlayScene::handleDeveloperKey(int32_t key, bool shift) {
                 player->setString("AlreadyAllowedBuildings", CString());
                 (void)player->save();
             }
-        } else if (m_levelScene) {
+        } else if (levelScene) {
             CRefHandle<GWeatherEffectEvent> weather(
                 new GWeatherEffectEvent(GIntRange{kDeveloperWeatherMs, kDeveloperWeatherMs}));
-            (void)m_levelScene->handleEvent(weather.get());
+            (void)levelScene->handleEvent(weather.get());
         }
         return true;
     case CEventKey::KeyK:
-        if (m_levelScene) {
+        if (levelScene) {
             const CArray<CName> none;
             CRefHandle<GBrokenBuildingEvent> broken(new GBrokenBuildingEvent(none, none, false));
-            (void)m_levelScene->handleEvent(broken.get());
+            (void)levelScene->handleEvent(broken.get());
             CRefHandle<GDirtyBuildingEvent> dirty(new GDirtyBuildingEvent(none, none, false));
-            (void)m_levelScene->handleEvent(dirty.get());
+            (void)levelScene->handleEvent(dirty.get());
         }
         return true;
     case CEventKey::KeyL:
-        if (m_levelScene)
-            m_levelScene->setVisible(!m_levelScene->isVisible());
+        if (levelScene)
+            levelScene->setVisible(!levelScene->isVisible());
         return true;
     case CEventKey::KeyMultiply:
         addToHeadquarters("Materials", 1000);
@@ -428,14 +383,14 @@ bool GGamePlayScene::handleDeveloperKey(int32_t key, bool shift) {
         addToHeadquarters("Gold", 10);
         return true;
     case CEventKey::KeyDivide:
-        if (IPlayHeadquarters* headquarters = playHeadquarters())
+        if (IPlayHeadquarters* headquarters = m_screen.getPlayHeadquarters())
             headquarters->spawnWorkers(1);
-        onLevelStatsChanged(nullptr);
+        m_screen.refreshLevelStats();
         return true;
     case CEventKey::KeyDecimal:
         if (world)
             world->setExtraGuests(world->getExtraGuests() + 5);
-        onLevelStatsChanged(nullptr);
+        m_screen.refreshLevelStats();
         return true;
     case CEventKey::KeyF2:
     case CEventKey::KeyF3:

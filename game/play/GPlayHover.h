@@ -1,0 +1,58 @@
+#pragma once
+
+#include "game/play/GPlayPanels.h"
+
+#include <cstdint>
+
+class BaseNode;
+class ControlNode;
+class GBuildingConfig;
+class IPlayBuilding;
+class IPlayScreen;
+class ListNode;
+
+// The play screen's hover feedback: what it shows while the pointer rests on
+// the HUD or the level. The cost popup, the build-list preview on the focused
+// empty place, the serve areas, the stars and bonus previews of the building
+// page and the hint lines follow the pointer; the part keeps the control under
+// the pointer and the preview. It reads the level through the screen and
+// changes nothing of it but the previews.
+class GPlayHover {
+public:
+    GPlayHover(IPlayScreen& screen, const GPlayPanels& panels) : m_screen(screen), m_panels(panels) {}
+
+    // The pointer came onto, or left, `node` (a control or a place); answers
+    // whether the event is handled.
+    bool controlHovered(BaseNode* node);
+    bool controlUnhovered(BaseNode* node);
+    // The pointer came onto, or left, item `item` of `list`.
+    bool listItemHovered(ListNode* list, int32_t item);
+    void listItemUnhovered(ListNode* list, int32_t item);
+
+    // The control under the pointer that the pages' hints follow; null when
+    // none.
+    [[nodiscard]] ControlNode* getHoveredControl() const { return m_hoveredControl; }
+    void setHoveredControl(ControlNode* control) { m_hoveredControl = control; }
+    // The empty place that previews a hovered build-list entry, and the
+    // entry; null when none.
+    [[nodiscard]] IPlayBuilding* getPreviewBuilding() const { return m_previewBuilding; }
+    [[nodiscard]] const GBuildingConfig* getPreviewConfig() const { return m_previewConfig; }
+    // Forgets the preview; with `clearTemplate` the place stops showing it.
+    void forgetPreview(bool clearTemplate);
+
+private:
+    void hoverBuildListItem(int group, ListNode* list, int32_t item);
+    void hoverProductionItem(ListNode* list, int32_t item);
+    void hoverStationItem(ListNode* list, int32_t item);
+    void hoverWorkersItem(ListNode* list, int32_t item);
+    void unhoverUniqueUpgrade(ControlNode* control);
+    // The level is paused: no hover looks change.
+    [[nodiscard]] bool levelPaused() const;
+    void recalculateLevel();
+
+    IPlayScreen& m_screen;
+    GPlayPanels m_panels;
+    ControlNode* m_hoveredControl = nullptr;
+    IPlayBuilding* m_previewBuilding = nullptr;
+    const GBuildingConfig* m_previewConfig = nullptr;
+};
