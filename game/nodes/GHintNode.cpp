@@ -303,12 +303,35 @@ void GHintNode::place(BaseNode* target, const CVector3d& size, BaseNode* anchor)
     CVector2d pivot;
     BaseNode* arrow = nullptr;
     const BaseNode* down = m_blocks[ArrowDown];
-    if (down && p.x - half > area.left && p.x + half < area.right &&
-        p.y - stripHeight - down->getBounds().y > area.top) {
+    const BaseNode* up = m_blocks[ArrowUp];
+    // A control of the HUD (no area of its own) gets its popup under it when
+    // the screen has room there, else above it, even near the screen's side:
+    // the strip slides along to stay on the screen, its arrow still at the
+    // control. Beside the control it would lie over its neighbours in a list,
+    // above an entry of the bottom panel over the list's title.
+    constexpr float kScreenMargin = 4.0f;
+    const bool slides = !m_hasArea && stripWidth + 2.0f * kScreenMargin < area.right - area.left;
+    // Under a control the strip may rise into the lowest part of its box
+    // (a list entry's box ends below its tile) to stay on the screen.
+    const float belowTop =
+        std::min(p.y + th + (up ? up->getBounds().y : 0.0f), anchor->getBounds().y - kScreenMargin - stripHeight);
+    const bool roomBelow = slides && up && belowTop - up->getBounds().y >= p.y + th * 0.85f;
+    const bool roomAbove = down && p.y - stripHeight - down->getBounds().y > area.top;
+    const float centred = p.x + tw / 2.0f - half;
+    const float shift =
+        slides ? std::clamp(centred, area.left + kScreenMargin, area.right - kScreenMargin - stripWidth) - centred
+               : 0.0f;
+    auto arrowAt = [&] { return std::clamp(half - aw / 2.0f - shift, 0.0f, std::max(0.0f, stripWidth - aw)); };
+    if (roomBelow) {
+        m_arrowKind = ArrowUp;
+        arrow = addArrow(ArrowUp, aw, ah);
+        moveArrow(arrow, arrowAt(), -ah);
+        pivot = CVector2d(half - tw / 2.0f - shift, p.y - belowTop);
+    } else if (roomAbove && ((p.x - half > area.left && p.x + half < area.right) || slides)) {
         m_arrowKind = ArrowDown;
         arrow = addArrow(ArrowDown, aw, ah);
-        moveArrow(arrow, half - aw / 2.0f, stripHeight);
-        pivot = CVector2d(half - tw / 2.0f, stripHeight + ah);
+        moveArrow(arrow, arrowAt(), stripHeight);
+        pivot = CVector2d(half - tw / 2.0f - shift, stripHeight + ah);
     } else if (p.x - half < area.left) {
         m_arrowKind = ArrowLeft;
         arrow = addArrow(ArrowLeft, aw, ah);

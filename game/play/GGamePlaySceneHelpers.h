@@ -7,11 +7,14 @@
 #include "engine/core/CName.h"
 #include "engine/core/CString.h"
 #include "engine/core/CStringW.h"
+#include "engine/nodes/ListNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/scene/ControlNode.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "game/world/IPlayBuilding.h"
+
+#include <algorithm>
 
 // Lookups and text helpers the play screen's parts share: HUD nodes one
 // level deep, kept only when they are of the class asked for.
@@ -54,6 +57,31 @@ template <class T> [[nodiscard]] T* as(BaseNode* node) {
 
 template <class T> [[nodiscard]] T* childAs(const BaseNode* parent, const char* name) {
     return as<T>(child(parent, name));
+}
+
+// A list's words that are wider than their box, or than their entry less a
+// rim on each side (a price of six figures on an offer's tile), are drawn
+// smaller until they fit; the others keep their size. For after the list's
+// updateElements.
+inline void fitEntryTexts(ListNode* list, float rim = 8.0f) {
+    if (!list)
+        return;
+    for (int32_t i = 0; i < list->getElementsCount(); ++i) {
+        const BaseNode* element = list->getElement(i);
+        if (!element)
+            continue;
+        for (BaseNode* part : element->getChildren()) {
+            auto* text = as<TextNode>(part);
+            if (!text)
+                continue;
+            if (text->getFontScale() != 1.0f)
+                text->setFontScale(1.0f);
+            const float room = std::min(text->getBounds().x, element->getBounds().x - 2.0f * rim);
+            const float width = text->getTextWidth();
+            if (room > 0.0f && width > room)
+                text->setFontScale(room / width);
+        }
+    }
 }
 
 [[nodiscard]] inline bool isNamed(const BaseNode* node, const char* name) {

@@ -74,6 +74,7 @@ void GPlayProductionLists::updateMaterialsList() {
                                                    level->canAffordProduction(nodeOf(building), item));
     }
     m_materialsList->updateElements();
+    fitEntryTexts(m_materialsList);
     updateMaterialsHint(nullptr);
 }
 
@@ -185,5 +186,6 @@ void GPlayProductionLists::refreshGoldTab() {
                                               level->canAffordProduction(nodeOf(building), offer));
     }
     m_goldList->updateElements();
+    fitEntryTexts(m_goldList);
     updateGoldHint(nullptr);
 }

@@ -190,6 +190,8 @@ void GPlayStationTab::updateStationPage() {
     }
     buyList->updateElements();
     sellList->updateElements();
+    fitEntryTexts(buyList);
+    fitEntryTexts(sellList);
     updateStationHint();
 }
 

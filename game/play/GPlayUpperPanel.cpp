@@ -244,22 +244,21 @@ void GPlayUpperPanel::reflow(const ObjectivesGroup* group) {
     if (!group)
         return;
     const float rows = stackRows(m_panelGoalChecks);
-    const float height = rows + 5.0f;
     (void)stackRows(m_tabGoalChecks);
     if (!m_gameMenu)
         return;
+    // The plate keeps its small size while the goals fit in it and grows
+    // just under the last of them when they do not: a jump to the big plate
+    // would hang it far over the railway and the arriving trains.
     BaseNode* background = child(m_gameMenu, "UpperPanelBg");
     if (background)
-        background->setState(CName(group->size() > 4 ? "BgGoalsBig" : "BgGoalsSmall"), nullptr, CName());
-    BaseNode* goalsBackground = m_gameMenu->findChild(CName("UpperGoalsPanelBg"), 2);
-    if (background && goalsBackground && height > goalsBackground->getPosition().y + goalsBackground->getBounds().y)
-        background->setState(CName("BgGoalsBig"), nullptr, CName());
+        background->setState(CName("BgGoalsSmall"), nullptr, CName());
     growPlate(background, rows);
 }
 
 void GPlayUpperPanel::growPlate(BaseNode* plate, float rowsHeight) {
-    // Goals that wrap into many lines may reach past even the big plate: it
-    // then grows under the last of them, its margin kept.
+    // Goals that wrap into many lines reach past the small plate: it then
+    // grows under the last of them, its margin kept.
     const BaseNode* first = nullptr;
     for (const CheckBoxNode* check : m_panelGoalChecks)
         if (check && check->isVisible() && check->getParent()) {

@@ -88,6 +88,7 @@ void GPlayWorkersPage::updateWorkersList() {
                        room >= offer->Count);
     }
     m_workersList->updateElements();
+    fitEntryTexts(m_workersList);
 }
 
 void GPlayWorkersPage::updateWorkersHint(const GWorkerOffer* offer, bool canBuy) {

@@ -8,8 +8,8 @@ hudtemplates.py; hudart.py draws the pictures and texts.py holds the words.
 import config
 import hudart
 from hudtemplates import (BOTTOM_H, BOTTOM_Y, C, CLEAR, DARK_GREEN, G, GAME_MENU, GOLDEN, HUD_Z, INFO_H, INFO_W,
-                          INFO_X, INFO_Y, INK, LIGHT, O, OBJ_MENU, PANEL_GOAL_W, TOP_H, container, frame, label,
-                          picture, pulse, shown, squash, tint)
+                          INFO_X, INFO_Y, INK, LIGHT, O, OBJ_MENU, PANEL_GOAL_LOW_W, PANEL_GOAL_W, TOP_H, container,
+                          frame, label, picture, pulse, shown, squash, tint)
 from scenes import (CAPTION, COMMON, H, HIDDEN, SHOWN, SMALL, TEXT, W, Node, at, button, control, fade, input_group,
                     keyframes, nine_grid, scene_root, set_props, set_states, sprite, vec)
 
@@ -299,8 +299,9 @@ def upper_panel():
              label("TextNode", "1", 72, 0, 40, 22, SMALL, DARK_GREEN))
     goals.add(task)
     for i in range(5):
-        row = container(f"Row{i + 1}", 0, 24 + i * 20, PANEL_GOAL_W, 20, 0)
-        row.add(at(control("CheckBoxNode", "Check", "GoalCheck", 0, 0, PANEL_GOAL_W, 20), 0, 0, 0))
+        width, look = (PANEL_GOAL_W, "GoalCheck") if i == 0 else (PANEL_GOAL_LOW_W, "GoalCheckLow")
+        row = container(f"Row{i + 1}", 0, 24 + i * 20, width, 20, 0)
+        row.add(at(control("CheckBoxNode", "Check", look, 0, 0, width, 20), 0, 0, 0))
         goals.add(row)
     goals.state("Appear", keyframes("color", "TintColor", [(0, CLEAR), (400, SHOWN)]))
     chest = container("GoalsBg", 750, 4, 50, 40, 0.4)

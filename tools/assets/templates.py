@@ -285,7 +285,12 @@ def headquarters_parts(tpl, side):
     tpl.add(amount, tower, popup, icon)
 
 
-def sign(name, picture, x=32, y=-44):
+# How far a sign stands above the top of its place: a place of the first
+# row (at 96) keeps its sign's disc clear of the play screen's top bar (56).
+SIGN_RISE = 38
+
+
+def sign(name, picture, x=32, y=-SIGN_RISE):
     """A sign over a building, cloned under it when wanted."""
     node = sprite(name, MARKS + picture, x, y, 3).prop("bool", "CanBeHit", "false")
     return pop(node)

@@ -376,7 +376,7 @@ TEST_P(LevelAssets, EveryPlaceAndPlaceByTheRoadHasARoadFromTheTownHall) {
 
 // The play screen shows the field between its top bar and its bottom
 // panel, and the stage's panel hangs over the top of it: every place, its
-// building and the plates over and under it, every place by the road, road
+// building, the plates and signs over and under it, every place by the road, road
 // and rail lies in what shows, and nothing the player clicks lies under the
 // stage's panel.
 TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
@@ -390,6 +390,14 @@ TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
     // 98 units below its place's top.
     constexpr float kRise = 40, kLeftInset = 4, kRightLean = 12, kPlateBottom = 98;
     const SceneOutline scene = outline(fileText(folder() + "Level.mscn"));
+    // The signs a place or a place by the road shows over itself (out of
+    // reach, broken, dirty) stand this far above its top.
+    const SceneOutline signs = outline(fileText("assets/levels/common/TemplateCollection.mscn"));
+    float signTop = 0;
+    for (const char* sign : {"UnreachableMarker", "RepairIcon", "DirtyIcon"}) {
+        ASSERT_TRUE(signs.positions.count(sign)) << sign;
+        signTop = std::min(signTop, signs.positions.at(sign).second);
+    }
     auto clearOfStage = [&](float left, float top, float right) {
         return top >= kStageBottom || right <= kStageLeft || left >= kStageRight;
     };
@@ -401,11 +409,13 @@ TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
         if (cls == "GBuildingNode" || cls == "GMajorOfficeNode") {
             const float side = cls == "GMajorOfficeNode" ? 4 * kCell : 3 * kCell;
             EXPECT_GE(y - kRise, kTop) << name << " stands under the top bar";
+            EXPECT_GE(y + signTop, kTop) << name << ": its signs stand under the top bar";
             EXPECT_LE(y + std::max(side, kPlateBottom), kBottom) << name << " lies under the bottom panel";
             EXPECT_TRUE(clearOfStage(x + kLeftInset, y - kRise, x + side + kRightLean))
                 << name << " lies under the stage's panel";
         } else if (cls == "GOnRoadLocationNode") {
             EXPECT_GE(y, kTop) << name;
+            EXPECT_GE(y + signTop, kTop) << name << ": its signs stand under the top bar";
             EXPECT_LE(y + 2 * kCell, kBottom) << name << " lies under the bottom panel";
             EXPECT_TRUE(clearOfStage(x, y, x + 2 * kCell)) << name << " lies under the stage's panel";
         } else if (cls == "GRailRoadNode") {
@@ -416,6 +426,56 @@ TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
     for (const auto& [row, column] : roadCells(fileText(folder() + "wgrid.bin"))) {
         EXPECT_GE(float(row) * kCell, kTop) << "road at row " << row << ", column " << column;
         EXPECT_LE(float(row + 1) * kCell, kBottom) << "road at row " << row << ", column " << column;
+    }
+}
+
+// Building places stand apart: two of a row (and the town hall) leave at
+// least a cell of grass between them, and none meets the town's edge, so
+// their squares and the buildings on them never touch.
+//
+// The first row of these towns still holds five or six places, or four
+// that reach over to the right where no road or rails run: the play
+// screen's stage plate leaves room up there for three places on the left
+// and one on the right, so they wait to be laid out again; their other rows
+// are checked all the same.
+const std::set<int> kCrowdedFirstRows = {1,  2,  16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 27,
+                                         28, 29, 30, 31, 32, 33, 34, 35, 36, 38, 40, 43, 46};
+
+TEST_P(LevelAssets, BuildingPlacesKeepApartAndOffTheTownsEdge) {
+    if (GetParam().find("tests") == 0)
+        GTEST_SKIP() << "the world tests' copy keeps its own field";
+    const std::string& name = GetParam();
+    const int number = std::stoi(name.substr(name.find_last_not_of("0123456789") + 1));
+    const SceneOutline scene = outline(fileText(folder() + "Level.mscn"));
+    struct Square {
+        std::string name;
+        float left, top, side;
+    };
+    std::vector<Square> squares;
+    for (const std::string& node : scene.names) {
+        const std::string& cls = scene.classes.at(node);
+        if (scene.hidden.count(node) || !scene.positions.count(node) ||
+            (cls != "GBuildingNode" && cls != "GMajorOfficeNode"))
+            continue;
+        const auto [x, y] = scene.positions.at(node);
+        squares.push_back({node, x, y, cls == "GMajorOfficeNode" ? 4 * kCell : 3 * kCell});
+    }
+    ASSERT_FALSE(squares.empty());
+    float firstRow = squares[0].top;
+    for (const Square& square : squares)
+        firstRow = std::min(firstRow, square.top);
+    const bool crowded = kCrowdedFirstRows.count(number) != 0;
+    for (const Square& a : squares) {
+        if (crowded && a.top == firstRow)
+            continue;
+        EXPECT_GE(a.left, kCell) << a.name << " meets the town's left edge";
+        EXPECT_LE(a.left + a.side, 1024 - kCell) << a.name << " meets the town's right edge";
+        for (const Square& b : squares) {
+            const bool sameBand = a.top < b.top + b.side && b.top < a.top + a.side;
+            if (&a == &b || !sameBand || b.left < a.left || (crowded && b.top == firstRow))
+                continue;
+            EXPECT_GE(b.left - (a.left + a.side), kCell) << a.name << " and " << b.name << " touch";
+        }
     }
 }
 

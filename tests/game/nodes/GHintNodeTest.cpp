@@ -144,6 +144,10 @@ TEST(GHintNode, ShortfallModeShowsOnlyWhatIsMissingAsNegativeAmounts) {
     EXPECT_EQ(hint.rows(), expected);
 }
 
+// A control of the HUD (no field given) gets its popup under it where the
+// screen has room, else above it; near a side of the screen the strip slides
+// along, its arrow still at the control, rather than standing beside the
+// control over its neighbours.
 TEST(GHintNode, ThePopupStandsWhereItFitsWithItsArrowTowardsTheObject) {
     CRefHandle<BaseNode> anchor(new BaseNode(CObjectName(), nullptr, nullptr));
     anchor->setBounds(CVector3d(1024.0f, 768.0f, 0.0f));
@@ -156,10 +160,12 @@ TEST(GHintNode, ThePopupStandsWhereItFitsWithItsArrowTowardsTheObject) {
         int arrow;
         float arrowX, arrowY, pivotX, pivotY;
     } cases[] = {
-        {"above in the middle", 500, 300, GHintNode::ArrowDown, 35, 20, 25, 28},
-        {"right of an object near the left edge", 30, 300, GHintNode::ArrowLeft, -10, 0, -40, -4},
-        {"left of an object near the right edge", 1000, 300, GHintNode::ArrowRight, 80, 0, 90, -4},
-        {"below an object near the top", 500, 25, GHintNode::ArrowUp, 35, -8, 25, -24},
+        {"under an object in the middle", 500, 300, GHintNode::ArrowUp, 35, -8, 25, -24},
+        {"under an object at the left edge, slid right", 0, 300, GHintNode::ArrowUp, 6, -8, -4, -24},
+        {"under an object at the right edge, slid left", 1000, 300, GHintNode::ArrowUp, 70, -8, 60, -24},
+        {"under an object near the top", 500, 25, GHintNode::ArrowUp, 35, -8, 25, -24},
+        {"above an object at the bottom of the screen", 500, 740, GHintNode::ArrowDown, 35, 20, 25, 28},
+        {"under an object, rising into its box to stay on the screen", 500, 722, GHintNode::ArrowUp, 35, -8, 25, -22},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -24,6 +24,8 @@
 #include "game/app/GInGameMenuScene.h"
 #include "game/app/GLevelObjectivesScene.h"
 #include "game/config/GActiveFeatureList.h"
+#include "game/config/LevelConfiguration.h"
+#include "game/config/ObjectivesGroup.h"
 #include "game/config/RRStationItems.h"
 #include "game/config/TabsConfiguration.h"
 #include "game/nodes/GBuildingInfoNode.h"
@@ -393,28 +395,100 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
 }
 
 // The stage panel's goals wrap before the chest at its top right: no goal's
-// text runs under it.
+// text runs under it; the goals below the chest wrap before the plate's rim.
 TEST_F(PlayScreenAssets, TheStagePanelsGoalsStopShortOfTheChest) {
     ASSERT_NO_FATAL_FAILURE(startGame());
     GGamePlayScene* play = showPlayScreen();
     ASSERT_NE(play, nullptr);
-    // Where a node's left edge stands in the HUD's frame (nothing in it is
-    // scaled).
-    auto leftOf = [&](const BaseNode* node) {
-        float x = 0.0f;
-        for (; node && node != play->getGameMenu(); node = node->getParent())
-            x += node->getPosition().x;
-        return x;
+    // Where a node's top left corner stands in the HUD's frame (nothing in
+    // it is scaled).
+    auto cornerOf = [&](const BaseNode* node) {
+        CVector2d at;
+        for (; node && node != play->getGameMenu(); node = node->getParent()) {
+            at.x += node->getPosition().x;
+            at.y += node->getPosition().y;
+        }
+        return at;
     };
     const ControlNode* chest = play->getChestButton();
     ASSERT_NE(chest, nullptr);
+    const BaseNode* plate = play->getGameMenu()->findChild(CName("UpperPanelBg"), 1);
+    ASSERT_NE(plate, nullptr);
+    const float chestBottom = cornerOf(chest).y + chest->getBounds().y;
     ASSERT_FALSE(play->upperPanel().getPanelGoalChecks().empty());
+    int besideTheChest = 0;
     for (const CheckBoxNode* check : play->upperPanel().getPanelGoalChecks()) {
+        SCOPED_TRACE(check->getParent()->getName().str().c_str());
         ASSERT_NE(check->getTemplateRoot(), nullptr);
         const auto* text = nodeCast<TextNode>(check->getTemplateRoot()->findChild(CName("Text"), 1));
         ASSERT_NE(text, nullptr);
         EXPECT_TRUE(text->getWordWrap());
-        EXPECT_LT(leftOf(text) + text->getBounds().x, leftOf(chest)) << check->getParent()->getName().str().c_str();
+        const CVector2d at = cornerOf(text);
+        if (at.y < chestBottom) {
+            ++besideTheChest;
+            EXPECT_LT(at.x + text->getBounds().x, cornerOf(chest).x);
+        } else {
+            EXPECT_LE(at.x + text->getBounds().x, cornerOf(plate).x + plate->getBounds().x - 10.0f);
+        }
+    }
+    EXPECT_EQ(besideTheChest, 1) << "the first goal stands beside the chest";
+}
+
+// The stage plate hangs over the railway under the bar: three goals of a
+// line each keep to its small size, and longer goals grow it just under the
+// last of them, never to the big plate's size of old.
+TEST_F(PlayScreenAssets, TheStagePlateHugsItsGoals) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    BaseNode* plate = play->getGameMenu()->findChild(CName("UpperPanelBg"), 1);
+    ASSERT_NE(plate, nullptr);
+    const float smallPlate = 104.0f;
+    const struct {
+        const char* what;
+        std::vector<const char*> goals;
+        bool fitsTheSmallPlate;
+    } cases[] = {
+        {"one goal", {"Build 2 houses"}, true},
+        {"three goals of a line", {"Have 5 houses", "Build a general store", "Earn 29,000 a day"}, true},
+        {"three goals, the second long",
+         {"Build the railway station", "Have 2 houses of level 2 or better", "House 60 people"},
+         true},
+        {"four goals", {"Have 3 houses", "Earn 29,000 a day", "Build a doctor's", "Give 2 houses a porch"}, false},
+        {"five goals, two of them wrapping",
+         {"Have 3 houses", "Have 2 houses of level 2 or better and a porch on each of them", "Build a doctor's",
+          "Give 2 houses a porch and a garden and a fence round them", "Gold 5"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string xml = R"(<Level><Objectives><ObjectivesGroup Time="300">)";
+        for (const char* goal : c.goals)
+            xml += std::string(R"(<Objective Type="GuestsCount" Value="60" InfoStr=")") + goal + R"("/>)";
+        xml += "</ObjectivesGroup></Objectives></Level>";
+        CRefHandle<LevelConfiguration> configuration(new LevelConfiguration);
+        CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(xml.data(), xml.size()));
+        configuration->readFromXml(*reader);
+        ASSERT_NE(configuration->getGroup(0), nullptr);
+        play->upperPanel().layoutGoalsFor(configuration->getGroup(0));
+        // Where the last goal's words end, in the plate's frame (the plate
+        // and the rows hang in the same unscaled HUD).
+        float lastBottom = 0.0f;
+        for (const CheckBoxNode* check : play->upperPanel().getPanelGoalChecks()) {
+            if (!check->isVisible())
+                continue;
+            const auto* words = nodeCast<TextNode>(check->getTemplateRoot()->findChild(CName("Text"), 1));
+            ASSERT_NE(words, nullptr);
+            float y = 0.0f;
+            for (const BaseNode* node = check; node && node != play->getGameMenu(); node = node->getParent())
+                y += node->getPosition().y;
+            lastBottom = std::max(lastBottom, y + words->getTextHeight() - plate->getPosition().y);
+        }
+        EXPECT_GE(plate->getBounds().y, lastBottom + 4.0f) << "the plate ends under its last goal";
+        EXPECT_LE(plate->getBounds().y, std::max(smallPlate, lastBottom + 8.0f)) << "and no further";
+        if (c.fitsTheSmallPlate) {
+            EXPECT_EQ(plate->getBounds().y, smallPlate);
+        }
     }
 }
 
@@ -457,6 +531,26 @@ TEST_F(PlayScreenAssets, TheBuildPagesOverTheLevelLookLikeTheirReferences) {
     auto* lockedEntry = nodeCast<GLockButton>(play->buildList().getBuildList(3)->getElement(1));
     ASSERT_NE(lockedEntry, nullptr);
     expectLooksLikeReference("PlayHudBuildList");
+    // The pointer on the first home: what it costs pops up under it, slid
+    // along to stay on the screen, and leaves the entries beside it and the
+    // list's title in sight.
+    {
+        play->getBuildGroupTabs()->setActiveTab(0, false);
+        play->buildList().updateBuildListStates(0);
+        ASSERT_TRUE(runFor(400));
+        ListNode* list = play->buildList().getBuildList(0);
+        BaseNode* entry = list->getElement(0);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(moveTo(middleOf(entry)));
+        ASSERT_TRUE(runFor(400));
+        GHintNode* hint = play->costHint().getGameHint();
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->getArrowKind(), GHintNode::ArrowUp);
+        expectLooksLikeReference("PlayHudBuildCost");
+        ASSERT_TRUE(moveTo(CVector2di(500, 300)));
+        play->getBuildGroupTabs()->setActiveTab(3, false);
+        ASSERT_TRUE(runFor(400));
+    }
 
     // The tutorial's first words, Gertrude beside them, the arrow at the list.
     m_tutorial.reset(
@@ -772,7 +866,7 @@ TEST_F(PlayScreenAssets, TheWorkersAndStationPagesLookLikeTheirReferences) {
         {false, false, CName("Materials"), 25, 23000, CName("Game_StationBuyMaterials25")},
         {false, false, CName("Gold"), 1, 16000, CName("Game_StationBuyGold1")},
         {true, false, CName("Materials"), 10, 6000, CName("Game_StationSellMaterials10")},
-        {true, false, CName("Gold"), 3, 32000, CName("Game_StationSellGold3")},
+        {true, false, CName("Gold"), 10, 125000, CName("Game_StationSellGold3")},
     };
     for (const IGameLevel::TrainOffer& offer : offers)
         m_level->offers.push_back(offer);
@@ -780,5 +874,26 @@ TEST_F(PlayScreenAssets, TheWorkersAndStationPagesLookLikeTheirReferences) {
     play->stationTab().updateStationPage();
     ASSERT_TRUE(runFor(400));
     expectLooksLikeReference("PlayHudStation");
+    // Every figure on an offer's tile keeps clear of the tile's rim: the long
+    // ones ($125,000) are drawn smaller, the short ones ("10", "$6,000") keep
+    // their size.
+    for (ListNode* list : {play->workersPage().getWorkersList(),
+                           nodeCast<ListNode>(play->stationTab().getStationPage()->findChild(CName("SellList"), 1))}) {
+        ASSERT_NE(list, nullptr);
+        for (int32_t i = 0; i < list->getElementsCount(); ++i) {
+            const BaseNode* entry = list->getElement(i);
+            if (!entry || !entry->isVisible())
+                continue;
+            for (const BaseNode* part : entry->getChildren())
+                if (const auto* words = nodeCast<TextNode>(part)) {
+                    SCOPED_TRACE(text(words->getText()));
+                    EXPECT_LE(words->getTextWidth(),
+                              std::min(words->getBounds().x, entry->getBounds().x - 16.0f) + 0.01f);
+                    if (words->getText().length() <= 6) {
+                        EXPECT_EQ(words->getFontScale(), 1.0f);
+                    }
+                }
+        }
+    }
     EXPECT_EQ(warnings(), std::vector<std::string>());
 }
