@@ -27,7 +27,7 @@ constexpr uint32_t kHitAlphaThreshold = 20;
 NineGridSpriteNode::NineGridSpriteNode(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
     : BaseNode(contentName, parent, sceneManager), m_material(makeSpriteMaterial(1)) {
     for (CBatchQuad& cell : m_cells)
-        cell.material = &m_material;
+        cell.material = &m_material.get();
 }
 
 NineGridSpriteNode::~NineGridSpriteNode() = default;
@@ -41,8 +41,8 @@ const CStringW& NineGridSpriteNode::getClassName() const { return NineGridSprite
 
 void NineGridSpriteNode::setAtlasTexture(CAtlasTexture* texture) {
     m_atlasTexture = CRefHandle<CAtlasTexture>::share(texture);
-    if (texture && m_material.layerCount > 0)
-        m_material.layers[0].texture = texture->getImageTexture();
+    if (texture && m_material.get().layerCount > 0)
+        m_material.edit([texture](Material& m) { m.layers[0].texture = texture->getImageTexture(); });
 }
 
 void NineGridSpriteNode::registerForRendering(CArray<CRenderItem>& list) {
@@ -68,7 +68,7 @@ void NineGridSpriteNode::render(IGraphicsDriver* driver, const CRect* clip) {
     if (batch && getAbsoluteColor().alpha() != 0 && spriteImageOf(m_atlasTexture.get(), image)) {
         const CVector3d& bounds = getBounds();
         buildNineGrid(image, CVector2d(bounds.x, bounds.y), m_topLeftDelta, m_bottomRightDelta,
-                      getAbsoluteTransformation(), getAbsoluteColor(), &m_material, m_cells);
+                      getAbsoluteTransformation(), getAbsoluteColor(), &m_material.get(), m_cells);
         for (const CBatchQuad& cell : m_cells)
             batch->addQuadVertices(&cell);
     }

@@ -4,7 +4,7 @@
 #include "engine/core/CVector2d.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/video/CQuadBatch.h"
-#include "engine/video/Material.h"
+#include "engine/video/KeyedMaterial.h"
 
 #include <cstdint>
 
@@ -51,7 +51,7 @@ public:
     void setBottomRightDelta(const CVector2d& delta) { m_bottomRightDelta = delta; }
     [[nodiscard]] const CVector2d& getBottomRightDelta() const { return m_bottomRightDelta; }
 
-    [[nodiscard]] const Material& getMaterial() const { return m_material; }
+    [[nodiscard]] const Material& getMaterial() const { return m_material.get(); }
     // The cells of the last draw, row by row from the top left.
     [[nodiscard]] const CBatchQuad (&getCells() const)[9] { return m_cells; }
 
@@ -69,7 +69,7 @@ private:
     [[nodiscard]] CRefHandle<IPropertyData> getNotStretchedProperty() const;
 
     CRefHandle<CAtlasTexture> m_atlasTexture;
-    Material m_material;
+    KeyedMaterial m_material;
     CBatchQuad m_cells[9];
     CVector2d m_topLeftDelta{10.0f, 10.0f};
     CVector2d m_bottomRightDelta{10.0f, 10.0f};
