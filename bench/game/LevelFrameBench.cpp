@@ -46,6 +46,7 @@
 #include "engine/video/CNullGraphicsDriver.h"
 #include "engine/video/CQuadBatch.h"
 #include "engine/video/IGeometryBuffer.h"
+#include "engine/video/KeyedMaterial.h"
 #include "game/config/GRandomEventMessages.h"
 #include "game/nodes/GWeatherParticlesNode.h"
 #include "game/world/GBuildingNode.h"
@@ -239,7 +240,7 @@ struct Level {
 
     // Copies of the recorded quads and of the materials they point at (one
     // copy for each material address, so quads that shared a material still
-    // do): the level goes on after the recording, its walkers turn, piles
+    // do; keyed, as the nodes keep them): the level goes on after the recording, its walkers turn, piles
     // come and go and texts are laid out anew, so the nodes' own quads do
     // not stay where they were.
     void keepQuads() {
@@ -248,12 +249,12 @@ struct Level {
         for (const CBatchQuad* quad : quads) {
             const auto [at, added] = known.emplace(quad->material, materials.size());
             if (added)
-                materials.push_back(*quad->material);
+                materials.emplace_back(*quad->material);
         }
         keptQuads.reserve(quads.size());
         for (const CBatchQuad* quad : quads) {
             keptQuads.push_back(*quad);
-            keptQuads.back().material = &materials[known[quad->material]];
+            keptQuads.back().material = &materials[known[quad->material]].get();
         }
     }
 
@@ -387,7 +388,7 @@ struct Level {
     CRefHandle<CImageTexture> page;
     CRefHandle<CAtlasTexture> drop;
     std::vector<const CBatchQuad*> quads;
-    std::vector<Material> materials;
+    std::vector<KeyedMaterial> materials;
     std::vector<CBatchQuad> keptQuads;
     double steadyAllocations = 0.0;
     uint32_t walkedNodes = 0;

@@ -9,23 +9,29 @@
 //   BM_SpriteQuads/copy/1000     ...
 // Read each pair as a ratio: batch CPU / copy CPU (above 1 means the batch
 // is slower). BM_SpriteQuads shares one material among all quads;
-// BM_SpriteQuadsOwnMaterial gives every sprite its own copy of an equal
-// material, as in a scene where each sprite owns its material, so the batch
-// cannot stop at the pointers. BM_SpriteQuadsBuilt builds each quad from
-// corner positions with addQuad.
+// BM_SpriteQuadsOwnMaterial gives every sprite its own keyed copy of an
+// equal material, in an array of their own, so the batch reads one more
+// cache line a quad; BM_SpriteQuadsNodeMaterial puts each sprite's material
+// just before its quad, as a sprite node holds them. BM_SpriteQuadsBuilt
+// builds each quad from corner positions with addQuad.
 // Measured (release-check build, one core of a busy 8-core machine, batch
 // CPU time over copy CPU time, median [min..max] of the medians of three
 // processes of five repetitions each), at 1,000 / 3,000 / 10,000 quads:
-//   one shared material   1.66 [1.64..1.70]  1.67 [1.65..1.69]  1.68 [1.66..1.69]
-//   a material per sprite 2.23 [2.19..2.24]  2.20 [2.19..2.26]  2.95 [2.69..3.06]
-//   built with addQuad    2.39 [2.35..2.57]  2.40 [2.33..2.40]  2.31 [2.23..2.43]
-// A material per sprite costs the batch the 80 bytes == looks at in every
-// material (five 16-byte loads and compares against the batch's copy) on
-// top of the quad's 96 bytes: at 10,000 quads the 1.5 MB of materials and the
-// 1 MB of quads no longer fit the 2 MB second-level cache, while the copy
-// reads the quads alone. No node builds its quads through addQuad (only
-// tests call it): sprites, glyphs and nine-grid pieces hand prepared quads
-// to addQuadVertices.
+//   one shared material   1.72 [1.55..1.76]  1.66 [1.65..1.70]  1.71 [1.36..1.91]
+//   a material per sprite 1.85 [1.71..1.87]  1.86 [1.81..1.87]  2.21 [1.90..2.26]
+//   material in the node  1.75 [1.75..2.07]  1.76 [1.74..1.78]  1.33 [1.32..1.34]
+//   built with addQuad    2.40 [2.23..2.46]  2.26 [2.11..2.59]  2.39 [2.35..2.39]
+// The batch compares state keys, four bytes at the end of each material,
+// not the materials. With materials in an array of their own, at 10,000
+// quads the batch still takes about 50 us against 40 us with one shared
+// material (the copy: 22 us): the keys' 10,000 cache lines, spread over
+// 1.6 MB, and the 1 MB of quads no longer fit the 2 MB second-level cache,
+// about 1 ns a quad. Only a key copied into every quad would spare that
+// line, and then every node would have to refresh it on each change of its
+// material. In a node the key shares its line with the quad (and at 10,000
+// the copy itself reads beyond the cache). No node builds its quads through addQuad (only tests
+// call it): sprites, glyphs and nine-grid pieces hand prepared quads to
+// addQuadVertices.
 // Run in a release build, for instance:
 //   taskset -c 5 build/release-check/bench/bench_video --benchmark_repetitions=5
 
@@ -33,6 +39,7 @@
 #include "engine/core/CRefHandle.h"
 #include "engine/video/CNullGraphicsDriver.h"
 #include "engine/video/CQuadBatch.h"
+#include "engine/video/KeyedMaterial.h"
 #include "engine/video/MaterialTypes.h"
 
 #include <benchmark/benchmark.h>
@@ -55,20 +62,48 @@ Material makeSpriteMaterial() {
     return m;
 }
 
-// The prepared quads of a frame of sprites laid out in rows, with the
-// materials they point at: one shared, or one per sprite.
-struct Frame {
-    std::vector<Material> materials;
-    std::vector<CBatchQuad> quads;
+// Where the quads' materials lie: one shared by all, one per sprite in an
+// array of their own, or one per sprite just before its quad, as a sprite
+// node holds them. Sprites keep theirs keyed, as the nodes do.
+enum class Materials { Shared, PerSprite, InSprite };
+
+struct Sprite {
+    KeyedMaterial material;
+    CBatchQuad quad;
 };
 
-Frame makeFrame(uint32_t count, bool ownMaterial) {
+// The prepared quads of a frame of sprites laid out in rows, with the
+// materials they point at.
+struct Frame {
+    std::vector<KeyedMaterial> materials;
+    std::vector<CBatchQuad> quads;
+    std::vector<Sprite> sprites;
+
+    // Calls `visit` with each quad in drawing order.
+    template <typename Visit> void eachQuad(Visit&& visit) const {
+        if (!sprites.empty()) {
+            for (const Sprite& sprite : sprites)
+                visit(sprite.quad);
+        } else {
+            for (const CBatchQuad& quad : quads)
+                visit(quad);
+        }
+    }
+};
+
+Frame makeFrame(uint32_t count, Materials materials) {
     Frame frame;
-    frame.materials.assign(ownMaterial ? count : 1, makeSpriteMaterial());
-    frame.quads.resize(count);
+    if (materials == Materials::InSprite) {
+        frame.sprites.resize(count, Sprite{KeyedMaterial(makeSpriteMaterial()), CBatchQuad()});
+    } else {
+        frame.quads.resize(count);
+        frame.materials.assign(materials == Materials::PerSprite ? count : 1, KeyedMaterial(makeSpriteMaterial()));
+    }
     for (uint32_t i = 0; i < count; ++i) {
-        CBatchQuad& quad = frame.quads[i];
-        quad.material = &frame.materials[ownMaterial ? i : 0];
+        const bool inSprite = materials == Materials::InSprite;
+        CBatchQuad& quad = inSprite ? frame.sprites[i].quad : frame.quads[i];
+        quad.material = inSprite ? &frame.sprites[i].material.get()
+                                 : &frame.materials[materials == Materials::PerSprite ? i : 0].get();
         const float x = float(i % 100) * 10.0f;
         const float y = float(i / 100) * 10.0f;
         const float corners[4][4] = {{x, y, 0, 0}, {x + 16, y, 1, 0}, {x + 16, y + 16, 1, 1}, {x, y + 16, 0, 1}};
@@ -91,16 +126,15 @@ CRefHandle<IGraphicsDriver> makeDriver() {
     return CRefHandle<IGraphicsDriver>(createNullDriver(params, nullptr));
 }
 
-void batchQuads(benchmark::State& state, bool ownMaterial) {
+void batchQuads(benchmark::State& state, Materials materials) {
     const auto count = static_cast<uint32_t>(state.range(0));
-    const Frame frame = makeFrame(count, ownMaterial);
+    const Frame frame = makeFrame(count, materials);
     auto driver = makeDriver();
     CQuadBatch& batch = *driver->quadBatch();
     for (auto _ : state) {
         (void)driver->beginFrame(true, true, CColor(), nullptr, nullptr);
         batch.begin();
-        for (const CBatchQuad& quad : frame.quads)
-            batch.addQuadVertices(&quad);
+        frame.eachQuad([&batch](const CBatchQuad& quad) { batch.addQuadVertices(&quad); });
         batch.end();
         (void)driver->endFrame();
     }
@@ -109,13 +143,13 @@ void batchQuads(benchmark::State& state, bool ownMaterial) {
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
-void copyQuads(benchmark::State& state, bool ownMaterial) {
+void copyQuads(benchmark::State& state, Materials materials) {
     const auto count = static_cast<uint32_t>(state.range(0));
-    const Frame frame = makeFrame(count, ownMaterial);
+    const Frame frame = makeFrame(count, materials);
     std::vector<BatchVertex> staging(CQuadBatch::VertexCapacity);
     for (auto _ : state) {
         uint32_t used = 0;
-        for (const CBatchQuad& quad : frame.quads) {
+        frame.eachQuad([&](const CBatchQuad& quad) {
             if (used == QuadsPerDraw * 4) {
                 benchmark::DoNotOptimize(staging.data());
                 benchmark::ClobberMemory();
@@ -123,21 +157,23 @@ void copyQuads(benchmark::State& state, bool ownMaterial) {
             }
             std::memcpy(&staging[used], quad.vertices, sizeof quad.vertices);
             used += 4;
-        }
+        });
         benchmark::DoNotOptimize(staging.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
-void BM_SpriteQuads_Batch(benchmark::State& state) { batchQuads(state, false); }
-void BM_SpriteQuads_Copy(benchmark::State& state) { copyQuads(state, false); }
-void BM_SpriteQuadsOwnMaterial_Batch(benchmark::State& state) { batchQuads(state, true); }
-void BM_SpriteQuadsOwnMaterial_Copy(benchmark::State& state) { copyQuads(state, true); }
+void BM_SpriteQuads_Batch(benchmark::State& state) { batchQuads(state, Materials::Shared); }
+void BM_SpriteQuads_Copy(benchmark::State& state) { copyQuads(state, Materials::Shared); }
+void BM_SpriteQuadsOwnMaterial_Batch(benchmark::State& state) { batchQuads(state, Materials::PerSprite); }
+void BM_SpriteQuadsOwnMaterial_Copy(benchmark::State& state) { copyQuads(state, Materials::PerSprite); }
+void BM_SpriteQuadsNodeMaterial_Batch(benchmark::State& state) { batchQuads(state, Materials::InSprite); }
+void BM_SpriteQuadsNodeMaterial_Copy(benchmark::State& state) { copyQuads(state, Materials::InSprite); }
 
 void BM_SpriteQuadsBuilt_Batch(benchmark::State& state) {
     const auto count = static_cast<uint32_t>(state.range(0));
-    const Frame frame = makeFrame(count, false);
+    const Frame frame = makeFrame(count, Materials::Shared);
     auto driver = makeDriver();
     CQuadBatch& batch = *driver->quadBatch();
     const std::array<CVector2d, 4> coords = {CVector2d(0, 0), CVector2d(1, 0), CVector2d(1, 1), CVector2d(0, 1)};
@@ -166,5 +202,7 @@ BENCHMARK(BM_SpriteQuads_Batch)->Name("BM_SpriteQuads/batch")->Apply(frameSizes)
 BENCHMARK(BM_SpriteQuads_Copy)->Name("BM_SpriteQuads/copy")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuadsOwnMaterial_Batch)->Name("BM_SpriteQuadsOwnMaterial/batch")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuadsOwnMaterial_Copy)->Name("BM_SpriteQuadsOwnMaterial/copy")->Apply(frameSizes);
+BENCHMARK(BM_SpriteQuadsNodeMaterial_Batch)->Name("BM_SpriteQuadsNodeMaterial/batch")->Apply(frameSizes);
+BENCHMARK(BM_SpriteQuadsNodeMaterial_Copy)->Name("BM_SpriteQuadsNodeMaterial/copy")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuadsBuilt_Batch)->Name("BM_SpriteQuadsBuilt/batch")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuads_Copy)->Name("BM_SpriteQuadsBuilt/copy")->Apply(frameSizes);

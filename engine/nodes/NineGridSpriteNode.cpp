@@ -37,7 +37,7 @@ void packBits(uint32_t* out, size_t& at, std::initializer_list<float> values) {
 NineGridSpriteNode::NineGridSpriteNode(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
     : BaseNode(contentName, parent, sceneManager), m_material(makeSpriteMaterial(1)) {
     for (CBatchQuad& cell : m_cells)
-        cell.material = &m_material;
+        cell.material = &m_material.get();
 }
 
 NineGridSpriteNode::~NineGridSpriteNode() = default;
@@ -51,8 +51,8 @@ const CStringW& NineGridSpriteNode::getClassName() const { return NineGridSprite
 
 void NineGridSpriteNode::setAtlasTexture(CAtlasTexture* texture) {
     m_atlasTexture = CRefHandle<CAtlasTexture>::share(texture);
-    if (texture && m_material.layerCount > 0)
-        m_material.layers[0].texture = texture->getImageTexture();
+    if (texture && m_material.get().layerCount > 0)
+        m_material.edit([texture](Material& m) { m.layers[0].texture = texture->getImageTexture(); });
 }
 
 void NineGridSpriteNode::registerForRendering(CArray<CRenderItem>& list) {
@@ -89,7 +89,7 @@ void NineGridSpriteNode::render(IGraphicsDriver* driver, const CRect* clip) {
         inputs[at + 16] = getAbsoluteColor().value;
         if (!m_cellsBuilt || inputs != m_builtFrom) {
             buildNineGrid(image, CVector2d(bounds.x, bounds.y), m_topLeftDelta, m_bottomRightDelta,
-                          getAbsoluteTransformation(), getAbsoluteColor(), &m_material, m_cells);
+                          getAbsoluteTransformation(), getAbsoluteColor(), &m_material.get(), m_cells);
             m_builtFrom = inputs;
             m_cellsBuilt = true;
         }

@@ -4,7 +4,7 @@
 #include "engine/core/CVector2d.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/video/CQuadBatch.h"
-#include "engine/video/Material.h"
+#include "engine/video/KeyedMaterial.h"
 
 #include <array>
 #include <cstdint>
@@ -53,7 +53,7 @@ public:
     void setBottomRightDelta(const CVector2d& delta) { m_bottomRightDelta = delta; }
     [[nodiscard]] const CVector2d& getBottomRightDelta() const { return m_bottomRightDelta; }
 
-    [[nodiscard]] const Material& getMaterial() const { return m_material; }
+    [[nodiscard]] const Material& getMaterial() const { return m_material.get(); }
     // The cells of the last draw, row by row from the top left.
     [[nodiscard]] const CBatchQuad (&getCells() const)[9] { return m_cells; }
 
@@ -71,7 +71,7 @@ private:
     [[nodiscard]] CRefHandle<IPropertyData> getNotStretchedProperty() const;
 
     CRefHandle<CAtlasTexture> m_atlasTexture;
-    Material m_material;
+    KeyedMaterial m_material;
     CBatchQuad m_cells[9];
     // The bits the cells were last built from: the picture's place on its
     // page, the bounds, the two deltas, the absolute matrix and colour.

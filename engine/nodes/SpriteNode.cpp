@@ -25,7 +25,7 @@ constexpr int32_t kMaxWrap = 4;
 
 SpriteNode::SpriteNode(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
     : BaseNode(contentName, parent, sceneManager), m_material(makeSpriteMaterial(kDefaultWrap)) {
-    m_quad.material = &m_material;
+    m_quad.material = &m_material.get();
     for (BatchVertex& vertex : m_quad.vertices) {
         vertex.z = 1.0f;
         vertex.color = getAbsoluteColor();
@@ -50,14 +50,15 @@ void SpriteNode::setAtlasTexture(CAtlasTexture* texture) {
     m_page = texture ? texture->getImageTexture() : nullptr;
     if (!texture)
         return;
-    if (m_material.layerCount > 0)
-        m_material.layers[0].texture = texture->getImageTexture();
+    if (m_material.get().layerCount > 0)
+        m_material.edit([texture](Material& m) { m.layers[0].texture = texture->getImageTexture(); });
     rebuildQuad();
 }
 
 void SpriteNode::setBlendType(int32_t blendType) {
     m_blendType = blendType == 1 ? 1 : 0;
-    m_material.materialType = m_blendType == 1 ? MaterialType::SpriteColorAdd : MaterialType::SpriteColorModulate;
+    const int32_t type = m_blendType == 1 ? MaterialType::SpriteColorAdd : MaterialType::SpriteColorModulate;
+    m_material.edit([type](Material& m) { m.materialType = type; });
 }
 
 void SpriteNode::setImageStretchX(uint32_t mode) {
@@ -77,7 +78,7 @@ void SpriteNode::setImagePivotPoint(const CVector2d& pivot) {
 
 void SpriteNode::setWrapType(int32_t wrap) {
     if (wrap >= 0 && wrap <= kMaxWrap)
-        m_material.layers[0].wrap = uint8_t(wrap);
+        m_material.edit([wrap](Material& m) { m.layers[0].wrap = uint8_t(wrap); });
 }
 
 // ---------------------------------------------------------------------------
@@ -92,7 +93,7 @@ void SpriteNode::rebuildQuad() {
     placement.pivot = m_imagePivotPoint;
     placement.flipX = m_flipX;
     placement.flipY = m_flipY;
-    placement.wrap = m_material.layers[0].wrap;
+    placement.wrap = m_material.get().layers[0].wrap;
     const CVector3d& bounds = getBounds();
     CVector2d size(bounds.x, bounds.y);
     m_placed = placeSprite(m_image, placement, size);
@@ -146,7 +147,7 @@ void SpriteNode::render(IGraphicsDriver* driver, const CRect* clip) {
         } else {
             if (batch)
                 batch->flush();
-            driver->applyMaterial(m_material);
+            driver->applyMaterial(m_material.get());
             driver->drawPrimitives(m_quad.vertices, 4, nullptr, 2, VertexType::Batch, IndexType::Bits16,
                                    PrimitiveType::TriangleFan);
         }
@@ -226,10 +227,10 @@ CRefHandle<IPropertyData> SpriteNode::getFlipYProperty() const { return CPropert
 void SpriteNode::setBlendTypeProperty(const CRefHandle<IPropertyData>& value) { setBlendType(getPropertyInt(value)); }
 CRefHandle<IPropertyData> SpriteNode::getBlendTypeProperty() const { return CPropertyDataInt::create(m_blendType); }
 void SpriteNode::setAdditiveBlendingProperty(const CRefHandle<IPropertyData>& value) {
-    m_material.additive = getPropertyBool(value);
+    setAdditiveBlending(getPropertyBool(value));
 }
 CRefHandle<IPropertyData> SpriteNode::getAdditiveBlendingProperty() const {
-    return CPropertyDataBool::create(m_material.additive);
+    return CPropertyDataBool::create(getAdditiveBlending());
 }
 void SpriteNode::setAtlasTextureProperty(const CRefHandle<IPropertyData>& value) {
     setAtlasTexture(atlasTextureOf(value));
@@ -254,7 +255,7 @@ void SpriteNode::writeProperties(CPropertyBag& bag) const {
         bag.setBool("FlipY", true);
     if (m_blendType != 0)
         bag.setInt("BlendType", m_blendType);
-    if (m_material.additive)
+    if (getAdditiveBlending())
         bag.setBool("AdditiveBlending", true);
     if (m_atlasTexture)
         bag.setAtlasTexture("AtlasTexture", m_atlasTexture.get());
@@ -278,7 +279,7 @@ void SpriteNode::readProperties(const CPropertyBag& bag) {
     if (present("BlendType"))
         setBlendType(getPropertyInt(bag.get("BlendType")));
     if (present("AdditiveBlending"))
-        m_material.additive = getPropertyBool(bag.get("AdditiveBlending"));
+        setAdditiveBlending(getPropertyBool(bag.get("AdditiveBlending")));
     if (present("AtlasTexture"))
         setAtlasTexture(atlasTextureOf(bag.get("AtlasTexture")));
     // The picture settings read after the texture show at once.
@@ -298,12 +299,12 @@ void SpriteNode::copyFrom(const BaseNode* source, BaseNode* sceneManager) {
     if (!sprite || sprite == this)
         return;
     m_stretchModes = sprite->m_stretchModes;
-    m_material.layers[0].wrap = sprite->m_material.layers[0].wrap;
+    setWrapType(sprite->getWrapType());
     m_flipX = sprite->m_flipX;
     m_flipY = sprite->m_flipY;
     m_imagePivotPoint = sprite->m_imagePivotPoint;
     setBlendType(sprite->m_blendType);
-    m_material.additive = sprite->m_material.additive;
+    setAdditiveBlending(sprite->getAdditiveBlending());
     setAtlasTexture(sprite->m_atlasTexture.get());
     rebuildQuad();
 }

@@ -4,7 +4,7 @@
 #include "engine/nodes/SpriteGeometry.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/video/CQuadBatch.h"
-#include "engine/video/Material.h"
+#include "engine/video/KeyedMaterial.h"
 
 #include <cstdint>
 
@@ -73,20 +73,22 @@ public:
     // 0 repeat, 1 clamp, 2 clamp to edge, 3 clamp to border, 4 mirrored
     // repeat; other values are ignored.
     void setWrapType(int32_t wrap);
-    [[nodiscard]] int32_t getWrapType() const { return m_material.layers[0].wrap; }
+    [[nodiscard]] int32_t getWrapType() const { return m_material.get().layers[0].wrap; }
     // Flips show at the next rebuild of the quad (transform, texture or
     // stretch change).
     void setFlipX(bool flip) { m_flipX = flip; }
     void setFlipY(bool flip) { m_flipY = flip; }
     [[nodiscard]] bool getFlipX() const { return m_flipX; }
     [[nodiscard]] bool getFlipY() const { return m_flipY; }
-    void setAdditiveBlending(bool additive) { m_material.additive = additive; }
-    [[nodiscard]] bool getAdditiveBlending() const { return m_material.additive; }
+    void setAdditiveBlending(bool additive) {
+        m_material.edit([additive](Material& m) { m.additive = additive; });
+    }
+    [[nodiscard]] bool getAdditiveBlending() const { return m_material.get().additive; }
     // Draw through the shared quad batch instead of a draw of its own.
     void setBatched(bool batched) { m_batched = batched; }
     [[nodiscard]] bool isBatched() const { return m_batched; }
 
-    [[nodiscard]] const Material& getMaterial() const { return m_material; }
+    [[nodiscard]] const Material& getMaterial() const { return m_material.get(); }
     [[nodiscard]] const CBatchQuad& getQuad() const { return m_quad; }
 
 protected:
@@ -128,7 +130,7 @@ private:
     bool m_drawn = false;
     bool m_flipX = false;
     bool m_flipY = false;
-    Material m_material;
+    KeyedMaterial m_material;
     int32_t m_blendType = 0;
     CBatchQuad m_quad;
     CVector2d m_imagePivotPoint;

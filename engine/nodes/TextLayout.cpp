@@ -171,11 +171,13 @@ float TextLayout::lineOffsetX(int32_t line, const CVector2d& bounds) const {
 const Material* TextLayout::pageMaterial(CImageTexture* page, const Material& material) {
     auto found = m_pageMaterials.find(page);
     if (found != m_pageMaterials.end())
-        return &found->value;
-    Material& made = m_pageMaterials[page];
-    made = material;
-    made.layers[0].texture = page;
-    return &made;
+        return &found->value.get();
+    KeyedMaterial& made = m_pageMaterials[page];
+    made.edit([&](Material& m) {
+        m = material;
+        m.layers[0].texture = page;
+    });
+    return &made.get();
 }
 
 void TextLayout::layOut(const Material& material, CColor color, const CVector2d& bounds) {

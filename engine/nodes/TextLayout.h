@@ -8,7 +8,7 @@
 #include "engine/core/CVector2d.h"
 #include "engine/scene/Font.h"
 #include "engine/video/CQuadBatch.h"
-#include "engine/video/Material.h"
+#include "engine/video/KeyedMaterial.h"
 
 #include <cstdint>
 
@@ -131,7 +131,7 @@ private:
     CArray<uint8_t> m_lineEndsHard;
     CArray<CBatchQuad> m_glyphQuads;
     CArray<const CBatchQuad*> m_drawOrder;
-    CMap<CImageTexture*, Material> m_pageMaterials;
+    CMap<CImageTexture*, KeyedMaterial> m_pageMaterials;
     CArray<float> m_extras;
     float m_textWidth = 0.0f;
 };

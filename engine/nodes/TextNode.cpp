@@ -91,7 +91,7 @@ void TextNode::rebuild() {
     layOut();
 }
 
-void TextNode::layOut() { m_layout.layOut(m_material, getAbsoluteColor(), boxSize()); }
+void TextNode::layOut() { m_layout.layOut(m_material.get(), getAbsoluteColor(), boxSize()); }
 
 void TextNode::setText(const CStringW& text) {
     if (text == m_text)

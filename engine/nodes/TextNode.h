@@ -4,7 +4,7 @@
 #include "engine/core/CStringW.h"
 #include "engine/nodes/TextLayout.h"
 #include "engine/scene/BaseNode.h"
-#include "engine/video/Material.h"
+#include "engine/video/KeyedMaterial.h"
 
 #include <cstdint>
 
@@ -105,7 +105,7 @@ public:
     [[nodiscard]] const CArray<CStringW>& getLines() const { return m_layout.lines(); }
     [[nodiscard]] const CArray<uint8_t>& getLineEndsHard() const { return m_layout.lineEndsHard(); }
     [[nodiscard]] const CArray<CBatchQuad>& getGlyphQuads() const { return m_layout.glyphQuads(); }
-    [[nodiscard]] const Material& getMaterial() const { return m_material; }
+    [[nodiscard]] const Material& getMaterial() const { return m_material.get(); }
 
 protected:
     ~TextNode() override;
@@ -153,6 +153,6 @@ private:
     FontMetrics m_metrics;
     CStringW m_text;
     CStringW m_displayText;
-    Material m_material;
+    KeyedMaterial m_material;
     TextLayout m_layout;
 };

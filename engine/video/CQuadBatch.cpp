@@ -8,7 +8,7 @@
 
 CQuadBatch::CQuadBatch(IGraphicsDriver* driver)
     : m_driver(driver), m_indices(new uint16_t[IndexCapacity]), m_quadIndices(new uint16_t[IndexCapacity]) {
-    setQuickTest(false);
+    openQuickTest(nullptr);
     for (uint32_t k = 0; k < IndexCapacity / 6; ++k) {
         uint16_t* quad = &m_quadIndices[k * 6];
         const auto first = static_cast<uint16_t>(k * 4);
@@ -50,17 +50,18 @@ void CQuadBatch::detach() {
     m_primitiveCount = 0;
     // Out of quad mode, every quad takes the slow path, which refuses it.
     m_quadMode = false;
-    setQuickTest(false);
+    openQuickTest(nullptr);
 }
 
-void CQuadBatch::setQuickTest(bool open) {
-    m_quickMaterial = &NoQuickMaterial;
-    m_quickBits = open && !m_recording ? OneLayerBits::of(m_material) : OneLayerBits::none();
+void CQuadBatch::openQuickTest(const Material* source) {
+    const bool open = source && !m_recording && source->stateKey() != Material::NoStateKey;
+    m_quickKey = open ? source->stateKey() : ClosedKey;
 }
 
 void CQuadBatch::recordQuads(std::vector<const CBatchQuad*>* list) {
     m_recording = list;
-    setQuickTest(m_driver && m_quadMode && m_material.usedLayers() <= 1 && m_material == m_material);
+    // The next quad that passes the full comparison opens it again.
+    openQuickTest(nullptr);
 }
 
 void CQuadBatch::begin() {
@@ -69,15 +70,11 @@ void CQuadBatch::begin() {
     m_vertexCount = 0;
     m_indexCount = 0;
     m_primitiveCount = 0;
-    m_quickMaterial = &NoQuickMaterial;
 }
 
 void CQuadBatch::end() { flush(); }
 
 void CQuadBatch::flush() {
-    // Between two flushes a material may change, so its address no longer
-    // stands for its bits.
-    m_quickMaterial = &NoQuickMaterial;
     const uint32_t primitives = pendingPrimitives();
     if (primitives == 0 || !m_driver)
         return;
@@ -99,10 +96,7 @@ bool CQuadBatch::startQuads(const Material& material) {
         m_quadMode = true;
         m_primitiveType = PrimitiveType::Triangles;
     }
-    // The quick test covers the materials of the 2D road, which use one
-    // layer at most. A material with more layers, or with a NaN (it equals
-    // nothing, not even itself), leaves every quad to the full comparison.
-    setQuickTest(m_material.usedLayers() <= 1 && m_material == m_material);
+    openQuickTest(&material);
     // Kept one quad short of the array, so a draw holds at most 1,023 quads.
     if (m_vertexCount + 4 >= VertexCapacity)
         flush();
@@ -151,7 +145,7 @@ void CQuadBatch::addMeshBuffer(IGeometryBuffer* buffer) {
         flush();
         m_material = buffer->material();
         m_quadMode = false;
-        setQuickTest(false);
+        openQuickTest(nullptr);
         m_primitiveType = type;
     }
     if (vertexCount >= VertexCapacity || indexCount >= IndexCapacity) {

@@ -49,15 +49,12 @@ public:
     // nothing is pending. The material and mode stay.
     virtual void flush();
     // Adds a prepared quad; a null quad or material adds nothing. The common
-    // case (room left, a material of the batch material's bits) is inline:
-    // the class is final, so callers reach it without a call.
+    // case (room left, a material with the batch material's state key) is
+    // inline: the class is final, so callers reach it without a call.
     virtual void addQuadVertices(const CBatchQuad* quad) {
         static_assert(std::is_trivially_copyable_v<BatchVertex>);
-        if (quad && m_vertexCount < FastVertexLimit &&
-            (quad->material == m_quickMaterial || (quad->material && sameBits(*quad->material, m_quickBits))))
+        if (quad && m_vertexCount < FastVertexLimit && quad->material && quad->material->stateKey() == m_quickKey)
             [[likely]] {
-            // The next quad of the same material needs no comparison.
-            m_quickMaterial = quad->material;
             // The count is stored before the copy, which could otherwise
             // make the compiler read it again.
             const uint32_t at = m_vertexCount;
@@ -104,11 +101,8 @@ private:
     // when the batch is detached. Inline: it runs for every quad, and in the
     // common case (same material, room left) it is the comparison alone.
     [[nodiscard]] bool prepareQuad(const Material& material) {
-        if (m_vertexCount < FastVertexLimit && (&material == m_quickMaterial || sameBits(material, m_quickBits)))
-            [[likely]] {
-            m_quickMaterial = &material;
+        if (m_vertexCount < FastVertexLimit && material.stateKey() == m_quickKey) [[likely]]
             return true;
-        }
         return startQuads(material);
     }
     // addQuadVertices when the quick test fails.
@@ -121,9 +115,11 @@ private:
     // at most 1,023 quads.
     static constexpr uint32_t FastVertexLimit = VertexCapacity - 4;
 
-    // Lets quads with the bits of the batch material go straight in, or,
-    // with `open` false, sends every quad through the full comparison.
-    void setQuickTest(bool open);
+    // Lets quads whose material has the state key of `source`, which equals
+    // the batch material, go straight in until the batch material changes.
+    // Null, a source without a key (a plain material may change behind its
+    // address) or a recording sends every quad through the full comparison.
+    void openQuickTest(const Material* source);
 
     IGraphicsDriver* m_driver;
     Material m_material;
@@ -134,16 +130,11 @@ private:
     // vertex count.
     uint32_t m_primitiveCount = 0;
     uint32_t m_indexCount = 0;
-    // What the quick test of every quad compares (see setQuickTest): kept
-    // beside the count and the vertices, with no pointer to follow.
-    OneLayerBits m_quickBits;
-    // The address of the last material that passed the quick test: a quad
-    // pointing at it goes in at once. Materials do not change while a frame
-    // is drawn between two flushes, so the address stands for the bits until
-    // the next flush or change of mode; NoQuickMaterial, which no quad
-    // points at, when nothing passed since.
-    static inline const Material NoQuickMaterial{};
-    const Material* m_quickMaterial = &NoQuickMaterial;
+    // The state key of the batch material (see openQuickTest), kept beside
+    // the count and the vertices: a quad whose material has it goes in at
+    // once. ClosedKey, which no material has, when none is open.
+    static constexpr uint32_t ClosedKey = UINT32_MAX;
+    uint32_t m_quickKey = ClosedKey;
     std::vector<const CBatchQuad*>* m_recording = nullptr;
     // Part of the batch, so that a quad's copy needs no pointer, and aligned
     // to cache lines, so that its 96 bytes go in with no store split across

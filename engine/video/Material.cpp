@@ -5,6 +5,8 @@ Material::Material(const Material& other) { *this = other; }
 Material& Material::operator=(const Material& other) {
     if (this == &other)
         return *this;
+    // Whatever key either had, this one's fields are now open to change.
+    m_stateKey = NoStateKey;
     materialType = other.materialType;
     ambient = other.ambient;
     diffuse = other.diffuse;

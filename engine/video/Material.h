@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+class KeyedMaterial;
 
 // How primitives are drawn: the renderer (material type), colours, renderer
 // parameters, up to four texture layers and the fixed-function switches.
@@ -18,6 +16,8 @@
 class Material {
 public:
     static constexpr uint32_t MaxLayers = 4;
+    // The state key of a material that has none (see stateKey).
+    static constexpr uint32_t NoStateKey = 0;
 
     // colorMask bits.
     static constexpr uint8_t WriteAlpha = 1;
@@ -63,6 +63,12 @@ public:
     // never more than the four the record has.
     [[nodiscard]] uint32_t usedLayers() const { return layerCount < MaxLayers ? layerCount : MaxLayers; }
 
+    // A number standing for the material's state, or NoStateKey. Only a
+    // KeyedMaterial, which alone may change its material, gives it one: two
+    // materials with the same key (not NoStateKey) are equal. A copy has
+    // none, since its fields may change behind it.
+    [[nodiscard]] uint32_t stateKey() const { return m_stateKey; }
+
     // Different when any field differs (floats as values, so a NaN is never
     // equal and -0 equals +0), or any of the first layerCount layers does.
     friend bool operator==(const Material& a, const Material& b);
@@ -80,8 +86,6 @@ public:
     float param2 = 0.0f;
     // Point size and line width.
     float thickness = 1.0f;
-    // The count and the switches come before the layers: what a material
-    // with one layer compares then lies in its first 80 bytes (OneLayerBits).
     uint32_t layerCount = MaxLayers;
     uint8_t colorMask = WriteAll;
     uint8_t colorMaterial = ColorMaterialDiffuse;
@@ -100,15 +104,21 @@ public:
     bool additive = false;
     uint8_t depthFunc = DepthLessEqual;
     uint8_t antiAlias = AntiAliasMultisample | AntiAliasLineSmooth;
-    // Always zero: a material has no indeterminate bytes (see OneLayerBits).
+    // Always zero: a material has no indeterminate bytes before its layers.
     uint8_t unused[2] = {};
     TextureLayer layers[MaxLayers];
+
+private:
+    friend class KeyedMaterial;
+
+    // After the layers: the quad batch reads the key of every quad's
+    // material, and a node's quad follows its material.
+    uint32_t m_stateKey = NoStateKey;
 };
 
-// The quad batch compares a material per quad, so this is inline and cheap:
-// the type and colours, and the count and switches, each lie in one block
-// without padding and are compared as bytes; the floats are compared as
-// values. The asserts keep that layout (the class is not standard-layout,
+// Inline and cheap: the type and colours, and the count and switches, each
+// lie in one block without padding and are compared as bytes; the floats are
+// compared as values. The asserts keep that layout (the class is not standard-layout,
 // hence the pragma).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -142,50 +152,4 @@ inline bool operator==(const Material& a, const Material& b) {
     return true;
 }
 
-// The first bytes of a material with at most one used layer, which hold
-// every field == looks at: the header, the count and switches, and layer 0.
-// The quad batch keeps those of its material and tests the material of every
-// quad against them (sameBits), a few wide loads with no branch per field.
-struct alignas(16) OneLayerBits {
-    static constexpr std::size_t Size = offsetof(Material, layers) + sizeof(TextureLayer);
-
-    // The bits of `material`, which must use one layer at most.
-    [[nodiscard]] static OneLayerBits of(const Material& material) {
-        OneLayerBits bits;
-        std::memcpy(bits.bytes, static_cast<const void*>(&material), Size);
-        return bits;
-    }
-    // Bits no material has: a switch that is neither false nor true.
-    [[nodiscard]] static OneLayerBits none() {
-        OneLayerBits bits = of(Material());
-        bits.bytes[offsetof(Material, wireframe)] = 0xFF;
-        return bits;
-    }
-
-    unsigned char bytes[Size];
-};
-
-// Whether `a` has the first bytes `bits`: then it uses the same number of
-// layers, one at most, and every field == looks at holds the same bits.
-// Same bits mean equal materials unless a float is NaN; different bits may
-// still be equal values (+0 and -0). The padding compared is the
-// always-zero `unused` fields.
-inline bool sameBits(const Material& a, const OneLayerBits& bits) {
-    static_assert(offsetof(Material, unused) == 54 && offsetof(Material, layers) == 56 && sizeof(TextureLayer) == 24 &&
-                      OneLayerBits::Size == 80 &&
-                      sizeof(Material) == OneLayerBits::Size + (Material::MaxLayers - 1) * sizeof(TextureLayer),
-                  "a material is 152 bytes without padding, the layers last");
-    const auto* x = reinterpret_cast<const unsigned char*>(&a);
-    const unsigned char* y = bits.bytes;
-#if defined(__SSE2__)
-    auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    auto aligned = [](const unsigned char* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
-    auto same = [&](std::size_t at) { return _mm_cmpeq_epi8(load(x + at), aligned(y + at)); };
-    const __m128i equal =
-        _mm_and_si128(_mm_and_si128(_mm_and_si128(same(0), same(16)), _mm_and_si128(same(32), same(48))), same(64));
-    return _mm_movemask_epi8(equal) == 0xFFFF;
-#else
-    return std::memcmp(x, y, OneLayerBits::Size) == 0;
-#endif
-}
 #pragma GCC diagnostic pop

@@ -54,15 +54,14 @@ public:
     // Largest anisotropy; 0 counts as 1.
     uint8_t anisotropy = 0;
     int8_t lodBias = 0;
-    // Always zero: the layer has no indeterminate bytes, so materials can be
-    // compared as bytes (sameBits in Material.h).
+    // Always zero: the layer has no indeterminate bytes.
     uint8_t unused[3] = {};
 };
 
-// The quad batch compares a material per quad, so this is inline and cheap:
-// the two pointers and the five setting bytes lie back to back from the
-// start of the layer and are compared as one block of bytes. The asserts
-// keep that layout (the class is not standard-layout, hence the pragma).
+// Inline and cheap: the two pointers and the five setting bytes lie back to
+// back from the start of the layer and are compared as one block of bytes.
+// The asserts keep that layout (the class is not standard-layout, hence the
+// pragma).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 inline bool operator==(const TextureLayer& a, const TextureLayer& b) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/CRefHandle.h"
 #include "engine/video/CGeometryBuffer.h"
+#include "engine/video/KeyedMaterial.h"
 #include "engine/video/MaterialTypes.h"
 #include "tests/support/CRecordingGraphicsDriver.h"
 
@@ -139,11 +140,10 @@ TEST_F(CQuadBatchTest, MaterialChangeFlushesAndAReturnFlushesAgain) {
     EXPECT_EQ(draws[2]->vertices[0].color.value, 4u);
 }
 
-// A quad whose material address passed last goes in without a comparison,
-// but only until the next flush or begin: a node may change its material
-// between two flushes, and its next quad then draws with the new one. A
-// quad without a material is refused even while nothing passed yet.
-TEST_F(CQuadBatchTest, MaterialAddressStandsForItsValueOnlyUntilTheNextFlush) {
+// A plain material may change behind its address, between two flushes or
+// even between two quads: its next quad draws with the new value. A quad
+// without a material is refused even while nothing passed yet.
+TEST_F(CQuadBatchTest, PlainMaterialChangedBehindItsAddressDrawsWithItsNewValue) {
     Material own = batchMaterial(MaterialType::SpriteColorModulate);
     const CBatchQuad q1 = spriteQuad(own, 0, 1);
     const CBatchQuad q2 = spriteQuad(own, 10, 2);
@@ -165,24 +165,60 @@ TEST_F(CQuadBatchTest, MaterialAddressStandsForItsValueOnlyUntilTheNextFlush) {
         own.materialType = MaterialType::SpriteColorAdd;
         batch.addQuadVertices(&q1);
         batch.addQuadVertices(&none);
+        own.materialType = MaterialType::SpriteColorModulate;
+        batch.addQuadVertices(&q2);
         batch.end();
 
         const auto materials = driver->recordsOf(Call::ApplyMaterial);
         const auto draws = driver->recordsOf(Call::DrawPrimitives);
-        const size_t last = viaBegin ? 0 : 1;
-        ASSERT_EQ(draws.size(), last + 1);
-        ASSERT_EQ(materials.size(), last + 1);
+        const size_t added = viaBegin ? 0 : 1;
+        ASSERT_EQ(draws.size(), added + 2);
+        ASSERT_EQ(materials.size(), added + 2);
         if (!viaBegin) {
             EXPECT_EQ(materials[0]->material.materialType, MaterialType::SpriteColorModulate);
             EXPECT_EQ(draws[0]->primitiveCount, 4u);
         }
-        EXPECT_EQ(materials[last]->material.materialType, MaterialType::SpriteColorAdd);
-        EXPECT_EQ(draws[last]->primitiveCount, 2u);
+        EXPECT_EQ(materials[added]->material.materialType, MaterialType::SpriteColorAdd);
+        EXPECT_EQ(draws[added]->primitiveCount, 2u);
+        EXPECT_EQ(draws[added]->vertices[0].color.value, 1u);
+        EXPECT_EQ(materials[added + 1]->material.materialType, MaterialType::SpriteColorModulate);
+        EXPECT_EQ(draws[added + 1]->primitiveCount, 2u);
+        EXPECT_EQ(draws[added + 1]->vertices[0].color.value, 2u);
     }
 }
 
+// A keyed material's key stands for its state across flushes: an edit keys
+// the new state, so the edited material's next quad draws apart, and another
+// keyed material of that state joins it.
+TEST_F(CQuadBatchTest, KeyedMaterialEditedBetweenFlushesDrawsWithItsNewState) {
+    KeyedMaterial own(batchMaterial(MaterialType::SpriteColorModulate));
+    const KeyedMaterial add(batchMaterial(MaterialType::SpriteColorAdd));
+    const CBatchQuad q1 = spriteQuad(own.get(), 0, 1);
+    const CBatchQuad q2 = spriteQuad(own.get(), 10, 2);
+    const CBatchQuad q3 = spriteQuad(add.get(), 20, 3);
+    batch.begin();
+    batch.addQuadVertices(&q1);
+    batch.addQuadVertices(&q2);
+    batch.flush();
+    own.edit([](Material& m) { m.materialType = MaterialType::SpriteColorAdd; });
+    batch.addQuadVertices(&q1);
+    batch.addQuadVertices(&q3);
+    batch.addQuadVertices(&q2);
+    batch.end();
+
+    const auto materials = driver->recordsOf(Call::ApplyMaterial);
+    const auto draws = driver->recordsOf(Call::DrawPrimitives);
+    ASSERT_EQ(draws.size(), 2u);
+    ASSERT_EQ(materials.size(), 2u);
+    EXPECT_EQ(materials[0]->material.materialType, MaterialType::SpriteColorModulate);
+    EXPECT_EQ(draws[0]->primitiveCount, 4u);
+    EXPECT_EQ(materials[1]->material.materialType, MaterialType::SpriteColorAdd);
+    EXPECT_EQ(draws[1]->primitiveCount, 6u);
+    EXPECT_EQ(draws[1]->vertices[4].color.value, 3u);
+}
+
 // A recording notes the quads in the order given, null ones left out, and
-// the draws stay what they would be; after it the quick path is back.
+// the draws stay what they would be, during it and after it.
 TEST_F(CQuadBatchTest, RecordingNotesTheQuadsGivenAndDrawsThemAsBefore) {
     const Material modulate = batchMaterial(MaterialType::SpriteColorModulate);
     const Material add = batchMaterial(MaterialType::SpriteColorAdd);
@@ -264,7 +300,8 @@ TEST_F(CQuadBatchTest, DrawsFollowMaterialValuesNotBits) {
 
 // Quads of materials a, a, b, b, a: one draw when a equals b, three when
 // they differ, for every field the comparison looks at and for sprite
-// materials with no, one or two layers.
+// materials with no, one or two layers; plain materials go by value, keyed
+// ones (as nodes hold them) by their state keys.
 TEST_F(CQuadBatchTest, SplitsExactlyWhereMaterialsDiffer) {
     using Change = void (*)(Material&);
     alignas(8) static char textureA;
@@ -303,38 +340,45 @@ TEST_F(CQuadBatchTest, SplitsExactlyWhereMaterialsDiffer) {
         {"first texture of two", 2, [](Material& m) { m.layers[0].texture = texB; }, true},
         {"nothing of two", 2, [](Material&) {}, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        driver->clearRecords();
-        Material a = batchMaterial();
-        a.layerCount = c.layers;
-        a.layers[0].texture = a.layers[1].texture = texA;
-        Material b = a;
-        c.change(b);
-        const CBatchQuad quads[5] = {spriteQuad(a, 0, 1), spriteQuad(a, 10, 2), spriteQuad(b, 20, 3),
-                                     spriteQuad(b, 30, 4), spriteQuad(a, 40, 5)};
-        // Twice: first with the batch material different, then equal to a.
-        for (int round = 0; round < 2; ++round) {
-            SCOPED_TRACE(round);
+    for (const bool keyed : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(keyed ? "keyed" : "plain");
             driver->clearRecords();
-            batch.begin();
-            for (const CBatchQuad& quad : quads)
-                batch.addQuadVertices(&quad);
-            batch.end();
-            const auto draws = driver->recordsOf(Call::DrawPrimitives);
-            const auto materials = driver->recordsOf(Call::ApplyMaterial);
-            ASSERT_EQ(draws.size(), c.split ? 3u : 1u);
-            ASSERT_EQ(materials.size(), draws.size());
-            const std::vector<uint32_t> firstTags = c.split ? std::vector<uint32_t>{1, 3, 5} : std::vector<uint32_t>{1};
-            const std::vector<uint32_t> quadsPerDraw =
-                c.split ? std::vector<uint32_t>{2, 2, 1} : std::vector<uint32_t>{5};
-            for (size_t i = 0; i < draws.size(); ++i) {
-                EXPECT_EQ(draws[i]->vertices[0].color.value, firstTags[i]);
-                EXPECT_EQ(draws[i]->primitiveCount, 2 * quadsPerDraw[i]);
-                EXPECT_TRUE(materials[i]->material == (i == 1 ? b : a));
+            Material plainA = batchMaterial();
+            plainA.layerCount = c.layers;
+            plainA.layers[0].texture = plainA.layers[1].texture = texA;
+            Material plainB = plainA;
+            c.change(plainB);
+            const KeyedMaterial keyedA(plainA);
+            const KeyedMaterial keyedB(plainB);
+            const Material& a = keyed ? keyedA.get() : plainA;
+            const Material& b = keyed ? keyedB.get() : plainB;
+            const CBatchQuad quads[5] = {spriteQuad(a, 0, 1), spriteQuad(a, 10, 2), spriteQuad(b, 20, 3),
+                                         spriteQuad(b, 30, 4), spriteQuad(a, 40, 5)};
+            // Twice: first with the batch material different, then equal to a.
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                driver->clearRecords();
+                batch.begin();
+                for (const CBatchQuad& quad : quads)
+                    batch.addQuadVertices(&quad);
+                batch.end();
+                const auto draws = driver->recordsOf(Call::DrawPrimitives);
+                const auto materials = driver->recordsOf(Call::ApplyMaterial);
+                ASSERT_EQ(draws.size(), c.split ? 3u : 1u);
+                ASSERT_EQ(materials.size(), draws.size());
+                const std::vector<uint32_t> firstTags =
+                    c.split ? std::vector<uint32_t>{1, 3, 5} : std::vector<uint32_t>{1};
+                const std::vector<uint32_t> quadsPerDraw =
+                    c.split ? std::vector<uint32_t>{2, 2, 1} : std::vector<uint32_t>{5};
+                for (size_t i = 0; i < draws.size(); ++i) {
+                    EXPECT_EQ(draws[i]->vertices[0].color.value, firstTags[i]);
+                    EXPECT_EQ(draws[i]->primitiveCount, 2 * quadsPerDraw[i]);
+                    EXPECT_TRUE(materials[i]->material == (i == 1 ? b : a));
+                }
             }
         }
-    }
 }
 
 TEST_F(CQuadBatchTest, AddQuadBuildsTheCornersFromPositionsAndCoordinates) {

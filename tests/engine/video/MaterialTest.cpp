@@ -1,6 +1,7 @@
 #include "engine/video/Material.h"
 
 #include "engine/video/BatchVertex.h"
+#include "engine/video/KeyedMaterial.h"
 
 #include <gtest/gtest.h>
 
@@ -103,47 +104,65 @@ TEST(MaterialTest, ComparisonLooksAtEveryFieldAndTheUsedLayers) {
         c.change(b);
         EXPECT_EQ(a == b, c.equal);
         EXPECT_EQ(b == a, c.equal);
-        // The batch's quick test, on materials of one layer, never finds two
-        // different materials alike; it may miss an equal pair only through
-        // the values of floats. Changes to layers 1 to 3 are beyond the count.
-        Material oneA;
-        Material oneB;
-        oneA.layerCount = oneB.layerCount = 1;
-        c.change(oneB);
-        const bool equal = oneA == oneB;
-        EXPECT_EQ(sameBits(oneB, OneLayerBits::of(oneA)), equal && std::string(c.what).find("-0") == std::string::npos);
-        EXPECT_EQ(sameBits(oneA, OneLayerBits::of(oneB)), sameBits(oneB, OneLayerBits::of(oneA)));
+        // State keys follow ==: the same key exactly when equal, and none
+        // for a material that equals nothing. With one layer, changes to
+        // layers 1 to 3 are beyond the count.
+        for (const uint32_t layers : {4u, 1u}) {
+            SCOPED_TRACE(layers);
+            Material plainA;
+            Material plainB;
+            plainA.layerCount = plainB.layerCount = layers;
+            c.change(plainB);
+            const KeyedMaterial keyedA(plainA);
+            const KeyedMaterial keyedB(plainB);
+            const bool equal = plainA == plainB;
+            const bool nan = std::string(c.what).find("NaN") != std::string::npos;
+            EXPECT_NE(keyedA.get().stateKey(), Material::NoStateKey);
+            EXPECT_EQ(keyedB.get().stateKey() == Material::NoStateKey, nan);
+            if (!nan) {
+                EXPECT_EQ(keyedA.get().stateKey() == keyedB.get().stateKey(), equal);
+            }
+            // A keyed copy owns a copy of a texture matrix.
+            EXPECT_EQ(keyedB.get() == plainB, !nan && !plainB.layers[0].ownTextureMatrix());
+        }
     }
 }
 
-TEST(MaterialTest, QuickTestSeesLayerZeroAtMostAndNoGaps) {
-    // A material built over noise: the quick test reads no byte the
-    // constructor leaves unset.
-    alignas(Material) unsigned char noise[sizeof(Material)];
-    std::memset(noise, 0xA5, sizeof noise);
-    Material* a = new (noise) Material;
-    Material b;
-    for (uint32_t count = 0; count <= 1; ++count) {
-        SCOPED_TRACE(count);
-        a->layerCount = b.layerCount = count;
-        for (uint32_t i = 0; i < Material::MaxLayers; ++i)
-            b.layers[i].texture = a->layers[i].texture = fakeTexture(textureA);
-        EXPECT_TRUE(sameBits(*a, OneLayerBits::of(b)));
-        // Layer 0 is always compared: without layers, a change there only
-        // costs the full comparison. Layers beyond it are never read.
-        b.layers[0].lodBias = 3;
-        EXPECT_FALSE(sameBits(*a, OneLayerBits::of(b)));
-        b.layers[0].lodBias = 0;
-        b.layers[1].texture = fakeTexture(textureB);
-        b.layers[3].setTextureMatrix(translation(1.0f));
-        EXPECT_TRUE(sameBits(*a, OneLayerBits::of(b)));
-        b.layers[1].texture = fakeTexture(textureA);
-        b.layers[3].clearTextureMatrix();
-    }
-    // No material has the bits of none(), not even the default one.
-    EXPECT_FALSE(sameBits(Material(), OneLayerBits::none()));
-    EXPECT_FALSE(sameBits(*a, OneLayerBits::none()));
-    a->~Material();
+// Only a keyed material carries a key: a copy of its material may be changed
+// behind it. Every edit and assignment keys the new state, and copies of a
+// keyed material with a texture matrix own another matrix, so another key.
+TEST(MaterialTest, StateKeysFollowEditsAndStayOffPlainCopies) {
+    Material plain;
+    plain.layerCount = 1;
+    plain.layers[0].texture = fakeTexture(textureA);
+    KeyedMaterial keyed(plain);
+    const uint32_t first = keyed.get().stateKey();
+    ASSERT_NE(first, Material::NoStateKey);
+    EXPECT_EQ(plain.stateKey(), Material::NoStateKey);
+    const Material copy = keyed.get();
+    EXPECT_EQ(copy.stateKey(), Material::NoStateKey);
+    Material assigned;
+    assigned = keyed.get();
+    EXPECT_EQ(assigned.stateKey(), Material::NoStateKey);
+
+    keyed.edit([](Material& m) { m.layers[0].texture = fakeTexture(textureB); });
+    const uint32_t second = keyed.get().stateKey();
+    EXPECT_NE(second, first);
+    EXPECT_NE(second, Material::NoStateKey);
+    keyed.edit([](Material& m) { m.layers[0].texture = fakeTexture(textureA); });
+    EXPECT_EQ(keyed.get().stateKey(), first);
+    keyed = copy;
+    EXPECT_EQ(keyed.get().stateKey(), first);
+    KeyedMaterial other;
+    other = keyed;
+    EXPECT_EQ(other.get().stateKey(), first);
+    EXPECT_EQ(KeyedMaterial(keyed).get().stateKey(), first);
+
+    keyed.edit([](Material& m) { m.layers[0].setTextureMatrix(translation(1.0f)); });
+    const KeyedMaterial matrixCopy(keyed);
+    EXPECT_NE(keyed.get().stateKey(), first);
+    EXPECT_NE(matrixCopy.get().stateKey(), keyed.get().stateKey());
+    EXPECT_FALSE(matrixCopy.get() == keyed.get());
 }
 
 TEST(MaterialTest, LayersBeyondTheCountAreIgnored) {
