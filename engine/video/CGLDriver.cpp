@@ -1195,11 +1195,14 @@ void CGLDriver::drawPrimitives(const void* vertices, uint32_t vertexCount, const
         }
     }
 
+    // A frame that reaches no pixel sets every state as a drawn one does but
+    // leaves the draw out: the rasteriser would drop it, and a software
+    // implementation would still shade its vertices first.
     const GLenum mode = primitiveMode(primitiveType);
     const auto count = static_cast<GLsizei>(primitiveVertexCount(primitiveType, primitiveCount));
-    if (indices)
+    if (!m_discarding && indices)
         gl.glDrawElements(mode, count, indexType == IndexType::Bits32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, indices);
-    else
+    else if (!m_discarding)
         gl.glDrawArrays(mode, 0, count);
 
     if (sprites) {

@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzBuildings buildings;
     CRefHandle<GTutorialController> tutorial(new GTutorialController(scene.get(), templates.get(), nullptr));
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(data, size));
-    tutorial->load(*reader, level.get());
+    // A file that fails part way still leaves a controller that must start and run safely.
+    (void)tutorial->load(*reader, level.get());
     tutorial->setBuildings(&buildings);
     tutorial->setVoiceOn(true);
     tutorial->setAutoAdvance(true);

@@ -159,6 +159,10 @@ TEST_F(CGLDriverTest, AFrameNotDrawnKeepsThePixelsAndIsNotPresented) {
     ASSERT_TRUE(before);
     gl.applyMaterial(plain);
     gl.fillRect(CColor(255, 0, 255, 0), CRectI(0, 0, ScreenWidth, ScreenHeight), nullptr);
+    // A sprite batch too (drawn primitives, not the immediate mode's).
+    gl.quadBatch()->begin();
+    addQuad(gl, plain, 0, 0, ScreenWidth, ScreenHeight, CColor(255, 0, 255, 0));
+    gl.quadBatch()->end();
     CRefHandle<CPixelImage> after = screenshot();
     ASSERT_TRUE(after);
     for (uint32_t y = 0; y < after->height(); y += 7)

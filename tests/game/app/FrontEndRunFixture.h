@@ -149,13 +149,13 @@ protected:
         return m_warnings;
     }
 
-    // One step of the main loop, a frame later than the last. Every step
-    // renders (the nodes register as in play), but only one in
+    // One step of the main loop, a frame (or `ms`) later than the last. Every
+    // step renders (the nodes register as in play), but only one in
     // kDrawEverySteps reaches the pixels: rasterising in software is most of
     // a walk's time. A screen that shows for a few frames is still drawn, and
     // what the walk looks at is drawn when it looks (screenshot()).
-    bool step() {
-        m_time->now += kFrameMs;
+    bool step(uint32_t ms = kFrameMs) {
+        m_time->now += ms;
         IGraphicsDriver* driver = m_game->getEngine() ? m_game->getEngine()->getVideoDriver() : nullptr;
         m_lastStepDrawn = ++m_steps % kDrawEverySteps == 0;
         if (driver)

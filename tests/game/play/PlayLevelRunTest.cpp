@@ -246,8 +246,7 @@ protected:
         while (!done()) {
             if (m_game->getTotalTime() > until)
                 return false;
-            m_time->now += kStrideMs;
-            if (!m_game->run())
+            if (!step(kStrideMs))
                 return false;
         }
         return true;

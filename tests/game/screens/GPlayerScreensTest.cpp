@@ -33,6 +33,7 @@
 #include "game/app/main/GGameClasses.h"
 #include "game/screens/GSelectPlayerInputNameScene.h"
 #include "game/screens/GSelectPlayerScene.h"
+#include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/app/SceneFlowFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -77,6 +78,13 @@ protected:
         // OpenGL (SDL's offscreen driver): a picture is hit where its
         // texels are, which the null driver's textures do not keep.
         options.nullVideoDriver = false;
+        // On the window device the game would make, with a clock the test
+        // moves one frame a step (the game takes the engine it finds
+        // registered): the waits cost only their frames, and a slow step
+        // cannot cover a whole wait.
+        m_device.reset(new CWindowDevice(CEngineCreationParams(), m_time.get()));
+        m_device->setMessageWaitLimit(0);
+        setEngineInstance(m_device.get());
         m_game = new GGameApplication(options);
         ASSERT_TRUE(m_game->init(CStringW()));
         m_game->registerGameClasses();
@@ -104,6 +112,7 @@ protected:
         if (m_game)
             m_game->release();
         m_game = nullptr;
+        m_device.reset();
     }
 
     // The player list with the naming screen on top, as the main menu opens
@@ -127,6 +136,7 @@ protected:
         while (m_game->getTotalTime() < end) {
             if (done())
                 return true;
+            m_time->now += kFrameMs;
             if (!m_game->run())
                 return false;
         }
@@ -247,6 +257,9 @@ protected:
 
     TempDir m_dir;
     fs::path m_previous;
+    static constexpr uint32_t kFrameMs = 16;
+    CRefHandle<frontend::SteppedTime> m_time{new frontend::SteppedTime()};
+    CRefHandle<CWindowDevice> m_device;
     GGameApplication* m_game = nullptr;
     std::vector<CRefHandle<IContent>> m_held;
     SceneNode* m_bottom = nullptr;

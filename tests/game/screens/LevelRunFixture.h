@@ -79,7 +79,8 @@ protected:
 
     // The automatic player's step: the game's own clock moves by `ms`. The
     // game updates each kUpdateEveryMs of it, as the main loop's tick does;
-    // each kDrawEveryMs the main loop itself runs the step, which also draws.
+    // each kDrawEveryMs the main loop itself runs the step, which also renders
+    // (reaching the pixels as the walk's steps do, see step()).
     void advance(uint32_t ms) {
         m_unposted += ms;
         if (m_unposted < kUpdateEveryMs)
@@ -89,8 +90,7 @@ protected:
         m_sinceDrawn += elapsed;
         if (m_sinceDrawn >= kDrawEveryMs) {
             m_sinceDrawn = 0;
-            m_time->now += elapsed;
-            (void)m_game->run();
+            (void)step(elapsed);
             return;
         }
         CRefHandle<CEvent> update(new CEventUpdate(elapsed));
