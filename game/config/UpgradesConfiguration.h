@@ -16,7 +16,11 @@ struct GAllowedBuildingFeature {
     CName FeatureName;
 };
 
-// One upgrade of "levels/common/UpgradesConfiguration.xml".
+// One upgrade of "levels/common/UpgradesConfiguration.xml". The records are
+// kept as read, for the developer's reload; no rule of the game acts on them:
+// a level gates nothing on AllowsBuilding or AllowsBuildingFeature and
+// applies none of the modifiers, and the headquarters screen keeps the parts
+// a player bought in the player's profile, from its own file.
 class GUpgradeConfig : public CRefCounted {
 public:
     GUpgradeConfig();

@@ -215,8 +215,15 @@ void GGameLevelScene::endLetter(uint32_t index, CName state) {
 void GGameLevelScene::callTrain() {
     CArray<GBuildingNode*> candidates;
     m_railway.collectWaitingStations(m_places, candidates);
-    if (!candidates.empty())
-        static_cast<void>(assignTrain(candidates[drawIndex(candidates.size())]));
+    // A station the train turns down (no rails at its place) passes its turn
+    // to another waiting one; it keeps waiting itself.
+    while (!candidates.empty()) {
+        const uint32_t drawn = drawIndex(candidates.size());
+        if (assignTrain(candidates[drawn]) || !m_railway.hasIdleTrain())
+            return;
+        candidates[drawn] = candidates.back();
+        candidates.pop_back();
+    }
 }
 
 // ---------------------------------------------------------------------------

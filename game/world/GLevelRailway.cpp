@@ -62,14 +62,22 @@ void GLevelRailway::spawnTrainPool(int count, BaseNode* source, BaseNode* layer,
 bool GLevelRailway::assignTrain(GBuildingNode* station) {
     if (!station || !isStation(station->getType()))
         return false;
+    ILevelTrain* train = idleTrain();
+    if (!train)
+        return false;
+    // The train turns down a station it cannot reach (no rails at its place)
+    // or one with a train already there or on its way: it stays idle then.
+    train->assignToStation(station);
+    return train->getState() != ILevelTrain::Idle;
+}
+
+ILevelTrain* GLevelRailway::idleTrain() const {
     for (GObjectNode* object : m_trainPool) {
         ILevelTrain* train = levelTrainOf(object);
-        if (train && train->getState() == ILevelTrain::Idle) {
-            train->assignToStation(station);
-            return true;
-        }
+        if (train && train->getState() == ILevelTrain::Idle)
+            return train;
     }
-    return false;
+    return nullptr;
 }
 
 void GLevelRailway::collectWaitingStations(const CArray<GBuildingNode*>& places, CArray<GBuildingNode*>& out) {

@@ -9,6 +9,7 @@ class GObjectNode;
 class GRailRoadNode;
 class GTrainConfig;
 class IGameLevel;
+class ILevelTrain;
 
 // The level's railway: the strips under its "Railways" node, one of which a
 // railway station shows, and the pool of trains the stations call. A strip
@@ -29,9 +30,12 @@ public:
     // hittable, in `level` and running on `record`.
     void spawnTrainPool(int count, BaseNode* source, BaseNode* layer, BaseNode* manager, GTrainConfig* record,
                         IGameLevel* level);
-    // Sends an idle train of the pool to `station`; false when none is idle
-    // or `station` is no railway station.
+    // Sends an idle train of the pool to `station`; false when none is idle,
+    // `station` is no railway station or the train turned it down (no rails
+    // at its place, or a train already there or coming).
     [[nodiscard]] bool assignTrain(GBuildingNode* station);
+    // Whether a train of the pool waits for a station to go to.
+    [[nodiscard]] bool hasIdleTrain() const { return idleTrain() != nullptr; }
     // The stations of `places` that wait for a train: reachable, working,
     // with no train standing or coming, and whose countdown has run out (the
     // first such station of the level at once).
@@ -52,6 +56,7 @@ public:
     [[nodiscard]] static bool isStation(const GBuildingConfig* type);
 
 private:
+    [[nodiscard]] ILevelTrain* idleTrain() const;
     [[nodiscard]] GRailRoadNode* stripFor(const GBuildingNode* place) const;
 
     CArray<GRailRoadNode*> m_strips;

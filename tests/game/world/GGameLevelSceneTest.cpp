@@ -10,7 +10,9 @@
 #include "engine/content/ContentType.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineCreationParams.h"
+#include "engine/core/CEngineManagers.h"
 #include "engine/core/CEventKeyUp.h"
+#include "engine/core/CRandom.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/FilePaths.h"
@@ -141,7 +143,11 @@ public:
 
     int32_t getState() const override { return state; }
     void setTrainConfig(GTrainConfig* record) override { config = record; }
+    // Turns a station down as the real train does: one without rails at its
+    // place, or one with a train already coming.
     void assignToStation(GBuildingNode* target) override {
+        if (!target->getRailRoad() || !target->getAssignedTrains().empty() || state != ILevelTrain::Idle)
+            return;
         station = target;
         state = 1;
         target->onTrainAssigned(this);
@@ -1096,13 +1102,58 @@ TEST_F(GGameLevelSceneTest, AStationShowsTheStripNamedAfterItWithinItsRowOnly) {
     EXPECT_EQ(stateOf(strip), CName("Place7"));
 }
 
+// A strip beyond the left edge of the scene with the states of Place2 and
+// Place3: the stations there have rails.
+const std::string kStationRails =
+    gameLevelSceneXml("BaseNode", "Railways", {},
+                      gameLevelSceneXml("GRailRoadNode", "Rail", box(-700, 600, 600, 32),
+                                        "<States><State Name=\"Place2\"/><State Name=\"Place3\"/></States>"));
+
+TEST_F(GGameLevelSceneTest, AStationWithoutRailsPassesItsTrainToOneWithRails) {
+    // Place3 to Place5 lie off the railway; only Place6, the last, has rails.
+    std::string stations;
+    for (int i = 3; i <= 6; ++i) {
+        const std::string name = "Place" + std::to_string(i);
+        stations += gameLevelSceneXml("GBuildingNode", name.c_str(),
+                                      box(float(100 * i), 200, 50, 50) + templated("RailRoadStation1"));
+    }
+    const std::string places =
+        gameLevelSceneXml("ControlNode", "Buildings", {},
+                          gameLevelSceneXml("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")) +
+                              gameLevelSceneXml("GBuildingNode", "Place2", box(100, 200, 50, 50)) + stations);
+    const std::string rails = gameLevelSceneXml("BaseNode", "Railways", {},
+                                                gameLevelSceneXml("GRailRoadNode", "Rail", box(-700, 600, 600, 32),
+                                                                  "<States><State Name=\"Place6\"/></States>"));
+    // Whatever station the draw picks first, the train goes to Place6 in the
+    // same tick, and the others keep waiting without one.
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        ASSERT_TRUE(load(level(places + rails)));
+        start(levelRules("", 1));
+        CEngineManagers::instance().getRandom()->seed(seed);
+        for (int i = 3; i <= 6; ++i) {
+            GBuildingNode* station = find(("Place" + std::to_string(i)).c_str());
+            station->setReachable(true);
+            station->setTrainCountdown(-1);
+        }
+        GBuildingNode* served = find("Place6");
+        ASSERT_NE(served->getRailRoad(), nullptr);
+        EXPECT_FALSE(scene->assignTrain(find("Place4"))) << "no rails there";
+        scene->setRandomEventsPaused(false);
+        (void)scene->update(20);
+        EXPECT_EQ(served->getAssignedTrains().size(), 1u) << "seed " << seed;
+        for (int i = 3; i <= 5; ++i)
+            EXPECT_TRUE(find(("Place" + std::to_string(i)).c_str())->getAssignedTrains().empty());
+        EXPECT_EQ(static_cast<TestTrain*>(scene->getTrainPool()[1])->station, nullptr);
+    }
+}
+
 TEST_F(GGameLevelSceneTest, TheFirstTrainComesToTheFirstReadyStationAtOnce) {
     const std::string places = gameLevelSceneXml(
         "ControlNode", "Buildings", {},
         gameLevelSceneXml("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")) +
             gameLevelSceneXml("GBuildingNode", "Place2", box(100, 200, 50, 50) + templated("RailRoadStation1")) +
             gameLevelSceneXml("GBuildingNode", "Place3", box(200, 200, 50, 50) + templated("RailRoadStation1")));
-    ASSERT_TRUE(load(level(places)));
+    ASSERT_TRUE(load(level(places + kStationRails)));
     objects->findBuilding(CName("RailRoadStation1"))->TrainArrivalTimeRange = {40000, 70000};
     start(levelRules("", 1));
     const CArray<GObjectNode*>& pool = scene->getTrainPool();

@@ -8,6 +8,7 @@
 #include "game/config/GResources.h"
 #include "game/config/GWorldMessages.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/GLevelRailway.h"
 #include "game/world/GRailRoadNode.h"
 #include "tests/game/world/StandInLevel.h"
 
@@ -283,6 +284,34 @@ TEST(GTrainNode, AssignmentsThatCannotBeAreRefused) {
     busy->assignToStation(other.get());
     EXPECT_EQ(busy->getStation(), fixture.station.get()) << "a train that is not idle";
     EXPECT_EQ(fixture.strip->getTrains().size(), 1u);
+}
+
+TEST(GTrainNode, TheRailwaySaysWhenItsTrainTurnsAStationDown) {
+    TrainLevel fixture;
+    CRefHandle<GBuildingConfig> stationType(new GBuildingConfig);
+    stationType->Name = CName("RailRoadStation1");
+    fixture.station->setType(stationType.get(), false, false);
+    CRefHandle<GBuildingNode> stranded = fixture.otherStation(700.0f);
+    stranded->setRailRoad(nullptr);
+    stranded->setType(stationType.get(), false, false);
+
+    CRefHandle<BaseNode> layer(new BaseNode(CObjectName(), nullptr, nullptr));
+    auto source = fixture.train();
+    GLevelRailway railway;
+    railway.spawnTrainPool(1, source.get(), layer.get(), nullptr, fixture.record.get(), &fixture.level);
+    ASSERT_EQ(railway.getTrainPool().size(), 1u);
+    auto* train = nodeCast<GTrainNode>(railway.getTrainPool()[0]);
+    ASSERT_NE(train, nullptr);
+
+    EXPECT_FALSE(railway.assignTrain(stranded.get())) << "no rails at its place";
+    EXPECT_EQ(train->getState(), GTrainNode::StateIdle);
+    EXPECT_TRUE(stranded->getAssignedTrains().empty());
+    EXPECT_TRUE(railway.hasIdleTrain());
+
+    EXPECT_TRUE(railway.assignTrain(fixture.station.get()));
+    EXPECT_EQ(train->getStation(), fixture.station.get());
+    EXPECT_FALSE(railway.hasIdleTrain());
+    EXPECT_FALSE(railway.assignTrain(fixture.station.get())) << "no train left idle";
 }
 
 TEST(GTrainNode, TrainsOnOneStripWaitForAFreeTrackAndShowWhereTheyOverlap) {
