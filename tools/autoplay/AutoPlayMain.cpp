@@ -49,8 +49,11 @@ void printHeader() {
 
 std::string joined(const std::vector<int>& seconds) {
     std::string out;
-    for (int s : seconds)
-        out += (out.empty() ? "" : "/") + std::to_string(s);
+    for (int s : seconds) {
+        if (!out.empty())
+            out += '/';
+        out += std::to_string(s);
+    }
     return out.empty() ? std::string("-") : out;
 }
 

@@ -39,9 +39,14 @@ void findAssets() {
     const std::string program = platformExecutablePath();
     const fs::path folder = program.empty() ? fs::path() : fs::path(utf8ToUtf16(program)).parent_path();
     if (folder.empty() || !holdsAssets(folder)) {
-        std::string looked = "\"" + shown(working) + "\"";
-        if (!folder.empty() && folder != working)
-            looked += " and \"" + shown(folder) + "\"";
+        std::string looked = "\"";
+        looked += shown(working);
+        looked += '"';
+        if (!folder.empty() && folder != working) {
+            looked += " and \"";
+            looked += shown(folder);
+            looked += '"';
+        }
         CLog::instance()->log(CString("No game assets (an \"assets\" folder or \"assets.mca\") in ") + looked.c_str() +
                                   ": start the game from the folder that holds them, or build the release with its "
                                   "archive (cmake --build --preset release) to have assets.mca beside the program",
