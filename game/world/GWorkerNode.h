@@ -11,7 +11,6 @@
 #include <cstdint>
 
 class GBuildingNode;
-class GDilizhansNode;
 
 // A worker of the headquarters: a walking character with a job. It waits
 // hidden at its source (or in its stagecoach) until the walker before it has
@@ -91,8 +90,9 @@ public:
 
     [[nodiscard]] int32_t getJobState() const { return m_jobState; }
     void setJobState(int32_t state) { m_jobState = state; }
-    [[nodiscard]] GDilizhansNode* getCarrier() const { return m_carrier; }
-    // The stagecoach it rides in (null, or a node that is none, forgets it).
+    [[nodiscard]] IWalkerCarrier* getCarrier() const { return m_carrier; }
+    // The stagecoach it rides in (null, or a node that carries nobody,
+    // forgets it).
     void setCarrier(BaseNode* stagecoach) override;
     // A plain worker carries nobody.
     [[nodiscard]] int getPassengerCount() const override { return 0; }
@@ -135,7 +135,7 @@ protected:
 
 private:
     CRefHandle<GWorkerConfig> m_config;
-    GDilizhansNode* m_carrier = nullptr;
+    IWalkerCarrier* m_carrier = nullptr;
     int32_t m_jobState = JobIdle;
     GBuildingNode* m_home = nullptr;
     GBuildingNode* m_source = nullptr;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/core/CVector3d.h"
+
+#include <cstdint>
+
 class BaseNode;
 class GBuildingNode;
 
@@ -32,4 +36,21 @@ public:
 
 protected:
     ~IBuildingWalker() = default;
+};
+
+// A walker that carries others (the stagecoach) as its riders see it: they
+// wait inside at its position and set off one after another, each once the
+// rider before it has gone far enough.
+class IWalkerCarrier {
+public:
+    [[nodiscard]] virtual CVector3d getCarrierPosition() const = 0;
+    // Ms since a rider last set off, and that rider's velocity.
+    [[nodiscard]] virtual int32_t getTimeSincePassengerLeft() const = 0;
+    [[nodiscard]] virtual int32_t getLastPassengerSpeed() const = 0;
+    // A rider set off at `velocity` (0 or below: a rider without a record,
+    // whose speed is not known, keeps the last one).
+    virtual void resetSpacing(int32_t velocity) = 0;
+
+protected:
+    ~IWalkerCarrier() = default;
 };
