@@ -79,10 +79,10 @@ public:
 
     // Queues the worker for `target` (null: nothing). It leaves from where
     // it stands with `fromCurrentPosition`, else from its previous target.
-    void sendTo(GBuildingNode* target, bool fromCurrentPosition);
+    void sendTo(GBuildingNode* target, bool fromCurrentPosition) override;
     // A queued worker changes its target and keeps its source; any other
     // is sent (sendTo).
-    void retarget(GBuildingNode* target, bool fromCurrentPosition);
+    void retarget(GBuildingNode* target, bool fromCurrentPosition) override;
     // Sends the worker to its headquarters and lets it set off at once.
     void returnHome(bool fromCurrentPosition) override;
     // Turns to the work point of a place by the road (null: nothing).
@@ -103,7 +103,8 @@ public:
     // cancelled job's share) is not income, and the headquarters shows no
     // popup for it. Cleared where it takes up income instead.
     void setCarriesMaterials(bool carries) override { m_carriesMaterials = carries; }
-    [[nodiscard]] bool carriesMaterials() const { return m_carriesMaterials; }
+    [[nodiscard]] bool carriesMaterials() const override { return m_carriesMaterials; }
+    [[nodiscard]] GObjectNode* getStore() override { return this; }
     [[nodiscard]] GBuildingNode* getHome() const { return m_home; }
     void setHome(GBuildingNode* home) { m_home = home; }
     [[nodiscard]] GBuildingNode* getSource() const { return m_source; }
