@@ -48,6 +48,10 @@ public:
     // 0); the file may be released right after. A null, empty or unreadable
     // file gives a reader whose first `readNext` answers false.
     explicit CXmlStreamReader(IReadableFile* file) : CXmlStreamReader(file, kPieceSize) {}
+    // The same, reading a file that does not lie in memory `pieceSize` bytes
+    // at a time (at least 4, so that the first piece holds any byte-order
+    // mark); small pieces let short texts cross piece ends.
+    CXmlStreamReader(IReadableFile* file, std::size_t pieceSize);
     // The same over bytes in memory, which are copied.
     CXmlStreamReader(const void* bytes, std::size_t count);
 
@@ -110,16 +114,8 @@ protected:
     ~CXmlStreamReader() override;
 
 private:
-    friend class CXmlStreamReaderTestHook;
-
     // Bytes read at a time from a file that does not lie in memory.
     static constexpr std::size_t kPieceSize = 64 * 1024;
-
-    // Reads `file` `pieceSize` bytes at a time (at least 4, so that the
-    // first piece holds any byte-order mark). Tests and the fuzzer pass small
-    // pieces through CXmlStreamReaderTestHook so that short texts cross piece
-    // ends.
-    CXmlStreamReader(IReadableFile* file, std::size_t pieceSize);
 
     // An attribute of the last element: where its name and value lie in the
     // text (the value with its entities replaced, followed by a 0 character)

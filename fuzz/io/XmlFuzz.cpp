@@ -17,14 +17,6 @@
 #include <string>
 #include <vector>
 
-// Reaches the reader's piece size.
-class CXmlStreamReaderTestHook {
-public:
-    static CXmlStreamReader* create(IReadableFile* file, std::size_t pieceSize) {
-        return new CXmlStreamReader(file, pieceSize);
-    }
-};
-
 namespace {
 
 // A file the reader can only read, not take as a block of memory.
@@ -127,7 +119,7 @@ void compareReadings(const uint8_t* data, size_t size) {
     for (std::size_t pieceSize : {std::size_t(0), std::size_t(7), std::size_t(64)}) {
         auto* stream = new StreamFile(data, size);
         CRefHandle<CXmlStreamReader> fromPieces(pieceSize == 0 ? new CXmlStreamReader(stream)
-                                                               : CXmlStreamReaderTestHook::create(stream, pieceSize));
+                                                               : new CXmlStreamReader(stream, pieceSize));
         stream->release();
         if (nodeList(*fromPieces) != nodes)
             std::abort();

@@ -29,8 +29,6 @@ using namespace building_parts;
 
 namespace {
 
-IBuildingWalker* walkerOf(BaseNode* node) { return dynamic_cast<IBuildingWalker*>(node); }
-
 void dropLoad(BaseNode* walker) {
     if (auto* object = nodeCast<GObjectNode>(walker))
         object->clearResources();
@@ -65,7 +63,7 @@ void GBuildingNode::onWorkerArrived(BaseNode* worker) {
     m_incomingWorkers.eraseSwapLast(uint32_t(index));
     worker->setVisible(false);
     if (worker->isKindOf(StagecoachTypeId)) {
-        if (IBuildingWalker* coach = walkerOf(worker)) {
+        if (IBuildingWalker* coach = buildingWalkerOf(worker)) {
             for (int i = 0; i < coach->getPassengerCount(); ++i)
                 m_workers.push_back(coach->getPassenger(i));
             coach->clearPassengers();
@@ -82,7 +80,7 @@ void GBuildingNode::onWorkerArrived(BaseNode* worker) {
 
 void GBuildingNode::onWorkerLeft(BaseNode* worker) {
     m_timeSinceWorkerLeft = 0;
-    if (const IBuildingWalker* walker = walkerOf(worker))
+    if (const IBuildingWalker* walker = buildingWalkerOf(worker))
         m_leaverVelocity = walker->getVelocity();
     const CRefHandle<GWorkerLeavedMessage> message(new GWorkerLeavedMessage(this, worker));
     sendMessage(message.get());
@@ -91,7 +89,7 @@ void GBuildingNode::onWorkerLeft(BaseNode* worker) {
 void GBuildingNode::sendHome(BaseNode* walker, bool fromHere, bool dropCarried) {
     if (dropCarried)
         dropLoad(walker);
-    if (IBuildingWalker* home = walkerOf(walker)) {
+    if (IBuildingWalker* home = buildingWalkerOf(walker)) {
         home->setCarrier(nullptr);
         home->returnHome(!fromHere);
     }
@@ -110,7 +108,7 @@ void GBuildingNode::releaseWorkers(bool dropCarried) {
     m_workers.clear();
     m_guides.clear();
 
-    IBuildingWalker* coach = coaches.empty() ? nullptr : walkerOf(coaches[0]);
+    IBuildingWalker* coach = coaches.empty() ? nullptr : buildingWalkerOf(coaches[0]);
     for (BaseNode* worker : workers) {
         if (!coach) {
             sendHome(worker, true, dropCarried);
@@ -119,12 +117,12 @@ void GBuildingNode::releaseWorkers(bool dropCarried) {
         if (dropCarried)
             dropLoad(worker);
         coach->addPassenger(worker);
-        if (IBuildingWalker* rider = walkerOf(worker))
+        if (IBuildingWalker* rider = buildingWalkerOf(worker))
             rider->setCarrier(coaches[0]);
         worker->setVisible(false);
     }
     for (BaseNode* stagecoach : coaches) {
-        if (IBuildingWalker* walker = walkerOf(stagecoach))
+        if (IBuildingWalker* walker = buildingWalkerOf(stagecoach))
             walker->returnHome(false);
     }
     // A guide goes home with or without a stagecoach here.
@@ -141,7 +139,7 @@ void GBuildingNode::releaseWorkersWithResources(const GResourceMap& resources) {
     // carries it too.
     for (BaseNode* worker : m_workers) {
         dropLoad(worker);
-        if (IBuildingWalker* walker = walkerOf(worker))
+        if (IBuildingWalker* walker = buildingWalkerOf(worker))
             walker->setCarriesMaterials(false);
     }
     for (BaseNode* walker : m_guides)
@@ -153,7 +151,7 @@ void GBuildingNode::releaseWorkersWithResources(const GResourceMap& resources) {
         bearer = !m_stagecoaches.empty() ? m_stagecoaches[0] : (m_workers.empty() ? nullptr : m_workers[0]);
     if (auto* object = nodeCast<GObjectNode>(bearer))
         object->addResources(resources);
-    if (IBuildingWalker* walker = walkerOf(bearer))
+    if (IBuildingWalker* walker = buildingWalkerOf(bearer))
         walker->setCarriesMaterials(false);
     releaseWorkers(false);
 }

@@ -253,10 +253,10 @@ bool GDilizhansNode::update(uint32_t elapsed) {
     return true;
 }
 
-void GDilizhansNode::resetSpacing(GWorkerNode* worker) {
+void GDilizhansNode::resetSpacing(int32_t velocity) {
     m_timeSincePassengerLeft = 0;
-    if (worker && worker->getWorkerConfig())
-        m_lastPassengerSpeed = worker->getVelocity();
+    if (velocity > 0)
+        m_lastPassengerSpeed = velocity;
 }
 
 void GDilizhansNode::addPassenger(BaseNode* node) {

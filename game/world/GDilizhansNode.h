@@ -12,7 +12,7 @@
 // worker that carries passenger workers and is drawn as two parts, a horse
 // and a cart ("Horse" and "Telega" of the template "DilizhansNew"), which
 // follow the same road a set distance apart. It cuts right-angle corners.
-class GDilizhansNode : public GWorkerNode {
+class GDilizhansNode : public GWorkerNode, public IWalkerCarrier {
 public:
     static constexpr int32_t TypeId = GameTypeIds::StagecoachNode;
     // The horse's head start when the global configuration has no
@@ -61,8 +61,10 @@ public:
     // keep its distance to the cart.
     [[nodiscard]] bool update(uint32_t elapsed) override;
 
+    // What its riders ask of it.
+    [[nodiscard]] CVector3d getCarrierPosition() const override { return getPosition(); }
     // A passenger set off: the next may follow once it is far enough.
-    void resetSpacing(GWorkerNode* worker);
+    void resetSpacing(int32_t velocity) override;
 
     // The workers riding along (the headquarters and the places fill the
     // list; no references held). A node that is no worker is not taken.
@@ -77,8 +79,8 @@ public:
     [[nodiscard]] GCharacterNode* getCart() const { return m_cart.get(); }
     [[nodiscard]] BaseNode* getHorseBody() const { return m_horseBody; }
     [[nodiscard]] BaseNode* getCartBody() const { return m_cartBody; }
-    [[nodiscard]] int32_t getTimeSincePassengerLeft() const { return m_timeSincePassengerLeft; }
-    [[nodiscard]] int32_t getLastPassengerSpeed() const { return m_lastPassengerSpeed; }
+    [[nodiscard]] int32_t getTimeSincePassengerLeft() const override { return m_timeSincePassengerLeft; }
+    [[nodiscard]] int32_t getLastPassengerSpeed() const override { return m_lastPassengerSpeed; }
 
     // `points` without the interior points where the path turns at a right
     // angle (first and last always kept).

@@ -10,7 +10,6 @@
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GBuildingConfig.h"
-#include "game/config/GFeatureMessages.h"
 #include "game/config/GLevelModifier.h"
 #include "game/config/GNumberText.h"
 #include "game/config/GRandomEventMessages.h"
@@ -36,8 +35,11 @@ using namespace level_parts;
 
 namespace {
 
+// The place a building message (a feature message too) names; null for
+// another message or a node that is no place.
 GBuildingNode* messageBuilding(CEvent* event) {
-    return nodeCast<GBuildingNode>(static_cast<GBuildingMessage*>(event)->getBuildingNode());
+    auto* message = dynamic_cast<GBuildingMessage*>(event);
+    return message ? nodeCast<GBuildingNode>(message->getBuildingNode()) : nullptr;
 }
 
 } // namespace
@@ -160,8 +162,7 @@ bool GGameLevelScene::onBuildingRepaired(CEvent* event) {
 }
 
 bool GGameLevelScene::onUniqueUpgradeDone(CEvent* event) {
-    auto* message = dynamic_cast<GBuildingMessage*>(event);
-    GBuildingNode* building = message ? nodeCast<GBuildingNode>(message->getBuildingNode()) : nullptr;
+    GBuildingNode* building = messageBuilding(event);
     if (building)
         addHistory(ActionUniqUpgrade, typeNameOf(building), building->getName(), 0);
     recalculate();
@@ -179,8 +180,7 @@ bool GGameLevelScene::onUniqueUpgradeDone(CEvent* event) {
 }
 
 bool GGameLevelScene::onTaskEnded(CEvent* event) {
-    auto* message = dynamic_cast<GBuildingMessage*>(event);
-    GBuildingNode* building = message ? nodeCast<GBuildingNode>(message->getBuildingNode()) : nullptr;
+    GBuildingNode* building = messageBuilding(event);
     if (!building)
         return false;
     building->setTask(GBuildingNode::TaskNone, nullptr);
@@ -200,8 +200,7 @@ bool GGameLevelScene::onFeatureRecharging(CEvent*) {
 }
 
 bool GGameLevelScene::onFeatureActivated(CEvent* event) {
-    auto* message = static_cast<GFeatureMessage*>(event);
-    auto* building = nodeCast<GBuildingNode>(message->getBuildingNode());
+    GBuildingNode* building = messageBuilding(event);
     if (building)
         addHistory(ActionFeatureActivate, typeNameOf(building), building->getName(), 0);
     recalculate();
@@ -210,8 +209,7 @@ bool GGameLevelScene::onFeatureActivated(CEvent* event) {
 }
 
 bool GGameLevelScene::onFeatureReady(CEvent* event) {
-    auto* message = static_cast<GFeatureMessage*>(event);
-    auto* building = nodeCast<GBuildingNode>(message->getBuildingNode());
+    GBuildingNode* building = messageBuilding(event);
     if (building)
         building->refreshActiveFeatures();
     recalculate();

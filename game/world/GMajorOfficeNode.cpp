@@ -78,8 +78,15 @@ void moveResource(GObjectNode* from, GObjectNode* to, CName resource, int amount
     to->addResource(resource, amount);
 }
 
-bool isPlainWorker(const BaseNode* walker) {
-    return walker && !walker->isKindOf(GDilizhansNode::TypeId) && !walker->isKindOf(GGertrudaNode::TypeId);
+// A worker that is neither a stagecoach nor the guide.
+bool isPlainWorker(IBuildingWalker* walker) {
+    const GObjectNode* node = walker ? walker->getStore() : nullptr;
+    return node && !node->isKindOf(GameTypeIds::StagecoachNode) && !node->isKindOf(GameTypeIds::GuideNode);
+}
+
+// The walker `node` when it is a worker of kind `typeId`.
+IBuildingWalker* walkerOfKind(BaseNode* node, int32_t typeId) {
+    return node && node->isKindOf(typeId) ? buildingWalkerOf(node) : nullptr;
 }
 
 } // namespace
@@ -369,8 +376,8 @@ bool GMajorOfficeNode::affords(const GResourceMap& cost, int workers) const {
 int GMajorOfficeNode::getReturningWorkersCount() const {
     int count = 0;
     for (BaseNode* walker : getIncomingWorkers()) {
-        const auto* worker = nodeCast<GWorkerNode>(walker);
-        if (worker && isPlainWorker(worker) && worker->isEmpty())
+        IBuildingWalker* worker = buildingWalkerOf(walker);
+        if (isPlainWorker(worker) && worker->getStore()->isEmpty())
             ++count;
     }
     return count;
@@ -378,22 +385,24 @@ int GMajorOfficeNode::getReturningWorkersCount() const {
 
 int GMajorOfficeNode::getWorkersCount() const { return GBuildingNode::getWorkersCount() + getReturningWorkersCount(); }
 
-void GMajorOfficeNode::takeLoad(GWorkerNode* walker) {
+void GMajorOfficeNode::takeLoad(IBuildingWalker* walker) {
+    GObjectNode* store = walker->getStore();
     if (!walker->carriesMaterials())
-        queueIncomePopup(walker->getResources());
+        queueIncomePopup(store->getResources());
     GResourceMap load;
-    walker->takeResources(load);
+    store->takeResources(load);
     addResources(load);
 }
 
 void GMajorOfficeNode::onWorkerArrived(BaseNode* walker) {
     const CRefHandle<BaseNode> keepAlive = CRefHandle<BaseNode>::share(this);
-    if (auto* stagecoach = nodeCast<GDilizhansNode>(walker)) {
-        for (GWorkerNode* passenger : stagecoach->getPassengers())
-            takeLoad(passenger);
-        takeLoad(stagecoach);
-    } else if (auto* worker = nodeCast<GWorkerNode>(walker)) {
-        takeLoad(worker);
+    // A stagecoach brings its passengers' loads and its own.
+    if (IBuildingWalker* arrived = buildingWalkerOf(walker)) {
+        for (int i = 0; i < arrived->getPassengerCount(); ++i) {
+            if (IBuildingWalker* passenger = buildingWalkerOf(arrived->getPassenger(i)))
+                takeLoad(passenger);
+        }
+        takeLoad(arrived);
     }
     GBuildingNode::onWorkerArrived(walker);
     if (IGameLevel* level = getLevelScene())
@@ -411,11 +420,12 @@ void GMajorOfficeNode::onWorkerLeft(BaseNode* walker) {
 // ---------------------------------------------------------------------------
 // Dispatch
 
-void GMajorOfficeNode::load(GWorkerNode* walker, const GResourceMap& share, GResourceMap& remainder) {
+void GMajorOfficeNode::load(IBuildingWalker* walker, const GResourceMap& share, GResourceMap& remainder) {
+    GObjectNode* store = walker->getStore();
     for (const auto& entry : share)
-        moveResource(this, walker, entry.key, entry.value);
+        moveResource(this, store, entry.key, entry.value);
     for (const auto& entry : remainder)
-        moveResource(this, walker, entry.key, entry.value);
+        moveResource(this, store, entry.key, entry.value);
     remainder.clear();
 }
 
@@ -459,8 +469,8 @@ bool GMajorOfficeNode::dispatchWorkers(GBuildingNode* target, const GResourceMap
     CArray<Candidate> candidates;
     CArray<BaseNode*>& incoming = incomingWorkers();
     for (uint32_t i = 0; i < incoming.size();) {
-        auto* worker = nodeCast<GWorkerNode>(incoming[i]);
-        if (worker && isPlainWorker(worker) && worker->isEmpty()) {
+        IBuildingWalker* worker = buildingWalkerOf(incoming[i]);
+        if (isPlainWorker(worker) && worker->getStore()->isEmpty()) {
             candidates.push_back({worker, FarDistance});
             incoming.erase(i);
         } else {
@@ -472,7 +482,7 @@ bool GMajorOfficeNode::dispatchWorkers(GBuildingNode* target, const GResourceMap
     const CVector2d to = target->getArrivalPoint();
     uint32_t wanted = count;
     const auto sendCandidate = [&] {
-        GWorkerNode* walker = candidates[0].walker;
+        IBuildingWalker* walker = candidates[0].walker;
         candidates.erase(0);
         load(walker, share, remainder);
         walker->setCarriesMaterials(true);
@@ -485,7 +495,7 @@ bool GMajorOfficeNode::dispatchWorkers(GBuildingNode* target, const GResourceMap
         if (headquarters <= 0)
             headquarters = FarDistance;
         for (Candidate& candidate : candidates) {
-            const CVector3d& at = candidate.walker->getPosition();
+            const CVector3d& at = candidate.walker->getStore()->getPosition();
             const int length = level ? level->pathLength(at.x, at.y, to.x, to.y) : -1;
             if (length > 0)
                 candidate.distance = length;
@@ -500,14 +510,14 @@ bool GMajorOfficeNode::dispatchWorkers(GBuildingNode* target, const GResourceMap
     const GlobalConfig* global = level ? level->getGlobalConfig() : nullptr;
     const uint32_t groupSize =
         uint32_t(global && global->MinimumWorkersInDilizhans > 0 ? global->MinimumWorkersInDilizhans : 5);
-    GDilizhansNode* stagecoach = nullptr;
+    IBuildingWalker* stagecoach = nullptr;
     if (wanted >= groupSize && !stagecoaches.empty() && !present.empty()) {
-        stagecoach = nodeCast<GDilizhansNode>(stagecoaches[stagecoaches.size() - 1]);
+        stagecoach = walkerOfKind(stagecoaches[stagecoaches.size() - 1], GameTypeIds::StagecoachNode);
         if (stagecoach)
             stagecoaches.pop_back();
     }
     while (!present.empty() && wanted > 0) {
-        auto* worker = nodeCast<GWorkerNode>(present[present.size() - 1]);
+        IBuildingWalker* worker = buildingWalkerOf(present[present.size() - 1]);
         present.pop_back();
         if (!worker)
             continue;
@@ -516,16 +526,16 @@ bool GMajorOfficeNode::dispatchWorkers(GBuildingNode* target, const GResourceMap
         // the stagecoach, and that is no income.
         worker->setCarriesMaterials(true);
         if (stagecoach) {
-            stagecoach->addPassenger(worker);
-            worker->setCarrier(stagecoach);
+            stagecoach->addPassenger(worker->getStore());
+            worker->setCarrier(stagecoach->getStore());
         } else {
             worker->sendTo(target, false);
         }
         --wanted;
     }
     if (stagecoach) {
-        if (stagecoach->getPassengers().empty()) {
-            stagecoaches.push_back(stagecoach);
+        if (stagecoach->getPassengerCount() == 0) {
+            stagecoaches.push_back(stagecoach->getStore());
         } else {
             stagecoach->setCarriesMaterials(true);
             stagecoach->sendTo(target, false);
@@ -535,7 +545,7 @@ bool GMajorOfficeNode::dispatchWorkers(GBuildingNode* target, const GResourceMap
     while (wanted > 0 && !candidates.empty())
         sendCandidate();
     for (const Candidate& candidate : candidates)
-        incoming.push_back(candidate.walker);
+        incoming.push_back(candidate.walker->getStore());
     updateWorkersText();
     return true;
 }
@@ -544,14 +554,15 @@ bool GMajorOfficeNode::sendGuide(GBuildingNode* location, const GResourceMap& re
     CArray<BaseNode*>& guides = guidesPresent();
     if (!location || guides.empty() || !location->isReachable())
         return false;
-    auto* guide = nodeCast<GGertrudaNode>(guides[guides.size() - 1]);
+    IBuildingWalker* guide = walkerOfKind(guides[guides.size() - 1], GameTypeIds::GuideNode);
     guides.pop_back();
     if (!guide)
         return false;
-    guide->clearResources();
+    GObjectNode* store = guide->getStore();
+    store->clearResources();
     if (hasResources(resources) && location->getBuildWorkers() == 1) {
         for (const auto& entry : resources)
-            moveResource(this, guide, entry.key, entry.value);
+            moveResource(this, store, entry.key, entry.value);
     }
     guide->setCarriesMaterials(true);
     guide->sendTo(location, false);

@@ -6,6 +6,7 @@
 #include "game/app/GameTypeIds.h"
 #include "game/config/GResources.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/IBuildingWalker.h"
 #include "game/world/ILevelParts.h"
 #include "game/world/IPlayLevel.h"
 #include "game/world/IWorkerDispatch.h"
@@ -174,7 +175,7 @@ protected:
 
 private:
     struct Candidate {
-        GWorkerNode* walker;
+        IBuildingWalker* walker;
         int distance;
     };
 
@@ -183,10 +184,10 @@ private:
     void joinSpacing(GWorkerNode* walker);
     // Adds `walker`'s store to this one, as a popup unless it brings a job's
     // materials.
-    void takeLoad(GWorkerNode* walker);
+    void takeLoad(IBuildingWalker* walker);
     // The share of every resource and, for the first walker loaded, the
     // remainder move from the store to `walker`.
-    void load(GWorkerNode* walker, const GResourceMap& share, GResourceMap& remainder);
+    void load(IBuildingWalker* walker, const GResourceMap& share, GResourceMap& remainder);
     void showPopup(IncomePopup& popup);
     static void sortByDistance(CArray<Candidate>& candidates);
 

@@ -30,8 +30,6 @@
 
 namespace {
 
-IBuildingWalker* locationWalkerOf(BaseNode* node) { return dynamic_cast<IBuildingWalker*>(node); }
-
 constexpr int32_t kLocationSoundFadeOutMs = 300;
 
 #define LOCATION_NAME(function, text)                                                                                  \
@@ -675,7 +673,7 @@ void GOnRoadLocationNode::addWorkers(int count) {
         if (!parent)
             return;
         BaseNode* clone = first->clone(parent, first->getSceneManager<BaseNode>());
-        auto* worker = locationWalkerOf(clone) ? nodeCast<GObjectNode>(clone) : nullptr;
+        auto* worker = buildingWalkerOf(clone) ? nodeCast<GObjectNode>(clone) : nullptr;
         if (!worker)
             continue;
         worker->setLevelScene(level);
@@ -698,7 +696,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
     if (!walker || getIncomingWorkers().indexOf(walker) < 0)
         return;
     const CRefHandle<BaseNode> keepAlive = CRefHandle<BaseNode>::share(this);
-    IBuildingWalker* arrived = locationWalkerOf(walker);
+    IBuildingWalker* arrived = buildingWalkerOf(walker);
     if (walker->isKindOf(StagecoachTypeId)) {
         // The riders get off here; the first one takes the location's store
         // home, the stagecoach brings the others.
@@ -706,7 +704,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
         for (int i = 0; arrived && i < arrived->getPassengerCount(); ++i)
             riders.push_back(arrived->getPassenger(i));
         for (BaseNode* rider : riders) {
-            if (IBuildingWalker* part = locationWalkerOf(rider))
+            if (IBuildingWalker* part = buildingWalkerOf(rider))
                 part->setCarriesMaterials(false);
             if (auto* object = nodeCast<GObjectNode>(rider))
                 object->clearResources();
@@ -718,7 +716,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
                 handOverStore(object);
             first->setVisible(true);
             first->setPosition(walker->getPosition());
-            if (IBuildingWalker* part = locationWalkerOf(first))
+            if (IBuildingWalker* part = buildingWalkerOf(first))
                 part->faceWorkplace(this);
         }
         clearResources();

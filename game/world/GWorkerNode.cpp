@@ -5,7 +5,6 @@
 #include "game/config/GResources.h"
 #include "game/config/IGameLevel.h"
 #include "game/world/GBuildingNode.h"
-#include "game/world/GDilizhansNode.h"
 
 #include <algorithm>
 
@@ -105,7 +104,7 @@ void GWorkerNode::setWorkerConfig(GWorkerConfig* config) {
 
 int GWorkerNode::getVelocity() const { return std::max(1, m_config->Velocity); }
 
-void GWorkerNode::setCarrier(BaseNode* stagecoach) { m_carrier = nodeCast<GDilizhansNode>(stagecoach); }
+void GWorkerNode::setCarrier(BaseNode* stagecoach) { m_carrier = dynamic_cast<IWalkerCarrier*>(stagecoach); }
 
 bool GWorkerNode::isFarEnough(int64_t elapsedMs, int64_t velocity) const {
     const int64_t distance = std::max<int64_t>(elapsedMs, 0) * std::max<int64_t>(velocity, 1) / kReleaseDivisor;
@@ -117,7 +116,7 @@ bool GWorkerNode::update(uint32_t elapsed) {
     if (m_jobState != JobQueued)
         return true;
     if (m_carrier)
-        setPosition(m_carrier->getPosition());
+        setPosition(m_carrier->getCarrierPosition());
     setVisible(false);
     bool released = false;
     if (!m_source && !m_carrier)
@@ -148,7 +147,7 @@ void GWorkerNode::onPathStarted() {
     if (m_source)
         m_source->onWorkerLeft(this);
     if (m_carrier)
-        m_carrier->resetSpacing(this);
+        m_carrier->resetSpacing(m_config ? getVelocity() : 0);
 }
 
 void GWorkerNode::onPathFinished() { arrive(); }

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 class GBuildingNode;
-class GDilizhansNode;
 
 // A worker of the headquarters: a walking character with a job. It waits
 // hidden at its source (or in its stagecoach) until the walker before it has
@@ -80,10 +79,10 @@ public:
 
     // Queues the worker for `target` (null: nothing). It leaves from where
     // it stands with `fromCurrentPosition`, else from its previous target.
-    void sendTo(GBuildingNode* target, bool fromCurrentPosition);
+    void sendTo(GBuildingNode* target, bool fromCurrentPosition) override;
     // A queued worker changes its target and keeps its source; any other
     // is sent (sendTo).
-    void retarget(GBuildingNode* target, bool fromCurrentPosition);
+    void retarget(GBuildingNode* target, bool fromCurrentPosition) override;
     // Sends the worker to its headquarters and lets it set off at once.
     void returnHome(bool fromCurrentPosition) override;
     // Turns to the work point of a place by the road (null: nothing).
@@ -91,8 +90,9 @@ public:
 
     [[nodiscard]] int32_t getJobState() const { return m_jobState; }
     void setJobState(int32_t state) { m_jobState = state; }
-    [[nodiscard]] GDilizhansNode* getCarrier() const { return m_carrier; }
-    // The stagecoach it rides in (null, or a node that is none, forgets it).
+    [[nodiscard]] IWalkerCarrier* getCarrier() const { return m_carrier; }
+    // The stagecoach it rides in (null, or a node that carries nobody,
+    // forgets it).
     void setCarrier(BaseNode* stagecoach) override;
     // A plain worker carries nobody.
     [[nodiscard]] int getPassengerCount() const override { return 0; }
@@ -103,7 +103,8 @@ public:
     // cancelled job's share) is not income, and the headquarters shows no
     // popup for it. Cleared where it takes up income instead.
     void setCarriesMaterials(bool carries) override { m_carriesMaterials = carries; }
-    [[nodiscard]] bool carriesMaterials() const { return m_carriesMaterials; }
+    [[nodiscard]] bool carriesMaterials() const override { return m_carriesMaterials; }
+    [[nodiscard]] GObjectNode* getStore() override { return this; }
     [[nodiscard]] GBuildingNode* getHome() const { return m_home; }
     void setHome(GBuildingNode* home) { m_home = home; }
     [[nodiscard]] GBuildingNode* getSource() const { return m_source; }
@@ -135,7 +136,7 @@ protected:
 
 private:
     CRefHandle<GWorkerConfig> m_config;
-    GDilizhansNode* m_carrier = nullptr;
+    IWalkerCarrier* m_carrier = nullptr;
     int32_t m_jobState = JobIdle;
     GBuildingNode* m_home = nullptr;
     GBuildingNode* m_source = nullptr;

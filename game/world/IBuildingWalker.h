@@ -1,7 +1,12 @@
 #pragma once
 
-class BaseNode;
+#include "engine/core/CVector3d.h"
+#include "engine/scene/BaseNode.h"
+
+#include <cstdint>
+
 class GBuildingNode;
+class GObjectNode;
 
 // A walker (worker, stagecoach or guide character) as the building places it
 // works at see it. The walkers' classes implement it; a place reaches it from
@@ -29,7 +34,36 @@ public:
     // Turns to the work point of the place by the road it works at (null:
     // nothing).
     virtual void faceWorkplace(GBuildingNode* location) = 0;
+    // Queues the walker for `target` (null: nothing), leaving from where it
+    // stands with `fromCurrentPosition`, else from its previous target.
+    virtual void sendTo(GBuildingNode* target, bool fromCurrentPosition) = 0;
+    // A queued walker changes its target and keeps its source; any other is
+    // sent (sendTo).
+    virtual void retarget(GBuildingNode* target, bool fromCurrentPosition) = 0;
+    [[nodiscard]] virtual bool carriesMaterials() const = 0;
+    // The walker's own node, whose store holds what it carries.
+    [[nodiscard]] virtual GObjectNode* getStore() = 0;
 
 protected:
     ~IBuildingWalker() = default;
+};
+
+// The walker part of `node` when it is a walker, else null.
+[[nodiscard]] inline IBuildingWalker* buildingWalkerOf(BaseNode* node) { return dynamic_cast<IBuildingWalker*>(node); }
+
+// A walker that carries others (the stagecoach) as its riders see it: they
+// wait inside at its position and set off one after another, each once the
+// rider before it has gone far enough.
+class IWalkerCarrier {
+public:
+    [[nodiscard]] virtual CVector3d getCarrierPosition() const = 0;
+    // Ms since a rider last set off, and that rider's velocity.
+    [[nodiscard]] virtual int32_t getTimeSincePassengerLeft() const = 0;
+    [[nodiscard]] virtual int32_t getLastPassengerSpeed() const = 0;
+    // A rider set off at `velocity` (0 or below: a rider without a record,
+    // whose speed is not known, keeps the last one).
+    virtual void resetSpacing(int32_t velocity) = 0;
+
+protected:
+    ~IWalkerCarrier() = default;
 };

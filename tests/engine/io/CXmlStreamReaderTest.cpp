@@ -14,15 +14,6 @@
 #include <string>
 #include <vector>
 
-// Reaches the reader's piece size, so that short texts cross the ends of the
-// pieces a file is read in.
-class CXmlStreamReaderTestHook {
-public:
-    static CXmlStreamReader* create(IReadableFile* file, std::size_t pieceSize) {
-        return new CXmlStreamReader(file, pieceSize);
-    }
-};
-
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -200,7 +191,7 @@ std::vector<std::string> nodesOf(const Bytes& bytes) {
     for (std::size_t pieceSize : {std::size_t(0), std::size_t(7), std::size_t(64)}) {
         auto* file = new StreamFile(bytes);
         CRefHandle<CXmlStreamReader> streamed(pieceSize == 0 ? new CXmlStreamReader(file)
-                                                             : CXmlStreamReaderTestHook::create(file, pieceSize));
+                                                             : new CXmlStreamReader(file, pieceSize));
         file->release();
         EXPECT_TRUE(nodesOf(*streamed) == nodes) << "read in pieces of " << pieceSize << " bytes, the nodes differ";
     }

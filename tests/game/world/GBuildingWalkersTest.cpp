@@ -21,8 +21,8 @@
 
 namespace {
 
-// A walker of the kind `typeId` (worker 2062, guide 2063, stagecoach 2064)
-// that notes what the place asks of it.
+// A walker of the kind `typeId` (a worker, the guide or a stagecoach) that
+// notes what the place asks of it.
 class StandInWalker : public GObjectNode, public IBuildingWalker {
 public:
     explicit StandInWalker(int32_t typeId) : GObjectNode(CObjectName(), nullptr, nullptr), m_typeId(typeId) {}
@@ -35,14 +35,19 @@ public:
     BaseNode* getPassenger(int index) const override { return passengers[size_t(index)]; }
     void addPassenger(BaseNode* worker) override { passengers.push_back(worker); }
     void clearPassengers() override { passengers.clear(); }
-    void setCarriesMaterials(bool carries) override { carriesMaterials = carries; }
+    void setCarriesMaterials(bool carries) override { materials = carries; }
     void returnHome(bool fromCurrentPosition) override { homeCalls.push_back(fromCurrentPosition); }
     int getVelocity() const override { return velocity; }
     void faceWorkplace(GBuildingNode* /*location*/) override {}
+    void sendTo(GBuildingNode* target, bool /*fromCurrentPosition*/) override { sentTo = target; }
+    void retarget(GBuildingNode* target, bool /*fromCurrentPosition*/) override { sentTo = target; }
+    bool carriesMaterials() const override { return materials; }
+    GObjectNode* getStore() override { return this; }
 
     BaseNode* carrier = nullptr;
     std::vector<BaseNode*> passengers;
-    bool carriesMaterials = true;
+    bool materials = true;
+    GBuildingNode* sentTo = nullptr;
     std::vector<bool> homeCalls;
     int velocity = 260;
 
@@ -53,7 +58,7 @@ private:
     int32_t m_typeId;
 };
 
-constexpr int32_t kWorker = 2062;
+constexpr int32_t kWorker = GameTypeIds::WorkerNode;
 
 CRefHandle<StandInWalker> walker(int32_t typeId = kWorker) {
     return CRefHandle<StandInWalker>(new StandInWalker(typeId));
@@ -162,7 +167,7 @@ TEST(GBuildingWalkers, AFinishedJobHandsItsOutputToTheFirstBearer) {
         if (!workers.empty()) {
             EXPECT_EQ(workers[0]->getResource(nameIdGold()), c.firstWorkerGold);
             EXPECT_EQ(workers[0]->getResource(nameIdMaterials()), 0);
-            EXPECT_FALSE(workers[0]->carriesMaterials) << "its load is income";
+            EXPECT_FALSE(workers[0]->materials) << "its load is income";
             EXPECT_EQ(workers[1]->getResource(nameIdGold()), 0);
             EXPECT_EQ(workers[1]->homeCalls.size(), c.coach ? 0u : 1u);
         }
