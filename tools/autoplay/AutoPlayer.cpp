@@ -177,6 +177,7 @@ void AutoPlayer::trackGroups(bool stepped) {
         for (int g = std::max(m_lastIndex + 1, 0); g < index; ++g)
             m_groupElapsed.push_back(0);
         m_lastIndex = index;
+        m_reserved.clear();
         noteTotals("group " + std::to_string(index + 1) + " begins");
     }
     m_lastElapsed = m_level->getGroupElapsed();
@@ -201,6 +202,14 @@ int AutoPlayer::resource(const char* resourceName) const { return m_headquarters
 void AutoPlayer::think() {
     for (auto it = m_pending.begin(); it != m_pending.end();)
         it = it->first->getTaskKind() == GBuildingNode::TaskNone ? m_pending.erase(it) : std::next(it);
+    // A place kept for a provider is free again once something stands
+    // there, or once the group that wanted it has ended.
+    for (auto it = m_reserved.begin(); it != m_reserved.end();) {
+        const int task = it->first->getTaskKind();
+        const bool kept =
+            isEmptyPlace(it->first) && (task == GBuildingNode::TaskNone || task == GBuildingNode::TaskDestroy);
+        it = kept ? std::next(it) : m_reserved.erase(it);
+    }
     m_workforce = std::max(m_workforce, m_headquarters->getWorkersCount() + m_headquarters->getReturningWorkersCount());
     startGroupClock();
     collectLetters();
@@ -439,13 +448,17 @@ bool AutoPlayer::acquire(const CArray<CName>& types, const CArray<CName>& placeN
         if (place)
             return tryBuild(place, newType, false);
         m_wait = "no free place for " + text(newType->Name);
-        return !casual() && makeRoom(types);
+        // A place pulled down for it already is waited for.
+        for (const auto& [spot, kept] : m_reserved)
+            if (kept == newType->Name && (placeNames.empty() || contains(placeNames, spot->getName())))
+                return true;
+        return !casual() && makeRoom(types, newType->Name);
     }
     m_wait = "no way to a building of " + (types.empty() ? std::string("?") : text(types[0]));
     return false;
 }
 
-bool AutoPlayer::makeRoom(const CArray<CName>& keep) {
+bool AutoPlayer::makeRoom(const CArray<CName>& keep, CName wanted) {
     // Pulls down the building that earns least, of a type the objective
     // does not ask for, where the level allows it.
     const GlobalConfig* global = m_level->getGlobalConfig();
@@ -465,6 +478,7 @@ bool AutoPlayer::makeRoom(const CArray<CName>& keep) {
     if (victim && startDestroy(*m_headquarters, victim)) {
         note("pulls down " + victimType + " on " + text(victim->getName()));
         m_pending[victim] = name("BuildingPlace");
+        m_reserved[victim] = wanted;
         return true;
     }
     return false;
@@ -506,17 +520,79 @@ bool AutoPlayer::improve(Metric metric) {
             continue;
         GBuildingConfig* next = place->isOperating() ? nextType(place->getType()) : nullptr;
         if (next && isAllowed(next))
-            consider(place, next, gain(next) - gain(place->getType()), true);
+            consider(place, next,
+                     metric == Metric::Happiness ? happinessGain(place, place->getType(), next)
+                                                 : gain(next) - gain(place->getType()),
+                     true);
     }
     for (const auto& entry : m_objects->getBuildings())
         if (isBuildable(entry.value.get()))
             if (GBuildingNode* place = bestPlaceFor(entry.value.get(), CArray<CName>()))
-                consider(place, entry.value.get(), gain(entry.value.get()), false);
+                consider(place, entry.value.get(),
+                         metric == Metric::Happiness ? happinessGain(place, place->getType(), entry.value.get())
+                                                     : gain(entry.value.get()),
+                         false);
     if (!bestPlace) {
         m_wait = "nothing left to raise the level's totals";
         return false;
     }
     return tryBuild(bestPlace, bestType, bestLevelUp);
+}
+
+double AutoPlayer::happinessGain(const GBuildingNode* place, const GBuildingConfig* from,
+                                 const GBuildingConfig* to) const {
+    // Only houses (and the town's pride) please their people; a provider
+    // pleases the houses it reaches that no other of its kind serves yet.
+    auto own = [](const GBuildingConfig* type) {
+        return type && type->Level > 0 && (type->Kind == GBuildingType::Apartment || type->Kind == GBuildingType::Uniq)
+                   ? type->Happiness
+                   : 0;
+    };
+    auto bonus = [](const GBuildingConfig* type, const GBuildingNode* at, const GBuildingNode* house) {
+        int best = 0;
+        if (type)
+            for (const ServeArea& area : type->ServeAreas)
+                if (area.HappinessBonus > best &&
+                    area.covers(at->getPlaceNumber(), house->getPlaceNumber(), house->getType()->OccupiedPlaces))
+                    best = area.HappinessBonus;
+        return best;
+    };
+    double more = own(to) - own(from);
+    if (to->Kind == GBuildingType::Apartment && (!from || from->Level == 0)) {
+        // A new house takes the bonuses of the providers around it, one of
+        // each kind.
+        std::vector<std::pair<CName, int>> around;
+        for (GBuildingNode* provider : m_level->getPlaces()) {
+            const GBuildingConfig* type = provider->getType();
+            if (provider == place || !type || type->Level == 0 || !provider->isOperating())
+                continue;
+            for (const ServeArea& area : type->ServeAreas)
+                if (area.HappinessBonus > 0 && covers(provider, type, place, area.Name)) {
+                    auto kind = std::find_if(around.begin(), around.end(),
+                                             [type](const auto& seen) { return seen.first == type->ServeName; });
+                    if (kind == around.end())
+                        around.emplace_back(type->ServeName, area.HappinessBonus);
+                    else
+                        kind->second = std::max(kind->second, area.HappinessBonus);
+                }
+        }
+        for (const auto& [serveName, amount] : around)
+            more += amount;
+    }
+    for (GBuildingNode* house : m_level->getPlaces()) {
+        const GBuildingConfig* houseType = house->getType();
+        if (house == place || !houseType || houseType->Level == 0 || houseType->Kind != GBuildingType::Apartment)
+            continue;
+        const int added = bonus(to, place, house);
+        if (added <= 0)
+            continue;
+        const GBuildingNode* provider = house->getProvider(GBuildingNode::ProvidesHappiness, to->ServeName);
+        if (!provider)
+            more += added;
+        else if (provider == place)
+            more += added - bonus(from, place, house);
+    }
+    return more;
 }
 
 bool AutoPlayer::getGold() {
@@ -707,7 +783,7 @@ bool AutoPlayer::raiseIncomeBonus(const CArray<CName>& types, const CArray<CName
                 bool reaches = false;
                 for (const ServeArea& area : provider->ServeAreas)
                     reaches = reaches || (area.IncomeBonus > 0 && covers(free, provider, place, area.Name));
-                if (reaches && isEmptyPlace(free) && isIdle(free) && free->isReachable())
+                if (reaches && isFreeFor(free, provider))
                     return tryBuild(free, provider, false);
             }
         }
@@ -828,8 +904,13 @@ void AutoPlayer::sellSurplus() {
 bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool levelUp) {
     if (!place || !type)
         return false;
-    if (!type->RequiredServeAreas.empty() && provideServices(place, type))
-        return true;
+    if (!type->RequiredServeAreas.empty()) {
+        bool noPlace = false;
+        if (provideServices(place, type, noPlace))
+            return true;
+        if (noPlace)
+            return false;
+    }
     const bool started =
         levelUp ? startLevelUp(*m_headquarters, place, type) : startBuild(*m_headquarters, place, type);
     if (started) {
@@ -942,7 +1023,7 @@ void AutoPlayer::collectPiles() {
     }
 }
 
-bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* type) {
+bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* type, bool& noPlace) {
     for (CName area : type->RequiredServeAreas) {
         if (hasService(place, area))
             continue;
@@ -952,31 +1033,61 @@ bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* ty
             if (!isBuildable(provider))
                 continue;
             for (GBuildingNode* free : m_level->getPlaces())
-                if (isEmptyPlace(free) && isIdle(free) && free->isReachable() && covers(free, provider, place, area)) {
+                if (isFreeFor(free, provider) && covers(free, provider, place, area)) {
                     m_wait = text(area) + " for " + text(place->getName());
                     return tryBuild(free, provider, false) || true;
                 }
         }
+        // A place being cleared already is waited for.
+        for (const auto& [spot, holds] : m_pending) {
+            if (holds != name("BuildingPlace") || spot == place)
+                continue;
+            for (const auto& entry : m_objects->getBuildings())
+                if (isBuildable(entry.value.get()) && covers(spot, entry.value.get(), place, area)) {
+                    m_wait = "a place cleared for a provider of " + text(area) + " near " + text(place->getName());
+                    return true;
+                }
+        }
         // No free place: the least of the buildings on a place that would
-        // do is pulled down.
+        // do is pulled down; a small house first, else whatever earns least
+        // there that no other building leans on for a service of its own,
+        // as long as it earns less than the building served would gain.
+        const GBuildingConfig* now = place->getType();
+        const float gain = type->Income - (now && now->Level > 0 ? now->Income : 0);
         GBuildingNode* victim = nullptr;
+        const GBuildingConfig* victimFor = nullptr;
+        bool victimSpare = false;
         for (const auto& entry : m_objects->getBuildings()) {
             GBuildingConfig* provider = entry.value.get();
             if (!isBuildable(provider))
                 continue;
-            for (GBuildingNode* spot : m_level->getPlaces())
-                if (spot != place && isFreeable(spot) && covers(spot, provider, place, area) &&
-                    (!victim || spot->getIncome() < victim->getIncome()))
+            for (GBuildingNode* spot : m_level->getPlaces()) {
+                if (spot == place || !covers(spot, provider, place, area))
+                    continue;
+                const bool spare = isFreeable(spot);
+                if (!spare && (!isReplaceable(spot) || spot->getIncome() >= gain))
+                    continue;
+                if (!victim || (spare && !victimSpare) ||
+                    (spare == victimSpare && spot->getIncome() < victim->getIncome())) {
                     victim = spot;
+                    victimFor = provider;
+                    victimSpare = spare;
+                }
+            }
         }
         const std::string victimType = victim ? text(victim->getType()->Name) : std::string();
         if (victim && startDestroy(*m_headquarters, victim)) {
             note("pulls down " + victimType + " on " + text(victim->getName()) + " for " + text(area));
             m_pending[victim] = name("BuildingPlace");
+            // The place is kept for the provider: what else is wanted
+            // meanwhile goes elsewhere.
+            m_reserved[victim] = victimFor->Name;
             return true;
         }
+        // Nothing to be done here: the next objective has its turn.
         m_wait = "no place for a provider of " + text(area) + " near " + text(place->getName());
-        return true;
+        noPlace = true;
+        return false;
     }
     return false;
 }
@@ -990,8 +1101,7 @@ GBuildingNode* AutoPlayer::bestPlaceFor(const GBuildingConfig* type, const CArra
     GBuildingNode* best = nullptr;
     int bestScore = -1;
     for (GBuildingNode* place : m_level->getPlaces()) {
-        if (!isEmptyPlace(place) || !isIdle(place) || !place->isReachable() ||
-            (!placeNames.empty() && !contains(placeNames, place->getName())))
+        if (!isFreeFor(place, type) || (!placeNames.empty() && !contains(placeNames, place->getName())))
             continue;
         // Trains stop only where the railway passes a place: a station
         // goes there while one is free.
@@ -1019,6 +1129,36 @@ bool AutoPlayer::isFreeable(const GBuildingNode* spot) const {
            spot->isReachable() && (!global || m_levelNumber >= global->AllowDestroyFromLevel) &&
            !produces(type, name("Materials")) && !produces(type, name("Gold")) && type->ServeAreas.empty() &&
            !isNeeded(spot);
+}
+
+bool AutoPlayer::isReplaceable(const GBuildingNode* spot) const {
+    const GBuildingConfig* type = spot->getType();
+    const GlobalConfig* global = m_level->getGlobalConfig();
+    if (!type || spot == m_headquarters || type->Level == 0 || !type->CanBeDestroyed || !isIdle(spot) ||
+        !spot->isReachable() || (global && m_levelNumber < global->AllowDestroyFromLevel) ||
+        produces(type, name("Materials")) || produces(type, name("Gold")) || GLevelRailway::isStation(type) ||
+        isNeeded(spot))
+        return false;
+    // A provider stays while a building it serves has the service from
+    // nobody else.
+    for (const ServeArea& serve : type->ServeAreas)
+        for (GBuildingNode* other : m_level->getPlaces()) {
+            const GBuildingConfig* otherType = other->getType();
+            if (other == spot || !otherType || !contains(otherType->RequiredServeAreas, serve.Name) ||
+                !covers(spot, type, other, serve.Name))
+                continue;
+            bool elsewhere = false;
+            for (GBuildingNode* provider : m_level->getPlaces()) {
+                const auto pending = m_pending.find(provider);
+                const GBuildingConfig* providerType =
+                    pending != m_pending.end() ? m_objects->findBuilding(pending->second) : provider->getType();
+                elsewhere = elsewhere || (provider != spot && provider != other && providerType &&
+                                          covers(provider, providerType, other, serve.Name));
+            }
+            if (!elsewhere)
+                return false;
+        }
+    return true;
 }
 
 bool AutoPlayer::isNeeded(const GBuildingNode* spot) const {
@@ -1114,6 +1254,12 @@ int AutoPlayer::stepsTo(const GBuildingConfig* from, const CArray<CName>& types)
 bool AutoPlayer::isEmptyPlace(const GBuildingNode* place) const {
     return place->isVisible() && place->isEnabled() && place->getType() && place->getType()->Level == 0 &&
            place->getType()->Kind == GBuildingType::BuildingPlace && place != m_headquarters;
+}
+
+bool AutoPlayer::isFreeFor(const GBuildingNode* place, const GBuildingConfig* type) const {
+    const auto reserved = m_reserved.find(const_cast<GBuildingNode*>(place));
+    return isEmptyPlace(place) && isIdle(place) && place->isReachable() &&
+           (reserved == m_reserved.end() || reserved->second == type->Name);
 }
 
 bool AutoPlayer::isIdle(const GBuildingNode* place) const {

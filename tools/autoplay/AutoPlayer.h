@@ -98,6 +98,9 @@ private:
     bool acquire(const CArray<CName>& types, const CArray<CName>& placeNames);
     bool improve(Metric metric);
     bool getGold();
+    // What a `to` on `place` (now `from`) adds to the town's happiness.
+    [[nodiscard]] double happinessGain(const GBuildingNode* place, const GBuildingConfig* from,
+                                       const GBuildingConfig* to) const;
     bool orderWorkers();
     // The actions a stage may count: a unique upgrade or a feature started
     // on a building of `types` (on one of `placeNames` when not empty), one
@@ -130,15 +133,22 @@ private:
     // from a train, or by building a producer first.
     bool getResource(CName resource, int amount);
     [[nodiscard]] bool produces(const GBuildingConfig* type, CName resource) const;
-    // Pulls a building down to free its place for one of `keep`.
-    bool makeRoom(const CArray<CName>& keep);
+    // Pulls a building down to free its place for a `wanted`, one of (or
+    // on the way to) `keep`.
+    bool makeRoom(const CArray<CName>& keep, CName wanted);
     void collectPiles();
-    bool provideServices(GBuildingNode* place, const GBuildingConfig* type);
+    // Gets the services a `type` on `place` needs started; `noPlace` is set
+    // when no provider can go anywhere that would do.
+    bool provideServices(GBuildingNode* place, const GBuildingConfig* type, bool& noPlace);
 
     // The free place where a new `type` does the most good (null: none).
     [[nodiscard]] GBuildingNode* bestPlaceFor(const GBuildingConfig* type, const CArray<CName>& placeNames) const;
     // A building that may be pulled down to make room.
     [[nodiscard]] bool isFreeable(const GBuildingNode* spot) const;
+    // A bigger building, or a provider whose every client is served by
+    // another too, that may be pulled down when no small one stands where
+    // a needed provider must go.
+    [[nodiscard]] bool isReplaceable(const GBuildingNode* spot) const;
     // Whether the building on `place` counts (or will count, levelled up)
     // for a building objective of the group under way that has no building
     // to spare.
@@ -156,6 +166,8 @@ private:
     [[nodiscard]] int stepsTo(const GBuildingConfig* from, const CArray<CName>& types) const;
     [[nodiscard]] bool isEmptyPlace(const GBuildingNode* place) const;
     [[nodiscard]] bool isIdle(const GBuildingNode* place) const;
+    // An empty, idle, reachable place not kept for another type.
+    [[nodiscard]] bool isFreeFor(const GBuildingNode* place, const GBuildingConfig* type) const;
     [[nodiscard]] bool isPending(const CArray<CName>& types) const;
     [[nodiscard]] bool covers(const GBuildingNode* provider, const GBuildingConfig* providerType,
                               const GBuildingNode* place, CName area) const;
@@ -173,6 +185,8 @@ private:
     int m_levelNumber = 0;
     // Places with a build or level-up started and the type they will hold.
     std::map<GBuildingNode*, CName> m_pending;
+    // Places pulled down for a building and the type they are kept for.
+    std::map<GBuildingNode*, CName> m_reserved;
     std::string m_wait;
     std::string m_tracedWait;
     // Set while the objective under way waits for money, materials or
