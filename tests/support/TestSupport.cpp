@@ -1,5 +1,9 @@
 #include "tests/support/TestSupport.h"
 
+#include "engine/platform/CPlatformProcess.h"
+
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -62,4 +66,55 @@ void setEnvironmentVariable(const char* name, const std::string& value) {
 #else
     setenv(name, value.c_str(), 1);
 #endif
+}
+
+namespace {
+
+// Marks the child that runsInAProcessOfItsOwn() starts.
+constexpr const char* kOwnProcessVariable = "BM_TEST_OWN_PROCESS";
+
+// The working folder the program started in, before any test changed it.
+const fs::path kStartFolder = [] {
+    std::error_code error;
+    return fs::current_path(error);
+}();
+
+// The test program, found as it was started.
+fs::path testProgram() {
+    const std::vector<std::string> arguments = testing::internal::GetArgvs();
+    if (arguments.empty() || arguments.front().empty())
+        return {};
+    const fs::path program(arguments.front());
+    return program.is_absolute() ? program : kStartFolder / program;
+}
+
+} // namespace
+
+bool runsInAProcessOfItsOwn() {
+    if (std::getenv(kOwnProcessVariable))
+        return true;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path program = testProgram();
+    EXPECT_TRUE(!program.empty() && test) << "no test program to run again";
+    if (program.empty() || !test)
+        return false;
+    const TempDir dir;
+    const fs::path output = dir.path() / "output.txt";
+    CPlatformProcess child;
+    CPlatformProcess::Options options;
+    options.environment = {std::string(kOwnProcessVariable) + "=1"};
+    options.outputFile = output.string();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    EXPECT_TRUE(child.start(program.string(), {filter}, options)) << program;
+    PlatformExitStatus status;
+    const bool ended = child.waitForExit(240000, &status);
+    if (!ended)
+        (void)child.kill();
+    const std::vector<uint8_t> bytes = readAllBytes(output);
+    const std::string text(bytes.begin(), bytes.end());
+    // A filter that matches nothing passes as well: the child must have run it.
+    const bool ran =
+        text.find("[       OK ] " + std::string(test->test_suite_name()) + "." + test->name()) != std::string::npos;
+    EXPECT_TRUE(ended && status.exited && status.code == 0 && ran) << "the test in a process of its own:\n" << text;
+    return false;
 }

@@ -36,3 +36,12 @@ extern const char* const kSanitizerOffEnvironment;
 
 // Sets the environment variable `name` of this process (replacing it).
 void setEnvironmentVariable(const char* name, const std::string& value);
+
+// Libraries that read their settings from the environment once, when the
+// process first uses them (OpenAL Soft's ALSOFT_DRIVERS and ALSOFT_CONF), see
+// only the first test's settings in a program that runs several tests. A test
+// that sets them runs in a process of its own: called first, this answers
+// true in that process, and otherwise runs the current test again in a child
+// of the same program, reports the child's failure as this test's, and
+// answers false (the caller then does nothing more).
+[[nodiscard]] bool runsInAProcessOfItsOwn();

@@ -257,6 +257,9 @@ TEST_F(GameTest, RunsHeadlessWithTheNullDriver) {
 }
 
 TEST_F(GameTest, AudioFallsBackToTheNullDevice) {
+    // OpenAL reads its driver list once a process.
+    if (!runsInAProcessOfItsOwn())
+        return;
     writeAssets();
     // No OpenAL backend can open.
     setEnvironmentVariable("ALSOFT_DRIVERS", "no-such-backend");

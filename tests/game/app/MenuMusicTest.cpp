@@ -6,6 +6,7 @@
 #include "engine/core/CObjectName.h"
 #include "engine/device/CWindowDevice.h"
 #include "engine/sound/COpenALAudioDevice.h"
+#include "engine/sound/CSoundCueManager.h"
 #include "engine/sound/ISoundInstance.h"
 #include "game/app/GNullVideoDevice.h"
 #include "tests/engine/sound/SoundTestSupport.h"
@@ -40,6 +41,16 @@ double harmonicsLevel(const std::vector<float>& samples, uint32_t rate, double f
     return loudest;
 }
 
+// The loudest tenth of a second of `frequency` in `samples`, the tenths
+// overlapping by half, so that a tone of a tenth or longer fills one whole.
+double loudestTenth(const std::vector<float>& samples, uint32_t rate, double frequency) {
+    const size_t window = rate / 10;
+    double loudest = 0;
+    for (size_t at = 0; window > 1 && at + window <= samples.size(); at += window / 2)
+        loudest = std::max(loudest, toneAmplitude(samples.data() + at, window, rate, frequency));
+    return loudest;
+}
+
 // The amplitude at `frequency` of the left side of `wav` looped at `gain`
 // through a loopback device of the same OpenAL as the game's: how loud a
 // sound at that gain comes out, panned as OpenAL pans it.
@@ -65,16 +76,26 @@ double amplitudeThroughOpenAL(const std::vector<uint8_t>& wav, float gain, doubl
 }
 
 // The real game on a clock the test moves, playing into OpenAL Soft's wave
-// writer. The logos are left out: they only put off the menu.
+// writer. The logos are left out: they only put off the menu. OpenAL Soft
+// reads which driver to use, and the wave file's name, once a process: each
+// test runs in a process of its own.
 class MenuMusic : public frontend::FrontEndRun {
 protected:
     void SetUp() override {
+        m_ranElsewhere = !runsInAProcessOfItsOwn();
+        if (m_ranElsewhere)
+            return;
         FrontEndRun::SetUp();
         m_dir.write("assets/logos/Logos.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Logos>\n</Logos>\n");
         // Read by OpenAL Soft when the process first uses it, which is later.
         const fs::path settings = m_dir.write("alsoft.ini", "[wave]\nfile=" + heard().generic_string() + "\n");
         setEnvironmentVariable("ALSOFT_DRIVERS", "wave");
         setEnvironmentVariable("ALSOFT_CONF", settings.string());
+    }
+
+    void TearDown() override {
+        if (!m_ranElsewhere)
+            FrontEndRun::TearDown();
     }
 
     GGameApplication* startHeadless() {
@@ -105,7 +126,24 @@ protected:
         return recording;
     }
 
+    // Waits in real time, the game's clock held where it is, while the wave
+    // writer records, until `done(recording)` holds, for a minute at most; the
+    // last whole recording read.
+    template <class Done> std::optional<Recording> waitUntilHeard(Done done) {
+        std::optional<Recording> recording;
+        for (int i = 0; i < 6000; ++i) {
+            recording = readRecording(heard(), 0);
+            if (recording && done(*recording))
+                return recording;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return recording;
+    }
+
     [[nodiscard]] fs::path heard() const { return m_dir.path() / "heard.wav"; }
+
+    // Set where the test ran in a child process, whose verdict is this one's.
+    bool m_ranElsewhere = false;
 };
 
 } // namespace
@@ -116,6 +154,8 @@ protected:
 // clipping adds), nothing reaches full scale, and the file is closed whole
 // when the game ends.
 TEST_F(MenuMusic, PlaysAtItsLevelThroughOpenALUnclipped) {
+    if (m_ranElsewhere)
+        return;
     const fs::path pack = m_dir.path() / "assets/sounds/SoundPack.xml";
     const std::vector<uint8_t> bytes = readAllBytes(pack);
     std::string text(bytes.begin(), bytes.end());
@@ -181,6 +221,8 @@ TEST_F(MenuMusic, PlaysAtItsLevelThroughOpenALUnclipped) {
 // pitch: the tone is heard while the first logo is on the screen, before
 // the loading screen has read the other sounds.
 TEST_F(MenuMusic, TheLogosSoundTheirStingWhileTheFirstLogoShows) {
+    if (m_ranElsewhere)
+        return;
     (void)m_dir.write("assets/logos/Logos.xml", readAllBytes(sceneflow::kSourceFolder / "assets/logos/Logos.xml"));
     const fs::path pack = m_dir.path() / "assets/sounds/SoundPackLogos.xml";
     const std::vector<uint8_t> bytes = readAllBytes(pack);
@@ -198,12 +240,27 @@ TEST_F(MenuMusic, TheLogosSoundTheirStingWhileTheFirstLogoShows) {
     GGameApplication* game = startHeadless();
     ASSERT_TRUE(game->init(CStringW()));
     ASSERT_EQ(currentSceneName(), "LogosScene");
-    std::optional<Recording> recording = stepUntilHeard(8820, [&](const Recording& heard) {
-        return heard.frames >= 8820 && toneLevel(heard.tail, heard.rate, frequency) > 0.02;
+    // The game's clock runs up to the sting's start and stays there while the
+    // sound device plays it into the file in real time: however late a busy
+    // machine runs the audio threads, the game cannot move on past the logos
+    // meanwhile, and the whole recording since then is searched, not only
+    // what a late look at its end finds.
+    CSoundCueManager* cues = game->getEngine()->getSoundCueManager();
+    ASSERT_NE(cues, nullptr);
+    ASSERT_TRUE(runUntil([&] { return cues->isCuePlaying(CName("LogoSting")); })) << "no sting started";
+    ASSERT_EQ(currentSceneName(), "LogosScene") << "the sting started only after the logos";
+    const std::optional<Recording> before = readRecording(heard(), 1);
+    const uint64_t start = before ? before->frames : 0;
+    auto sinceStart = [&](const Recording& heard) {
+        return std::vector<float>(heard.tail.begin() + std::ptrdiff_t(std::min<uint64_t>(start, heard.tail.size())),
+                                  heard.tail.end());
+    };
+    const std::optional<Recording> recording = waitUntilHeard([&](const Recording& heard) {
+        return heard.frames >= start + 8820 && loudestTenth(sinceStart(heard), heard.rate, frequency) > 0.02;
     });
     ASSERT_TRUE(recording) << "nothing recorded in " << heard().string();
-    EXPECT_GT(toneLevel(recording->tail, recording->rate, frequency), 0.02) << "no sting under the logos";
-    EXPECT_EQ(currentSceneName(), "LogosScene") << "heard only after the logos";
+    EXPECT_GT(loudestTenth(sinceStart(*recording), recording->rate, frequency), 0.02) << "no sting under the logos";
+    EXPECT_EQ(currentSceneName(), "LogosScene");
 }
 
 // The music that loops, or that the next piece follows, sounds to its end:

@@ -658,7 +658,10 @@ TEST_F(TutorialController, SkipHighlightsFollowThePointerWhileEnabled) {
     GTutorialController* tutorial = run(R"(<Tutorial>
         <Hint><Text Value="Plain"/><TextQuest Value="Quest"/><Position Value="100;100"/>
           <PositionQuest Value="500;100"/></Hint></Tutorial>)");
-    ASSERT_TRUE(runSteps(5));
+    // Hit tests read where the last drawn frame put the nodes, so the loop
+    // runs until it has updated, and so drawn, the shown windows: a few steps
+    // alone may each only take a window event or come too soon to update.
+    ASSERT_TRUE(runFor(20));
     for (BaseNode* w : {window(), questWindow()}) {
         SCOPED_TRACE(w == window() ? "plain" : "quest");
         ButtonNode* skip = skipOf(w);

@@ -8,6 +8,7 @@
 #include "game/world/GGameLevelScene.h"
 #include "tests/engine/sound/SoundTestSupport.h"
 #include "tests/game/play/FixtureLevelRun.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,9 @@ protected:
 // sound, as long and in the same format) comes out whole over the result
 // screen, at the level its volume and a new player's sound volume give.
 TEST_F(LevelEndSound, TheWinSoundsTheLevelsEndCueOverTheResultScreen) {
+    // OpenAL reads its driver list and the wave file's name once a process.
+    if (!runsInAProcessOfItsOwn())
+        return;
     const std::filesystem::path heard = m_dir.path() / "heard.wav";
     (void)m_dir.write("alsoft.ini", "[wave]\nfile=" + heard.generic_string() + "\n");
     setEnvironmentVariable("ALSOFT_DRIVERS", "wave");
