@@ -642,11 +642,8 @@ bool AutoPlayer::uniqueUpgrade(const CArray<CName>& types, const CArray<CName>& 
                 return true;
             }
             // The goods it lacks are got first; money comes with the days.
-            for (const char* goods : {"Materials", "Gold"}) {
-                auto cost = upgrade->Build.Resources.find(name(goods));
-                if (cost != upgrade->Build.Resources.end() && resource(goods) < cost->value)
-                    return getResource(name(goods), cost->value - resource(goods));
-            }
+            if (bool started = false; getLackingGoods(upgrade->Build.Resources, started))
+                return started;
         }
     }
     if (!any)
@@ -747,11 +744,8 @@ bool AutoPlayer::raiseIncomeBonus(const CArray<CName>& types, const CArray<CName
                 m_pending[place] = type->Name;
                 return true;
             }
-            for (const char* goods : {"Materials", "Gold"}) {
-                auto cost = upgrade->Build.Resources.find(name(goods));
-                if (cost != upgrade->Build.Resources.end() && resource(goods) < cost->value)
-                    return getResource(name(goods), cost->value - resource(goods));
-            }
+            if (bool started = false; getLackingGoods(upgrade->Build.Resources, started))
+                return started;
             m_saving = true;
             m_wait = "Money for the " + text(upgrade->Name) + " of " + text(place->getName());
             return false;
@@ -941,6 +935,17 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
         return false;
     }
     m_wait = what + " refused";
+    return false;
+}
+
+bool AutoPlayer::getLackingGoods(const GResourceMap& cost, bool& started) {
+    for (const char* goods : {"Materials", "Gold"}) {
+        auto needed = cost.find(name(goods));
+        if (needed != cost.end() && resource(goods) < needed->value) {
+            started = getResource(name(goods), needed->value - resource(goods));
+            return true;
+        }
+    }
     return false;
 }
 

@@ -132,6 +132,10 @@ private:
     // Gets `amount` more of `resource` (Materials or Gold): produced, bought
     // from a train, or by building a producer first.
     bool getResource(CName resource, int amount);
+    // When `cost` asks for more Materials or Gold than the town holds, works
+    // at getting the first it lacks (`started` says whether something was
+    // started) and is true; false when the town holds both.
+    bool getLackingGoods(const GResourceMap& cost, bool& started);
     [[nodiscard]] bool produces(const GBuildingConfig* type, CName resource) const;
     // Pulls a building down to free its place for a `wanted`, one of (or
     // on the way to) `keep`.
