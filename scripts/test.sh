@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, checks that the C++ files are formatted
 # (scripts/format-check.sh), builds the test build (AddressSanitizer and
-# UndefinedBehaviorSanitizer, with the benchmarks compiled), runs every test,
-# checks the optimised build (scripts/release-check.sh), cross-builds for
+# UndefinedBehaviorSanitizer), runs every test, checks the optimised build
+# (scripts/release-check.sh: its screen tests and one short run of each
+# benchmark), plays every level (scripts/autoplay.sh), cross-builds for
 # Windows and runs there the tests of the code that differs on Windows
 # through wine, then gives each fuzz target a short bounded run.
 # Any failure or sanitizer report fails the run.

@@ -435,8 +435,14 @@ void BM_LevelFrame_level(benchmark::State& state) {
         drops += double(live);
     }
     report(state, before, fewest, drops);
+    // What the frame is said to hold, it holds: a busy late level measured
+    // without its rain, its train or its town would flatter the ratio.
     if (fewest == 0)
         state.SkipWithError("a measured frame had no rain");
+    else if (l.trains == 0)
+        state.SkipWithError("no train came to the level");
+    else if (l.buildings < 25 || l.walkerCount < 40)
+        state.SkipWithError("the town is smaller than a busy late level");
 }
 
 void BM_LevelFrame_raw(benchmark::State& state) {

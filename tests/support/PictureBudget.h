@@ -12,11 +12,14 @@
 // Under wine most screens are compared with the Linux pictures, which the
 // Windows drivers draw with softer glyph and bar edges and a loading bar
 // that stands where its own timing leaves it; there the budget stays at one
-// pixel in 200 until Windows has its own pictures of those screens.
-[[nodiscard]] inline uint32_t pictureDifferenceBudget(uint32_t width, uint32_t height) {
+// pixel in 200. A screen compared with a picture Windows drew itself
+// (`referenceDrawnHere`: the Direct3D 9 walks, the front end's win/ pictures)
+// gets the same budget as on Linux.
+[[nodiscard]] inline uint32_t pictureDifferenceBudget(uint32_t width, uint32_t height,
+                                                      [[maybe_unused]] bool referenceDrawnHere = false) {
 #ifdef _WIN32
-    return width * height / 200;
-#else
-    return std::min<uint32_t>(300, width * height / 200);
+    if (!referenceDrawnHere)
+        return width * height / 200;
 #endif
+    return std::min<uint32_t>(300, width * height / 200);
 }

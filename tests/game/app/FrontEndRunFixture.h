@@ -365,11 +365,14 @@ protected:
         ASSERT_TRUE(shot);
         CContentManager* content = m_game->getContentManager();
         fs::path reference = m_references / (screen + ".png");
+        bool drawnHere = m_referencesDrawnHere;
 #ifdef _WIN32
         // Where Windows draws a screen differently beyond an edge pixel here
         // and there (soft edges a pixel apart), its own picture sits in win/.
-        if (const fs::path own = m_references / "win" / (screen + ".png"); fs::exists(own))
+        if (const fs::path own = m_references / "win" / (screen + ".png"); fs::exists(own)) {
             reference = own;
+            drawnHere = true;
+        }
 #endif
         if (std::getenv("BM_UPDATE_REFERENCES")) {
             fs::create_directories(m_references);
@@ -387,11 +390,14 @@ protected:
         ASSERT_EQ(shot->width(), expected->width());
         ASSERT_EQ(shot->height(), expected->height());
         const uint32_t differing = sceneflow::differingPixels(*shot, *expected, 12);
-        EXPECT_LE(differing, pictureDifferenceBudget(shot->width(), shot->height())) << screen;
+        EXPECT_LE(differing, pictureDifferenceBudget(shot->width(), shot->height(), drawnHere)) << screen;
     }
 
     // Where the reference pictures of the screens are kept.
     fs::path m_references = sceneflow::kSourceFolder / "tests/game/app/data/frontend";
+    // Set where the pictures in m_references were drawn by this system's own
+    // drivers (on Windows, the Direct3D 9 walks).
+    bool m_referencesDrawnHere = false;
     TempDir m_dir;
     fs::path m_previous;
     CRefHandle<SteppedTime> m_time{new SteppedTime()};

@@ -62,6 +62,7 @@ protected:
     void SetUp() override {
         FrontEndRun::SetUp();
         m_references = kPlayData / kRunPictures;
+        m_referencesDrawnHere = kOnTheSystemsDriver;
         // The level's own template collection, where the assets have none
         // yet: the game's, which holds the buildings and the walkers.
         const std::filesystem::path levelTemplates = m_dir.path() / "assets/levels/common/TemplateCollection.mscn";
@@ -462,6 +463,7 @@ TEST_F(PlayLevelRun, ANewPlayerPlaysTheFirstLevelToTheEndByMouse) {
 // a level, until both objective groups are met.
 TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
     m_references = kPlayData / kRun2Pictures;
+    m_referencesDrawnHere = kOnTheSystemsDriver;
     // The profile as the first level and the map leave it.
     CProfileParameters* player = startFor([](CProfileParameters& p) {
         p.setBool("PlayFirstComics", false);
