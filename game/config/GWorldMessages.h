@@ -97,8 +97,9 @@ protected:
 // on-road location): a counted reference to it, which may be null.
 class GBuildingMessage : public GGameMessage {
 public:
+    // The building as a `T`, or null when it is none (or not one).
     template <class T = GBuildingNode> [[nodiscard]] T* getBuilding() const {
-        return static_cast<T*>(m_building.get());
+        return dynamic_cast<T*>(m_building.get());
     }
     [[nodiscard]] BaseNode* getBuildingNode() const { return m_building.get(); }
 
@@ -120,7 +121,7 @@ public:
     [[nodiscard]] int32_t getType() const override { return TypeId; }
 
     template <class T = GBuildingNode> [[nodiscard]] T* getOtherBuilding() const {
-        return static_cast<T*>(m_other.get());
+        return dynamic_cast<T*>(m_other.get());
     }
 
 protected:
