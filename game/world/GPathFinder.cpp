@@ -1,10 +1,15 @@
 #include "game/world/GPathFinder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // ---------------------------------------------------------------------------
 // GPathCellList
@@ -69,7 +74,9 @@ void GPathFinder::allocate(int32_t columns, int32_t rows) {
     m_strideReciprocal = UINT64_MAX / m_stride + 1;
     const size_t bordered = (size_t(columns) + 2) * size_t(m_stride);
     m_cost.assign(bordered, Blocked);
-    m_marks.assign(bordered, BlockedMark);
+    // One mark more than the cells: the marks around a cell are read four
+    // rows at a time, the last read reaching one past the last cell.
+    m_marks.assign(bordered + 1, BlockedMark);
     m_moves.assign(bordered, 0);
     m_cells.assign(bordered, CellState());
     m_heapPositions.assign(bordered, 0);
@@ -158,7 +165,62 @@ uint8_t GPathFinder::getCost(int32_t column, int32_t row) const {
     return m_cost[cellIndex(column, row)];
 }
 
+namespace {
+
+// Per move, in the order GPathFinder::run takes them: whether it is
+// diagonal, and its column and row steps.
+constexpr bool kDiagonal[8] = {true, false, true, false, false, true, false, true};
+constexpr int32_t kColumnStep[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+constexpr int32_t kRowStep[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+
+// Which of the eight cells around `current` have a mark of at least
+// `closed` (closed or blocked) and which have `open`, one bit per move.
+struct NeighbourMarks {
+    uint32_t shut = 0;
+    uint32_t open = 0;
+};
+
+#if defined(__SSE2__)
+// A 12-bit mask of the three columns x - 1, x, x + 1 (4 bits each, rows
+// y - 1 to y + 2) in the order of the moves.
+uint32_t movesOfColumns(uint32_t m) {
+    return (m & 0x41u) | ((m >> 3) & 0x82u) | ((m >> 6) & 0x04u) | ((m << 2) & 0x08u) | ((m >> 5) & 0x10u) |
+           ((m << 3) & 0x20u);
+}
+#endif
+
+[[gnu::always_inline]] inline NeighbourMarks neighbourMarks(const uint16_t* marks, uint32_t current, uint32_t stride,
+                                                            uint16_t open, uint16_t closed) {
+    NeighbourMarks result;
+#if defined(__SSE2__)
+    // Four marks of each column, from row y - 1, in three loads.
+    auto column = [&](uint32_t first) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks + first)); };
+    const __m128i sides = _mm_unpacklo_epi64(column(current - stride - 1), column(current - 1));
+    const __m128i last = column(current + stride - 1);
+    const __m128i closedMarks = _mm_set1_epi16(int16_t(closed));
+    const __m128i openMarks = _mm_set1_epi16(int16_t(open));
+    const __m128i zero = _mm_setzero_si128();
+    // A mark at least `closed` leaves nothing when taken from it.
+    auto shut = [&](__m128i m) { return _mm_cmpeq_epi16(_mm_subs_epu16(closedMarks, m), zero); };
+    const int shutMask = _mm_movemask_epi8(_mm_packs_epi16(shut(sides), shut(last)));
+    const int openMask =
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(sides, openMarks), _mm_cmpeq_epi16(last, openMarks)));
+    result.shut = movesOfColumns(uint32_t(shutMask));
+    result.open = movesOfColumns(uint32_t(openMask));
+#else
+    for (uint32_t i = 0; i < 8; ++i) {
+        const uint16_t mark = marks[current + uint32_t(kColumnStep[i] * int32_t(stride) + kRowStep[i])];
+        result.shut |= uint32_t(mark >= closed) << i;
+        result.open |= uint32_t(mark == open) << i;
+    }
+#endif
+    return result;
+}
+
+} // namespace
+
 template <bool CutCorners> bool GPathFinder::run(uint32_t start, uint32_t goal, bool straighten) {
+    constexpr uint32_t InfiniteKey = std::bit_cast<uint32_t>(std::numeric_limits<float>::infinity());
     const uint16_t open = uint16_t(m_searchNumber << 1);
     const uint16_t closed = uint16_t(open | 1u);
     // Everything the loop touches is reached through locals: the stores to
@@ -183,27 +245,29 @@ template <bool CutCorners> bool GPathFinder::run(uint32_t start, uint32_t goal, 
     // An entry of infinite f past the end stands in for a missing right
     // child, so the choice needs no branch.
     auto siftDown = [&](uint32_t t) {
-        heap[count + 1].f = std::numeric_limits<float>::infinity();
+        heap[count + 1].key = InfiniteKey;
         const OpenEntry entry = heap[t];
         for (;;) {
             const uint32_t left = t * 2;
             if (left > count)
                 break;
-            const uint32_t chosen = left + uint32_t(heap[left + 1].f <= heap[left].f);
-            if (!(heap[chosen].f <= entry.f))
+            const uint32_t chosen = left + uint32_t(heap[left + 1].key <= heap[left].key);
+            if (heap[chosen].key > entry.key)
                 break;
             place(t, heap[chosen]);
             t = chosen;
         }
         place(t, entry);
     };
-    // A newly opened cell climbs past parents of equal f; a cell whose f
-    // went down stops below them.
-    auto siftUp = [&](uint32_t t, bool stopAtEqual) {
-        const OpenEntry entry = heap[t];
+    // Puts `entry` at position t or above: a newly opened cell climbs past
+    // parents of equal f; a cell whose f went down stops below them. (The
+    // entry comes in whole: read back from the heap just after its f was
+    // stored, it would wait for that store.)
+    auto siftUp = [&](uint32_t t, const OpenEntry entry, bool stopAtEqual) {
+        // Keys are whole numbers: above the entry's is at least one more.
+        const uint32_t climbPast = entry.key + uint32_t(stopAtEqual);
         while (t != 1) {
-            const float parentF = heap[t / 2].f;
-            if (stopAtEqual ? !(parentF > entry.f) : !(parentF >= entry.f))
+            if (heap[t / 2].key < climbPast)
                 break;
             place(t, heap[t / 2]);
             t /= 2;
@@ -214,13 +278,20 @@ template <bool CutCorners> bool GPathFinder::run(uint32_t start, uint32_t goal, 
     cells[start].g = 0.0f;
     marks[start] = open;
     count = 1;
-    place(1, OpenEntry{0.0f, start});
+    place(1, OpenEntry{0, start});
     const float diagonalFactor = straighten ? 1.4f : 10.0f;
     const uint32_t stride = m_stride;
     // Coordinates with the border counted, as the cell numbers have them;
     // the distances to the goal are the same.
     const int32_t goalX = int32_t(columnOf(goal));
     const int32_t goalY = int32_t(goal - uint32_t(goalX) * stride);
+
+    // The eight moves in the order a search takes them (rows y - 1, y,
+    // y + 1; in each, columns x - 1, x, x + 1): the step to the neighbour's
+    // cell number and what a step there costs over its cell's cost + 1.
+    const auto s = int32_t(stride);
+    const int32_t offsets[8] = {-s - 1, -1, s - 1, -s, s, -s + 1, 1, s + 1};
+    const float factors[8] = {diagonalFactor, 1.0f, diagonalFactor, 1.0f, 1.0f, diagonalFactor, 1.0f, diagonalFactor};
 
     for (;;) {
         const uint32_t current = heap[1].cell;
@@ -234,72 +305,42 @@ template <bool CutCorners> bool GPathFinder::run(uint32_t start, uint32_t goal, 
             siftDown(1);
         }
         const float currentG = cells[current].g;
-        // The distances to the goal of columns x - 1 to x + 1 and of rows
-        // y - 1 to y + 1; a neighbour's h is the sum of its two (exact:
-        // whole numbers far below 2^24).
-        const float hx[3] = {float(std::abs(x - 1 - goalX)), float(std::abs(x - goalX)),
-                             float(std::abs(x + 1 - goalX))};
-        const float hy[3] = {float(std::abs(y - 1 - goalY)), float(std::abs(y - goalY)),
-                             float(std::abs(y + 1 - goalY))};
-        const uint8_t allowed = moves[current];
-
-        // Neighbour (x + dx, y + dy), move `bit`; the border keeps every one
-        // of them inside the arrays, and a border cell is Blocked.
-        auto visit = [&](int32_t dx, int32_t dy, uint8_t bit) {
-            const uint32_t neighbour = current + uint32_t(dx * int32_t(stride) + dy);
-            const bool diagonal = dx != 0 && dy != 0;
-            if constexpr (!CutCorners) {
-                // Blocked cells and cut corners are left out of the moves.
-                if (!(allowed & bit))
-                    return;
-            }
-            uint16_t& mark = marks[neighbour];
-            if (mark >= closed)
-                return;
-            const uint8_t cost = costs[neighbour];
-            if constexpr (CutCorners) {
-                if (diagonal &&
-                    (costs[current + uint32_t(dy)] == Blocked ||
-                     costs[current + uint32_t(dx * int32_t(stride))] == Blocked) &&
-                    cost != 1)
-                    return;
-            }
-            float step = float(cost) + 1.0f;
-            if (diagonal)
-                step *= diagonalFactor;
-            const float newG = currentG + step;
-            const float h = hx[dx + 1] + hy[dy + 1];
-
+        // The distances to the goal, a neighbour's from these and its step.
+        const int32_t toGoalX = x - goalX;
+        const int32_t toGoalY = y - goalY;
+        // The moves to take: with corners cut, also a diagonal one into a
+        // cell of cost 1 past a blocked corner.
+        uint32_t candidates = moves[current];
+        if constexpr (CutCorners) {
+            for (uint32_t i = 0; i < 8; ++i)
+                if (kDiagonal[i] && costs[current + uint32_t(offsets[i])] == 1)
+                    candidates |= 1u << i;
+        }
+        // Which neighbours are closed (or blocked) and which open, read at
+        // once without a branch: each move then costs a branch only where
+        // its cell is open or new.
+        const NeighbourMarks around = neighbourMarks(marks, current, stride, open, closed);
+        candidates &= ~around.shut;
+        while (candidates != 0) {
+            const auto i = uint32_t(__builtin_ctz(candidates));
+            candidates &= candidates - 1;
+            const uint32_t neighbour = current + uint32_t(offsets[i]);
+            const float newG = currentG + (float(costs[neighbour]) + 1.0f) * factors[i];
+            // Exact: whole numbers far below 2^24.
+            const float h = float(std::abs(toGoalX + kColumnStep[i]) + std::abs(toGoalY + kRowStep[i]));
             CellState& state = cells[neighbour];
-            if (mark == open) {
-                if (state.g > newG) {
-                    state.parent = current;
-                    state.g = newG;
-                    const uint32_t position = positions[neighbour];
-                    heap[position].f = newG + h;
-                    siftUp(position, true);
-                }
-                return;
-            }
-
-            mark = open;
+            // A new cell goes in at the end of the open list, an open one
+            // whose g went down moves up from where it is.
+            const bool isNew = !(around.open & (1u << i));
+            if (!isNew && !(state.g > newG))
+                continue;
+            marks[neighbour] = open;
             state.g = newG;
             state.parent = current;
-            const uint32_t position = count + 1;
-            place(position, OpenEntry{newG + h, neighbour});
-            if (count >= 1)
-                siftUp(position, false);
-            ++count;
-        };
-        // Rows y - 1, y, y + 1; in each, columns x - 1, x, x + 1.
-        visit(-1, -1, MoveUpLeft);
-        visit(0, -1, MoveUp);
-        visit(1, -1, MoveUpRight);
-        visit(-1, 0, MoveLeft);
-        visit(1, 0, MoveRight);
-        visit(-1, 1, MoveDownLeft);
-        visit(0, 1, MoveDown);
-        visit(1, 1, MoveDownRight);
+            const uint32_t position = isNew ? count + 1 : positions[neighbour];
+            count += uint32_t(isNew);
+            siftUp(position, OpenEntry{std::bit_cast<uint32_t>(newG + h), neighbour}, !isNew);
+        }
 
         if (marks[goal] == open || count == 0)
             break;

@@ -125,9 +125,12 @@ private:
         float g = 0.0f;
         uint32_t parent = 0;
     };
-    // An open-list entry: the cell and its f = g + h.
+    // An open-list entry: the cell and the bits of its f = g + h. A
+    // search's f is never negative (nor NaN), and the bits of such floats,
+    // +infinity among them, are in the order of their values: the heap
+    // compares them as whole numbers, so "above" is "at least one more".
     struct OpenEntry {
-        float f = 0.0f;
+        uint32_t key = 0;
         uint32_t cell = 0;
     };
 
