@@ -164,10 +164,44 @@ void copyQuads(benchmark::State& state, Materials materials) {
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
+// The copy, reading besides each quad's material key and counting where it
+// changes: what any batch that looks at its quads' materials must read.
+// Set beside the batch and the plain copy, it shows how much of the batch's
+// time over the copy is those reads.
+void copyQuadsReadingKeys(benchmark::State& state, Materials materials) {
+    const auto count = static_cast<uint32_t>(state.range(0));
+    const Frame frame = makeFrame(count, materials);
+    std::vector<BatchVertex> staging(CQuadBatch::VertexCapacity);
+    uint32_t changes = 0;
+    for (auto _ : state) {
+        uint32_t used = 0;
+        uint32_t key = Material::NoStateKey;
+        frame.eachQuad([&](const CBatchQuad& quad) {
+            const uint32_t quadKey = quad.material->stateKey();
+            changes += quadKey != key ? 1u : 0u;
+            key = quadKey;
+            if (used == QuadsPerDraw * 4) {
+                benchmark::DoNotOptimize(staging.data());
+                benchmark::ClobberMemory();
+                used = 0;
+            }
+            std::memcpy(&staging[used], quad.vertices, sizeof quad.vertices);
+            used += 4;
+        });
+        benchmark::DoNotOptimize(staging.data());
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(changes);
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
 void BM_SpriteQuads_Batch(benchmark::State& state) { batchQuads(state, Materials::Shared); }
 void BM_SpriteQuads_Copy(benchmark::State& state) { copyQuads(state, Materials::Shared); }
 void BM_SpriteQuadsOwnMaterial_Batch(benchmark::State& state) { batchQuads(state, Materials::PerSprite); }
 void BM_SpriteQuadsOwnMaterial_Copy(benchmark::State& state) { copyQuads(state, Materials::PerSprite); }
+void BM_SpriteQuadsOwnMaterial_CopyKeys(benchmark::State& state) {
+    copyQuadsReadingKeys(state, Materials::PerSprite);
+}
 void BM_SpriteQuadsNodeMaterial_Batch(benchmark::State& state) { batchQuads(state, Materials::InSprite); }
 void BM_SpriteQuadsNodeMaterial_Copy(benchmark::State& state) { copyQuads(state, Materials::InSprite); }
 
@@ -202,6 +236,7 @@ BENCHMARK(BM_SpriteQuads_Batch)->Name("BM_SpriteQuads/batch")->Apply(frameSizes)
 BENCHMARK(BM_SpriteQuads_Copy)->Name("BM_SpriteQuads/copy")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuadsOwnMaterial_Batch)->Name("BM_SpriteQuadsOwnMaterial/batch")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuadsOwnMaterial_Copy)->Name("BM_SpriteQuadsOwnMaterial/copy")->Apply(frameSizes);
+BENCHMARK(BM_SpriteQuadsOwnMaterial_CopyKeys)->Name("BM_SpriteQuadsOwnMaterial/copy_keys")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuadsNodeMaterial_Batch)->Name("BM_SpriteQuadsNodeMaterial/batch")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuadsNodeMaterial_Copy)->Name("BM_SpriteQuadsNodeMaterial/copy")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuadsBuilt_Batch)->Name("BM_SpriteQuadsBuilt/batch")->Apply(frameSizes);
