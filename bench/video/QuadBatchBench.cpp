@@ -199,9 +199,7 @@ void BM_SpriteQuads_Batch(benchmark::State& state) { batchQuads(state, Materials
 void BM_SpriteQuads_Copy(benchmark::State& state) { copyQuads(state, Materials::Shared); }
 void BM_SpriteQuadsOwnMaterial_Batch(benchmark::State& state) { batchQuads(state, Materials::PerSprite); }
 void BM_SpriteQuadsOwnMaterial_Copy(benchmark::State& state) { copyQuads(state, Materials::PerSprite); }
-void BM_SpriteQuadsOwnMaterial_CopyKeys(benchmark::State& state) {
-    copyQuadsReadingKeys(state, Materials::PerSprite);
-}
+void BM_SpriteQuadsOwnMaterial_CopyKeys(benchmark::State& state) { copyQuadsReadingKeys(state, Materials::PerSprite); }
 void BM_SpriteQuadsNodeMaterial_Batch(benchmark::State& state) { batchQuads(state, Materials::InSprite); }
 void BM_SpriteQuadsNodeMaterial_Copy(benchmark::State& state) { copyQuads(state, Materials::InSprite); }
 
