@@ -173,6 +173,22 @@ constexpr bool kDiagonal[8] = {true, false, true, false, false, true, false, tru
 constexpr int32_t kColumnStep[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 constexpr int32_t kRowStep[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 
+// What a step into a cell of each cost costs: straight, diagonal in the
+// walkers' mode (1.4 times) and diagonal otherwise (10 times), worked out
+// as the search would, (cost + 1) * factor in floats.
+struct StepCosts {
+    float steps[3][256];
+};
+constexpr StepCosts makeStepCosts() {
+    StepCosts table{};
+    const float factors[3] = {1.0f, 1.4f, 10.0f};
+    for (int kind = 0; kind < 3; ++kind)
+        for (int cost = 0; cost < 256; ++cost)
+            table.steps[kind][cost] = (float(cost) + 1.0f) * factors[kind];
+    return table;
+}
+constexpr StepCosts kStepCosts = makeStepCosts();
+
 // Which of the eight cells around `current` have a mark of at least
 // `closed` (closed or blocked) and which have `open`, one bit per move.
 struct NeighbourMarks {
@@ -279,7 +295,6 @@ template <bool CutCorners> bool GPathFinder::run(uint32_t start, uint32_t goal, 
     marks[start] = open;
     count = 1;
     place(1, OpenEntry{0, start});
-    const float diagonalFactor = straighten ? 1.4f : 10.0f;
     const uint32_t stride = m_stride;
     // Coordinates with the border counted, as the cell numbers have them;
     // the distances to the goal are the same.
@@ -288,10 +303,13 @@ template <bool CutCorners> bool GPathFinder::run(uint32_t start, uint32_t goal, 
 
     // The eight moves in the order a search takes them (rows y - 1, y,
     // y + 1; in each, columns x - 1, x, x + 1): the step to the neighbour's
-    // cell number and what a step there costs over its cell's cost + 1.
+    // cell number and the costs of a step there, by the cell's cost.
     const auto s = int32_t(stride);
     const int32_t offsets[8] = {-s - 1, -1, s - 1, -s, s, -s + 1, 1, s + 1};
-    const float factors[8] = {diagonalFactor, 1.0f, diagonalFactor, 1.0f, 1.0f, diagonalFactor, 1.0f, diagonalFactor};
+    const float* const straightSteps = kStepCosts.steps[0];
+    const float* const diagonalSteps = kStepCosts.steps[straighten ? 1 : 2];
+    const float* const steps[8] = {diagonalSteps, straightSteps, diagonalSteps, straightSteps,
+                                   straightSteps, diagonalSteps, straightSteps, diagonalSteps};
 
     for (;;) {
         const uint32_t current = heap[1].cell;
@@ -325,7 +343,7 @@ template <bool CutCorners> bool GPathFinder::run(uint32_t start, uint32_t goal, 
             const auto i = uint32_t(__builtin_ctz(candidates));
             candidates &= candidates - 1;
             const uint32_t neighbour = current + uint32_t(offsets[i]);
-            const float newG = currentG + (float(costs[neighbour]) + 1.0f) * factors[i];
+            const float newG = currentG + steps[i][costs[neighbour]];
             // Exact: whole numbers far below 2^24.
             const float h = float(std::abs(toGoalX + kColumnStep[i]) + std::abs(toGoalY + kRowStep[i]));
             CellState& state = cells[neighbour];
