@@ -31,18 +31,20 @@
 // Measured (release-check build, one core of a busy 8-core machine,
 // vs_boost as median [min..max] of the medians of three processes of five
 // repetitions each), grid / size: mode 0, mode 1:
-//   town 128   0.44 [0.43..0.44]  0.44 [0.43..0.44]
-//   town 256   0.45 [0.42..0.46]  0.45 [0.45..0.45]
-//   10 % 128   0.39 [0.39..0.40]  0.39 [0.39..0.39]
-//   10 % 256   0.39 [0.39..0.42]  0.34 [0.33..0.34]
-//   30 % 128   0.58 [0.57..0.58]  0.43 [0.43..0.44]
-//   30 % 256   0.48 [0.46..0.50]  0.33 [0.32..0.35]
+//   town 128   0.45 [0.45..0.45]  0.46 [0.45..0.47]
+//   town 256   0.46 [0.45..0.46]  0.47 [0.47..0.47]
+//   10 % 128   0.38 [0.38..0.39]  0.38 [0.37..0.38]
+//   10 % 256   0.39 [0.39..0.40]  0.34 [0.33..0.34]
+//   30 % 128   0.49 [0.49..0.50]  0.38 [0.38..0.38]
+//   30 % 256   0.45 [0.45..0.45]  0.32 [0.32..0.33]
 // No allocation in a search. On the field of 30 % at 128 in mode 0 both
-// close the same number of cells (936 and 943 a trip) and ours takes 0.58
-// of Boost's time per cell (about 65 and 115 ns): the largest part is the
-// open list's sift-down, a chain of dependent reads down a binary heap
-// whose order of ties (a new cell climbs past parents of equal f) the paths
-// depend on, where Boost's four-way heap has half the levels.
+// close about the same number of cells (936 and 943 a trip) and ours takes
+// half of Boost's time per cell (about 56 and 113 ns). What is left of ours
+// is mostly the open list: a sift-down of about five levels a closed cell
+// and a climb of three or four levels for each cell opened, a chain of
+// dependent reads down a binary heap whose order of ties (a new cell climbs
+// past parents of equal f) the paths depend on, where Boost's four-way heap
+// has half the levels.
 // Run in a release build, for instance:
 //   taskset -c 5 build/release-check/bench/bench_world --benchmark_repetitions=5
 
