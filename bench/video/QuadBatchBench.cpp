@@ -14,24 +14,33 @@
 // cache line a quad; BM_SpriteQuadsNodeMaterial puts each sprite's material
 // just before its quad, as a sprite node holds them. BM_SpriteQuadsBuilt
 // builds each quad from corner positions with addQuad.
+// Beside the batch with a material per sprite stand two more baselines:
+// copy_keys, the copy reading besides each quad's material key, and
+// copy_counted, that copy with its count kept in an object from one quad to
+// the next, as a batch handed one quad per call keeps it.
 // Measured (release-check build, one core of a busy 8-core machine, batch
 // CPU time over copy CPU time, median [min..max] of the medians of three
 // processes of five repetitions each), at 1,000 / 3,000 / 10,000 quads:
-//   one shared material   1.72 [1.55..1.76]  1.66 [1.65..1.70]  1.71 [1.36..1.91]
-//   a material per sprite 1.85 [1.71..1.87]  1.86 [1.81..1.87]  2.21 [1.90..2.26]
-//   material in the node  1.75 [1.75..2.07]  1.76 [1.74..1.78]  1.33 [1.32..1.34]
-//   built with addQuad    2.40 [2.23..2.46]  2.26 [2.11..2.59]  2.39 [2.35..2.39]
+//   one shared material   1.72 [1.69..1.76]  1.74 [1.71..1.75]  1.70 [1.54..1.78]
+//   a material per sprite 1.85 [1.77..1.87]  1.88 [1.85..1.89]  2.27 [2.22..2.39]
+//   material in the node  1.73 [1.72..1.74]  1.73 [1.73..1.74]  1.24 [1.21..1.26]
+//   built with addQuad    2.28 [2.26..2.31]  2.28 [2.28..2.29]  2.29 [2.28..2.30]
+// and, with a material per sprite, over the copy:
+//   copy_keys             1.05 [0.99..1.05]  1.05 [1.04..1.06]  1.73 [1.72..1.82]
+//   copy_counted          1.83 [1.65..1.85]  1.84 [1.80..1.85]  2.27 [2.25..2.37]
 // The batch compares state keys, four bytes at the end of each material,
-// not the materials. With materials in an array of their own, at 10,000
-// quads the batch still takes about 50 us against 40 us with one shared
-// material (the copy: 22 us): the keys' 10,000 cache lines, spread over
-// 1.6 MB, and the 1 MB of quads no longer fit the 2 MB second-level cache,
-// about 1 ns a quad. Only a key copied into every quad would spare that
-// line, and then every node would have to refresh it on each change of its
-// material. In a node the key shares its line with the quad (and at 10,000
-// the copy itself reads beyond the cache). No node builds its quads through addQuad (only tests
-// call it): sprites, glyphs and nine-grid pieces hand prepared quads to
-// addQuadVertices.
+// not the materials. At 10,000 quads with materials in an array of their
+// own, the keys' 10,000 cache lines, spread over 1.6 MB, and the 1 MB of
+// quads no longer fit the 2 MB second-level cache: reading the keys alone
+// takes the copy to 1.7 times its time. The rest is the count: each quad's
+// place waits for the count the last quad stored, 1.2 to 1.8 ns a quad, and
+// the batch takes the time of copy_counted (1.00 to 1.02 of it). Only a key
+// copied into every quad would spare the material's line, and then every
+// node would have to refresh it on each change of its material. In a node
+// the key shares its line with the quad (and at 10,000 the copy itself
+// reads beyond the cache). No node builds its quads through addQuad (only
+// tests call it): sprites, glyphs and nine-grid pieces hand prepared quads
+// to addQuadVertices.
 // Run in a release build, for instance:
 //   taskset -c 5 build/release-check/bench/bench_video --benchmark_repetitions=5
 
@@ -47,6 +56,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -195,11 +205,52 @@ void copyQuadsReadingKeys(benchmark::State& state, Materials materials) {
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
+// The key-reading copy as a batch fed one quad per call has to be: its count
+// and key kept in an object from one call to the next, so each quad's place
+// waits for the count the last one stored.
+class CountedStaging {
+public:
+    void add(const CBatchQuad& quad) {
+        if (m_used >= QuadsPerDraw * 4 || quad.material->stateKey() != m_key) [[unlikely]]
+            restart(quad);
+        const uint32_t at = m_used;
+        m_used = at + 4;
+        std::memcpy(static_cast<void*>(&m_vertices[at]), quad.vertices, sizeof quad.vertices);
+    }
+    void finish() {
+        benchmark::DoNotOptimize(m_vertices);
+        benchmark::ClobberMemory();
+        m_used = 0;
+    }
+
+private:
+    [[gnu::noinline]] void restart(const CBatchQuad& quad) {
+        finish();
+        m_key = quad.material->stateKey();
+    }
+
+    uint32_t m_used = 0;
+    uint32_t m_key = Material::NoStateKey;
+    alignas(64) BatchVertex m_vertices[CQuadBatch::VertexCapacity];
+};
+
+void copyQuadsCounted(benchmark::State& state, Materials materials) {
+    const auto count = static_cast<uint32_t>(state.range(0));
+    const Frame frame = makeFrame(count, materials);
+    auto staging = std::make_unique<CountedStaging>();
+    for (auto _ : state) {
+        frame.eachQuad([&staging](const CBatchQuad& quad) { staging->add(quad); });
+        staging->finish();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
 void BM_SpriteQuads_Batch(benchmark::State& state) { batchQuads(state, Materials::Shared); }
 void BM_SpriteQuads_Copy(benchmark::State& state) { copyQuads(state, Materials::Shared); }
 void BM_SpriteQuadsOwnMaterial_Batch(benchmark::State& state) { batchQuads(state, Materials::PerSprite); }
 void BM_SpriteQuadsOwnMaterial_Copy(benchmark::State& state) { copyQuads(state, Materials::PerSprite); }
 void BM_SpriteQuadsOwnMaterial_CopyKeys(benchmark::State& state) { copyQuadsReadingKeys(state, Materials::PerSprite); }
+void BM_SpriteQuadsOwnMaterial_CopyCounted(benchmark::State& state) { copyQuadsCounted(state, Materials::PerSprite); }
 void BM_SpriteQuadsNodeMaterial_Batch(benchmark::State& state) { batchQuads(state, Materials::InSprite); }
 void BM_SpriteQuadsNodeMaterial_Copy(benchmark::State& state) { copyQuads(state, Materials::InSprite); }
 
@@ -235,6 +286,7 @@ BENCHMARK(BM_SpriteQuads_Copy)->Name("BM_SpriteQuads/copy")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuadsOwnMaterial_Batch)->Name("BM_SpriteQuadsOwnMaterial/batch")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuadsOwnMaterial_Copy)->Name("BM_SpriteQuadsOwnMaterial/copy")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuadsOwnMaterial_CopyKeys)->Name("BM_SpriteQuadsOwnMaterial/copy_keys")->Apply(frameSizes);
+BENCHMARK(BM_SpriteQuadsOwnMaterial_CopyCounted)->Name("BM_SpriteQuadsOwnMaterial/copy_counted")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuadsNodeMaterial_Batch)->Name("BM_SpriteQuadsNodeMaterial/batch")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuadsNodeMaterial_Copy)->Name("BM_SpriteQuadsNodeMaterial/copy")->Apply(frameSizes);
 BENCHMARK(BM_SpriteQuadsBuilt_Batch)->Name("BM_SpriteQuadsBuilt/batch")->Apply(frameSizes);
