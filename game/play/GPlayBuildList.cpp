@@ -19,6 +19,7 @@
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/GLevelRailway.h"
 
 using namespace playscene;
 
@@ -62,6 +63,8 @@ GameHudButtonData* ensureHudData(BaseNode* node) {
 const char* missingForBuild(const GBuildingNode* place, const GBuildingConfig* type, const GBuildingNode* stock) {
     if (!place->isReachable())
         return "Hint_BuildCantReach";
+    if (GLevelRailway::isStation(type) && !place->isOnRailway())
+        return "Hint_BuildNoRailway";
     if (!place->isRequiredServiceProvided(place->getPlaceNumber(), type))
         return "Hint_BuildNoLicense";
     GResourceMap cost;
