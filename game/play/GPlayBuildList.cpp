@@ -62,6 +62,8 @@ GameHudButtonData* ensureHudData(BaseNode* node) {
 const char* missingForBuild(const IPlayBuilding* place, const GBuildingConfig* type, const IPlayBuilding* stock) {
     if (!place->isReachable())
         return "Hint_BuildCantReach";
+    if (!place->railwayAllows(type))
+        return "Hint_BuildNoRailway";
     if (!place->isRequiredServiceProvided(place->getPlaceNumber(), type))
         return "Hint_BuildNoLicense";
     GResourceMap cost;

@@ -27,6 +27,7 @@
 #include "game/nodes/GConvexHullNode.h"
 #include "game/nodes/GTwoSpritesProgressBarNode.h"
 #include "game/world/GBuildingNodeParts.h"
+#include "game/world/GLevelRailway.h"
 #include "game/world/GServeEconomy.h"
 
 #include <cmath>
@@ -541,4 +542,8 @@ bool GBuildingNode::onAllChildrenFinished(CEventNodeStateCompleted* event) {
         return true;
     }
     return ControlNode::onAllChildrenFinished(event);
+}
+
+bool GBuildingNode::railwayAllows(const GBuildingConfig* type) const {
+    return m_onRailway || !GLevelRailway::isStation(type);
 }

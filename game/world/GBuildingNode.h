@@ -319,6 +319,10 @@ public:
     // places.
     [[nodiscard]] GRailRoadNode* getRailRoad() const { return m_railRoad; }
     void setRailRoad(GRailRoadNode* strip) { m_railRoad = strip; }
+    // Whether a railway strip passes the place, so that a train can stop at a
+    // station built on it (set by the level scene when it binds the railway).
+    [[nodiscard]] bool isOnRailway() const { return m_onRailway; }
+    void setOnRailway(bool onRailway) { m_onRailway = onRailway; }
     virtual void onTrainAssigned(BaseNode* train);
     // From the assigned to the standing trains; sends a GTrainArrivedMessage.
     virtual void onTrainArrived(BaseNode* train);
@@ -359,6 +363,7 @@ public:
     [[nodiscard]] CVector2d getArrivalPoint() const;
     void setChosenArrivalPoint(const CVector2d& point) { m_chosenArrivalPoint = point; }
     [[nodiscard]] bool isReachable() const override { return m_reachable; }
+    [[nodiscard]] bool railwayAllows(const GBuildingConfig* type) const override;
     void setReachable(bool reachable) { m_reachable = reachable; }
     [[nodiscard]] bool hasRequiredServices() const override { return m_requiredServices; }
     void setRequiredServices(bool present) { m_requiredServices = present; }
@@ -580,6 +585,7 @@ private:
     int m_leaverVelocity = 300;
     bool m_reachable = false;
     bool m_requiredServices = false;
+    bool m_onRailway = false;
     CVector3d m_loadedSize;
     CVector3d m_loadedHalfSize;
     // Replaced damage icons playing "Disappear"; removed once it ends.

@@ -251,6 +251,8 @@ void GGameLevelScene::bindChildren() {
     }
 
     m_railway.bind(findChild(railwaysName(), 0));
+    for (GBuildingNode* place : m_places)
+        place->setOnRailway(m_railway.passes(place));
 
     m_cargosNode = findChild(cargosName(), 0);
     m_effectsNode = findChild(effectsName(), 0);

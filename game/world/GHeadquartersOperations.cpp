@@ -16,6 +16,7 @@
 #include "game/world/GGameTaskProduceItem.h"
 #include "game/world/GGameTaskRestore.h"
 #include "game/world/GGameTaskServe.h"
+#include "game/world/GLevelRailway.h"
 #include "game/world/GMajorOfficeNode.h"
 
 #include <cmath>
@@ -50,6 +51,9 @@ bool canBuild(const GMajorOfficeNode& headquarters, const GBuildingNode* place, 
 
 bool canBuild(const IWorkerDispatch& headquarters, const GBuildingNode* place, const GBuildingConfig* type) {
     if (!type || !canWorkAt(place))
+        return false;
+    // No train would ever stop at a station off the railway.
+    if (GLevelRailway::isStation(type) && !place->isOnRailway())
         return false;
     GResourceMap cost;
     place->getBuildCost(cost, type);

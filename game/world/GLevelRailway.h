@@ -52,6 +52,10 @@ public:
     [[nodiscard]] const CArray<GRailRoadNode*>& getStrips() const { return m_strips; }
     [[nodiscard]] const CArray<GObjectNode*>& getTrainPool() const { return m_trainPool; }
 
+    // Whether a strip has a state for `place`: a train can stop at a station
+    // built there.
+    [[nodiscard]] bool passes(const GBuildingNode* place) const { return place && stripFor(place); }
+
     // Whether `type` is the railway station's.
     [[nodiscard]] static bool isStation(const GBuildingConfig* type);
 

@@ -54,6 +54,8 @@ public:
     virtual int cancelTask() = 0;
     [[nodiscard]] virtual int getDamageState() const = 0;
     [[nodiscard]] virtual bool isReachable() const = 0;
+    // False only for a station where no railway passes: no train would stop.
+    [[nodiscard]] virtual bool railwayAllows(const GBuildingConfig* type) const = 0;
     // Visible, built (Level above 0), sound and free or producing or running
     // a feature.
     [[nodiscard]] virtual bool isOperating() const = 0;

@@ -639,6 +639,7 @@ PLAY_SCREEN = {
     "Hint_BuildCantWorkers": ("#p: not enough free workers.", "#p: мало свободных рабочих."),
     "Hint_BuildCantReach": ("#p: the workers cannot get here yet.", "#p: рабочие пока не пройдут сюда."),
     "Hint_BuildNoLicense": ("#p: needs a service nearby.", "#p: нужна служба рядом."),
+    "Hint_BuildNoRailway": ("#p: no train passes this place.", "#p: поезда здесь не ходят."),
     "Hint_BuildTabBack": ("Back to the building groups.", "Назад к группам зданий."),
     "Hint_BuildingTab": ("Choose what to do with this building.", "Выбери, что сделать с этим зданием."),
     "Hint_BuildingTabDestroy": ("Pull the building down and free the place.", "Снести здание и освободить участок."),

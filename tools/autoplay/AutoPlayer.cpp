@@ -26,6 +26,7 @@
 #include "tools/autoplay/AutoPlayWorld.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <limits>
 
@@ -1104,13 +1105,17 @@ GBuildingNode* AutoPlayer::bestPlaceFor(const GBuildingConfig* type, const CArra
     // A provider goes where it serves the most buildings; a building that
     // needs services where it has the most of them.
     GBuildingNode* best = nullptr;
-    int bestScore = -1;
+    int bestScore = INT_MIN;
     for (GBuildingNode* place : m_level->getPlaces()) {
         if (!isFreeFor(place, type) || (!placeNames.empty() && !contains(placeNames, place->getName())))
             continue;
         // Trains stop only where the railway passes a place: a station
-        // goes there while one is free.
-        int score = GLevelRailway::isStation(type) && place->getRailRoad() ? 1000 : 0;
+        // goes nowhere else, and anything else goes there only when no
+        // other place is free, so that a station still finds one later.
+        const bool station = GLevelRailway::isStation(type);
+        if (station && !place->isOnRailway())
+            continue;
+        int score = !station && place->isOnRailway() ? -1000 : 0;
         for (const ServeArea& area : type->ServeAreas)
             for (GBuildingNode* other : m_level->getPlaces())
                 if (other != place && !isEmptyPlace(other) && other != m_headquarters && other->getType() &&

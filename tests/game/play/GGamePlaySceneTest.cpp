@@ -975,6 +975,22 @@ TEST_F(PlayScreen, BuildListSaysWhyAnEntryCannotBeBuilt) {
     const std::string refused = text(hint->getText());
     const std::string reason = ": needs a service";
     EXPECT_TRUE(refused.size() >= reason.size() && refused.ends_with(reason)) << refused;
+    // A station where the railway does not pass: no train would stop there.
+    const GBuildingConfig* station = m_level->objects->findBuilding(CName("RailRoadStation1"));
+    ASSERT_NE(station, nullptr);
+    dict()->set("Hint_BuildNoRailway", CStringW(u"#p: no train"));
+    m_level->affordable = false;
+    holdOnly("Money", 1000000);
+    holdOnly("Materials", 1000);
+    const std::string noTrain = ": no train";
+    for (const bool onRailway : {false, true}) {
+        SCOPED_TRACE(onRailway);
+        place->setOnRailway(onRailway);
+        m_play->buildList().updateBuildPageHint(3, m_play->buildList().getApartmentPage(), station, place);
+        const std::string said = text(hint->getText());
+        EXPECT_EQ(said.size() >= noTrain.size() && said.ends_with(noTrain), !onRailway) << said;
+    }
+    place->setOnRailway(false);
     m_level->affordable = true;
 
     // At a place out of reach no list opens: the group buttons are off and

@@ -503,7 +503,7 @@ TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
     }
     expectLooksLikeReference("Level2Building");
     ASSERT_TRUE(waitFor([&] { return play()->getHeadquarters()->getWorkersCount() > 0; }, 60000));
-    ASSERT_TRUE(clickPlace("Place4"));
+    ASSERT_TRUE(clickPlace("Place9"));
     ASSERT_TRUE(click("ApartmentButton"));
     ASSERT_TRUE(runFor(300));
     ASSERT_TRUE(chooseBuilding("ApartmentBuildList", "Apartment1"));
@@ -519,13 +519,13 @@ TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
     ASSERT_TRUE(chooseOffer("MaterialsList", 2));
     ASSERT_TRUE(runFor(300));
     ASSERT_TRUE(tendUntil([&] { return money() >= 30000 && materials() >= 25; }, 300000));
-    ASSERT_TRUE(clickPlace("Place5"));
+    ASSERT_TRUE(clickPlace("Place4"));
     ASSERT_TRUE(click("MunicipalButton"));
     ASSERT_TRUE(runFor(300));
     ASSERT_TRUE(chooseBuilding("MunicipalBuildList", "RailRoadStation1"));
     // The station goes up by the rails; trains stop at it from then on.
-    ASSERT_TRUE(tendUntil([&] { return isBuilt("Place5", "RailRoadStation1"); }, 60000));
-    GBuildingNode* station = place("Place5");
+    ASSERT_TRUE(tendUntil([&] { return isBuilt("Place4", "RailRoadStation1"); }, 60000));
+    GBuildingNode* station = place("Place4");
     // The mill saws more, for the houses and for the next train.
     ASSERT_TRUE(
         tendUntil([&] { return money() >= 9000 && play()->getHeadquarters()->getWorkersCount() >= 3; }, 300000));
@@ -538,7 +538,7 @@ TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
             return !station->getStandingTrains().empty() && level->getTrainState(station->getStandingTrains()[0]) == 3;
         },
         300000));
-    ASSERT_TRUE(clickPlace("Place5"));
+    ASSERT_TRUE(clickPlace("Place4"));
     ASSERT_TRUE(runFor(300));
     expectLooksLikeReference("Level2Train");
     // The player sells the train part of the sawn wood, at its best price.

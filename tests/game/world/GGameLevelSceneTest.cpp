@@ -1137,6 +1137,8 @@ TEST_F(GGameLevelSceneTest, AStationWithoutRailsPassesItsTrainToOneWithRails) {
         }
         GBuildingNode* served = find("Place6");
         ASSERT_NE(served->getRailRoad(), nullptr);
+        EXPECT_TRUE(served->isOnRailway());
+        EXPECT_FALSE(find("Place4")->isOnRailway()) << "the strip has no state for it";
         EXPECT_FALSE(scene->assignTrain(find("Place4"))) << "no rails there";
         scene->setRandomEventsPaused(false);
         (void)scene->update(20);

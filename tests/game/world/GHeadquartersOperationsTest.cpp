@@ -43,6 +43,9 @@ const char* const kObjects = R"(<ObjectsConfiguration>
   <Building><Type Value="Commercial"/><Name Value="Shop2"/><Level Value="2"/>
     <Build><Time Value="300"/><Workers Value="2"/><Money Value="150"/></Build>
   </Building>
+  <Building><Type Value="Commercial"/><Name Value="RailRoadStation1"/><Level Value="1"/>
+    <Build><Time Value="300"/><Workers Value="2"/><Money Value="100"/></Build>
+  </Building>
   <Building><Type Value="Uniq"/><Name Value="Castle1"/><Level Value="1"/>
     <Build><Time Value="300"/><Workers Value="3"/><Money Value="200"/></Build>
   </Building>
@@ -189,6 +192,23 @@ TEST_F(GHeadquartersOperationsTest, TheChecksNeedTheCostTheWorkersAndAPlaceToWor
     }
     EXPECT_FALSE(canBuild(*hq, place, nullptr));
     EXPECT_FALSE(canBuild(*hq, nullptr, shop));
+}
+
+TEST_F(GHeadquartersOperationsTest, AStationGoesOnlyWhereTheRailwayPasses) {
+    hq->addResource(nameIdMoney(), 1000);
+    GBuildingConfig* station = type("RailRoadStation1");
+    ASSERT_NE(station, nullptr);
+    ASSERT_FALSE(place->isOnRailway());
+    EXPECT_TRUE(canBuild(*hq, place, type("Shop1"))) << "anything else goes up off the railway";
+    EXPECT_FALSE(canBuild(*hq, place, station)) << "no train would stop there";
+    EXPECT_FALSE(startBuild(*hq, place, station));
+    EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskNone);
+    EXPECT_EQ(hq->getMoney(), 1000);
+
+    place->setOnRailway(true);
+    EXPECT_TRUE(canBuild(*hq, place, station));
+    EXPECT_TRUE(startBuild(*hq, place, station));
+    EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskBuild);
 }
 
 TEST_F(GHeadquartersOperationsTest, EveryStartOnABusyPlaceIsRefused) {
