@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -562,7 +563,64 @@ TEST_F(PlayScreenAssets, TheBuildPagesOverTheLevelLookLikeTheirReferences) {
         ASSERT_NE(hint, nullptr);
         EXPECT_EQ(hint->getArrowKind(), GHintNode::ArrowUp);
         expectLooksLikeReference("PlayHudBuildCost");
+
+        // The information panel tells what the home is and does, as the
+        // building page does for a building, and the popup covers none of
+        // the page's words.
+        BaseNode* page = play->buildList().getBuildGroupPageOf(0);
+        ASSERT_NE(page, nullptr);
+        const auto* info = nodeCast<GBuildingInfoNode>(page->findChild(CName("BuildingInfoNode"), 1));
+        ASSERT_NE(info, nullptr);
+        const auto* name = nodeCast<TextNode>(info->findChild(CName("BuildingName"), 1));
+        const auto* description = nodeCast<TextNode>(info->findChild(CName("Description"), 1));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(description, nullptr);
+        const GBuildingConfig* cottage = m_level->objects->findBuilding(CName("Apartment1"));
+        ASSERT_NE(cottage, nullptr);
+        EXPECT_TRUE(info->isVisible());
+        EXPECT_EQ(text(name->getDisplayText()),
+                  text(CEngineManagers::instance().getDictionary()->get(cottage->DisplayName)));
+        EXPECT_TRUE(description->isVisible());
+        EXPECT_FALSE(text(description->getDisplayText()).empty());
+        auto box = [](const BaseNode* node) {
+            CVector3d from(0.0f, 0.0f, 0.0f);
+            CVector3d to = node->getBounds();
+            node->getAbsoluteTransformation().transformPoint(from);
+            node->getAbsoluteTransformation().transformPoint(to);
+            return CRect(from.x, from.y, to.x, to.y);
+        };
+        auto shown = [](const BaseNode* node) {
+            for (; node; node = node->getParent())
+                if (!node->isVisible())
+                    return false;
+            return true;
+        };
+        ASSERT_NE(hint->getRowsHolder(), nullptr);
+        std::vector<const TextNode*> words;
+        std::function<void(const BaseNode*)> collect = [&](const BaseNode* node) {
+            if (const auto* line = nodeCast<TextNode>(node); line && shown(line) && !line->getDisplayText().empty())
+                words.push_back(line);
+            for (const BaseNode* below : node->getChildren())
+                collect(below);
+        };
+        collect(page);
+        ASSERT_FALSE(words.empty());
+        for (const BaseNode* row : hint->getRowsHolder()->getChildren()) {
+            const CRect popup = box(row);
+            for (const TextNode* line : words) {
+                const CRect at = box(line);
+                EXPECT_TRUE(popup.bottom <= at.top || at.bottom <= popup.top || popup.right <= at.left ||
+                            at.right <= popup.left)
+                    << text(line->getDisplayText());
+            }
+        }
+
+        // Off the entry, the page shows what it showed before.
         ASSERT_TRUE(moveTo(CVector2di(500, 300)));
+        EXPECT_FALSE(info->isVisible());
+        const auto* tip = nodeCast<TextNode>(page->findChild(CName("LabelText"), 1));
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(tip->isVisible());
         play->getBuildGroupTabs()->setActiveTab(3, false);
         ASSERT_TRUE(runFor(400));
     }
