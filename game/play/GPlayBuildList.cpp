@@ -250,6 +250,11 @@ void GPlayBuildList::markBuildingSeen(BaseNode* element, CName building) {
 
 void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuildingConfig* hovered,
                                          IPlayBuilding* place) {
+    // Where each group's page holds its own sign, hint lines and information
+    // panel, the build page's are those of the group's page.
+    if (!child(page, "HintText"))
+        if (BaseNode* own = getBuildGroupPageOf(group))
+            page = own;
     TextNode* sign = childAs<TextNode>(child(page, "SignBoard"), "SignBoardText");
     TextNode* hint = childAs<TextNode>(page, "HintText");
     TextNode* label = childAs<TextNode>(page, "LabelText");
@@ -276,8 +281,11 @@ void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuild
     } else if (place) {
         hint->setText(CStringW(u"%Hint_BuildTabBack%"));
     } else if (group >= 0 && group < 4) {
-        hint->setText(CStringW(kGroups[group].hint));
-        sign->setText(CStringW(kGroups[group].hint));
+        // The hint line does not repeat the sign board beside it: while the
+        // sign shows the group's words, the line waits for an entry.
+        const CStringW words(kGroups[group].hint);
+        sign->setText(words);
+        hint->setText(sign->isVisible() ? CStringW() : words);
         label->setText(CStringW(kGroups[group].tip));
     }
 }

@@ -4,6 +4,7 @@
 #include "game/play/GPlayUpperPanel.h"
 
 #include "engine/content/CDictionary.h"
+#include "engine/core/CEngineManagers.h"
 #include "engine/core/CString.h"
 #include "engine/nodes/CheckBoxNode.h"
 #include "engine/nodes/TextNode.h"
@@ -18,6 +19,7 @@
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/world/IPlayBuilding.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace playscene;
@@ -26,6 +28,10 @@ namespace {
 
 // Space kept under the last goal on the stage plate when it has to grow.
 constexpr float kGoalsPlateMargin = 6.0f;
+// The folded plate's rows: a line each, three to a column, as far apart as
+// the screen's first two rows (this when it has fewer).
+constexpr float kFoldedRowPitch = 18.0f;
+constexpr uint32_t kFoldedRowsPerColumn = 3;
 
 // How far down `node` stands in `top`'s frame (the HUD is neither scaled nor
 // turned); its own y when `top` is not above it.
@@ -51,6 +57,62 @@ void collectGoalChecks(BaseNode* goals, CArray<CheckBoxNode*>& checks) {
     }
 }
 
+TextNode* wordsOf(const CheckBoxNode* check) {
+    ControlNode* root = check ? check->getTemplateRoot() : nullptr;
+    return root ? childAs<TextNode>(root, "Text") : nullptr;
+}
+
+bool fitsOneLine(const TextNode* words) {
+    return words->getLines().size() <= 1 && words->getTextWidth() <= words->getBounds().x;
+}
+
+// The longest start of `goal`, with an ellipsis and then `tail`, that fits
+// on one line of the check's words; how many characters of it stand there.
+int cutToOneLine(CheckBoxNode* check, const TextNode& words, const CStringW& goal, const CStringW& tail) {
+    auto cut = [&](int length) {
+        CStringW text = goal.subString(0, length);
+        while (text.length() > 0 && text[text.length() - 1] == u' ')
+            text.erase(int(text.length()) - 1, 1);
+        return text + u"\u2026" + tail;
+    };
+    int fits = 0;
+    int low = 1;
+    int high = int(goal.length()) - 1;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        check->setText(cut(middle));
+        if (fitsOneLine(&words)) {
+            fits = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    check->setText(cut(fits));
+    return fits;
+}
+
+// `key` (a goal, or a reference to one in the dictionary) and then `tail`
+// (its progress) on one line of the check's words: the goal's words cut
+// short, with an ellipsis, when the whole does not fit. A goal that would
+// keep too little of its words keeps them without the progress, which the
+// unfolded plate and the goals page show.
+void setOneLine(CheckBoxNode* check, const CStringW& key, const CStringW& tail) {
+    constexpr int kFewestWordsKept = 12;
+    const CDictionary* dictionary = CEngineManagers::instance().getDictionary();
+    const CStringW goal = dictionary ? dictionary->translate(key) : key;
+    check->setText(goal + tail);
+    const TextNode* words = wordsOf(check);
+    if (!words || fitsOneLine(words))
+        return;
+    const int kept = cutToOneLine(check, *words, goal, tail);
+    if (kept >= kFewestWordsKept || kept + 1 >= int(goal.length()) || tail.empty())
+        return;
+    check->setText(goal);
+    if (!fitsOneLine(words))
+        (void)cutToOneLine(check, *words, goal, CStringW());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -59,6 +121,9 @@ void collectGoalChecks(BaseNode* goals, CArray<CheckBoxNode*>& checks) {
 void GPlayUpperPanel::bind(BaseNode* gameMenu) {
     m_panelGoalChecks.clear();
     m_tabGoalChecks.clear();
+    m_panelGoals.clear();
+    m_panelProgress.clear();
+    m_unfolded = false;
     m_gameMenu = gameMenu;
     if (!gameMenu)
         return;
@@ -71,6 +136,15 @@ void GPlayUpperPanel::bind(BaseNode* gameMenu) {
             m_bankMoneyText = childAs<TextNode>(child(money, "BankCount"), "MoneyText");
         }
         collectGoalChecks(child(upper, "GoalsNode"), m_panelGoalChecks);
+        if (!m_panelGoalChecks.empty() && m_panelGoalChecks[0]->getParent()) {
+            const BaseNode* first = m_panelGoalChecks[0]->getParent();
+            m_rowsX = first->getPosition().x;
+            m_rowsY = first->getPosition().y;
+            m_rowsWidth = m_panelGoalChecks[0]->getBounds().x;
+            m_rowPitch = kFoldedRowPitch;
+            if (m_panelGoalChecks.size() > 1 && m_panelGoalChecks[1]->getParent())
+                m_rowPitch = m_panelGoalChecks[1]->getParent()->getPosition().y - m_rowsY;
+        }
         m_materialsAmountText = childAs<TextNode>(upper, "MaterialsAmountText");
         m_goldAmountText = childAs<TextNode>(upper, "GoldAmountText");
         m_guestsText = childAs<TextNode>(upper, "GuestsText");
@@ -157,44 +231,53 @@ void GPlayUpperPanel::updateGoalChecks(bool force) {
     for (uint32_t i = 0; i < group->size(); ++i) {
         const GObjective* objective = group->get(i);
         const bool done = objective->isComplete(*objectiveLevel);
-        CStringW text = objective->getInfoText(true);
-        if (!done)
-            text = text + u" (" + objective->getProgressText(*objectiveLevel) + u")";
-        for (const CArray<CheckBoxNode*>* checks : {&m_panelGoalChecks, &m_tabGoalChecks}) {
-            if (i >= checks->size() || !(*checks)[i])
-                continue;
-            CheckBoxNode* check = (*checks)[i];
-            if (check->getText() != text) {
-                check->setText(text);
-                changed = true;
-            }
-            if (force || check->isChecked() != done)
-                check->setChecked(done);
+        const CStringW goal = objective->getInfoText(true);
+        const CStringW progress = done ? CStringW() : u" (" + objective->getProgressText(*objectiveLevel) + u")";
+        if (i < m_panelGoals.size() && (m_panelGoals[i] != goal || m_panelProgress[i] != progress)) {
+            m_panelGoals[i] = goal;
+            m_panelProgress[i] = progress;
+            changed = true;
         }
+        if (i < m_panelGoalChecks.size() && m_panelGoalChecks[i] &&
+            (force || m_panelGoalChecks[i]->isChecked() != done))
+            m_panelGoalChecks[i]->setChecked(done);
+        if (i >= m_tabGoalChecks.size() || !m_tabGoalChecks[i])
+            continue;
+        CheckBoxNode* check = m_tabGoalChecks[i];
+        if (check->getText() != goal + progress) {
+            check->setText(goal + progress);
+            changed = true;
+        }
+        if (force || check->isChecked() != done)
+            check->setChecked(done);
     }
     // A ticked goal drops its progress, a growing figure may wrap: the rows
     // follow their texts.
     if (changed)
-        reflow(group);
+        reflow();
 }
 
-float GPlayUpperPanel::layoutRows(const CArray<CheckBoxNode*>& checks, const ObjectivesGroup* group) {
+void GPlayUpperPanel::layoutTabRows(const ObjectivesGroup* group) {
     const IObjectiveLevel* objectiveLevel = m_level ? m_level->getObjectivesView() : nullptr;
     const uint32_t count = group ? group->size() : 0;
-    uint32_t i = 0;
-    for (; i < count && i < checks.size(); ++i) {
-        CheckBoxNode* check = checks[i];
-        if (!check)
-            continue;
-        check->setVisible(true);
+    m_panelGoals.clear();
+    m_panelProgress.clear();
+    for (uint32_t i = 0; i < count; ++i) {
         const GObjective* objective = group->get(i);
-        CStringW progress = objectiveLevel ? objective->getProgressText(*objectiveLevel) : CStringW();
-        check->setText(objective->getInfoText(true) + u" (" + progress + u")");
+        m_panelGoals.push_back(objective->getInfoText(true));
+        m_panelProgress.push_back(u" (" + (objectiveLevel ? objective->getProgressText(*objectiveLevel) : CStringW()) +
+                                  u")");
     }
-    for (; i < checks.size(); ++i)
-        if (checks[i])
-            checks[i]->setVisible(false);
-    return stackRows(checks);
+    uint32_t i = 0;
+    for (; i < count && i < m_tabGoalChecks.size(); ++i) {
+        if (CheckBoxNode* check = m_tabGoalChecks[i]) {
+            check->setVisible(true);
+            check->setText(m_panelGoals[i] + m_panelProgress[i]);
+        }
+    }
+    for (; i < m_tabGoalChecks.size(); ++i)
+        if (m_tabGoalChecks[i])
+            m_tabGoalChecks[i]->setVisible(false);
 }
 
 float GPlayUpperPanel::stackRows(const CArray<CheckBoxNode*>& checks) {
@@ -235,25 +318,73 @@ void GPlayUpperPanel::layoutGoals() {
 void GPlayUpperPanel::layoutGoalsFor(const ObjectivesGroup* group) {
     if (!group)
         return;
-    (void)layoutRows(m_panelGoalChecks, group);
-    (void)layoutRows(m_tabGoalChecks, group);
-    reflow(group);
+    layoutTabRows(group);
+    reflow();
 }
 
-void GPlayUpperPanel::reflow(const ObjectivesGroup* group) {
-    if (!group)
-        return;
-    const float rows = stackRows(m_panelGoalChecks);
+void GPlayUpperPanel::reflow() {
     (void)stackRows(m_tabGoalChecks);
+    presentPanelRows();
+}
+
+void GPlayUpperPanel::pointerAt(const CVector3d& point) {
+    const BaseNode* plate = m_gameMenu ? child(m_gameMenu, "UpperPanelBg") : nullptr;
+    const bool over = plate && plate->isVisible() && !m_panelGoals.empty() && plate->isPointInside(point);
+    if (over != m_unfolded)
+        setUnfolded(over);
+}
+
+void GPlayUpperPanel::setUnfolded(bool unfolded) {
+    m_unfolded = unfolded;
+    presentPanelRows();
+}
+
+void GPlayUpperPanel::presentPanelRows() {
+    const uint32_t count = std::min(m_panelGoals.size(), m_panelGoalChecks.size());
+    const uint32_t columns = !m_unfolded && count > kFoldedRowsPerColumn ? 2 : 1;
+    const uint32_t perColumn = (count + columns - 1) / columns;
+    const float columnWidth = m_rowsWidth / float(columns);
+    float y = m_rowsY;
+    for (uint32_t i = 0; i < m_panelGoalChecks.size(); ++i) {
+        CheckBoxNode* check = m_panelGoalChecks[i];
+        BaseNode* row = check ? check->getParent() : nullptr;
+        if (!row)
+            continue;
+        check->setVisible(i < count);
+        if (i >= count)
+            continue;
+        const CVector3d& bounds = check->getBounds();
+        check->setBounds(CVector3d(columnWidth, bounds.y, bounds.z));
+        if (TextNode* words = wordsOf(check)) {
+            const CVector3d& box = words->getBounds();
+            words->setBounds(CVector3d(columnWidth - words->getPosition().x, box.y, box.z));
+            words->setWordWrap(true); // lays the words out in the new width
+        }
+        CVector3d at = row->getPosition();
+        if (m_unfolded) {
+            check->setText(m_panelGoals[i] + m_panelProgress[i]);
+            const TextNode* words = wordsOf(check);
+            at.x = m_rowsX;
+            at.y = y;
+            y += words ? words->getTextHeight() : m_rowPitch;
+        } else {
+            setOneLine(check, m_panelGoals[i], m_panelProgress[i]);
+            // Fewer rows than a column holds stand in the middle of the bar.
+            const float top = m_rowsY + m_rowPitch * float(kFoldedRowsPerColumn - perColumn) / 2.0f;
+            at.x = m_rowsX + columnWidth * float(i / perColumn);
+            at.y = top + m_rowPitch * float(i % perColumn);
+        }
+        row->setPosition(at);
+        row->markTransformDirty();
+    }
     if (!m_gameMenu)
         return;
-    // The plate keeps its small size while the goals fit in it and grows
-    // just under the last of them when they do not: a jump to the big plate
-    // would hang it far over the railway and the arriving trains.
+    // The plate keeps to the bar; unfolded, it grows under the last goal.
     BaseNode* background = child(m_gameMenu, "UpperPanelBg");
     if (background)
         background->setState(CName("BgGoalsSmall"), nullptr, CName());
-    growPlate(background, rows);
+    if (m_unfolded)
+        growPlate(background, y - m_rowsY);
 }
 
 void GPlayUpperPanel::growPlate(BaseNode* plate, float rowsHeight) {
@@ -279,12 +410,14 @@ void GPlayUpperPanel::showAllTicked(const ObjectivesGroup* group) {
         return;
     layoutGoalsFor(group);
     for (uint32_t i = 0; i < group->size(); ++i) {
-        for (const CArray<CheckBoxNode*>* checks : {&m_panelGoalChecks, &m_tabGoalChecks}) {
-            if (i >= checks->size() || !(*checks)[i])
-                continue;
-            (*checks)[i]->setText(group->get(i)->getInfoText(true));
-            (*checks)[i]->setChecked(true);
+        if (i < m_panelProgress.size())
+            m_panelProgress[i] = CStringW();
+        if (i < m_panelGoalChecks.size() && m_panelGoalChecks[i])
+            m_panelGoalChecks[i]->setChecked(true);
+        if (i < m_tabGoalChecks.size() && m_tabGoalChecks[i]) {
+            m_tabGoalChecks[i]->setText(group->get(i)->getInfoText(true));
+            m_tabGoalChecks[i]->setChecked(true);
         }
     }
-    reflow(group);
+    reflow();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CArray.h"
+#include "engine/core/CStringW.h"
 
 class BaseNode;
 class CheckBoxNode;
@@ -10,6 +11,7 @@ class IGameLevel;
 class LevelConfiguration;
 class ObjectivesGroup;
 class TextNode;
+class CVector3d;
 
 // The play screen's upper panel and its goals: the money counter and the
 // figures beside it, and the current objectives group's goals, shown both as
@@ -40,6 +42,13 @@ public:
     void layoutGoalsFor(const ObjectivesGroup* group);
     // At the level's end: the goals of `group`, all ticked.
     void showAllTicked(const ObjectivesGroup* group);
+    // The stage plate keeps within the top bar, clear of the railway under
+    // it: each goal a line, cut short when it is long (four or more stand in
+    // two columns). While the pointer rests on the plate (`point` in screen
+    // space) the whole list unfolds under it, each goal in full.
+    void pointerAt(const CVector3d& point);
+    void setUnfolded(bool unfolded);
+    [[nodiscard]] bool isUnfolded() const { return m_unfolded; }
 
     [[nodiscard]] GCounterTextNode* getMoneyCounter() const { return m_moneyCounter; }
     [[nodiscard]] TextNode* getBankMoneyText() const { return m_bankMoneyText; }
@@ -57,13 +66,15 @@ private:
     [[nodiscard]] const LevelConfiguration* levelConfiguration() const;
     // The Money the headquarters holds; 0 without one.
     [[nodiscard]] int headquartersMoney() const;
-    float layoutRows(const CArray<CheckBoxNode*>& checks, const ObjectivesGroup* group);
+    void layoutTabRows(const ObjectivesGroup* group);
     // Stacks the visible rows of `checks` under the first one by the height
     // of the texts they show now; the sum of those heights.
     float stackRows(const CArray<CheckBoxNode*>& checks);
-    // The panel's rows follow their texts after a goal's text changed, and
-    // its plate grows or shrinks with them.
-    void reflow(const ObjectivesGroup* group);
+    // The panel's rows show their goals folded or unfolded; the plate keeps
+    // its size in the bar, or grows under the last goal when unfolded.
+    void presentPanelRows();
+    // The tab's rows follow texts that changed, and so do the panel's.
+    void reflow();
     // Lengthens the stage plate when the panel's rows (`rowsHeight` from the
     // first one down) reach past it.
     void growPlate(BaseNode* plate, float rowsHeight);
@@ -82,4 +93,13 @@ private:
     BaseNode* m_goalsPage = nullptr;
     CArray<CheckBoxNode*> m_panelGoalChecks;
     CArray<CheckBoxNode*> m_tabGoalChecks;
+    // The panel's goals (their words and the progress after them), and
+    // where its first row stands and how wide the rows are as laid out.
+    CArray<CStringW> m_panelGoals;
+    CArray<CStringW> m_panelProgress;
+    float m_rowsX = 0.0f;
+    float m_rowsY = 0.0f;
+    float m_rowsWidth = 0.0f;
+    float m_rowPitch = 0.0f;
+    bool m_unfolded = false;
 };

@@ -8,8 +8,8 @@ hudtemplates.py; hudart.py draws the pictures and texts.py holds the words.
 import config
 import hudart
 from hudtemplates import (BOTTOM_H, BOTTOM_Y, C, CLEAR, DARK_GREEN, G, GAME_MENU, GOLDEN, HUD_Z, INFO_H, INFO_W,
-                          INFO_X, INFO_Y, INK, LIGHT, O, OBJ_MENU, PANEL_GOAL_LOW_W, PANEL_GOAL_W, TOP_H, container,
-                          frame, label, picture, pulse, shown, squash, tint)
+                          INFO_X, INFO_Y, INK, LIGHT, O, OBJ_MENU, PANEL_GOAL_PITCH, PANEL_GOAL_W, PANEL_GOALS_X, TOP_H,
+                          container, frame, label, picture, pulse, shown, squash, tint)
 from scenes import (CAPTION, COMMON, H, HIDDEN, SHOWN, SMALL, TEXT, W, Node, at, button, control, fade, input_group,
                     keyframes, nine_grid, scene_root, set_props, set_states, sprite, vec)
 
@@ -291,20 +291,20 @@ def upper_panel():
     time.add(clock)
     panel.add(time)
 
-    # The objectives of the running stage hang under the bar on a plate
-    # that grows for long lists.
-    goals = container("GoalsNode", 486, 6, 300, 130, 0.4)
-    task = container("chekpointTask", 0, 0, 240, 22, 0)
-    task.add(label("Label", "%GamePlay_Stage%", 0, 0, 70, 22, SMALL, DARK_GREEN),
-             label("TextNode", "1", 72, 0, 40, 22, SMALL, DARK_GREEN))
+    # The objectives of the running stage stand on a plate within the bar,
+    # clear of the railway under it: the stage and the chest on the left,
+    # the goals beside them.
+    goals = container("GoalsNode", 486, 0, 314, TOP_H, 0.4)
+    task = container("chekpointTask", 0, 1, 82, 20, 0)
+    task.add(label("Label", "%GamePlay_Stage%", 0, 0, 56, 20, SMALL, DARK_GREEN),
+             label("TextNode", "1", 58, 0, 24, 20, SMALL, DARK_GREEN))
     goals.add(task)
     for i in range(5):
-        width, look = (PANEL_GOAL_W, "GoalCheck") if i == 0 else (PANEL_GOAL_LOW_W, "GoalCheckLow")
-        row = container(f"Row{i + 1}", 0, 24 + i * 20, width, 20, 0)
-        row.add(at(control("CheckBoxNode", "Check", look, 0, 0, width, 20), 0, 0, 0))
+        row = container(f"Row{i + 1}", PANEL_GOALS_X, 2 + i * PANEL_GOAL_PITCH, PANEL_GOAL_W, 20, 0)
+        row.add(at(control("CheckBoxNode", "Check", "GoalCheck", 0, 0, PANEL_GOAL_W, 20), 0, 0, 0))
         goals.add(row)
     goals.state("Appear", keyframes("color", "TintColor", [(0, CLEAR), (400, SHOWN)]))
-    chest = container("GoalsBg", 750, 4, 50, 40, 0.4)
+    chest = container("GoalsBg", 505, 19, 50, 37, 0.4)
     chest.add(at(control("ButtonNode", "Sunduk", "Game_Chest", 0, 0, 44, 36), 0, 0, 0))
     panel.add(goals, chest)
 
@@ -345,11 +345,10 @@ def game_play_scene():
     scene.state("NavBackFrom", fade(SHOWN, HIDDEN))
     scene.state("NoTransTo", keyframes("color", "TintColor", [(0, SHOWN), (20, SHOWN)]))
     menu = container("GameMenu", 0, 0, W, H, 0)
-    upper_bg = frame("UpperPanelBg", "Parchment.png", 474, 0, 330, 104, 14, 2.1)
-    upper_bg.state("BgGoalsSmall", set_props(("vector3d", "Bounds", vec(330, 104))))
-    upper_bg.state("BgGoalsBig", set_props(("vector3d", "Bounds", vec(330, 144))))
+    upper_bg = frame("UpperPanelBg", "Parchment.png", 474, 0, 330, TOP_H, 14, 2.1)
+    upper_bg.state("BgGoalsSmall", set_props(("vector3d", "Bounds", vec(330, TOP_H))))
     upper_bg.add(Node("BaseNode", "UpperGoalsPanelBg").prop("vector3d", "Position", vec(0, 0)).prop(
-        "vector3d", "Bounds", vec(330, 84)))
+        "vector3d", "Bounds", vec(330, TOP_H)))
     actions_bg = frame("ActionsBg", "WoodBar.png", 0, BOTTOM_Y - 4, W, BOTTOM_H + 4, 8, 0)
     tabs = Node("TabSceneNode", "ActionsTabScene")
     at(tabs, 0, BOTTOM_Y, 1).prop("vector3d", "Bounds", vec(W, BOTTOM_H)).prop("int", "TabsCount", 6)

@@ -164,12 +164,12 @@ def round_button(name, glyph, size=38):
     return tpl
 
 
-# The stage panel's goal column: its first goal ends short of the chest at
-# its top right (a long goal wraps instead of running under it); the goals
-# under the chest reach the plate's rim, so fewer of them wrap and the plate
-# stays short over the railway.
-PANEL_GOAL_W = 258
-PANEL_GOAL_LOW_W = 304
+# The stage plate's goal column, right of the stage and the chest: up to
+# three goals a line each (four stand in two columns), cut short to fit; the
+# whole list unfolds under it while the pointer rests on the plate.
+PANEL_GOALS_X = 86
+PANEL_GOAL_W = 222
+PANEL_GOAL_PITCH = 17
 
 
 def goal_check(name="GoalCheck", width=PANEL_GOAL_W):
@@ -351,7 +351,6 @@ def templates():
     # The plate under the bar is narrow; the goals tab has the width of the
     # bottom panel's parchment.
     out.append(goal_check())
-    out.append(goal_check("GoalCheckLow", PANEL_GOAL_LOW_W))
     out.append(goal_check("GoalCheckWide", 600))
     out.append(list_template("BuildList", 552, 100, 92, 100, "GLockButton"))
     offer_texts = [(8, 4, 40, 22, TEXT, INK, 1), (2, 70, 86, 24, SMALL, DARK_GREEN, 2)]

@@ -611,6 +611,24 @@ TEST_F(FrontEndRun, AReturningPlayerOfTheWideLayoutSeesTheMenuAndTheTownHallAcro
     ASSERT_TRUE(game->init(CStringW()));
     listen();
     EXPECT_EQ(game->getWindowSize().width, 1228);
+    // A column's mean brightness.
+    const auto brightness = [](const CPixelImage& picture, uint32_t x) {
+        uint32_t sum = 0;
+        for (uint32_t y = 0; y < picture.height(); y += 4) {
+            const CColor c = picture.pixelAt(x, y);
+            sum += c.red() + c.green() + c.blue();
+        }
+        return sum / (picture.height() / 4) / 3;
+    };
+    const uint32_t columns[] = {0u, 1u, 50u, 101u, 150u, 1126u, 1177u, 1226u, 1227u};
+    // The first logo's colour reaches both edges of the window.
+    ASSERT_TRUE(runUntil([&] { return nodeCast<GLogosScene>(game->getSceneManager()->getCurrentScene()); }));
+    ASSERT_TRUE(runFor(1200));
+    CRefHandle<CPixelImage> logo(screenshot());
+    ASSERT_TRUE(logo);
+    ASSERT_EQ(logo->width(), 1228u);
+    for (const uint32_t x : columns)
+        EXPECT_NEAR(double(brightness(*logo, x)), double(brightness(*logo, 150)), 3.0) << "column " << x;
     ASSERT_TRUE(runUntil([&] {
         auto* logos = nodeCast<GLogosScene>(game->getSceneManager()->getCurrentScene());
         if (logos && logos->isSkippable())
@@ -622,17 +640,7 @@ TEST_F(FrontEndRun, AReturningPlayerOfTheWideLayoutSeesTheMenuAndTheTownHallAcro
     ASSERT_TRUE(shot);
     ASSERT_EQ(shot->width(), 1228u);
     ASSERT_EQ(shot->height(), 768u);
-    // The town reaches the window's edges, with no black column at either
-    // (a column's mean brightness).
-    const auto brightness = [](const CPixelImage& picture, uint32_t x) {
-        uint32_t sum = 0;
-        for (uint32_t y = 0; y < picture.height(); y += 4) {
-            const CColor c = picture.pixelAt(x, y);
-            sum += c.red() + c.green() + c.blue();
-        }
-        return sum / (picture.height() / 4) / 3;
-    };
-    const uint32_t columns[] = {0u, 1u, 50u, 101u, 150u, 1126u, 1177u, 1226u, 1227u};
+    // The town reaches the window's edges, with no black column at either.
     for (const uint32_t x : columns)
         EXPECT_GT(brightness(*shot, x), 24u) << "column " << x;
     expectLooksLikeReference("MainMenuSceneWide");
@@ -659,6 +667,13 @@ TEST_F(FrontEndRun, AReturningPlayerOfTheWideLayoutSeesTheMenuAndTheTownHallAcro
     auto* menu = nodeCast<GBaseSceneNode>(game->getSceneManager()->getCurrentScene());
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->goToIntro(IntroHeadquarters, CStringW(), 0));
+    // The loading screen on its way fills the window as the menu did.
+    ASSERT_TRUE(runUntil([&] { return currentSceneName() == "IntroScene" && isSettled(); }));
+    CRefHandle<CPixelImage> loading(screenshot());
+    ASSERT_TRUE(loading);
+    ASSERT_EQ(loading->width(), 1228u);
+    for (const uint32_t x : columns)
+        EXPECT_GT(brightness(*loading, x), 24u) << "column " << x;
     ASSERT_TRUE(settleOn("HeadquartersScene"));
     CRefHandle<CPixelImage> hall(screenshot());
     ASSERT_TRUE(hall);

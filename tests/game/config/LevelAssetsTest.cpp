@@ -375,16 +375,16 @@ TEST_P(LevelAssets, EveryPlaceAndPlaceByTheRoadHasARoadFromTheTownHall) {
 }
 
 // The play screen shows the field between its top bar and its bottom
-// panel, and the stage's panel hangs over the top of it: every place, its
-// building, the plates and signs over and under it, every place by the road, road
-// and rail lies in what shows, and nothing the player clicks lies under the
-// stage's panel.
+// panel, the stage's plate standing within the bar (unfolded only while the
+// pointer rests on it): every place, its building, the plates and signs over
+// and under it, every place by the road, road and rail lies in what shows,
+// and nothing the player clicks lies under the stage's plate.
 TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
     if (GetParam().find("tests") == 0)
         GTEST_SKIP() << "the world tests' copy keeps its own field";
     constexpr float kTop = 56;     // under the top bar
     constexpr float kBottom = 580; // over the bottom panel
-    constexpr float kStageLeft = 474, kStageRight = 804, kStageBottom = 144;
+    constexpr float kStageLeft = 474, kStageRight = 804, kStageBottom = kTop;
     // A building rises 40 units above its place, starts 4 units in from its
     // left side and leans 12 units past its right; its workers' plate ends
     // 98 units below its place's top.

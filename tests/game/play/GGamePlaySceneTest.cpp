@@ -599,9 +599,10 @@ TEST_F(PlayScreen, MoneyCounterIsRetargetedWhileItCounts) {
     EXPECT_EQ(text(m_play->upperPanel().getBankMoneyText()->getText()), "$1,500");
 }
 
-// The goals in the panel stand one under the other as their texts are
-// now: a goal ticked drops its progress, and the rows under it move up when
-// its text takes one line less.
+// The goals on the goals page, and on the stage plate unfolded, stand one
+// under the other as their texts are now: a goal ticked drops its progress,
+// and the rows under it move up when its text takes one line less. Folded,
+// the plate keeps each goal to a line.
 TEST_F(PlayScreen, GoalRowsFollowTheirTextsWhenAGoalIsTicked) {
     startWithObjects(R"(<Level><Objectives><ObjectivesGroup Time="300">
         <Objective Type="Money" Value="5000" InfoStr="Keep five thousand"/>
@@ -616,11 +617,15 @@ TEST_F(PlayScreen, GoalRowsFollowTheirTextsWhenAGoalIsTicked) {
     m_play->upperPanel().updateGoalChecks(true);
     const TextNode* first = textOf(checks[0]);
     ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getLines().size(), 1u) << text(first->getText());
+    const float oneLine = first->getTextHeight();
+
+    m_play->upperPanel().setUnfolded(true);
     const float twoLines = first->getTextHeight();
     ASSERT_EQ(first->getLines().size(), 2u) << text(first->getText());
     EXPECT_FLOAT_EQ(rowY(1), rowY(0) + twoLines);
     // The stage plate, shorter than the rows, grows under the last of them
-    // (the rows stand 6 below its top).
+    // (the rows of this screen stand 6 below its top).
     BaseNode* plate = m_play->getGameMenu()->findChild(CName("UpperPanelBg"), 1);
     ASSERT_NE(plate, nullptr);
     const float rowsHeight = twoLines + textOf(checks[1])->getTextHeight();
@@ -630,6 +635,7 @@ TEST_F(PlayScreen, GoalRowsFollowTheirTextsWhenAGoalIsTicked) {
     m_play->upperPanel().updateGoalChecks(false);
     EXPECT_TRUE(checks[0]->isChecked());
     ASSERT_EQ(first->getLines().size(), 1u) << text(first->getText());
+    EXPECT_EQ(text(first->getText()), "Keep five thousand");
     EXPECT_FLOAT_EQ(rowY(1), rowY(0) + first->getTextHeight());
 
     // The panel's own layout, as a new stage lays it out, puts the progress
@@ -639,6 +645,11 @@ TEST_F(PlayScreen, GoalRowsFollowTheirTextsWhenAGoalIsTicked) {
     m_play->upperPanel().updateGoalChecks(false);
     EXPECT_FLOAT_EQ(rowY(1), rowY(0) + first->getTextHeight());
     EXPECT_LT(first->getTextHeight(), twoLines);
+
+    // Folded again, each goal keeps to a line.
+    m_play->upperPanel().setUnfolded(false);
+    EXPECT_FLOAT_EQ(first->getTextHeight(), oneLine);
+    EXPECT_EQ(textOf(checks[1])->getLines().size(), 1u);
 }
 
 // ---------------------------------------------------------------------------
@@ -871,7 +882,12 @@ TEST_F(PlayScreen, HudDrawnThroughOpenGLMatchesItsReference) {
     ASSERT_TRUE(runSteps(3));
     EXPECT_EQ(text(m_play->upperPanel().getMoneyCounter()->getText()), "12,345");
     EXPECT_EQ(text(m_play->upperPanel().getPanelGoalChecks()[0]->getText()), "Earn 5,000");
-    EXPECT_EQ(text(m_play->upperPanel().getPanelGoalChecks()[1]->getText()), "Earn 50,000 ($12,345/$50,000)");
+    // This screen's goal rows are narrow: a goal whose progress would leave
+    // too little of its words keeps the words, and the goals page tells the
+    // progress.
+    EXPECT_EQ(text(m_play->upperPanel().getPanelGoalChecks()[1]->getText()), "Earn 50,000");
+    ASSERT_GT(m_play->upperPanel().getTabGoalChecks().size(), 1u);
+    EXPECT_EQ(text(m_play->upperPanel().getTabGoalChecks()[1]->getText()), "Earn 50,000 ($12,345/$50,000)");
     EXPECT_FALSE(m_play->upperPanel().getPanelGoalChecks()[2]->isVisible());
     m_game->drawFrame();
     expectScreenLooksLike(kSourceFolder / "tests/game/play/data/PlayHudReference.png");

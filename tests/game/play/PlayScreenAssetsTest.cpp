@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -394,12 +395,20 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         EXPECT_TRUE(isA<ButtonNode>(menuScreen->findChild(CName(name), 3))) << name;
 }
 
-// The stage panel's goals wrap before the chest at its top right: no goal's
-// text runs under it; the goals below the chest wrap before the plate's rim.
-TEST_F(PlayScreenAssets, TheStagePanelsGoalsStopShortOfTheChest) {
+// The stage plate keeps within the top bar, clear of the railway under it:
+// each goal a line beside the stage and the chest, a long one cut short with
+// its progress kept, four in two columns (where a goal keeps its words before
+// its progress). The pointer on the plate unfolds
+// the whole list under it, each goal in full; off it, the plate folds again.
+TEST_F(PlayScreenAssets, TheStagePlateKeepsToTheBarAndUnfoldsUnderThePointer) {
     ASSERT_NO_FATAL_FAILURE(startGame());
+    listen();
     GGamePlayScene* play = showPlayScreen();
     ASSERT_NE(play, nullptr);
+    BaseNode* plate = play->getGameMenu()->findChild(CName("UpperPanelBg"), 1);
+    ASSERT_NE(plate, nullptr);
+    const ControlNode* chest = play->getChestButton();
+    ASSERT_NE(chest, nullptr);
     // Where a node's top left corner stands in the HUD's frame (nothing in
     // it is scaled).
     auto cornerOf = [&](const BaseNode* node) {
@@ -410,86 +419,93 @@ TEST_F(PlayScreenAssets, TheStagePanelsGoalsStopShortOfTheChest) {
         }
         return at;
     };
-    const ControlNode* chest = play->getChestButton();
-    ASSERT_NE(chest, nullptr);
-    const BaseNode* plate = play->getGameMenu()->findChild(CName("UpperPanelBg"), 1);
-    ASSERT_NE(plate, nullptr);
-    const float chestBottom = cornerOf(chest).y + chest->getBounds().y;
-    ASSERT_FALSE(play->upperPanel().getPanelGoalChecks().empty());
-    int besideTheChest = 0;
-    for (const CheckBoxNode* check : play->upperPanel().getPanelGoalChecks()) {
-        SCOPED_TRACE(check->getParent()->getName().str().c_str());
-        ASSERT_NE(check->getTemplateRoot(), nullptr);
-        const auto* text = nodeCast<TextNode>(check->getTemplateRoot()->findChild(CName("Text"), 1));
-        ASSERT_NE(text, nullptr);
-        EXPECT_TRUE(text->getWordWrap());
-        const CVector2d at = cornerOf(text);
-        if (at.y < chestBottom) {
-            ++besideTheChest;
-            EXPECT_LT(at.x + text->getBounds().x, cornerOf(chest).x);
-        } else {
-            EXPECT_LE(at.x + text->getBounds().x, cornerOf(plate).x + plate->getBounds().x - 10.0f);
-        }
-    }
-    EXPECT_EQ(besideTheChest, 1) << "the first goal stands beside the chest";
-}
-
-// The stage plate hangs over the railway under the bar: three goals of a
-// line each keep to its small size, and longer goals grow it just under the
-// last of them, never to the big plate's size of old.
-TEST_F(PlayScreenAssets, TheStagePlateHugsItsGoals) {
-    ASSERT_NO_FATAL_FAILURE(startGame());
-    GGamePlayScene* play = showPlayScreen();
-    ASSERT_NE(play, nullptr);
-    BaseNode* plate = play->getGameMenu()->findChild(CName("UpperPanelBg"), 1);
-    ASSERT_NE(plate, nullptr);
-    const float smallPlate = 104.0f;
+    auto wordsOf = [](const CheckBoxNode* check) {
+        return nodeCast<TextNode>(check->getTemplateRoot()->findChild(CName("Text"), 1));
+    };
+    constexpr float kTopBar = 56.0f; // the railway runs from 64 down
+    const float plateLeft = cornerOf(plate).x;
+    const float plateRight = plateLeft + plate->getBounds().x;
+    const float chestRight = cornerOf(chest).x + chest->getBounds().x;
     const struct {
         const char* what;
         std::vector<const char*> goals;
-        bool fitsTheSmallPlate;
+        const char* picture;
     } cases[] = {
-        {"one goal", {"Build 2 houses"}, true},
-        {"three goals of a line", {"Have 5 houses", "Build a general store", "Earn 29,000 a day"}, true},
-        {"three goals, the second long",
-         {"Build the railway station", "Have 2 houses of level 2 or better", "House 60 people"},
-         true},
-        {"four goals", {"Have 3 houses", "Earn 29,000 a day", "Build a doctor's", "Give 2 houses a porch"}, false},
-        {"five goals, two of them wrapping",
-         {"Have 3 houses", "Have 2 houses of level 2 or better and a porch on each of them", "Build a doctor's",
-          "Give 2 houses a porch and a garden and a fence round them", "Gold 5"},
-         false},
+        {"one goal", {"Build 2 houses"}, nullptr},
+        {"two goals", {"Build the railway station", "Have 2 houses of level 2 or better"}, nullptr},
+        {"three long goals",
+         {"Have 2 houses of level 2 or better and a porch on each of them", "Build the railway station",
+          "Give 2 houses a porch and a garden and a fence round them"},
+         "PlayHudStagePlate"},
+        {"four goals", {"Have 3 houses", "Earn 29,000 a day", "Build a doctor's", "Give 2 houses a porch"}, nullptr},
+        {"goals the dictionary words", {"%Obj_Station%", "%Obj_Houses2Level2%", "%Obj_Guests60%"}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string xml = R"(<Level><Objectives><ObjectivesGroup Time="300">)";
         for (const char* goal : c.goals)
-            xml += std::string(R"(<Objective Type="GuestsCount" Value="60" InfoStr=")") + goal + R"("/>)";
+            xml += std::string(R"(<Objective Type="Gold" Value="60" InfoStr=")") + goal + R"("/>)";
         xml += "</ObjectivesGroup></Objectives></Level>";
-        CRefHandle<LevelConfiguration> configuration(new LevelConfiguration);
+        // The level's own stage, which the screen follows from frame to frame.
         CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(xml.data(), xml.size()));
-        configuration->readFromXml(*reader);
-        ASSERT_NE(configuration->getGroup(0), nullptr);
-        play->upperPanel().layoutGoalsFor(configuration->getGroup(0));
-        // Where the last goal's words end, in the plate's frame (the plate
-        // and the rows hang in the same unscaled HUD).
-        float lastBottom = 0.0f;
+        m_level->configuration->readFromXml(*reader);
+        ASSERT_EQ(m_level->configuration->getGroupCount(), 1u);
+        ASSERT_TRUE(moveTo(CVector2di(500, 300)));
+        EXPECT_FALSE(play->upperPanel().isUnfolded());
+        play->upperPanel().layoutGoals();
+        play->upperPanel().updateGoalChecks(true);
+
+        // Folded: the plate ends with the bar, each goal on a line of its own
+        // inside it, right of the chest, with its progress.
+        EXPECT_LE(plate->getPosition().y + plate->getBounds().y, kTopBar);
+        uint32_t shown = 0;
         for (const CheckBoxNode* check : play->upperPanel().getPanelGoalChecks()) {
             if (!check->isVisible())
                 continue;
-            const auto* words = nodeCast<TextNode>(check->getTemplateRoot()->findChild(CName("Text"), 1));
+            ++shown;
+            const TextNode* words = wordsOf(check);
             ASSERT_NE(words, nullptr);
-            float y = 0.0f;
-            for (const BaseNode* node = check; node && node != play->getGameMenu(); node = node->getParent())
-                y += node->getPosition().y;
-            lastBottom = std::max(lastBottom, y + words->getTextHeight() - plate->getPosition().y);
+            const CVector2d at = cornerOf(words);
+            EXPECT_EQ(words->getLines().size(), 1u) << text(words->getText());
+            EXPECT_LE(at.x + words->getTextWidth(), plateRight - 8.0f) << text(words->getText());
+            EXPECT_GE(cornerOf(check).x, chestRight) << text(words->getText());
+            EXPECT_GE(at.y, 0.0f);
+            EXPECT_LE(at.y + 18.0f, kTopBar) << text(words->getText());
+            // In one column the progress stays; in two a goal keeps its
+            // words first.
+            if (c.goals.size() <= 3) {
+                EXPECT_NE(text(words->getText()).find("(2/60)"), std::string::npos) << text(words->getText());
+            }
+            EXPECT_EQ(text(words->getDisplayText()).find('%'), std::string::npos) << text(words->getDisplayText());
         }
-        EXPECT_GE(plate->getBounds().y, lastBottom + 4.0f) << "the plate ends under its last goal";
-        EXPECT_LE(plate->getBounds().y, std::max(smallPlate, lastBottom + 8.0f)) << "and no further";
-        if (c.fitsTheSmallPlate) {
-            EXPECT_EQ(plate->getBounds().y, smallPlate);
+        EXPECT_EQ(shown, c.goals.size());
+        if (c.picture) {
+            ASSERT_TRUE(runFor(200));
+            expectLooksLikeReference(c.picture);
         }
+
+        // Unfolded under the pointer: every goal in full, the plate under
+        // the last of them; folded again once the pointer leaves.
+        ASSERT_TRUE(moveTo(CVector2di(int(plateLeft) + 40, 10)));
+        EXPECT_TRUE(play->upperPanel().isUnfolded());
+        float lastBottom = 0.0f;
+        for (uint32_t i = 0; i < c.goals.size(); ++i) {
+            const CheckBoxNode* check = play->upperPanel().getPanelGoalChecks()[i];
+            const TextNode* words = wordsOf(check);
+            EXPECT_EQ(text(words->getText()), std::string(c.goals[i]) + " (2/60)");
+            lastBottom = std::max(lastBottom, cornerOf(words).y + words->getTextHeight());
+        }
+        EXPECT_GE(plate->getBounds().y, lastBottom + 4.0f) << "the plate holds its last goal";
+        EXPECT_LE(plate->getBounds().y, std::max(kTopBar, lastBottom + 8.0f)) << "and ends under it";
+        if (c.picture) {
+            ASSERT_TRUE(runFor(200));
+            expectLooksLikeReference(std::string(c.picture) + "Unfolded");
+        }
+        ASSERT_TRUE(moveTo(CVector2di(500, 300)));
+        EXPECT_FALSE(play->upperPanel().isUnfolded());
+        EXPECT_EQ(plate->getBounds().y, kTopBar);
     }
+    EXPECT_EQ(warnings(), std::vector<std::string>());
 }
 
 // An empty place chosen: the group buttons, the municipal works with the
@@ -547,7 +563,64 @@ TEST_F(PlayScreenAssets, TheBuildPagesOverTheLevelLookLikeTheirReferences) {
         ASSERT_NE(hint, nullptr);
         EXPECT_EQ(hint->getArrowKind(), GHintNode::ArrowUp);
         expectLooksLikeReference("PlayHudBuildCost");
+
+        // The information panel tells what the home is and does, as the
+        // building page does for a building, and the popup covers none of
+        // the page's words.
+        BaseNode* page = play->buildList().getBuildGroupPageOf(0);
+        ASSERT_NE(page, nullptr);
+        const auto* info = nodeCast<GBuildingInfoNode>(page->findChild(CName("BuildingInfoNode"), 1));
+        ASSERT_NE(info, nullptr);
+        const auto* name = nodeCast<TextNode>(info->findChild(CName("BuildingName"), 1));
+        const auto* description = nodeCast<TextNode>(info->findChild(CName("Description"), 1));
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(description, nullptr);
+        const GBuildingConfig* cottage = m_level->objects->findBuilding(CName("Apartment1"));
+        ASSERT_NE(cottage, nullptr);
+        EXPECT_TRUE(info->isVisible());
+        EXPECT_EQ(text(name->getDisplayText()),
+                  text(CEngineManagers::instance().getDictionary()->get(cottage->DisplayName)));
+        EXPECT_TRUE(description->isVisible());
+        EXPECT_FALSE(text(description->getDisplayText()).empty());
+        auto box = [](const BaseNode* node) {
+            CVector3d from(0.0f, 0.0f, 0.0f);
+            CVector3d to = node->getBounds();
+            node->getAbsoluteTransformation().transformPoint(from);
+            node->getAbsoluteTransformation().transformPoint(to);
+            return CRect(from.x, from.y, to.x, to.y);
+        };
+        auto shown = [](const BaseNode* node) {
+            for (; node; node = node->getParent())
+                if (!node->isVisible())
+                    return false;
+            return true;
+        };
+        ASSERT_NE(hint->getRowsHolder(), nullptr);
+        std::vector<const TextNode*> words;
+        std::function<void(const BaseNode*)> collect = [&](const BaseNode* node) {
+            if (const auto* line = nodeCast<TextNode>(node); line && shown(line) && !line->getDisplayText().empty())
+                words.push_back(line);
+            for (const BaseNode* below : node->getChildren())
+                collect(below);
+        };
+        collect(page);
+        ASSERT_FALSE(words.empty());
+        for (const BaseNode* row : hint->getRowsHolder()->getChildren()) {
+            const CRect popup = box(row);
+            for (const TextNode* line : words) {
+                const CRect at = box(line);
+                EXPECT_TRUE(popup.bottom <= at.top || at.bottom <= popup.top || popup.right <= at.left ||
+                            at.right <= popup.left)
+                    << text(line->getDisplayText());
+            }
+        }
+
+        // Off the entry, the page shows what it showed before.
         ASSERT_TRUE(moveTo(CVector2di(500, 300)));
+        EXPECT_FALSE(info->isVisible());
+        const auto* tip = nodeCast<TextNode>(page->findChild(CName("LabelText"), 1));
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(tip->isVisible());
         play->getBuildGroupTabs()->setActiveTab(3, false);
         ASSERT_TRUE(runFor(400));
     }
