@@ -218,13 +218,13 @@ void GGamePlayScene::onLoaded() {
 // Level binding
 
 bool GGamePlayScene::bindLevel(SceneNode* levelScene) {
-    IGameLevel* level = dynamic_cast<IGameLevel*>(levelScene);
+    IPlayLevelView* level = dynamic_cast<IPlayLevelView*>(levelScene);
     if (!level)
         return false;
     m_levelScene = CRefHandle<SceneNode>::share(levelScene);
     m_level = level;
     m_world = dynamic_cast<IPlayLevel*>(levelScene);
-    setHeadquarters(playBuildingOf(level->getHeadquarters()));
+    setHeadquarters(level->getHeadquartersPlace());
     return true;
 }
 
@@ -262,9 +262,7 @@ const GlobalConfig* GGamePlayScene::globalConfig() const {
 
 int GGamePlayScene::levelNumber() const { return m_level ? m_level->getLevelNumber() : 0; }
 
-IPlayBuilding* GGamePlayScene::focusedBuilding() const {
-    return m_level ? playBuildingOf(m_level->getFocusedBuilding()) : nullptr;
-}
+IPlayBuilding* GGamePlayScene::focusedBuilding() const { return m_level ? m_level->getFocusedBuilding() : nullptr; }
 
 int GGamePlayScene::headquartersMoney() const { return m_headquarters ? m_headquarters->getMoney() : 0; }
 

@@ -16,7 +16,6 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GRandomEventMessages.h"
 #include "game/config/GWorldMessages.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
@@ -31,6 +30,7 @@
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
+#include "game/world/IPlayLevelView.h"
 
 using namespace playscene;
 
@@ -301,8 +301,8 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
     }
     if (isNamed(list, "BuyList") || isNamed(list, "SellList")) {
         const auto* data = dynamic_cast<const StationItemData*>(list->getItemObject(item));
-        IGameLevel* level = m_screen.getLevel();
-        IGameLevel::TrainOffer offer;
+        IPlayLevelView* level = m_screen.getLevel();
+        IPlayLevelView::TrainOffer offer;
         if (data && level && office && level->getTrainOffer(data->train.get(), data->index, offer)) {
             const bool traded = offer.sale ? office->sell(offer.resource, offer.amount, offer.price)
                                            : office->buy(offer.resource, offer.amount, offer.price);

@@ -11,7 +11,6 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GNumberText.h"
 #include "game/config/GlobalConfig.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/RRStationItems.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
@@ -19,6 +18,7 @@
 #include "game/play/GPlayFigures.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
+#include "game/world/IPlayLevelView.h"
 
 #include <cmath>
 
@@ -48,12 +48,12 @@ void GPlayStationTab::bind(BaseNode* actionsTabs) {
 }
 
 void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used) {
-    IGameLevel* level = m_screen.getLevel();
+    IPlayLevelView* level = m_screen.getLevel();
     const IPlayBuilding* headquarters = m_screen.getHeadquarters();
     list->setVisible(true);
     list->setItemsCount(kStationListItems);
     int item = 0;
-    IGameLevel::TrainOffer offer;
+    IPlayLevelView::TrainOffer offer;
     for (int index = 0; item < kStationListItems && level->getTrainOffer(train, index, offer); ++index) {
         if (offer.sale != sale)
             continue;
@@ -72,7 +72,7 @@ void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale
 }
 
 void GPlayStationTab::updateStationPage() {
-    IGameLevel* level = m_screen.getLevel();
+    IPlayLevelView* level = m_screen.getLevel();
     const ControlNode* hovered = m_screen.getHoveredControl();
     IPlayBuilding* station = m_screen.getFocusedBuilding();
     const GBuildingConfig* type = typeOf(station);
@@ -108,8 +108,8 @@ void GPlayStationTab::updateStationPage() {
     const bool reachable = station->isReachable();
     const CArray<BaseNode*>& standing = station->getStandingTrains();
     if (reachable && standing.empty()) {
-        IGameLevel::Railway railway;
-        if (!level->getStationRailway(nodeOf(station), railway))
+        IPlayLevelView::Railway railway;
+        if (!level->getStationRailway(station, railway))
             return;
         tab->setVisible(false);
         bar->setVisible(true);
@@ -196,7 +196,7 @@ void GPlayStationTab::updateStationPage() {
 }
 
 void GPlayStationTab::updateStationHint() {
-    IGameLevel* level = m_screen.getLevel();
+    IPlayLevelView* level = m_screen.getLevel();
     const ControlNode* hovered = m_screen.getHoveredControl();
     IPlayBuilding* station = m_screen.getFocusedBuilding();
     if (!m_stationHintText || !dictionary() || !station || !level)

@@ -10,7 +10,7 @@
 
 class ButtonNode;
 class GProgressBarWithCheckpointsNode;
-class IGameLevel;
+class IPlayLevelView;
 class LevelConfiguration;
 class TextNode;
 
@@ -47,7 +47,7 @@ public:
     bool onControlClicked(CEvent* event) override;
     [[nodiscard]] bool update(uint32_t elapsed) override;
 
-    // Takes a reference to `levelScene` (it should answer IGameLevel) and
+    // Takes a reference to `levelScene` (it should answer IPlayLevelView) and
     // drops the one to the scene before.
     void setLevelScene(BaseNode* levelScene) override;
     void setProgressSaved(bool saved) override { m_progressSaved = saved; }
@@ -77,7 +77,7 @@ protected:
     ~GLevelCompletedScene() override;
 
 private:
-    [[nodiscard]] IGameLevel* level() const;
+    [[nodiscard]] IPlayLevelView* level() const;
     [[nodiscard]] int32_t groupCount() const;
     void showNextGroupResult();
     void setNumberText(int32_t passed);

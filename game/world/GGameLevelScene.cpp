@@ -264,7 +264,7 @@ void GGameLevelScene::bindChildren() {
 }
 
 // ---------------------------------------------------------------------------
-// IGameLevel
+// IGameLevel, IWorldLevel
 
 const GLevelModifierValues* GGameLevelScene::getModifierValues() const {
     return m_levelConfiguration ? &m_levelConfiguration->ModifierValues : nullptr;
@@ -285,11 +285,9 @@ const GlobalConfig* GGameLevelScene::getGlobalConfig() const {
     return game ? game->getGlobalConfig() : nullptr;
 }
 
-BaseNode* GGameLevelScene::getPlace(int index) const {
+GBuildingNode* GGameLevelScene::getPlace(int index) const {
     return index >= 0 && uint32_t(index) < m_places.size() ? m_places[uint32_t(index)] : nullptr;
 }
-
-BaseNode* GGameLevelScene::getHeadquarters() const { return m_headquarters; }
 
 int GGameLevelScene::pathLength(float fromX, float fromY, float toX, float toY) const {
     CArray<CVector2d> points;

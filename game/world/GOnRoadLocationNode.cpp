@@ -18,13 +18,13 @@
 #include "engine/sound/SoundCue.h"
 #include "game/config/GGameMessage.h"
 #include "game/config/GWorldMessages.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/world/GHeadquartersOperations.h"
 #include "game/world/GPathFinder.h"
 #include "game/world/IBuildingWalker.h"
 #include "game/world/IWorkerDispatch.h"
+#include "game/world/IWorldLevel.h"
 
 #include <utility>
 
@@ -402,7 +402,7 @@ bool GOnRoadLocationNode::canBeBuilt() const {
 }
 
 void GOnRoadLocationNode::onHoverChanged() {
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     if ((level && level->isLevelPaused()) || m_workState != Available)
         return;
     if (!isHovered())
@@ -457,7 +457,7 @@ void GOnRoadLocationNode::stopSound() {
 // The work cycle
 
 IWorkerDispatch* GOnRoadLocationNode::headquarters() const {
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     return level ? workerDispatchOf(level->getHeadquarters()) : nullptr;
 }
 
@@ -536,7 +536,7 @@ void GOnRoadLocationNode::finishWork() {
     setTimeSinceWorkerLeft(1000);
     addWorkers(m_workersYield);
     releaseWorkers(false);
-    if (IGameLevel* level = getLevelScene()) {
+    if (IWorldLevel* level = getLevelScene()) {
         const CRefHandle<GOnRoadLocationDoneMessage> message(new GOnRoadLocationDoneMessage(this, getType(), m_reward));
         static_cast<void>(sendToLevel(level->getLevelReceiver(), message.get()));
     }
@@ -661,7 +661,7 @@ void GOnRoadLocationNode::setWorkDuration(int ms) {
 }
 
 void GOnRoadLocationNode::addWorkers(int count) {
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     IWorkerDispatch* hq = headquarters();
     if (count <= 0 || !level || getWorkers().empty())
         return;

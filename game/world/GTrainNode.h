@@ -58,7 +58,7 @@ public:
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* sceneManager) const override;
 
     // Joins the level, then runs on the level's update scheduler.
-    void setLevelScene(IGameLevel* level) override;
+    void setLevelScene(IWorldLevel* level) override;
     // Tints, waits, stands and runs; always stays scheduled.
     [[nodiscard]] bool update(uint32_t elapsed) override;
     // The train draws as one group cut to the level's picture, so that a

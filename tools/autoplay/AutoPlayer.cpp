@@ -832,8 +832,8 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount) {
         // The page lists a side's offers in order; a train traded with
         // already is on its way out.
         int chosen = -1;
-        IGameLevel::TrainOffer best;
-        IGameLevel::TrainOffer offer;
+        IPlayLevelView::TrainOffer best;
+        IPlayLevelView::TrainOffer offer;
         bool used = false;
         for (int index = 0; m_level->getTrainOffer(train, index, offer); ++index) {
             used = used || offer.used;

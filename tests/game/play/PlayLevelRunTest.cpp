@@ -182,7 +182,7 @@ protected:
         int bestPrice = -1;
         for (int32_t item = 0; list && item < list->getItemsCount(); ++item) {
             const auto* data = dynamic_cast<const StationItemData*>(list->getItemObject(item));
-            IGameLevel::TrainOffer offer;
+            IPlayLevelView::TrainOffer offer;
             if (data && list->isItemEnabled(item) && town()->getTrainOffer(data->train.get(), data->index, offer) &&
                 offer.price > bestPrice) {
                 best = item;

@@ -346,7 +346,7 @@ TEST_F(PlayInput, ListChoicesProduceOrderWorkersAndTradeThroughTheHeadquarters) 
     // A station offer that is traded is marked used; one that cannot be
     // paid is left as it is. Both answer the choice.
     CRefHandle<StandingTrain> train(new StandingTrain);
-    IGameLevel::TrainOffer offer;
+    IPlayLevelView::TrainOffer offer;
     offer.resource = CName("Materials");
     offer.amount = 10;
     offer.price = 600;

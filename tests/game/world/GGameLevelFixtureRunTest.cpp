@@ -58,7 +58,7 @@ TEST(GGameLevelFixtureRun, AHouseATrainAndThreeGroupsToTheLevelsEnd) {
     GBuildingNode* station = run.place("Place1");
     ASSERT_NE(station->getRailRoad(), nullptr) << "the station stands at its railway";
     EXPECT_TRUE(station->getRailRoad()->isVisible());
-    IGameLevel::Railway railway;
+    IPlayLevelView::Railway railway;
     ASSERT_TRUE(scene->getStationRailway(station, railway));
     EXPECT_EQ(railway.kind, GRailRoadNode::EntryLeft);
     EXPECT_EQ(railway.width, 544.0f);
@@ -87,7 +87,7 @@ TEST(GGameLevelFixtureRun, AHouseATrainAndThreeGroupsToTheLevelsEnd) {
     auto* train = nodeCast<GTrainNode>(scene->getTrainPool()[0]);
     ASSERT_TRUE(run.stepUntil([&] { return scene->getTrainState(train) == GTrainNode::StateStanding; }, 10000));
     EXPECT_EQ(train->getStation(), station);
-    IGameLevel::TrainOffer offer;
+    IPlayLevelView::TrainOffer offer;
     EXPECT_TRUE(scene->getTrainOffer(train, 0, offer)) << "a standing train has its offers";
     EXPECT_GT(offer.amount, 0);
     EXPECT_FALSE(offer.used);
@@ -171,7 +171,7 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     GGameLevelScene* scene = run.scene.get();
     auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
     ASSERT_NE(hq, nullptr);
-    IGameLevel& level = *scene;
+    IPlayLevelView& level = *scene;
 
     EXPECT_EQ(level.getObjectivesView(), &scene->getObjectiveLevel());
     EXPECT_EQ(level.getCurrentGroupIndex(), 0);
@@ -181,9 +181,9 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
 
     // The place by the road from the start; the second group's waits.
     ASSERT_EQ(level.getOnRoadLocationCount(), 1);
-    BaseNode* tree = level.getOnRoadLocation(0);
+    IPlayBuilding* tree = level.getOnRoadLocation(0);
     ASSERT_NE(tree, nullptr);
-    EXPECT_EQ(tree->getName(), CName("Location1"));
+    EXPECT_EQ(tree->getPlaceNode()->getName(), CName("Location1"));
     EXPECT_EQ(level.getOnRoadLocation(1), nullptr);
     EXPECT_EQ(level.getOnRoadLocation(-1), nullptr);
     run.clickField();
@@ -193,16 +193,16 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     EXPECT_EQ(level.getQuestCharacterText(hq), nullptr) << "not a place by the road";
 
     // The tree stands between the headquarters and the places behind it.
-    CArray<BaseNode*> blocking;
+    CArray<IPlayBuilding*> blocking;
     level.findBlockingLocations(run.place("Place4"), blocking);
     ASSERT_EQ(blocking.size(), 1u) << "listed once";
     EXPECT_EQ(blocking[0], tree);
     level.findBlockingLocations(run.place("Place2"), blocking);
     EXPECT_TRUE(blocking.empty());
     level.setOnRoadLocationImpending(tree, true);
-    EXPECT_TRUE(nodeCast<GOnRoadLocationNode>(tree)->isImpending());
+    EXPECT_TRUE(nodeCast<GOnRoadLocationNode>(tree->getPlaceNode())->isImpending());
     level.setOnRoadLocationImpending(tree, false);
-    EXPECT_FALSE(nodeCast<GOnRoadLocationNode>(tree)->isImpending());
+    EXPECT_FALSE(nodeCast<GOnRoadLocationNode>(tree->getPlaceNode())->isImpending());
 
     // The headquarters' checks and workers.
     GBuildingConfig* cottage = run.objects->findBuilding(CName("Apartment1"));
@@ -224,8 +224,8 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     EXPECT_EQ(level.getLevelClockMs(), clock + 60000);
 
     // No train, no railway: nothing to read.
-    IGameLevel::TrainOffer offer;
-    IGameLevel::Railway railway;
+    IPlayLevelView::TrainOffer offer;
+    IPlayLevelView::Railway railway;
     EXPECT_EQ(level.getTrainState(hq), 0);
     EXPECT_FALSE(level.trainHasOffers(hq, false));
     EXPECT_FALSE(level.getTrainOffer(hq, 0, offer));
