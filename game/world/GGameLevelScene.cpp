@@ -289,6 +289,15 @@ GBuildingNode* GGameLevelScene::getPlace(int index) const {
     return index >= 0 && uint32_t(index) < m_places.size() ? m_places[uint32_t(index)] : nullptr;
 }
 
+GBuildingNode* GGameLevelScene::placeOfNode(const BaseNode* node) const {
+    if (!node)
+        return nullptr;
+    for (GBuildingNode* place : m_places)
+        if (node == place)
+            return place;
+    return nullptr;
+}
+
 int GGameLevelScene::pathLength(float fromX, float fromY, float toX, float toY) const {
     CArray<CVector2d> points;
     // The search keeps its working arrays in the scene; the level's state
@@ -433,7 +442,7 @@ bool GGameLevelScene::onClicked(CEventClicked* event) {
     BaseNode* clicked = event->getControl();
     if (clicked && clicked->isKindOf(ILevelLocation::TypeId))
         return false;
-    auto* building = nodeCast<GBuildingNode>(clicked);
+    GBuildingNode* building = placeOfNode(clicked);
     if (!building) {
         if (clicked == this) {
             if (GBuildingNode* focused = getFocusedBuilding())

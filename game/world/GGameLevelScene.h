@@ -198,6 +198,9 @@ public:
     // The level's own place (a building place, a place by the road or the
     // headquarters) that `place` is; null for one of another level.
     [[nodiscard]] GBuildingNode* ownPlace(const IPlayBuilding* place) const;
+    // The building place (the headquarters among them) that `node` is; null
+    // for any other node.
+    [[nodiscard]] GBuildingNode* placeOfNode(const BaseNode* node) const;
 
     // ---- Level start
 

@@ -673,7 +673,7 @@ void GOnRoadLocationNode::addWorkers(int count) {
         if (!parent)
             return;
         BaseNode* clone = first->clone(parent, first->getSceneManager<BaseNode>());
-        auto* worker = buildingWalkerOf(clone) ? nodeCast<GObjectNode>(clone) : nullptr;
+        GObjectNode* worker = walkerStoreOf(clone);
         if (!worker)
             continue;
         worker->setLevelScene(level);
@@ -706,14 +706,14 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
         for (BaseNode* rider : riders) {
             if (IBuildingWalker* part = buildingWalkerOf(rider))
                 part->setCarriesMaterials(false);
-            if (auto* object = nodeCast<GObjectNode>(rider))
-                object->clearResources();
+            if (GObjectNode* store = walkerStoreOf(rider))
+                store->clearResources();
             rider->setVisible(false);
         }
         if (!riders.empty()) {
             BaseNode* first = riders[0];
-            if (auto* object = nodeCast<GObjectNode>(first))
-                handOverStore(object);
+            if (GObjectNode* store = walkerStoreOf(first))
+                handOverStore(store);
             first->setVisible(true);
             first->setPosition(walker->getPosition());
             if (IBuildingWalker* part = buildingWalkerOf(first))
@@ -725,7 +725,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
     }
     if (walker->isKindOf(GuideTypeId)) {
         GBuildingNode::onWorkerArrived(walker);
-        auto* guide = nodeCast<GObjectNode>(walker);
+        GObjectNode* guide = walkerStoreOf(walker);
         GResourceMap cost;
         getBuildCost(cost);
         m_materialsBrought = guide && guide->hasResources(cost) && m_workersYield == 0;
@@ -740,7 +740,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
     GBuildingNode::onWorkerArrived(walker);
     if (arrived)
         arrived->setCarriesMaterials(false);
-    if (auto* object = nodeCast<GObjectNode>(walker))
-        handOverStore(object);
+    if (GObjectNode* store = walkerStoreOf(walker))
+        handOverStore(store);
     walker->setVisible(getBuildWorkers() == getWorkersCount());
 }
