@@ -5,6 +5,7 @@
 #include "game/app/GBaseSceneNode.h"
 #include "game/app/GameTypeIds.h"
 #include "game/app/ILevelResultScreen.h"
+#include "game/config/LevelCount.h"
 
 #include <cstdint>
 
@@ -24,7 +25,7 @@ public:
     static constexpr int32_t TypeId = GameTypeIds::LevelCompletedScene;
     static constexpr int32_t DefaultBarTimeMs = 7000;
     static constexpr int32_t FastSpeed = 20;
-    static constexpr int32_t LastLevelIndex = 47;
+    static constexpr int32_t LastLevelIndex = kLevelCount - 1;
 
     GLevelCompletedScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager);
 

@@ -316,7 +316,7 @@ int GGameLevelScene::ObjectiveView::getHeadquartersResource(CName name) const {
 }
 
 int GGameLevelScene::ObjectiveView::getHeadquartersWorkers() const {
-    // Every worker the town hall owns, at home or out at work: the workers
+    // Every worker the headquarters owns, at home or out at work: the workers
     // of a goal are hired, not idle.
     const IPlayHeadquarters* office = m_level.getPlayHeadquarters();
     return office ? office->getOwnedWorkerCount() : 0;
