@@ -289,7 +289,6 @@ public:
     [[nodiscard]] int getTrainCount() const override { return int(getTrainPool().size()); }
     [[nodiscard]] BaseNode* getTrain(int index) const override;
     [[nodiscard]] const CArray<BaseNode*>& getLetters() const override { return m_letters; }
-    [[nodiscard]] GBuildingNode* getHeadquartersBuilding() const { return m_headquarters; }
     [[nodiscard]] ControlNode* getBuildingsNode() const { return m_buildingsNode; }
     [[nodiscard]] BaseNode* getLocationsNode() const { return m_locationsNode; }
     [[nodiscard]] BaseNode* getCargosNode() const { return m_cargosNode; }
