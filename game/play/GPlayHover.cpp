@@ -397,9 +397,9 @@ void GPlayHover::hoverProductionItem(ListNode* list, int32_t item) {
 void GPlayHover::hoverStationItem(ListNode* list, int32_t item) {
     m_hoveredControl = nodeCast<ControlNode>(elementOf(list, item));
     const auto* data = dynamic_cast<const StationItemData*>(list->getItemObject(item));
-    IPlayLevelView::TrainOffer offer;
-    const IPlayLevelView* level = m_screen.getLevel();
-    if (data && level && level->getTrainOffer(data->train.get(), data->index, offer)) {
+    IPlayTrain::Offer offer;
+    const IPlayTrain* train = data && m_screen.getLevel() ? playTrainOf(data->train.get()) : nullptr;
+    if (train && train->getTrainOffer(data->index, offer)) {
         const bool materials = offer.resource == nameIdMaterials();
         m_panels.stationTab.setHoveredItem(offer.sale ? (materials ? 1 : 2) : (materials ? 3 : 4));
     } else {

@@ -302,12 +302,13 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
     if (isNamed(list, "BuyList") || isNamed(list, "SellList")) {
         const auto* data = dynamic_cast<const StationItemData*>(list->getItemObject(item));
         IPlayLevelView* level = m_screen.getLevel();
-        IPlayLevelView::TrainOffer offer;
-        if (data && level && office && level->getTrainOffer(data->train.get(), data->index, offer)) {
+        IPlayTrain* train = data ? playTrainOf(data->train.get()) : nullptr;
+        IPlayTrain::Offer offer;
+        if (train && level && office && train->getTrainOffer(data->index, offer)) {
             const bool traded = offer.sale ? office->sell(offer.resource, offer.amount, offer.price)
                                            : office->buy(offer.resource, offer.amount, offer.price);
             if (traded) {
-                level->setTrainOfferUsed(data->train.get(), data->index);
+                train->markOfferUsed(data->index);
                 level->recalculate();
             }
         }

@@ -48,13 +48,13 @@ void GPlayStationTab::bind(BaseNode* actionsTabs) {
 }
 
 void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used) {
-    IPlayLevelView* level = m_screen.getLevel();
+    const IPlayTrain* offers = playTrainOf(train);
     const IPlayBuilding* headquarters = m_screen.getHeadquarters();
     list->setVisible(true);
     list->setItemsCount(kStationListItems);
     int item = 0;
-    IPlayLevelView::TrainOffer offer;
-    for (int index = 0; item < kStationListItems && level->getTrainOffer(train, index, offer); ++index) {
+    IPlayTrain::Offer offer;
+    for (int index = 0; offers && item < kStationListItems && offers->getTrainOffer(index, offer); ++index) {
         if (offer.sale != sale)
             continue;
         CRefHandle<StationItemData> data(new StationItemData(train, index));
@@ -147,7 +147,8 @@ void GPlayStationTab::updateStationPage() {
     bar->setVisible(false);
 
     BaseNode* train = standing.empty() ? nullptr : standing[0];
-    if (!train || level->getTrainState(train) != 3) {
+    const IPlayTrain* standingTrain = playTrainOf(train);
+    if (!standingTrain || standingTrain->getTrainState() != IPlayTrain::Standing) {
         greyOffers(buyList);
         greyOffers(sellList);
         setTextOf(hint, CStringW(keptOffers ? u"%GamePlay_TrainLeft%" : u"%GamePlay_NoTrains%"));
@@ -156,8 +157,8 @@ void GPlayStationTab::updateStationPage() {
     setTextOf(hint, CStringW());
     buyList->setItemsCount(0);
     sellList->setItemsCount(0);
-    const bool hasBuy = level->trainHasOffers(train, false);
-    const bool hasSell = level->trainHasOffers(train, true);
+    const bool hasBuy = standingTrain->hasTrainOffers(false);
+    const bool hasSell = standingTrain->hasTrainOffers(true);
     if (!hasBuy && cantBuy) {
         cantBuy->setVisible(true);
         const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
@@ -205,7 +206,8 @@ void GPlayStationTab::updateStationHint() {
     const bool destroyHovered = isNamed(hovered, "DestroyButton");
     const bool enabled = hovered && hovered->isEnabled();
     const char* destroyKey = enabled ? "Hint_BuildingTabDestroy" : "Hint_BuildingTabCantDestroy";
-    if (standing.empty() || level->getTrainState(standing[0]) != 3) {
+    const IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]);
+    if (!train || train->getTrainState() != IPlayTrain::Standing) {
         const ListNode* buyList = childAs<ListNode>(m_stationPage, "BuyList");
         const bool keptOffers = buyList && buyList->isVisible() && buyList->getItemsCount() > 0;
         m_stationHintText->setText(translated(destroyHovered ? destroyKey

@@ -183,10 +183,6 @@ public:
                                               const GUniqUpgradeConfig* upgrade) const override;
     [[nodiscard]] int getFreeWorkers() const override;
     [[nodiscard]] int getWorkerOrderTimeLeft() const override;
-    [[nodiscard]] int getTrainState(const BaseNode* train) const override;
-    [[nodiscard]] bool trainHasOffers(const BaseNode* train, bool sale) const override;
-    [[nodiscard]] bool getTrainOffer(const BaseNode* train, int index, TrainOffer& out) const override;
-    void setTrainOfferUsed(BaseNode* train, int index) override;
     [[nodiscard]] bool getStationRailway(const IPlayBuilding* station, Railway& out) const override;
     [[nodiscard]] int getOnRoadLocationCount() const override { return int(m_locations.size()); }
     [[nodiscard]] GBuildingNode* getOnRoadLocation(int index) const override;

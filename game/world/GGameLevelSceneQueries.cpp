@@ -1,6 +1,6 @@
 // What the play screen and its hints read and ask of the running level: the
-// headquarters' checks and workers, the trains standing at the stations and
-// their railways, and the places by the road.
+// headquarters' checks and workers, the stations' railways, and the places
+// by the road.
 
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GRailRoadNode.h"
@@ -31,37 +31,6 @@ int GGameLevelScene::getFreeWorkers() const { return m_headquarters ? m_headquar
 int GGameLevelScene::getWorkerOrderTimeLeft() const {
     const IPlayHeadquarters* office = getPlayHeadquarters();
     return office ? office->getOrderTimeLeft() : -1;
-}
-
-int GGameLevelScene::getTrainState(const BaseNode* train) const {
-    const ILevelTrain* node = levelTrainOf(train);
-    return node ? node->getState() : 0;
-}
-
-bool GGameLevelScene::trainHasOffers(const BaseNode* train, bool sale) const {
-    const ILevelTrain* node = levelTrainOf(train);
-    if (!node)
-        return false;
-    return sale ? node->hasSellOffers() : node->hasBuyOffers();
-}
-
-bool GGameLevelScene::getTrainOffer(const BaseNode* train, int index, TrainOffer& out) const {
-    const ILevelTrain* node = levelTrainOf(train);
-    if (!node || index < 0 || uint32_t(index) >= node->getOffers().size())
-        return false;
-    const GTrainOffer& offer = node->getOffers()[uint32_t(index)];
-    out.sale = offer.sale;
-    out.used = offer.secondFlag;
-    out.resource = offer.resource;
-    out.amount = offer.amount;
-    out.price = offer.price;
-    out.templateName = offer.templateName;
-    return true;
-}
-
-void GGameLevelScene::setTrainOfferUsed(BaseNode* train, int index) {
-    if (ILevelTrain* node = levelTrainOf(train))
-        node->markOfferUsed(index);
 }
 
 bool GGameLevelScene::getStationRailway(const IPlayBuilding* station, Railway& out) const {

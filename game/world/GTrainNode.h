@@ -21,7 +21,8 @@ struct GRRStationItem;
 // free track, rolls in along the station's strip, stands there with its
 // trade offers for a random time and rolls out again; two trains on one
 // strip never run through each other.
-// The play screen's view (IPlayTrain) is answered by createOffers.
+// The play screen's view (IPlayTrain) reads its state and offers and marks
+// the traded ones.
 class GTrainNode : public GObjectNode, public IStationTrain, public ILevelTrain, public IPlayTrain {
 public:
     static constexpr int32_t TypeId = GameTypeIds::TrainNode;
@@ -95,6 +96,10 @@ public:
     [[nodiscard]] int32_t getStandTimer() const { return m_standTimer; }
     [[nodiscard]] int32_t getStandTime() const { return m_standTime; }
     [[nodiscard]] const CArray<GTrainOffer>& getOffers() const override { return m_offers; }
+    // IPlayTrain
+    [[nodiscard]] int getTrainState() const override { return m_state; }
+    [[nodiscard]] bool hasTrainOffers(bool sale) const override { return sale ? hasSellOffers() : hasBuyOffers(); }
+    [[nodiscard]] bool getTrainOffer(int index, Offer& out) const override;
     // Marks the offer at `index` as taken by the player; nothing past the list.
     void markOfferUsed(int index) override {
         if (index >= 0 && uint32_t(index) < m_offers.size())
@@ -148,3 +153,5 @@ private:
     CArray<GTrainOffer> m_offers;
     GBuildingNode* m_station = nullptr;
 };
+
+static_assert(GTrainNode::StateStanding == IPlayTrain::Standing, "the play screen reads a standing train by its state");

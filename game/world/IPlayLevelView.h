@@ -15,8 +15,8 @@ class IPlayBuilding;
 
 // The level as the play screen and the screens after it read it: the places
 // and the building in focus as IPlayBuilding, the totals, the clock and the
-// objectives, the headquarters' checks of a command, the trains standing at
-// a station and the places by the road. The level scene implements it, and
+// objectives, the headquarters' checks of a command, a station's railway and
+// the places by the road (the trains answer for themselves, IPlayTrain). The level scene implements it, and
 // so do the tests' stand-in levels; the defaults answer as a level without
 // the part would.
 class IPlayLevelView : public IWorldLevel {
@@ -63,22 +63,6 @@ public:
     [[nodiscard]] virtual int getFreeWorkers() const { return 0; }
     [[nodiscard]] virtual int getWorkerOrderTimeLeft() const { return -1; }
 
-    // A train standing at a station (a node of IPlayBuilding's train lists):
-    // its state (3 standing), whether it has buy (sale false) or sell offers.
-    [[nodiscard]] virtual int getTrainState(const BaseNode*) const { return 0; }
-    [[nodiscard]] virtual bool trainHasOffers(const BaseNode*, bool /*sale*/) const { return false; }
-    // One offer of a standing train; false past the last one.
-    struct TrainOffer {
-        bool sale = false;
-        bool used = false;
-        CName resource;
-        int amount = 0;
-        int price = 0;
-        CName templateName;
-    };
-    [[nodiscard]] virtual bool getTrainOffer(const BaseNode*, int /*index*/, TrainOffer&) const { return false; }
-    // Marks a standing train's offer `index` as taken (the player traded it).
-    virtual void setTrainOfferUsed(BaseNode* /*train*/, int /*index*/) {}
     // The railway of a station: kind, x, width and the first train's
     // Velocity (0: no train); false without one.
     struct Railway {

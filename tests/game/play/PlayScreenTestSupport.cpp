@@ -31,11 +31,11 @@ bool PlayLevel::canBuild(const IPlayBuilding*, const GBuildingConfig* type) cons
     return affordable && type && std::find(unaffordable.begin(), unaffordable.end(), type->Name) == unaffordable.end();
 }
 
-bool PlayLevel::trainHasOffers(const BaseNode*, bool sale) const {
-    return std::any_of(offers.begin(), offers.end(), [&](const TrainOffer& o) { return o.sale == sale; });
+bool StandingTrain::hasTrainOffers(bool sale) const {
+    return std::any_of(offers.begin(), offers.end(), [&](const Offer& o) { return o.sale == sale; });
 }
 
-bool PlayLevel::getTrainOffer(const BaseNode*, int index, TrainOffer& offer) const {
+bool StandingTrain::getTrainOffer(int index, Offer& offer) const {
     if (index < 0 || index >= int(offers.size()))
         return false;
     offer = offers[size_t(index)];

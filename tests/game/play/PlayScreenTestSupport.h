@@ -9,6 +9,7 @@
 #include "game/config/ObjectsConfiguration.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/IPlayLevel.h"
 #include "game/world/IPlayLevelView.h"
 #include "game/world/IStationTrain.h"
 #include "tests/engine/sound/FakeSound.h"
@@ -18,12 +19,23 @@
 #include <string_view>
 #include <vector>
 
-// A train standing at a station, counting the times it is sent away.
-class StandingTrain : public BaseNode, public IStationTrain {
+// A train standing at a station with the offers the test sets, counting the
+// times it is sent away.
+class StandingTrain : public BaseNode, public IStationTrain, public IPlayTrain {
 public:
     StandingTrain() : BaseNode(CObjectName(), nullptr, nullptr) {}
     void leave() override { ++departures; }
+    int getTrainState() const override { return state; }
+    bool hasTrainOffers(bool sale) const override;
+    bool getTrainOffer(int index, Offer& offer) const override;
+    void markOfferUsed(int index) override { usedOffers.push_back(index); }
+    void createOffers() override {}
+
     int departures = 0;
+    int state = IPlayTrain::Standing;
+    std::vector<Offer> offers;
+    // The offers marked as traded, in order.
+    std::vector<int> usedOffers;
 
 protected:
     ~StandingTrain() override = default;
@@ -75,9 +87,6 @@ public:
     bool canAffordUniqueUpgrade(const IPlayBuilding*, const GUniqUpgradeConfig*) const override { return affordable; }
     int getFreeWorkers() const override { return freeWorkers; }
     int getWorkerOrderTimeLeft() const override { return orderTimeLeft; }
-    int getTrainState(const BaseNode*) const override { return trainState; }
-    bool trainHasOffers(const BaseNode*, bool sale) const override;
-    bool getTrainOffer(const BaseNode*, int index, TrainOffer& offer) const override;
     bool getStationRailway(const IPlayBuilding*, Railway& out) const override;
     int getOnRoadLocationCount() const override { return int(locations.size()); }
     IPlayBuilding* getOnRoadLocation(int index) const override;
@@ -110,8 +119,6 @@ public:
     std::vector<CName> unaffordable;
     int freeWorkers = 10;
     int orderTimeLeft = -1;
-    int trainState = 3;
-    std::vector<TrainOffer> offers;
     bool withRailway = true;
     Railway railway;
     // Places by the road: the node, its state, its impending mark.

@@ -85,16 +85,18 @@ TEST(GGameLevelFixtureRun, AHouseATrainAndThreeGroupsToTheLevelsEnd) {
     // Its workers walk the road to it; the first train comes at once.
     ASSERT_TRUE(run.stepUntil([&] { return !house->getWorkers().empty(); }, 20000)) << "no worker arrived";
     auto* train = nodeCast<GTrainNode>(scene->getTrainPool()[0]);
-    ASSERT_TRUE(run.stepUntil([&] { return scene->getTrainState(train) == GTrainNode::StateStanding; }, 10000));
+    IPlayTrain* offers = playTrainOf(train);
+    ASSERT_NE(offers, nullptr);
+    ASSERT_TRUE(run.stepUntil([&] { return offers->getTrainState() == GTrainNode::StateStanding; }, 10000));
     EXPECT_EQ(train->getStation(), station);
-    IPlayLevelView::TrainOffer offer;
-    EXPECT_TRUE(scene->getTrainOffer(train, 0, offer)) << "a standing train has its offers";
+    IPlayTrain::Offer offer;
+    EXPECT_TRUE(offers->getTrainOffer(0, offer)) << "a standing train has its offers";
     EXPECT_GT(offer.amount, 0);
     EXPECT_FALSE(offer.used);
-    scene->setTrainOfferUsed(train, 0);
-    ASSERT_TRUE(scene->getTrainOffer(train, 0, offer));
+    offers->markOfferUsed(0);
+    ASSERT_TRUE(offers->getTrainOffer(0, offer));
     EXPECT_TRUE(offer.used) << "the player took it";
-    scene->setTrainOfferUsed(train, 99);
+    offers->markOfferUsed(99);
     ASSERT_TRUE(run.stepUntil([&] { return has(run.manager->all, GBuildingCompletedMessage::TypeId); }, 30000));
     EXPECT_EQ(house->getType(), cottage);
     EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskNone);
@@ -224,11 +226,8 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     EXPECT_EQ(level.getLevelClockMs(), clock + 60000);
 
     // No train, no railway: nothing to read.
-    IPlayLevelView::TrainOffer offer;
     IPlayLevelView::Railway railway;
-    EXPECT_EQ(level.getTrainState(hq), 0);
-    EXPECT_FALSE(level.trainHasOffers(hq, false));
-    EXPECT_FALSE(level.getTrainOffer(hq, 0, offer));
+    EXPECT_EQ(playTrainOf(hq), nullptr) << "the headquarters is no train";
     EXPECT_FALSE(level.getStationRailway(run.place("Place1"), railway));
 }
 
