@@ -361,13 +361,7 @@ void GTrainNode::appendInOrder(const GTrainOffer& extra, const GTrainOffer& firs
 bool GTrainNode::getTrainOffer(int index, Offer& out) const {
     if (index < 0 || uint32_t(index) >= m_offers.size())
         return false;
-    const GTrainOffer& offer = m_offers[uint32_t(index)];
-    out.sale = offer.sale;
-    out.used = offer.secondFlag;
-    out.resource = offer.resource;
-    out.amount = offer.amount;
-    out.price = offer.price;
-    out.templateName = offer.templateName;
+    out = m_offers[uint32_t(index)];
     return true;
 }
 

@@ -103,7 +103,7 @@ public:
     // Marks the offer at `index` as taken by the player; nothing past the list.
     void markOfferUsed(int index) override {
         if (index >= 0 && uint32_t(index) < m_offers.size())
-            m_offers[uint32_t(index)].secondFlag = true;
+            m_offers[uint32_t(index)].used = true;
     }
     // -1 when the run goes to the left, +1 otherwise.
     [[nodiscard]] int32_t getDirection() const { return m_startPoint.x > m_endPoint.x ? -1 : 1; }

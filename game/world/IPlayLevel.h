@@ -86,14 +86,7 @@ public:
     static constexpr int Standing = 3;
     // One trade offer: the player buys (sale false) or sells `amount` of
     // `resource` for `price`; `used` once the player traded it.
-    struct Offer {
-        bool sale = false;
-        bool used = false;
-        CName resource;
-        int amount = 0;
-        int price = 0;
-        CName templateName;
-    };
+    using Offer = GTrainOffer;
 
     [[nodiscard]] virtual int getTrainState() const = 0;
     // Whether it has buy (sale false) or sell offers.
