@@ -24,6 +24,7 @@
 #include "engine/sound/SoundCue.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/ILevelResultScreen.h"
+#include "game/config/GFeatureMessages.h"
 #include "game/config/GGameMessage.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/GlobalConfig.h"
@@ -44,9 +45,6 @@ using namespace playscene;
 
 namespace {
 
-// Messages the play screen takes without doing anything.
-constexpr int32_t kAcceptedMessage1 = 4117;
-constexpr int32_t kAcceptedMessage2 = 4118;
 constexpr int32_t kFadeOutMs = 1000;
 constexpr int32_t kTimeOverFadeMs = 500;
 
@@ -160,8 +158,9 @@ const CEventHandlerTable& GGamePlayScene::handlerTable() {
         t.add<&GGamePlayScene::onLevelCompleted>(GGameMessage::TypeId);
         t.add<&GGamePlayScene::onGroupCompleted>(GObjectivesGroupCompletedMessage::TypeId);
         t.add<&GGamePlayScene::onWorkersSignDone>(GWorkersTrainedMessage::TypeId);
-        t.add<&GGamePlayScene::acceptGameMessage>(kAcceptedMessage1);
-        t.add<&GGamePlayScene::acceptGameMessage>(kAcceptedMessage2);
+        // A feature's start and recharge are taken without doing anything.
+        t.add<&GGamePlayScene::acceptGameMessage>(GFeatureActivatedMessage::TypeId);
+        t.add<&GGamePlayScene::acceptGameMessage>(GFeatureRechargingMessage::TypeId);
         addGameMessageHandlers(t);
         return t;
     }();
