@@ -30,6 +30,12 @@
 
 namespace {
 
+// The store of `node` when it is a walker (what it carries), else null.
+GObjectNode* walkerStoreOf(BaseNode* node) {
+    IBuildingWalker* walker = buildingWalkerOf(node);
+    return walker ? walker->getStore() : nullptr;
+}
+
 constexpr int32_t kLocationSoundFadeOutMs = 300;
 
 #define LOCATION_NAME(function, text)                                                                                  \

@@ -51,12 +51,6 @@ protected:
 // The walker part of `node` when it is a walker, else null.
 [[nodiscard]] inline IBuildingWalker* buildingWalkerOf(BaseNode* node) { return dynamic_cast<IBuildingWalker*>(node); }
 
-// The store of `node` when it is a walker (what it carries), else null.
-[[nodiscard]] inline GObjectNode* walkerStoreOf(BaseNode* node) {
-    IBuildingWalker* walker = buildingWalkerOf(node);
-    return walker ? walker->getStore() : nullptr;
-}
-
 // A walker that carries others (the stagecoach) as its riders see it: they
 // wait inside at its position and set off one after another, each once the
 // rider before it has gone far enough.
