@@ -205,7 +205,7 @@ struct Level {
         for (GBuildingNode* place : scene->getPlaces())
             if (place->isVisible())
                 ++buildings;
-        if (scene->getHeadquartersBuilding())
+        if (scene->getHeadquarters())
             ++buildings;
         if (BaseNode* locations = scene->getOnRoadLocationsNode())
             for (BaseNode* location : locations->getChildren())

@@ -12,6 +12,9 @@
 #include "engine/device/CEventWindowActivate.h"
 #include "engine/device/CEventWindowDestroyed.h"
 #include "engine/nodes/ButtonNode.h"
+#include "engine/nodes/CEventValueChanged.h"
+#include "engine/nodes/ListEvents.h"
+#include "engine/nodes/TabSceneNode.h"
 #include "engine/scene/CEventClickStarted.h"
 #include "engine/scene/CEventClicked.h"
 #include "engine/scene/CEventFocused.h"
@@ -32,12 +35,6 @@
 
 namespace {
 
-// Node events without a class of their own.
-constexpr int32_t kTabSwitchFinished = 49;
-constexpr int32_t kTabSwitchStarted = 50;
-constexpr int32_t kValueChanged = 67;
-constexpr int32_t kListItemChosen = 69;
-constexpr int32_t kListItemHovered = 71;
 constexpr int32_t kListItemUnhovered = 72;
 
 } // namespace
@@ -81,17 +78,17 @@ const CEventHandlerTable& GBaseSceneNode::handlerTable() {
         t.add<&GBaseSceneNode::onMessageBoxResult>(CEventMessageBoxClosed::TypeId);
         t.add<&GBaseSceneNode::onNavigationStarted>(CEventSceneChangeStarted::TypeId);
         t.add<&GBaseSceneNode::onNavigationFinished>(CEventSceneChangeFinished::TypeId);
-        t.add<&GBaseSceneNode::onTabSwitchStarted>(kTabSwitchStarted);
-        t.add<&GBaseSceneNode::onTabSwitchFinished>(kTabSwitchFinished);
+        t.add<&GBaseSceneNode::onTabSwitchStarted>(CEventTabChanged::TypeId);
+        t.add<&GBaseSceneNode::onTabSwitchFinished>(CEventTabChangeFinished::TypeId);
         t.add<&GBaseSceneNode::onControlClickStarted>(CEventClickStarted::TypeId);
         t.add<&GBaseSceneNode::onControlClicked>(CEventClicked::TypeId);
         t.add<&GBaseSceneNode::onControlHovered>(CEventHovered::TypeId);
         t.add<&GBaseSceneNode::onControlUnhovered>(CEventUnhovered::TypeId);
         t.add<&GBaseSceneNode::onControlFocused>(CEventFocused::TypeId);
         t.add<&GBaseSceneNode::onControlUnfocused>(CEventUnfocused::TypeId);
-        t.add<&GBaseSceneNode::onControlValueChanged>(kValueChanged);
-        t.add<&GBaseSceneNode::onListItemChosen>(kListItemChosen);
-        t.add<&GBaseSceneNode::onListItemHovered>(kListItemHovered);
+        t.add<&GBaseSceneNode::onControlValueChanged>(CEventValueChanged::TypeId);
+        t.add<&GBaseSceneNode::onListItemChosen>(CEventListItemClicked::TypeId);
+        t.add<&GBaseSceneNode::onListItemHovered>(CEventListItemHovered::TypeId);
         t.add<&GBaseSceneNode::onListItemUnhovered>(kListItemUnhovered);
         t.add<&GBaseSceneNode::onVideoDriverCreated>(CEventVideoDriverCreated::TypeId);
         return t;

@@ -25,6 +25,7 @@
 #include "engine/sound/SoundCue.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/ILevelResultScreen.h"
+#include "game/config/GFeatureMessages.h"
 #include "game/config/GGameMessage.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/GlobalConfig.h"
@@ -45,9 +46,6 @@ using namespace playscene;
 
 namespace {
 
-// Messages the play screen takes without doing anything.
-constexpr int32_t kAcceptedMessage1 = 4117;
-constexpr int32_t kAcceptedMessage2 = 4118;
 constexpr int32_t kFadeOutMs = 1000;
 constexpr int32_t kTimeOverFadeMs = 500;
 
@@ -161,8 +159,9 @@ const CEventHandlerTable& GGamePlayScene::handlerTable() {
         t.add<&GGamePlayScene::onLevelCompleted>(GGameMessage::TypeId);
         t.add<&GGamePlayScene::onGroupCompleted>(GObjectivesGroupCompletedMessage::TypeId);
         t.add<&GGamePlayScene::onWorkersSignDone>(GWorkersTrainedMessage::TypeId);
-        t.add<&GGamePlayScene::acceptGameMessage>(kAcceptedMessage1);
-        t.add<&GGamePlayScene::acceptGameMessage>(kAcceptedMessage2);
+        // A feature's start and recharge are taken without doing anything.
+        t.add<&GGamePlayScene::acceptGameMessage>(GFeatureActivatedMessage::TypeId);
+        t.add<&GGamePlayScene::acceptGameMessage>(GFeatureRechargingMessage::TypeId);
         addGameMessageHandlers(t);
         return t;
     }();
@@ -219,13 +218,13 @@ void GGamePlayScene::onLoaded() {
 // Level binding
 
 bool GGamePlayScene::bindLevel(SceneNode* levelScene) {
-    IGameLevel* level = dynamic_cast<IGameLevel*>(levelScene);
+    IPlayLevelView* level = dynamic_cast<IPlayLevelView*>(levelScene);
     if (!level)
         return false;
     m_levelScene = CRefHandle<SceneNode>::share(levelScene);
     m_level = level;
     m_world = dynamic_cast<IPlayLevel*>(levelScene);
-    setHeadquarters(playBuildingOf(level->getHeadquarters()));
+    setHeadquarters(level->getHeadquartersPlace());
     return true;
 }
 
@@ -263,9 +262,7 @@ const GlobalConfig* GGamePlayScene::globalConfig() const {
 
 int GGamePlayScene::levelNumber() const { return m_level ? m_level->getLevelNumber() : 0; }
 
-IPlayBuilding* GGamePlayScene::focusedBuilding() const {
-    return m_level ? playBuildingOf(m_level->getFocusedBuilding()) : nullptr;
-}
+IPlayBuilding* GGamePlayScene::focusedBuilding() const { return m_level ? m_level->getFocusedBuilding() : nullptr; }
 
 int GGamePlayScene::headquartersMoney() const { return m_headquarters ? m_headquarters->getMoney() : 0; }
 

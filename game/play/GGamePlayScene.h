@@ -9,7 +9,6 @@
 #include "game/app/GameTypeIds.h"
 #include "game/app/IGameLevelScreens.h"
 #include "game/config/GProduceItemConfig.h"
-#include "game/config/IGameLevel.h"
 #include "game/nodes/GHintNode.h"
 #include "game/play/GPlayBuildList.h"
 #include "game/play/GPlayBuildingPage.h"
@@ -22,6 +21,7 @@
 #include "game/play/GPlayWorkersPage.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayLevel.h"
+#include "game/world/IPlayLevelView.h"
 
 #include <cstdint>
 
@@ -178,7 +178,7 @@ public:
     // ---- State read by the other parts and by tests
     [[nodiscard]] SceneNode* getLevelScene() const override { return m_levelScene.get(); }
     [[nodiscard]] IPlayLevel* getPlayLevel() const override { return m_world; }
-    [[nodiscard]] IGameLevel* getLevel() const override { return m_level; }
+    [[nodiscard]] IPlayLevelView* getLevel() const override { return m_level; }
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const override { return levelConfiguration(); }
     [[nodiscard]] IPlayBuilding* getFocusedBuilding() const override { return focusedBuilding(); }
     [[nodiscard]] IPlayBuilding* getHeadquarters() const override { return m_headquarters; }
@@ -364,7 +364,7 @@ private:
     CRefHandle<SceneNode> m_levelScene;
     // The level scene's side the play screen reads (null without a level),
     // and its world (null for a level without one).
-    IGameLevel* m_level = nullptr;
+    IPlayLevelView* m_level = nullptr;
     IPlayLevel* m_world = nullptr;
     CRefHandle<GTutorialController> m_levelTutorial;
     CRefHandle<GTutorialController> m_groupTutorial;

@@ -46,7 +46,7 @@ CArray<IPlayBuilding*>& GGamePlayScene::markServedPlaces(CArray<IPlayBuilding*>&
     const int count = m_level->getPlaceCount();
     if (!out.empty()) {
         for (int i = 0; i < count; ++i) {
-            if (auto* place = playBuildingOf(m_level->getPlace(i))) {
+            if (auto* place = m_level->getPlayPlace(i)) {
                 place->setServeAreaMarkerRole(place == building);
                 place->showServeAreaMarker(out.indexOf(place) >= 0);
             }
@@ -59,7 +59,7 @@ CArray<IPlayBuilding*>& GGamePlayScene::markServedPlaces(CArray<IPlayBuilding*>&
         if (focused->getType() && !focused->serveAreasInForce(focused->getType()).empty())
             return out;
     for (int i = 0; i < count; ++i)
-        if (auto* place = playBuildingOf(m_level->getPlace(i)))
+        if (auto* place = m_level->getPlayPlace(i))
             place->showServeAreaMarker(false);
     return out;
 }

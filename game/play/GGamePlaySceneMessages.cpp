@@ -158,7 +158,7 @@ bool GGamePlayScene::onIncomeCollected(GGameMessage*) {
         return true;
     bool burst = false;
     for (int i = 0; i < m_level->getPlaceCount(); ++i) {
-        auto* place = playBuildingOf(m_level->getPlace(i));
+        auto* place = m_level->getPlayPlace(i);
         const GBuildingConfig* type = place ? place->getType() : nullptr;
         if (!type || type->Level == 0 || !place->getPlaceNode()->canBeHit() || !place->isOperating() ||
             place->getIncome() < 1.0f || !place->isReachable() || !place->hasRequiredServices())

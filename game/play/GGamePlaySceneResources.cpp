@@ -58,10 +58,11 @@ void GGamePlayScene::showFinishedGoals() {
 // Quest character and blocking places
 
 void GGamePlayScene::showQuestCharacter(BaseNode* location) {
-    const CStringW* text = location && m_level ? m_level->getQuestCharacterText(location) : nullptr;
+    const IPlayBuilding* place = playBuildingOf(location);
+    const CStringW* text = place && m_level ? m_level->getQuestCharacterText(place) : nullptr;
     if (!text || !m_gameMenu || text->empty())
         return;
-    const int time = m_level->getQuestCharacterTime(location);
+    const int time = m_level->getQuestCharacterTime(place);
     BaseNode* character = child(m_gameMenu, "QuestCharacter");
     if (time <= 99 || !character)
         return;
@@ -112,19 +113,19 @@ void GGamePlayScene::highlightBlockingLocations(IPlayBuilding* building) {
     const int count = m_level->getOnRoadLocationCount();
     if (!building) {
         for (int i = 0; i < count; ++i) {
-            BaseNode* location = m_level->getOnRoadLocation(i);
+            IPlayBuilding* location = m_level->getOnRoadLocation(i);
             if (location && m_level->getOnRoadLocationState(location) == 1)
                 m_level->setOnRoadLocationImpending(location, false);
         }
         return;
     }
-    CArray<BaseNode*> blocking;
-    m_level->findBlockingLocations(nodeOf(building), blocking);
+    CArray<IPlayBuilding*> blocking;
+    m_level->findBlockingLocations(building, blocking);
     m_impendingShown = false;
     m_impendingFor = nullptr;
     bool marked = false;
     for (int i = 0; i < count; ++i) {
-        BaseNode* location = m_level->getOnRoadLocation(i);
+        IPlayBuilding* location = m_level->getOnRoadLocation(i);
         if (!location || m_level->getOnRoadLocationState(location) != 1)
             continue;
         const bool blocks = blocking.indexOf(location) >= 0;

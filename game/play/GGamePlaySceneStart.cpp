@@ -58,7 +58,7 @@ CLog& log() { return *CLog::instance(); }
 // What the objectives window reads of the level: its number and its groups.
 class LevelObjectives : public CRefCounted, public ILevelObjectives {
 public:
-    explicit LevelObjectives(const IGameLevel* level) : m_level(level) {}
+    explicit LevelObjectives(const IPlayLevelView* level) : m_level(level) {}
     [[nodiscard]] int32_t getLevelNumber() const override { return m_level->getLevelNumber(); }
     [[nodiscard]] int32_t getObjectivesGroupCount() const override {
         const LevelConfiguration* configuration = m_level->getLevelConfiguration();
@@ -69,7 +69,7 @@ protected:
     ~LevelObjectives() override = default;
 
 private:
-    const IGameLevel* m_level;
+    const IPlayLevelView* m_level;
 };
 
 // A tutorial of the level: voice and automatic advance on.
@@ -84,7 +84,7 @@ void setLevelModes(GTutorialController* tutorial) {
 // Level start
 
 bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelScene) {
-    IGameLevel* level = dynamic_cast<IGameLevel*>(levelScene);
+    IPlayLevelView* level = dynamic_cast<IPlayLevelView*>(levelScene);
     if (levelFolder.empty() || !level) {
         log().log("Unable to start a level without its folder and scene", CLog::Error);
         return false;
@@ -187,7 +187,7 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
         world->rebuildWalkGrid();
         world->setPausedFlag(false);
     }
-    setHeadquarters(playBuildingOf(level->getHeadquarters()));
+    setHeadquarters(level->getHeadquartersPlace());
     return true;
 }
 
@@ -360,13 +360,13 @@ template <class F> void GGamePlayScene::forEachTutorialReceiver(bool everyPlace,
     if (!m_level)
         return;
     for (int i = 0; i < m_level->getPlaceCount(); ++i)
-        if (auto* place = as<ControlNode>(m_level->getPlace(i));
+        if (ControlNode* place = nodeOf(m_level->getPlayPlace(i));
             place && (everyPlace || (place->isVisible() && place->isEnabled())))
             visit(static_cast<CEventReceiver*>(place));
     // Every level answers for its places by the road; the level scene's
     // world lists its trains and letters besides.
     for (int i = 0; i < m_level->getOnRoadLocationCount(); ++i)
-        if (BaseNode* location = m_level->getOnRoadLocation(i))
+        if (ControlNode* location = nodeOf(m_level->getOnRoadLocation(i)))
             visit(static_cast<CEventReceiver*>(location));
     if (IPlayLevel* world = m_world) {
         for (int i = 0; i < world->getTrainCount(); ++i)

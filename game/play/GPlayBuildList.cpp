@@ -11,7 +11,6 @@
 #include "engine/nodes/TextNode.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GResources.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/TabsConfiguration.h"
@@ -19,6 +18,7 @@
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
+#include "game/world/IPlayLevelView.h"
 
 using namespace playscene;
 
@@ -181,7 +181,7 @@ void GPlayBuildList::updateBuildListStates(int group) {
         if (!type)
             continue;
         const bool licence = place->isRequiredServiceProvided(place->getPlaceNumber(), type);
-        list->setItemEnabled(i, m_screen.getLevel()->canBuild(nodeOf(place), type) && licence);
+        list->setItemEnabled(i, m_screen.getLevel()->canBuild(place, type) && licence);
         if (auto* element = as<GLockButton>(list->getElement(i))) {
             element->setNoLicense(!licence);
             markBuildingSeen(element, type->Name);
@@ -273,7 +273,7 @@ void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuild
         const CStringW none;
         // An entry that cannot be built says what is missing.
         const char* key = "Hint_BuildTabBuild";
-        if (!m_screen.getLevel() || !m_screen.getLevel()->canBuild(nodeOf(place), hovered)) {
+        if (!m_screen.getLevel() || !m_screen.getLevel()->canBuild(place, hovered)) {
             const char* missing = missingForBuild(place, hovered, m_screen.getHeadquarters());
             key = missing ? missing : "Hint_BuildCantWorkers";
         }

@@ -15,7 +15,6 @@
 #include "game/config/GNumberText.h"
 #include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GlobalConfig.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/nodes/GBuildingInfoNode.h"
@@ -23,6 +22,7 @@
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
+#include "game/world/IPlayLevelView.h"
 
 using namespace playscene;
 
@@ -72,7 +72,7 @@ bool GPlayBuildingPage::canStartUniqueUpgrade(IPlayBuilding* building, const GUn
         return false;
     if (building->hasUniqueUpgrade(upgrade->Name))
         return false;
-    return m_screen.getLevel() && m_screen.getLevel()->canAffordUniqueUpgrade(nodeOf(building), upgrade);
+    return m_screen.getLevel() && m_screen.getLevel()->canAffordUniqueUpgrade(building, upgrade);
 }
 
 void GPlayBuildingPage::updateBuildingPage() {
@@ -182,7 +182,7 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
     }
     if (building->getDamageState() == IPlayBuilding::DamageBroken) {
         if (auto* repair = childAs<ControlNode>(container, "RepairButton"))
-            repair->setEnabled(m_screen.getLevel()->canRepair(nodeOf(building), type));
+            repair->setEnabled(m_screen.getLevel()->canRepair(building, type));
         container->applyStateRecursive(CName("Broken"), nullptr);
         return;
     }
@@ -202,7 +202,7 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
                 if (type->Level > 0) {
                     upgrade->setEnabled(next->AllowedFromLevel <= level &&
                                         building->getDamageState() == IPlayBuilding::DamageNone &&
-                                        m_screen.getLevel()->canBuild(nodeOf(building), next));
+                                        m_screen.getLevel()->canBuild(building, next));
                     upgrade->setVisible(true);
                 } else {
                     upgrade->setVisible(false);
@@ -264,7 +264,7 @@ void GPlayBuildingPage::updateCustomServiceButtons(IPlayBuilding* building, Cont
         const bool restore = building->getDamageState() == IPlayBuilding::DamageRestore;
         serve->setVisible(restore);
         if (restore)
-            serve->setEnabled(m_screen.getLevel()->canBuild(nodeOf(building), building->getType()));
+            serve->setEnabled(m_screen.getLevel()->canBuild(building, building->getType()));
     }
 }
 

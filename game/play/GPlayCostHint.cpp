@@ -7,9 +7,9 @@
 #include "engine/scene/BaseNode.h"
 #include "engine/scene/CNodeState.h"
 #include "engine/scene/ControlNode.h"
-#include "game/config/IGameLevel.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/world/IPlayBuilding.h"
+#include "game/world/IPlayLevelView.h"
 
 #include <algorithm>
 
@@ -34,7 +34,7 @@ void GPlayCostHint::bind(BaseNode* gameMenu, BaseNode* actionsTabs) {
     m_gameHint = childAs<GHintNode>(m_hintNode, "GameHint");
 }
 
-void GPlayCostHint::setLevel(const IGameLevel* level, const IPlayBuilding* headquarters) {
+void GPlayCostHint::setLevel(const IPlayLevelView* level, const IPlayBuilding* headquarters) {
     m_level = level;
     m_headquarters = headquarters;
 }

@@ -7,7 +7,7 @@
 
 class BaseNode;
 class IPlayBuilding;
-class IGameLevel;
+class IPlayLevelView;
 
 // The play screen's cost popup: what an action, a production or clearing a
 // place by the road costs and yields, placed next to the thing it is about.
@@ -20,7 +20,7 @@ public:
     // none); `actionsTabs` bounds the popup from below without "ActionsBg".
     void bind(BaseNode* gameMenu, BaseNode* actionsTabs);
     // The level and the headquarters the popup reads (either may be null).
-    void setLevel(const IGameLevel* level, const IPlayBuilding* headquarters);
+    void setLevel(const IPlayLevelView* level, const IPlayBuilding* headquarters);
     // While quiet (a quest tutorial runs) no popup is shown.
     void setQuiet(bool quiet) { m_quiet = quiet; }
 
@@ -56,7 +56,7 @@ private:
     // Plays the popup's `state` unless it plays it already.
     void playOnce(CName state);
 
-    const IGameLevel* m_level = nullptr;
+    const IPlayLevelView* m_level = nullptr;
     const IPlayBuilding* m_headquarters = nullptr;
     BaseNode* m_gameMenu = nullptr;
     BaseNode* m_actionsTabs = nullptr;

@@ -13,7 +13,6 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GlobalConfig.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/play/GGamePlaySceneHelpers.h"
@@ -27,6 +26,7 @@
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
+#include "game/world/IPlayLevelView.h"
 
 #include <algorithm>
 
@@ -63,12 +63,12 @@ BaseNode* elementOf(const ListNode* list, int32_t item) { return list->getElemen
 } // namespace
 
 bool GPlayHover::levelPaused() const {
-    const IGameLevel* level = m_screen.getLevel();
+    const IPlayLevelView* level = m_screen.getLevel();
     return level && level->isLevelPaused();
 }
 
 void GPlayHover::recalculateLevel() {
-    if (IGameLevel* level = m_screen.getLevel())
+    if (IPlayLevelView* level = m_screen.getLevel())
         level->recalculate();
 }
 
@@ -363,7 +363,7 @@ void GPlayHover::hoverBuildListItem(int group, ListNode* list, int32_t item) {
 
 void GPlayHover::hoverWorkersItem(ListNode* list, int32_t item) {
     const IPlayHeadquarters* office = m_screen.getPlayHeadquarters();
-    const IGameLevel* level = m_screen.getLevel();
+    const IPlayLevelView* level = m_screen.getLevel();
     const int orderLeft = office ? office->getOrderTimeLeft() : (level ? level->getWorkerOrderTimeLeft() : -1);
     const auto* offer = dynamic_cast<const GWorkerOffer*>(list->getItemObject(item));
     if (orderLeft >= 0 || !offer)
@@ -397,9 +397,9 @@ void GPlayHover::hoverProductionItem(ListNode* list, int32_t item) {
 void GPlayHover::hoverStationItem(ListNode* list, int32_t item) {
     m_hoveredControl = nodeCast<ControlNode>(elementOf(list, item));
     const auto* data = dynamic_cast<const StationItemData*>(list->getItemObject(item));
-    IGameLevel::TrainOffer offer;
-    const IGameLevel* level = m_screen.getLevel();
-    if (data && level && level->getTrainOffer(data->train.get(), data->index, offer)) {
+    IPlayTrain::Offer offer;
+    const IPlayTrain* train = data && m_screen.getLevel() ? playTrainOf(data->train.get()) : nullptr;
+    if (train && train->getTrainOffer(data->index, offer)) {
         const bool materials = offer.resource == nameIdMaterials();
         m_panels.stationTab.setHoveredItem(offer.sale ? (materials ? 1 : 2) : (materials ? 3 : 4));
     } else {

@@ -16,7 +16,6 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GRandomEventMessages.h"
 #include "game/config/GWorldMessages.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
@@ -31,6 +30,7 @@
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
+#include "game/world/IPlayLevelView.h"
 
 using namespace playscene;
 
@@ -301,13 +301,14 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
     }
     if (isNamed(list, "BuyList") || isNamed(list, "SellList")) {
         const auto* data = dynamic_cast<const StationItemData*>(list->getItemObject(item));
-        IGameLevel* level = m_screen.getLevel();
-        IGameLevel::TrainOffer offer;
-        if (data && level && office && level->getTrainOffer(data->train.get(), data->index, offer)) {
+        IPlayLevelView* level = m_screen.getLevel();
+        IPlayTrain* train = data ? playTrainOf(data->train.get()) : nullptr;
+        IPlayTrain::Offer offer;
+        if (train && level && office && train->getTrainOffer(data->index, offer)) {
             const bool traded = offer.sale ? office->sell(offer.resource, offer.amount, offer.price)
                                            : office->buy(offer.resource, offer.amount, offer.price);
             if (traded) {
-                level->setTrainOfferUsed(data->train.get(), data->index);
+                train->markOfferUsed(data->index);
                 level->recalculate();
             }
         }

@@ -10,12 +10,12 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GNumberText.h"
 #include "game/config/GResources.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayFigures.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
+#include "game/world/IPlayLevelView.h"
 
 #include <cmath>
 
@@ -65,13 +65,13 @@ void GPlayProductionLists::updateMaterialsList() {
         destroy->setEnabled(m_screen.canDestroy(building));
     }
     m_screen.fillBuildingInfo(child(m_resourcesPage, "BuildingInfoNode"), type, building, nullptr);
-    IGameLevel* level = m_screen.getLevel();
+    IPlayLevelView* level = m_screen.getLevel();
     for (int32_t i = 0; i < m_materialsList->getItemsCount(); ++i) {
         const auto* item = dynamic_cast<const GProduceItemConfig*>(m_materialsList->getItemObject(i));
         if (item)
             m_materialsList->setItemEnabled(i, building->isOperating() && building->isReachable() &&
                                                    building->hasRequiredServices() &&
-                                                   level->canAffordProduction(nodeOf(building), item));
+                                                   level->canAffordProduction(building, item));
     }
     m_materialsList->updateElements();
     fitEntryTexts(m_materialsList);
@@ -178,12 +178,12 @@ void GPlayProductionLists::refreshGoldTab() {
         m_screen.fillBuildingInfo(info, building->getType(), building, nullptr);
     if (building->getType())
         m_goldList->setItemsCount(int32_t(building->getType()->ProduceItems.size()));
-    IGameLevel* level = m_screen.getLevel();
+    IPlayLevelView* level = m_screen.getLevel();
     for (int32_t i = 0; i < m_goldList->getItemsCount(); ++i) {
         const auto* offer = dynamic_cast<const GProduceItemConfig*>(m_goldList->getItemObject(i));
         if (offer)
             m_goldList->setItemEnabled(i, building->isOperating() && building->isReachable() && level &&
-                                              level->canAffordProduction(nodeOf(building), offer));
+                                              level->canAffordProduction(building, offer));
     }
     m_goldList->updateElements();
     fitEntryTexts(m_goldList);

@@ -11,7 +11,6 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GNumberText.h"
 #include "game/config/GlobalConfig.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/RRStationItems.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
@@ -19,6 +18,7 @@
 #include "game/play/GPlayFigures.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
+#include "game/world/IPlayLevelView.h"
 
 #include <cmath>
 
@@ -48,13 +48,13 @@ void GPlayStationTab::bind(BaseNode* actionsTabs) {
 }
 
 void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used) {
-    IGameLevel* level = m_screen.getLevel();
+    const IPlayTrain* offers = playTrainOf(train);
     const IPlayBuilding* headquarters = m_screen.getHeadquarters();
     list->setVisible(true);
     list->setItemsCount(kStationListItems);
     int item = 0;
-    IGameLevel::TrainOffer offer;
-    for (int index = 0; item < kStationListItems && level->getTrainOffer(train, index, offer); ++index) {
+    IPlayTrain::Offer offer;
+    for (int index = 0; offers && item < kStationListItems && offers->getTrainOffer(index, offer); ++index) {
         if (offer.sale != sale)
             continue;
         CRefHandle<StationItemData> data(new StationItemData(train, index));
@@ -72,7 +72,7 @@ void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale
 }
 
 void GPlayStationTab::updateStationPage() {
-    IGameLevel* level = m_screen.getLevel();
+    IPlayLevelView* level = m_screen.getLevel();
     const ControlNode* hovered = m_screen.getHoveredControl();
     IPlayBuilding* station = m_screen.getFocusedBuilding();
     const GBuildingConfig* type = typeOf(station);
@@ -108,8 +108,8 @@ void GPlayStationTab::updateStationPage() {
     const bool reachable = station->isReachable();
     const CArray<BaseNode*>& standing = station->getStandingTrains();
     if (reachable && standing.empty()) {
-        IGameLevel::Railway railway;
-        if (!level->getStationRailway(nodeOf(station), railway))
+        IPlayLevelView::Railway railway;
+        if (!level->getStationRailway(station, railway))
             return;
         tab->setVisible(false);
         bar->setVisible(true);
@@ -147,7 +147,8 @@ void GPlayStationTab::updateStationPage() {
     bar->setVisible(false);
 
     BaseNode* train = standing.empty() ? nullptr : standing[0];
-    if (!train || level->getTrainState(train) != 3) {
+    const IPlayTrain* standingTrain = playTrainOf(train);
+    if (!standingTrain || standingTrain->getTrainState() != IPlayTrain::Standing) {
         greyOffers(buyList);
         greyOffers(sellList);
         setTextOf(hint, CStringW(keptOffers ? u"%GamePlay_TrainLeft%" : u"%GamePlay_NoTrains%"));
@@ -156,8 +157,8 @@ void GPlayStationTab::updateStationPage() {
     setTextOf(hint, CStringW());
     buyList->setItemsCount(0);
     sellList->setItemsCount(0);
-    const bool hasBuy = level->trainHasOffers(train, false);
-    const bool hasSell = level->trainHasOffers(train, true);
+    const bool hasBuy = standingTrain->hasTrainOffers(false);
+    const bool hasSell = standingTrain->hasTrainOffers(true);
     if (!hasBuy && cantBuy) {
         cantBuy->setVisible(true);
         const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
@@ -196,7 +197,7 @@ void GPlayStationTab::updateStationPage() {
 }
 
 void GPlayStationTab::updateStationHint() {
-    IGameLevel* level = m_screen.getLevel();
+    IPlayLevelView* level = m_screen.getLevel();
     const ControlNode* hovered = m_screen.getHoveredControl();
     IPlayBuilding* station = m_screen.getFocusedBuilding();
     if (!m_stationHintText || !dictionary() || !station || !level)
@@ -205,7 +206,8 @@ void GPlayStationTab::updateStationHint() {
     const bool destroyHovered = isNamed(hovered, "DestroyButton");
     const bool enabled = hovered && hovered->isEnabled();
     const char* destroyKey = enabled ? "Hint_BuildingTabDestroy" : "Hint_BuildingTabCantDestroy";
-    if (standing.empty() || level->getTrainState(standing[0]) != 3) {
+    const IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]);
+    if (!train || train->getTrainState() != IPlayTrain::Standing) {
         const ListNode* buyList = childAs<ListNode>(m_stationPage, "BuyList");
         const bool keptOffers = buyList && buyList->isVisible() && buyList->getItemsCount() > 0;
         m_stationHintText->setText(translated(destroyHovered ? destroyKey

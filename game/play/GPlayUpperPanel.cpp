@@ -11,13 +11,13 @@
 #include "game/config/GNumberText.h"
 #include "game/config/GObjective.h"
 #include "game/config/GResources.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/IObjectiveLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/nodes/GCounterTextNode.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/world/IPlayBuilding.h"
+#include "game/world/IPlayLevelView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,7 +155,7 @@ void GPlayUpperPanel::bind(BaseNode* gameMenu) {
     }
 }
 
-void GPlayUpperPanel::setLevel(const IGameLevel* level, const IPlayBuilding* headquarters) {
+void GPlayUpperPanel::setLevel(const IPlayLevelView* level, const IPlayBuilding* headquarters) {
     m_level = level;
     m_headquarters = headquarters;
 }

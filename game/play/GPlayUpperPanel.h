@@ -7,7 +7,7 @@ class BaseNode;
 class CheckBoxNode;
 class IPlayBuilding;
 class GCounterTextNode;
-class IGameLevel;
+class IPlayLevelView;
 class LevelConfiguration;
 class ObjectivesGroup;
 class TextNode;
@@ -23,7 +23,7 @@ public:
     // Finds the panel's nodes under the HUD's "GameMenu" (null: none).
     void bind(BaseNode* gameMenu);
     // The level the figures come from and its headquarters (either may be null).
-    void setLevel(const IGameLevel* level, const IPlayBuilding* headquarters);
+    void setLevel(const IPlayLevelView* level, const IPlayBuilding* headquarters);
 
     // Money (counted up to its new value), income, happiness, guests and stock.
     void updateFigures();
@@ -79,7 +79,7 @@ private:
     // first one down) reach past it.
     void growPlate(BaseNode* plate, float rowsHeight);
 
-    const IGameLevel* m_level = nullptr;
+    const IPlayLevelView* m_level = nullptr;
     const IPlayBuilding* m_headquarters = nullptr;
     BaseNode* m_gameMenu = nullptr;
     GCounterTextNode* m_moneyCounter = nullptr;

@@ -7,13 +7,13 @@
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TextNode.h"
 #include "game/config/GNumberText.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayFigures.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
+#include "game/world/IPlayLevelView.h"
 
 using namespace playscene;
 
@@ -70,7 +70,7 @@ void GPlayWorkersPage::fillWorkersList() {
 }
 
 void GPlayWorkersPage::updateWorkersList() {
-    const IGameLevel* level = m_screen.getLevel();
+    const IPlayLevelView* level = m_screen.getLevel();
     IPlayBuilding* headquarters = m_screen.getHeadquarters();
     const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
     if (!m_workersPage || !m_workersList || !m_workersHintText || !m_resourcesPage || !configuration)

@@ -7,7 +7,7 @@ class IPlayBuilding;
 class GUniqUpgradeConfig;
 class GlobalConfig;
 class ObjectsConfiguration;
-class IGameLevel;
+class IPlayLevelView;
 class IPlayHeadquarters;
 class IPlayLevel;
 class SceneNode;
@@ -23,7 +23,7 @@ class TabsConfiguration;
 class IPlayScreen {
 public:
     // The level scene's side the screen reads; null without a level.
-    [[nodiscard]] virtual IGameLevel* getLevel() const = 0;
+    [[nodiscard]] virtual IPlayLevelView* getLevel() const = 0;
     // The 1-based number of the level played; 0 without a level.
     [[nodiscard]] virtual int levelNumber() const = 0;
     // The level's configuration; null without a level.

@@ -11,11 +11,11 @@
 #include "game/app/GGameApplication.h"
 #include "game/config/ComicsConfiguration.h"
 #include "game/config/GlobalConfig.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/nodes/GProgressBarWithCheckpointsNode.h"
 #include "game/screens/GScreenServices.h"
+#include "game/world/IPlayLevelView.h"
 
 #include <string_view>
 
@@ -72,10 +72,10 @@ void GLevelCompletedScene::setLevelScene(BaseNode* levelScene) {
     m_levelScene = CRefHandle<BaseNode>::share(levelScene);
 }
 
-IGameLevel* GLevelCompletedScene::level() const { return dynamic_cast<IGameLevel*>(m_levelScene.get()); }
+IPlayLevelView* GLevelCompletedScene::level() const { return dynamic_cast<IPlayLevelView*>(m_levelScene.get()); }
 
 int32_t GLevelCompletedScene::groupCount() const {
-    const IGameLevel* finished = level();
+    const IPlayLevelView* finished = level();
     const LevelConfiguration* configuration = finished ? finished->getLevelConfiguration() : nullptr;
     return configuration ? int32_t(configuration->getGroupCount()) : 0;
 }
@@ -111,7 +111,7 @@ void GLevelCompletedScene::setNumberText(int32_t passed) {
 
 bool GLevelCompletedScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     (void)GBaseSceneNode::onNavigationStarted(event);
-    IGameLevel* finished = level();
+    IPlayLevelView* finished = level();
     if (!isShownBy(event) || !m_timeBar || !finished)
         return false;
     if (m_okButton)
@@ -196,7 +196,7 @@ void GLevelCompletedScene::showNextGroupResult() {
         return;
     if (m_rankText && m_levelScene)
         m_rankText->setText(CStringW(rankText(m_passed, groupCount())));
-    if (const IGameLevel* finished = m_townHallText ? level() : nullptr) {
+    if (const IPlayLevelView* finished = m_townHallText ? level() : nullptr) {
         const GlobalConfig* config = globalConfig();
         const int32_t hqLevel = config ? config->AllowHQUpgradeFromLevel : 0;
         const bool top = rankText(m_passed, groupCount()) == std::u16string_view(u"%Rang%");

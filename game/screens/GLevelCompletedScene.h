@@ -5,12 +5,13 @@
 #include "game/app/GBaseSceneNode.h"
 #include "game/app/GameTypeIds.h"
 #include "game/app/ILevelResultScreen.h"
+#include "game/config/LevelCount.h"
 
 #include <cstdint>
 
 class ButtonNode;
 class GProgressBarWithCheckpointsNode;
-class IGameLevel;
+class IPlayLevelView;
 class LevelConfiguration;
 class TextNode;
 
@@ -24,7 +25,7 @@ public:
     static constexpr int32_t TypeId = GameTypeIds::LevelCompletedScene;
     static constexpr int32_t DefaultBarTimeMs = 7000;
     static constexpr int32_t FastSpeed = 20;
-    static constexpr int32_t LastLevelIndex = 47;
+    static constexpr int32_t LastLevelIndex = kLevelCount - 1;
 
     GLevelCompletedScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager);
 
@@ -47,7 +48,7 @@ public:
     bool onControlClicked(CEvent* event) override;
     [[nodiscard]] bool update(uint32_t elapsed) override;
 
-    // Takes a reference to `levelScene` (it should answer IGameLevel) and
+    // Takes a reference to `levelScene` (it should answer IPlayLevelView) and
     // drops the one to the scene before.
     void setLevelScene(BaseNode* levelScene) override;
     void setProgressSaved(bool saved) override { m_progressSaved = saved; }
@@ -77,7 +78,7 @@ protected:
     ~GLevelCompletedScene() override;
 
 private:
-    [[nodiscard]] IGameLevel* level() const;
+    [[nodiscard]] IPlayLevelView* level() const;
     [[nodiscard]] int32_t groupCount() const;
     void showNextGroupResult();
     void setNumberText(int32_t passed);

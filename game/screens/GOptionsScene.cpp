@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int32_t kEsc = 27;
-constexpr int32_t kEnter = 13;
-
 const CName& onTemplate() {
     static const CName name("Options_OnOffButtonGreen");
     return name;
@@ -217,7 +214,7 @@ void GOptionsScene::applyWindowsCursor(bool on) {
 bool GOptionsScene::onKeyDown(CEventKeyDown* event) {
     if (GBaseSceneNode::onKeyDown(event))
         return true;
-    if (event->getKeyCode() != kEnter || !event->isAlt())
+    if (event->getKeyCode() != CEventKey::KeyReturn || !event->isAlt())
         return false;
     if (const CProfileParameters* profile = player())
         showFullScreen(profile);
@@ -229,7 +226,7 @@ bool GOptionsScene::onKeyUp(CEventKeyUp* event) {
         return true;
     // Enter released with Alt held ends the full-screen switch, not the screen.
     const int32_t key = event->getKeyCode();
-    if (key != kEsc && (key != kEnter || event->isAlt()))
+    if (key != CEventKey::KeyEscape && (key != CEventKey::KeyReturn || event->isAlt()))
         return false;
     goBack();
     return true;

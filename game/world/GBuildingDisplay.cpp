@@ -14,12 +14,12 @@
 #include "engine/sound/SoundCue.h"
 #include "game/config/GNumberText.h"
 #include "game/config/GlobalConfig.h"
-#include "game/config/IGameLevel.h"
 #include "game/nodes/GConvexHullNode.h"
 #include "game/nodes/GEllipseSectorNode.h"
 #include "game/nodes/GTwoSpritesProgressBarNode.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GBuildingNodeParts.h"
+#include "game/world/IWorldLevel.h"
 
 #include <cmath>
 #include <cstdint>
@@ -399,7 +399,7 @@ void GBuildingNode::showUnreachableMarker() {
 }
 
 void GBuildingNode::applySceneryStates() {
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     const GlobalConfig* global = level ? level->getGlobalConfig() : nullptr;
     if (!global)
         return;

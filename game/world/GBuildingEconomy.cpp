@@ -3,11 +3,11 @@
 // The arithmetic itself is GServeEconomy's; this walks the level's places.
 
 #include "game/config/GNumberText.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GBuildingNodeParts.h"
 #include "game/world/GServeEconomy.h"
+#include "game/world/IWorldLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +16,8 @@
 using namespace building_parts;
 
 GBuildingNode* GBuildingNode::placeAt(int index) const {
-    IGameLevel* level = getLevelScene();
-    return level ? nodeCast<GBuildingNode>(level->getPlace(index)) : nullptr;
+    IWorldLevel* level = getLevelScene();
+    return level ? level->getPlace(index) : nullptr;
 }
 
 bool GBuildingNode::servesWith(const GBuildingConfig* type) const {
@@ -58,7 +58,7 @@ void GBuildingNode::releaseServedBuildings() {
     // Every record naming this place goes, also where the areas in force
     // have changed since the claim (a feature ended): a stale record would
     // keep the place from every other provider.
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     const int count = level ? level->getPlaceCount() : 0;
     for (int i = 0; i < count; ++i) {
         GBuildingNode* place = placeAt(i);
@@ -75,7 +75,7 @@ void GBuildingNode::releaseServedBuildings() {
 
 void GBuildingNode::getBuildingsInServeArea(CArray<GBuildingNode*>& out, const GBuildingConfig* type) const {
     out.clear();
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     if (!servesWith(type))
         return;
     const CArray<ServeArea>& areas = serveAreasInForce(type);
@@ -92,7 +92,7 @@ void GBuildingNode::getBuildingsInServeArea(CArray<GBuildingNode*>& out, const G
 void GBuildingNode::sumServiceBonuses(bool preview, int& income, int& guests, int& happiness) const {
     using Tally = GServeEconomy::BonusTally;
     Tally tally;
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     const int count = level && m_placeNumber >= 0 ? level->getPlaceCount() : 0;
     for (int i = 0; i < count; ++i) {
         const GBuildingNode* place = placeAt(i);
@@ -158,7 +158,7 @@ void GBuildingNode::showServiceBonuses() {
 
 void GBuildingNode::getServeIncome(GResourceMap& out, const GBuildingConfig* type) const {
     out.clear();
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     if (!type || !level || m_placeNumber < 0)
         return;
     const CArray<ServeArea>& areas = serveAreasInForce(type);
@@ -218,7 +218,7 @@ void GBuildingNode::getServedPlaces(CArray<IPlayBuilding*>& out, const GBuilding
 
 void GBuildingNode::getServedBuildings(CArray<GBuildingNode*>& out, const GBuildingConfig* type) {
     out.clear();
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     if (!servesWith(type))
         return;
     const CArray<ServeArea>& areas = serveAreasInForce(type);
@@ -241,7 +241,7 @@ void GBuildingNode::getServedBuildings(CArray<GBuildingNode*>& out, const GBuild
 }
 
 bool GBuildingNode::overlapsOtherProvider(const GBuildingConfig* type) const {
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     if (!servesWith(type))
         return false;
     for (int i = 0; i < level->getPlaceCount(); ++i) {
@@ -298,11 +298,11 @@ void GBuildingNode::setServiceBonuses(int incomePercent, int guests, int happine
 bool GBuildingNode::isRequiredServiceProvided(int place, const GBuildingConfig* type) const {
     if (!type || type->RequiredServeAreas.empty())
         return true;
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     if (!level)
         return false;
     for (int i = 0; i < level->getPlaceCount(); ++i) {
-        const GBuildingNode* other = nodeCast<GBuildingNode>(level->getPlace(i));
+        const GBuildingNode* other = level->getPlace(i);
         if (!other || other->m_placeNumber == place || !other->isVisible() || !other->isEnabled() ||
             other->m_taskKind != TaskNone || !other->m_type)
             continue;

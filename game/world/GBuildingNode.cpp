@@ -22,13 +22,13 @@
 #include "game/config/GLevelModifierValues.h"
 #include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GWorldMessages.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/nodes/GConvexHullNode.h"
 #include "game/nodes/GTwoSpritesProgressBarNode.h"
 #include "game/world/GBuildingNodeParts.h"
 #include "game/world/GLevelRailway.h"
 #include "game/world/GServeEconomy.h"
+#include "game/world/IWorldLevel.h"
 
 #include <cmath>
 #include <cstdint>
@@ -140,7 +140,7 @@ void GBuildingNode::onDescendantRemoved(BaseNode* node) {
         m_featureProgress = nullptr;
 }
 
-void GBuildingNode::setLevelScene(IGameLevel* level) {
+void GBuildingNode::setLevelScene(IWorldLevel* level) {
     GObjectNode::setLevelScene(level);
     m_features->setLevel(getLevelScene());
     m_savedFeatures->setLevel(getLevelScene());
@@ -355,7 +355,7 @@ void GBuildingNode::restoreSavedUniqueUpgrades() {
 // The tick
 
 bool GBuildingNode::update(uint32_t elapsed) {
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     if (level && level->isLevelPaused())
         return true;
     const CRefHandle<BaseNode> keepAlive = CRefHandle<BaseNode>::share(this);
@@ -423,7 +423,7 @@ void GBuildingNode::applyTemplate() {
 void GBuildingNode::showPressState() { applyState(this, pressState()); }
 
 void GBuildingNode::onHoverChanged() {
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     if (level && level->isLevelPaused())
         return;
     static const CName focusHover("FocusHover");
@@ -436,7 +436,7 @@ void GBuildingNode::onHoverChanged() {
 }
 
 void GBuildingNode::onFocusChanged() {
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     if ((level && level->isLevelPaused()) || isPressed() || isClickLatched())
         return;
     if (!isFocused()) {

@@ -98,7 +98,7 @@ public:
     bool onMouseUp(CEventMouseLeftUp* event) override;
     bool onAllChildrenFinished(CEventNodeStateCompleted* event) override;
 
-    void setLevelScene(IGameLevel* level) override;
+    void setLevelScene(IWorldLevel* level) override;
     [[nodiscard]] bool update(uint32_t elapsed) override;
 
     // IPlayBuilding's node and store (the rest is declared below by job).

@@ -15,13 +15,13 @@
 #include "game/config/GLevelModifierValues.h"
 #include "game/config/GNumberText.h"
 #include "game/config/GWorldMessages.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GBuildingNodeParts.h"
 #include "game/world/IBuildingWalker.h"
 #include "game/world/IStationTrain.h"
+#include "game/world/IWorldLevel.h"
 
 #include <cstdint>
 
@@ -37,7 +37,7 @@ void dropLoad(BaseNode* walker) {
 } // namespace
 
 void GBuildingNode::sendMessage(CEvent* message) {
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     if (level)
         static_cast<void>(sendToLevel(level->getLevelReceiver(), message));
 }
@@ -217,7 +217,7 @@ GBuildingNode* GBuildingNode::createRandomResourceNode(BaseNode* parent) {
 }
 
 void GBuildingNode::spawnRandomResource(const GRandomResourceConfig& record, bool animated) {
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     BaseNode* parent = level ? level->getOnRoadLocationsNode() : nullptr;
     if (!parent)
         return;
@@ -290,8 +290,8 @@ void GBuildingNode::updateReachability() {
     m_reachable = false;
     if (m_unreachableMarker)
         m_unreachableMarker->setVisible(true);
-    IGameLevel* level = getLevelScene();
-    const GBuildingNode* headquarters = level ? nodeCast<GBuildingNode>(level->getHeadquarters()) : nullptr;
+    IWorldLevel* level = getLevelScene();
+    const GBuildingNode* headquarters = level ? level->getHeadquarters() : nullptr;
     if (!isVisible() || !isEnabled() || !headquarters)
         return;
     for (const CRefHandle<GBuildingNode>& location : m_randomResources)

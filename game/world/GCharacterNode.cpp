@@ -2,7 +2,7 @@
 
 #include "engine/core/CStringW.h"
 #include "engine/core/CUpdateScheduler.h"
-#include "game/config/IGameLevel.h"
+#include "game/world/IWorldLevel.h"
 
 #include <cmath>
 
@@ -41,7 +41,7 @@ void GCharacterNode::copyFrom(const BaseNode* source, BaseNode* sceneManager) {
         m_speed = character->m_speed;
 }
 
-void GCharacterNode::setLevelScene(IGameLevel* level) {
+void GCharacterNode::setLevelScene(IWorldLevel* level) {
     GObjectNode::setLevelScene(level);
     CUpdateScheduler* scheduler = level ? level->getUpdateScheduler() : nullptr;
     if (scheduler && getScheduler() != scheduler)
@@ -134,7 +134,7 @@ bool GCharacterNode::setPath(const CArray<CVector2d>& points, bool keepOrder) {
 bool GCharacterNode::moveTo(const CVector2d& from, const CVector2d& to, bool straighten) {
     selectWalkAnimations();
     CArray<CVector2d> points;
-    if (IGameLevel* level = getLevelScene())
+    if (IWorldLevel* level = getLevelScene())
         (void)level->findPath(from, to, points, straighten);
     return setPath(points, true);
 }

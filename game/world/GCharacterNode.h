@@ -38,7 +38,7 @@ public:
     void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
 
     // Joins the level, then runs on the level's update scheduler.
-    void setLevelScene(IGameLevel* level) override;
+    void setLevelScene(IWorldLevel* level) override;
     // Walks for `elapsed` ms; always stays scheduled.
     [[nodiscard]] bool update(uint32_t elapsed) override;
 

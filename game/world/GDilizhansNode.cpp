@@ -4,7 +4,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TemplateCollectionNode.h"
 #include "game/config/GlobalConfig.h"
-#include "game/config/IGameLevel.h"
+#include "game/world/IWorldLevel.h"
 
 #include <algorithm>
 #include <climits>
@@ -64,7 +64,7 @@ BaseNode* GDilizhansNode::clone(BaseNode* parent, BaseNode* sceneManager) const 
     return cloneAs<GDilizhansNode>(parent, sceneManager);
 }
 
-void GDilizhansNode::setLevelScene(IGameLevel* level) {
+void GDilizhansNode::setLevelScene(IWorldLevel* level) {
     GWorkerNode::setLevelScene(level);
     if (!m_horse && !m_cart)
         buildParts();
@@ -89,7 +89,7 @@ void GDilizhansNode::releaseParts() {
 
 void GDilizhansNode::buildParts() {
     releaseParts();
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     BaseNode* layer = level ? level->getWalkerLayer() : nullptr;
     SceneManager* manager = getSceneManager<SceneManager>();
     if (!layer || !manager)
@@ -159,7 +159,7 @@ void GDilizhansNode::smoothCorners(const CArray<CVector2d>& points, CArray<CVect
 }
 
 const CArray<int>* GDilizhansNode::partDistances() const {
-    const IGameLevel* level = getLevelScene();
+    const IWorldLevel* level = getLevelScene();
     const GlobalConfig* global = level ? level->getGlobalConfig() : nullptr;
     return global ? &global->PartDistance : nullptr;
 }
@@ -243,7 +243,7 @@ bool GDilizhansNode::update(uint32_t elapsed) {
     const CArray<int>* distances = partDistances();
     const int32_t sector = getCurrentDirection();
     if (distances && sector >= 0 && uint32_t(sector) < distances->size() && m_horse && m_cart) {
-        const IGameLevel* level = getLevelScene();
+        const IWorldLevel* level = getLevelScene();
         const int32_t tolerance = level->getGlobalConfig()->DilizhansHorseDistanceTolerance;
         const float distance = (m_horse->getPosition() - m_cart->getPosition()).length();
         (void)m_horse->update(horseStep(elapsed, float((*distances)[uint32_t(sector)]), distance, tolerance));

@@ -39,7 +39,7 @@ public:
 
     // Joins the level, and makes the parts when it has none yet (a coach
     // whose template was applied before it had a level).
-    void setLevelScene(IGameLevel* level) override;
+    void setLevelScene(IWorldLevel* level) override;
     // The object's template, then the horse and the cart: clones of
     // "DilizhansNew"'s "Horse" and "Telega" under the level's walker layer
     // (none before the coach has a level and a scene manager).

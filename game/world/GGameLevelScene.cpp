@@ -266,7 +266,7 @@ void GGameLevelScene::bindChildren() {
 }
 
 // ---------------------------------------------------------------------------
-// IGameLevel
+// IGameLevel, IWorldLevel
 
 const GLevelModifierValues* GGameLevelScene::getModifierValues() const {
     return m_levelConfiguration ? &m_levelConfiguration->ModifierValues : nullptr;
@@ -287,11 +287,18 @@ const GlobalConfig* GGameLevelScene::getGlobalConfig() const {
     return game ? game->getGlobalConfig() : nullptr;
 }
 
-BaseNode* GGameLevelScene::getPlace(int index) const {
+GBuildingNode* GGameLevelScene::getPlace(int index) const {
     return index >= 0 && uint32_t(index) < m_places.size() ? m_places[uint32_t(index)] : nullptr;
 }
 
-BaseNode* GGameLevelScene::getHeadquarters() const { return m_headquarters; }
+GBuildingNode* GGameLevelScene::placeOfNode(const BaseNode* node) const {
+    if (!node)
+        return nullptr;
+    for (GBuildingNode* place : m_places)
+        if (node == place)
+            return place;
+    return nullptr;
+}
 
 int GGameLevelScene::pathLength(float fromX, float fromY, float toX, float toY) const {
     CArray<CVector2d> points;
@@ -311,7 +318,7 @@ int GGameLevelScene::ObjectiveView::getHeadquartersResource(CName name) const {
 }
 
 int GGameLevelScene::ObjectiveView::getHeadquartersWorkers() const {
-    // Every worker the town hall owns, at home or out at work: the workers
+    // Every worker the headquarters owns, at home or out at work: the workers
     // of a goal are hired, not idle.
     const IPlayHeadquarters* office = m_level.getPlayHeadquarters();
     return office ? office->getOwnedWorkerCount() : 0;
@@ -437,7 +444,7 @@ bool GGameLevelScene::onClicked(CEventClicked* event) {
     BaseNode* clicked = event->getControl();
     if (clicked && clicked->isKindOf(ILevelLocation::TypeId))
         return false;
-    auto* building = nodeCast<GBuildingNode>(clicked);
+    GBuildingNode* building = placeOfNode(clicked);
     if (!building) {
         if (clicked == this) {
             if (GBuildingNode* focused = getFocusedBuilding())

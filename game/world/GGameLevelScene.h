@@ -11,13 +11,13 @@
 #include "game/app/GameTypeIds.h"
 #include "game/app/IGameLevelScreens.h"
 #include "game/config/GResources.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/IObjectiveLevel.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GLevelRailway.h"
 #include "game/world/GLevelWalkGrid.h"
 #include "game/world/GPathFinder.h"
 #include "game/world/IPlayLevel.h"
+#include "game/world/IPlayLevelView.h"
 
 #include <cstdint>
 
@@ -64,7 +64,7 @@ protected:
 // messages and searches walk paths.
 class GGameLevelScene : public SceneNode,
                         public CScheduledObject,
-                        public IGameLevel,
+                        public IPlayLevelView,
                         public ILevelSceneStart,
                         public IPlayLevel {
 public:
@@ -136,7 +136,7 @@ public:
     // ILevelSceneStart
     [[nodiscard]] bool hasHeadquarters() const override { return m_headquarters != nullptr; }
 
-    // IGameLevel
+    // IGameLevel, IWorldLevel
     [[nodiscard]] CEventReceiver* getLevelReceiver() override { return this; }
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const override { return m_levelConfiguration.get(); }
     [[nodiscard]] ObjectsConfiguration* getObjectsConfiguration() const override {
@@ -152,16 +152,14 @@ public:
     [[nodiscard]] int getLevelNumber() const override { return m_levelNumber; }
     [[nodiscard]] const GlobalConfig* getGlobalConfig() const override;
     [[nodiscard]] int getPlaceCount() const override { return int(m_places.size()); }
-    [[nodiscard]] BaseNode* getPlace(int index) const override;
+    [[nodiscard]] GBuildingNode* getPlace(int index) const override;
     void recalculate() override;
-    [[nodiscard]] BaseNode* getHeadquarters() const override;
+    [[nodiscard]] GBuildingNode* getHeadquarters() const override { return m_headquarters; }
     // The play screen's view of the world (GGameLevelScenePlayView.cpp); the
     // rest of IPlayLevel is answered by the methods of the same names below.
     [[nodiscard]] IPlayHeadquarters* getPlayHeadquarters() const override;
     [[nodiscard]] int pathLength(float fromX, float fromY, float toX, float toY) const override;
 
-    // What the world's objects ask of the level beside IGameLevel (the same
-    // queries the other parts of the world name).
     [[nodiscard]] float getLevelWidth() const override { return getBounds().x; }
     // Both guest counters.
     [[nodiscard]] int getLevelGuests() const override { return m_guests + m_extraGuests; }
@@ -171,31 +169,34 @@ public:
     // What the objectives read of the level.
     [[nodiscard]] const IObjectiveLevel& getObjectiveLevel() const { return m_objectiveView; }
 
-    // What the play screen and its hints read and ask of the level (IGameLevel).
+    // What the play screen and its hints read and ask of the level (IPlayLevelView).
     [[nodiscard]] int getHappinessTotal() const override { return m_happiness; }
     [[nodiscard]] int getCurrentGroupIndex() const override { return m_groupIndex; }
     [[nodiscard]] bool isGroupJustCompleted() const override { return m_groupComplete; }
     [[nodiscard]] int getLevelClockMs() const override { return m_levelTime; }
     void setLevelClockMs(int ms) override { m_levelTime = ms; }
     [[nodiscard]] const IObjectiveLevel* getObjectivesView() const override { return &m_objectiveView; }
-    [[nodiscard]] bool canBuild(BaseNode* place, const GBuildingConfig* type) const override;
-    [[nodiscard]] bool canRepair(BaseNode* place, const GBuildingConfig* type) const override;
-    [[nodiscard]] bool canAffordProduction(BaseNode* place, const GProduceItemConfig* item) const override;
-    [[nodiscard]] bool canAffordUniqueUpgrade(BaseNode* place, const GUniqUpgradeConfig* upgrade) const override;
+    [[nodiscard]] bool canBuild(const IPlayBuilding* place, const GBuildingConfig* type) const override;
+    [[nodiscard]] bool canRepair(const IPlayBuilding* place, const GBuildingConfig* type) const override;
+    [[nodiscard]] bool canAffordProduction(const IPlayBuilding* place, const GProduceItemConfig* item) const override;
+    [[nodiscard]] bool canAffordUniqueUpgrade(const IPlayBuilding* place,
+                                              const GUniqUpgradeConfig* upgrade) const override;
     [[nodiscard]] int getFreeWorkers() const override;
     [[nodiscard]] int getWorkerOrderTimeLeft() const override;
-    [[nodiscard]] int getTrainState(const BaseNode* train) const override;
-    [[nodiscard]] bool trainHasOffers(const BaseNode* train, bool sale) const override;
-    [[nodiscard]] bool getTrainOffer(const BaseNode* train, int index, TrainOffer& out) const override;
-    void setTrainOfferUsed(BaseNode* train, int index) override;
-    [[nodiscard]] bool getStationRailway(const BaseNode* station, Railway& out) const override;
+    [[nodiscard]] bool getStationRailway(const IPlayBuilding* station, Railway& out) const override;
     [[nodiscard]] int getOnRoadLocationCount() const override { return int(m_locations.size()); }
-    [[nodiscard]] BaseNode* getOnRoadLocation(int index) const override;
-    [[nodiscard]] int getOnRoadLocationState(const BaseNode* location) const override;
-    void setOnRoadLocationImpending(BaseNode* location, bool on) override;
-    void findBlockingLocations(BaseNode* building, CArray<BaseNode*>& out) const override;
-    [[nodiscard]] const CStringW* getQuestCharacterText(const BaseNode* location) const override;
-    [[nodiscard]] int getQuestCharacterTime(const BaseNode* location) const override;
+    [[nodiscard]] GBuildingNode* getOnRoadLocation(int index) const override;
+    [[nodiscard]] int getOnRoadLocationState(const IPlayBuilding* location) const override;
+    void setOnRoadLocationImpending(IPlayBuilding* location, bool on) override;
+    void findBlockingLocations(const IPlayBuilding* building, CArray<IPlayBuilding*>& out) const override;
+    [[nodiscard]] const CStringW* getQuestCharacterText(const IPlayBuilding* location) const override;
+    [[nodiscard]] int getQuestCharacterTime(const IPlayBuilding* location) const override;
+    // The level's own place (a building place, a place by the road or the
+    // headquarters) that `place` is; null for one of another level.
+    [[nodiscard]] GBuildingNode* ownPlace(const IPlayBuilding* place) const;
+    // The building place (the headquarters among them) that `node` is; null
+    // for any other node.
+    [[nodiscard]] GBuildingNode* placeOfNode(const BaseNode* node) const;
 
     // ---- Level start
 
@@ -284,7 +285,6 @@ public:
     [[nodiscard]] int getTrainCount() const override { return int(getTrainPool().size()); }
     [[nodiscard]] BaseNode* getTrain(int index) const override;
     [[nodiscard]] const CArray<BaseNode*>& getLetters() const override { return m_letters; }
-    [[nodiscard]] GBuildingNode* getHeadquartersBuilding() const { return m_headquarters; }
     [[nodiscard]] ControlNode* getBuildingsNode() const { return m_buildingsNode; }
     [[nodiscard]] BaseNode* getLocationsNode() const { return m_locationsNode; }
     [[nodiscard]] BaseNode* getCargosNode() const { return m_cargosNode; }

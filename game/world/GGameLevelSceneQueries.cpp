@@ -1,29 +1,29 @@
 // What the play screen and its hints read and ask of the running level: the
-// headquarters' checks and workers, the trains standing at the stations and
-// their railways, and the places by the road.
+// headquarters' checks and workers, the stations' railways, and the places
+// by the road.
 
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GRailRoadNode.h"
 #include "game/world/GTrainNode.h"
 
-bool GGameLevelScene::canBuild(BaseNode* place, const GBuildingConfig* type) const {
+bool GGameLevelScene::canBuild(const IPlayBuilding* place, const GBuildingConfig* type) const {
     const IPlayHeadquarters* office = getPlayHeadquarters();
-    return office && office->canBuildAt(playBuildingOf(place), type);
+    return office && office->canBuildAt(place, type);
 }
 
-bool GGameLevelScene::canRepair(BaseNode* place, const GBuildingConfig* type) const {
+bool GGameLevelScene::canRepair(const IPlayBuilding* place, const GBuildingConfig* type) const {
     const IPlayHeadquarters* office = getPlayHeadquarters();
-    return office && office->canRepairAt(playBuildingOf(place), type);
+    return office && office->canRepairAt(place, type);
 }
 
-bool GGameLevelScene::canAffordProduction(BaseNode* place, const GProduceItemConfig* item) const {
+bool GGameLevelScene::canAffordProduction(const IPlayBuilding* place, const GProduceItemConfig* item) const {
     const IPlayHeadquarters* office = getPlayHeadquarters();
-    return office && office->canProduceAt(playBuildingOf(place), item);
+    return office && office->canProduceAt(place, item);
 }
 
-bool GGameLevelScene::canAffordUniqueUpgrade(BaseNode* place, const GUniqUpgradeConfig* upgrade) const {
+bool GGameLevelScene::canAffordUniqueUpgrade(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const {
     const IPlayHeadquarters* office = getPlayHeadquarters();
-    return office && office->canUpgradeAt(playBuildingOf(place), upgrade);
+    return office && office->canUpgradeAt(place, upgrade);
 }
 
 int GGameLevelScene::getFreeWorkers() const { return m_headquarters ? m_headquarters->getWorkersCount() : 0; }
@@ -33,39 +33,8 @@ int GGameLevelScene::getWorkerOrderTimeLeft() const {
     return office ? office->getOrderTimeLeft() : -1;
 }
 
-int GGameLevelScene::getTrainState(const BaseNode* train) const {
-    const ILevelTrain* node = levelTrainOf(train);
-    return node ? node->getState() : 0;
-}
-
-bool GGameLevelScene::trainHasOffers(const BaseNode* train, bool sale) const {
-    const ILevelTrain* node = levelTrainOf(train);
-    if (!node)
-        return false;
-    return sale ? node->hasSellOffers() : node->hasBuyOffers();
-}
-
-bool GGameLevelScene::getTrainOffer(const BaseNode* train, int index, TrainOffer& out) const {
-    const ILevelTrain* node = levelTrainOf(train);
-    if (!node || index < 0 || uint32_t(index) >= node->getOffers().size())
-        return false;
-    const GTrainOffer& offer = node->getOffers()[uint32_t(index)];
-    out.sale = offer.sale;
-    out.used = offer.secondFlag;
-    out.resource = offer.resource;
-    out.amount = offer.amount;
-    out.price = offer.price;
-    out.templateName = offer.templateName;
-    return true;
-}
-
-void GGameLevelScene::setTrainOfferUsed(BaseNode* train, int index) {
-    if (ILevelTrain* node = levelTrainOf(train))
-        node->markOfferUsed(index);
-}
-
-bool GGameLevelScene::getStationRailway(const BaseNode* station, Railway& out) const {
-    const auto* place = station ? nodeCast<GBuildingNode>(station) : nullptr;
+bool GGameLevelScene::getStationRailway(const IPlayBuilding* station, Railway& out) const {
+    const GBuildingNode* place = ownPlace(station);
     const GRailRoadNode* strip = place ? place->getRailRoad() : nullptr;
     if (!strip)
         return false;
@@ -77,23 +46,37 @@ bool GGameLevelScene::getStationRailway(const BaseNode* station, Railway& out) c
     return true;
 }
 
-BaseNode* GGameLevelScene::getOnRoadLocation(int index) const {
+GBuildingNode* GGameLevelScene::getOnRoadLocation(int index) const {
     return index >= 0 && uint32_t(index) < m_locations.size() ? m_locations[uint32_t(index)] : nullptr;
 }
 
-int GGameLevelScene::getOnRoadLocationState(const BaseNode* location) const {
-    const ILevelLocation* node = levelLocationOf(location);
+GBuildingNode* GGameLevelScene::ownPlace(const IPlayBuilding* place) const {
+    if (!place)
+        return nullptr;
+    if (m_headquarters && place == m_headquarters)
+        return m_headquarters;
+    for (GBuildingNode* own : m_places)
+        if (place == own)
+            return own;
+    for (GBuildingNode* own : m_locations)
+        if (place == own)
+            return own;
+    return nullptr;
+}
+
+int GGameLevelScene::getOnRoadLocationState(const IPlayBuilding* location) const {
+    const ILevelLocation* node = levelLocationOf(ownPlace(location));
     return node ? node->getWorkState() : 0;
 }
 
-void GGameLevelScene::setOnRoadLocationImpending(BaseNode* location, bool on) {
-    if (ILevelLocation* part = levelLocationOf(location))
+void GGameLevelScene::setOnRoadLocationImpending(IPlayBuilding* location, bool on) {
+    if (ILevelLocation* part = levelLocationOf(ownPlace(location)))
         part->setImpending(on);
 }
 
-void GGameLevelScene::findBlockingLocations(BaseNode* building, CArray<BaseNode*>& out) const {
+void GGameLevelScene::findBlockingLocations(const IPlayBuilding* building, CArray<IPlayBuilding*>& out) const {
     out.clear();
-    auto* place = nodeCast<GBuildingNode>(building);
+    GBuildingNode* place = ownPlace(building);
     if (!place)
         return;
     // The search keeps its working arrays in the scene; the level's state
@@ -104,12 +87,12 @@ void GGameLevelScene::findBlockingLocations(BaseNode* building, CArray<BaseNode*
             out.push_back(location);
 }
 
-const CStringW* GGameLevelScene::getQuestCharacterText(const BaseNode* location) const {
-    const ILevelLocation* node = levelLocationOf(location);
+const CStringW* GGameLevelScene::getQuestCharacterText(const IPlayBuilding* location) const {
+    const ILevelLocation* node = levelLocationOf(ownPlace(location));
     return node ? &node->getQuestCharacterText() : nullptr;
 }
 
-int GGameLevelScene::getQuestCharacterTime(const BaseNode* location) const {
-    const ILevelLocation* node = levelLocationOf(location);
+int GGameLevelScene::getQuestCharacterTime(const IPlayBuilding* location) const {
+    const ILevelLocation* node = levelLocationOf(ownPlace(location));
     return node ? node->getQuestCharacterTime() : ILevelLocation::DefaultQuestCharacterTime;
 }

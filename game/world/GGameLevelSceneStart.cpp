@@ -161,7 +161,7 @@ void GGameLevelScene::setRandomEventsPaused(bool paused) {
 GBuildingNode* GGameLevelScene::getFocusedBuilding() const {
     if (!m_buildingsNode)
         return nullptr;
-    auto* child = nodeCast<GBuildingNode>(m_buildingsNode->getFocusedChild());
+    GBuildingNode* child = placeOfNode(m_buildingsNode->getFocusedChild());
     return child && child->isFocused() ? child : nullptr;
 }
 

@@ -9,13 +9,13 @@
 #include "engine/sound/CSoundCueManager.h"
 #include "game/config/GGameMessage.h"
 #include "game/config/GLevelModifierValues.h"
-#include "game/config/IGameLevel.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/IWorkerDispatch.h"
+#include "game/world/IWorldLevel.h"
 
 #include <cmath>
 
-GGameTask::GGameTask(IGameLevel* level, GBuildingNode* place, GBuildingConfig* type)
+GGameTask::GGameTask(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* type)
     : m_level(level), m_place(place), m_type(type), m_effects(level ? level->getEffectsLayer() : nullptr) {
     setMask(CEvent::MaskGame);
     setUpdateInterval(TaskUpdateInterval);

@@ -16,7 +16,7 @@ class BaseProgressBarNode;
 class GBuildingConfig;
 class GBuildingNode;
 struct GLevelModifierValues;
-class IGameLevel;
+class IWorldLevel;
 class SoundCue;
 
 // The job that occupies a building place while workers do something there.
@@ -38,7 +38,7 @@ public:
     // The base asks to be dropped.
     [[nodiscard]] bool update(uint32_t elapsed) override;
 
-    [[nodiscard]] IGameLevel* getLevel() const { return m_level; }
+    [[nodiscard]] IWorldLevel* getLevel() const { return m_level; }
     [[nodiscard]] GBuildingNode* getPlace() const { return m_place; }
     [[nodiscard]] GBuildingConfig* getTaskType() const { return m_type; }
     [[nodiscard]] BaseNode* getEffectsLayer() const { return m_effects; }
@@ -48,7 +48,7 @@ public:
 
 protected:
     // Registers with the level's scheduler (which holds a reference).
-    GGameTask(IGameLevel* level, GBuildingNode* place, GBuildingConfig* type);
+    GGameTask(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* type);
     // Leaves the scheduler.
     ~GGameTask() override;
 
@@ -83,7 +83,7 @@ protected:
     static SoundCue* playCue(CName cue);
 
 private:
-    IGameLevel* m_level;
+    IWorldLevel* m_level;
     GBuildingNode* m_place;
     GBuildingConfig* m_type;
     BaseNode* m_effects;

@@ -10,7 +10,7 @@ constexpr uint32_t kFeatureStartStep = 100;
 
 } // namespace
 
-GGameTaskActiveFeature::GGameTaskActiveFeature(IGameLevel* level, GBuildingNode* place, GBuildingConfig* currentType,
+GGameTaskActiveFeature::GGameTaskActiveFeature(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* currentType,
                                                int featureIndex)
     : GGameTask(level, place, currentType), m_index(featureIndex) {
     setMask(getMask() | CEvent::MaskNode);

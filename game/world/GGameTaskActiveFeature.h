@@ -22,7 +22,7 @@ public:
         PhaseCancelled = 5,
     };
 
-    GGameTaskActiveFeature(IGameLevel* level, GBuildingNode* place, GBuildingConfig* currentType, int featureIndex);
+    GGameTaskActiveFeature(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* currentType, int featureIndex);
 
     [[nodiscard]] bool update(uint32_t elapsed) override;
     // The workers go home; the task ends without touching the place again.

@@ -10,8 +10,8 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GWorldMessages.h"
-#include "game/config/IGameLevel.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/IWorldLevel.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool isAnimationStep(int step) { return step == 1 || step == 3 || step == 5 || s
 
 } // namespace
 
-GGameTaskBuilding::GGameTaskBuilding(IGameLevel* level, GBuildingNode* place, GBuildingConfig* type,
+GGameTaskBuilding::GGameTaskBuilding(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* type,
                                      GUniqUpgradeConfig* upgrade)
     : GGameTask(level, place, type), m_upgrade(CRefHandle<GUniqUpgradeConfig>::share(upgrade)) {
     setMask(getMask() | CEvent::MaskNode);

@@ -22,7 +22,7 @@ public:
 
     // `upgrade` null: a build or level-up to `type`; else the unique upgrade
     // of the place's type `type`.
-    GGameTaskBuilding(IGameLevel* level, GBuildingNode* place, GBuildingConfig* type, GUniqUpgradeConfig* upgrade);
+    GGameTaskBuilding(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* type, GUniqUpgradeConfig* upgrade);
 
     bool handleEvent(CEvent* event) override;
     [[nodiscard]] static const CEventHandlerTable& handlerTable();

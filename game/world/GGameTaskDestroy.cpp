@@ -5,8 +5,8 @@
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GWorldMessages.h"
-#include "game/config/IGameLevel.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/IWorldLevel.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ CName doneState() {
 
 } // namespace
 
-GGameTaskDestroy::GGameTaskDestroy(IGameLevel* level, GBuildingNode* place, GBuildingConfig* emptyType)
+GGameTaskDestroy::GGameTaskDestroy(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* emptyType)
     : GGameTask(level, place, emptyType) {
     setMask(getMask() | CEvent::MaskNode);
     if (!place)
@@ -43,7 +43,7 @@ GGameTaskDestroy::GGameTaskDestroy(IGameLevel* level, GBuildingNode* place, GBui
     if (level) {
         // Other service buildings take over the places this one served.
         for (int i = 0; i < level->getPlaceCount(); ++i) {
-            if (auto* other = nodeCast<GBuildingNode>(level->getPlace(i)))
+            if (auto* other = level->getPlace(i))
                 other->claimServedBuildings();
         }
         level->recalculate();

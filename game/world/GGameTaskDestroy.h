@@ -15,7 +15,7 @@ public:
     enum Phase : int { PhaseNone = 0, PhaseWaiting = 1, PhaseStarting = 2, PhaseWorking = 3, PhaseDone = 4 };
 
     // `emptyType`: the "BuildingPlace" record the place becomes.
-    GGameTaskDestroy(IGameLevel* level, GBuildingNode* place, GBuildingConfig* emptyType);
+    GGameTaskDestroy(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* emptyType);
 
     [[nodiscard]] bool update(uint32_t elapsed) override;
     // Puts the building back (nothing without a previous type or once done).

@@ -5,8 +5,8 @@
 #include "game/config/GLevelModifierValues.h"
 #include "game/config/GProduceItemConfig.h"
 #include "game/config/GWorldMessages.h"
-#include "game/config/IGameLevel.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/IWorldLevel.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ CName produceDoneState() {
 
 } // namespace
 
-GGameTaskProduceItem::GGameTaskProduceItem(IGameLevel* level, GBuildingNode* place, GBuildingConfig* currentType,
+GGameTaskProduceItem::GGameTaskProduceItem(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* currentType,
                                            GProduceItemConfig* item)
     : GGameTask(level, place, currentType), m_item(CRefHandle<GProduceItemConfig>::share(item)) {
     setMask(getMask() | CEvent::MaskNode);

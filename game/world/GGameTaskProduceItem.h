@@ -14,7 +14,7 @@ class GGameTaskProduceItem : public GGameTask {
 public:
     enum Phase : int { PhaseWaiting = 1, PhaseStarting = 2, PhaseWorking = 3, PhaseDone = 4 };
 
-    GGameTaskProduceItem(IGameLevel* level, GBuildingNode* place, GBuildingConfig* currentType,
+    GGameTaskProduceItem(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* currentType,
                          GProduceItemConfig* item);
 
     [[nodiscard]] bool update(uint32_t elapsed) override;

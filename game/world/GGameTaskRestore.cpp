@@ -6,8 +6,8 @@
 #include "engine/scene/KeyFrame.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GWorldMessages.h"
-#include "game/config/IGameLevel.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/IWorldLevel.h"
 
 #include <cmath>
 
@@ -36,7 +36,7 @@ template <class Action> void forEachRestoringKey(GBuildingNode* place, Action ac
 
 } // namespace
 
-GGameTaskRestore::GGameTaskRestore(IGameLevel* level, GBuildingNode* place, GBuildingConfig* currentType)
+GGameTaskRestore::GGameTaskRestore(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* currentType)
     : GGameTask(level, place, currentType) {
     setMask(getMask() | CEvent::MaskNode);
     if (!place)

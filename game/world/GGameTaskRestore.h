@@ -11,7 +11,7 @@ class GGameTaskRestore : public GGameTask {
 public:
     enum Phase : int { PhaseNone = 0, PhaseWaiting = 1, PhaseStarting = 2, PhaseWorking = 3, PhaseDone = 4 };
 
-    GGameTaskRestore(IGameLevel* level, GBuildingNode* place, GBuildingConfig* currentType);
+    GGameTaskRestore(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* currentType);
 
     [[nodiscard]] bool update(uint32_t elapsed) override;
     // The place needs restoring again and gets back the upgrades the start

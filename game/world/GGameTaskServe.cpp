@@ -3,10 +3,10 @@
 #include "engine/nodes/ProgressBarNode.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GWorldMessages.h"
-#include "game/config/IGameLevel.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/IWorldLevel.h"
 
-GGameTaskServe::GGameTaskServe(IGameLevel* level, GBuildingNode* place, GBuildingConfig* type)
+GGameTaskServe::GGameTaskServe(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* type)
     : GGameTask(level, place, type) {
     setMask(getMask() | CEvent::MaskNode);
     if (!place)
@@ -95,7 +95,7 @@ void GGameTaskServe::onServeCancelled() {
         getLevel()->recalculate();
 }
 
-GGameTaskRepair::GGameTaskRepair(IGameLevel* level, GBuildingNode* place, GBuildingConfig* currentType)
+GGameTaskRepair::GGameTaskRepair(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* currentType)
     : GGameTaskServe(level, place, currentType) {
     if (!place)
         return;

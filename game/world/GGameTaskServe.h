@@ -10,7 +10,7 @@ class GGameTaskServe : public GGameTask {
 public:
     enum Phase : int { PhaseWaiting = 1, PhaseStarting = 2, PhaseWorking = 3, PhaseDone = 4 };
 
-    GGameTaskServe(IGameLevel* level, GBuildingNode* place, GBuildingConfig* type);
+    GGameTaskServe(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* type);
 
     [[nodiscard]] bool update(uint32_t elapsed) override;
     int cancel() override;
@@ -48,7 +48,7 @@ private:
 // Time and 4114 goes to the level. A cancel breaks the building again.
 class GGameTaskRepair : public GGameTaskServe {
 public:
-    GGameTaskRepair(IGameLevel* level, GBuildingNode* place, GBuildingConfig* currentType);
+    GGameTaskRepair(IWorldLevel* level, GBuildingNode* place, GBuildingConfig* currentType);
 
     [[nodiscard]] const CStringW& getClassName() const override;
     void onServeDone() override;

@@ -7,7 +7,6 @@
 #include "game/config/GProduceItemConfig.h"
 #include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GWorldMessages.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/world/GGameTaskActiveFeature.h"
@@ -18,6 +17,7 @@
 #include "game/world/GGameTaskServe.h"
 #include "game/world/GLevelRailway.h"
 #include "game/world/GMajorOfficeNode.h"
+#include "game/world/IWorldLevel.h"
 
 #include <cmath>
 
@@ -35,7 +35,7 @@ void handOver(GBuildingNode* place, int kind, GGameTask* task) {
 }
 
 void recalculate(const GMajorOfficeNode& headquarters) {
-    if (IGameLevel* level = headquarters.getLevelScene())
+    if (IWorldLevel* level = headquarters.getLevelScene())
         level->recalculate();
 }
 
@@ -207,7 +207,7 @@ bool sellResource(GMajorOfficeNode& headquarters, CName resource, int amount, in
 }
 
 bool orderWorkers(GMajorOfficeNode& headquarters, const GWorkerOffer* offer) {
-    const IGameLevel* level = headquarters.getLevelScene();
+    const IWorldLevel* level = headquarters.getLevelScene();
     const GLevelModifierValues* values = level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr;
     if (!offer || !values)
         return false;

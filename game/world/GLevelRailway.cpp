@@ -42,7 +42,7 @@ void GLevelRailway::bind(BaseNode* railwaysNode) {
 }
 
 void GLevelRailway::spawnTrainPool(int count, BaseNode* source, BaseNode* layer, BaseNode* manager,
-                                   GTrainConfig* record, IGameLevel* level) {
+                                   GTrainConfig* record, IWorldLevel* level) {
     if (!source)
         return;
     for (int i = 0; i < count; ++i) {

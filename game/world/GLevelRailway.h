@@ -8,7 +8,7 @@ class GBuildingNode;
 class GObjectNode;
 class GRailRoadNode;
 class GTrainConfig;
-class IGameLevel;
+class IWorldLevel;
 class ILevelTrain;
 
 // The level's railway: the strips under its "Railways" node, one of which a
@@ -29,7 +29,7 @@ public:
     // Clones `count` trains of `source` under `layer`, each hidden, not
     // hittable, in `level` and running on `record`.
     void spawnTrainPool(int count, BaseNode* source, BaseNode* layer, BaseNode* manager, GTrainConfig* record,
-                        IGameLevel* level);
+                        IWorldLevel* level);
     // Sends an idle train of the pool to `station`; false when none is idle,
     // `station` is no railway station or the train turned it down (no rails
     // at its place, or a train already there or coming).

@@ -13,7 +13,6 @@
 #include "game/config/GWorkerConfig.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/GlobalConfig.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/nodes/GEllipseProgressBarNode.h"
 #include "game/nodes/GParticlesMovableNode.h"
@@ -22,6 +21,7 @@
 #include "game/world/GHeadquartersOperations.h"
 #include "game/world/GWorkerNode.h"
 #include "game/world/GWorkerSpacing.h"
+#include "game/world/IWorldLevel.h"
 
 #include <cmath>
 #include <utility>
@@ -238,7 +238,7 @@ void GMajorOfficeNode::startQuestParticles() {
     BaseNode* copy = m_questController->clone(m_questController->getParent(), manager);
     if (copy)
         copy->setNotSerialised(true);
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     const GlobalConfig* global = level ? level->getGlobalConfig() : nullptr;
     const int velocity = global ? global->VelocityParticles : 300;
     if (!mover->start(copy, m_questTarget.get(), velocity, questAppearState(), questArrivalState(),
@@ -255,7 +255,7 @@ void GMajorOfficeNode::startQuestParticles() {
 // Update
 
 void GMajorOfficeNode::sendToLevelScene(CEvent* message) {
-    if (IGameLevel* level = getLevelScene())
+    if (IWorldLevel* level = getLevelScene())
         static_cast<void>(sendToLevel(level->getLevelReceiver(), message));
 }
 
@@ -280,7 +280,7 @@ bool GMajorOfficeNode::update(uint32_t elapsed) {
 
     bool delivered = false;
     if (m_orderTimeLeft >= 0) {
-        IGameLevel* level = getLevelScene();
+        IWorldLevel* level = getLevelScene();
         const GLevelModifierValues* values = level ? level->getModifierValues() : nullptr;
         int step = values ? int(std::trunc(float(dt) * values->WorkerDeliveryTimeM)) : dt;
         if (step <= 0)
@@ -326,7 +326,7 @@ template <class T> void GMajorOfficeNode::spawn(CName templateName, int count, C
     SceneManager* manager = nodeCast<SceneManager>(getSceneManager<BaseNode>());
     TemplateCollectionNode* collection = manager ? manager->getTemplateCollection() : nullptr;
     BaseNode* source = collection ? collection->findTemplate(templateName) : nullptr;
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     BaseNode* layer = level ? level->getWalkerLayer() : nullptr;
     if (!source || !source->isKindOf(T::TypeId) || !layer)
         return;
@@ -405,14 +405,14 @@ void GMajorOfficeNode::onWorkerArrived(BaseNode* walker) {
         takeLoad(arrived);
     }
     GBuildingNode::onWorkerArrived(walker);
-    if (IGameLevel* level = getLevelScene())
+    if (IWorldLevel* level = getLevelScene())
         level->recalculate();
     updateWorkersText();
 }
 
 void GMajorOfficeNode::onWorkerLeft(BaseNode* walker) {
     GBuildingNode::onWorkerLeft(walker);
-    if (IGameLevel* level = getLevelScene())
+    if (IWorldLevel* level = getLevelScene())
         level->recalculate();
     updateWorkersText();
 }
@@ -478,7 +478,7 @@ bool GMajorOfficeNode::dispatchWorkers(GBuildingNode* target, const GResourceMap
         }
     }
 
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     const CVector2d to = target->getArrivalPoint();
     uint32_t wanted = count;
     const auto sendCandidate = [&] {

@@ -1,7 +1,7 @@
 #include "game/world/GObjectNode.h"
 
 #include "engine/core/CStringW.h"
-#include "game/config/IGameLevel.h"
+#include "game/world/IWorldLevel.h"
 
 GObjectNode::GObjectNode(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
     : ControlNode(contentName, parent, sceneManager) {
@@ -33,7 +33,7 @@ void GObjectNode::copyFrom(const BaseNode* source, BaseNode* sceneManager) {
 
 bool GObjectNode::update(uint32_t) { return true; }
 
-void GObjectNode::setLevelScene(IGameLevel* level) {
+void GObjectNode::setLevelScene(IWorldLevel* level) {
     if (!level)
         return;
     m_levelScene = level;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class IGameLevel;
+class IWorldLevel;
 class LevelConfiguration;
 class ObjectsConfiguration;
 
@@ -36,8 +36,8 @@ public:
 
     // Joins the level and takes its configuration pointers; null changes
     // nothing.
-    virtual void setLevelScene(IGameLevel* level);
-    [[nodiscard]] IGameLevel* getLevelScene() const { return m_levelScene; }
+    virtual void setLevelScene(IWorldLevel* level);
+    [[nodiscard]] IWorldLevel* getLevelScene() const { return m_levelScene; }
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const { return m_levelConfiguration; }
     [[nodiscard]] ObjectsConfiguration* getObjectsConfiguration() const { return m_objectsConfiguration; }
 
@@ -68,7 +68,7 @@ protected:
     ~GObjectNode() override;
 
 private:
-    IGameLevel* m_levelScene = nullptr;
+    IWorldLevel* m_levelScene = nullptr;
     LevelConfiguration* m_levelConfiguration = nullptr;
     ObjectsConfiguration* m_objectsConfiguration = nullptr;
     GResourceMap m_resources;

@@ -18,17 +18,23 @@
 #include "engine/sound/SoundCue.h"
 #include "game/config/GGameMessage.h"
 #include "game/config/GWorldMessages.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/world/GHeadquartersOperations.h"
 #include "game/world/GPathFinder.h"
 #include "game/world/IBuildingWalker.h"
 #include "game/world/IWorkerDispatch.h"
+#include "game/world/IWorldLevel.h"
 
 #include <utility>
 
 namespace {
+
+// The store of `node` when it is a walker (what it carries), else null.
+GObjectNode* walkerStoreOf(BaseNode* node) {
+    IBuildingWalker* walker = buildingWalkerOf(node);
+    return walker ? walker->getStore() : nullptr;
+}
 
 constexpr int32_t kLocationSoundFadeOutMs = 300;
 
@@ -402,7 +408,7 @@ bool GOnRoadLocationNode::canBeBuilt() const {
 }
 
 void GOnRoadLocationNode::onHoverChanged() {
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     if ((level && level->isLevelPaused()) || m_workState != Available)
         return;
     if (!isHovered())
@@ -457,7 +463,7 @@ void GOnRoadLocationNode::stopSound() {
 // The work cycle
 
 IWorkerDispatch* GOnRoadLocationNode::headquarters() const {
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     return level ? workerDispatchOf(level->getHeadquarters()) : nullptr;
 }
 
@@ -536,7 +542,7 @@ void GOnRoadLocationNode::finishWork() {
     setTimeSinceWorkerLeft(1000);
     addWorkers(m_workersYield);
     releaseWorkers(false);
-    if (IGameLevel* level = getLevelScene()) {
+    if (IWorldLevel* level = getLevelScene()) {
         const CRefHandle<GOnRoadLocationDoneMessage> message(new GOnRoadLocationDoneMessage(this, getType(), m_reward));
         static_cast<void>(sendToLevel(level->getLevelReceiver(), message.get()));
     }
@@ -661,7 +667,7 @@ void GOnRoadLocationNode::setWorkDuration(int ms) {
 }
 
 void GOnRoadLocationNode::addWorkers(int count) {
-    IGameLevel* level = getLevelScene();
+    IWorldLevel* level = getLevelScene();
     IWorkerDispatch* hq = headquarters();
     if (count <= 0 || !level || getWorkers().empty())
         return;
@@ -673,7 +679,7 @@ void GOnRoadLocationNode::addWorkers(int count) {
         if (!parent)
             return;
         BaseNode* clone = first->clone(parent, first->getSceneManager<BaseNode>());
-        auto* worker = buildingWalkerOf(clone) ? nodeCast<GObjectNode>(clone) : nullptr;
+        GObjectNode* worker = walkerStoreOf(clone);
         if (!worker)
             continue;
         worker->setLevelScene(level);
@@ -706,14 +712,14 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
         for (BaseNode* rider : riders) {
             if (IBuildingWalker* part = buildingWalkerOf(rider))
                 part->setCarriesMaterials(false);
-            if (auto* object = nodeCast<GObjectNode>(rider))
-                object->clearResources();
+            if (GObjectNode* store = walkerStoreOf(rider))
+                store->clearResources();
             rider->setVisible(false);
         }
         if (!riders.empty()) {
             BaseNode* first = riders[0];
-            if (auto* object = nodeCast<GObjectNode>(first))
-                handOverStore(object);
+            if (GObjectNode* store = walkerStoreOf(first))
+                handOverStore(store);
             first->setVisible(true);
             first->setPosition(walker->getPosition());
             if (IBuildingWalker* part = buildingWalkerOf(first))
@@ -725,7 +731,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
     }
     if (walker->isKindOf(GuideTypeId)) {
         GBuildingNode::onWorkerArrived(walker);
-        auto* guide = nodeCast<GObjectNode>(walker);
+        GObjectNode* guide = walkerStoreOf(walker);
         GResourceMap cost;
         getBuildCost(cost);
         m_materialsBrought = guide && guide->hasResources(cost) && m_workersYield == 0;
@@ -740,7 +746,7 @@ void GOnRoadLocationNode::onWorkerArrived(BaseNode* walker) {
     GBuildingNode::onWorkerArrived(walker);
     if (arrived)
         arrived->setCarriesMaterials(false);
-    if (auto* object = nodeCast<GObjectNode>(walker))
-        handOverStore(object);
+    if (GObjectNode* store = walkerStoreOf(walker))
+        handOverStore(store);
     walker->setVisible(getBuildWorkers() == getWorkersCount());
 }

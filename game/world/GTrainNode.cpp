@@ -8,11 +8,11 @@
 #include "engine/scene/ClippedDrawing.h"
 #include "game/config/GResources.h"
 #include "game/config/GlobalConfig.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/RRStationItems.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GRailRoadNode.h"
+#include "game/world/IWorldLevel.h"
 
 #include <algorithm>
 
@@ -98,7 +98,7 @@ BaseNode* GTrainNode::clone(BaseNode* parent, BaseNode* sceneManager) const {
     return cloneAs<GTrainNode>(parent, sceneManager);
 }
 
-void GTrainNode::setLevelScene(IGameLevel* level) {
+void GTrainNode::setLevelScene(IWorldLevel* level) {
     GObjectNode::setLevelScene(level);
     CUpdateScheduler* scheduler = level ? level->getUpdateScheduler() : nullptr;
     if (scheduler && getScheduler() != scheduler)
@@ -119,13 +119,13 @@ void GTrainNode::applyRunState(const char* left, const char* right) {
 float GTrainNode::outsideLeft() const { return std::min(m_strip->getPosition().x, 0.0f) - getBounds().x; }
 
 float GTrainNode::outsideRight() const {
-    const IGameLevel* level = getLevelScene();
+    const IWorldLevel* level = getLevelScene();
     const float rightEnd = m_strip->getPosition().x + m_strip->getBounds().x;
     return std::max(rightEnd, level ? level->getLevelWidth() : rightEnd);
 }
 
 bool GTrainNode::isCutToLevel() const {
-    const IGameLevel* level = getLevelScene();
+    const IWorldLevel* level = getLevelScene();
     return level && getParent() && level->getLevelWidth() > 0.0f;
 }
 
@@ -299,7 +299,7 @@ void GTrainNode::run(uint32_t elapsed) {
         return;
     if (m_state == StateLeaving) {
         const bool outLeft = getDirection() < 0 && place.x + getBounds().x < 0.0f;
-        const IGameLevel* level = getLevelScene();
+        const IWorldLevel* level = getLevelScene();
         const bool outRight = getDirection() > 0 && level && place.x > level->getLevelWidth();
         if (!outLeft && !outRight)
             return;
@@ -326,7 +326,7 @@ int GTrainNode::roundPrice(int price, int rounder, int floor) {
 }
 
 int GTrainNode::rounder() const {
-    const IGameLevel* level = getLevelScene();
+    const IWorldLevel* level = getLevelScene();
     const GlobalConfig* global = level ? level->getGlobalConfig() : nullptr;
     return global ? global->RailRoadStationPricesRounder : DefaultPricesRounder;
 }
@@ -358,9 +358,16 @@ void GTrainNode::appendInOrder(const GTrainOffer& extra, const GTrainOffer& firs
     }
 }
 
+bool GTrainNode::getTrainOffer(int index, Offer& out) const {
+    if (index < 0 || uint32_t(index) >= m_offers.size())
+        return false;
+    out = m_offers[uint32_t(index)];
+    return true;
+}
+
 void GTrainNode::createOffers() {
-    IGameLevel* level = getLevelScene();
-    const GObjectNode* headquarters = level ? nodeCast<GObjectNode>(level->getHeadquarters()) : nullptr;
+    IWorldLevel* level = getLevelScene();
+    const GObjectNode* headquarters = level ? level->getHeadquarters() : nullptr;
     const ObjectsConfiguration* objects = level ? level->getObjectsConfiguration() : nullptr;
     const RRStationItems* items = objects ? objects->getStationItems() : nullptr;
     if (!headquarters || !items)

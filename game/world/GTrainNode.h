@@ -21,7 +21,8 @@ struct GRRStationItem;
 // free track, rolls in along the station's strip, stands there with its
 // trade offers for a random time and rolls out again; two trains on one
 // strip never run through each other.
-// The play screen's view (IPlayTrain) is answered by createOffers.
+// The play screen's view (IPlayTrain) reads its state and offers and marks
+// the traded ones.
 class GTrainNode : public GObjectNode, public IStationTrain, public ILevelTrain, public IPlayTrain {
 public:
     static constexpr int32_t TypeId = GameTypeIds::TrainNode;
@@ -58,7 +59,7 @@ public:
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* sceneManager) const override;
 
     // Joins the level, then runs on the level's update scheduler.
-    void setLevelScene(IGameLevel* level) override;
+    void setLevelScene(IWorldLevel* level) override;
     // Tints, waits, stands and runs; always stays scheduled.
     [[nodiscard]] bool update(uint32_t elapsed) override;
     // The train draws as one group cut to the level's picture, so that a
@@ -95,10 +96,14 @@ public:
     [[nodiscard]] int32_t getStandTimer() const { return m_standTimer; }
     [[nodiscard]] int32_t getStandTime() const { return m_standTime; }
     [[nodiscard]] const CArray<GTrainOffer>& getOffers() const override { return m_offers; }
+    // IPlayTrain
+    [[nodiscard]] int getTrainState() const override { return m_state; }
+    [[nodiscard]] bool hasTrainOffers(bool sale) const override { return sale ? hasSellOffers() : hasBuyOffers(); }
+    [[nodiscard]] bool getTrainOffer(int index, Offer& out) const override;
     // Marks the offer at `index` as taken by the player; nothing past the list.
     void markOfferUsed(int index) override {
         if (index >= 0 && uint32_t(index) < m_offers.size())
-            m_offers[uint32_t(index)].secondFlag = true;
+            m_offers[uint32_t(index)].used = true;
     }
     // -1 when the run goes to the left, +1 otherwise.
     [[nodiscard]] int32_t getDirection() const { return m_startPoint.x > m_endPoint.x ? -1 : 1; }
@@ -148,3 +153,5 @@ private:
     CArray<GTrainOffer> m_offers;
     GBuildingNode* m_station = nullptr;
 };
+
+static_assert(GTrainNode::StateStanding == IPlayTrain::Standing, "the play screen reads a standing train by its state");

@@ -3,8 +3,8 @@
 #include "engine/core/CStringW.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GResources.h"
-#include "game/config/IGameLevel.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/IWorldLevel.h"
 
 #include <algorithm>
 
@@ -54,10 +54,10 @@ void GWorkerNode::copyFrom(const BaseNode* source, BaseNode* sceneManager) {
     setWorkerConfig(worker->m_config.get());
 }
 
-void GWorkerNode::setLevelScene(IGameLevel* level) {
+void GWorkerNode::setLevelScene(IWorldLevel* level) {
     GCharacterNode::setLevelScene(level);
     if (level)
-        m_home = nodeCast<GBuildingNode>(level->getHeadquarters());
+        m_home = level->getHeadquarters();
 }
 
 const CName* GWorkerNode::woodWalkAnimations() {

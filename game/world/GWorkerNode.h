@@ -53,7 +53,7 @@ public:
     void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
 
     // Joins the level; home becomes the level's headquarters.
-    void setLevelScene(IGameLevel* level) override;
+    void setLevelScene(IWorldLevel* level) override;
     // Wood, gold or the standard table, by the load in its store.
     void selectWalkAnimations() override;
     // Clamped to the record's MinimumVelocity and MaximumVelocity.

@@ -69,8 +69,8 @@ protected:
 struct GTrainOffer {
     // False: the player buys from the train; true: the player sells to it.
     bool sale = false;
-    // False when the offer is made; not used by the train.
-    bool secondFlag = false;
+    // False when the offer is made; true once the player traded it.
+    bool used = false;
     // Materials or Gold.
     CName resource;
     int amount = 0;

@@ -78,9 +78,23 @@ protected:
     ~IPlayLocation() = default;
 };
 
-// A train standing at the railway station.
+// A train at the railway station: its state, its trade offers and the
+// player's trades with it.
 class IPlayTrain {
 public:
+    // The state a train standing at its station is in.
+    static constexpr int Standing = 3;
+    // One trade offer: the player buys (sale false) or sells `amount` of
+    // `resource` for `price`; `used` once the player traded it.
+    using Offer = GTrainOffer;
+
+    [[nodiscard]] virtual int getTrainState() const = 0;
+    // Whether it has buy (sale false) or sell offers.
+    [[nodiscard]] virtual bool hasTrainOffers(bool sale) const = 0;
+    // The offer `index`; false past the last one.
+    [[nodiscard]] virtual bool getTrainOffer(int index, Offer& out) const = 0;
+    // Marks the offer `index` as taken (the player traded it).
+    virtual void markOfferUsed(int index) = 0;
     // Draws the train's buy and sell offers anew.
     virtual void createOffers() = 0;
 

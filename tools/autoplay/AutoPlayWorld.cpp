@@ -237,5 +237,5 @@ void AutoPlayWorld::step(uint32_t ms) {
 }
 
 GMajorOfficeNode* AutoPlayWorld::getHeadquarters() const {
-    return m_level ? nodeCast<GMajorOfficeNode>(m_level->getHeadquartersBuilding()) : nullptr;
+    return m_level ? nodeCast<GMajorOfficeNode>(m_level->getHeadquarters()) : nullptr;
 }

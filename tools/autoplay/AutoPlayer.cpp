@@ -827,16 +827,16 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount) {
         const CArray<BaseNode*>& standing = station->getStandingTrains();
         if (!station->isReachable() || standing.empty())
             continue;
-        BaseNode* train = standing[0];
-        if (m_level->getTrainState(train) != GTrainNode::StateStanding || !m_level->trainHasOffers(train, sale))
+        IPlayTrain* train = playTrainOf(standing[0]);
+        if (!train || train->getTrainState() != IPlayTrain::Standing || !train->hasTrainOffers(sale))
             continue;
         // The page lists a side's offers in order; a train traded with
         // already is on its way out.
         int chosen = -1;
-        IGameLevel::TrainOffer best;
-        IGameLevel::TrainOffer offer;
+        IPlayTrain::Offer best;
+        IPlayTrain::Offer offer;
         bool used = false;
-        for (int index = 0; m_level->getTrainOffer(train, index, offer); ++index) {
+        for (int index = 0; train->getTrainOffer(index, offer); ++index) {
             used = used || offer.used;
             if (offer.sale != sale || offer.resource != wanted)
                 continue;
@@ -865,7 +865,7 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount) {
                                  : buyResource(*m_headquarters, best.resource, best.amount, best.price);
         if (!traded)
             continue;
-        m_level->setTrainOfferUsed(train, chosen);
+        train->markOfferUsed(chosen);
         m_level->recalculate();
         station->sendTrainsAway();
         ++m_trades;

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes tools/autoplay/JOURNEY.md: the 48 levels in a table, each with its
+"""Writes tools/autoplay/JOURNEY.md: the levels in a table, each with its
 town, its setting, what it brings that no level before it had, and how the
 full and the casual automatic player did on it (the lowest rank over the
 seeds played and the least time left).
@@ -23,7 +23,10 @@ import xml.etree.ElementTree as ET
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import report as autoplay_report  # noqa: E402
 
-LEVELS = 48
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets"))
+from levelcount import LEVEL_COUNT  # noqa: E402
+
+LEVELS = LEVEL_COUNT
 SEASONS = {"1": "spring", "2": "summer", "3": "autumn", "4": "winter"}
 # The first objectives group's tutorial and the level's own are told apart
 # from the hints of the stage.
@@ -153,7 +156,7 @@ def main():
     casual_top = {"early": [0, 0], "late": [0, 0]}
     # The curve told by stretches of the journey: the casual player's top
     # ranks among the levels played in each.
-    stretches = [(1, 8), (9, 20), (21, 34), (35, 48)]
+    stretches = [(1, 8), (9, 20), (21, 34), (35, LEVELS)]
     stretch_top = {s: [0, 0] for s in stretches}
     for number in range(1, LEVELS + 1):
         source = open(f"tools/assets/levels/level{number}.txt", encoding="utf-8").read()

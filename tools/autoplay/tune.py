@@ -45,12 +45,13 @@ import sys
 
 sys.path.insert(0, os.path.join("tools", "assets"))
 import levels as level_sources  # noqa: E402
+from levelcount import LEVEL_COUNT  # noqa: E402
 
 sys.path.insert(0, os.path.join("tools", "autoplay"))
 import report as autoplay_report  # noqa: E402
 
 SOURCES = os.path.join("tools", "assets", "levels")
-FIRST, LAST = 4, 48
+FIRST, LAST = 4, LEVEL_COUNT
 # The share of a group's time the slowest seed must leave, at the first
 # tuned level and at the last.
 EARLY_MARGIN, LATE_MARGIN = 0.32, 0.12

@@ -409,7 +409,7 @@ TEST_F(PlayScreen, StationShowsThreeOffersASideAndSendsTrainsAwayOnceOneIsUsed) 
     station->onTrainArrived(train.get());
     m_level->headquarters->addResource(CName("Money"), 250);
     for (int i = 0; i < 4; ++i)
-        m_level->offers.push_back({false, false, CName("Materials"), 10 * (i + 1), 100 * (i + 1), CName("Buy")});
+        train->offers.push_back({false, false, CName("Materials"), 10 * (i + 1), 100 * (i + 1), CName("Buy")});
     m_play->stationTab().updateStationPage();
     auto* buy = nodeCast<ListNode>(m_play->stationTab().getStationPage()->findChild(CName("BuyList"), 1));
     ASSERT_EQ(buy->getItemsCount(), 3);
@@ -430,7 +430,7 @@ TEST_F(PlayScreen, StationShowsThreeOffersASideAndSendsTrainsAwayOnceOneIsUsed) 
     // the page says the train has gone once it has.
     auto* hint = nodeCast<TextNode>(m_play->stationTab().getStationPage()->findChild(CName("HintText"), 1));
     ASSERT_NE(hint, nullptr);
-    m_level->offers[1].used = true;
+    train->offers[1].used = true;
     m_play->stationTab().updateStationPage();
     EXPECT_EQ(train->departures, 1);
     const auto expectGreyed = [&](const char* when) {
@@ -442,7 +442,7 @@ TEST_F(PlayScreen, StationShowsThreeOffersASideAndSendsTrainsAwayOnceOneIsUsed) 
         EXPECT_EQ(text(buy->getItemText(0, 1)), "$100");
     };
     expectGreyed("traded");
-    m_level->trainState = 4;
+    train->state = 4;
     m_play->stationTab().updateStationPage();
     expectGreyed("leaving");
     EXPECT_EQ(text(hint->getText()), "%GamePlay_TrainLeft%");
@@ -462,13 +462,13 @@ TEST_F(PlayScreen, StationShowsThreeOffersASideAndSendsTrainsAwayOnceOneIsUsed) 
 
     station->onTrainAssigned(train.get());
     station->onTrainArrived(train.get());
-    m_level->trainState = 3;
+    train->state = 3;
 
     // Only sell offers: the can't-buy text asks for what the next train
     // wants the town to hold before it brings goods to buy, twice the
     // dearest price of the first gold offer, rounded up (twice the first
     // materials offer would ask for 5,000 only).
-    m_level->offers.assign(1, {true, false, CName("Materials"), 5, 100, CName("Sell")});
+    train->offers.assign(1, {true, false, CName("Materials"), 5, 100, CName("Sell")});
     m_play->stationTab().updateStationPage();
     auto* cantBuy = nodeCast<TextNode>(m_play->stationTab().getStationPage()->findChild(CName("CantBuyText"), 1));
     EXPECT_TRUE(cantBuy->isVisible());

@@ -182,8 +182,9 @@ protected:
         int bestPrice = -1;
         for (int32_t item = 0; list && item < list->getItemsCount(); ++item) {
             const auto* data = dynamic_cast<const StationItemData*>(list->getItemObject(item));
-            IGameLevel::TrainOffer offer;
-            if (data && list->isItemEnabled(item) && town()->getTrainOffer(data->train.get(), data->index, offer) &&
+            const IPlayTrain* train = data ? playTrainOf(data->train.get()) : nullptr;
+            IPlayTrain::Offer offer;
+            if (train && list->isItemEnabled(item) && train->getTrainOffer(data->index, offer) &&
                 offer.price > bestPrice) {
                 best = item;
                 bestPrice = offer.price;
@@ -535,7 +536,9 @@ TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
     ASSERT_TRUE(tendUntil([&] { return materials() >= 30; }, 60000));
     ASSERT_TRUE(tendUntil(
         [&] {
-            return !station->getStandingTrains().empty() && level->getTrainState(station->getStandingTrains()[0]) == 3;
+            const IPlayTrain* train =
+                station->getStandingTrains().empty() ? nullptr : playTrainOf(station->getStandingTrains()[0]);
+            return train && train->getTrainState() == IPlayTrain::Standing;
         },
         300000));
     ASSERT_TRUE(clickPlace("Place4"));

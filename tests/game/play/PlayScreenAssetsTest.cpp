@@ -872,14 +872,14 @@ TEST_F(PlayScreenAssets, NoEntryOfTheHudListsThatCannotBeChosenLooksAsIfItCould)
     CRefHandle<StandingTrain> train(new StandingTrain);
     station->onTrainAssigned(train.get());
     station->onTrainArrived(train.get());
-    const IGameLevel::TrainOffer offers[] = {
+    const IPlayTrain::Offer offers[] = {
         {false, false, CName("Materials"), 25, 23000, CName("Game_StationBuyMaterials25")},
         {false, false, CName("Gold"), 1, 16000, CName("Game_StationBuyGold1")},
         {true, false, CName("Materials"), 100, 6000, CName("Game_StationSellMaterials10")},
         {true, false, CName("Gold"), 3, 32000, CName("Game_StationSellGold3")},
     };
-    for (const IGameLevel::TrainOffer& offer : offers)
-        m_level->offers.push_back(offer);
+    for (const IPlayTrain::Offer& offer : offers)
+        train->offers.push_back(offer);
     showActionsPage(play, 5);
     play->stationTab().updateStationPage();
     for (const char* name : {"BuyList", "SellList"})
@@ -934,15 +934,15 @@ TEST_F(PlayScreenAssets, TheWorkersAndStationPagesLookLikeTheirReferences) {
     CRefHandle<StandingTrain> train(new StandingTrain);
     station->onTrainAssigned(train.get());
     station->onTrainArrived(train.get());
-    const IGameLevel::TrainOffer offers[] = {
+    const IPlayTrain::Offer offers[] = {
         {false, false, CName("Materials"), 10, 10500, CName("Game_StationBuyMaterials10")},
         {false, false, CName("Materials"), 25, 23000, CName("Game_StationBuyMaterials25")},
         {false, false, CName("Gold"), 1, 16000, CName("Game_StationBuyGold1")},
         {true, false, CName("Materials"), 10, 6000, CName("Game_StationSellMaterials10")},
         {true, false, CName("Gold"), 10, 125000, CName("Game_StationSellGold3")},
     };
-    for (const IGameLevel::TrainOffer& offer : offers)
-        m_level->offers.push_back(offer);
+    for (const IPlayTrain::Offer& offer : offers)
+        train->offers.push_back(offer);
     showActionsPage(play, 5);
     play->stationTab().updateStationPage();
     ASSERT_TRUE(runFor(400));

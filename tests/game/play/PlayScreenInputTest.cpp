@@ -103,12 +103,10 @@ public:
         return int(std::abs(toX - fromX) + std::abs(toY - fromY));
     }
     bool isLevelPaused() const override { return paused; }
-    void setTrainOfferUsed(BaseNode*, int index) override { usedOffers.push_back(index); }
 
     CRefHandle<CUpdateScheduler> scheduler{new CUpdateScheduler};
     BaseNode* walkers = nullptr;
     bool paused = false;
-    std::vector<int> usedOffers;
 
 protected:
     ~WalkingLevel() override = default;
@@ -346,13 +344,13 @@ TEST_F(PlayInput, ListChoicesProduceOrderWorkersAndTradeThroughTheHeadquarters) 
     // A station offer that is traded is marked used; one that cannot be
     // paid is left as it is. Both answer the choice.
     CRefHandle<StandingTrain> train(new StandingTrain);
-    IGameLevel::TrainOffer offer;
+    IPlayTrain::Offer offer;
     offer.resource = CName("Materials");
     offer.amount = 10;
     offer.price = 600;
-    m_level->offers = {offer};
+    train->offers = {offer};
     offer.price = 1000000;
-    m_level->offers.push_back(offer);
+    train->offers.push_back(offer);
     CRefHandle<ListNode> buy(new ListNode(CObjectName(), nullptr, nullptr));
     buy->setName(CName("BuyList"));
     buy->setItemsCount(2);
@@ -361,10 +359,10 @@ TEST_F(PlayInput, ListChoicesProduceOrderWorkersAndTradeThroughTheHeadquarters) 
     const int money = m_hq->getMoney();
     EXPECT_TRUE(choose(buy.get(), 1));
     EXPECT_EQ(m_hq->getMoney(), money);
-    EXPECT_TRUE(m_walking->usedOffers.empty());
+    EXPECT_TRUE(train->usedOffers.empty());
     EXPECT_TRUE(choose(buy.get(), 0));
     EXPECT_EQ(m_hq->getMoney(), money - 600);
-    EXPECT_EQ(m_walking->usedOffers, std::vector<int>{0});
+    EXPECT_EQ(train->usedOffers, std::vector<int>{0});
 }
 
 // ---------------------------------------------------------------------------

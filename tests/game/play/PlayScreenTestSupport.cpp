@@ -23,49 +23,49 @@ PlayLevel::PlayLevel()
     view.headquarters = headquarters.get();
 }
 
-BaseNode* PlayLevel::getPlace(int index) const {
+GBuildingNode* PlayLevel::getPlace(int index) const {
     return index >= 0 && index < int(places.size()) ? places[size_t(index)].get() : nullptr;
 }
 
-bool PlayLevel::canBuild(BaseNode*, const GBuildingConfig* type) const {
+bool PlayLevel::canBuild(const IPlayBuilding*, const GBuildingConfig* type) const {
     return affordable && type && std::find(unaffordable.begin(), unaffordable.end(), type->Name) == unaffordable.end();
 }
 
-bool PlayLevel::trainHasOffers(const BaseNode*, bool sale) const {
-    return std::any_of(offers.begin(), offers.end(), [&](const TrainOffer& o) { return o.sale == sale; });
+bool StandingTrain::hasTrainOffers(bool sale) const {
+    return std::any_of(offers.begin(), offers.end(), [&](const Offer& o) { return o.sale == sale; });
 }
 
-bool PlayLevel::getTrainOffer(const BaseNode*, int index, TrainOffer& offer) const {
+bool StandingTrain::getTrainOffer(int index, Offer& offer) const {
     if (index < 0 || index >= int(offers.size()))
         return false;
     offer = offers[size_t(index)];
     return true;
 }
 
-bool PlayLevel::getStationRailway(const BaseNode*, Railway& out) const {
+bool PlayLevel::getStationRailway(const IPlayBuilding*, Railway& out) const {
     if (withRailway)
         out = railway;
     return withRailway;
 }
 
-BaseNode* PlayLevel::getOnRoadLocation(int index) const {
+IPlayBuilding* PlayLevel::getOnRoadLocation(int index) const {
     return index >= 0 && index < int(locations.size()) ? locations[size_t(index)].node.get() : nullptr;
 }
 
-int PlayLevel::getOnRoadLocationState(const BaseNode* location) const {
+int PlayLevel::getOnRoadLocationState(const IPlayBuilding* location) const {
     for (const Location& l : locations)
         if (l.node.get() == location)
             return l.state;
     return 0;
 }
 
-void PlayLevel::setOnRoadLocationImpending(BaseNode* location, bool on) {
+void PlayLevel::setOnRoadLocationImpending(IPlayBuilding* location, bool on) {
     for (Location& l : locations)
         if (l.node.get() == location)
             l.impending = on;
 }
 
-void PlayLevel::findBlockingLocations(BaseNode*, CArray<BaseNode*>& out) const {
+void PlayLevel::findBlockingLocations(const IPlayBuilding*, CArray<IPlayBuilding*>& out) const {
     for (const Location& l : locations)
         if (l.blocks)
             out.push_back(l.node.get());

@@ -4,12 +4,13 @@
 #include "engine/core/CStringW.h"
 #include "engine/scene/SceneNode.h"
 #include "game/config/GlobalConfig.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/IObjectiveLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/IPlayLevel.h"
+#include "game/world/IPlayLevelView.h"
 #include "game/world/IStationTrain.h"
 #include "tests/engine/sound/FakeSound.h"
 #include "tests/game/app/SceneFlowFixture.h"
@@ -18,12 +19,23 @@
 #include <string_view>
 #include <vector>
 
-// A train standing at a station, counting the times it is sent away.
-class StandingTrain : public BaseNode, public IStationTrain {
+// A train standing at a station with the offers the test sets, counting the
+// times it is sent away.
+class StandingTrain : public BaseNode, public IStationTrain, public IPlayTrain {
 public:
     StandingTrain() : BaseNode(CObjectName(), nullptr, nullptr) {}
     void leave() override { ++departures; }
+    int getTrainState() const override { return state; }
+    bool hasTrainOffers(bool sale) const override;
+    bool getTrainOffer(int index, Offer& offer) const override;
+    void markOfferUsed(int index) override { usedOffers.push_back(index); }
+    void createOffers() override {}
+
     int departures = 0;
+    int state = IPlayTrain::Standing;
+    std::vector<Offer> offers;
+    // The offers marked as traded, in order.
+    std::vector<int> usedOffers;
 
 protected:
     ~StandingTrain() override = default;
@@ -49,7 +61,7 @@ public:
 
 // The level scene as far as the play screen reads it, every answer set by
 // the test. Its places and headquarters are real building places.
-class PlayLevel : public SceneNode, public IGameLevel {
+class PlayLevel : public SceneNode, public IPlayLevelView {
 public:
     PlayLevel();
 
@@ -61,31 +73,28 @@ public:
     int getHeadquartersGold() const override { return 0; }
     int getLevelNumber() const override { return levelNumber; }
     int getPlaceCount() const override { return int(places.size()); }
-    BaseNode* getPlace(int index) const override;
-    BaseNode* getHeadquarters() const override { return headquarters.get(); }
-    BaseNode* getFocusedBuilding() const override { return focused; }
+    GBuildingNode* getPlace(int index) const override;
+    GBuildingNode* getHeadquarters() const override { return headquarters.get(); }
+    IPlayBuilding* getFocusedBuilding() const override { return focused; }
     int getLevelGuests() const override { return guests; }
     int getHappinessTotal() const override { return happiness; }
     const IObjectiveLevel* getObjectivesView() const override { return &view; }
     int getLevelClockMs() const override { return clockMs; }
     void setLevelClockMs(int ms) override { clockMs = ms; }
-    bool canBuild(BaseNode*, const GBuildingConfig* type) const override;
-    bool canRepair(BaseNode*, const GBuildingConfig*) const override { return affordable; }
-    bool canAffordProduction(BaseNode*, const GProduceItemConfig*) const override { return affordable; }
-    bool canAffordUniqueUpgrade(BaseNode*, const GUniqUpgradeConfig*) const override { return affordable; }
+    bool canBuild(const IPlayBuilding*, const GBuildingConfig* type) const override;
+    bool canRepair(const IPlayBuilding*, const GBuildingConfig*) const override { return affordable; }
+    bool canAffordProduction(const IPlayBuilding*, const GProduceItemConfig*) const override { return affordable; }
+    bool canAffordUniqueUpgrade(const IPlayBuilding*, const GUniqUpgradeConfig*) const override { return affordable; }
     int getFreeWorkers() const override { return freeWorkers; }
     int getWorkerOrderTimeLeft() const override { return orderTimeLeft; }
-    int getTrainState(const BaseNode*) const override { return trainState; }
-    bool trainHasOffers(const BaseNode*, bool sale) const override;
-    bool getTrainOffer(const BaseNode*, int index, TrainOffer& offer) const override;
-    bool getStationRailway(const BaseNode*, Railway& out) const override;
+    bool getStationRailway(const IPlayBuilding*, Railway& out) const override;
     int getOnRoadLocationCount() const override { return int(locations.size()); }
-    BaseNode* getOnRoadLocation(int index) const override;
-    int getOnRoadLocationState(const BaseNode* location) const override;
-    void setOnRoadLocationImpending(BaseNode* location, bool on) override;
-    void findBlockingLocations(BaseNode*, CArray<BaseNode*>& out) const override;
-    const CStringW* getQuestCharacterText(const BaseNode*) const override { return &questText; }
-    int getQuestCharacterTime(const BaseNode*) const override { return questTime; }
+    IPlayBuilding* getOnRoadLocation(int index) const override;
+    int getOnRoadLocationState(const IPlayBuilding* location) const override;
+    void setOnRoadLocationImpending(IPlayBuilding* location, bool on) override;
+    void findBlockingLocations(const IPlayBuilding*, CArray<IPlayBuilding*>& out) const override;
+    const CStringW* getQuestCharacterText(const IPlayBuilding*) const override { return &questText; }
+    int getQuestCharacterTime(const IPlayBuilding*) const override { return questTime; }
 
     // Reads building, unique-upgrade and station records into `objects`.
     void addObjects(std::string_view xml);
@@ -98,7 +107,7 @@ public:
     CRefHandle<ObjectsConfiguration> objects;
     std::vector<CRefHandle<GBuildingNode>> places;
     CRefHandle<GBuildingNode> headquarters;
-    BaseNode* focused = nullptr;
+    IPlayBuilding* focused = nullptr;
     int levelNumber = 10;
     float income = 0.0f;
     int guests = 0;
@@ -110,8 +119,6 @@ public:
     std::vector<CName> unaffordable;
     int freeWorkers = 10;
     int orderTimeLeft = -1;
-    int trainState = 3;
-    std::vector<TrainOffer> offers;
     bool withRailway = true;
     Railway railway;
     // Places by the road: the node, its state, its impending mark.

@@ -4,8 +4,8 @@
 #include "engine/core/CRefHandle.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/scene/SceneNode.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/world/IPlayLevelView.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -13,7 +13,7 @@
 
 // A finished level as the result screen sees it: its number, groups of the
 // given seconds each, the clock on or off, and the results the level kept.
-class FinishedLevel : public SceneNode, public IGameLevel {
+class FinishedLevel : public SceneNode, public IPlayLevelView {
 public:
     FinishedLevel(int number, std::initializer_list<int> groupSeconds, std::initializer_list<uint8_t> results,
                   bool clockOn = true)

@@ -13,10 +13,10 @@
 #include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/GlobalConfig.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/nodes/GEllipseSectorNode.h"
 #include "game/nodes/GPolygonNode.h"
+#include "game/world/IWorldLevel.h"
 #include "tests/game/world/StandInLevel.h"
 
 #include <gtest/gtest.h>

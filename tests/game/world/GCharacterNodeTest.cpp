@@ -2,7 +2,7 @@
 
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CUpdateScheduler.h"
-#include "game/config/IGameLevel.h"
+#include "game/world/IWorldLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ CArray<CVector2d> points(std::initializer_list<CVector2d> list) {
     return out;
 }
 
-class PathLevel : public IGameLevel {
+class PathLevel : public IWorldLevel {
 public:
     CEventReceiver* getLevelReceiver() override { return nullptr; }
     LevelConfiguration* getLevelConfiguration() const override { return nullptr; }

@@ -58,7 +58,7 @@ TEST(GGameLevelFixtureRun, AHouseATrainAndThreeGroupsToTheLevelsEnd) {
     GBuildingNode* station = run.place("Place1");
     ASSERT_NE(station->getRailRoad(), nullptr) << "the station stands at its railway";
     EXPECT_TRUE(station->getRailRoad()->isVisible());
-    IGameLevel::Railway railway;
+    IPlayLevelView::Railway railway;
     ASSERT_TRUE(scene->getStationRailway(station, railway));
     EXPECT_EQ(railway.kind, GRailRoadNode::EntryLeft);
     EXPECT_EQ(railway.width, 544.0f);
@@ -85,16 +85,18 @@ TEST(GGameLevelFixtureRun, AHouseATrainAndThreeGroupsToTheLevelsEnd) {
     // Its workers walk the road to it; the first train comes at once.
     ASSERT_TRUE(run.stepUntil([&] { return !house->getWorkers().empty(); }, 20000)) << "no worker arrived";
     auto* train = nodeCast<GTrainNode>(scene->getTrainPool()[0]);
-    ASSERT_TRUE(run.stepUntil([&] { return scene->getTrainState(train) == GTrainNode::StateStanding; }, 10000));
+    IPlayTrain* offers = playTrainOf(train);
+    ASSERT_NE(offers, nullptr);
+    ASSERT_TRUE(run.stepUntil([&] { return offers->getTrainState() == GTrainNode::StateStanding; }, 10000));
     EXPECT_EQ(train->getStation(), station);
-    IGameLevel::TrainOffer offer;
-    EXPECT_TRUE(scene->getTrainOffer(train, 0, offer)) << "a standing train has its offers";
+    IPlayTrain::Offer offer;
+    EXPECT_TRUE(offers->getTrainOffer(0, offer)) << "a standing train has its offers";
     EXPECT_GT(offer.amount, 0);
     EXPECT_FALSE(offer.used);
-    scene->setTrainOfferUsed(train, 0);
-    ASSERT_TRUE(scene->getTrainOffer(train, 0, offer));
+    offers->markOfferUsed(0);
+    ASSERT_TRUE(offers->getTrainOffer(0, offer));
     EXPECT_TRUE(offer.used) << "the player took it";
-    scene->setTrainOfferUsed(train, 99);
+    offers->markOfferUsed(99);
     ASSERT_TRUE(run.stepUntil([&] { return has(run.manager->all, GBuildingCompletedMessage::TypeId); }, 30000));
     EXPECT_EQ(house->getType(), cottage);
     EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskNone);
@@ -171,7 +173,7 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     GGameLevelScene* scene = run.scene.get();
     auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
     ASSERT_NE(hq, nullptr);
-    IGameLevel& level = *scene;
+    IPlayLevelView& level = *scene;
 
     EXPECT_EQ(level.getObjectivesView(), &scene->getObjectiveLevel());
     EXPECT_EQ(level.getCurrentGroupIndex(), 0);
@@ -181,9 +183,9 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
 
     // The place by the road from the start; the second group's waits.
     ASSERT_EQ(level.getOnRoadLocationCount(), 1);
-    BaseNode* tree = level.getOnRoadLocation(0);
+    IPlayBuilding* tree = level.getOnRoadLocation(0);
     ASSERT_NE(tree, nullptr);
-    EXPECT_EQ(tree->getName(), CName("Location1"));
+    EXPECT_EQ(tree->getPlaceNode()->getName(), CName("Location1"));
     EXPECT_EQ(level.getOnRoadLocation(1), nullptr);
     EXPECT_EQ(level.getOnRoadLocation(-1), nullptr);
     run.clickField();
@@ -193,16 +195,16 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     EXPECT_EQ(level.getQuestCharacterText(hq), nullptr) << "not a place by the road";
 
     // The tree stands between the headquarters and the places behind it.
-    CArray<BaseNode*> blocking;
+    CArray<IPlayBuilding*> blocking;
     level.findBlockingLocations(run.place("Place4"), blocking);
     ASSERT_EQ(blocking.size(), 1u) << "listed once";
     EXPECT_EQ(blocking[0], tree);
     level.findBlockingLocations(run.place("Place2"), blocking);
     EXPECT_TRUE(blocking.empty());
     level.setOnRoadLocationImpending(tree, true);
-    EXPECT_TRUE(nodeCast<GOnRoadLocationNode>(tree)->isImpending());
+    EXPECT_TRUE(nodeCast<GOnRoadLocationNode>(tree->getPlaceNode())->isImpending());
     level.setOnRoadLocationImpending(tree, false);
-    EXPECT_FALSE(nodeCast<GOnRoadLocationNode>(tree)->isImpending());
+    EXPECT_FALSE(nodeCast<GOnRoadLocationNode>(tree->getPlaceNode())->isImpending());
 
     // The headquarters' checks and workers.
     GBuildingConfig* cottage = run.objects->findBuilding(CName("Apartment1"));
@@ -224,11 +226,8 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     EXPECT_EQ(level.getLevelClockMs(), clock + 60000);
 
     // No train, no railway: nothing to read.
-    IGameLevel::TrainOffer offer;
-    IGameLevel::Railway railway;
-    EXPECT_EQ(level.getTrainState(hq), 0);
-    EXPECT_FALSE(level.trainHasOffers(hq, false));
-    EXPECT_FALSE(level.getTrainOffer(hq, 0, offer));
+    IPlayLevelView::Railway railway;
+    EXPECT_EQ(playTrainOf(hq), nullptr) << "the headquarters is no train";
     EXPECT_FALSE(level.getStationRailway(run.place("Place1"), railway));
 }
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
-#include "game/config/IGameLevel.h"
+#include "game/world/IWorldLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ GResourceMap amounts(std::initializer_list<std::pair<const char*, int>> entries)
     return map;
 }
 
-class FakeLevel : public IGameLevel {
+class FakeLevel : public IWorldLevel {
 public:
     CEventReceiver* getLevelReceiver() override { return nullptr; }
     LevelConfiguration* getLevelConfiguration() const override { return configuration; }

@@ -427,7 +427,7 @@ TEST(GTrainNode, OffersFollowTheStockOfTheHeadquarters) {
             const GTrainOffer& offer = offers[i];
             SCOPED_TRACE(i);
             EXPECT_EQ(offer.sale, !c.buy || i >= 3) << "purchases first";
-            EXPECT_FALSE(offer.secondFlag);
+            EXPECT_FALSE(offer.used);
             if (offer.resource == nameIdGold())
                 ++(offer.sale ? goldSold : goldBought);
             if (c.rounder > 0) {

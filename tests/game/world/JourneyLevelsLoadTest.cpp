@@ -84,7 +84,7 @@ TEST_P(JourneyLevel, LoadsBindsItsPartsAndLaysItsRoadsByTheTownHall) {
     ASSERT_TRUE(scene->getPathFinder().hasGrid());
 
     // The town hall stands on the grid's roads: the cells round it are walkable.
-    const GBuildingNode* hq = scene->getHeadquartersBuilding();
+    const GBuildingNode* hq = scene->getHeadquarters();
     GPathFinder& paths = scene->getPathFinder();
     const int32_t column = int32_t(hq->getPosition().x / 32.0f);
     const int32_t row = int32_t(hq->getPosition().y / 32.0f);

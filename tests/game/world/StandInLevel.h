@@ -8,13 +8,14 @@
 #include "engine/core/CVector2d.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GlobalConfig.h"
-#include "game/config/IGameLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
+#include "game/world/IWorldLevel.h"
 
 #include <vector>
 
 class BaseNode;
+class GBuildingNode;
 
 // A receiver that keeps the game messages handed to it.
 class MessageLog : public CEventReceiver {
@@ -40,7 +41,7 @@ protected:
 // set by the test. Paths run straight from the start to the destination
 // unless `pathSearch` is set; `pathLength` is the straight distance in
 // whole points (or -1 when `unreachable`).
-class StandInLevel : public IGameLevel {
+class StandInLevel : public IWorldLevel {
 public:
     StandInLevel()
         : receiver(new MessageLog), configuration(new LevelConfiguration), objects(new ObjectsConfiguration),
@@ -68,11 +69,11 @@ public:
     int getLevelNumber() const override { return levelNumber; }
     const GlobalConfig* getGlobalConfig() const override { return global.get(); }
     int getPlaceCount() const override { return int(places.size()); }
-    BaseNode* getPlace(int index) const override {
+    GBuildingNode* getPlace(int index) const override {
         return index >= 0 && index < int(places.size()) ? places[size_t(index)] : nullptr;
     }
     void recalculate() override { ++recalculations; }
-    BaseNode* getHeadquarters() const override { return headquarters; }
+    GBuildingNode* getHeadquarters() const override { return headquarters; }
     int getLevelGuests() const override { return guests; }
     BaseNode* getOnRoadLocationsNode() const override { return onRoadLocations; }
     int pathLength(float fromX, float fromY, float toX, float toY) const override {
@@ -94,8 +95,8 @@ public:
     bool unreachable = false;
     bool lastStraighten = false;
     int levelNumber = 1;
-    std::vector<BaseNode*> places;
-    BaseNode* headquarters = nullptr;
+    std::vector<GBuildingNode*> places;
+    GBuildingNode* headquarters = nullptr;
     int recalculations = 0;
     BaseNode* walkerLayer = nullptr;
     float levelWidth = 1024.0f;
