@@ -438,8 +438,7 @@ TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
 // screen's stage plate leaves room up there for three places on the left
 // and one on the right, so they wait to be laid out again; their other rows
 // are checked all the same.
-const std::set<int> kCrowdedFirstRows = {1,  2,  16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 27,
-                                         28, 29, 30, 31, 32, 33, 34, 35, 36, 38, 40, 43, 46};
+const std::set<int> kCrowdedFirstRows = {1, 2, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 27, 28, 29, 30, 31};
 
 TEST_P(LevelAssets, BuildingPlacesKeepApartAndOffTheTownsEdge) {
     if (GetParam().find("tests") == 0)
