@@ -12,6 +12,7 @@
 class AutoPlayWorld;
 class GBuildingConfig;
 class GBuildingNode;
+class GUniqUpgradeConfig;
 class GGameLevelScene;
 class GMajorOfficeNode;
 class GObjective;
@@ -39,9 +40,12 @@ struct AutoPlayResult {
     // Money letters collected and what they paid.
     int letters = 0;
     int letterMoney = 0;
-    // Trades made with trains and worker offers taken.
+    // Trades made with trains and worker offers taken, unique upgrades
+    // bought and features started.
     int trades = 0;
     int hires = 0;
+    int upgrades = 0;
+    int features = 0;
     // What kept the level from finishing, for the report.
     std::string stuck;
     // Play stopped once the top rank was out of reach (see
@@ -102,6 +106,19 @@ private:
     [[nodiscard]] double happinessGain(const GBuildingNode* place, const GBuildingConfig* from,
                                        const GBuildingConfig* to) const;
     bool orderWorkers();
+    // Whether buying workers pays while the action under way waits for
+    // them: the full player has waited a while, the money left after the
+    // action covers the offer twice over and no money objective is open.
+    [[nodiscard]] bool hiringPays(int spare) const;
+    // Starts the ready features that bring more than they cost (money, or
+    // gold at its worth), one a look, while no action waits for workers.
+    void useFeatures();
+    // Starts `upgrade` on `place`, or works at the goods it lacks; false
+    // with the money awaited noted while only money is short.
+    bool addUpgrade(GBuildingNode* place, const GUniqUpgradeConfig* upgrade, const std::string& why);
+    // Whether `upgrade` may still go on `place`: allowed in this level,
+    // made for its type and not there yet.
+    [[nodiscard]] bool upgradeFits(const GBuildingNode* place, const GUniqUpgradeConfig* upgrade) const;
     // The actions a stage may count: a unique upgrade or a feature started
     // on a building of `types` (on one of `placeNames` when not empty), one
     // of them pulled down, gold sold to a train.
@@ -121,7 +138,9 @@ private:
     // station page lists it: a purchase of `resource` (at least `amount`
     // where an offer brings that much) or a sale of it. One trade a train:
     // the train leaves after it.
-    bool tradeWithTrain(bool sale, CName resource, int amount);
+    // With a `budget`, only an offer that brings `amount` for no more is
+    // taken.
+    bool tradeWithTrain(bool sale, CName resource, int amount, int budget = -1);
     // Sells gold or materials the group under way does not ask for while
     // it waits for money.
     void sellSurplus();
@@ -130,8 +149,10 @@ private:
     // something was started.
     bool tryBuild(GBuildingNode* place, GBuildingConfig* type, bool levelUp);
     // Gets `amount` more of `resource` (Materials or Gold): produced, bought
-    // from a train, or by building a producer first.
-    bool getResource(CName resource, int amount);
+    // from a train, or by building a producer first. Money the action does
+    // not need (`spare`) buys from a train standing now before our own
+    // producers are asked: the goods come at once, not after the work.
+    bool getResource(CName resource, int amount, int spare = 0);
     // When `cost` asks for more Materials or Gold than the town holds, works
     // at getting the first it lacks (`started` says whether something was
     // started) and is true; false when the town holds both.
@@ -205,6 +226,11 @@ private:
     int m_letterMoney = 0;
     int m_trades = 0;
     int m_hires = 0;
+    int m_upgrades = 0;
+    int m_features = 0;
+    // Game time since an action has waited for workers all at work (ms;
+    // 0: none waits).
+    uint64_t m_workersShortSince = 0;
     // The groups' times as they end (ms), the group last seen and its
     // elapsed time then.
     std::vector<int> m_groupElapsed;
