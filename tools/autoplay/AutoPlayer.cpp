@@ -250,10 +250,15 @@ void AutoPlayer::think() {
         clearLocations();
     if (!acted && m_saving && !casual())
         sellSurplus();
-    if (m_wait.rfind("workers", 0) != 0)
-        m_workersShortSince = 0;
-    if (!casual())
+    if (m_wait.rfind("workers", 0) == 0)
+        m_workersWaitMs += kThinkMs;
+    if (m_wait.rfind("Materials", 0) == 0 || m_wait.rfind("Gold", 0) == 0)
+        m_goodsWaitMs += kThinkMs;
+    if (!casual()) {
+        if (!acted)
+            acted = buildStationIfItPays();
         useFeatures();
+    }
     // The trace tells what the player waits for each time that changes.
     if (m_trace && m_wait != m_tracedWait) {
         m_tracedWait = m_wait;
@@ -645,6 +650,7 @@ bool AutoPlayer::orderWorkers() {
     if (cheapest && ::orderWorkers(*m_headquarters, cheapest)) {
         note("orders " + std::to_string(cheapest->Count) + " workers");
         ++m_hires;
+        m_workersWaitMs = 0;
         return true;
     }
     m_wait = "workers cannot be ordered";
@@ -652,11 +658,10 @@ bool AutoPlayer::orderWorkers() {
 }
 
 bool AutoPlayer::hiringPays(int spare) const {
-    // A wait this long for workers already out costs more time than the
+    // Waits this long for workers already out cost more time than the
     // offer's delivery.
-    constexpr uint64_t kWorkersWaitMs = 15000;
-    if (casual() || m_workersShortSince == 0 || m_world.getElapsed() - m_workersShortSince < kWorkersWaitMs ||
-        m_headquarters->getOrderTimeLeft() >= 0 ||
+    constexpr uint64_t kWorkersWaitMs = 20000;
+    if (casual() || m_workersWaitMs < kWorkersWaitMs || m_headquarters->getOrderTimeLeft() >= 0 ||
         m_headquarters->getWorkersLimit() <=
             m_headquarters->getWorkersCount() + m_headquarters->getReturningWorkersCount())
         return false;
@@ -671,13 +676,53 @@ bool AutoPlayer::hiringPays(int spare) const {
     // A worker is bought for the rest of the level: only a long one pays
     // it back.
     constexpr int kWorthLeftSeconds = 300;
-    int left = -m_level->getGroupElapsed() / 1000;
-    for (uint32_t g = uint32_t(index); g < m_rules->getGroupCount(); ++g)
-        left += m_rules->getGroup(g)->Time;
+    const int left = secondsLeft();
     int cheapest = INT_MAX;
     for (const auto& offer : m_rules->getWorkerOffers())
         cheapest = std::min(cheapest, workerPrice(offer->Price, m_rules));
-    return left >= kWorthLeftSeconds && cheapest < INT_MAX / 3 && spare >= 3 * cheapest;
+    // The town earns the price back within a day, and has twice as much to
+    // spare now.
+    return left >= kWorthLeftSeconds && cheapest < INT_MAX / 2 && float(cheapest) <= m_level->getLevelIncome() &&
+           spare >= 2 * cheapest;
+}
+
+int AutoPlayer::secondsLeft() const {
+    const int index = m_level->getGroupIndex();
+    if (index < 0 || uint32_t(index) >= m_rules->getGroupCount())
+        return 0;
+    int left = -m_level->getGroupElapsed() / 1000;
+    for (uint32_t g = uint32_t(index); g < m_rules->getGroupCount(); ++g)
+        left += m_rules->getGroup(g)->Time;
+    return left;
+}
+
+bool AutoPlayer::buildStationIfItPays() {
+    constexpr uint64_t kGoodsWaitMs = 30000;
+    constexpr int kWorthLeftSeconds = 400;
+    if (m_goodsWaitMs < kGoodsWaitMs || secondsLeft() < kWorthLeftSeconds)
+        return false;
+    GBuildingConfig* station = nullptr;
+    for (const auto& entry : m_objects->getBuildings())
+        if (GLevelRailway::isStation(entry.value.get()) && isBuildable(entry.value.get()))
+            station = entry.value.get();
+    if (!station)
+        return false;
+    for (GBuildingNode* place : m_level->getPlaces()) {
+        const auto pending = m_pending.find(place);
+        if (GLevelRailway::isStation(place->getType()) ||
+            (pending != m_pending.end() && pending->second == station->Name))
+            return false;
+    }
+    GBuildingNode* place = bestPlaceFor(station, CArray<CName>());
+    if (!place || !canBuild(*m_headquarters, place, station))
+        return false;
+    GResourceMap cost;
+    place->getBuildCost(cost, station);
+    const auto money = cost.find(name("Money"));
+    if (money != cost.end() && resource("Money") < 2 * money->value)
+        return false;
+    note("the trains would bring the goods the town waits for");
+    return tryBuild(place, station, false);
 }
 
 void AutoPlayer::useFeatures() {
@@ -1029,8 +1074,6 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
     const int spare = resource("Money") - (money != cost.end() ? money->value : 0);
     if (m_headquarters->getWorkersCount() < workers) {
         m_wait = "workers for " + what;
-        if (m_workersShortSince == 0)
-            m_workersShortSince = std::max<uint64_t>(m_world.getElapsed(), 1);
         // Workers come home by themselves; more are bought (dearly) when
         // every worker the level has would not do, or when the town has
         // money to spare and its workers keep it waiting.

@@ -107,9 +107,17 @@ private:
                                        const GBuildingConfig* to) const;
     bool orderWorkers();
     // Whether buying workers pays while the action under way waits for
-    // them: the full player has waited a while, the money left after the
-    // action covers the offer twice over and no money objective is open.
+    // them: the full player has waited for them a while in all, a day's
+    // income covers the offer, the money left after the action covers it
+    // twice over, no money objective is open and the level has long to run.
     [[nodiscard]] bool hiringPays(int spare) const;
+    // Builds a station where the railway passes once the town has waited
+    // long for goods its own producers are slow to make, while money is
+    // to spare and the level has long to run: the trains then sell them
+    // at once. True when it was started.
+    bool buildStationIfItPays();
+    // Seconds of the groups' clocks still to run, from the group under way.
+    [[nodiscard]] int secondsLeft() const;
     // Starts the ready features that bring more than they cost (money, or
     // gold at its worth), one a look, while no action waits for workers.
     void useFeatures();
@@ -228,9 +236,11 @@ private:
     int m_hires = 0;
     int m_upgrades = 0;
     int m_features = 0;
-    // Game time since an action has waited for workers all at work (ms;
-    // 0: none waits).
-    uint64_t m_workersShortSince = 0;
+    // Game time spent waiting for workers all at work since the last order
+    // (ms).
+    uint64_t m_workersWaitMs = 0;
+    // Game time spent waiting for materials or gold (ms).
+    uint64_t m_goodsWaitMs = 0;
     // The groups' times as they end (ms), the group last seen and its
     // elapsed time then.
     std::vector<int> m_groupElapsed;
