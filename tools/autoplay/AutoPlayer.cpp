@@ -675,15 +675,14 @@ bool AutoPlayer::hiringPays(int spare) const {
             return false;
     // A worker is bought for the rest of the level: only a long one pays
     // it back.
-    constexpr int kWorthLeftSeconds = 300;
+    constexpr int kWorthLeftSeconds = 600;
     const int left = secondsLeft();
     int cheapest = INT_MAX;
     for (const auto& offer : m_rules->getWorkerOffers())
         cheapest = std::min(cheapest, workerPrice(offer->Price, m_rules));
-    // The town earns the price back within a day, and has twice as much to
-    // spare now.
-    return left >= kWorthLeftSeconds && cheapest < INT_MAX / 2 && float(cheapest) <= m_level->getLevelIncome() &&
-           spare >= 2 * cheapest;
+    // Measured: a worker bought for more than a fifth of the money to spare
+    // holds back the buildings more than it hurries them.
+    return left >= kWorthLeftSeconds && cheapest < INT_MAX / 5 && spare >= 5 * cheapest;
 }
 
 int AutoPlayer::secondsLeft() const {

@@ -107,9 +107,9 @@ private:
                                        const GBuildingConfig* to) const;
     bool orderWorkers();
     // Whether buying workers pays while the action under way waits for
-    // them: the full player has waited for them a while in all, a day's
-    // income covers the offer, the money left after the action covers it
-    // twice over, no money objective is open and the level has long to run.
+    // them: the full player has waited for them a while in all, the money
+    // left after the action covers the offer five times over, no money
+    // objective is open and the level has long to run.
     [[nodiscard]] bool hiringPays(int spare) const;
     // Builds a station where the railway passes once the town has waited
     // long for goods its own producers are slow to make, while money is
