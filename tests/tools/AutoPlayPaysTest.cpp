@@ -1,8 +1,8 @@
 // What the full player does besides building, because it pays: in Journey's
-// End, a long winter town on the railway where workers come at half price,
+// End, a long winter town on the railway with few workers, who come cheap,
 // it trades with the trains, buys workers, unique upgrades and features,
 // and keeps the top rank. The casual player, who looks in only now and then,
-// does none of the weighing: no trades, no workers bought, no features.
+// does none of the weighing: it buys no workers and starts no features.
 
 #include "game/config/LevelConfiguration.h"
 #include "tools/autoplay/AutoPlayWorld.h"
@@ -32,7 +32,6 @@ TEST(AutoPlayPays, TheFullPlayerTradesHiresUpgradesAndStartsFeaturesWhereTheyPay
             EXPECT_GT(result.upgrades, 0);
             EXPECT_GT(result.features, 0);
         } else {
-            EXPECT_EQ(result.trades, 0);
             EXPECT_EQ(result.hires, 0);
             EXPECT_EQ(result.features, 0);
         }

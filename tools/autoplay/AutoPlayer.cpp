@@ -252,13 +252,8 @@ void AutoPlayer::think() {
         sellSurplus();
     if (m_wait.rfind("workers", 0) == 0)
         m_workersWaitMs += kThinkMs;
-    if (m_wait.rfind("Materials", 0) == 0 || m_wait.rfind("Gold", 0) == 0)
-        m_goodsWaitMs += kThinkMs;
-    if (!casual()) {
-        if (!acted)
-            acted = buildStationIfItPays();
+    if (!casual())
         useFeatures();
-    }
     // The trace tells what the player waits for each time that changes.
     if (m_trace && m_wait != m_tracedWait) {
         m_tracedWait = m_wait;
@@ -695,35 +690,6 @@ int AutoPlayer::secondsLeft() const {
     return left;
 }
 
-bool AutoPlayer::buildStationIfItPays() {
-    constexpr uint64_t kGoodsWaitMs = 30000;
-    constexpr int kWorthLeftSeconds = 400;
-    if (m_goodsWaitMs < kGoodsWaitMs || secondsLeft() < kWorthLeftSeconds)
-        return false;
-    GBuildingConfig* station = nullptr;
-    for (const auto& entry : m_objects->getBuildings())
-        if (GLevelRailway::isStation(entry.value.get()) && isBuildable(entry.value.get()))
-            station = entry.value.get();
-    if (!station)
-        return false;
-    for (GBuildingNode* place : m_level->getPlaces()) {
-        const auto pending = m_pending.find(place);
-        if (GLevelRailway::isStation(place->getType()) ||
-            (pending != m_pending.end() && pending->second == station->Name))
-            return false;
-    }
-    GBuildingNode* place = bestPlaceFor(station, CArray<CName>());
-    if (!place || !canBuild(*m_headquarters, place, station))
-        return false;
-    GResourceMap cost;
-    place->getBuildCost(cost, station);
-    const auto money = cost.find(name("Money"));
-    if (money != cost.end() && resource("Money") < 2 * money->value)
-        return false;
-    note("the trains would bring the goods the town waits for");
-    return tryBuild(place, station, false);
-}
-
 void AutoPlayer::useFeatures() {
     if (m_wait.rfind("workers", 0) == 0)
         return;
@@ -993,7 +959,7 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget)
                 continue;
             const bool affordable =
                 sale ? m_headquarters->hasResource(offer.resource, offer.amount) : resource("Money") >= offer.price;
-            if (!affordable || (budget >= 0 && (offer.price > budget || offer.amount < amount)))
+            if (!affordable || (!sale && offer.price > budget))
                 continue;
             // Buying: the cheapest offer that brings enough, else the most
             // goods. Selling: the best price.
@@ -1086,7 +1052,7 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
             continue;
         m_wait = text(entry.key) + " for " + what;
         if (entry.key == name("Materials") || entry.key == name("Gold"))
-            return getResource(entry.key, entry.value - have, casual() ? 0 : spare);
+            return getResource(entry.key, entry.value - have, casual() ? INT_MAX : spare);
         return false;
     }
     m_wait = what + " refused";
@@ -1104,7 +1070,7 @@ bool AutoPlayer::getLackingGoods(const GResourceMap& cost, bool& started) {
     return false;
 }
 
-bool AutoPlayer::getResource(CName resource, int amount, int spare) {
+bool AutoPlayer::getResource(CName resource, int amount, int budget) {
     // A ready feature whose reward is of it: the workers who start it carry
     // the reward home.
     for (GBuildingNode* place : m_level->getPlaces()) {
@@ -1119,9 +1085,6 @@ bool AutoPlayer::getResource(CName resource, int amount, int spare) {
             return true;
         }
     }
-    // From a train standing now, with money the action does not need.
-    if (spare > 0 && tradeWithTrain(false, resource, amount, spare))
-        return true;
     // From a producer of ours: the biggest order the store pays for.
     bool haveProducer = false;
     for (GBuildingNode* place : m_level->getPlaces()) {
@@ -1144,7 +1107,7 @@ bool AutoPlayer::getResource(CName resource, int amount, int spare) {
         }
     }
     // From a train standing at a station of ours.
-    if (tradeWithTrain(false, resource, amount))
+    if (tradeWithTrain(false, resource, amount, budget))
         return true;
     // A producer of our own.
     if (!haveProducer) {

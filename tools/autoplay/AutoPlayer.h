@@ -4,6 +4,7 @@
 #include "engine/core/CName.h"
 #include "game/config/GResources.h"
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -111,11 +112,6 @@ private:
     // left after the action covers the offer five times over, no money
     // objective is open and the level has long to run.
     [[nodiscard]] bool hiringPays(int spare) const;
-    // Builds a station where the railway passes once the town has waited
-    // long for goods its own producers are slow to make, while money is
-    // to spare and the level has long to run: the trains then sell them
-    // at once. True when it was started.
-    bool buildStationIfItPays();
     // Seconds of the groups' clocks still to run, from the group under way.
     [[nodiscard]] int secondsLeft() const;
     // Starts the ready features that bring more than they cost (money, or
@@ -146,9 +142,8 @@ private:
     // station page lists it: a purchase of `resource` (at least `amount`
     // where an offer brings that much) or a sale of it. One trade a train:
     // the train leaves after it.
-    // With a `budget`, only an offer that brings `amount` for no more is
-    // taken.
-    bool tradeWithTrain(bool sale, CName resource, int amount, int budget = -1);
+    // A purchase costs no more than `budget`.
+    bool tradeWithTrain(bool sale, CName resource, int amount, int budget = INT_MAX);
     // Sells gold or materials the group under way does not ask for while
     // it waits for money.
     void sellSurplus();
@@ -157,10 +152,9 @@ private:
     // something was started.
     bool tryBuild(GBuildingNode* place, GBuildingConfig* type, bool levelUp);
     // Gets `amount` more of `resource` (Materials or Gold): produced, bought
-    // from a train, or by building a producer first. Money the action does
-    // not need (`spare`) buys from a train standing now before our own
-    // producers are asked: the goods come at once, not after the work.
-    bool getResource(CName resource, int amount, int spare = 0);
+    // from a train for no more than `budget`, or by building a producer
+    // first.
+    bool getResource(CName resource, int amount, int budget = INT_MAX);
     // When `cost` asks for more Materials or Gold than the town holds, works
     // at getting the first it lacks (`started` says whether something was
     // started) and is true; false when the town holds both.
@@ -239,8 +233,6 @@ private:
     // Game time spent waiting for workers all at work since the last order
     // (ms).
     uint64_t m_workersWaitMs = 0;
-    // Game time spent waiting for materials or gold (ms).
-    uint64_t m_goodsWaitMs = 0;
     // The groups' times as they end (ms), the group last seen and its
     // elapsed time then.
     std::vector<int> m_groupElapsed;
