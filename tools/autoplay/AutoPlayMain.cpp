@@ -42,9 +42,9 @@ int levelNumberOf(std::string folder) {
 }
 
 void printHeader() {
-    std::printf("%-28s %4s %-8s %4s %9s %7s %8s  %-16s %-16s %6s %9s %6s %5s  %s\n", "level", "seed", "result", "rank",
-                "time-left", "groups", "played", "left-per-group", "used-per-group", "casual", "c-left", "trades",
-                "hires", "stuck-on");
+    std::printf("%-28s %4s %-8s %4s %9s %7s %8s  %-16s %-16s %6s %9s %6s %5s %8s %8s  %s\n", "level", "seed", "result",
+                "rank", "time-left", "groups", "played", "left-per-group", "used-per-group", "casual", "c-left",
+                "trades", "hires", "upgrades", "features", "stuck-on");
 }
 
 std::string joined(const std::vector<int>& seconds) {
@@ -162,10 +162,11 @@ int main(int argc, char** argv) {
                                            : other.topLost   ? std::string("<2")
                                                              : std::to_string(other.rank);
             const std::string casualLeft = full && casual ? std::to_string(other.timeLeft) + "s" : std::string("-");
-            std::printf("%-28s %4u %-8s %4d %8ds %7s %7ds  %-16s %-16s %6s %9s %6d %5d  %s\n", folder.c_str(), seed,
-                        result.finished ? "finished" : "FAILED", result.rank, result.timeLeft, groups.c_str(),
+            std::printf("%-28s %4u %-8s %4d %8ds %7s %7ds  %-16s %-16s %6s %9s %6d %5d %8d %8d  %s\n", folder.c_str(),
+                        seed, result.finished ? "finished" : "FAILED", result.rank, result.timeLeft, groups.c_str(),
                         result.played, joined(result.groupTimeLeft).c_str(), joined(result.groupTimeUsed).c_str(),
-                        casualRank.c_str(), casualLeft.c_str(), result.trades, result.hires, result.stuck.c_str());
+                        casualRank.c_str(), casualLeft.c_str(), result.trades, result.hires, result.upgrades,
+                        result.features, result.stuck.c_str());
             std::fflush(stdout);
             if (!top && status == 0)
                 status = 1;

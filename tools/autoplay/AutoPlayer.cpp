@@ -143,6 +143,8 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     result.letterMoney = m_letterMoney;
     result.trades = m_trades;
     result.hires = m_hires;
+    result.upgrades = m_upgrades;
+    result.features = m_features;
     // A row a group ended, each with its own time; the level's results
     // hold whether each group ended in time.
     const std::vector<uint8_t> inTime(m_level->getGroupResults()->begin(), m_level->getGroupResults()->end());
@@ -248,6 +250,10 @@ void AutoPlayer::think() {
         clearLocations();
     if (!acted && m_saving && !casual())
         sellSurplus();
+    if (m_wait.rfind("workers", 0) == 0)
+        m_workersWaitMs += kThinkMs;
+    if (!casual())
+        useFeatures();
     // The trace tells what the player waits for each time that changes.
     if (m_trace && m_wait != m_tracedWait) {
         m_tracedWait = m_wait;
@@ -533,6 +539,30 @@ bool AutoPlayer::improve(Metric metric) {
                          metric == Metric::Happiness ? happinessGain(place, place->getType(), entry.value.get())
                                                      : gain(entry.value.get()),
                          false);
+    // A unique upgrade adds a share to what a building earns, or guests to
+    // a house, for far less than a new building costs.
+    GBuildingNode* upgradePlace = nullptr;
+    const GUniqUpgradeConfig* bestUpgrade = nullptr;
+    for (GBuildingNode* place : m_level->getPlaces()) {
+        if (metric == Metric::Happiness || !isIdle(place) || !place->isOperating() || !place->isReachable())
+            continue;
+        for (const auto& entry : m_objects->getUniqUpgrades()) {
+            const GUniqUpgradeConfig* upgrade = entry.value.get();
+            if (!upgradeFits(place, upgrade))
+                continue;
+            const double more = metric == Metric::Income ? place->getType()->Income * upgrade->UniqUpIncomeBonus / 100.0
+                                                         : double(upgrade->UniqUpGuestsBonus);
+            const double score = more / (price(upgrade->Build.Resources) + 1000.0);
+            if (more > 0.0 && score > bestScore) {
+                bestScore = score;
+                upgradePlace = place;
+                bestUpgrade = upgrade;
+            }
+        }
+    }
+    if (bestUpgrade)
+        return addUpgrade(upgradePlace, bestUpgrade,
+                          " for its " + std::string(metric == Metric::Income ? "income" : "guests"));
     if (!bestPlace) {
         m_wait = "nothing left to raise the level's totals";
         return false;
@@ -615,9 +645,107 @@ bool AutoPlayer::orderWorkers() {
     if (cheapest && ::orderWorkers(*m_headquarters, cheapest)) {
         note("orders " + std::to_string(cheapest->Count) + " workers");
         ++m_hires;
+        m_workersWaitMs = 0;
         return true;
     }
     m_wait = "workers cannot be ordered";
+    return false;
+}
+
+bool AutoPlayer::hiringPays(int spare) const {
+    // Waits this long for workers already out cost more time than the
+    // offer's delivery.
+    constexpr uint64_t kWorkersWaitMs = 20000;
+    if (casual() || m_workersWaitMs < kWorkersWaitMs || m_headquarters->getOrderTimeLeft() >= 0 ||
+        m_headquarters->getWorkersLimit() <=
+            m_headquarters->getWorkersCount() + m_headquarters->getReturningWorkersCount())
+        return false;
+    const int index = m_level->getGroupIndex();
+    if (index < 0 || uint32_t(index) >= m_rules->getGroupCount())
+        return false;
+    const ObjectivesGroup* group = m_rules->getGroup(uint32_t(index));
+    for (uint32_t i = 0; i < group->size(); ++i)
+        if (const auto* money = dynamic_cast<const GObjectiveMoney*>(group->get(i));
+            money && !money->isComplete(m_level->getObjectiveLevel()))
+            return false;
+    // A worker is bought for the rest of the level: only a long one pays
+    // it back.
+    constexpr int kWorthLeftSeconds = 600;
+    const int left = secondsLeft();
+    int cheapest = INT_MAX;
+    for (const auto& offer : m_rules->getWorkerOffers())
+        cheapest = std::min(cheapest, workerPrice(offer->Price, m_rules));
+    // Measured: a worker bought for more than a fifth of the money to spare
+    // holds back the buildings more than it hurries them.
+    return left >= kWorthLeftSeconds && cheapest < INT_MAX / 5 && spare >= 5 * cheapest;
+}
+
+int AutoPlayer::secondsLeft() const {
+    const int index = m_level->getGroupIndex();
+    if (index < 0 || uint32_t(index) >= m_rules->getGroupCount())
+        return 0;
+    int left = -m_level->getGroupElapsed() / 1000;
+    for (uint32_t g = uint32_t(index); g < m_rules->getGroupCount(); ++g)
+        left += m_rules->getGroup(g)->Time;
+    return left;
+}
+
+void AutoPlayer::useFeatures() {
+    if (m_wait.rfind("workers", 0) == 0)
+        return;
+    for (GBuildingNode* place : m_level->getPlaces()) {
+        GActiveFeatureList* features = place->getFeatures();
+        if (!features || !place->isOperating() || !isIdle(place) ||
+            place->getDamageState() != GBuildingNode::DamageNone)
+            continue;
+        for (uint32_t i = 0; i < features->size(); ++i) {
+            const GActiveFeature* feature = features->get(i);
+            if (!feature || !canAffordFeature(*m_headquarters, place, int(i)))
+                continue;
+            // What it shares out, at the middle of its range.
+            const GActiveFeature::Kind kind = feature->getKind();
+            const double base = kind == GActiveFeature::IncomePercent ? double(m_level->getLevelIncome())
+                                : kind == GActiveFeature::GoldPercent ? double(resource("Gold"))
+                                                                      : double(place->getGoldIncome());
+            const GFloatRange share = feature->getShareRange();
+            if (base <= 0.0)
+                continue;
+            const double reward = std::max(1.0, std::floor(base * (share.min + share.max) / 2.0 + 0.5));
+            GResourceMap worth;
+            worth[name(kind == GActiveFeature::IncomePercent ? "Money" : "Gold")] = int(reward);
+            // A third more than it costs, or it is not worth the workers.
+            if (price(worth) < 1.33 * price(feature->RequiredResources))
+                continue;
+            if (startFeature(*m_headquarters, place, int(i))) {
+                note("starts the " + text(feature->FeatureName) + " of " + text(place->getName()) + " for " +
+                     std::to_string(int(reward)) + (kind == GActiveFeature::IncomePercent ? " money" : " gold"));
+                ++m_features;
+                return;
+            }
+        }
+    }
+}
+
+bool AutoPlayer::upgradeFits(const GBuildingNode* place, const GUniqUpgradeConfig* upgrade) const {
+    const GBuildingConfig* type = place->getType();
+    return type && type->Level > 0 && place != m_headquarters && m_levelNumber >= upgrade->AllowedFromLevel &&
+           contains(upgrade->BuildingTypes, type->Name) && !place->hasUniqueUpgrade(upgrade->Name) &&
+           m_objects->findUniqUpgrade(upgrade->Type, type->Name) == upgrade;
+}
+
+bool AutoPlayer::addUpgrade(GBuildingNode* place, const GUniqUpgradeConfig* upgrade, const std::string& why) {
+    if (canAffordUniqueUpgrade(*m_headquarters, place, upgrade) &&
+        startUniqueUpgrade(*m_headquarters, place, upgrade->Type)) {
+        note("adds the " + text(upgrade->Name) + " to " + text(place->getName()) + why);
+        m_pending[place] = place->getType()->Name;
+        ++m_upgrades;
+        return true;
+    }
+    // The goods it lacks are got first; money comes with the days.
+    if (bool started = false; getLackingGoods(upgrade->Build.Resources, started))
+        return started;
+    m_saving = true;
+    m_wait = "Money for the " + text(upgrade->Name) + " of " + text(place->getName());
     return false;
 }
 
@@ -640,6 +768,7 @@ bool AutoPlayer::uniqueUpgrade(const CArray<CName>& types, const CArray<CName>& 
                 startUniqueUpgrade(*m_headquarters, place, upgrade->Type)) {
                 note("adds the " + text(upgrade->Name) + " to " + text(place->getName()));
                 m_pending[place] = type->Name;
+                ++m_upgrades;
                 return true;
             }
             // The goods it lacks are got first; money comes with the days.
@@ -735,21 +864,9 @@ bool AutoPlayer::raiseIncomeBonus(const CArray<CName>& types, const CArray<CName
         // A unique upgrade that adds income, on the house itself.
         for (const auto& entry : m_objects->getUniqUpgrades()) {
             const GUniqUpgradeConfig* upgrade = entry.value.get();
-            if (upgrade->UniqUpIncomeBonus <= 0 || m_levelNumber < upgrade->AllowedFromLevel ||
-                !contains(upgrade->BuildingTypes, type->Name) || place->hasUniqueUpgrade(upgrade->Name))
+            if (upgrade->UniqUpIncomeBonus <= 0 || !upgradeFits(place, upgrade))
                 continue;
-            if (canAffordUniqueUpgrade(*m_headquarters, place, upgrade)) {
-                if (!startUniqueUpgrade(*m_headquarters, place, upgrade->Type))
-                    continue; // one of its kind stands there already
-                note("adds the " + text(upgrade->Name) + " to " + text(place->getName()) + " for its bonus");
-                m_pending[place] = type->Name;
-                return true;
-            }
-            if (bool started = false; getLackingGoods(upgrade->Build.Resources, started))
-                return started;
-            m_saving = true;
-            m_wait = "Money for the " + text(upgrade->Name) + " of " + text(place->getName());
-            return false;
+            return addUpgrade(place, upgrade, " for its bonus");
         }
         // A provider of income bonus whose area reaches the house: one
         // levelled up, or a new one on a free place.
@@ -822,7 +939,7 @@ bool AutoPlayer::serveGuests(const CArray<CName>& types, const CArray<CName>& pl
     return acquire(types, placeNames);
 }
 
-bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount) {
+bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget) {
     for (GBuildingNode* station : m_level->getPlaces()) {
         const CArray<BaseNode*>& standing = station->getStandingTrains();
         if (!station->isReachable() || standing.empty())
@@ -842,7 +959,7 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount) {
                 continue;
             const bool affordable =
                 sale ? m_headquarters->hasResource(offer.resource, offer.amount) : resource("Money") >= offer.price;
-            if (!affordable)
+            if (!affordable || (!sale && offer.price > budget))
                 continue;
             // Buying: the cheapest offer that brings enough, else the most
             // goods. Selling: the best price.
@@ -918,11 +1035,14 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
     const int workers = place->getBuildWorkers(type);
     const std::string what = text(type->Name) + " on " + text(place->getName());
     m_saving = true;
+    const auto money = cost.find(name("Money"));
+    const int spare = resource("Money") - (money != cost.end() ? money->value : 0);
     if (m_headquarters->getWorkersCount() < workers) {
         m_wait = "workers for " + what;
-        // Workers come home by themselves; more are bought (dearly) only
-        // when every worker the level has would not do.
-        if (m_workforce < workers)
+        // Workers come home by themselves; more are bought (dearly) when
+        // every worker the level has would not do, or when the town has
+        // money to spare and its workers keep it waiting.
+        if (m_workforce < workers || hiringPays(spare))
             return orderWorkers();
         return false;
     }
@@ -932,7 +1052,7 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
             continue;
         m_wait = text(entry.key) + " for " + what;
         if (entry.key == name("Materials") || entry.key == name("Gold"))
-            return getResource(entry.key, entry.value - have);
+            return getResource(entry.key, entry.value - have, casual() ? INT_MAX : spare);
         return false;
     }
     m_wait = what + " refused";
@@ -950,7 +1070,7 @@ bool AutoPlayer::getLackingGoods(const GResourceMap& cost, bool& started) {
     return false;
 }
 
-bool AutoPlayer::getResource(CName resource, int amount) {
+bool AutoPlayer::getResource(CName resource, int amount, int budget) {
     // A ready feature whose reward is of it: the workers who start it carry
     // the reward home.
     for (GBuildingNode* place : m_level->getPlaces()) {
@@ -987,7 +1107,7 @@ bool AutoPlayer::getResource(CName resource, int amount) {
         }
     }
     // From a train standing at a station of ours.
-    if (tradeWithTrain(false, resource, amount))
+    if (tradeWithTrain(false, resource, amount, budget))
         return true;
     // A producer of our own.
     if (!haveProducer) {

@@ -4,6 +4,7 @@
 #include "engine/core/CName.h"
 #include "game/config/GResources.h"
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 class AutoPlayWorld;
 class GBuildingConfig;
 class GBuildingNode;
+class GUniqUpgradeConfig;
 class GGameLevelScene;
 class GMajorOfficeNode;
 class GObjective;
@@ -39,9 +41,12 @@ struct AutoPlayResult {
     // Money letters collected and what they paid.
     int letters = 0;
     int letterMoney = 0;
-    // Trades made with trains and worker offers taken.
+    // Trades made with trains and worker offers taken, unique upgrades
+    // bought and features started.
     int trades = 0;
     int hires = 0;
+    int upgrades = 0;
+    int features = 0;
     // What kept the level from finishing, for the report.
     std::string stuck;
     // Play stopped once the top rank was out of reach (see
@@ -102,6 +107,22 @@ private:
     [[nodiscard]] double happinessGain(const GBuildingNode* place, const GBuildingConfig* from,
                                        const GBuildingConfig* to) const;
     bool orderWorkers();
+    // Whether buying workers pays while the action under way waits for
+    // them: the full player has waited for them a while in all, the money
+    // left after the action covers the offer five times over, no money
+    // objective is open and the level has long to run.
+    [[nodiscard]] bool hiringPays(int spare) const;
+    // Seconds of the groups' clocks still to run, from the group under way.
+    [[nodiscard]] int secondsLeft() const;
+    // Starts the ready features that bring more than they cost (money, or
+    // gold at its worth), one a look, while no action waits for workers.
+    void useFeatures();
+    // Starts `upgrade` on `place`, or works at the goods it lacks; false
+    // with the money awaited noted while only money is short.
+    bool addUpgrade(GBuildingNode* place, const GUniqUpgradeConfig* upgrade, const std::string& why);
+    // Whether `upgrade` may still go on `place`: allowed in this level,
+    // made for its type and not there yet.
+    [[nodiscard]] bool upgradeFits(const GBuildingNode* place, const GUniqUpgradeConfig* upgrade) const;
     // The actions a stage may count: a unique upgrade or a feature started
     // on a building of `types` (on one of `placeNames` when not empty), one
     // of them pulled down, gold sold to a train.
@@ -121,7 +142,8 @@ private:
     // station page lists it: a purchase of `resource` (at least `amount`
     // where an offer brings that much) or a sale of it. One trade a train:
     // the train leaves after it.
-    bool tradeWithTrain(bool sale, CName resource, int amount);
+    // A purchase costs no more than `budget`.
+    bool tradeWithTrain(bool sale, CName resource, int amount, int budget = INT_MAX);
     // Sells gold or materials the group under way does not ask for while
     // it waits for money.
     void sellSurplus();
@@ -130,8 +152,9 @@ private:
     // something was started.
     bool tryBuild(GBuildingNode* place, GBuildingConfig* type, bool levelUp);
     // Gets `amount` more of `resource` (Materials or Gold): produced, bought
-    // from a train, or by building a producer first.
-    bool getResource(CName resource, int amount);
+    // from a train for no more than `budget`, or by building a producer
+    // first.
+    bool getResource(CName resource, int amount, int budget = INT_MAX);
     // When `cost` asks for more Materials or Gold than the town holds, works
     // at getting the first it lacks (`started` says whether something was
     // started) and is true; false when the town holds both.
@@ -205,6 +228,11 @@ private:
     int m_letterMoney = 0;
     int m_trades = 0;
     int m_hires = 0;
+    int m_upgrades = 0;
+    int m_features = 0;
+    // Game time spent waiting for workers all at work since the last order
+    // (ms).
+    uint64_t m_workersWaitMs = 0;
     // The groups' times as they end (ms), the group last seen and its
     // elapsed time then.
     std::vector<int> m_groupElapsed;

@@ -8,7 +8,9 @@ seeds played and the least time left).
 
 FILE is the report scripts/autoplay.sh prints; run from the source folder.
 The table also gives each level's clock (the groups' times together) and the
-share of it the full player used at most. The closing note names the levels
+share of it the full player used at most, and what the full player did besides
+building in every seed (trades with trains, workers bought, unique upgrades,
+features started; the fewest of a seed). The closing note names the levels
 the full player wins inside a third of their clock and those with a stage
 already met when it begins; with --check the latter fail the run (status 1).
 """
@@ -144,14 +146,19 @@ def main():
         "The clocks are set by measurement over seeds 1-16, for the full player to keep the top rank on each",
         "with time to spare; the later a level, the more of its stages ask for a busy town (more people, a",
         "building pulled down to make room) that the casual player does not keep up with.",
+        "\"Full uses\" counts what the full player did besides building, the fewest of a seed: trades with",
+        "the trains, workers bought, unique upgrades bought and features started, each because it paid.",
         "",
     ]
     seeds = sorted({r["seed"] for plays in rows.values() for r in plays})
     lines.append(f"Seeds: {', '.join(str(s) for s in seeds) or '-'}.")
     lines.append("")
     lines.append("| level | town | setting | introduces | clock | full used | full rank | full left | casual rank |"
-                 " casual left |")
-    lines.append("|---:|---|---|---|---:|---:|:---:|---:|:---:|---:|")
+                 " casual left | full uses |")
+    lines.append("|---:|---|---|---|---:|---:|:---:|---:|:---:|---:|---|")
+    # What pays, and the levels where the full player does it in every seed.
+    uses = [("trades", "trades"), ("hires", "hires"), ("upgrades", "upgrades"), ("features", "features")]
+    using = {key: [] for key, _ in uses}
     quick, premet = [], []
     casual_top = {"early": [0, 0], "late": [0, 0]}
     # The curve told by stretches of the journey: the casual player's top
@@ -190,11 +197,16 @@ def main():
                     stretch_top[(first, last)][0] += 1 if casual_rank == "2" else 0
                     stretch_top[(first, last)][1] += 1
             full = (str(full_rank), str(full_left))
+            fewest = {key: min(p.get(key, 0) for p in plays) for key, _ in uses}
+            for key, _ in uses:
+                if fewest[key] > 0:
+                    using[key].append(number)
+            used_too = ", ".join(f"{word} {fewest[key]}" for key, word in uses if fewest[key] > 0) or "-"
         else:
-            full, casual_rank, casual_left = ("-", "-"), "-", "-"
+            full, casual_rank, casual_left, used_too = ("-", "-"), "-", "-", "-"
         lines.append(f"| {number} | {town(texts, number)} | {SEASONS.get(setting.group(1) if setting else '', '-')} | "
                      f"{', '.join(new) or '-'} | {clock} | {used_share} | {full[0]} | {full[1]} | {casual_rank} | "
-                     f"{casual_left} |")
+                     f"{casual_left} | {used_too} |")
     lines.append("")
     lines.append(f"The casual player keeps the top rank on {casual_top['early'][0]} of levels 1-8 "
                  f"and on {casual_top['late'][0]} of the {casual_top['late'][1]} levels from 9 on.")
@@ -204,6 +216,11 @@ def main():
     lines.append("Won by the full player inside a third of the clock: "
                  f"{', '.join(map(str, quick)) or 'none'}. A stage already met as it begins: "
                  f"{', '.join(map(str, premet)) or 'none'}.")
+    lines.append("The full player, in every seed, trades with the trains in levels "
+                 f"{', '.join(map(str, using['trades'])) or 'none'}; buys workers in "
+                 f"{', '.join(map(str, using['hires'])) or 'none'}; buys unique upgrades in "
+                 f"{', '.join(map(str, using['upgrades'])) or 'none'}; starts features in "
+                 f"{', '.join(map(str, using['features'])) or 'none'}.")
     with open(args.out, "w", encoding="utf-8") as out:
         out.write("\n".join(lines) + "\n")
     if args.check and premet:

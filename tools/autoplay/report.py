@@ -13,7 +13,7 @@ def parse(line):
     if len(words) < 3 or not words[1].isdigit() or words[2] not in ("finished", "FAILED", "unread"):
         return None
     row = {"folder": words[0], "seed": int(words[1]), "finished": words[2] == "finished"}
-    if len(words) < 13:
+    if len(words) < 15:
         row.update({"rank": 0, "left": [], "used": [], "stuck": "unread"})
         return row
     done, groups = (int(x) for x in words[5].split("/"))
@@ -30,6 +30,8 @@ def parse(line):
         "casual_left": None if words[10] == "-" else int(words[10].rstrip("s")),
         "trades": int(words[11]),
         "hires": int(words[12]),
-        "stuck": " ".join(words[13:]),
+        "upgrades": int(words[13]),
+        "features": int(words[14]),
+        "stuck": " ".join(words[15:]),
     })
     return row

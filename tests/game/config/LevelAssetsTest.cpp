@@ -432,19 +432,9 @@ TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
 // Building places stand apart: two of a row (and the town hall) leave at
 // least a cell of grass between them, and none meets the town's edge, so
 // their squares and the buildings on them never touch.
-//
-// The first row of these towns still holds five or six places, or four
-// that reach over to the right where no road or rails run: the play
-// screen's stage plate leaves room up there for three places on the left
-// and one on the right, so they wait to be laid out again; their other rows
-// are checked all the same.
-const std::set<int> kCrowdedFirstRows = {32, 33, 34, 35, 36, 38, 40, 43, 46};
-
 TEST_P(LevelAssets, BuildingPlacesKeepApartAndOffTheTownsEdge) {
     if (GetParam().find("tests") == 0)
         GTEST_SKIP() << "the world tests' copy keeps its own field";
-    const std::string& name = GetParam();
-    const int number = std::stoi(name.substr(name.find_last_not_of("0123456789") + 1));
     const SceneOutline scene = outline(fileText(folder() + "Level.mscn"));
     struct Square {
         std::string name;
@@ -460,18 +450,12 @@ TEST_P(LevelAssets, BuildingPlacesKeepApartAndOffTheTownsEdge) {
         squares.push_back({node, x, y, cls == "GMajorOfficeNode" ? 4 * kCell : 3 * kCell});
     }
     ASSERT_FALSE(squares.empty());
-    float firstRow = squares[0].top;
-    for (const Square& square : squares)
-        firstRow = std::min(firstRow, square.top);
-    const bool crowded = kCrowdedFirstRows.count(number) != 0;
     for (const Square& a : squares) {
-        if (crowded && a.top == firstRow)
-            continue;
         EXPECT_GE(a.left, kCell) << a.name << " meets the town's left edge";
         EXPECT_LE(a.left + a.side, 1024 - kCell) << a.name << " meets the town's right edge";
         for (const Square& b : squares) {
             const bool sameBand = a.top < b.top + b.side && b.top < a.top + a.side;
-            if (&a == &b || !sameBand || b.left < a.left || (crowded && b.top == firstRow))
+            if (&a == &b || !sameBand || b.left < a.left)
                 continue;
             EXPECT_GE(b.left - (a.left + a.side), kCell) << a.name << " and " << b.name << " touch";
         }

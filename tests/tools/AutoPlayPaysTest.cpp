@@ -1,0 +1,39 @@
+// What the full player does besides building, because it pays: in Journey's
+// End, a long winter town on the railway with few workers, who come cheap,
+// it trades with the trains, buys workers, unique upgrades and features,
+// and keeps the top rank. The casual player, who looks in only now and then,
+// does none of the weighing: it buys no workers and starts no features.
+
+#include "game/config/LevelConfiguration.h"
+#include "tools/autoplay/AutoPlayWorld.h"
+#include "tools/autoplay/AutoPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(AutoPlayPays, TheFullPlayerTradesHiresUpgradesAndStartsFeaturesWhereTheyPay) {
+    const std::string source = BM_SOURCE_DIR;
+    for (AutoPlayStyle style : {AutoPlayStyle::Full, AutoPlayStyle::Casual}) {
+        const bool full = style == AutoPlayStyle::Full;
+        SCOPED_TRACE(full ? "full" : "casual");
+        AutoPlayWorld world;
+        ASSERT_TRUE(world.open(source + "/assets", source, 1));
+        ASSERT_TRUE(world.loadLevel("assets/levels/level47", 47));
+        AutoPlayer player(world);
+        player.setStyle(style);
+        player.setStopBelowTop(!full);
+        const AutoPlayResult result = player.play(60 * 60 * 1000);
+        if (full) {
+            ASSERT_TRUE(result.finished) << result.stuck;
+            EXPECT_EQ(result.rank, 2);
+            EXPECT_GT(result.trades, 0);
+            EXPECT_GT(result.hires, 0);
+            EXPECT_GT(result.upgrades, 0);
+            EXPECT_GT(result.features, 0);
+        } else {
+            EXPECT_EQ(result.hires, 0);
+            EXPECT_EQ(result.features, 0);
+        }
+    }
+}
