@@ -205,7 +205,7 @@ struct Level {
         for (GBuildingNode* place : scene->getPlaces())
             if (place->isVisible())
                 ++buildings;
-        if (scene->getHeadquarters())
+        if (scene->getTownHall())
             ++buildings;
         if (BaseNode* locations = scene->getOnRoadLocationsNode())
             for (BaseNode* location : locations->getChildren())
@@ -286,7 +286,7 @@ struct Level {
     // 40 workers, each walking from one random point of the roads to the
     // next along the level's paths, for longer than any run.
     void startWalkers(GGameLevelScene& scene) {
-        auto* hq = nodeCast<GMajorOfficeNode>(scene.getHeadquarters());
+        auto* hq = nodeCast<GMajorOfficeNode>(scene.getTownHall());
         const GWGridNode* grid = scene.getWalkGrid();
         if (!hq || !grid)
             return;

@@ -34,7 +34,7 @@ public:
     ObjectsConfiguration* getObjectsConfiguration() const override { return nullptr; }
     const GLevelModifierValues* getModifierValues() const override { return &values; }
     float getLevelIncome() const override { return 3.0e38f; }
-    int getHeadquartersGold() const override { return 2147483647; }
+    int getTownHallGold() const override { return 2147483647; }
     BaseNode* getBuildingNode() override { return nullptr; }
     bool isBusyWithTask() const override { return false; }
     bool isBroken() const override { return true; }
@@ -131,8 +131,8 @@ public:
         for (int kind = -1; kind < 8; ++kind)
             m_history.push_back(GHistoryRecord{kind, record->Name, CName("Place1"), 2147483647});
     }
-    int getHeadquartersResource(CName) const override { return 2147483647; }
-    int getHeadquartersWorkers() const override { return -2147483647; }
+    int getTownHallResource(CName) const override { return 2147483647; }
+    int getTownHallWorkers() const override { return -2147483647; }
     float getLevelIncome() const override { return -3.0e38f; }
     int getLevelGuests() const override { return 2147483647; }
     int getLevelExtraGuests() const override { return 2147483647; }

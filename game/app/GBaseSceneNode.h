@@ -16,7 +16,7 @@ enum GIntroMode : int32_t {
     IntroMainMenu = 0,
     IntroMap = 1,
     IntroLevel = 2,
-    IntroHeadquarters = 3,
+    IntroTownHall = 3,
     IntroComics = 4,
     // A comic pushed over the current screen, which stays below it.
     IntroComicsOver = 5,

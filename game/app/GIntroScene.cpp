@@ -51,7 +51,7 @@ constexpr GLoadingStep kLevel[] = {
 };
 constexpr GLoadingStep kLevelAgain[] = {
     {&S::loadObjectsConfiguration, 10}, {&S::loadLevelScene, 30}, {&S::loadPlayScene, 20}, {&S::startLevel, 10}};
-constexpr GLoadingStep kHeadquarters[] = {
+constexpr GLoadingStep kTownHall[] = {
     {&S::loadHeadquartersAtlas, 30}, {&S::loadCollections, 20}, {&S::showHeadquarters, 10}};
 constexpr GLoadingStep kComics[] = {
     {&S::loadCollections, 50}, {&S::loadComicsAtlases, 30}, {&S::loadComicsSoundPack, 15},
@@ -147,8 +147,8 @@ const GLoadingStep* GIntroScene::stepList(int32_t mode, bool forward, bool first
         return list(kMap, count);
     case IntroLevel:
         return forward ? list(kLevel, count) : list(kLevelAgain, count);
-    case IntroHeadquarters:
-        return list(kHeadquarters, count);
+    case IntroTownHall:
+        return list(kTownHall, count);
     case IntroComics:
         return list(kComics, count);
     case IntroComicsOver:
@@ -183,7 +183,7 @@ bool GIntroScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     // The images of the headquarters screen and the comics stay in memory
     // with their textures; the other screens drop them.
     if (IGraphicsDriver* d = driver())
-        d->setTextureFlag(kTextureFlagDropSource, m_mode == IntroHeadquarters || m_mode == IntroComics);
+        d->setTextureFlag(kTextureFlagDropSource, m_mode == IntroTownHall || m_mode == IntroComics);
 
     const bool firstRun = m_mode == IntroMainMenu && game && game->takeFirstMainMenuVisit();
     m_steps = stepList(m_mode, event->isForward(), firstRun, m_stepCount);
@@ -368,7 +368,7 @@ void GIntroScene::loadLevelScene() {
         leaveToMap();
         return;
     }
-    if (!level->hasHeadquarters()) {
+    if (!level->hasTownHall()) {
         introLog().log(CString("No Major Office found on the level: ") + CString(path), CLog::Error);
         leaveToMap();
         return;

@@ -8,7 +8,7 @@ class SceneNode;
 class ILevelSceneStart {
 public:
     // True when the level has its headquarters building.
-    [[nodiscard]] virtual bool hasHeadquarters() const = 0;
+    [[nodiscard]] virtual bool hasTownHall() const = 0;
 
 protected:
     ~ILevelSceneStart() = default;

@@ -105,7 +105,7 @@ bool GActiveFeature::baseAmount(float& amount) const {
     const IGameLevel* level = m_owner->getLevel();
     if (!level)
         return false;
-    amount = m_kind == GoldPercent ? float(level->getHeadquartersGold()) : level->getLevelIncome();
+    amount = m_kind == GoldPercent ? float(level->getTownHallGold()) : level->getLevelIncome();
     return true;
 }
 

@@ -40,11 +40,11 @@ int clampedSum(int a, int b) {
 } // namespace
 
 bool GObjectiveMoney::isComplete(const IObjectiveLevel& level) const {
-    return Value <= float(level.getHeadquartersResource(nameMoney()));
+    return Value <= float(level.getTownHallResource(nameMoney()));
 }
 CStringW GObjectiveMoney::getInfoText(bool) const { return InfoStr; }
 CStringW GObjectiveMoney::getProgressText(const IObjectiveLevel& level) const {
-    return progress(moneyText(level.getHeadquartersResource(nameMoney())), moneyText(wholeNumber(Value)));
+    return progress(moneyText(level.getTownHallResource(nameMoney())), moneyText(wholeNumber(Value)));
 }
 CStringW GObjectiveMoney::getHintText() const { return CStringW(u"%GamePlay_CompleteHintMoney%"); }
 void GObjectiveMoney::readFromXml(const CXmlStreamReader& reader) {
@@ -55,11 +55,11 @@ void GObjectiveMoney::readFromXml(const CXmlStreamReader& reader) {
 }
 
 bool GObjectiveGold::isComplete(const IObjectiveLevel& level) const {
-    return Value <= float(level.getHeadquartersResource(nameGold()));
+    return Value <= float(level.getTownHallResource(nameGold()));
 }
 CStringW GObjectiveGold::getInfoText(bool) const { return InfoStr; }
 CStringW GObjectiveGold::getProgressText(const IObjectiveLevel& level) const {
-    return progress(groupedNumber(level.getHeadquartersResource(nameGold())), groupedNumber(wholeNumber(Value)));
+    return progress(groupedNumber(level.getTownHallResource(nameGold())), groupedNumber(wholeNumber(Value)));
 }
 CStringW GObjectiveGold::getHintText() const { return CStringW(u"%GamePlay_CompleteHintGold%"); }
 void GObjectiveGold::readFromXml(const CXmlStreamReader& reader) {
@@ -84,12 +84,10 @@ void GObjectiveIncome::readFromXml(const CXmlStreamReader& reader) {
     readIcon(reader);
 }
 
-bool GObjectiveWorkers::isComplete(const IObjectiveLevel& level) const {
-    return level.getHeadquartersWorkers() >= Value;
-}
+bool GObjectiveWorkers::isComplete(const IObjectiveLevel& level) const { return level.getTownHallWorkers() >= Value; }
 CStringW GObjectiveWorkers::getInfoText(bool) const { return formatKey("Obj_Workers", plainNumber(Value)); }
 CStringW GObjectiveWorkers::getProgressText(const IObjectiveLevel& level) const {
-    return progress(plainNumber(level.getHeadquartersWorkers()), plainNumber(Value));
+    return progress(plainNumber(level.getTownHallWorkers()), plainNumber(Value));
 }
 CStringW GObjectiveWorkers::getHintText() const { return CStringW(u"%GamePlay_CompleteHintWorkers%"); }
 void GObjectiveWorkers::readFromXml(const CXmlStreamReader& reader) {

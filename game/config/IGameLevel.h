@@ -24,7 +24,7 @@ public:
     // The level's current income per day.
     [[nodiscard]] virtual float getLevelIncome() const = 0;
     // The Gold held by the headquarters building; 0 without one.
-    [[nodiscard]] virtual int getHeadquartersGold() const = 0;
+    [[nodiscard]] virtual int getTownHallGold() const = 0;
 
 protected:
     ~IGameLevel() = default;

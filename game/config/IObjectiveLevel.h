@@ -54,8 +54,8 @@ class IObjectiveLevel {
 public:
     // The headquarters' amount of a resource ("Money", "Gold"); 0 without
     // headquarters.
-    [[nodiscard]] virtual int getHeadquartersResource(CName name) const = 0;
-    [[nodiscard]] virtual int getHeadquartersWorkers() const = 0;
+    [[nodiscard]] virtual int getTownHallResource(CName name) const = 0;
+    [[nodiscard]] virtual int getTownHallWorkers() const = 0;
     // The level's current income per day.
     [[nodiscard]] virtual float getLevelIncome() const = 0;
     [[nodiscard]] virtual int getLevelGuests() const = 0;

@@ -165,7 +165,7 @@ bool GHintNode::setCosts(const IHintLevel* level, const GResourceMap& costs, con
                          bool shortfall) {
     // The rows need the dictionary (the money texts) and the popup's content
     // manager (the quest icons).
-    if (!level || !m_rows || !level->hasHeadquarters() || !CEngineManagers::instance().getDictionary() ||
+    if (!level || !m_rows || !level->hasTownHall() || !CEngineManagers::instance().getDictionary() ||
         !nodeContentManager(this))
         return false;
     m_level = level;
@@ -181,7 +181,7 @@ bool GHintNode::setCosts(const IHintLevel* level, const GResourceMap& costs, con
             return level->getFreeWorkers();
         if (resource == guests)
             return level->getLevelGuests();
-        return level->getHeadquartersResource(resource);
+        return level->getTownHallResource(resource);
     };
 
     GResourceMap shown;

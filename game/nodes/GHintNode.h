@@ -14,9 +14,9 @@
 class IHintLevel {
 public:
     // False while the level has no headquarters: no hint can be shown then.
-    [[nodiscard]] virtual bool hasHeadquarters() const = 0;
+    [[nodiscard]] virtual bool hasTownHall() const = 0;
     // The headquarters' stock of `resource` (0 when it holds none).
-    [[nodiscard]] virtual int getHeadquartersResource(CName resource) const = 0;
+    [[nodiscard]] virtual int getTownHallResource(CName resource) const = 0;
     // Workers present in the headquarters plus those walking back to it
     // empty-handed.
     [[nodiscard]] virtual int getFreeWorkers() const = 0;

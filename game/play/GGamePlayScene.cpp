@@ -224,14 +224,14 @@ bool GGamePlayScene::bindLevel(SceneNode* levelScene) {
     m_levelScene = CRefHandle<SceneNode>::share(levelScene);
     m_level = level;
     m_world = dynamic_cast<IPlayLevel*>(levelScene);
-    setHeadquarters(level->getHeadquartersPlace());
+    setTownHall(level->getTownHallPlace());
     return true;
 }
 
-void GGamePlayScene::setHeadquarters(IPlayBuilding* headquarters) {
-    m_headquarters = headquarters;
-    m_upperPanel.setLevel(m_level, headquarters);
-    m_costHint.setLevel(m_level, headquarters);
+void GGamePlayScene::setTownHall(IPlayBuilding* townHall) {
+    m_headquarters = townHall;
+    m_upperPanel.setLevel(m_level, townHall);
+    m_costHint.setLevel(m_level, townHall);
 }
 
 void GGamePlayScene::setTabsConfiguration(TabsConfiguration* configuration) {
@@ -264,7 +264,7 @@ int GGamePlayScene::levelNumber() const { return m_level ? m_level->getLevelNumb
 
 IPlayBuilding* GGamePlayScene::focusedBuilding() const { return m_level ? m_level->getFocusedBuilding() : nullptr; }
 
-int GGamePlayScene::headquartersMoney() const { return m_headquarters ? m_headquarters->getMoney() : 0; }
+int GGamePlayScene::townHallMoney() const { return m_headquarters ? m_headquarters->getMoney() : 0; }
 
 int GGamePlayScene::freeWorkers() const { return m_level ? m_level->getFreeWorkers() : 0; }
 
@@ -535,7 +535,7 @@ void GGamePlayScene::refreshCurrentTab() {
 // ---------------------------------------------------------------------------
 // Clicks, list choices and keys (the input part)
 
-IPlayHeadquarters* GGamePlayScene::playHeadquarters() const { return playHeadquartersOf(nodeOf(m_headquarters)); }
+IPlayTownHall* GGamePlayScene::playTownHall() const { return playTownHallOf(nodeOf(m_headquarters)); }
 
 bool GGamePlayScene::onControlClicked(CEvent* event) {
     if (GBaseSceneNode::onControlClicked(event))

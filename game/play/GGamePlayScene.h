@@ -181,11 +181,11 @@ public:
     [[nodiscard]] IPlayLevelView* getLevel() const override { return m_level; }
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const override { return levelConfiguration(); }
     [[nodiscard]] IPlayBuilding* getFocusedBuilding() const override { return focusedBuilding(); }
-    [[nodiscard]] IPlayBuilding* getHeadquarters() const override { return m_headquarters; }
-    [[nodiscard]] int getHeadquartersMoney() const override { return headquartersMoney(); }
+    [[nodiscard]] IPlayBuilding* getTownHall() const override { return m_headquarters; }
+    [[nodiscard]] int getTownHallMoney() const override { return townHallMoney(); }
     [[nodiscard]] ObjectsConfiguration* getObjectsConfiguration() const override { return objectsConfiguration(); }
     [[nodiscard]] const GlobalConfig* getGlobalConfig() const override { return globalConfig(); }
-    void setHeadquarters(IPlayBuilding* headquarters);
+    void setTownHall(IPlayBuilding* townHall);
     void setTabsConfiguration(TabsConfiguration* configuration);
     [[nodiscard]] TabsConfiguration* getTabsConfiguration() const override { return m_tabsConfiguration.get(); }
     [[nodiscard]] int getGroupsPassedInTime() const { return m_groupsPassedInTime; }
@@ -309,7 +309,7 @@ private:
     // The destroy button's condition for `building`.
     [[nodiscard]] bool canDestroy(IPlayBuilding* building) const override;
     // The Money the headquarters holds; 0 without one.
-    [[nodiscard]] int headquartersMoney() const;
+    [[nodiscard]] int townHallMoney() const;
     [[nodiscard]] int freeWorkers() const;
 
     // Hangs `tutorial` before the handlers of the screen, the level, the
@@ -341,8 +341,8 @@ private:
     void updateLevelEnd(uint32_t elapsed);
 
     // The headquarters' commands; null without a headquarters in the world.
-    [[nodiscard]] IPlayHeadquarters* playHeadquarters() const;
-    [[nodiscard]] IPlayHeadquarters* getPlayHeadquarters() const override { return playHeadquarters(); }
+    [[nodiscard]] IPlayTownHall* playTownHall() const;
+    [[nodiscard]] IPlayTownHall* getPlayTownHall() const override { return playTownHall(); }
 
     IPlayBuilding* m_headquarters = nullptr;
     BaseNode* m_gameMenu = nullptr;

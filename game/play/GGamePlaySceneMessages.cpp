@@ -178,7 +178,7 @@ bool GGamePlayScene::onIncomeCollected(GGameMessage*) {
         m_burstIncomeText->setText(CStringW(u"+ ") +
                                    (dict ? dict->format(CString("MoneyDollar"), amount, none, none, none) : amount));
     }
-    if (IPlayHeadquarters* office = playHeadquarters()) {
+    if (IPlayTownHall* office = playTownHall()) {
         GResourceMap popup;
         popup[nameIdBurstMoney()] = int(std::floor(m_headquarters->getIncome() + 0.5f));
         office->queueIncomePopup(popup);
@@ -250,7 +250,7 @@ void GGamePlayScene::changeFocus(IPlayBuilding* focused, IPlayBuilding* previous
         m_buildList.updateBuildGroupHint(nullptr);
     } else if (type->Kind == GBuildingType::Produce) {
         m_input.showTabForBuilding(focused);
-    } else if (playHeadquartersOf(nodeOf(focused))) {
+    } else if (playTownHallOf(nodeOf(focused))) {
         m_actionsTabs->setActiveTab(kResourcesPage, false);
         if (m_resourcesTabs)
             m_resourcesTabs->setActiveTab(kWorkersPage, false);

@@ -187,7 +187,7 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
         world->rebuildWalkGrid();
         world->setPausedFlag(false);
     }
-    setHeadquarters(level->getHeadquartersPlace());
+    setTownHall(level->getTownHallPlace());
     return true;
 }
 
@@ -244,8 +244,8 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
             cues->pauseGroup(true, kLevelGroup);
             cues->pauseGroup(true, kStartVoicesGroup);
         }
-        if (IPlayHeadquarters* headquarters = playHeadquarters())
-            headquarters->setQuestParticlesTarget(m_chestButton);
+        if (IPlayTownHall* townHall = playTownHall())
+            townHall->setQuestParticlesTarget(m_chestButton);
     }
     return false;
 }

@@ -156,10 +156,10 @@ void GGamePlayScene::updatePanels() {
                  focused->getStandingTrains().empty())
             m_stationTab.updateStationPage();
     }
-    if (const IPlayHeadquarters* headquarters = playHeadquarters()) {
-        const int left = headquarters->getOrderTimeLeft();
+    if (const IPlayTownHall* townHall = playTownHall()) {
+        const int left = townHall->getOrderTimeLeft();
         if (left >= 0)
-            m_workersPage.showTrainingProgress(headquarters->getOrderTotalTime() - left);
+            m_workersPage.showTrainingProgress(townHall->getOrderTotalTime() - left);
     }
 }
 

@@ -274,7 +274,7 @@ void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuild
         // An entry that cannot be built says what is missing.
         const char* key = "Hint_BuildTabBuild";
         if (!m_screen.getLevel() || !m_screen.getLevel()->canBuild(place, hovered)) {
-            const char* missing = missingForBuild(place, hovered, m_screen.getHeadquarters());
+            const char* missing = missingForBuild(place, hovered, m_screen.getTownHall());
             key = missing ? missing : "Hint_BuildCantWorkers";
         }
         hint->setText(dict->format(CString(key), dict->get(hovered->DisplayName), none, none, none));

@@ -34,16 +34,16 @@ void GPlayCostHint::bind(BaseNode* gameMenu, BaseNode* actionsTabs) {
     m_gameHint = childAs<GHintNode>(m_hintNode, "GameHint");
 }
 
-void GPlayCostHint::setLevel(const IPlayLevelView* level, const IPlayBuilding* headquarters) {
+void GPlayCostHint::setLevel(const IPlayLevelView* level, const IPlayBuilding* townHall) {
     m_level = level;
-    m_headquarters = headquarters;
+    m_townHall = townHall;
 }
 
-int GPlayCostHint::getHeadquartersResource(CName resource) const {
-    return m_headquarters ? m_headquarters->getResource(resource) : 0;
+int GPlayCostHint::getTownHallResource(CName resource) const {
+    return m_townHall ? m_townHall->getResource(resource) : 0;
 }
 
-int GPlayCostHint::getFreeWorkers() const { return m_headquarters ? m_headquarters->getWorkersCount() : 0; }
+int GPlayCostHint::getFreeWorkers() const { return m_townHall ? m_townHall->getWorkersCount() : 0; }
 
 int GPlayCostHint::getLevelGuests() const { return m_level ? m_level->getLevelGuests() : 0; }
 

@@ -20,7 +20,7 @@ public:
     // none); `actionsTabs` bounds the popup from below without "ActionsBg".
     void bind(BaseNode* gameMenu, BaseNode* actionsTabs);
     // The level and the headquarters the popup reads (either may be null).
-    void setLevel(const IPlayLevelView* level, const IPlayBuilding* headquarters);
+    void setLevel(const IPlayLevelView* level, const IPlayBuilding* townHall);
     // While quiet (a quest tutorial runs) no popup is shown.
     void setQuiet(bool quiet) { m_quiet = quiet; }
 
@@ -43,8 +43,8 @@ public:
     [[nodiscard]] BaseNode* getHintNode() const { return m_hintNode; }
 
 private:
-    [[nodiscard]] bool hasHeadquarters() const override { return m_headquarters != nullptr; }
-    [[nodiscard]] int getHeadquartersResource(CName resource) const override;
+    [[nodiscard]] bool hasTownHall() const override { return m_townHall != nullptr; }
+    [[nodiscard]] int getTownHallResource(CName resource) const override;
     [[nodiscard]] int getFreeWorkers() const override;
     [[nodiscard]] int getLevelGuests() const override;
 
@@ -57,7 +57,7 @@ private:
     void playOnce(CName state);
 
     const IPlayLevelView* m_level = nullptr;
-    const IPlayBuilding* m_headquarters = nullptr;
+    const IPlayBuilding* m_townHall = nullptr;
     BaseNode* m_gameMenu = nullptr;
     BaseNode* m_actionsTabs = nullptr;
     BaseNode* m_hintNode = nullptr;

@@ -174,8 +174,8 @@ bool GPlayHover::controlHovered(BaseNode* hovered) {
     if (isNamed(hovered, "SkipTutorialButton"))
         return true;
     if (isNamed(hovered, "Sunduk")) {
-        if (const IPlayBuilding* headquarters = m_screen.getHeadquarters())
-            m_panels.costHint.showCosts(hovered, headquarters->getOtherResources(), 0);
+        if (const IPlayBuilding* townHall = m_screen.getTownHall())
+            m_panels.costHint.showCosts(hovered, townHall->getOtherResources(), 0);
         return false;
     }
     if (isNamed(hovered, "AbortButton")) {
@@ -362,7 +362,7 @@ void GPlayHover::hoverBuildListItem(int group, ListNode* list, int32_t item) {
 }
 
 void GPlayHover::hoverWorkersItem(ListNode* list, int32_t item) {
-    const IPlayHeadquarters* office = m_screen.getPlayHeadquarters();
+    const IPlayTownHall* office = m_screen.getPlayTownHall();
     const IPlayLevelView* level = m_screen.getLevel();
     const int orderLeft = office ? office->getOrderTimeLeft() : (level ? level->getWorkerOrderTimeLeft() : -1);
     const auto* offer = dynamic_cast<const GWorkerOffer*>(list->getItemObject(item));
@@ -371,9 +371,9 @@ void GPlayHover::hoverWorkersItem(ListNode* list, int32_t item) {
     GResourceMap costs;
     // The Money the order takes, as the list shows it.
     costs[nameIdMoney()] = workerPrice(offer->Price, m_screen.getLevelConfiguration());
-    if (const IPlayBuilding* headquarters = m_screen.getHeadquarters()) {
-        const int workers = office ? office->getOwnedWorkerCount() : headquarters->getWorkersCount();
-        costs[nameIdGuests()] = headquarters->getGuestsForWorkers(workers + offer->Count);
+    if (const IPlayBuilding* townHall = m_screen.getTownHall()) {
+        const int workers = office ? office->getOwnedWorkerCount() : townHall->getWorkersCount();
+        costs[nameIdGuests()] = townHall->getGuestsForWorkers(workers + offer->Count);
     }
     m_panels.costHint.showCosts(elementOf(list, item), costs, 0);
     m_panels.workersPage.updateWorkersHint(offer, list->isItemEnabled(item));

@@ -113,7 +113,7 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     if (IPlayLevel* world = m_screen.getPlayLevel(); world && world->areRandomEventsPaused())
         world->setRandomEventsPaused(false);
     IPlayBuilding* building = m_screen.getFocusedBuilding();
-    IPlayHeadquarters* office = m_screen.getPlayHeadquarters();
+    IPlayTownHall* office = m_screen.getPlayTownHall();
     ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
 
     if (isNamed(control, "MenuButton")) {
@@ -252,7 +252,7 @@ void GPlayInput::clickLocation(IPlayLocation* location) {
     }
     if (!available)
         return;
-    IPlayHeadquarters* office = m_screen.getPlayHeadquarters();
+    IPlayTownHall* office = m_screen.getPlayTownHall();
     if (office && office->canBuildAt(place, place->getType())) {
         m_panels.costHint.hide();
         m_screen.highlightBlockingLocations(nullptr);
@@ -272,7 +272,7 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
     m_hover.setHoveredControl(nullptr);
     m_panels.costHint.hide();
     IPlayBuilding* building = m_screen.getFocusedBuilding();
-    IPlayHeadquarters* office = m_screen.getPlayHeadquarters();
+    IPlayTownHall* office = m_screen.getPlayTownHall();
 
     if (indexOfName(list, kBuildLists) >= 0) {
         auto* type = dynamic_cast<GBuildingConfig*>(list->getItemObject(item));
@@ -336,9 +336,9 @@ bool GPlayInput::keyUp(int32_t key, bool shift) {
 bool GPlayInput::handleDeveloperKey(int32_t key, bool shift) {
     IPlayLevel* world = m_screen.getPlayLevel();
     SceneNode* levelScene = m_screen.getLevelScene();
-    auto addToHeadquarters = [this](const char* resource, int amount) {
-        if (IPlayBuilding* headquarters = m_screen.getHeadquarters())
-            headquarters->addResource(CName(resource), amount);
+    auto addToTownHall = [this](const char* resource, int amount) {
+        if (IPlayBuilding* townHall = m_screen.getTownHall())
+            townHall->addResource(CName(resource), amount);
         m_screen.refreshLevelStats();
     };
     switch (key) {
@@ -375,17 +375,17 @@ bool GPlayInput::handleDeveloperKey(int32_t key, bool shift) {
             levelScene->setVisible(!levelScene->isVisible());
         return true;
     case CEventKey::KeyMultiply:
-        addToHeadquarters("Materials", 1000);
+        addToTownHall("Materials", 1000);
         return true;
     case CEventKey::KeyAdd:
-        addToHeadquarters("Money", 100000);
+        addToTownHall("Money", 100000);
         return true;
     case CEventKey::KeySubtract:
-        addToHeadquarters("Gold", 10);
+        addToTownHall("Gold", 10);
         return true;
     case CEventKey::KeyDivide:
-        if (IPlayHeadquarters* headquarters = m_screen.getPlayHeadquarters())
-            headquarters->spawnWorkers(1);
+        if (IPlayTownHall* townHall = m_screen.getPlayTownHall())
+            townHall->spawnWorkers(1);
         m_screen.refreshLevelStats();
         return true;
     case CEventKey::KeyDecimal:

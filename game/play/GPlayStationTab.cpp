@@ -49,7 +49,7 @@ void GPlayStationTab::bind(BaseNode* actionsTabs) {
 
 void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used) {
     const IPlayTrain* offers = playTrainOf(train);
-    const IPlayBuilding* headquarters = m_screen.getHeadquarters();
+    const IPlayBuilding* townHall = m_screen.getTownHall();
     list->setVisible(true);
     list->setItemsCount(kStationListItems);
     int item = 0;
@@ -62,8 +62,8 @@ void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale
         list->setItemText(item, 0, plainNumber(offer.amount));
         list->setItemText(item, 1, moneyText(offer.price));
         list->setItemData(item, offer.templateName.id());
-        const bool enabled = sale ? (headquarters && headquarters->hasResource(offer.resource, offer.amount))
-                                  : m_screen.getHeadquartersMoney() >= offer.price;
+        const bool enabled = sale ? (townHall && townHall->hasResource(offer.resource, offer.amount))
+                                  : m_screen.getTownHallMoney() >= offer.price;
         list->setItemEnabled(item, enabled);
         if (offer.used)
             used = true;
@@ -172,7 +172,7 @@ void GPlayStationTab::updateStationPage() {
                           : wood && !wood->empty() ? (*wood)[0].moneyMinimum
                                                    : -1;
         if (price >= 0) {
-            const int amount = cantBuyAmount(m_screen.getHeadquartersMoney(), price,
+            const int amount = cantBuyAmount(m_screen.getTownHallMoney(), price,
                                              m_screen.getGlobalConfig()->RailRoadStationPricesRounder);
             cantBuy->setText(formatted("GamePlay_RailRoadCantBuy", moneyText(amount)));
         }

@@ -155,22 +155,22 @@ void GPlayUpperPanel::bind(BaseNode* gameMenu) {
     }
 }
 
-void GPlayUpperPanel::setLevel(const IPlayLevelView* level, const IPlayBuilding* headquarters) {
+void GPlayUpperPanel::setLevel(const IPlayLevelView* level, const IPlayBuilding* townHall) {
     m_level = level;
-    m_headquarters = headquarters;
+    m_townHall = townHall;
 }
 
 const LevelConfiguration* GPlayUpperPanel::levelConfiguration() const {
     return m_level ? m_level->getLevelConfiguration() : nullptr;
 }
 
-int GPlayUpperPanel::headquartersMoney() const { return m_headquarters ? m_headquarters->getMoney() : 0; }
+int GPlayUpperPanel::townHallMoney() const { return m_townHall ? m_townHall->getMoney() : 0; }
 
 // ---------------------------------------------------------------------------
 // Figures and goals
 
 void GPlayUpperPanel::updateFigures() {
-    const int money = headquartersMoney();
+    const int money = townHallMoney();
     if (m_moneyCounter) {
         // A count under way is retargeted, not restarted.
         if (!m_moneyCounter->isCounting())
@@ -181,9 +181,9 @@ void GPlayUpperPanel::updateFigures() {
     setTextOf(m_bankMoneyText, moneyText(money));
     if (m_level)
         setTextOf(m_incomeText, moneyText(int(std::floor(m_level->getLevelIncome() + 0.5f))));
-    if (m_headquarters) {
-        setTextOf(m_materialsAmountText, groupedNumber(m_headquarters->getResource(nameIdMaterials())));
-        setTextOf(m_goldAmountText, groupedNumber(m_headquarters->getResource(nameIdGold())));
+    if (m_townHall) {
+        setTextOf(m_materialsAmountText, groupedNumber(m_townHall->getResource(nameIdMaterials())));
+        setTextOf(m_goldAmountText, groupedNumber(m_townHall->getResource(nameIdGold())));
     }
     if (m_level) {
         setTextOf(m_guestsText, groupedNumber(m_level->getLevelGuests()));
@@ -207,8 +207,7 @@ void GPlayUpperPanel::updateGoalsPageTexts() {
     if (!levelConfiguration() || !m_goalsPage)
         return;
     setTextOf(childAs<TextNode>(m_goalsPage, "LevelNumberText"), plainNumber(m_level ? m_level->getLevelNumber() : 0));
-    setTextOf(childAs<TextNode>(m_goalsPage, "MoneyText"),
-              formatted("GamePlay_MONEY", groupedNumber(headquartersMoney())));
+    setTextOf(childAs<TextNode>(m_goalsPage, "MoneyText"), formatted("GamePlay_MONEY", groupedNumber(townHallMoney())));
     setTextOf(childAs<TextNode>(m_goalsPage, "IncomeText"),
               formatted("GamePlay_INCOME", groupedNumber(int(std::floor(m_level->getLevelIncome() + 0.5f)))));
     setTextOf(childAs<TextNode>(m_goalsPage, "GuestsText"),

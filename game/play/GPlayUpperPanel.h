@@ -23,7 +23,7 @@ public:
     // Finds the panel's nodes under the HUD's "GameMenu" (null: none).
     void bind(BaseNode* gameMenu);
     // The level the figures come from and its headquarters (either may be null).
-    void setLevel(const IPlayLevelView* level, const IPlayBuilding* headquarters);
+    void setLevel(const IPlayLevelView* level, const IPlayBuilding* townHall);
 
     // Money (counted up to its new value), income, happiness, guests and stock.
     void updateFigures();
@@ -65,7 +65,7 @@ public:
 private:
     [[nodiscard]] const LevelConfiguration* levelConfiguration() const;
     // The Money the headquarters holds; 0 without one.
-    [[nodiscard]] int headquartersMoney() const;
+    [[nodiscard]] int townHallMoney() const;
     void layoutTabRows(const ObjectivesGroup* group);
     // Stacks the visible rows of `checks` under the first one by the height
     // of the texts they show now; the sum of those heights.
@@ -80,7 +80,7 @@ private:
     void growPlate(BaseNode* plate, float rowsHeight);
 
     const IPlayLevelView* m_level = nullptr;
-    const IPlayBuilding* m_headquarters = nullptr;
+    const IPlayBuilding* m_townHall = nullptr;
     BaseNode* m_gameMenu = nullptr;
     GCounterTextNode* m_moneyCounter = nullptr;
     TextNode* m_bankMoneyText = nullptr;

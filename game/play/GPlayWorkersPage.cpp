@@ -71,20 +71,19 @@ void GPlayWorkersPage::fillWorkersList() {
 
 void GPlayWorkersPage::updateWorkersList() {
     const IPlayLevelView* level = m_screen.getLevel();
-    IPlayBuilding* headquarters = m_screen.getHeadquarters();
+    IPlayBuilding* townHall = m_screen.getTownHall();
     const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
     if (!m_workersPage || !m_workersList || !m_workersHintText || !m_resourcesPage || !configuration)
         return;
-    if (headquarters)
-        m_screen.fillBuildingInfo(child(m_resourcesPage, "BuildingInfoNode"), headquarters->getType(), headquarters,
-                                  nullptr);
+    if (townHall)
+        m_screen.fillBuildingInfo(child(m_resourcesPage, "BuildingInfoNode"), townHall->getType(), townHall, nullptr);
     const bool busy = level && level->getWorkerOrderTimeLeft() >= 0;
-    const int room = headquarters ? headquarters->getWorkersLimit() - headquarters->getWorkersCount() : 0;
+    const int room = townHall ? townHall->getWorkersLimit() - townHall->getWorkersCount() : 0;
     for (int32_t i = 0; i < m_workersList->getItemsCount(); ++i) {
         const auto* offer = dynamic_cast<const GWorkerOffer*>(m_workersList->getItemObject(i));
         if (offer)
             m_workersList->setItemEnabled(
-                i, !busy && m_screen.getHeadquartersMoney() >= workerPrice(offer->Price, configuration) &&
+                i, !busy && m_screen.getTownHallMoney() >= workerPrice(offer->Price, configuration) &&
                        room >= offer->Count);
     }
     m_workersList->updateElements();

@@ -8,7 +8,7 @@ class GUniqUpgradeConfig;
 class GlobalConfig;
 class ObjectsConfiguration;
 class IPlayLevelView;
-class IPlayHeadquarters;
+class IPlayTownHall;
 class IPlayLevel;
 class SceneNode;
 class TabSceneNode;
@@ -33,10 +33,10 @@ public:
     // The game's constants, else the level's, else the defaults; never null.
     [[nodiscard]] virtual const GlobalConfig* getGlobalConfig() const = 0;
     // The headquarters (null without one) and the Money it holds (0 without).
-    [[nodiscard]] virtual IPlayBuilding* getHeadquarters() const = 0;
+    [[nodiscard]] virtual IPlayBuilding* getTownHall() const = 0;
     // The headquarters' commands; null without a headquarters in the world.
-    [[nodiscard]] virtual IPlayHeadquarters* getPlayHeadquarters() const = 0;
-    [[nodiscard]] virtual int getHeadquartersMoney() const = 0;
+    [[nodiscard]] virtual IPlayTownHall* getPlayTownHall() const = 0;
+    [[nodiscard]] virtual int getTownHallMoney() const = 0;
     // Which building kinds each build group offers, in order; null before
     // the level starts.
     [[nodiscard]] virtual TabsConfiguration* getTabsConfiguration() const = 0;

@@ -158,7 +158,7 @@ bool GComicsScene::onControlClicked(CEvent* event) {
         if (player->getBool("ShowFinalCredits"))
             (void)goToIntro(IntroMainMenu, CStringW(), 0);
         else if (config && player->getInt("MaxUnlockedLevelIndex") == hqLevel - 1)
-            (void)goToIntro(IntroHeadquarters, CStringW(), 0);
+            (void)goToIntro(IntroTownHall, CStringW(), 0);
         else
             (void)goToIntro(IntroMap, CStringW(), 0);
     } else if (control && control == m_replayButton) {

@@ -264,7 +264,7 @@ void GLevelCompletedScene::continueAfterLevel() {
     const GlobalConfig* config = globalConfig();
     const int32_t hqLevel = config ? config->AllowHQUpgradeFromLevel : 0;
     if (expert && !player->getBool("HQCompleted") && finished >= hqLevel)
-        (void)goToIntro(IntroHeadquarters, CStringW(), 0);
+        (void)goToIntro(IntroTownHall, CStringW(), 0);
     else
         (void)goToIntro(IntroMap, CStringW(), 0);
 }

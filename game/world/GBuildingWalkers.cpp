@@ -291,12 +291,12 @@ void GBuildingNode::updateReachability() {
     if (m_unreachableMarker)
         m_unreachableMarker->setVisible(true);
     IWorldLevel* level = getLevelScene();
-    const GBuildingNode* headquarters = level ? level->getHeadquarters() : nullptr;
-    if (!isVisible() || !isEnabled() || !headquarters)
+    const GBuildingNode* townHall = level ? level->getTownHall() : nullptr;
+    if (!isVisible() || !isEnabled() || !townHall)
         return;
     for (const CRefHandle<GBuildingNode>& location : m_randomResources)
         location->updateReachability();
-    const CVector2d from = headquarters->getArrivalPoint();
+    const CVector2d from = townHall->getArrivalPoint();
     int best = -1;
     for (const CVector2d& point : m_arrivalPoints) {
         const int length = level->pathLength(from.x, from.y, point.x, point.y);

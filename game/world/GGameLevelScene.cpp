@@ -55,8 +55,8 @@ ILevelLocation* levelLocationOf(BaseNode* node) {
     return node && node->isKindOf(ILevelLocation::TypeId) ? dynamic_cast<ILevelLocation*>(node) : nullptr;
 }
 
-ILevelHeadquarters* levelHeadquartersOf(BaseNode* node) {
-    return node && node->isKindOf(ILevelHeadquarters::TypeId) ? dynamic_cast<ILevelHeadquarters*>(node) : nullptr;
+ILevelTownHall* levelTownHallOf(BaseNode* node) {
+    return node && node->isKindOf(ILevelTownHall::TypeId) ? dynamic_cast<ILevelTownHall*>(node) : nullptr;
 }
 
 ILevelTrain* levelTrainOf(BaseNode* node) {
@@ -210,7 +210,7 @@ void GGameLevelScene::bindChildren() {
     static_cast<void>(initWalkGrid());
 
     m_places.clear();
-    m_headquarters = nullptr;
+    m_townHall = nullptr;
     if (m_buildingsNode)
         m_buildingsNode->removePostHandler(this);
     m_buildingsNode = nodeCast<ControlNode>(findChild(buildingsName(), 0));
@@ -220,8 +220,8 @@ void GGameLevelScene::bindChildren() {
             auto* place = nodeCast<GBuildingNode>(child);
             if (!place)
                 continue;
-            if (!m_headquarters && child->isKindOf(ILevelHeadquarters::TypeId))
-                m_headquarters = place;
+            if (!m_townHall && child->isKindOf(ILevelTownHall::TypeId))
+                m_townHall = place;
             m_places.push_back(place);
         }
     }
@@ -272,7 +272,7 @@ const GLevelModifierValues* GGameLevelScene::getModifierValues() const {
     return m_levelConfiguration ? &m_levelConfiguration->ModifierValues : nullptr;
 }
 
-int GGameLevelScene::getHeadquartersGold() const { return m_headquarters ? m_headquarters->getGold() : 0; }
+int GGameLevelScene::getTownHallGold() const { return m_townHall ? m_townHall->getGold() : 0; }
 
 CUpdateScheduler* GGameLevelScene::getUpdateScheduler() const {
     if (CUpdateScheduler* scheduler = getScheduler())
@@ -313,14 +313,14 @@ int GGameLevelScene::pathLength(float fromX, float fromY, float toX, float toY) 
 // ---------------------------------------------------------------------------
 // Objectives' view
 
-int GGameLevelScene::ObjectiveView::getHeadquartersResource(CName name) const {
-    return m_level.m_headquarters ? m_level.m_headquarters->getResource(name) : 0;
+int GGameLevelScene::ObjectiveView::getTownHallResource(CName name) const {
+    return m_level.m_townHall ? m_level.m_townHall->getResource(name) : 0;
 }
 
-int GGameLevelScene::ObjectiveView::getHeadquartersWorkers() const {
+int GGameLevelScene::ObjectiveView::getTownHallWorkers() const {
     // Every worker the headquarters owns, at home or out at work: the workers
     // of a goal are hired, not idle.
-    const IPlayHeadquarters* office = m_level.getPlayHeadquarters();
+    const IPlayTownHall* office = m_level.getPlayTownHall();
     return office ? office->getOwnedWorkerCount() : 0;
 }
 
@@ -460,7 +460,7 @@ bool GGameLevelScene::onClicked(CEventClicked* event) {
         auto* record = dynamic_cast<GLetterRecord*>(m_letters[i]->getUserData());
         if (!record || record->building != building)
             continue;
-        payHeadquarters(moneyName(), record->money);
+        payTownHall(moneyName(), record->money);
         recalculate();
         endLetter(i, disappearHitState());
         playCue(objFoundCue(), false);
@@ -470,8 +470,8 @@ bool GGameLevelScene::onClicked(CEventClicked* event) {
     GActiveFeatureList* features = building->getFeatures();
     const GActiveFeature* first = features ? features->get(0) : nullptr;
     if (first && first->getState() == GActiveFeature::Ready)
-        if (ILevelHeadquarters* headquarters = levelHeadquartersOf(m_headquarters))
-            headquarters->activateFeature(building, 0);
+        if (ILevelTownHall* townHall = levelTownHallOf(m_townHall))
+            townHall->activateFeature(building, 0);
     if (!collected) {
         m_previousSelected = m_selected;
         m_selected = building;
@@ -540,9 +540,9 @@ void GGameLevelScene::setObstacleCost(uint8_t value, const BaseNode* except) {
 
 CArray<GBuildingNode*> GGameLevelScene::findBlockingLocations(GBuildingNode* building) {
     CVector2d start;
-    if (const ILevelHeadquarters* headquarters = levelHeadquartersOf(m_headquarters))
-        start = headquarters->getWorkerPoint();
-    else if (m_headquarters)
-        start = m_headquarters->getArrivalPoint();
+    if (const ILevelTownHall* townHall = levelTownHallOf(m_townHall))
+        start = townHall->getWorkerPoint();
+    else if (m_townHall)
+        start = m_townHall->getArrivalPoint();
     return m_walkGrid.findBlockingLocations(start, building, m_locations);
 }

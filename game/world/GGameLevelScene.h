@@ -134,7 +134,7 @@ public:
     [[nodiscard]] bool update(uint32_t elapsed) override;
 
     // ILevelSceneStart
-    [[nodiscard]] bool hasHeadquarters() const override { return m_headquarters != nullptr; }
+    [[nodiscard]] bool hasTownHall() const override { return m_townHall != nullptr; }
 
     // IGameLevel, IWorldLevel
     [[nodiscard]] CEventReceiver* getLevelReceiver() override { return this; }
@@ -144,7 +144,7 @@ public:
     }
     [[nodiscard]] const GLevelModifierValues* getModifierValues() const override;
     [[nodiscard]] float getLevelIncome() const override { return m_income; }
-    [[nodiscard]] int getHeadquartersGold() const override;
+    [[nodiscard]] int getTownHallGold() const override;
     [[nodiscard]] CUpdateScheduler* getUpdateScheduler() const override;
     [[nodiscard]] bool findPath(const CVector2d& from, const CVector2d& to, CArray<CVector2d>& points,
                                 bool straighten) override;
@@ -154,10 +154,10 @@ public:
     [[nodiscard]] int getPlaceCount() const override { return int(m_places.size()); }
     [[nodiscard]] GBuildingNode* getPlace(int index) const override;
     void recalculate() override;
-    [[nodiscard]] GBuildingNode* getHeadquarters() const override { return m_headquarters; }
+    [[nodiscard]] GBuildingNode* getTownHall() const override { return m_townHall; }
     // The play screen's view of the world (GGameLevelScenePlayView.cpp); the
     // rest of IPlayLevel is answered by the methods of the same names below.
-    [[nodiscard]] IPlayHeadquarters* getPlayHeadquarters() const override;
+    [[nodiscard]] IPlayTownHall* getPlayTownHall() const override;
     [[nodiscard]] int pathLength(float fromX, float fromY, float toX, float toY) const override;
 
     [[nodiscard]] float getLevelWidth() const override { return getBounds().x; }
@@ -333,8 +333,8 @@ private:
     class ObjectiveView : public IObjectiveLevel {
     public:
         explicit ObjectiveView(const GGameLevelScene& level) : m_level(level) {}
-        [[nodiscard]] int getHeadquartersResource(CName name) const override;
-        [[nodiscard]] int getHeadquartersWorkers() const override;
+        [[nodiscard]] int getTownHallResource(CName name) const override;
+        [[nodiscard]] int getTownHallWorkers() const override;
         [[nodiscard]] float getLevelIncome() const override { return m_level.m_income; }
         [[nodiscard]] int getLevelGuests() const override { return m_level.m_guests; }
         [[nodiscard]] int getLevelExtraGuests() const override { return m_level.m_extraGuests; }
@@ -363,7 +363,7 @@ private:
     void stopSceneScheduler(bool stop);
     void resumeStoppedScheduler();
     // The headquarters' store entry `name` gets `amount` more.
-    void payHeadquarters(CName name, int amount);
+    void payTownHall(CName name, int amount);
     [[nodiscard]] BaseNode* cloneTemplate(CName name, BaseNode* parent) const;
     // A pile of `resources` by the road, made from `templateName`, taken by
     // `building` as its random resource; null when piles cannot be made.
@@ -381,7 +381,7 @@ private:
     CArray<GBuildingNode*> m_locations;
     CMap<CName, CArray<GBuildingNode*>> m_locationGroups;
     CMap<CName, CArray<BaseNode*>> m_groupDecorations;
-    GBuildingNode* m_headquarters = nullptr;
+    GBuildingNode* m_townHall = nullptr;
     CRefHandle<BaseNode> m_walkerLayer;
     CRefHandle<BaseNode> m_trainLayer;
     BaseNode* m_cargosNode = nullptr;

@@ -3,7 +3,7 @@
 
 #include "game/world/GGameLevelScene.h"
 
-IPlayHeadquarters* GGameLevelScene::getPlayHeadquarters() const { return playHeadquartersOf(getHeadquarters()); }
+IPlayTownHall* GGameLevelScene::getPlayTownHall() const { return playTownHallOf(getTownHall()); }
 
 BaseNode* GGameLevelScene::getTrain(int index) const {
     const CArray<GObjectNode*>& pool = getTrainPool();

@@ -7,29 +7,29 @@
 #include "game/world/GTrainNode.h"
 
 bool GGameLevelScene::canBuild(const IPlayBuilding* place, const GBuildingConfig* type) const {
-    const IPlayHeadquarters* office = getPlayHeadquarters();
+    const IPlayTownHall* office = getPlayTownHall();
     return office && office->canBuildAt(place, type);
 }
 
 bool GGameLevelScene::canRepair(const IPlayBuilding* place, const GBuildingConfig* type) const {
-    const IPlayHeadquarters* office = getPlayHeadquarters();
+    const IPlayTownHall* office = getPlayTownHall();
     return office && office->canRepairAt(place, type);
 }
 
 bool GGameLevelScene::canAffordProduction(const IPlayBuilding* place, const GProduceItemConfig* item) const {
-    const IPlayHeadquarters* office = getPlayHeadquarters();
+    const IPlayTownHall* office = getPlayTownHall();
     return office && office->canProduceAt(place, item);
 }
 
 bool GGameLevelScene::canAffordUniqueUpgrade(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const {
-    const IPlayHeadquarters* office = getPlayHeadquarters();
+    const IPlayTownHall* office = getPlayTownHall();
     return office && office->canUpgradeAt(place, upgrade);
 }
 
-int GGameLevelScene::getFreeWorkers() const { return m_headquarters ? m_headquarters->getWorkersCount() : 0; }
+int GGameLevelScene::getFreeWorkers() const { return m_townHall ? m_townHall->getWorkersCount() : 0; }
 
 int GGameLevelScene::getWorkerOrderTimeLeft() const {
-    const IPlayHeadquarters* office = getPlayHeadquarters();
+    const IPlayTownHall* office = getPlayTownHall();
     return office ? office->getOrderTimeLeft() : -1;
 }
 
@@ -53,8 +53,8 @@ GBuildingNode* GGameLevelScene::getOnRoadLocation(int index) const {
 GBuildingNode* GGameLevelScene::ownPlace(const IPlayBuilding* place) const {
     if (!place)
         return nullptr;
-    if (m_headquarters && place == m_headquarters)
-        return m_headquarters;
+    if (m_townHall && place == m_townHall)
+        return m_townHall;
     for (GBuildingNode* own : m_places)
         if (place == own)
             return own;

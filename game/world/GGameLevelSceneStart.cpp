@@ -106,16 +106,16 @@ void GGameLevelScene::setLevelConfiguration(LevelConfiguration* configuration) {
         }
     }
     if (configuration) {
-        if (ILevelHeadquarters* headquarters = levelHeadquartersOf(m_headquarters)) {
-            headquarters->spawnWorkers(configuration->InitWorkersCount);
-            headquarters->spawnStagecoaches(StagecoachCount);
-            headquarters->spawnGuides(GuideCount);
+        if (ILevelTownHall* townHall = levelTownHallOf(m_townHall)) {
+            townHall->spawnWorkers(configuration->InitWorkersCount);
+            townHall->spawnStagecoaches(StagecoachCount);
+            townHall->spawnGuides(GuideCount);
         }
-        if (m_headquarters) {
+        if (m_townHall) {
             for (const auto& entry : configuration->InitResources)
-                m_headquarters->addResource(entry.key, entry.value);
-            if (ILevelHeadquarters* headquarters = levelHeadquartersOf(m_headquarters))
-                headquarters->refreshWorkerPoint();
+                m_townHall->addResource(entry.key, entry.value);
+            if (ILevelTownHall* townHall = levelTownHallOf(m_townHall))
+                townHall->refreshWorkerPoint();
         }
         spawnTrainPool(TrainPoolSize, nullptr);
         for (uint32_t g = 0; g < configuration->getGroupCount(); ++g)

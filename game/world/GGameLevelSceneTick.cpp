@@ -126,9 +126,9 @@ void GGameLevelScene::addHistory(int action, CName typeName, CName placeName, in
     m_history.push_back(record);
 }
 
-void GGameLevelScene::payHeadquarters(CName name, int amount) {
-    if (m_headquarters && amount != 0)
-        m_headquarters->addResource(name, amount);
+void GGameLevelScene::payTownHall(CName name, int amount) {
+    if (m_townHall && amount != 0)
+        m_townHall->addResource(name, amount);
 }
 
 // ---------------------------------------------------------------------------
@@ -159,8 +159,8 @@ bool GGameLevelScene::update(uint32_t elapsed) {
         if (m_income > 0.0f)
             playCue(incomeCue(), false);
         m_dayTime = 0.0f;
-        payHeadquarters(moneyName(), int(std::floor(m_income + 0.5f)));
-        payHeadquarters(goldName(), m_goldIncome);
+        payTownHall(moneyName(), int(std::floor(m_income + 0.5f)));
+        payTownHall(goldName(), m_goldIncome);
         CRefHandle<GIncomeCollectedMessage> message(new GIncomeCollectedMessage);
         postToLevelParent(this, message.get());
     }

@@ -45,7 +45,7 @@ void GGameTask::dispatchWorkers(const GResourceMap& cost, int count) {
     const GResourceMap carried = positiveAmounts(cost);
     // A refusal leaves the task waiting for workers until it is cancelled;
     // the start operations check cost and workers first.
-    if (IWorkerDispatch* dispatch = workerDispatchOf(m_level->getHeadquarters()))
+    if (IWorkerDispatch* dispatch = workerDispatchOf(m_level->getTownHall()))
         static_cast<void>(dispatch->dispatchWorkers(m_place, carried, uint32_t(count)));
 }
 

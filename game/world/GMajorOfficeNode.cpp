@@ -18,7 +18,7 @@
 #include "game/nodes/GParticlesMovableNode.h"
 #include "game/world/GDilizhansNode.h"
 #include "game/world/GGertrudaNode.h"
-#include "game/world/GHeadquartersOperations.h"
+#include "game/world/GTownHallOperations.h"
 #include "game/world/GWorkerNode.h"
 #include "game/world/GWorkerSpacing.h"
 #include "game/world/IWorldLevel.h"
@@ -491,9 +491,9 @@ bool GMajorOfficeNode::dispatchWorkers(GBuildingNode* target, const GResourceMap
     };
     if (!candidates.empty()) {
         const CVector2d from = getArrivalPoint();
-        int headquarters = level ? level->pathLength(from.x, from.y, to.x, to.y) : -1;
-        if (headquarters <= 0)
-            headquarters = FarDistance;
+        int townHall = level ? level->pathLength(from.x, from.y, to.x, to.y) : -1;
+        if (townHall <= 0)
+            townHall = FarDistance;
         for (Candidate& candidate : candidates) {
             const CVector3d& at = candidate.walker->getStore()->getPosition();
             const int length = level ? level->pathLength(at.x, at.y, to.x, to.y) : -1;
@@ -501,7 +501,7 @@ bool GMajorOfficeNode::dispatchWorkers(GBuildingNode* target, const GResourceMap
                 candidate.distance = length;
         }
         sortByDistance(candidates);
-        while (wanted > 0 && !candidates.empty() && candidates[0].distance <= headquarters)
+        while (wanted > 0 && !candidates.empty() && candidates[0].distance <= townHall)
             sendCandidate();
     }
 

@@ -26,10 +26,7 @@ class TextNode;
 // in its store, counts its free workers, delivers ordered workers on a clock
 // and announces every gain with a popup over itself. It never breaks and is
 // always reachable.
-class GMajorOfficeNode : public GBuildingNode,
-                         public ILevelHeadquarters,
-                         public IWorkerDispatch,
-                         public IPlayHeadquarters {
+class GMajorOfficeNode : public GBuildingNode, public ILevelTownHall, public IWorkerDispatch, public IPlayTownHall {
 public:
     static constexpr int32_t TypeId = GameTypeIds::MajorOfficeNode;
     // Candidates start this far from a job; also the headquarters' own

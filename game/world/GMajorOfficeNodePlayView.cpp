@@ -1,8 +1,8 @@
 // The headquarters as the play screen commands it: each command is one of
 // the headquarters operations, run on this headquarters.
 
-#include "game/world/GHeadquartersOperations.h"
 #include "game/world/GMajorOfficeNode.h"
+#include "game/world/GTownHallOperations.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "game/config/GWorldMessages.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
-#include "game/world/GHeadquartersOperations.h"
 #include "game/world/GPathFinder.h"
+#include "game/world/GTownHallOperations.h"
 #include "game/world/IBuildingWalker.h"
 #include "game/world/IWorkerDispatch.h"
 #include "game/world/IWorldLevel.h"
@@ -403,7 +403,7 @@ int GOnRoadLocationNode::getBuildWorkers(const GBuildingConfig* type) const {
 }
 
 bool GOnRoadLocationNode::canBeBuilt() const {
-    const IWorkerDispatch* hq = headquarters();
+    const IWorkerDispatch* hq = townHall();
     return hq && canBuild(*hq, this, getType());
 }
 
@@ -462,9 +462,9 @@ void GOnRoadLocationNode::stopSound() {
 // ---------------------------------------------------------------------------
 // The work cycle
 
-IWorkerDispatch* GOnRoadLocationNode::headquarters() const {
+IWorkerDispatch* GOnRoadLocationNode::townHall() const {
     IWorldLevel* level = getLevelScene();
-    return level ? workerDispatchOf(level->getHeadquarters()) : nullptr;
+    return level ? workerDispatchOf(level->getTownHall()) : nullptr;
 }
 
 bool GOnRoadLocationNode::update(uint32_t elapsed) {
@@ -584,7 +584,7 @@ void GOnRoadLocationNode::startWork() {
     getBuildCost(cost);
     // As the check (canBuild) counts it: an entry of 0 is no cost.
     cost = positiveAmounts(cost);
-    IWorkerDispatch* hq = headquarters();
+    IWorkerDispatch* hq = townHall();
     if (!hq || m_workersNeeded < 0 || !hq->dispatchWorkers(this, cost, uint32_t(m_workersNeeded)))
         return;
     m_elapsedWorkTime = 0;
@@ -603,7 +603,7 @@ void GOnRoadLocationNode::startTakeMaterials() {
     m_workersNeeded = 1;
     GResourceMap cost;
     getBuildCost(cost);
-    IWorkerDispatch* hq = headquarters();
+    IWorkerDispatch* hq = townHall();
     if (!hq || !hq->sendGuide(this, cost))
         return;
     m_elapsedWorkTime = 0;
@@ -668,7 +668,7 @@ void GOnRoadLocationNode::setWorkDuration(int ms) {
 
 void GOnRoadLocationNode::addWorkers(int count) {
     IWorldLevel* level = getLevelScene();
-    IWorkerDispatch* hq = headquarters();
+    IWorkerDispatch* hq = townHall();
     if (count <= 0 || !level || getWorkers().empty())
         return;
     for (int i = 0; i < count; ++i) {

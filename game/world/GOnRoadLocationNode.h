@@ -218,7 +218,7 @@ private:
     // The headquarters' canBuild for this location and its current type.
     [[nodiscard]] bool canBeBuilt() const;
     // The level's headquarters; null without one.
-    [[nodiscard]] IWorkerDispatch* headquarters() const;
+    [[nodiscard]] IWorkerDispatch* townHall() const;
     // Drops the walker's share of the cost and gives it what the location
     // holds (the location's store is emptied).
     void handOverStore(GObjectNode* walker);

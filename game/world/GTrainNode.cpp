@@ -367,10 +367,10 @@ bool GTrainNode::getTrainOffer(int index, Offer& out) const {
 
 void GTrainNode::createOffers() {
     IWorldLevel* level = getLevelScene();
-    const GObjectNode* headquarters = level ? level->getHeadquarters() : nullptr;
+    const GObjectNode* townHall = level ? level->getTownHall() : nullptr;
     const ObjectsConfiguration* objects = level ? level->getObjectsConfiguration() : nullptr;
     const RRStationItems* items = objects ? objects->getStationItems() : nullptr;
-    if (!headquarters || !items)
+    if (!townHall || !items)
         return;
     for (int list = 0; list < RRStationItems::ListCount; ++list) {
         if (items->getList(RRStationItems::List(list)).size() < kMinimumItems)
@@ -379,9 +379,9 @@ void GTrainNode::createOffers() {
     m_offers.clear();
     m_buyOffersAvailable = true;
     m_sellOffersAvailable = true;
-    createPurchaseOffers(headquarters->getMoney(), items->getList(RRStationItems::Materials),
+    createPurchaseOffers(townHall->getMoney(), items->getList(RRStationItems::Materials),
                          items->getList(RRStationItems::Gold));
-    createSaleOffers(headquarters->getResource(nameIdMaterials()), headquarters->getGold(),
+    createSaleOffers(townHall->getResource(nameIdMaterials()), townHall->getGold(),
                      items->getList(RRStationItems::SaleMaterials), items->getList(RRStationItems::SaleGold));
 }
 

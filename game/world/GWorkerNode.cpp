@@ -57,7 +57,7 @@ void GWorkerNode::copyFrom(const BaseNode* source, BaseNode* sceneManager) {
 void GWorkerNode::setLevelScene(IWorldLevel* level) {
     GCharacterNode::setLevelScene(level);
     if (level)
-        m_home = level->getHeadquarters();
+        m_home = level->getTownHall();
 }
 
 const CName* GWorkerNode::woodWalkAnimations() {

@@ -48,7 +48,7 @@ protected:
 };
 
 // The headquarters building.
-class ILevelHeadquarters {
+class ILevelTownHall {
 public:
     static constexpr int32_t TypeId = GameTypeIds::MajorOfficeNode;
 
@@ -62,7 +62,7 @@ public:
     virtual void activateFeature(GBuildingNode* building, int index) = 0;
 
 protected:
-    ~ILevelHeadquarters() = default;
+    ~ILevelTownHall() = default;
 };
 
 // One trade offer of a standing train.
@@ -103,6 +103,6 @@ protected:
 // The part of `node` the level drives, when the node is of that kind.
 [[nodiscard]] ILevelLocation* levelLocationOf(BaseNode* node);
 [[nodiscard]] const ILevelLocation* levelLocationOf(const BaseNode* node);
-[[nodiscard]] ILevelHeadquarters* levelHeadquartersOf(BaseNode* node);
+[[nodiscard]] ILevelTownHall* levelTownHallOf(BaseNode* node);
 [[nodiscard]] ILevelTrain* levelTrainOf(BaseNode* node);
 [[nodiscard]] const ILevelTrain* levelTrainOf(const BaseNode* node);

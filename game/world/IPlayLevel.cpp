@@ -10,7 +10,7 @@ IPlayBuilding* playBuildingOf(BaseNode* node) { return dynamic_cast<IPlayBuildin
 
 const IPlayBuilding* playBuildingOf(const BaseNode* node) { return dynamic_cast<const IPlayBuilding*>(node); }
 
-IPlayHeadquarters* playHeadquartersOf(BaseNode* node) { return dynamic_cast<IPlayHeadquarters*>(node); }
+IPlayTownHall* playTownHallOf(BaseNode* node) { return dynamic_cast<IPlayTownHall*>(node); }
 
 IPlayLocation* playLocationOf(BaseNode* node) { return dynamic_cast<IPlayLocation*>(node); }
 

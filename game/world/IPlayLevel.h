@@ -26,7 +26,7 @@ class ObjectsConfiguration;
 // The headquarters: its worker order and the commands the player gives
 // through it. Each command checks the headquarters' stock first and answers
 // false, changing nothing, when the player cannot afford it.
-class IPlayHeadquarters {
+class IPlayTownHall {
 public:
     // The ms left of the running worker order (-1: none) and its whole length.
     [[nodiscard]] virtual int getOrderTimeLeft() const = 0;
@@ -56,7 +56,7 @@ public:
     virtual bool sell(CName resource, int amount, int price) = 0;
 
 protected:
-    ~IPlayHeadquarters() = default;
+    ~IPlayTownHall() = default;
 };
 
 // A place by the road the player clicks to have it cleared.
@@ -107,7 +107,7 @@ protected:
 class IPlayLevel {
 public:
     // The headquarters; null without one.
-    [[nodiscard]] virtual IPlayHeadquarters* getPlayHeadquarters() const = 0;
+    [[nodiscard]] virtual IPlayTownHall* getPlayTownHall() const = 0;
 
     // Hands the catalogue and the level's configuration to the world before
     // it starts.
@@ -151,6 +151,6 @@ protected:
 };
 
 // The play view of `node`, when the node is of that kind; null otherwise.
-[[nodiscard]] IPlayHeadquarters* playHeadquartersOf(BaseNode* node);
+[[nodiscard]] IPlayTownHall* playTownHallOf(BaseNode* node);
 [[nodiscard]] IPlayLocation* playLocationOf(BaseNode* node);
 [[nodiscard]] IPlayTrain* playTrainOf(BaseNode* node);

@@ -7,4 +7,4 @@
 
 IPlayBuilding* IPlayLevelView::getPlayPlace(int index) const { return getPlace(index); }
 
-IPlayBuilding* IPlayLevelView::getHeadquartersPlace() const { return getHeadquarters(); }
+IPlayBuilding* IPlayLevelView::getTownHallPlace() const { return getTownHall(); }

@@ -24,7 +24,7 @@ public:
     // The place `index` and the headquarters as the play screen sees them
     // (null past the last place or without a headquarters).
     [[nodiscard]] IPlayBuilding* getPlayPlace(int index) const;
-    [[nodiscard]] IPlayBuilding* getHeadquartersPlace() const;
+    [[nodiscard]] IPlayBuilding* getTownHallPlace() const;
 
     // The building place the player has selected; null when none.
     [[nodiscard]] virtual IPlayBuilding* getFocusedBuilding() const { return nullptr; }

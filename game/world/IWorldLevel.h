@@ -41,7 +41,7 @@ public:
     // headquarters place (null without one).
     [[nodiscard]] virtual int getPlaceCount() const { return 0; }
     [[nodiscard]] virtual GBuildingNode* getPlace(int) const { return nullptr; }
-    [[nodiscard]] virtual GBuildingNode* getHeadquarters() const { return nullptr; }
+    [[nodiscard]] virtual GBuildingNode* getTownHall() const { return nullptr; }
     // Recomputes the places' bonuses and the level's totals.
     virtual void recalculate() {}
     // The level's guests (both guest counters); 0 without them.

@@ -394,7 +394,7 @@ def map_scene():
     return root
 
 
-def headquarters_scene():
+def town_hall_scene():
     import screenart
     root = scene_root("HeadquartersScene", "GHeadquartersScene", uses=(COMMON, HQ_ATLAS))
     scene = group("Scene")
@@ -503,7 +503,7 @@ def level_completed_scene():
 
 SCENES = {
     "MapNewScene.mscn": map_scene,
-    "HeadquartersScene.mscn": headquarters_scene,
+    "HeadquartersScene.mscn": town_hall_scene,
     "LevelCompletedScene.mscn": level_completed_scene,
     "LogosScene.mscn": logos_scene,
     "IntroScene.mscn": intro_scene,

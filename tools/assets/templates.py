@@ -241,7 +241,7 @@ def building_templates():
             gold = record["ActiveFeature"][0]["Type"] in ("GoldPercent", "IncomeGoldPercent")
             tpl.add(*feature_display(side, gold))
         if kind == "MajorOffice":
-            headquarters_parts(tpl, side)
+            town_hall_parts(tpl, side)
         out.append(tpl)
     return out
 
@@ -251,7 +251,7 @@ POPUP_ICONS = {"Money": "Coin.png", "BurstMoney": "Coin.png", "Materials": "Plan
                "Workers": "Worker.png", "Guests": "Worker.png"}
 
 
-def headquarters_parts(tpl, side):
+def town_hall_parts(tpl, side):
     """What the town hall shows besides its building: the count of workers
     at home on a plate, the clock of the workers on their way, and the
     popup of what was brought in (its icon and amount rise and fade)."""

@@ -165,7 +165,7 @@ bool AutoPlayWorld::loadLevel(const std::string& levelFolder, int levelNumber) {
         m_level.reset();
         return false;
     }
-    if (!m_level->hasHeadquarters()) {
+    if (!m_level->hasTownHall()) {
         logError(CString("No Major Office found on the level: ") + CString(folder.c_str()));
         return false;
     }
@@ -192,7 +192,7 @@ bool AutoPlayWorld::loadLevel(const std::string& levelFolder, int levelNumber) {
 
 bool AutoPlayWorld::attach(GGameLevelScene* level, std::function<void(uint32_t)> advance) {
     closeLevel();
-    if (!level || !advance || !level->getLevelConfiguration() || !level->hasHeadquarters()) {
+    if (!level || !advance || !level->getLevelConfiguration() || !level->hasTownHall()) {
         logError("The level to play has no rules or no headquarters");
         return false;
     }
@@ -236,6 +236,6 @@ void AutoPlayWorld::step(uint32_t ms) {
     }
 }
 
-GMajorOfficeNode* AutoPlayWorld::getHeadquarters() const {
-    return m_level ? nodeCast<GMajorOfficeNode>(m_level->getHeadquarters()) : nullptr;
+GMajorOfficeNode* AutoPlayWorld::getTownHall() const {
+    return m_level ? nodeCast<GMajorOfficeNode>(m_level->getTownHall()) : nullptr;
 }

@@ -58,7 +58,7 @@ public:
     void step(uint32_t ms);
 
     [[nodiscard]] GGameLevelScene* getLevel() const { return m_level.get(); }
-    [[nodiscard]] GMajorOfficeNode* getHeadquarters() const;
+    [[nodiscard]] GMajorOfficeNode* getTownHall() const;
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const { return m_configuration.get(); }
     // Game time since the level started, in ms.
     [[nodiscard]] uint64_t getElapsed() const { return m_elapsed; }

@@ -17,10 +17,10 @@
 #include "game/play/GPlayFigures.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
-#include "game/world/GHeadquartersOperations.h"
 #include "game/world/GLevelRailway.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
+#include "game/world/GTownHallOperations.h"
 #include "game/world/GTrainNode.h"
 #include "game/world/ILevelParts.h"
 #include "tools/autoplay/AutoPlayWorld.h"
@@ -69,10 +69,10 @@ AutoPlayer::AutoPlayer(AutoPlayWorld& world) : m_world(world) {}
 AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     AutoPlayResult result;
     m_level = m_world.getLevel();
-    m_headquarters = m_world.getHeadquarters();
+    m_townHall = m_world.getTownHall();
     m_rules = m_world.getLevelConfiguration();
     m_objects = m_level ? m_level->getObjectsConfiguration() : nullptr;
-    if (!m_level || !m_headquarters || !m_rules || !m_objects) {
+    if (!m_level || !m_townHall || !m_rules || !m_objects) {
         result.stuck = "the level did not start";
         return result;
     }
@@ -197,7 +197,7 @@ void AutoPlayer::note(const std::string& line) {
         std::printf("  %6.1f s  %s\n", double(m_world.getElapsed()) / 1000.0, line.c_str());
 }
 
-int AutoPlayer::resource(const char* resourceName) const { return m_headquarters->getResource(name(resourceName)); }
+int AutoPlayer::resource(const char* resourceName) const { return m_townHall->getResource(name(resourceName)); }
 
 // ---------------------------------------------------------------------------
 // One look at the level
@@ -213,7 +213,7 @@ void AutoPlayer::think() {
             isEmptyPlace(it->first) && (task == GBuildingNode::TaskNone || task == GBuildingNode::TaskDestroy);
         it = kept ? std::next(it) : m_reserved.erase(it);
     }
-    m_workforce = std::max(m_workforce, m_headquarters->getWorkersCount() + m_headquarters->getReturningWorkersCount());
+    m_workforce = std::max(m_workforce, m_townHall->getWorkersCount() + m_townHall->getReturningWorkersCount());
     startGroupClock();
     collectLetters();
     repairBuildings();
@@ -295,7 +295,7 @@ void AutoPlayer::clearLocations() {
             onRoad->startTakeMaterials();
             return;
         }
-        if (canBuild(*m_headquarters, onRoad, onRoad->getType())) {
+        if (canBuild(*m_townHall, onRoad, onRoad->getType())) {
             note("clears " + text(onRoad->getName()));
             onRoad->startWork();
             return;
@@ -306,7 +306,7 @@ void AutoPlayer::clearLocations() {
 bool AutoPlayer::clearBlockers() {
     bool cutOff = false;
     for (GBuildingNode* place : m_level->getPlaces())
-        if (place != m_headquarters && place->isVisible() && place->isEnabled() && !place->isReachable())
+        if (place != m_townHall && place->isVisible() && place->isEnabled() && !place->isReachable())
             cutOff = true;
     if (!cutOff)
         return false;
@@ -320,7 +320,7 @@ bool AutoPlayer::clearBlockers() {
         onRoad->getBuildCost(cost, onRoad->getType());
         if (cost.find(name("Gold")) != cost.end() || cost.find(name("Materials")) != cost.end())
             continue;
-        if (canBuild(*m_headquarters, onRoad, onRoad->getType())) {
+        if (canBuild(*m_townHall, onRoad, onRoad->getType())) {
             note("clears " + text(onRoad->getName()) + " off the road");
             onRoad->startWork();
             return true;
@@ -333,9 +333,9 @@ void AutoPlayer::repairBuildings() {
     for (GBuildingNode* place : m_level->getPlaces()) {
         if (place->getTaskKind() != GBuildingNode::TaskNone)
             continue;
-        if (place->getDamageState() == GBuildingNode::DamageBroken && startRepair(*m_headquarters, place))
+        if (place->getDamageState() == GBuildingNode::DamageBroken && startRepair(*m_townHall, place))
             note("repairs " + text(place->getName()));
-        else if (place->getDamageState() == GBuildingNode::DamageRestore && startRestore(*m_headquarters, place))
+        else if (place->getDamageState() == GBuildingNode::DamageRestore && startRestore(*m_townHall, place))
             note("restores " + text(place->getName()));
     }
 }
@@ -385,8 +385,7 @@ bool AutoPlayer::pursue(const GObjective* objective) {
         return getGold();
     if (dynamic_cast<const GObjectiveWorkers*>(objective)) {
         // More workers need more room: the limit grows with the guests.
-        if (m_headquarters->getWorkersLimit() <= m_headquarters->getWorkersCount() &&
-            m_headquarters->getOrderTimeLeft() < 0)
+        if (m_townHall->getWorkersLimit() <= m_townHall->getWorkersCount() && m_townHall->getOrderTimeLeft() < 0)
             return improve(Metric::Guests);
         return orderWorkers();
     }
@@ -474,7 +473,7 @@ bool AutoPlayer::makeRoom(const CArray<CName>& keep, CName wanted) {
     GBuildingNode* victim = nullptr;
     for (GBuildingNode* place : m_level->getPlaces()) {
         const GBuildingConfig* type = place->getType();
-        if (!type || place == m_headquarters || type->Level == 0 || !type->CanBeDestroyed || !isIdle(place) ||
+        if (!type || place == m_townHall || type->Level == 0 || !type->CanBeDestroyed || !isIdle(place) ||
             contains(keep, type->Name) || stepsTo(type, keep) >= 0 || produces(type, name("Materials")) ||
             produces(type, name("Gold")) || !type->ServeAreas.empty() || !place->isReachable() || isNeeded(place))
             continue;
@@ -482,7 +481,7 @@ bool AutoPlayer::makeRoom(const CArray<CName>& keep, CName wanted) {
             victim = place;
     }
     const std::string victimType = victim ? text(victim->getType()->Name) : std::string();
-    if (victim && startDestroy(*m_headquarters, victim)) {
+    if (victim && startDestroy(*m_townHall, victim)) {
         note("pulls down " + victimType + " on " + text(victim->getName()));
         m_pending[victim] = name("BuildingPlace");
         m_reserved[victim] = wanted;
@@ -634,15 +633,15 @@ bool AutoPlayer::getGold() {
 bool AutoPlayer::orderWorkers() {
     // The worker offers as the headquarters' page lists them: one order at
     // a time, within the money and the room the town has for workers.
-    if (m_headquarters->getOrderTimeLeft() >= 0)
+    if (m_townHall->getOrderTimeLeft() >= 0)
         return false;
-    const int room = m_headquarters->getWorkersLimit() - m_headquarters->getWorkersCount();
+    const int room = m_townHall->getWorkersLimit() - m_townHall->getWorkersCount();
     const GWorkerOffer* cheapest = nullptr;
     for (const auto& offer : m_rules->getWorkerOffers())
         if (offer->Count <= room && resource("Money") >= workerPrice(offer->Price, m_rules) &&
             (!cheapest || offer->Price < cheapest->Price))
             cheapest = offer.get();
-    if (cheapest && ::orderWorkers(*m_headquarters, cheapest)) {
+    if (cheapest && ::orderWorkers(*m_townHall, cheapest)) {
         note("orders " + std::to_string(cheapest->Count) + " workers");
         ++m_hires;
         m_workersWaitMs = 0;
@@ -656,9 +655,8 @@ bool AutoPlayer::hiringPays(int spare) const {
     // Waits this long for workers already out cost more time than the
     // offer's delivery.
     constexpr uint64_t kWorkersWaitMs = 20000;
-    if (casual() || m_workersWaitMs < kWorkersWaitMs || m_headquarters->getOrderTimeLeft() >= 0 ||
-        m_headquarters->getWorkersLimit() <=
-            m_headquarters->getWorkersCount() + m_headquarters->getReturningWorkersCount())
+    if (casual() || m_workersWaitMs < kWorkersWaitMs || m_townHall->getOrderTimeLeft() >= 0 ||
+        m_townHall->getWorkersLimit() <= m_townHall->getWorkersCount() + m_townHall->getReturningWorkersCount())
         return false;
     const int index = m_level->getGroupIndex();
     if (index < 0 || uint32_t(index) >= m_rules->getGroupCount())
@@ -700,7 +698,7 @@ void AutoPlayer::useFeatures() {
             continue;
         for (uint32_t i = 0; i < features->size(); ++i) {
             const GActiveFeature* feature = features->get(i);
-            if (!feature || !canAffordFeature(*m_headquarters, place, int(i)))
+            if (!feature || !canAffordFeature(*m_townHall, place, int(i)))
                 continue;
             // What it shares out, at the middle of its range.
             const GActiveFeature::Kind kind = feature->getKind();
@@ -716,7 +714,7 @@ void AutoPlayer::useFeatures() {
             // A third more than it costs, or it is not worth the workers.
             if (price(worth) < 1.33 * price(feature->RequiredResources))
                 continue;
-            if (startFeature(*m_headquarters, place, int(i))) {
+            if (startFeature(*m_townHall, place, int(i))) {
                 note("starts the " + text(feature->FeatureName) + " of " + text(place->getName()) + " for " +
                      std::to_string(int(reward)) + (kind == GActiveFeature::IncomePercent ? " money" : " gold"));
                 ++m_features;
@@ -728,14 +726,13 @@ void AutoPlayer::useFeatures() {
 
 bool AutoPlayer::upgradeFits(const GBuildingNode* place, const GUniqUpgradeConfig* upgrade) const {
     const GBuildingConfig* type = place->getType();
-    return type && type->Level > 0 && place != m_headquarters && m_levelNumber >= upgrade->AllowedFromLevel &&
+    return type && type->Level > 0 && place != m_townHall && m_levelNumber >= upgrade->AllowedFromLevel &&
            contains(upgrade->BuildingTypes, type->Name) && !place->hasUniqueUpgrade(upgrade->Name) &&
            m_objects->findUniqUpgrade(upgrade->Type, type->Name) == upgrade;
 }
 
 bool AutoPlayer::addUpgrade(GBuildingNode* place, const GUniqUpgradeConfig* upgrade, const std::string& why) {
-    if (canAffordUniqueUpgrade(*m_headquarters, place, upgrade) &&
-        startUniqueUpgrade(*m_headquarters, place, upgrade->Type)) {
+    if (canAffordUniqueUpgrade(*m_townHall, place, upgrade) && startUniqueUpgrade(*m_townHall, place, upgrade->Type)) {
         note("adds the " + text(upgrade->Name) + " to " + text(place->getName()) + why);
         m_pending[place] = place->getType()->Name;
         ++m_upgrades;
@@ -754,7 +751,7 @@ bool AutoPlayer::uniqueUpgrade(const CArray<CName>& types, const CArray<CName>& 
     bool any = false;
     for (GBuildingNode* place : m_level->getPlaces()) {
         const GBuildingConfig* type = place->getType();
-        if (!type || type->Level == 0 || place == m_headquarters || !place->isOperating() || !isIdle(place) ||
+        if (!type || type->Level == 0 || place == m_townHall || !place->isOperating() || !isIdle(place) ||
             (!types.empty() && !contains(types, type->Name)) ||
             (!placeNames.empty() && !contains(placeNames, place->getName())))
             continue;
@@ -764,8 +761,8 @@ bool AutoPlayer::uniqueUpgrade(const CArray<CName>& types, const CArray<CName>& 
                 place->hasUniqueUpgrade(upgrade->Name))
                 continue;
             any = true;
-            if (canAffordUniqueUpgrade(*m_headquarters, place, upgrade) &&
-                startUniqueUpgrade(*m_headquarters, place, upgrade->Type)) {
+            if (canAffordUniqueUpgrade(*m_townHall, place, upgrade) &&
+                startUniqueUpgrade(*m_townHall, place, upgrade->Type)) {
                 note("adds the " + text(upgrade->Name) + " to " + text(place->getName()));
                 m_pending[place] = type->Name;
                 ++m_upgrades;
@@ -793,7 +790,7 @@ bool AutoPlayer::activateFeature(const CArray<CName>& types, const CArray<CName>
             continue;
         for (uint32_t i = 0; i < features->size(); ++i) {
             any = true;
-            if (canAffordFeature(*m_headquarters, place, int(i)) && startFeature(*m_headquarters, place, int(i))) {
+            if (canAffordFeature(*m_townHall, place, int(i)) && startFeature(*m_townHall, place, int(i))) {
                 note("starts a feature of " + text(place->getName()));
                 return true;
             }
@@ -821,7 +818,7 @@ bool AutoPlayer::pullDown(const CArray<CName>& types, const CArray<CName>& place
     GBuildingNode* victim = nullptr;
     for (GBuildingNode* place : m_level->getPlaces()) {
         const GBuildingConfig* type = place->getType();
-        if (!type || place == m_headquarters || type->Level == 0 || !type->CanBeDestroyed || !isIdle(place) ||
+        if (!type || place == m_townHall || type->Level == 0 || !type->CanBeDestroyed || !isIdle(place) ||
             !place->isReachable() || (!types.empty() && !contains(types, type->Name)) ||
             (!placeNames.empty() && !contains(placeNames, place->getName())))
             continue;
@@ -833,7 +830,7 @@ bool AutoPlayer::pullDown(const CArray<CName>& types, const CArray<CName>& place
         return false;
     }
     const std::string victimType = text(victim->getType()->Name);
-    if (!startDestroy(*m_headquarters, victim)) {
+    if (!startDestroy(*m_townHall, victim)) {
         m_wait = "the workers to pull down " + victimType;
         return false;
     }
@@ -855,7 +852,7 @@ bool AutoPlayer::sellGold() {
 bool AutoPlayer::raiseIncomeBonus(const CArray<CName>& types, const CArray<CName>& placeNames, float minimum) {
     for (GBuildingNode* place : m_level->getPlaces()) {
         const GBuildingConfig* type = place->getType();
-        if (!type || type->Level == 0 || type->Kind != GBuildingType::Apartment || place == m_headquarters ||
+        if (!type || type->Level == 0 || type->Kind != GBuildingType::Apartment || place == m_townHall ||
             !place->isVisible() || !place->isEnabled() || !isIdle(place) ||
             place->getDamageState() != GBuildingNode::DamageNone || float(place->getIncomeBonusPercent()) >= minimum ||
             (!types.empty() && !contains(types, type->Name)) ||
@@ -958,7 +955,7 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget)
             if (offer.sale != sale || offer.resource != wanted)
                 continue;
             const bool affordable =
-                sale ? m_headquarters->hasResource(offer.resource, offer.amount) : resource("Money") >= offer.price;
+                sale ? m_townHall->hasResource(offer.resource, offer.amount) : resource("Money") >= offer.price;
             if (!affordable || (!sale && offer.price > budget))
                 continue;
             // Buying: the cheapest offer that brings enough, else the most
@@ -978,8 +975,8 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget)
         }
         if (used || chosen < 0)
             continue;
-        const bool traded = sale ? sellResource(*m_headquarters, best.resource, best.amount, best.price)
-                                 : buyResource(*m_headquarters, best.resource, best.amount, best.price);
+        const bool traded = sale ? sellResource(*m_townHall, best.resource, best.amount, best.price)
+                                 : buyResource(*m_townHall, best.resource, best.amount, best.price);
         if (!traded)
             continue;
         train->markOfferUsed(chosen);
@@ -1023,8 +1020,7 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
         if (noPlace)
             return false;
     }
-    const bool started =
-        levelUp ? startLevelUp(*m_headquarters, place, type) : startBuild(*m_headquarters, place, type);
+    const bool started = levelUp ? startLevelUp(*m_townHall, place, type) : startBuild(*m_townHall, place, type);
     if (started) {
         note(std::string(levelUp ? "levels up " : "builds ") + text(type->Name) + " on " + text(place->getName()));
         m_pending[place] = type->Name;
@@ -1037,7 +1033,7 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
     m_saving = true;
     const auto money = cost.find(name("Money"));
     const int spare = resource("Money") - (money != cost.end() ? money->value : 0);
-    if (m_headquarters->getWorkersCount() < workers) {
+    if (m_townHall->getWorkersCount() < workers) {
         m_wait = "workers for " + what;
         // Workers come home by themselves; more are bought (dearly) when
         // every worker the level has would not do, or when the town has
@@ -1047,7 +1043,7 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
         return false;
     }
     for (const auto& entry : cost) {
-        const int have = m_headquarters->getResource(entry.key);
+        const int have = m_townHall->getResource(entry.key);
         if (have >= entry.value)
             continue;
         m_wait = text(entry.key) + " for " + what;
@@ -1077,9 +1073,9 @@ bool AutoPlayer::getResource(CName resource, int amount, int budget) {
         GActiveFeatureList* features = place->getFeatures();
         const GActiveFeature* first = features ? features->get(0) : nullptr;
         if (!first || first->getState() != GActiveFeature::Ready || !isIdle(place) || !place->isOperating() ||
-            place->getResource(resource) <= 0 || !canAffordFeature(*m_headquarters, place, 0))
+            place->getResource(resource) <= 0 || !canAffordFeature(*m_townHall, place, 0))
             continue;
-        if (startFeature(*m_headquarters, place, 0)) {
+        if (startFeature(*m_townHall, place, 0)) {
             note("starts the " + text(first->FeatureName) + " of " + text(place->getName()) + " for its " +
                  text(resource));
             return true;
@@ -1100,7 +1096,7 @@ bool AutoPlayer::getResource(CName resource, int amount, int budget) {
             GProduceItemConfig* item = items[i].get();
             if (item->ProducedResources.find(resource) == item->ProducedResources.end())
                 continue;
-            if (startProduction(*m_headquarters, place, item)) {
+            if (startProduction(*m_townHall, place, item)) {
                 note("produces " + text(resource) + " at " + text(place->getName()));
                 return true;
             }
@@ -1141,7 +1137,7 @@ void AutoPlayer::collectPiles() {
             auto* pile = nodeCast<GOnRoadLocationNode>(entry.get());
             if (!pile || pile->getWorkState() != ILevelLocation::Available || !pile->isReachable())
                 continue;
-            if (canBuild(*m_headquarters, pile, pile->getType())) {
+            if (canBuild(*m_townHall, pile, pile->getType())) {
                 note("takes the pile by " + text(place->getName()));
                 pile->startWork();
             }
@@ -1202,7 +1198,7 @@ bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* ty
             }
         }
         const std::string victimType = victim ? text(victim->getType()->Name) : std::string();
-        if (victim && startDestroy(*m_headquarters, victim)) {
+        if (victim && startDestroy(*m_townHall, victim)) {
             note("pulls down " + victimType + " on " + text(victim->getName()) + " for " + text(area));
             m_pending[victim] = name("BuildingPlace");
             // The place is kept for the provider: what else is wanted
@@ -1238,7 +1234,7 @@ GBuildingNode* AutoPlayer::bestPlaceFor(const GBuildingConfig* type, const CArra
         int score = !station && place->isOnRailway() ? -1000 : 0;
         for (const ServeArea& area : type->ServeAreas)
             for (GBuildingNode* other : m_level->getPlaces())
-                if (other != place && !isEmptyPlace(other) && other != m_headquarters && other->getType() &&
+                if (other != place && !isEmptyPlace(other) && other != m_townHall && other->getType() &&
                     other->getType()->Level > 0 && covers(place, type, other, area.Name))
                     score += 2;
         for (CName area : type->RequiredServeAreas)
@@ -1255,7 +1251,7 @@ GBuildingNode* AutoPlayer::bestPlaceFor(const GBuildingConfig* type, const CArra
 bool AutoPlayer::isFreeable(const GBuildingNode* spot) const {
     const GBuildingConfig* type = spot->getType();
     const GlobalConfig* global = m_level->getGlobalConfig();
-    return type && spot != m_headquarters && type->Level == 1 && type->CanBeDestroyed && isIdle(spot) &&
+    return type && spot != m_townHall && type->Level == 1 && type->CanBeDestroyed && isIdle(spot) &&
            spot->isReachable() && (!global || m_levelNumber >= global->AllowDestroyFromLevel) &&
            !produces(type, name("Materials")) && !produces(type, name("Gold")) && type->ServeAreas.empty() &&
            !isNeeded(spot);
@@ -1264,7 +1260,7 @@ bool AutoPlayer::isFreeable(const GBuildingNode* spot) const {
 bool AutoPlayer::isReplaceable(const GBuildingNode* spot) const {
     const GBuildingConfig* type = spot->getType();
     const GlobalConfig* global = m_level->getGlobalConfig();
-    if (!type || spot == m_headquarters || type->Level == 0 || !type->CanBeDestroyed || !isIdle(spot) ||
+    if (!type || spot == m_townHall || type->Level == 0 || !type->CanBeDestroyed || !isIdle(spot) ||
         !spot->isReachable() || (global && m_levelNumber < global->AllowDestroyFromLevel) ||
         produces(type, name("Materials")) || produces(type, name("Gold")) || GLevelRailway::isStation(type) ||
         isNeeded(spot))
@@ -1383,7 +1379,7 @@ int AutoPlayer::stepsTo(const GBuildingConfig* from, const CArray<CName>& types)
 
 bool AutoPlayer::isEmptyPlace(const GBuildingNode* place) const {
     return place->isVisible() && place->isEnabled() && place->getType() && place->getType()->Level == 0 &&
-           place->getType()->Kind == GBuildingType::BuildingPlace && place != m_headquarters;
+           place->getType()->Kind == GBuildingType::BuildingPlace && place != m_townHall;
 }
 
 bool AutoPlayer::isFreeFor(const GBuildingNode* place, const GBuildingConfig* type) const {

@@ -206,7 +206,7 @@ private:
 
     AutoPlayWorld& m_world;
     GGameLevelScene* m_level = nullptr;
-    GMajorOfficeNode* m_headquarters = nullptr;
+    GMajorOfficeNode* m_townHall = nullptr;
     LevelConfiguration* m_rules = nullptr;
     ObjectsConfiguration* m_objects = nullptr;
     int m_levelNumber = 0;

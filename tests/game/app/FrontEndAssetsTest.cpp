@@ -666,7 +666,7 @@ TEST_F(FrontEndRun, AReturningPlayerOfTheWideLayoutSeesTheMenuAndTheTownHallAcro
     game->getEngine()->getProfileManager()->getActiveProfile()->setBool("ShowTutorialOn", false);
     auto* menu = nodeCast<GBaseSceneNode>(game->getSceneManager()->getCurrentScene());
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(menu->goToIntro(IntroHeadquarters, CStringW(), 0));
+    ASSERT_TRUE(menu->goToIntro(IntroTownHall, CStringW(), 0));
     // The loading screen on its way fills the window as the menu did.
     ASSERT_TRUE(runUntil([&] { return currentSceneName() == "IntroScene" && isSettled(); }));
     CRefHandle<CPixelImage> loading(screenshot());

@@ -36,7 +36,7 @@ public:
 class TestLevelScene : public StandInScene<TestLevelScene, GameTypeIds::GameLevelScene>, public ILevelSceneStart {
 public:
     using StandInScene::StandInScene;
-    [[nodiscard]] bool hasHeadquarters() const override { return getName() != CName("NoOffice"); }
+    [[nodiscard]] bool hasTownHall() const override { return getName() != CName("NoOffice"); }
 };
 
 class TestPlayScene : public StandInScene<TestPlayScene, GameTypeIds::GamePlayScene>, public IPlaySceneStart {
@@ -112,7 +112,7 @@ TEST(GIntroScene, ChoosesTheStepListOfItsModeWithItsWeights) {
          {&S::loadObjectsConfiguration, &S::loadLevelScene, &S::loadPlayScene, &S::startLevel},
          70},
         {"headquarters",
-         IntroHeadquarters,
+         IntroTownHall,
          true,
          false,
          {&S::loadHeadquartersAtlas, &S::loadCollections, &S::showHeadquarters},
@@ -316,12 +316,12 @@ TEST_F(GIntroSceneFlow, ALoadedLevelLeavesTheLoadingScreenBelowThePlayScreenAndR
     EXPECT_EQ(again->startedFolder, CStringW(u"levels/level1/"));
 }
 
-TEST_F(GIntroSceneFlow, OnlyTheHeadquartersAndComicsLoadingsKeepTheImagesOfTheirTextures) {
+TEST_F(GIntroSceneFlow, OnlyTheTownHallAndComicsLoadingsKeepTheImagesOfTheirTextures) {
     const struct {
         int32_t mode;
         bool keep;
-    } rows[] = {{IntroMainMenu, false},    {IntroMap, false},   {IntroLevel, false},
-                {IntroHeadquarters, true}, {IntroComics, true}, {IntroComicsOver, false}};
+    } rows[] = {{IntroMainMenu, false}, {IntroMap, false},   {IntroLevel, false},
+                {IntroTownHall, true},  {IntroComics, true}, {IntroComicsOver, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.mode);
         GIntroScene* intro = startLoading(row.mode);
@@ -343,7 +343,7 @@ TEST_F(GIntroSceneFlow, AMissingNextScreenIsLoggedOnceAndTheLoadingGoesBack) {
         const char* backTo;
     } rows[] = {
         {"the map", IntroMap, u"", "Unable to show the next screen: scenes/MapNewScene.mscn", "MainMenu"},
-        {"the headquarters", IntroHeadquarters, u"", "Unable to show the next screen: scenes/HeadquartersScene.mscn",
+        {"the headquarters", IntroTownHall, u"", "Unable to show the next screen: scenes/HeadquartersScene.mscn",
          "MainMenu"},
         {"a comic", IntroComics, u"scenes/Comics/episode1/ComicsScene.mscn",
          "Unable to show the next screen: scenes/Comics/episode1/ComicsScene.mscn", "MainMenu"},

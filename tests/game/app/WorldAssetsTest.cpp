@@ -30,8 +30,8 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
-#include "game/world/GHeadquartersOperations.h"
 #include "game/world/GMajorOfficeNode.h"
+#include "game/world/GTownHallOperations.h"
 #include "game/world/GWGridNode.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 
@@ -190,7 +190,7 @@ TEST_F(FrontEndRun, LevelOneRunsThroughTheRealLevelSceneWithoutAWarning) {
         EXPECT_TRUE(sprite && sprite->getAtlasTexture()) << tile->getName().str().c_str();
     }
 
-    auto* hq = nodeCast<GMajorOfficeNode>(level->getHeadquarters());
+    auto* hq = nodeCast<GMajorOfficeNode>(level->getTownHall());
     ASSERT_NE(hq, nullptr);
     // Build what the first level asks for on the first places the workers reach.
     int started = 0;

@@ -45,7 +45,7 @@ public:
     ObjectsConfiguration* getObjectsConfiguration() const override { return nullptr; }
     const GLevelModifierValues* getModifierValues() const override { return withValues ? &values : nullptr; }
     float getLevelIncome() const override { return income; }
-    int getHeadquartersGold() const override { return gold; }
+    int getTownHallGold() const override { return gold; }
 
     CRefHandle<RecordingReceiver> receiver;
     GLevelModifierValues values;

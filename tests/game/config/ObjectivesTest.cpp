@@ -23,11 +23,11 @@ namespace {
 // A level whose numbers, places and history the test sets.
 class FakeObjectiveLevel : public IObjectiveLevel {
 public:
-    int getHeadquartersResource(CName name) const override {
+    int getTownHallResource(CName name) const override {
         const auto it = resources.find(name.str().c_str());
         return it == resources.end() ? 0 : it->second;
     }
-    int getHeadquartersWorkers() const override { return workers; }
+    int getTownHallWorkers() const override { return workers; }
     float getLevelIncome() const override { return income; }
     int getLevelGuests() const override { return guests; }
     int getLevelExtraGuests() const override { return extraGuests; }

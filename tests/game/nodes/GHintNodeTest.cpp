@@ -18,15 +18,15 @@ namespace {
 
 class FakeLevel : public IHintLevel {
 public:
-    [[nodiscard]] bool hasHeadquarters() const override { return headquarters; }
-    [[nodiscard]] int getHeadquartersResource(CName resource) const override {
+    [[nodiscard]] bool hasTownHall() const override { return townHall; }
+    [[nodiscard]] int getTownHallResource(CName resource) const override {
         const auto found = stock.find(std::string(resource.str().view()));
         return found == stock.end() ? 0 : found->second;
     }
     [[nodiscard]] int getFreeWorkers() const override { return workers; }
     [[nodiscard]] int getLevelGuests() const override { return guests; }
 
-    bool headquarters = true;
+    bool townHall = true;
     std::map<std::string, int> stock{{"Money", 2000}, {"Gold", 5}, {"Materials", 50}};
     int workers = 2;
     int guests = 10;
@@ -118,7 +118,7 @@ TEST(GHintNode, CostAndYieldRowsComeInTheirOrderAndShowWhatCanBeAfforded) {
     // Only zero amounts: nothing to show.
     EXPECT_TRUE(hint.node->setCosts(&hint.level, resources({{"Money", 0}, {"Gold", 0}}), GResourceMap(), false));
     EXPECT_TRUE(hint.rows().empty());
-    hint.level.headquarters = false;
+    hint.level.townHall = false;
     EXPECT_FALSE(hint.node->setCosts(&hint.level, resources({{"Money", 5}}), GResourceMap(), false));
 }
 

@@ -178,10 +178,10 @@ CColor arrowPixel(uint32_t x, uint32_t y) {
     return CColor(int(x) >= 4 - half && int(x) < 4 + half ? 0xFFFFFFFFu : 0x00FFFFFFu);
 }
 
-class Headquarters : public IHintLevel {
+class TownHall : public IHintLevel {
 public:
-    [[nodiscard]] bool hasHeadquarters() const override { return true; }
-    [[nodiscard]] int getHeadquartersResource(CName resource) const override {
+    [[nodiscard]] bool hasTownHall() const override { return true; }
+    [[nodiscard]] int getTownHallResource(CName resource) const override {
         return resource == CName("Money") ? 5000 : 1;
     }
     [[nodiscard]] int getFreeWorkers() const override { return 3; }
@@ -281,7 +281,7 @@ protected:
             GResourceMap costs;
             costs.insert(CName("Money"), 1500);
             costs.insert(CName("Gold"), 2);
-            EXPECT_TRUE(hint->setCosts(&m_headquarters, costs, GResourceMap(), false));
+            EXPECT_TRUE(hint->setCosts(&m_townHall, costs, GResourceMap(), false));
             CRefHandle<BaseNode> target(new BaseNode(CObjectName(), nullptr, nullptr));
             target->setPosition(CVector3d(120.0f, 186.0f, 0.0f));
             target->updateAbsoluteTransformation();
@@ -324,7 +324,7 @@ protected:
 
     CRefHandle<CEngine> m_engine{new CEngine(CEngineCreationParams())};
     CRefHandle<BaseNode> m_templates;
-    Headquarters m_headquarters;
+    TownHall m_townHall;
 };
 
 } // namespace

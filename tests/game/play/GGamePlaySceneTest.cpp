@@ -251,7 +251,7 @@ TEST_F(PlayScreen, BuildListsTakeSixEntriesAndLockWhatTheLevelDoesNotAllow) {
     EXPECT_FALSE(groupButton("ApartmentButton")->isLocked());
 }
 
-TEST_F(PlayScreen, EntryStatesFollowThePlaceTheHeadquartersAndTheLicence) {
+TEST_F(PlayScreen, EntryStatesFollowThePlaceTheTownHallAndTheLicence) {
     startWithObjects();
     ASSERT_TRUE(runSteps(3));
     m_play->buildList().fillBuildLists();
@@ -342,19 +342,19 @@ TEST_F(PlayScreen, WorkerOffersShowAndChargeTheScaledPrice) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        CRefHandle<GBuildingNode> headquarters(new GBuildingNode(CObjectName(), nullptr, nullptr));
-        headquarters->setLevelScene(m_level.get());
-        headquarters->addResource(CName("Money"), row.money);
+        CRefHandle<GBuildingNode> townHall(new GBuildingNode(CObjectName(), nullptr, nullptr));
+        townHall->setLevelScene(m_level.get());
+        townHall->addResource(CName("Money"), row.money);
         for (int i = 0; i < row.workersPresent; ++i) {
             CRefHandle<BaseNode> worker(new BaseNode(CObjectName(), nullptr, nullptr));
-            headquarters->addIncomingWorker(worker.get());
-            headquarters->onWorkerArrived(worker.get());
+            townHall->addIncomingWorker(worker.get());
+            townHall->onWorkerArrived(worker.get());
         }
-        m_play->setHeadquarters(headquarters.get());
+        m_play->setTownHall(townHall.get());
         m_level->orderTimeLeft = row.orderLeft;
         m_play->workersPage().updateWorkersList();
         EXPECT_EQ(workers->isItemEnabled(0), row.enabled);
-        m_play->setHeadquarters(nullptr);
+        m_play->setTownHall(nullptr);
     }
 
     m_play->workersPage().updateWorkersHint(m_level->configuration->getWorkerOffers()[0].get(), true);
@@ -407,7 +407,7 @@ TEST_F(PlayScreen, StationShowsThreeOffersASideAndSendsTrainsAwayOnceOneIsUsed) 
     CRefHandle<StandingTrain> train(new StandingTrain);
     station->onTrainAssigned(train.get());
     station->onTrainArrived(train.get());
-    m_level->headquarters->addResource(CName("Money"), 250);
+    m_level->townHall->addResource(CName("Money"), 250);
     for (int i = 0; i < 4; ++i)
         train->offers.push_back({false, false, CName("Materials"), 10 * (i + 1), 100 * (i + 1), CName("Buy")});
     m_play->stationTab().updateStationPage();
@@ -588,11 +588,11 @@ TEST_F(PlayScreen, MoneyCounterIsRetargetedWhileItCounts) {
     ASSERT_TRUE(runSteps(3));
     GCounterTextNode* counter = m_play->upperPanel().getMoneyCounter();
     const int shown = counter->getEndValue();
-    m_level->headquarters->addResource(CName("Money"), 1000);
+    m_level->townHall->addResource(CName("Money"), 1000);
     m_play->upperPanel().updateFigures();
     EXPECT_EQ(counter->getStartValue(), shown);
     EXPECT_EQ(counter->getEndValue(), 1000);
-    m_level->headquarters->addResource(CName("Money"), 500);
+    m_level->townHall->addResource(CName("Money"), 500);
     m_play->upperPanel().updateFigures();
     EXPECT_EQ(counter->getStartValue(), shown);
     EXPECT_EQ(counter->getEndValue(), 1500);
@@ -631,7 +631,7 @@ TEST_F(PlayScreen, GoalRowsFollowTheirTextsWhenAGoalIsTicked) {
     const float rowsHeight = twoLines + textOf(checks[1])->getTextHeight();
     EXPECT_FLOAT_EQ(plate->getBounds().y, 6.0f + rowsHeight + 6.0f);
 
-    m_level->headquarters->addResource(CName("Money"), 6000);
+    m_level->townHall->addResource(CName("Money"), 6000);
     m_play->upperPanel().updateGoalChecks(false);
     EXPECT_TRUE(checks[0]->isChecked());
     ASSERT_EQ(first->getLines().size(), 1u) << text(first->getText());
@@ -859,9 +859,9 @@ TEST_F(PlayScreen, HudDrawnThroughOpenGLMatchesItsReference) {
         <Objective Type="Money" Value="50000" InfoStr="Earn 50,000"/>
         </ObjectivesGroup></Objectives></Level>)",
                      false);
-    m_level->headquarters->addResource(CName("Money"), 12345);
-    m_level->headquarters->addResource(CName("Materials"), 80);
-    m_level->headquarters->addResource(CName("Gold"), 3);
+    m_level->townHall->addResource(CName("Money"), 12345);
+    m_level->townHall->addResource(CName("Materials"), 80);
+    m_level->townHall->addResource(CName("Gold"), 3);
     m_level->income = 321.6f;
     m_level->guests = 42;
     m_level->happiness = 7;
@@ -954,7 +954,7 @@ TEST_F(PlayScreen, BuildListSaysWhyAnEntryCannotBeBuilt) {
     m_level->focused = place;
     const GBuildingConfig* villa = m_level->objects->findBuilding(CName("Villa1"));
     ASSERT_NE(villa, nullptr);
-    GBuildingNode* stock = m_level->headquarters.get();
+    GBuildingNode* stock = m_level->townHall.get();
     const auto holdOnly = [&](const char* resource, int amount) {
         stock->addResource(CName(resource), amount - stock->getResource(CName(resource)));
     };

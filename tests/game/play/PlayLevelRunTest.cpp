@@ -225,7 +225,7 @@ protected:
     [[nodiscard]] GBuildingNode* brokenPlace() const {
         for (GBuildingNode* building : town()->getPlaces())
             if (building->getDamageState() == GBuildingNode::DamageBroken && building->getTaskKind() == 0 &&
-                play()->getHeadquarters()->getWorkersCount() > 0 && money() >= 6000)
+                play()->getTownHall()->getWorkersCount() > 0 && money() >= 6000)
                 return building;
         return nullptr;
     }
@@ -237,8 +237,8 @@ protected:
         return nullptr;
     }
 
-    [[nodiscard]] int money() const { return play()->getHeadquarters()->getMoney(); }
-    [[nodiscard]] int materials() const { return play()->getHeadquarters()->getResource(CName("Materials")); }
+    [[nodiscard]] int money() const { return play()->getTownHall()->getMoney(); }
+    [[nodiscard]] int materials() const { return play()->getTownHall()->getResource(CName("Materials")); }
 
     // Waits on the game's clock until `done()` holds, for `patienceMs` at most.
     // Long waits go in strides of `kStrideMs`, the longest step the game
@@ -427,7 +427,7 @@ TEST_F(PlayLevelRun, ANewPlayerPlaysTheFirstLevelToTheEndByMouse) {
     ASSERT_TRUE(click("CommercialButton"));
     ASSERT_TRUE(waitForHint(11));
     // Two houses leave too little for a store: the rents pay for it.
-    ASSERT_TRUE(waitFor([&] { return play()->getHeadquarters()->getMoney() >= 25000; }, 120000));
+    ASSERT_TRUE(waitFor([&] { return play()->getTownHall()->getMoney() >= 25000; }, 120000));
     ASSERT_TRUE(choose("CommercialBuildList", 0));
     ASSERT_TRUE(waitFor([&] { return isBuilt("Place3", "Shop1"); }, 60000));
     ASSERT_TRUE(runFor(500));
@@ -503,7 +503,7 @@ TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
         ASSERT_TRUE(runFor(300));
     }
     expectLooksLikeReference("Level2Building");
-    ASSERT_TRUE(waitFor([&] { return play()->getHeadquarters()->getWorkersCount() > 0; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return play()->getTownHall()->getWorkersCount() > 0; }, 60000));
     ASSERT_TRUE(clickPlace("Place9"));
     ASSERT_TRUE(click("ApartmentButton"));
     ASSERT_TRUE(runFor(300));
@@ -528,8 +528,7 @@ TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
     ASSERT_TRUE(tendUntil([&] { return isBuilt("Place4", "RailRoadStation1"); }, 60000));
     GBuildingNode* station = place("Place4");
     // The mill saws more, for the houses and for the next train.
-    ASSERT_TRUE(
-        tendUntil([&] { return money() >= 9000 && play()->getHeadquarters()->getWorkersCount() >= 3; }, 300000));
+    ASSERT_TRUE(tendUntil([&] { return money() >= 9000 && play()->getTownHall()->getWorkersCount() >= 3; }, 300000));
     ASSERT_TRUE(clickPlace("Place2"));
     ASSERT_TRUE(runFor(300));
     ASSERT_TRUE(chooseOffer("MaterialsList", 2));
@@ -560,7 +559,7 @@ TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
     // rents have paid for it and the mill has sawn its materials.
     for (const char* house : {"Place1", "Place3"}) {
         ASSERT_TRUE(
-            tendUntil([&] { return money() >= 9000 && play()->getHeadquarters()->getWorkersCount() >= 3; }, 300000));
+            tendUntil([&] { return money() >= 9000 && play()->getTownHall()->getWorkersCount() >= 3; }, 300000));
         if (materials() < 20) {
             ASSERT_TRUE(clickPlace("Place2"));
             ASSERT_TRUE(runFor(300));
@@ -568,7 +567,7 @@ TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
             ASSERT_TRUE(tendUntil([&] { return isBuilt("Place2", "LumberMill1"); }, 60000));
         }
         ASSERT_TRUE(tendUntil(
-            [&] { return money() >= 30000 && materials() >= 20 && play()->getHeadquarters()->getWorkersCount() >= 2; },
+            [&] { return money() >= 30000 && materials() >= 20 && play()->getTownHall()->getWorkersCount() >= 2; },
             400000));
         ASSERT_TRUE(clickPlace(house));
         ASSERT_TRUE(runFor(300));

@@ -69,8 +69,8 @@ public:
 class HintLevel : public IHintLevel {
 public:
     explicit HintLevel(const PlayLevel& level) : m_level(level) {}
-    bool hasHeadquarters() const override { return true; }
-    int getHeadquartersResource(CName resource) const override { return m_level.headquarters->getResource(resource); }
+    bool hasTownHall() const override { return true; }
+    int getTownHallResource(CName resource) const override { return m_level.townHall->getResource(resource); }
     int getFreeWorkers() const override { return m_level.freeWorkers; }
     int getLevelGuests() const override { return m_level.guests; }
 
@@ -157,9 +157,9 @@ protected:
         EXPECT_TRUE(settleOn("GamePlayScene"));
         EXPECT_TRUE(play->bindLevel(m_level.get()));
         play->setTabsConfiguration(m_tabs.get());
-        m_level->headquarters->addResource(CName("Money"), 12500);
-        m_level->headquarters->addResource(CName("Materials"), 35);
-        m_level->headquarters->addResource(CName("Gold"), 2);
+        m_level->townHall->addResource(CName("Money"), 12500);
+        m_level->townHall->addResource(CName("Materials"), 35);
+        m_level->townHall->addResource(CName("Gold"), 2);
         m_level->income = 640.0f;
         m_level->guests = 18;
         m_level->happiness = 12;
@@ -844,11 +844,11 @@ TEST_F(PlayScreenAssets, NoEntryOfTheHudListsThatCannotBeChosenLooksAsIfItCould)
     ASSERT_NE(play, nullptr);
     m_level->affordable = false;
     m_level->configuration->InitWorkersLimit = 8;
-    m_level->headquarters->setType(m_level->objects->findBuilding(CName("MajorOffice1")), false, false);
-    m_level->headquarters->setReachable(true);
+    m_level->townHall->setType(m_level->objects->findBuilding(CName("MajorOffice1")), false, false);
+    m_level->townHall->setReachable(true);
     std::vector<std::pair<std::string, ListNode*>> lists;
 
-    m_level->focused = m_level->headquarters.get();
+    m_level->focused = m_level->townHall.get();
     showActionsPage(play, 1);
     play->getResourcesTabs()->setActiveTab(1, false);
     play->workersPage().fillWorkersList();
@@ -917,9 +917,9 @@ TEST_F(PlayScreenAssets, TheWorkersAndStationPagesLookLikeTheirReferences) {
     ASSERT_NE(play, nullptr);
     ASSERT_FALSE(m_level->configuration->getWorkerOffers().empty());
     m_level->configuration->InitWorkersLimit = 8;
-    m_level->headquarters->setType(m_level->objects->findBuilding(CName("MajorOffice1")), false, false);
-    m_level->headquarters->setReachable(true);
-    m_level->focused = m_level->headquarters.get();
+    m_level->townHall->setType(m_level->objects->findBuilding(CName("MajorOffice1")), false, false);
+    m_level->townHall->setReachable(true);
+    m_level->focused = m_level->townHall.get();
     showActionsPage(play, 1);
     play->getResourcesTabs()->setActiveTab(1, false);
     play->workersPage().fillWorkersList();

@@ -131,11 +131,11 @@ protected:
         m_collection->onLoaded();
         m_manager->setTemplateCollection(m_collection.get());
         m_walking->walkers = make<BaseNode>(m_root.get(), "Walkers");
-        m_hq = make<GMajorOfficeNode>(m_root.get(), "Headquarters");
+        m_hq = make<GMajorOfficeNode>(m_root.get(), "TownHall");
         m_hq->setPosition({100.0f, 100.0f, 0.0f});
         m_hq->setBounds({60.0f, 40.0f, 0.0f});
-        m_level->headquarters = CRefHandle<GBuildingNode>::share(m_hq);
-        m_level->view.headquarters = m_hq;
+        m_level->townHall = CRefHandle<GBuildingNode>::share(m_hq);
+        m_level->view.townHall = m_hq;
         m_hq->setLevelScene(m_level.get());
         m_root->setSceneManager(m_manager.get(), nullptr);
         m_hq->applyTemplate();
@@ -244,7 +244,7 @@ TEST(PlayScreenRules, LevelsOfOneBuildingDifferOnlyInTheLastCharacterOfTheirName
 // ---------------------------------------------------------------------------
 // Commands reaching the headquarters
 
-TEST_F(PlayInput, ABuildOrderFromTheListReachesTheHeadquartersAndAbortBringsThePlaceBack) {
+TEST_F(PlayInput, ABuildOrderFromTheListReachesTheTownHallAndAbortBringsThePlaceBack) {
     start();
     GBuildingNode* empty = place("BuildingPlace");
     m_level->focused = empty;
@@ -274,7 +274,7 @@ TEST_F(PlayInput, ABuildOrderFromTheListReachesTheHeadquartersAndAbortBringsTheP
     EXPECT_EQ(m_hq->getWorkersCount(), 6);
 }
 
-TEST_F(PlayInput, CommandsNeedTheirBuildingAndTheHeadquartersDecides) {
+TEST_F(PlayInput, CommandsNeedTheirBuildingAndTheTownHallDecides) {
     start();
     GBuildingNode* house = place("House1");
     house->setDamageState(GBuildingNode::DamageBroken, true);
@@ -320,7 +320,7 @@ TEST_F(PlayInput, CommandsNeedTheirBuildingAndTheHeadquartersDecides) {
     EXPECT_EQ(poor->getType(), type("House1"));
 }
 
-TEST_F(PlayInput, ListChoicesProduceOrderWorkersAndTradeThroughTheHeadquarters) {
+TEST_F(PlayInput, ListChoicesProduceOrderWorkersAndTradeThroughTheTownHall) {
     start();
     GBuildingNode* sawmill = place("Sawmill1");
     m_level->focused = sawmill;

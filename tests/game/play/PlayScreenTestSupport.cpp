@@ -12,15 +12,13 @@
 
 using namespace sceneflow;
 
-int ObjectivesView::getHeadquartersResource(CName name) const {
-    return headquarters ? headquarters->getResource(name) : 0;
-}
+int ObjectivesView::getTownHallResource(CName name) const { return townHall ? townHall->getResource(name) : 0; }
 
 PlayLevel::PlayLevel()
     : SceneNode(CObjectName(), nullptr, nullptr), configuration(new LevelConfiguration),
-      objects(new ObjectsConfiguration), headquarters(new GBuildingNode(CObjectName(), nullptr, nullptr)) {
-    headquarters->setLevelScene(this);
-    view.headquarters = headquarters.get();
+      objects(new ObjectsConfiguration), townHall(new GBuildingNode(CObjectName(), nullptr, nullptr)) {
+    townHall->setLevelScene(this);
+    view.townHall = townHall.get();
 }
 
 GBuildingNode* PlayLevel::getPlace(int index) const {

@@ -45,8 +45,8 @@ protected:
 // else.
 class ObjectivesView : public IObjectiveLevel {
 public:
-    int getHeadquartersResource(CName name) const override;
-    int getHeadquartersWorkers() const override { return 0; }
+    int getTownHallResource(CName name) const override;
+    int getTownHallWorkers() const override { return 0; }
     float getLevelIncome() const override { return 0.0f; }
     int getLevelGuests() const override { return 0; }
     int getLevelExtraGuests() const override { return 0; }
@@ -55,7 +55,7 @@ public:
     GObjectivePlace getPlace(uint32_t) const override { return GObjectivePlace(); }
     const CArray<GHistoryRecord>& getHistory() const override { return history; }
 
-    const GBuildingNode* headquarters = nullptr;
+    const GBuildingNode* townHall = nullptr;
     CArray<GHistoryRecord> history;
 };
 
@@ -70,11 +70,11 @@ public:
     ObjectsConfiguration* getObjectsConfiguration() const override { return objects.get(); }
     const GLevelModifierValues* getModifierValues() const override { return &configuration->ModifierValues; }
     float getLevelIncome() const override { return income; }
-    int getHeadquartersGold() const override { return 0; }
+    int getTownHallGold() const override { return 0; }
     int getLevelNumber() const override { return levelNumber; }
     int getPlaceCount() const override { return int(places.size()); }
     GBuildingNode* getPlace(int index) const override;
-    GBuildingNode* getHeadquarters() const override { return headquarters.get(); }
+    GBuildingNode* getTownHall() const override { return townHall.get(); }
     IPlayBuilding* getFocusedBuilding() const override { return focused; }
     int getLevelGuests() const override { return guests; }
     int getHappinessTotal() const override { return happiness; }
@@ -106,7 +106,7 @@ public:
     CRefHandle<LevelConfiguration> configuration;
     CRefHandle<ObjectsConfiguration> objects;
     std::vector<CRefHandle<GBuildingNode>> places;
-    CRefHandle<GBuildingNode> headquarters;
+    CRefHandle<GBuildingNode> townHall;
     IPlayBuilding* focused = nullptr;
     int levelNumber = 10;
     float income = 0.0f;

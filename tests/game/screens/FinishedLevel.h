@@ -33,7 +33,7 @@ public:
     [[nodiscard]] ObjectsConfiguration* getObjectsConfiguration() const override { return nullptr; }
     [[nodiscard]] const GLevelModifierValues* getModifierValues() const override { return nullptr; }
     [[nodiscard]] float getLevelIncome() const override { return 0.0f; }
-    [[nodiscard]] int getHeadquartersGold() const override { return 0; }
+    [[nodiscard]] int getTownHallGold() const override { return 0; }
     [[nodiscard]] int getLevelNumber() const override { return m_number; }
     [[nodiscard]] const CArray<uint8_t>* getGroupResults() const override { return &m_results; }
 

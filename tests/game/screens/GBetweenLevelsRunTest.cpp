@@ -228,7 +228,7 @@ TEST_F(BetweenLevels, AClickOnTheWindowHurriesTheReplayAndALevelWithoutGroupsCan
     EXPECT_TRUE(nodeCast<ButtonNode>(onScreen("OkButton"))->isEnabled());
 }
 
-TEST_F(BetweenLevels, TheResultLeadsToTheComicTheHeadquartersTheMapOrAfterTheLastLevelTheMenu) {
+TEST_F(BetweenLevels, TheResultLeadsToTheComicTheTownHallTheMapOrAfterTheLastLevelTheMenu) {
     const struct {
         const char* what;
         int maxUnlocked;
@@ -238,7 +238,7 @@ TEST_F(BetweenLevels, TheResultLeadsToTheComicTheHeadquartersTheMapOrAfterTheLas
         const char* screen; // empty: only the loading screen's mode is checked
     } rows[] = {
         {"a new level reached that has a comic", 11, 12, false, IntroComics, ""},
-        {"a first top rank from the headquarters level on", 12, 12, true, IntroHeadquarters, "HeadquartersScene"},
+        {"a first top rank from the headquarters level on", 12, 12, true, IntroTownHall, "HeadquartersScene"},
         {"a first top rank before the headquarters level", 12, 8, true, IntroMap, "MapNewScene"},
         {"a level played again", 12, 10, false, IntroMap, "MapNewScene"},
         {"the last level", kLevelCount - 1, kLevelCount - 1, false, IntroMainMenu, "MainMenuScene"},
@@ -445,7 +445,7 @@ TEST_F(BetweenLevels, TheMapShowsProgressRanksAndTheLevelJustOpenedAndPlayStarts
     EXPECT_EQ(narrow(nodeCast<GIntroScene>(top())->getLevelFolder()), "levels/level3/");
 }
 
-TEST_F(BetweenLevels, TheHeadquartersButtonShowsFromTheLevelBeforeTheHeadquartersLevel) {
+TEST_F(BetweenLevels, TheTownHallButtonShowsFromTheLevelBeforeTheTownHallLevel) {
     for (int maxUnlocked : {7, 8}) {
         SCOPED_TRACE(maxUnlocked);
         startFor([&](CProfileParameters& p) {
@@ -468,7 +468,7 @@ TEST_F(BetweenLevels, TheHeadquartersButtonShowsFromTheLevelBeforeTheHeadquarter
     }
 }
 
-TEST_F(BetweenLevels, HeadquartersPurchasesSurviveARestart) {
+TEST_F(BetweenLevels, TownHallPurchasesSurviveARestart) {
     const auto setup = [](CProfileParameters& p) {
         p.setInt("MaxUnlockedLevelIndex", 11);
         p.setString("Ranks", "1;1;1;1;1;1;1;1;1;2;2");
@@ -476,7 +476,7 @@ TEST_F(BetweenLevels, HeadquartersPurchasesSurviveARestart) {
     };
     startFor(setup);
     m_game->getGlobalConfig()->AllowHQUpgradeFromLevel = 9;
-    ASSERT_TRUE(goTo(IntroHeadquarters, "HeadquartersScene"));
+    ASSERT_TRUE(goTo(IntroTownHall, "HeadquartersScene"));
     auto* hq = nodeCast<GHeadquartersScene>(top());
     ASSERT_NE(hq, nullptr);
     EXPECT_EQ(hq->getPointsLeft(), 3u);
@@ -497,7 +497,7 @@ TEST_F(BetweenLevels, HeadquartersPurchasesSurviveARestart) {
     CProfileParameters* player = startFor(nullptr);
     EXPECT_EQ(narrow(player->getStringW("Upgrades1")), "Boiler;Clock");
     m_game->getGlobalConfig()->AllowHQUpgradeFromLevel = 9;
-    ASSERT_TRUE(goTo(IntroHeadquarters, "HeadquartersScene"));
+    ASSERT_TRUE(goTo(IntroTownHall, "HeadquartersScene"));
     hq = nodeCast<GHeadquartersScene>(top());
     ASSERT_EQ(hq->getBoughtChain1().size(), 2u);
 
@@ -523,7 +523,7 @@ TEST_F(BetweenLevels, PointingAtAPartOfTheTownHallTellsWhatItIsAndWhatItCosts) {
         p.setBool("ShowTutorialOn", false);
     };
     startFor(setup);
-    ASSERT_TRUE(goTo(IntroHeadquarters, "HeadquartersScene"));
+    ASSERT_TRUE(goTo(IntroTownHall, "HeadquartersScene"));
     auto* hq = nodeCast<GHeadquartersScene>(top());
     ASSERT_NE(hq, nullptr);
     ASSERT_EQ(hq->getPointsLeft(), 0u) << "the one free point went on the boiler";
@@ -557,9 +557,9 @@ TEST_F(BetweenLevels, PointingAtAPartOfTheTownHallTellsWhatItIsAndWhatItCosts) {
 // anywhere, also on the guide's window, moves a hint on; the boiler is bought
 // at the hint that points at it; the last hint ends by itself and gives the
 // square and the way back to the player.
-using HeadquartersTutorial = BetweenLevels;
+using TownHallTutorial = BetweenLevels;
 
-TEST_F(HeadquartersTutorial, AClickAnywhereMovesItOnTheBoilerIsBoughtAndItEnds) {
+TEST_F(TownHallTutorial, AClickAnywhereMovesItOnTheBoilerIsBoughtAndItEnds) {
     CProfileParameters* player = startFor([](CProfileParameters& p) {
         p.setInt("MaxUnlockedLevelIndex", 11);
         p.setString("Ranks", "1;1;1;1;1;1;1;1;1;2;2");
@@ -567,7 +567,7 @@ TEST_F(HeadquartersTutorial, AClickAnywhereMovesItOnTheBoilerIsBoughtAndItEnds) 
         p.setBool("ShowTutorialHQ1", true);
     });
     m_game->getGlobalConfig()->AllowHQUpgradeFromLevel = 9;
-    ASSERT_TRUE(goTo(IntroHeadquarters, "HeadquartersScene"));
+    ASSERT_TRUE(goTo(IntroTownHall, "HeadquartersScene"));
     auto* hq = nodeCast<GHeadquartersScene>(top());
     ASSERT_NE(hq, nullptr);
     ASSERT_EQ(hq->getPointsLeft(), 3u);
@@ -635,7 +635,7 @@ TEST_F(BetweenLevels, InTheSecondRoundEveryPartStandsAndThoseBoughtAgainShowThei
         p.setStringW("Upgrades2", CStringW(u"Boiler;Porch;Flag"));
     });
     m_game->getGlobalConfig()->AllowHQUpgradeFromLevel = 9;
-    ASSERT_TRUE(goTo(IntroHeadquarters, "HeadquartersScene"));
+    ASSERT_TRUE(goTo(IntroTownHall, "HeadquartersScene"));
     auto* hq = nodeCast<GHeadquartersScene>(top());
     ASSERT_NE(hq, nullptr);
     ASSERT_EQ(hq->getPointsLeft(), 0u);

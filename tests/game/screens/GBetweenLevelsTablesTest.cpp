@@ -92,7 +92,7 @@ TEST(GLevelCompletedScene, TheTownHallLineFollowsThePointsItCounts) {
     }
 }
 
-TEST(GHeadquartersScene, PointsAreOnePlusTheTopRanksFromTheHeadquartersLevelLessWhatWasBought) {
+TEST(GHeadquartersScene, PointsAreOnePlusTheTopRanksFromTheTownHallLevelLessWhatWasBought) {
     const struct {
         const char* what;
         CArray<int> ranks;

@@ -290,7 +290,7 @@ TEST_F(ComicsPlayer, TheBubbleGoesOnWhenTheLastCueOfTheSpeechEnds) {
     EXPECT_EQ(comicScene->getReadingTime(), -1);
 }
 
-TEST_F(ComicsPlayer, NextAndEscLeaveForTheMapTheHeadquartersOrTheMainMenu) {
+TEST_F(ComicsPlayer, NextAndEscLeaveForTheMapTheTownHallOrTheMainMenu) {
     const struct {
         const char* what;
         int32_t maxUnlocked;

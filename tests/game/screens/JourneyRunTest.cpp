@@ -138,7 +138,7 @@ protected:
     }
 };
 
-TEST_F(Journey, ANewPlayerPlaysTheFirstThreeLevelsBetweenTheComicTheMapAndTheHeadquarters) {
+TEST_F(Journey, ANewPlayerPlaysTheFirstThreeLevelsBetweenTheComicTheMapAndTheTownHall) {
     // A first start: the menu asks for the player's name.
     ASSERT_NO_FATAL_FAILURE(startAsNewPlayer("Ada"));
     ASSERT_NE(player(), nullptr);

@@ -82,7 +82,7 @@ struct DisplayScene {
         }
         templates->onLoaded();
         manager->setTemplateCollection(templates.get());
-        level.headquarters = nullptr;
+        level.townHall = nullptr;
         for (int i = 0; i < 2; ++i) {
             places[i].reset(new GBuildingNode(CObjectName(), nullptr, manager.get()));
             GBuildingNode& p = *places[i];
@@ -194,7 +194,7 @@ TEST(GBuildingDisplay, FeatureRewardsFillTheStoreAndItsText) {
     CRefHandle<GBuildingConfig> type = makeBuildingType("Mine", GBuildingType::Apartment, 1);
     type->ActiveFeatures->add(feature.get());
     house.setType(type.get(), false, false);
-    scene.level.headquartersGold = 1000;
+    scene.level.townHallGold = 1000;
     house.addResource(nameIdMaterials(), 4);
     house.loadFeatureRewards();
     EXPECT_EQ(house.getResource(nameIdMaterials()), 0) << "the store is the reward";
@@ -226,7 +226,7 @@ TEST(GBuildingDisplay, FeatureDisplayReadsTheProgressAsARatio) {
 
     // The place's update runs the feature (the headquarters holds gold to
     // share): active for 1000 of 4000 ms leaves three quarters of the bar.
-    scene.level.headquartersGold = 100;
+    scene.level.townHallGold = 100;
     EXPECT_TRUE(house.update(50));
     ASSERT_EQ(own->getState(), GActiveFeature::Ready);
     EXPECT_EQ(stateOf(house.getFeatureIcon()), "Appear");
@@ -258,7 +258,7 @@ TEST(GBuildingDisplay, AReappliedTemplateShowsTheFeatureAsItStands) {
     CRefHandle<GBuildingConfig> type = makeBuildingType("Mill", GBuildingType::Apartment, 1);
     type->ActiveFeatures->add(feature.get());
     house.setType(type.get(), false, false);
-    scene.level.headquartersGold = 100;
+    scene.level.townHallGold = 100;
     EXPECT_TRUE(house.update(50));
     ASSERT_EQ(house.getFeatures()->get(0)->getState(), GActiveFeature::Ready);
 

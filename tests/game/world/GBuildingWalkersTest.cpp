@@ -183,7 +183,7 @@ struct ReachScene {
     StandInLevel level;
     CRefHandle<SceneManager> manager{new SceneManager(CObjectName(), nullptr, nullptr)};
     CRefHandle<TemplateCollectionNode> templates{new TemplateCollectionNode(CObjectName(), nullptr, nullptr)};
-    CRefHandle<GBuildingNode> headquarters{new GBuildingNode(CObjectName(), nullptr, nullptr)};
+    CRefHandle<GBuildingNode> townHall{new GBuildingNode(CObjectName(), nullptr, nullptr)};
     CRefHandle<GBuildingNode> place;
 
     ReachScene() {
@@ -202,8 +202,8 @@ struct ReachScene {
         }
         templates->onLoaded();
         manager->setTemplateCollection(templates.get());
-        headquarters->setChosenArrivalPoint(CVector2d(250.0f, 400.0f));
-        level.headquarters = headquarters.get();
+        townHall->setChosenArrivalPoint(CVector2d(250.0f, 400.0f));
+        level.townHall = townHall.get();
         place.reset(new GBuildingNode(CObjectName(), nullptr, manager.get()));
         place->setPosition(CVector3d(200.0f, 100.0f, 0.0f));
         place->setLevelScene(&level);
@@ -222,7 +222,7 @@ TEST(GBuildingWalkers, ThePlaceIsReachedAtItsNearestArrivalPoint) {
     ASSERT_NE(place.getUnreachableMarker(), nullptr);
     EXPECT_FALSE(place.getUnreachableMarker()->isVisible());
 
-    scene.headquarters->setChosenArrivalPoint(CVector2d(320.0f, 400.0f));
+    scene.townHall->setChosenArrivalPoint(CVector2d(320.0f, 400.0f));
     place.updateReachability();
     EXPECT_FLOAT_EQ(place.getArrivalPoint().x, 300.0f) << "the nearer one";
 

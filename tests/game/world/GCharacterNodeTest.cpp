@@ -41,7 +41,7 @@ public:
     ObjectsConfiguration* getObjectsConfiguration() const override { return nullptr; }
     const GLevelModifierValues* getModifierValues() const override { return nullptr; }
     float getLevelIncome() const override { return 0.0f; }
-    int getHeadquartersGold() const override { return 0; }
+    int getTownHallGold() const override { return 0; }
     CUpdateScheduler* getUpdateScheduler() const override { return scheduler.get(); }
     bool findPath(const CVector2d& from, const CVector2d& to, CArray<CVector2d>& out, bool straighten) override {
         lastStraighten = straighten;

@@ -64,7 +64,7 @@ struct CoachLevel {
         templates->onLoaded();
         manager->setTemplateCollection(templates.get());
         level.walkerLayer = layer.get();
-        level.headquarters = home.get();
+        level.townHall = home.get();
         home->setChosenArrivalPoint({100.0f, 100.0f});
         depot->setChosenArrivalPoint({600.0f, 100.0f});
         home->setLevelScene(&level);

@@ -11,10 +11,10 @@
 #include "game/config/IObjectiveLevel.h"
 #include "game/world/GDilizhansNode.h"
 #include "game/world/GGertrudaNode.h"
-#include "game/world/GHeadquartersOperations.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
 #include "game/world/GRailRoadNode.h"
+#include "game/world/GTownHallOperations.h"
 #include "game/world/GTrainNode.h"
 #include "game/world/GWorkerNode.h"
 #include "tests/game/world/FixtureLevelRun.h"
@@ -40,7 +40,7 @@ TEST(GGameLevelFixtureRun, AHouseATrainAndThreeGroupsToTheLevelsEnd) {
     // A scripted station on the first place, under the railway.
     ASSERT_TRUE(run.start({{"Place1", "RailRoadStation1"}}));
     GGameLevelScene* scene = run.scene.get();
-    auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
+    auto* hq = nodeCast<GMajorOfficeNode>(scene->getTownHall());
     ASSERT_NE(hq, nullptr);
 
     // The start: workers, stagecoaches and the guide under the walker layer,
@@ -171,7 +171,7 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     FixtureLevelRun run;
     ASSERT_TRUE(run.start());
     GGameLevelScene* scene = run.scene.get();
-    auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
+    auto* hq = nodeCast<GMajorOfficeNode>(scene->getTownHall());
     ASSERT_NE(hq, nullptr);
     IPlayLevelView& level = *scene;
 
@@ -241,12 +241,12 @@ TEST(GGameLevelFixtureRun, AWorkersGoalCountsTheHiredWorkersAtHomeAndAtWork) {
     FixtureLevelRun run;
     ASSERT_TRUE(run.start());
     GGameLevelScene* scene = run.scene.get();
-    auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
+    auto* hq = nodeCast<GMajorOfficeNode>(scene->getTownHall());
     ASSERT_NE(hq, nullptr);
     const IObjectiveLevel& view = scene->getObjectiveLevel();
     GObjectiveWorkers four;
     four.Value = 4;
-    EXPECT_EQ(view.getHeadquartersWorkers(), 3);
+    EXPECT_EQ(view.getTownHallWorkers(), 3);
     EXPECT_FALSE(four.isComplete(view));
 
     GBuildingNode* house = run.place("Place2");
@@ -254,13 +254,13 @@ TEST(GGameLevelFixtureRun, AWorkersGoalCountsTheHiredWorkersAtHomeAndAtWork) {
     run.clickField();
     ASSERT_TRUE(run.stepUntil([&] { return !house->getWorkers().empty(); }, 20000));
     EXPECT_LT(hq->getWorkersCount(), 3) << "workers are out";
-    EXPECT_EQ(view.getHeadquartersWorkers(), 3) << "and still the town's";
+    EXPECT_EQ(view.getTownHallWorkers(), 3) << "and still the town's";
 
     hq->addResource(CName("Money"), 100000);
     ASSERT_TRUE(orderWorkers(*hq, run.rules->getWorkerOffers()[0].get()));
     EXPECT_FALSE(four.isComplete(view)) << "an order counts once it arrives";
     ASSERT_TRUE(run.stepUntil([&] { return four.isComplete(view); }, 30000));
-    EXPECT_EQ(view.getHeadquartersWorkers(), 4);
+    EXPECT_EQ(view.getTownHallWorkers(), 4);
 }
 
 } // namespace
@@ -273,7 +273,7 @@ TEST(GGameLevelFixtureRun, AUniqueUpgradeBuiltByWorkersIsCountedByAStage) {
     FixtureLevelRun run;
     ASSERT_TRUE(run.start({{"Place2", "Apartment2"}}));
     GGameLevelScene* scene = run.scene.get();
-    auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
+    auto* hq = nodeCast<GMajorOfficeNode>(scene->getTownHall());
     ASSERT_NE(hq, nullptr);
     GBuildingNode* house = run.place("Place2");
     GObjectiveTypedHistoryActionsCount upgrades;
@@ -315,7 +315,7 @@ TEST(GGameLevelFixtureRun, RepairsDemolitionsAndGoldSalesAreCountedByAStage) {
         FixtureLevelRun run;
         ASSERT_TRUE(run.start({{"Place2", "Apartment2"}}));
         GGameLevelScene* scene = run.scene.get();
-        auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
+        auto* hq = nodeCast<GMajorOfficeNode>(scene->getTownHall());
         ASSERT_NE(hq, nullptr);
         GBuildingNode* house = run.place("Place2");
         GObjectiveTypedHistoryActionsCount goal;
@@ -374,7 +374,7 @@ TEST(GGameLevelFixtureRun, AFeaturesRewardIsReadyInTheBuildingAndCarriedHomeWhen
         FixtureLevelRun run;
         ASSERT_TRUE(run.start({{"Place2", row.type}, {"Place3", "Apartment2"}}));
         GGameLevelScene* scene = run.scene.get();
-        auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
+        auto* hq = nodeCast<GMajorOfficeNode>(scene->getTownHall());
         ASSERT_NE(hq, nullptr);
         const CName resource(row.resource);
         hq->addResource(CName("Gold"), 10);

@@ -61,16 +61,16 @@
 namespace {
 
 // The headquarters as the level drives it: counts what it is asked to spawn.
-class TestHeadquarters : public GBuildingNode, public ILevelHeadquarters {
+class TestTownHall : public GBuildingNode, public ILevelTownHall {
 public:
-    static constexpr int32_t TypeId = ILevelHeadquarters::TypeId;
+    static constexpr int32_t TypeId = ILevelTownHall::TypeId;
     using GBuildingNode::GBuildingNode;
-    static BaseNode* create(const CObjectName& name) { return new TestHeadquarters(name, nullptr, nullptr); }
+    static BaseNode* create(const CObjectName& name) { return new TestTownHall(name, nullptr, nullptr); }
     [[nodiscard]] int32_t getTypeId() const override { return TypeId; }
     [[nodiscard]] bool isKindOf(int32_t id) const override { return id == TypeId || GBuildingNode::isKindOf(id); }
     using BaseNode::clone;
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* manager) const override {
-        return cloneAs<TestHeadquarters>(parent, manager);
+        return cloneAs<TestTownHall>(parent, manager);
     }
 
     void spawnWorkers(int count) override { workers += count; }
@@ -258,7 +258,7 @@ bool prepareLevelReading(CEngine* engine, CVirtualFileSystem* files, CContentPro
     (void)factory->registerNodeClass(CStringW(u"GWGridNode"), &GWGridNode::create);
     (void)factory->registerNodeClass(CStringW(u"GRailRoadNode"), &GRailRoadNode::create);
     (void)factory->registerNodeClass(CStringW(u"GPolygonNode"), &GPolygonNode::create);
-    (void)factory->registerNodeClass(CStringW(u"TestHeadquarters"), &TestHeadquarters::create);
+    (void)factory->registerNodeClass(CStringW(u"TestTownHall"), &TestTownHall::create);
     (void)factory->registerNodeClass(CStringW(u"TestTrain"), &TestTrain::create);
     (void)factory->registerNodeClass(CStringW(u"TestLocation"), &TestLocation::create);
     // The real classes under their own names: the factory is shared by every
@@ -340,22 +340,22 @@ protected:
 const std::string kPlaces =
     gameLevelSceneXml("ControlNode", "Buildings", {},
                       gameLevelSceneXml("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Hut")) +
-                          gameLevelSceneXml("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")) +
+                          gameLevelSceneXml("TestTownHall", "HQ", box(0, 200, 50, 50) + templated("Office")) +
                           gameLevelSceneXml("GBuildingNode", "Place3", box(400, 200, 50, 50) + templated("Shop")) +
-                          gameLevelSceneXml("TestHeadquarters", "HQ2", box(500, 200, 50, 50) + templated("Office")) +
+                          gameLevelSceneXml("TestTownHall", "HQ2", box(500, 200, 50, 50) + templated("Office")) +
                           gameLevelSceneXml("GBuildingNode", "Place5", box(600, 200, 50, 50)));
 
 } // namespace
 
 TEST_F(GGameLevelSceneTest, BindsItsChildrenAndStartsTheLevel) {
     ASSERT_TRUE(load(level(kGrid + kPlaces + gameLevelSceneXml("BaseNode", "Cargos"))));
-    auto* hq = find<TestHeadquarters>("HQ");
+    auto* hq = find<TestTownHall>("HQ");
     ASSERT_NE(hq, nullptr);
 
     // The first headquarters is both the headquarters and a place; the
     // second is only a place.
-    EXPECT_TRUE(scene->hasHeadquarters());
-    EXPECT_EQ(scene->getHeadquarters(), hq);
+    EXPECT_TRUE(scene->hasTownHall());
+    EXPECT_EQ(scene->getTownHall(), hq);
     ASSERT_EQ(scene->getPlaces().size(), 5u);
     EXPECT_EQ(scene->getPlaces()[1], hq);
     EXPECT_EQ(scene->getPlaces()[3], find("HQ2"));
@@ -376,7 +376,7 @@ TEST_F(GGameLevelSceneTest, BindsItsChildrenAndStartsTheLevel) {
     EXPECT_EQ(hq->workerPointRefreshes, 1);
     EXPECT_EQ(hq->getMoney(), 500);
     EXPECT_EQ(hq->getResource(CName("Materials")), 9);
-    EXPECT_EQ(find<TestHeadquarters>("HQ2")->workers, 0);
+    EXPECT_EQ(find<TestTownHall>("HQ2")->workers, 0);
     EXPECT_EQ(scene->getHappiness(), 7);
     scene->recalculate();
     EXPECT_EQ(scene->getHappiness(), 7);
@@ -394,7 +394,7 @@ TEST_F(GGameLevelSceneTest, BindsItsChildrenAndStartsTheLevel) {
     // A level with its own "Effects" uses it.
     ASSERT_TRUE(load(level(gameLevelSceneXml("BaseNode", "Cargos") + gameLevelSceneXml("BaseNode", "Effects"))));
     EXPECT_EQ(scene->getEffectsNode(), find<BaseNode>("Effects"));
-    EXPECT_FALSE(scene->hasHeadquarters());
+    EXPECT_FALSE(scene->hasTownHall());
 }
 
 TEST_F(GGameLevelSceneTest, ABuildingOrPlaceByTheRoadOfAnUnknownTemplateIsReported) {
@@ -403,7 +403,7 @@ TEST_F(GGameLevelSceneTest, ABuildingOrPlaceByTheRoadOfAnUnknownTemplateIsReport
     const std::string places =
         gameLevelSceneXml("ControlNode", "Buildings", {},
                           gameLevelSceneXml("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Hut")) +
-                              gameLevelSceneXml("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Offices")) +
+                              gameLevelSceneXml("TestTownHall", "HQ", box(0, 200, 50, 50) + templated("Offices")) +
                               gameLevelSceneXml("GBuildingNode", "Place3", box(400, 200, 50, 50) + templated("Shack")) +
                               gameLevelSceneXml("GBuildingNode", "Place4", box(500, 200, 50, 50)));
     const std::string locations =
@@ -447,7 +447,7 @@ TEST_F(GGameLevelSceneTest, ItsOwnLayersAreNeitherWrittenNorCopied) {
 TEST_F(GGameLevelSceneTest, TheLastGroupPostsCompletionThenTheLevelEndAndNothingAfter) {
     ASSERT_TRUE(load(level(kPlaces)));
     start(levelRules("", 3));
-    auto* hq = find<TestHeadquarters>("HQ");
+    auto* hq = find<TestTownHall>("HQ");
     scene->recalculate();
     EXPECT_EQ(manager->ids(4096, 4098), std::vector<int>{}) << "objectives wait until the play screen lets them";
 
@@ -504,7 +504,7 @@ TEST_F(GGameLevelSceneTest, GroupsMetWhenTheyStartCompleteOnceEach) {
         for (int g = 0; g < c.groups; ++g)
             rules += "<ObjectivesGroup Time=\"100\"><Objective Type=\"Money\" Value=\"1\"/></ObjectivesGroup>";
         start(rules + "</Objectives></Level>");
-        find<TestHeadquarters>("HQ")->addResource(CName("Money"), 1);
+        find<TestTownHall>("HQ")->addResource(CName("Money"), 1);
         manager->posted.clear();
 
         scene->setObjectivesActive(true);
@@ -530,7 +530,7 @@ TEST_F(GGameLevelSceneTest, ALevelOfHostileNumbersPlaysWithinRange) {
     const std::string places = gameLevelSceneXml(
         "ControlNode", "Buildings", {},
         gameLevelSceneXml("GBuildingNode", "Place1", box(1e30f, 1e30f, 50, 50) + templated("Hut") + lucky) +
-            gameLevelSceneXml("TestHeadquarters", "HQ", box(-1e30f, 200, 50, 50) + templated("Office")) +
+            gameLevelSceneXml("TestTownHall", "HQ", box(-1e30f, 200, 50, 50) + templated("Office")) +
             gameLevelSceneXml("GBuildingNode", "Place3", box(400, -1e30f, 1e30f, 1e30f) + templated("Shop")));
     const std::string locations =
         gameLevelSceneXml("BaseNode", "OnRoadLocations", {},
@@ -540,7 +540,7 @@ TEST_F(GGameLevelSceneTest, ALevelOfHostileNumbersPlaysWithinRange) {
           "<InitWorkersCount Value=\"10000\"/><DayLength Value=\"1\"/><Objectives>"
           "<ObjectivesGroup Time=\"2147483647\"><Objective Type=\"Money\" Value=\"2147483647\"/></ObjectivesGroup>"
           "</Objectives></Level>");
-    EXPECT_EQ(find<TestHeadquarters>("HQ")->workers, LevelConfiguration::MaxWorkersFromFile);
+    EXPECT_EQ(find<TestTownHall>("HQ")->workers, LevelConfiguration::MaxWorkersFromFile);
     for (const char* name : {"Place1", "Place3"}) {
         find(name)->setReachable(true);
         find(name)->setRequiredServices(true);
@@ -572,7 +572,7 @@ TEST_F(GGameLevelSceneTest, CollectingALetterPaysAndDoesNotSelect) {
     ASSERT_TRUE(load(level(kPlaces)));
     start(levelRules("", 1));
     GBuildingNode* hut = find("Place1");
-    auto* hq = find<TestHeadquarters>("HQ");
+    auto* hq = find<TestTownHall>("HQ");
 
     // Letters come only while a modifier allows them.
     CArray<CName> none;
@@ -696,7 +696,7 @@ TEST_F(GGameLevelSceneTest, AUniqueUpgradeDoneShowsItsBadgeOrItsIncomeLine) {
     const std::string places = gameLevelSceneXml(
         "ControlNode", "Buildings", {},
         gameLevelSceneXml("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Hut"), labels) +
-            gameLevelSceneXml("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")));
+            gameLevelSceneXml("TestTownHall", "HQ", box(0, 200, 50, 50) + templated("Office")));
     const struct {
         const char* what;
         int income;
@@ -872,7 +872,7 @@ TEST_F(GGameLevelSceneTest, ADayEndPaysTheIncomeRoundedToTheNearestCoin) {
         place->setRequiredServices(true);
         scene->recalculate();
         ASSERT_FLOAT_EQ(scene->getLevelIncome(), c.paid == 3 ? 2.5f : 2.4f) << c.type;
-        auto* hq = find<TestHeadquarters>("HQ");
+        auto* hq = find<TestTownHall>("HQ");
         const int before = hq->getResource(CName("Money"));
         scene->setRandomEventsPaused(false);
         // A little over one day: twenty-millisecond steps add up to just under a second.
@@ -904,7 +904,7 @@ TEST_F(GGameLevelSceneTest, LocationsOfALaterGroupWaitHiddenUntilItStarts) {
     EXPECT_EQ(scene->getLocations()[0], find("Location1"));
 
     scene->setObjectivesActive(true);
-    find<TestHeadquarters>("HQ")->addResource(CName("Money"), 100);
+    find<TestTownHall>("HQ")->addResource(CName("Money"), 100);
     scene->recalculate();
     EXPECT_EQ(scene->getGroupIndex(), 1);
     EXPECT_TRUE(later->isVisible());
@@ -982,7 +982,7 @@ TEST_F(GGameLevelSceneTest, BlockingLocationsAreListedOncePerPathCellTheyOverlap
     EXPECT_EQ(finder.getCost(8, 1), 0) << "a done location blocks nothing";
     EXPECT_EQ(scene->pathExists(CVector2d(10, 30), CVector2d(190, 30)), 0);
 
-    find<TestHeadquarters>("HQ")->workerPoint = CVector2d(10.0f, 30.0f);
+    find<TestTownHall>("HQ")->workerPoint = CVector2d(10.0f, 30.0f);
     GBuildingNode* target = find("Place1");
     target->setChosenArrivalPoint(CVector2d(190.0f, 30.0f));
     const CArray<GBuildingNode*> blocking = scene->findBlockingLocations(target);
@@ -1119,7 +1119,7 @@ TEST_F(GGameLevelSceneTest, AStationWithoutRailsPassesItsTrainToOneWithRails) {
     }
     const std::string places =
         gameLevelSceneXml("ControlNode", "Buildings", {},
-                          gameLevelSceneXml("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")) +
+                          gameLevelSceneXml("TestTownHall", "HQ", box(0, 200, 50, 50) + templated("Office")) +
                               gameLevelSceneXml("GBuildingNode", "Place2", box(100, 200, 50, 50)) + stations);
     const std::string rails = gameLevelSceneXml("BaseNode", "Railways", {},
                                                 gameLevelSceneXml("GRailRoadNode", "Rail", box(-700, 600, 600, 32),
@@ -1152,7 +1152,7 @@ TEST_F(GGameLevelSceneTest, AStationWithoutRailsPassesItsTrainToOneWithRails) {
 TEST_F(GGameLevelSceneTest, TheFirstTrainComesToTheFirstReadyStationAtOnce) {
     const std::string places = gameLevelSceneXml(
         "ControlNode", "Buildings", {},
-        gameLevelSceneXml("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")) +
+        gameLevelSceneXml("TestTownHall", "HQ", box(0, 200, 50, 50) + templated("Office")) +
             gameLevelSceneXml("GBuildingNode", "Place2", box(100, 200, 50, 50) + templated("RailRoadStation1")) +
             gameLevelSceneXml("GBuildingNode", "Place3", box(200, 200, 50, 50) + templated("RailRoadStation1")));
     ASSERT_TRUE(load(level(places + kStationRails)));
@@ -1303,7 +1303,7 @@ TEST_F(GGameLevelSceneTest, ServedGuestsAreTheGuestsOfTheBuildingsServed) {
         gameLevelSceneXml("ControlNode", "Buildings", {},
                           gameLevelSceneXml("GBuildingNode", "Inn", box(300, 200, 50, 50) + templated("Inn")) +
                               gameLevelSceneXml("GBuildingNode", "Home", box(400, 200, 50, 50) + templated("Cottage")) +
-                              gameLevelSceneXml("TestHeadquarters", "HQ", box(0, 200, 50, 50) + templated("Office")));
+                              gameLevelSceneXml("TestTownHall", "HQ", box(0, 200, 50, 50) + templated("Office")));
     const struct {
         const char* what;
         int minimum;
@@ -1349,9 +1349,9 @@ TEST(GGameLevelSceneFixtureTest, TheFixtureLevelLoadsAndBinds) {
     CRefHandle<GGameLevelScene> scene(
         content->loadNode<GGameLevelScene>(CStringW(u"tests/game/world/data/level1/Level.mscn"), false));
     ASSERT_TRUE(scene);
-    EXPECT_TRUE(scene->hasHeadquarters());
+    EXPECT_TRUE(scene->hasTownHall());
     EXPECT_EQ(scene->getPlaces().size(), 12u);
-    EXPECT_EQ(scene->getHeadquarters(), scene->getPlaces()[6]);
+    EXPECT_EQ(scene->getTownHall(), scene->getPlaces()[6]);
     EXPECT_EQ(scene->getLocations().size(), 1u);
     ASSERT_NE(scene->getWalkGrid(), nullptr);
     EXPECT_TRUE(scene->getPathFinder().hasGrid());
@@ -1376,7 +1376,7 @@ TEST(GGameLevelSceneFixtureTest, TheFixtureLevelLoadsAndBinds) {
     scene->setLevelConfiguration(rules.get());
     // The file's headquarters is the real one (its walkers have no templates
     // here, so none are spawned).
-    auto* hq = nodeCast<GMajorOfficeNode>(scene->getHeadquarters());
+    auto* hq = nodeCast<GMajorOfficeNode>(scene->getTownHall());
     ASSERT_NE(hq, nullptr);
     EXPECT_EQ(rules->InitWorkersCount, 3);
     EXPECT_EQ(hq->getMoney(), 50000);
@@ -1426,23 +1426,23 @@ TEST_F(GGameLevelSceneTest, TheLevelsOwnModifiersHoldForTheWholeLevel) {
 // (a stand-in place is still a building place), the world's classes offer
 // theirs.
 TEST(PlayViews, ComeFromTheNodesClassNotFromItsTypeId) {
-    CRefHandle<TestHeadquarters> standInHeadquarters{new TestHeadquarters(CObjectName(), nullptr, nullptr)};
+    CRefHandle<TestTownHall> standInTownHall{new TestTownHall(CObjectName(), nullptr, nullptr)};
     CRefHandle<TestLocation> standInLocation{new TestLocation(CObjectName(), nullptr, nullptr)};
     CRefHandle<TestTrain> standInTrain{new TestTrain(CObjectName(), nullptr, nullptr)};
-    EXPECT_EQ(playHeadquartersOf(standInHeadquarters.get()), nullptr);
+    EXPECT_EQ(playTownHallOf(standInTownHall.get()), nullptr);
     EXPECT_EQ(playLocationOf(standInLocation.get()), nullptr);
     EXPECT_EQ(playTrainOf(standInTrain.get()), nullptr);
     EXPECT_EQ(playBuildingOf(standInLocation.get()), static_cast<IPlayBuilding*>(standInLocation.get()));
     EXPECT_EQ(playBuildingOf(standInTrain.get()), nullptr);
 
-    CRefHandle<GMajorOfficeNode> headquarters{new GMajorOfficeNode(CObjectName(), nullptr, nullptr)};
+    CRefHandle<GMajorOfficeNode> townHall{new GMajorOfficeNode(CObjectName(), nullptr, nullptr)};
     CRefHandle<GOnRoadLocationNode> location{new GOnRoadLocationNode(CObjectName(), nullptr, nullptr)};
     CRefHandle<GTrainNode> train{new GTrainNode(CObjectName(), nullptr, nullptr)};
-    EXPECT_EQ(playHeadquartersOf(headquarters.get()), static_cast<IPlayHeadquarters*>(headquarters.get()));
+    EXPECT_EQ(playTownHallOf(townHall.get()), static_cast<IPlayTownHall*>(townHall.get()));
     EXPECT_EQ(playLocationOf(location.get()), static_cast<IPlayLocation*>(location.get()));
     EXPECT_EQ(playTrainOf(train.get()), static_cast<IPlayTrain*>(train.get()));
-    EXPECT_EQ(playBuildingOf(headquarters.get()), static_cast<IPlayBuilding*>(headquarters.get()));
+    EXPECT_EQ(playBuildingOf(townHall.get()), static_cast<IPlayBuilding*>(townHall.get()));
     const BaseNode* none = nullptr;
     EXPECT_EQ(playBuildingOf(none), nullptr);
-    EXPECT_EQ(playHeadquartersOf(nullptr), nullptr);
+    EXPECT_EQ(playTownHallOf(nullptr), nullptr);
 }

@@ -52,7 +52,7 @@ protected:
     // Builds `type` on the place at once (the task's whole run).
     void buildNow(GBuildingConfig* type) {
         GGameTaskBuilding* task = startBuilding(type);
-        headquarters->arriveAll(place);
+        townHall->arriveAll(place);
         stepUntil([task] { return task->getStep() == GGameTaskBuilding::StepDone; });
         place->setTask(GBuildingNode::TaskNone, nullptr);
         step();
@@ -70,15 +70,15 @@ TEST_F(GGameTaskTest, ABuildRunsItsPhasesAndEndsWithItsMessageBeforeItsSound) {
     house->Build.Time = 600;
     house->Build.Resources[nameIdMaterials()] = 10;
     house->BuiltSoundCueName = id("Built1");
-    headquarters->addResource(nameIdMaterials(), 10);
+    townHall->addResource(nameIdMaterials(), 10);
 
     GGameTaskBuilding* task = startBuilding(house.get());
     EXPECT_EQ(place->getType(), house.get()) << "the place is counted as the new building at once";
     EXPECT_EQ(place->getTemplateName(), id("BuildingPlace")) << "while the old look stays";
-    ASSERT_EQ(headquarters->dispatches.size(), 1u);
-    EXPECT_EQ(headquarters->dispatches[0].count, 2u);
-    EXPECT_EQ(headquarters->getResource(nameIdMaterials()), 0);
-    EXPECT_EQ(headquarters->carried(nameIdMaterials()), 10);
+    ASSERT_EQ(townHall->dispatches.size(), 1u);
+    EXPECT_EQ(townHall->dispatches[0].count, 2u);
+    EXPECT_EQ(townHall->getResource(nameIdMaterials()), 0);
+    EXPECT_EQ(townHall->carried(nameIdMaterials()), 10);
     ASSERT_NE(task->getConstruction(), nullptr);
     EXPECT_FALSE(task->getConstruction()->isVisible());
     EXPECT_FLOAT_EQ(task->getConstruction()->getPosition().z, 0.2f);
@@ -86,7 +86,7 @@ TEST_F(GGameTaskTest, ABuildRunsItsPhasesAndEndsWithItsMessageBeforeItsSound) {
 
     step();
     EXPECT_EQ(task->getStep(), 0) << "waits for its workers";
-    headquarters->arriveAll(place);
+    townHall->arriveAll(place);
     step();
     EXPECT_TRUE(task->getConstruction()->isVisible());
     ASSERT_NE(place->getWorkersText(), nullptr);
@@ -111,7 +111,7 @@ TEST_F(GGameTaskTest, ABuildRunsItsPhasesAndEndsWithItsMessageBeforeItsSound) {
     EXPECT_TRUE(witness->playingAt.back().empty()) << "4109 comes before the completion sound";
     EXPECT_TRUE(isPlaying("Built1"));
     EXPECT_FALSE(place->getWorkersText()->isVisible());
-    EXPECT_EQ(headquarters->carried(nameIdMaterials()), 0) << "the cost is spent";
+    EXPECT_EQ(townHall->carried(nameIdMaterials()), 0) << "the cost is spent";
     EXPECT_EQ(place->getWorkersCount(), 0);
     EXPECT_EQ(level.scheduler->entryCount(), 0u) << "the scheduler let the task go";
 }
@@ -150,7 +150,7 @@ TEST_F(GGameTaskTest, TheCompletionSoundFollowsWhatWasBuilt) {
         witness->playingAt.clear();
 
         GGameTaskBuilding* task = startBuilding(c.after, c.upgrade);
-        headquarters->arriveAll(place);
+        townHall->arriveAll(place);
         stepUntil([task] { return task->getStep() == GGameTaskBuilding::StepDone; });
         // The completion, then for an upgrade the level's history entry;
         // the cue sounds after both.
@@ -182,7 +182,7 @@ TEST_F(GGameTaskTest, TheBuildTimeStepFollowsBuildTimeMAndNeverStalls) {
         modifiers().BuildTimeM = c.factor;
         place->setType(emptyType.get(), false, false);
         GGameTaskBuilding* task = startBuilding(house.get());
-        headquarters->arriveAll(place);
+        townHall->arriveAll(place);
         stepUntil([task] { return task->getStep() == 8; }, 10);
         const float before = task->getElapsed();
         step();
@@ -209,12 +209,12 @@ TEST_F(GGameTaskTest, AUniqueUpgradeWaitsForItsOwnTimeButNoLongerThanItsBuilding
         upgrade->Build.Time = c.upgradeTime;
         upgrade->Build.Workers = 3;
 
-        headquarters->dispatches.clear();
+        townHall->dispatches.clear();
         GGameTaskBuilding* task = startBuilding(castle.get(), upgrade.get());
         EXPECT_FLOAT_EQ(task->getTotal(), float(c.upgradeTime) + 1500.0f);
-        ASSERT_EQ(headquarters->dispatches.size(), 1u);
-        EXPECT_EQ(headquarters->dispatches[0].count, 3u);
-        headquarters->arriveAll(place);
+        ASSERT_EQ(townHall->dispatches.size(), 1u);
+        EXPECT_EQ(townHall->dispatches[0].count, 3u);
+        townHall->arriveAll(place);
         stepUntil([task] { return task->getStep() == 8; }, 10);
         stepUntil([task] { return task->getStep() != 8; }, 1000, 100);
         EXPECT_FLOAT_EQ(task->getElapsed(), c.waited);
@@ -244,7 +244,7 @@ TEST_F(GGameTaskWithoutConstructionTest, TheBuildStillCompletes) {
     EXPECT_EQ(task->getConstruction(), nullptr);
     step();
     EXPECT_EQ(level.scheduler->entryCount(), 1u) << "it waits for its workers";
-    headquarters->arriveAll(place);
+    townHall->arriveAll(place);
     stepUntil([task] { return task->getStep() == GGameTaskBuilding::StepDone; });
     EXPECT_EQ(messages().back(), GBuildingCompletedMessage::TypeId);
     EXPECT_EQ(place->getWorkersCount(), 0) << "its workers are let go";
@@ -254,21 +254,21 @@ TEST_F(GGameTaskWithoutConstructionTest, TheBuildStillCompletes) {
 TEST_F(GGameTaskTest, ACancelBeforeTheWorkersArriveGivesTheCostBackWhenTheyReturn) {
     auto house = makeType("House1", GBuildingType::Apartment, 1);
     house->Build.Resources[nameIdMaterials()] = 25;
-    headquarters->addResource(nameIdMaterials(), 40);
+    townHall->addResource(nameIdMaterials(), 40);
 
     CRefHandle<GGameTaskBuilding> task = CRefHandle<GGameTaskBuilding>::share(startBuilding(house.get()));
-    EXPECT_EQ(headquarters->getResource(nameIdMaterials()), 15);
+    EXPECT_EQ(townHall->getResource(nameIdMaterials()), 15);
     static_cast<void>(place->cancelTask());
     EXPECT_EQ(place->getType(), emptyType.get());
     EXPECT_EQ(place->getTemplateName(), id("BuildingPlace"));
     EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskNone);
     EXPECT_EQ(place->getTask(), nullptr);
     EXPECT_EQ(place->getIncomingWorkersCount(), 0);
-    EXPECT_EQ(headquarters->carried(nameIdMaterials()), 25) << "the walkers keep the cost";
+    EXPECT_EQ(townHall->carried(nameIdMaterials()), 25) << "the walkers keep the cost";
     EXPECT_EQ(task->getConstruction(), nullptr);
     EXPECT_EQ(level.recalculations, 1);
-    headquarters->returnAll();
-    EXPECT_EQ(headquarters->getResource(nameIdMaterials()), 40);
+    townHall->returnAll();
+    EXPECT_EQ(townHall->getResource(nameIdMaterials()), 40);
 
     // The scheduler still holds the task for one more update.
     EXPECT_EQ(level.scheduler->entryCount(), 1u);
@@ -288,7 +288,7 @@ TEST_F(GGameTaskTest, ACancelLateInTheBuildPutsTheOldBuildingBackAndAFinishedBui
     place->applyUniqueUpgrade(upgrade.get());
 
     GGameTaskBuilding* task = startBuilding(house2.get());
-    headquarters->arriveAll(place);
+    townHall->arriveAll(place);
     stepUntil([task] { return task->getStep() == 13; }, 2000);
     ASSERT_EQ(task->getStep(), 13) << "during PostBuild2";
     EXPECT_EQ(place->getTemplateName(), id("House2"));
@@ -303,7 +303,7 @@ TEST_F(GGameTaskTest, ACancelLateInTheBuildPutsTheOldBuildingBackAndAFinishedBui
 
     // A build that has ended is not undone by a late cancel.
     GGameTaskBuilding* second = startBuilding(house2.get());
-    headquarters->arriveAll(place);
+    townHall->arriveAll(place);
     stepUntil([second] { return second->getStep() == GGameTaskBuilding::StepDone; });
     static_cast<void>(place->cancelTask());
     EXPECT_EQ(place->getType(), house2.get());
@@ -326,7 +326,7 @@ TEST_F(GGameTaskTest, ADemolitionCountsTheEmptyPlaceAtOnceAndEndsWithAnEmptyStor
     EXPECT_FALSE(task->getProgressBar()->isVisible());
     EXPECT_EQ(text(task->getDisplayText()), "2;0");
 
-    headquarters->arriveAll(place);
+    townHall->arriveAll(place);
     step();
     step();
     EXPECT_EQ(task->getPhase(), GGameTaskDestroy::PhaseWorking);
@@ -351,7 +351,7 @@ TEST_F(GGameTaskTest, ADemolitionAtNoBuildTimeFactorStillEnds) {
     place->setType(shop.get(), false, false);
     modifiers().BuildTimeM = 0.0f;
     auto* task = start(new GGameTaskDestroy(&level, place, emptyType.get()), GBuildingNode::TaskDestroy);
-    headquarters->arriveAll(place);
+    townHall->arriveAll(place);
     const int updates = stepUntil([task] { return task->getPhase() == GGameTaskDestroy::PhaseDone; });
     EXPECT_EQ(updates, 12) << "two to start, ten plain steps of 30";
 }
@@ -365,12 +365,12 @@ TEST_F(GGameTaskTest, ACancelledDemolitionPutsTheBuildingBack) {
     upgrade->Name = id("Sign");
     upgrade->UniqUpGuestsBonus = 4;
     place->applyUniqueUpgrade(upgrade.get());
-    headquarters->addResource(nameIdGold(), 5);
+    townHall->addResource(nameIdGold(), 5);
 
     CRefHandle<GGameTaskDestroy> task = CRefHandle<GGameTaskDestroy>::share(
         start(new GGameTaskDestroy(&level, place, emptyType.get()), GBuildingNode::TaskDestroy));
     EXPECT_FALSE(place->hasUniqueUpgrade(CName()));
-    headquarters->arriveAll(place);
+    townHall->arriveAll(place);
     step();
     step();
     step();
@@ -384,8 +384,8 @@ TEST_F(GGameTaskTest, ACancelledDemolitionPutsTheBuildingBack) {
     EXPECT_NE(task->getProgressBar(), nullptr) << "the bar goes with the task";
     BaseProgressBarNode* bar = task->getProgressBar();
     EXPECT_EQ(bar->getParent(), place);
-    headquarters->returnAll();
-    EXPECT_EQ(headquarters->getResource(nameIdGold()), 5);
+    townHall->returnAll();
+    EXPECT_EQ(townHall->getResource(nameIdGold()), 5);
     task.reset();
     step();
     EXPECT_EQ(place->findChild(id("ProgressBarOverBuilding"), 1), nullptr);
@@ -398,7 +398,7 @@ TEST_F(GGameTaskTest, ARepairEndsWhenItsTimeIsReachedAndACancelBreaksThePlaceAga
 
     auto* task = start(new GGameTaskRepair(&level, place, shop.get()), GBuildingNode::TaskRepair);
     EXPECT_EQ(text(task->getClassName()), "GGameTaskRepair");
-    headquarters->arriveAll(place);
+    townHall->arriveAll(place);
     step();
     step();
     ASSERT_EQ(task->getPhase(), GGameTaskServe::PhaseWorking);
@@ -441,7 +441,7 @@ TEST_F(GGameTaskTest, ARestorePlaysItsAnimationAtTheBuildRateAndEndsBelowZero) {
     EXPECT_EQ(key->getKeys()[1].t, 2000) << "4000 ms at rate 2";
     ASSERT_NE(task->getProgressBar(), nullptr);
     EXPECT_TRUE(task->getProgressBar()->isVisible());
-    headquarters->arriveAll(place);
+    townHall->arriveAll(place);
     step(40);
     step(40);
     ASSERT_EQ(task->getPhase(), GGameTaskRestore::PhaseWorking);
@@ -471,7 +471,7 @@ TEST_F(GGameTaskTest, ARestoreTakesARateChangeOnce) {
     BaseNode* ruin = place->findChild(id("Ruin"), 1);
     auto* key = static_cast<KeyFrame*>(ruin->findState(id("Restoring"))->getKey(0));
     auto* task = start(new GGameTaskRestore(&level, place, castle.get()), GBuildingNode::TaskRepair);
-    headquarters->arriveAll(place);
+    townHall->arriveAll(place);
     step();
     step();
     step();
@@ -495,7 +495,7 @@ TEST_F(GGameTaskTest, ACancelledRestoreNeedsRestoringAgainWithItsUpgradesBack) {
 
     start(new GGameTaskRestore(&level, place, castle.get()), GBuildingNode::TaskRepair);
     EXPECT_FALSE(place->hasUniqueUpgrade(CName()));
-    headquarters->arriveAll(place);
+    townHall->arriveAll(place);
     step();
     step();
     static_cast<void>(place->cancelTask());
@@ -526,7 +526,7 @@ TEST_F(GGameTaskTest, ProductionCountsDownAtItsDeliveryFactorAndEndsOnlyBelowZer
         item->Time = 100000;
         item->ProducedResources[id(c.produced)] = 3;
         auto* task = start(new GGameTaskProduceItem(&level, place, mill.get(), item.get()), GBuildingNode::TaskProduce);
-        headquarters->arriveAll(place);
+        townHall->arriveAll(place);
         step();
         step();
         step();
@@ -541,7 +541,7 @@ TEST_F(GGameTaskTest, ProductionCountsDownAtItsDeliveryFactorAndEndsOnlyBelowZer
     item->ProducedResources[nameIdMaterials()] = 8;
     modifiers().MaterialDeliveryTimeM = 1.0f;
     auto* task = start(new GGameTaskProduceItem(&level, place, mill.get(), item.get()), GBuildingNode::TaskProduce);
-    headquarters->arriveAll(place);
+    townHall->arriveAll(place);
     step(40);
     step(40);
     int updates = 0;
@@ -556,7 +556,7 @@ TEST_F(GGameTaskTest, ProductionCountsDownAtItsDeliveryFactorAndEndsOnlyBelowZer
     EXPECT_EQ(messages().back(), GResourcesProducedMessage::TypeId);
     const auto* produced = static_cast<GResourcesProducedMessage*>(level.receiver->messages.back().get());
     EXPECT_EQ(produced->getProduced().find(nameIdMaterials())->value, 8);
-    EXPECT_EQ(headquarters->carried(nameIdMaterials()), 8) << "the first worker carries the goods home";
+    EXPECT_EQ(townHall->carried(nameIdMaterials()), 8) << "the first worker carries the goods home";
 }
 
 TEST_F(GGameTaskTest, AProductionOfNoTimeFinishesAtOnce) {
@@ -567,7 +567,7 @@ TEST_F(GGameTaskTest, AProductionOfNoTimeFinishesAtOnce) {
     item->ProducedResources[nameIdGold()] = 1;
     auto* task = start(new GGameTaskProduceItem(&level, place, mill.get(), item.get()), GBuildingNode::TaskProduce);
     EXPECT_FLOAT_EQ(task->getProgress(), 1.0f);
-    headquarters->arriveAll(place);
+    townHall->arriveAll(place);
     step();
     step();
     step();
@@ -594,14 +594,14 @@ TEST_F(GGameTaskTest, AFeatureTaskStartsItsOwnFeatureAndTakesTheStoreHome) {
     EXPECT_TRUE(isPlaying("ButtonClick")) << "before any worker set off";
     EXPECT_EQ(task->getWorkersNeeded(), 2);
     ASSERT_NE(task->getMarker(), nullptr);
-    headquarters->arriveAll(place);
+    townHall->arriveAll(place);
     step();
     step();
     step();
     EXPECT_EQ(place->getFeatures()->get(1)->getState(), GActiveFeature::Active);
     EXPECT_EQ(place->getFeatures()->get(0)->getState(), GActiveFeature::Ready);
     EXPECT_EQ(place->getGold(), 0);
-    EXPECT_EQ(headquarters->carried(nameIdGold()), 40);
+    EXPECT_EQ(townHall->carried(nameIdGold()), 40);
     step();
     EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskNone) << "the task clears the place itself";
 }

@@ -71,13 +71,13 @@ protected:
         manager->setTemplateCollection(collection.get());
 
         level.walkerLayer = majorOfficeNodeMake<BaseNode>(root.get(), "Walkers");
-        hq = majorOfficeNodeMake<GMajorOfficeNode>(root.get(), "Headquarters");
+        hq = majorOfficeNodeMake<GMajorOfficeNode>(root.get(), "TownHall");
         hq->setPosition({100.0f, 100.0f, 0.0f});
         hq->setBounds({60.0f, 40.0f, 0.0f});
         majorOfficeNodeMake<TextNode>(majorOfficeNodeMake<BaseNode>(hq, "WorkersAmount"), "Text");
         majorOfficeNodeMake<TextNode>(majorOfficeNodeMake<BaseNode>(hq, "ObjectsIncomeControl"), "Text");
         majorOfficeNodeMake<BaseNode>(majorOfficeNodeMake<BaseNode>(hq, "Effects"), "QuestParticleController");
-        level.headquarters = hq;
+        level.townHall = hq;
         hq->setLevelScene(&level);
         root->setSceneManager(manager.get(), nullptr);
         hq->applyTemplate();
@@ -134,7 +134,7 @@ protected:
 
 } // namespace
 
-TEST_F(GMajorOfficeNodeTest, IsAHeadquartersThatNeverBreaksAndIsAlwaysReachable) {
+TEST_F(GMajorOfficeNodeTest, IsATownHallThatNeverBreaksAndIsAlwaysReachable) {
     EXPECT_EQ(hq->getTypeId(), GMajorOfficeNode::TypeId);
     for (int32_t id : {GMajorOfficeNode::TypeId, GBuildingNode::TypeId, GObjectNode::TypeId, 5, 0})
         EXPECT_TRUE(hq->isKindOf(id)) << id;
@@ -147,7 +147,7 @@ TEST_F(GMajorOfficeNodeTest, IsAHeadquartersThatNeverBreaksAndIsAlwaysReachable)
     EXPECT_EQ(hq->getSpacing()->getPeriod(), 200);
 }
 
-TEST_F(GMajorOfficeNodeTest, SpawnedCharactersWalkIntoTheHeadquartersAndAreCounted) {
+TEST_F(GMajorOfficeNodeTest, SpawnedCharactersWalkIntoTheTownHallAndAreCounted) {
     hq->spawnWorkers(3);
     hq->spawnStagecoaches(2);
     hq->spawnGuides(1);

@@ -92,9 +92,9 @@ TEST_F(GMajorOfficeRenderTest, FortyWorkersAndAStagecoachOnTheirWayMatchTheRefer
     majorOfficeRenderBox(root.get(), "Road", {0, kRoadY - 6}, {480, 14}, 0xFFA89878u, 0xFF8A7A5Cu);
     std::vector<GBuildingNode*> places;
     const CVector2d placeCorners[] = {{90, 60}, {160, 60}, {230, 60}, {120, 190}, {220, 190}, {420, 60}};
-    auto* office = majorOfficeRenderMake<GMajorOfficeNode>(root.get(), "Headquarters", {14, 50}, {56, 60});
+    auto* office = majorOfficeRenderMake<GMajorOfficeNode>(root.get(), "TownHall", {14, 50}, {56, 60});
     majorOfficeRenderBox(office, "Body", {0, 0}, {56, 60}, 0xFFB04030u, 0xFF501810u);
-    level.headquarters = office;
+    level.townHall = office;
     for (const CVector2d& at : placeCorners) {
         const bool below = at.y > kRoadY;
         auto* place = majorOfficeRenderMake<GBuildingNode>(root.get(), "Place", at, {40, 40});
@@ -147,5 +147,5 @@ TEST_F(GMajorOfficeRenderTest, FortyWorkersAndAStagecoachOnTheirWayMatchTheRefer
     EXPECT_TRUE(office->getAllStagecoaches()[0]->getHorse()->isVisible());
 
     CRefHandle<CPixelImage> shot = draw(root.get());
-    expectMatchesReference(shot.get(), "HeadquartersWalkersReference.png");
+    expectMatchesReference(shot.get(), "TownHallWalkersReference.png");
 }

@@ -37,7 +37,7 @@ public:
     ObjectsConfiguration* getObjectsConfiguration() const override { return objects; }
     const GLevelModifierValues* getModifierValues() const override { return nullptr; }
     float getLevelIncome() const override { return 0.0f; }
-    int getHeadquartersGold() const override { return 0; }
+    int getTownHallGold() const override { return 0; }
     LevelConfiguration* configuration = reinterpret_cast<LevelConfiguration*>(0x10);
     ObjectsConfiguration* objects = reinterpret_cast<ObjectsConfiguration*>(0x20);
 };

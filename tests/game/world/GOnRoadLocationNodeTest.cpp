@@ -122,11 +122,11 @@ struct RockScene {
 };
 
 // A headquarters with `free` workers present and `materials` in store.
-struct Headquarters {
+struct TownHall {
     CRefHandle<GMajorOfficeNode> node{new GMajorOfficeNode(CObjectName(), nullptr, nullptr)};
     std::vector<CRefHandle<BaseNode>> workers;
 
-    Headquarters(int free, int materials) {
+    TownHall(int free, int materials) {
         node->addResource(nameIdMaterials(), materials);
         node->setChosenArrivalPoint(CVector2d(0.0f, 0.0f));
         for (int i = 0; i < free; ++i) {
@@ -449,13 +449,13 @@ TEST(GOnRoadLocationNode, RectanglesBlockTheCellsUnderThem) {
     }
 }
 
-TEST(GOnRoadLocationNode, ReportsWhetherTheHeadquartersReachesIt) {
+TEST(GOnRoadLocationNode, ReportsWhetherTheTownHallReachesIt) {
     for (bool unreachable : {false, true}) {
         SCOPED_TRACE(unreachable);
         StandInLevel level;
         level.unreachable = unreachable;
-        Headquarters hq(0, 0);
-        level.headquarters = hq.node.get();
+        TownHall hq(0, 0);
+        level.townHall = hq.node.get();
         RockScene scene;
         scene.location->setLevelScene(&level);
         scene.location->setTemplateName(CName("Rock"));
@@ -482,8 +482,8 @@ TEST(GOnRoadLocationNode, HoverShowsWhetherItCanBeClearedOnceForEachChange) {
         SCOPED_TRACE(c.what);
         StandInLevel level;
         level.unreachable = c.unreachable;
-        Headquarters hq(c.free, c.materials);
-        level.headquarters = hq.node.get();
+        TownHall hq(c.free, c.materials);
+        level.townHall = hq.node.get();
         RockScene scene;
         GOnRoadLocationNode& location = *scene.location;
         location.setLevelScene(&level);
@@ -517,8 +517,8 @@ TEST(GOnRoadLocationNode, SoundCueFollowsTheWorkStateAndWhetherItCanBeCleared) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         StandInLevel level;
-        Headquarters hq(c.affordable ? 1 : 0, 0);
-        level.headquarters = hq.node.get();
+        TownHall hq(c.affordable ? 1 : 0, 0);
+        level.townHall = hq.node.get();
         RockScene scene;
         auto type = makeType("Rock");
         type->SelectedSoundCueName = CName(c.selected);

@@ -13,9 +13,9 @@
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/world/GDilizhansNode.h"
 #include "game/world/GGertrudaNode.h"
-#include "game/world/GHeadquartersOperations.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
+#include "game/world/GTownHallOperations.h"
 #include "game/world/GWorkerNode.h"
 #include "tests/engine/sound/CueTestSupport.h"
 #include "tests/game/world/StandInLevel.h"
@@ -100,10 +100,10 @@ struct RoadWorkScene {
         manager->setTemplateCollection(templates.get());
 
         level.walkerLayer = onRoadLocationWorkMake<BaseNode>(root.get(), "Walkers");
-        hq = onRoadLocationWorkMake<GMajorOfficeNode>(root.get(), "Headquarters");
+        hq = onRoadLocationWorkMake<GMajorOfficeNode>(root.get(), "TownHall");
         hq->setPosition({100.0f, 100.0f, 0.0f});
         hq->setBounds({60.0f, 40.0f, 0.0f});
-        level.headquarters = hq;
+        level.townHall = hq;
         hq->setLevelScene(&level);
 
         type->Name = CName("Rock");
@@ -290,7 +290,7 @@ TEST(GOnRoadLocationWork, AClearedOrTakenPlaceLeavesNoSignThatItIsOutOfReach) {
     }
 }
 
-TEST_F(RoadWork, APlaceThatYieldsWorkersClonesTheFirstOneIntoTheHeadquarters) {
+TEST_F(RoadWork, APlaceThatYieldsWorkersClonesTheFirstOneIntoTheTownHall) {
     hq->spawnWorkers(3);
     hq->addResource(nameIdMaterials(), 30);
     location->setYieldedWorkers(2);
@@ -436,7 +436,7 @@ TEST(GOnRoadLocationNode, TheAppearingLockEndsOnTheUpdatePastIt) {
         StandInLevel level;
         level.unreachable = !c.reachable;
         CRefHandle<GBuildingNode> hq(new GBuildingNode(CObjectName(), nullptr, nullptr));
-        level.headquarters = hq.get();
+        level.townHall = hq.get();
         CRefHandle<SceneManager> manager(new SceneManager(CObjectName(), nullptr, nullptr));
         CRefHandle<GOnRoadLocationNode> location(new GOnRoadLocationNode(CObjectName(), nullptr, manager.get()));
         OnRoadLocationWorkStateLog* look = onRoadLocationWorkMake<OnRoadLocationWorkStateLog>(location.get(), "Look");

@@ -61,13 +61,13 @@ struct TrainLevel {
     StandInLevel level;
     CRefHandle<GRailRoadNode> strip{new GRailRoadNode(CObjectName(), nullptr, nullptr)};
     CRefHandle<GBuildingNode> station{new GBuildingNode(CObjectName(), nullptr, nullptr)};
-    CRefHandle<GBuildingNode> headquarters{new GBuildingNode(CObjectName(), nullptr, nullptr)};
+    CRefHandle<GBuildingNode> townHall{new GBuildingNode(CObjectName(), nullptr, nullptr)};
     CRefHandle<GTrainConfig> record{new GTrainConfig};
 
     explicit TrainLevel(int entrySide = GRailRoadNode::EntryRight, float x = 0.0f, float width = 1000.0f) {
         CEngineManagers::instance().getRandom()->seed(4242);
         level.levelWidth = 1000.0f;
-        level.headquarters = headquarters.get();
+        level.townHall = townHall.get();
         strip->setPosition({x, 200.0f, 0.0f});
         strip->setBounds({width, 32.0f, 0.0f});
         strip->setEntrySide(entrySide);
@@ -88,10 +88,10 @@ struct TrainLevel {
     }
 
     void stock(int money, int materials, int gold) {
-        headquarters->clearResources();
-        headquarters->addResource(nameIdMoney(), money);
-        headquarters->addResource(nameIdMaterials(), materials);
-        headquarters->addResource(nameIdGold(), gold);
+        townHall->clearResources();
+        townHall->addResource(nameIdMoney(), money);
+        townHall->addResource(nameIdMaterials(), materials);
+        townHall->addResource(nameIdGold(), gold);
     }
 
     CRefHandle<GTrainNode> train() {
@@ -394,7 +394,7 @@ TEST(GTrainNode, PricesAreCutToTheRounderAndRaisedToTheFloor) {
     }
 }
 
-TEST(GTrainNode, OffersFollowTheStockOfTheHeadquarters) {
+TEST(GTrainNode, OffersFollowTheStockOfTheTownHall) {
     const struct {
         const char* what;
         int money, materials, gold;
@@ -448,7 +448,7 @@ TEST(GTrainNode, OffersFollowTheStockOfTheHeadquarters) {
     }
 }
 
-TEST(GTrainNode, OffersNeedTheHeadquartersAndFullListsAndFallBackToTheLastItem) {
+TEST(GTrainNode, OffersNeedTheTownHallAndFullListsAndFallBackToTheLastItem) {
     TrainLevel fixture;
     auto train = fixture.train();
     train->createOffers();
@@ -462,10 +462,10 @@ TEST(GTrainNode, OffersNeedTheHeadquartersAndFullListsAndFallBackToTheLastItem) 
         <Item Type="Sale" Gold="20" MoneyRange="1,2"/></RRStationItems></ObjectsConfiguration>)");
     train->createOffers();
     EXPECT_EQ(train->getOffers().size(), 6u);
-    fixture.level.headquarters = nullptr;
+    fixture.level.townHall = nullptr;
     train->createOffers();
     EXPECT_EQ(train->getOffers().size(), 6u);
-    fixture.level.headquarters = fixture.headquarters.get();
+    fixture.level.townHall = fixture.townHall.get();
 
     // 700 Materials where the sale list stops at 300 and then jumps to 1000:
     // no item of 700, so the last one prices the offers.

@@ -60,7 +60,7 @@ struct WorkerLevel {
     CRefHandle<GBuildingNode> work = workerNodeMakePlace(400.0f, 100.0f);
 
     WorkerLevel() {
-        level.headquarters = home.get();
+        level.townHall = home.get();
         home->setLevelScene(&level);
         work->setLevelScene(&level);
     }
@@ -141,7 +141,7 @@ TEST(GWorkerNode, AQueuedWorkerLeavesOnceTheOneBeforeItIsOneAndAHalfWidthsAway) 
     }
 }
 
-TEST(GWorkerNode, TwoWorkersLeavingTheHeadquartersSetOffApart) {
+TEST(GWorkerNode, TwoWorkersLeavingTheTownHallSetOffApart) {
     WorkerLevel fixture;
     auto first = fixture.worker();
     auto second = fixture.worker();

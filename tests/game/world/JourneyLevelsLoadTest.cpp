@@ -66,7 +66,7 @@ TEST_P(JourneyLevel, LoadsBindsItsPartsAndLaysItsRoadsByTheTownHall) {
     CRefHandle<GGameLevelScene> scene(
         m_content->loadNode<GGameLevelScene>(fromNativePath(folder() + "Level.mscn"), false));
     ASSERT_TRUE(scene);
-    ASSERT_TRUE(scene->hasHeadquarters());
+    ASSERT_TRUE(scene->hasTownHall());
     EXPECT_EQ(scene->getPlaces().size() % 6, 0u) << "rows of six places";
     EXPECT_GE(scene->getPlaces().size(), 12u);
     EXPECT_NE(scene->getLocationsNode(), nullptr); // its places by the road may all come with later groups
@@ -84,7 +84,7 @@ TEST_P(JourneyLevel, LoadsBindsItsPartsAndLaysItsRoadsByTheTownHall) {
     ASSERT_TRUE(scene->getPathFinder().hasGrid());
 
     // The town hall stands on the grid's roads: the cells round it are walkable.
-    const GBuildingNode* hq = scene->getHeadquarters();
+    const GBuildingNode* hq = scene->getTownHall();
     GPathFinder& paths = scene->getPathFinder();
     const int32_t column = int32_t(hq->getPosition().x / 32.0f);
     const int32_t row = int32_t(hq->getPosition().y / 32.0f);

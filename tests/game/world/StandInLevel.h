@@ -52,7 +52,7 @@ public:
     ObjectsConfiguration* getObjectsConfiguration() const override { return objects.get(); }
     const GLevelModifierValues* getModifierValues() const override { return &configuration->ModifierValues; }
     float getLevelIncome() const override { return income; }
-    int getHeadquartersGold() const override { return headquartersGold; }
+    int getTownHallGold() const override { return townHallGold; }
     CUpdateScheduler* getUpdateScheduler() const override { return scheduler.get(); }
     bool findPath(const CVector2d& from, const CVector2d& to, CArray<CVector2d>& points, bool straighten) override {
         lastStraighten = straighten;
@@ -73,7 +73,7 @@ public:
         return index >= 0 && index < int(places.size()) ? places[size_t(index)] : nullptr;
     }
     void recalculate() override { ++recalculations; }
-    GBuildingNode* getHeadquarters() const override { return headquarters; }
+    GBuildingNode* getTownHall() const override { return townHall; }
     int getLevelGuests() const override { return guests; }
     BaseNode* getOnRoadLocationsNode() const override { return onRoadLocations; }
     int pathLength(float fromX, float fromY, float toX, float toY) const override {
@@ -90,13 +90,13 @@ public:
     CRefHandle<GlobalConfig> global;
     CRefHandle<CUpdateScheduler> scheduler;
     float income = 0.0f;
-    int headquartersGold = 0;
+    int townHallGold = 0;
     bool paused = false;
     bool unreachable = false;
     bool lastStraighten = false;
     int levelNumber = 1;
     std::vector<GBuildingNode*> places;
-    GBuildingNode* headquarters = nullptr;
+    GBuildingNode* townHall = nullptr;
     int recalculations = 0;
     BaseNode* walkerLayer = nullptr;
     float levelWidth = 1024.0f;

@@ -33,9 +33,9 @@
 // The headquarters as the tasks see it: its store and its dispatch. Every
 // dispatched walker is a plain world object; the first one carries the whole
 // cost, which leaves the store.
-class StandInHeadquarters : public GBuildingNode, public IWorkerDispatch {
+class StandInTownHall : public GBuildingNode, public IWorkerDispatch {
 public:
-    StandInHeadquarters() : GBuildingNode(CObjectName(), nullptr, nullptr) { setMayBreak(false); }
+    StandInTownHall() : GBuildingNode(CObjectName(), nullptr, nullptr) { setMayBreak(false); }
 
     bool dispatchWorkers(GBuildingNode* target, const GResourceMap& resources, uint32_t count) override {
         dispatches.push_back({target, resources, count});
@@ -92,7 +92,7 @@ public:
     bool refuse = false;
 
 protected:
-    ~StandInHeadquarters() override = default;
+    ~StandInTownHall() override = default;
 };
 
 // Notes, for each game message, the cues already playing when it came.
@@ -203,9 +203,9 @@ protected:
         ASSERT_NE(place, nullptr);
         scene->setSceneManager(manager.get(), nullptr);
 
-        level.headquarters = headquarters.get();
+        level.townHall = townHall.get();
         level.places.push_back(place);
-        headquarters->setLevelScene(&level);
+        townHall->setLevelScene(&level);
         place->setLevelScene(&level);
         place->applyTemplate();
         place->setReachable(true);
@@ -256,7 +256,7 @@ protected:
     CRefHandle<SceneManager> manager{new SceneManager(CObjectName(), nullptr, nullptr)};
     CRefHandle<TemplateCollectionNode> collection;
     CRefHandle<BaseNode> scene;
-    CRefHandle<StandInHeadquarters> headquarters{new StandInHeadquarters};
+    CRefHandle<StandInTownHall> townHall{new StandInTownHall};
     GBuildingNode* place = nullptr;
     CRefHandle<GBuildingConfig> emptyType;
 };

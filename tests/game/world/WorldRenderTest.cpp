@@ -263,7 +263,7 @@ TEST_F(WorldRenderTest, WalkersAndTheStagecoachOnTheRoadsMatchTheirReference) {
         return building;
     };
     GBuildingNode* home = makeBuilding(30.0f, 50.0f, 36.0f, 28.0f, 0xFFB03A2Eu);
-    level.headquarters = home;
+    level.townHall = home;
     GBuildingNode* places[] = {makeBuilding(70.0f, 130.0f, 18.0f, 16.0f, 0xFFD9C38Cu),
                                makeBuilding(190.0f, 130.0f, 18.0f, 16.0f, 0xFFD9C38Cu),
                                makeBuilding(130.0f, 50.0f, 18.0f, 16.0f, 0xFFD9C38Cu)};

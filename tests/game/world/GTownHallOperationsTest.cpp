@@ -2,7 +2,7 @@
 // a start creates the place's task only for an idle place it can afford,
 // trades move Money, and worker orders cost their price at WorkerPriceM.
 
-#include "game/world/GHeadquartersOperations.h"
+#include "game/world/GTownHallOperations.h"
 
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CUpdateScheduler.h"
@@ -54,7 +54,7 @@ const char* const kObjects = R"(<ObjectsConfiguration>
   </UniqUpgrade>
 </ObjectsConfiguration>)";
 
-CName headquartersOperationsId(const char* text) { return CName(text); }
+CName townHallOperationsId(const char* text) { return CName(text); }
 
 template <class T> T* make(BaseNode* parent, const char* name) {
     auto* node = new T(CObjectName(), parent, nullptr);
@@ -65,7 +65,7 @@ template <class T> T* make(BaseNode* parent, const char* name) {
 
 // A headquarters with eight workers at home and one place beside it, on a
 // stand-in level whose paths run straight.
-class GHeadquartersOperationsTest : public ::testing::Test {
+class GTownHallOperationsTest : public ::testing::Test {
 public:
     void SetUp() override {
         CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(kObjects, std::strlen(kObjects)));
@@ -77,10 +77,10 @@ public:
         manager->setTemplateCollection(collection.get());
 
         level.walkerLayer = make<BaseNode>(root.get(), "Walkers");
-        hq = make<GMajorOfficeNode>(root.get(), "Headquarters");
+        hq = make<GMajorOfficeNode>(root.get(), "TownHall");
         hq->setPosition({100.0f, 100.0f, 0.0f});
         hq->setBounds({60.0f, 40.0f, 0.0f});
-        level.headquarters = hq;
+        level.townHall = hq;
         hq->setLevelScene(&level);
         root->setSceneManager(manager.get(), nullptr);
         hq->applyTemplate();
@@ -107,7 +107,7 @@ public:
     }
 
     [[nodiscard]] GBuildingConfig* type(const char* name) const {
-        return level.objects->findBuilding(headquartersOperationsId(name));
+        return level.objects->findBuilding(townHallOperationsId(name));
     }
 
     void run(int ms) {
@@ -125,7 +125,7 @@ public:
 
 } // namespace
 
-TEST_F(GHeadquartersOperationsTest, ABuildStartedHereRunsToItsMessageWithTheWorkersSent) {
+TEST_F(GTownHallOperationsTest, ABuildStartedHereRunsToItsMessageWithTheWorkersSent) {
     ASSERT_EQ(hq->getWorkersCount(), 8);
     ASSERT_TRUE(place->isReachable());
     hq->addResource(nameIdMoney(), 100);
@@ -143,7 +143,7 @@ TEST_F(GHeadquartersOperationsTest, ABuildStartedHereRunsToItsMessageWithTheWork
     EXPECT_EQ(hq->getWorkersCount(), 8) << "the workers are home again";
 }
 
-TEST_F(GHeadquartersOperationsTest, ACancelBeforeTheWorkersArriveBringsTheCostBackWithThem) {
+TEST_F(GTownHallOperationsTest, ACancelBeforeTheWorkersArriveBringsTheCostBackWithThem) {
     hq->addResource(nameIdMoney(), 130);
     ASSERT_TRUE(startBuild(*hq, place, type("Shop1")));
     run(200);
@@ -157,23 +157,22 @@ TEST_F(GHeadquartersOperationsTest, ACancelBeforeTheWorkersArriveBringsTheCostBa
     EXPECT_EQ(hq->getWorkersCount(), 8);
 }
 
-TEST_F(GHeadquartersOperationsTest, TheChecksNeedTheCostTheWorkersAndAPlaceToWorkAt) {
+TEST_F(GTownHallOperationsTest, TheChecksNeedTheCostTheWorkersAndAPlaceToWorkAt) {
     GBuildingConfig* shop = type("Shop1");
     hq->addResource(nameIdMoney(), 100);
     const struct {
         const char* what;
-        std::function<void(GHeadquartersOperationsTest&)> change;
+        std::function<void(GTownHallOperationsTest&)> change;
         bool build;
         bool destroy;
     } cases[] = {
-        {"everything there", [](GHeadquartersOperationsTest&) {}, true, true},
-        {"unreachable", [](GHeadquartersOperationsTest& t) { t.place->setReachable(false); }, false, false},
-        {"without its services", [](GHeadquartersOperationsTest& t) { t.place->setRequiredServices(false); }, false,
-         true},
-        {"short of Money for the build", [](GHeadquartersOperationsTest& t) { t.hq->addResource(nameIdMoney(), -71); },
+        {"everything there", [](GTownHallOperationsTest&) {}, true, true},
+        {"unreachable", [](GTownHallOperationsTest& t) { t.place->setReachable(false); }, false, false},
+        {"without its services", [](GTownHallOperationsTest& t) { t.place->setRequiredServices(false); }, false, true},
+        {"short of Money for the build", [](GTownHallOperationsTest& t) { t.hq->addResource(nameIdMoney(), -71); },
          false, false},
         {"short of workers",
-         [](GHeadquartersOperationsTest& t) {
+         [](GTownHallOperationsTest& t) {
              GResourceMap none;
              ASSERT_TRUE(t.hq->dispatchWorkers(t.place, none, 7));
          },
@@ -194,7 +193,7 @@ TEST_F(GHeadquartersOperationsTest, TheChecksNeedTheCostTheWorkersAndAPlaceToWor
     EXPECT_FALSE(canBuild(*hq, nullptr, shop));
 }
 
-TEST_F(GHeadquartersOperationsTest, AStationGoesOnlyWhereTheRailwayPasses) {
+TEST_F(GTownHallOperationsTest, AStationGoesOnlyWhereTheRailwayPasses) {
     hq->addResource(nameIdMoney(), 1000);
     GBuildingConfig* station = type("RailRoadStation1");
     ASSERT_NE(station, nullptr);
@@ -211,7 +210,7 @@ TEST_F(GHeadquartersOperationsTest, AStationGoesOnlyWhereTheRailwayPasses) {
     EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskBuild);
 }
 
-TEST_F(GHeadquartersOperationsTest, EveryStartOnABusyPlaceIsRefused) {
+TEST_F(GTownHallOperationsTest, EveryStartOnABusyPlaceIsRefused) {
     // Enough workers for every start, whether or not the cancelled ones are
     // back.
     hq->spawnWorkers(10);
@@ -221,43 +220,41 @@ TEST_F(GHeadquartersOperationsTest, EveryStartOnABusyPlaceIsRefused) {
     hq->addResource(nameIdMoney(), 1000);
     hq->addResource(nameIdGold(), 50);
     GBuildingConfig* shop = type("Shop1");
-    const auto builtShop = [shop](GHeadquartersOperationsTest& t) {
+    const auto builtShop = [shop](GTownHallOperationsTest& t) {
         t.place->setType(shop, false, false);
         t.place->setDamageState(GBuildingNode::DamageNone, true);
     };
     const struct {
         const char* what;
-        std::function<void(GHeadquartersOperationsTest&)> setUp;
-        std::function<bool(GHeadquartersOperationsTest&)> start;
+        std::function<void(GTownHallOperationsTest&)> setUp;
+        std::function<bool(GTownHallOperationsTest&)> start;
     } cases[] = {
-        {"build", [](GHeadquartersOperationsTest& t) { t.place->setType(t.type("BuildingPlace"), false, false); },
-         [shop](GHeadquartersOperationsTest& t) { return startBuild(*t.hq, t.place, shop); }},
+        {"build", [](GTownHallOperationsTest& t) { t.place->setType(t.type("BuildingPlace"), false, false); },
+         [shop](GTownHallOperationsTest& t) { return startBuild(*t.hq, t.place, shop); }},
         {"level up", builtShop,
-         [](GHeadquartersOperationsTest& t) { return startLevelUp(*t.hq, t.place, t.type("Shop2")); }},
+         [](GTownHallOperationsTest& t) { return startLevelUp(*t.hq, t.place, t.type("Shop2")); }},
         {"unique upgrade", builtShop,
-         [](GHeadquartersOperationsTest& t) {
-             return startUniqueUpgrade(*t.hq, t.place, headquartersOperationsId("Up1"));
-         }},
+         [](GTownHallOperationsTest& t) { return startUniqueUpgrade(*t.hq, t.place, townHallOperationsId("Up1")); }},
         {"production", builtShop,
-         [&item](GHeadquartersOperationsTest& t) { return startProduction(*t.hq, t.place, item.get()); }},
+         [&item](GTownHallOperationsTest& t) { return startProduction(*t.hq, t.place, item.get()); }},
         {"feature",
-         [builtShop](GHeadquartersOperationsTest& t) {
+         [builtShop](GTownHallOperationsTest& t) {
              builtShop(t);
              CRefHandle<GActiveFeature> feature(GActiveFeature::create(CStringW(u"GoldPercent")));
              static_cast<void>(t.place->getFeatures()->add(feature.get()));
              t.place->getFeatures()->updateAll(10, true);
          },
-         [](GHeadquartersOperationsTest& t) { return startFeature(*t.hq, t.place, 0); }},
-        {"destroy", builtShop, [](GHeadquartersOperationsTest& t) { return startDestroy(*t.hq, t.place); }},
+         [](GTownHallOperationsTest& t) { return startFeature(*t.hq, t.place, 0); }},
+        {"destroy", builtShop, [](GTownHallOperationsTest& t) { return startDestroy(*t.hq, t.place); }},
         {"repair",
-         [builtShop](GHeadquartersOperationsTest& t) {
+         [builtShop](GTownHallOperationsTest& t) {
              builtShop(t);
              t.place->setCanBeHit(true);
              t.place->setDamageState(GBuildingNode::DamageBroken, true);
          },
-         [](GHeadquartersOperationsTest& t) { return startRepair(*t.hq, t.place); }},
-        {"restore", [](GHeadquartersOperationsTest& t) { t.place->setType(t.type("Castle1"), false, false); },
-         [](GHeadquartersOperationsTest& t) { return startRestore(*t.hq, t.place); }},
+         [](GTownHallOperationsTest& t) { return startRepair(*t.hq, t.place); }},
+        {"restore", [](GTownHallOperationsTest& t) { t.place->setType(t.type("Castle1"), false, false); },
+         [](GTownHallOperationsTest& t) { return startRestore(*t.hq, t.place); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,7 +277,7 @@ TEST_F(GHeadquartersOperationsTest, EveryStartOnABusyPlaceIsRefused) {
     }
 }
 
-TEST_F(GHeadquartersOperationsTest, ARestoreNeedsItsCostAndWorkersLikeTheOtherStarts) {
+TEST_F(GTownHallOperationsTest, ARestoreNeedsItsCostAndWorkersLikeTheOtherStarts) {
     place->setType(type("Castle1"), false, false);
     ASSERT_EQ(place->getDamageState(), GBuildingNode::DamageRestore);
     EXPECT_FALSE(startRestore(*hq, place)) << "no Money for its 200";
@@ -294,7 +291,7 @@ TEST_F(GHeadquartersOperationsTest, ARestoreNeedsItsCostAndWorkersLikeTheOtherSt
     EXPECT_EQ(place->getIncomingWorkersCount(), 3);
 }
 
-TEST_F(GHeadquartersOperationsTest, StartsNeedTheRightPlace) {
+TEST_F(GTownHallOperationsTest, StartsNeedTheRightPlace) {
     hq->addResource(nameIdMoney(), 1000);
     place->setType(type("Shop1"), false, false);
     EXPECT_FALSE(startBuild(*hq, place, type("Shop2"))) << "a building stands there";
@@ -303,11 +300,11 @@ TEST_F(GHeadquartersOperationsTest, StartsNeedTheRightPlace) {
     EXPECT_FALSE(startLevelUp(*hq, place, type("Shop2"))) << "a broken building does not operate";
     place->setDamageState(GBuildingNode::DamageDirty, true);
     EXPECT_FALSE(startRepair(*hq, place)) << "a dirty building is not broken";
-    EXPECT_FALSE(startUniqueUpgrade(*hq, place, headquartersOperationsId("Up9")));
+    EXPECT_FALSE(startUniqueUpgrade(*hq, place, townHallOperationsId("Up9")));
     EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskNone);
 }
 
-TEST_F(GHeadquartersOperationsTest, TradesMoveMoneyAndTellTheLevel) {
+TEST_F(GTownHallOperationsTest, TradesMoveMoneyAndTellTheLevel) {
     hq->addResource(nameIdMoney(), 100);
     hq->addResource(nameIdGold(), 4);
     EXPECT_FALSE(sellResource(*hq, nameIdGold(), 5, 60));
@@ -325,7 +322,7 @@ TEST_F(GHeadquartersOperationsTest, TradesMoveMoneyAndTellTheLevel) {
     EXPECT_EQ(ids.back(), GResourceBoughtMessage::TypeId);
 }
 
-TEST_F(GHeadquartersOperationsTest, OrderedWorkersCostTheirPriceAtWorkerPriceM) {
+TEST_F(GTownHallOperationsTest, OrderedWorkersCostTheirPriceAtWorkerPriceM) {
     level.configuration->ModifierValues.WorkerPriceM = 1.25f;
     const struct {
         int price;
