@@ -19,7 +19,7 @@
 // not counted). The largest part of a load is decoding the atlas pages'
 // PNG files: every screen change purges the content and the template
 // collection, whose uses name seven atlases (the map's and the
-// headquarters' among them), so the level decodes them again after the menu
+// town hall's among them), so the level decodes them again after the menu
 // did.
 //
 // BM_LevelResidentMemory: the process's resident memory over 30 minutes of

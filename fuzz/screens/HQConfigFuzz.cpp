@@ -1,4 +1,4 @@
-// The headquarters' flashing groups read from any bytes, then used as the
+// The town hall's flashing groups read from any bytes, then used as the
 // screen uses them; the same bytes as a profile's ranks give the points.
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"

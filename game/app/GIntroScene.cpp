@@ -180,7 +180,7 @@ bool GIntroScene::onNavigationStarted(CEventSceneChangeStarted* event) {
         if (auto* texture = dynamic_cast<CAtlasTexture*>(loaded.get()))
             m_background->setAtlasTexture(texture);
     }
-    // The images of the headquarters screen and the comics stay in memory
+    // The images of the town hall screen and the comics stay in memory
     // with their textures; the other screens drop them.
     if (IGraphicsDriver* d = driver())
         d->setTextureFlag(kTextureFlagDropSource, m_mode == IntroTownHall || m_mode == IntroComics);

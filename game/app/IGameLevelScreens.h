@@ -7,7 +7,7 @@ class SceneNode;
 // whose classes live in libraries above this one and implement these.
 class ILevelSceneStart {
 public:
-    // True when the level has its headquarters building.
+    // True when the level has its town hall building.
     [[nodiscard]] virtual bool hasTownHall() const = 0;
 
 protected:

@@ -26,7 +26,7 @@ public:
     // The kind is the element's Type and names the element inside
     // "ProducedResources" that carries the share range.
     enum Kind : uint8_t {
-        GoldPercent,       // a share of the headquarters' Gold, paid in Gold
+        GoldPercent,       // a share of the town hall's Gold, paid in Gold
         IncomePercent,     // a share of the level's income, paid in Money
         IncomeGoldPercent, // a share of the building's gold income, paid in Gold
     };

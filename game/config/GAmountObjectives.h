@@ -5,7 +5,7 @@
 // The objectives that ask for an amount the level reaches: money, gold,
 // income, workers, guests and happiness.
 
-// The headquarters holds at least Value money.
+// The town hall holds at least Value money.
 class GObjectiveMoney : public GObjective {
 public:
     GObjectiveMoney() : GObjective(u"Money.png") {}
@@ -19,7 +19,7 @@ public:
     CStringW InfoStr;
 };
 
-// The headquarters holds at least Value gold.
+// The town hall holds at least Value gold.
 class GObjectiveGold : public GObjective {
 public:
     GObjectiveGold() : GObjective(u"Gold.png") {}
@@ -46,7 +46,7 @@ public:
     float Value = 0.0f;
 };
 
-// The headquarters has at least Value workers.
+// The town hall has at least Value workers.
 class GObjectiveWorkers : public GObjective {
 public:
     GObjectiveWorkers() : GObjective(u"Workers.png") {}

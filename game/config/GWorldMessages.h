@@ -147,7 +147,7 @@ private:
     GResourceMap m_produced;
 };
 
-// 4104: ordered workers arrived at the headquarters.
+// 4104: ordered workers arrived at the town hall.
 class GWorkersTrainedMessage : public GGameMessage {
 public:
     static constexpr int32_t TypeId = 4104;
@@ -299,7 +299,7 @@ private:
     int m_price;
 };
 
-// 4111: the headquarters sold a resource at the station.
+// 4111: the town hall sold a resource at the station.
 class GResourceSoldMessage : public GResourceTradeMessage {
 public:
     static constexpr int32_t TypeId = 4111;
@@ -310,7 +310,7 @@ protected:
     ~GResourceSoldMessage() override;
 };
 
-// 4112: the headquarters bought a resource at the station.
+// 4112: the town hall bought a resource at the station.
 class GResourceBoughtMessage : public GResourceTradeMessage {
 public:
     static constexpr int32_t TypeId = 4112;

@@ -23,7 +23,7 @@ public:
     [[nodiscard]] virtual const GLevelModifierValues* getModifierValues() const = 0;
     // The level's current income per day.
     [[nodiscard]] virtual float getLevelIncome() const = 0;
-    // The Gold held by the headquarters building; 0 without one.
+    // The Gold held by the town hall building; 0 without one.
     [[nodiscard]] virtual int getTownHallGold() const = 0;
 
 protected:

@@ -52,8 +52,8 @@ struct GHistoryRecord {
 // every test and text is computed from it at the moment of the call.
 class IObjectiveLevel {
 public:
-    // The headquarters' amount of a resource ("Money", "Gold"); 0 without
-    // headquarters.
+    // The town hall's amount of a resource ("Money", "Gold"); 0 without
+    // town hall.
     [[nodiscard]] virtual int getTownHallResource(CName name) const = 0;
     [[nodiscard]] virtual int getTownHallWorkers() const = 0;
     // The level's current income per day.

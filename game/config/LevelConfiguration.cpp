@@ -52,7 +52,7 @@ constexpr FlagKey kFlagKeys[] = {
     {u"NoDirtyBuildingsToCompleteLevel", &LevelConfiguration::NoDirtyBuildingsToCompleteLevel},
 };
 
-// The offers of the headquarters' worker list: count, price, delivery ms.
+// The offers of the town hall's worker list: count, price, delivery ms.
 constexpr int kWorkerOffers[][3] = {
     {1, 50000, 5000},
     {2, 90000, 7000},

@@ -15,7 +15,7 @@
 
 class CXmlStreamReader;
 
-// One entry of the headquarters' worker list.
+// One entry of the town hall's worker list.
 class GWorkerOffer : public CRefCounted {
 public:
     GWorkerOffer(int count, int price, int deliveryTime) : Count(count), Price(price), DeliveryTime(deliveryTime) {}

@@ -19,7 +19,7 @@ struct GAllowedBuildingFeature {
 // One upgrade of "levels/common/UpgradesConfiguration.xml". The records are
 // kept as read, for the developer's reload; no rule of the game acts on them:
 // a level gates nothing on AllowsBuilding or AllowsBuildingFeature and
-// applies none of the modifiers, and the headquarters screen keeps the parts
+// applies none of the modifiers, and the town hall screen keeps the parts
 // a player bought in the player's profile, from its own file.
 class GUpgradeConfig : public CRefCounted {
 public:

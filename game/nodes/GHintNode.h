@@ -9,15 +9,15 @@
 
 #include <cstdint>
 
-// What the hint popup asks of the running level: the headquarters' stock
+// What the hint popup asks of the running level: the town hall's stock
 // and free workers, and the level's guests. The level scene implements it.
 class IHintLevel {
 public:
-    // False while the level has no headquarters: no hint can be shown then.
+    // False while the level has no town hall: no hint can be shown then.
     [[nodiscard]] virtual bool hasTownHall() const = 0;
-    // The headquarters' stock of `resource` (0 when it holds none).
+    // The town hall's stock of `resource` (0 when it holds none).
     [[nodiscard]] virtual int getTownHallResource(CName resource) const = 0;
-    // Workers present in the headquarters plus those walking back to it
+    // Workers present in the town hall plus those walking back to it
     // empty-handed.
     [[nodiscard]] virtual int getFreeWorkers() const = 0;
     // The level's guests (both counters).
@@ -73,7 +73,7 @@ public:
 
     // Rebuilds the rows: costs (or, in shortfall mode, only what the level
     // lacks, as negative amounts) and yields. False when nothing is shown or
-    // the level, its headquarters, the dictionary or the popup's content
+    // the level, its town hall, the dictionary or the popup's content
     // manager is missing. The level is not owned; it must outlive the
     // popup's use of it.
     [[nodiscard]] bool setCosts(const IHintLevel* level, const GResourceMap& costs, const GResourceMap& produce,

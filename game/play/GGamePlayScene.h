@@ -219,7 +219,7 @@ public:
 
     // ---- Level binding, arrivals, the clock and tutorials
     // The binding of a level scene alone (what startLevel ends with): the
-    // level held, its queries, its headquarters. False for a scene that is
+    // level held, its queries, its town hall. False for a scene that is
     // no level.
     bool bindLevel(SceneNode* levelScene);
     bool onNavigationStarted(CEventSceneChangeStarted* event) override;
@@ -308,7 +308,7 @@ private:
     [[nodiscard]] IPlayBuilding* focusedBuilding() const;
     // The destroy button's condition for `building`.
     [[nodiscard]] bool canDestroy(IPlayBuilding* building) const override;
-    // The Money the headquarters holds; 0 without one.
+    // The Money the town hall holds; 0 without one.
     [[nodiscard]] int townHallMoney() const;
     [[nodiscard]] int freeWorkers() const;
 
@@ -340,7 +340,7 @@ private:
     // ended, or once LevelEndTutorialWaitMs have passed.
     void updateLevelEnd(uint32_t elapsed);
 
-    // The headquarters' commands; null without a headquarters in the world.
+    // The town hall's commands; null without a town hall in the world.
     [[nodiscard]] IPlayTownHall* playTownHall() const;
     [[nodiscard]] IPlayTownHall* getPlayTownHall() const override { return playTownHall(); }
 

@@ -27,7 +27,7 @@ protected:
 // enabled while the focused place can take it; the group buttons and entries
 // that show a kind new to the player, which the player's profile then
 // remembers; and the hint lines of both pages. It reads the level, the
-// focused place and the headquarters through the screen. Its nodes are found
+// focused place and the town hall through the screen. Its nodes are found
 // once after the screen loads; each may be missing.
 class GPlayBuildList {
 public:

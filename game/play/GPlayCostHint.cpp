@@ -1,4 +1,4 @@
-// The play screen's cost popup: its rows from the headquarters' stock, and
+// The play screen's cost popup: its rows from the town hall's stock, and
 // where it stands next to the thing it is about.
 
 #include "game/play/GPlayCostHint.h"

@@ -11,7 +11,7 @@ class IPlayLevelView;
 
 // The play screen's cost popup: what an action, a production or clearing a
 // place by the road costs and yields, placed next to the thing it is about.
-// It reads the headquarters' stock and free workers and the level's guests
+// It reads the town hall's stock and free workers and the level's guests
 // and changes nothing of the level. Its nodes are found once after the
 // screen loads; each may be missing.
 class GPlayCostHint : private IHintLevel {
@@ -19,14 +19,14 @@ public:
     // Finds "HintNode" and its "GameHint" under the HUD's "GameMenu" (null:
     // none); `actionsTabs` bounds the popup from below without "ActionsBg".
     void bind(BaseNode* gameMenu, BaseNode* actionsTabs);
-    // The level and the headquarters the popup reads (either may be null).
+    // The level and the town hall the popup reads (either may be null).
     void setLevel(const IPlayLevelView* level, const IPlayBuilding* townHall);
     // While quiet (a quest tutorial runs) no popup is shown.
     void setQuiet(bool quiet) { m_quiet = quiet; }
 
     // The popup next to `node` (Workers added when above 0), for an action
     // and for a production item; for clearing a place by the road (with
-    // `shortfall` only what the headquarters lacks).
+    // `shortfall` only what the town hall lacks).
     void showCosts(BaseNode* node, const GResourceMap& costs, int workers);
     void showProduction(BaseNode* node, const GResourceMap& required, const GResourceMap& produced, int workers);
     void showLocation(IPlayBuilding* location, bool shortfall);

@@ -13,7 +13,7 @@ class ListNode;
 
 // The play screen's answer to the player's commands: clicks on the HUD and on
 // the level, choices in the HUD lists, and keys (the developer keys while the
-// game runs in developer mode). The commands go to the headquarters; the part
+// game runs in developer mode). The commands go to the town hall; the part
 // turns the action tabs to the page a command leads to and drives the panels
 // and the hover feedback it leaves behind. It keeps no state of its own.
 class GPlayInput {

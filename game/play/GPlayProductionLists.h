@@ -36,7 +36,7 @@ public:
     // yields nothing keeps its item empty).
     void fillMaterialsList();
     void fillGoldList();
-    // The items follow what the building and the headquarters can do now.
+    // The items follow what the building and the town hall can do now.
     void updateMaterialsList();
     // Refills the gold list when GoldM moved since the last refill, then
     // updates it as updateMaterialsList does.

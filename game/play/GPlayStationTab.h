@@ -23,7 +23,7 @@ protected:
 // The play screen's railway station tab: while a train stands at the focused
 // station, its offers to buy and to sell as two lists with a hint line; else
 // how far off the next train is. A used offer sends the train away. It reads
-// the level and the headquarters through the screen. Its nodes are found once
+// the level and the town hall through the screen. Its nodes are found once
 // after the screen loads; each may be missing.
 class GPlayStationTab {
 public:

@@ -16,13 +16,13 @@ class CVector3d;
 // The play screen's upper panel and its goals: the money counter and the
 // figures beside it, and the current objectives group's goals, shown both as
 // the panel's rows and on the goals tab. It reads the level and the
-// headquarters' stock and changes neither. Its nodes are found once after
+// town hall's stock and changes neither. Its nodes are found once after
 // the screen loads; each may be missing.
 class GPlayUpperPanel {
 public:
     // Finds the panel's nodes under the HUD's "GameMenu" (null: none).
     void bind(BaseNode* gameMenu);
-    // The level the figures come from and its headquarters (either may be null).
+    // The level the figures come from and its town hall (either may be null).
     void setLevel(const IPlayLevelView* level, const IPlayBuilding* townHall);
 
     // Money (counted up to its new value), income, happiness, guests and stock.
@@ -64,7 +64,7 @@ public:
 
 private:
     [[nodiscard]] const LevelConfiguration* levelConfiguration() const;
-    // The Money the headquarters holds; 0 without one.
+    // The Money the town hall holds; 0 without one.
     [[nodiscard]] int townHallMoney() const;
     void layoutTabRows(const ObjectivesGroup* group);
     // Stacks the visible rows of `checks` under the first one by the height

@@ -8,9 +8,9 @@ class ListNode;
 class TextNode;
 
 // The play screen's workers page of the resource tabs: the level's worker
-// offers, each enabled while the headquarters can pay and house them and no
+// offers, each enabled while the town hall can pay and house them and no
 // order runs, with a hint line; while an order runs, a training bar in place
-// of the list. It reads the level and the headquarters through the screen.
+// of the list. It reads the level and the town hall through the screen.
 // Its nodes are found once after the screen loads; each may be missing.
 class GPlayWorkersPage {
 public:
@@ -22,7 +22,7 @@ public:
 
     // One list item per worker offer of the level.
     void fillWorkersList();
-    // The items follow the money, the room in the headquarters and a running
+    // The items follow the money, the room in the town hall and a running
     // order.
     void updateWorkersList();
     // The hint line for `offer` (null: the tab's own hint).

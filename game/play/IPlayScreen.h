@@ -32,9 +32,9 @@ public:
     [[nodiscard]] virtual ObjectsConfiguration* getObjectsConfiguration() const = 0;
     // The game's constants, else the level's, else the defaults; never null.
     [[nodiscard]] virtual const GlobalConfig* getGlobalConfig() const = 0;
-    // The headquarters (null without one) and the Money it holds (0 without).
+    // The town hall (null without one) and the Money it holds (0 without).
     [[nodiscard]] virtual IPlayBuilding* getTownHall() const = 0;
-    // The headquarters' commands; null without a headquarters in the world.
+    // The town hall's commands; null without a town hall in the world.
     [[nodiscard]] virtual IPlayTownHall* getPlayTownHall() const = 0;
     [[nodiscard]] virtual int getTownHallMoney() const = 0;
     // Which building kinds each build group offers, in order; null before

@@ -15,7 +15,7 @@ public:
     [[nodiscard]] virtual const GBuildingConfig* getBuildingType(const BaseNode* building) const = 0;
 
     // The type id the game world gives its building places (and everything
-    // derived from them: the headquarters, the places by the road).
+    // derived from them: the town hall, the places by the road).
     static constexpr int BuildingNodeTypeId = GameTypeIds::BuildingNode;
 
 protected:

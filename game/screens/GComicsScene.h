@@ -14,7 +14,7 @@ class SoundCue;
 // other, each showing its bubbles one at a time, voiced by the cues named
 // after the speech's keys or held for a reading time. A click goes on;
 // Replay plays the page again once it is over; Next and Esc leave for the
-// map, the headquarters or the main menu.
+// map, the town hall or the main menu.
 class GComicsScene : public GBaseSceneNode {
 public:
     static constexpr int32_t TypeId = 2023;

@@ -12,8 +12,8 @@ class CEventMouse;
 class GTutorialController;
 class TextNode;
 
-// The headquarters upgrade screen: the children of "Upgrades" are the parts
-// of the headquarters, bought with points earned by top ranks, every part
+// The town hall upgrade screen: the children of "Upgrades" are the parts
+// of the town hall, bought with points earned by top ranks, every part
 // once in chain 1 and then once more in chain 2. Purchases live in the
 // player's profile; groups of parts still to buy flash in turn; three
 // one-time tutorials explain the screen.

@@ -17,7 +17,7 @@ class TextNode;
 
 // The result of a finished level: the level's objectives groups are replayed
 // on a time bar, each turning passed or failed as the bar passes its end,
-// then the rank shows and OK leads on to a comic, the headquarters, the map
+// then the rank shows and OK leads on to a comic, the town hall, the map
 // or, after the last level, the main menu. A click on the screen makes the
 // replay run twenty times faster.
 class GLevelCompletedScene : public GBaseSceneNode, public ILevelResultScreen {

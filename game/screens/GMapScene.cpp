@@ -108,7 +108,7 @@ template <class Apply> void GMapScene::forEachSettingOverlay(Apply apply) const 
 bool GMapScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     if (GBaseSceneNode::onNavigationStarted(event))
         return true;
-    // Left for the level, the menu or the headquarters: the tutorial stops
+    // Left for the level, the menu or the town hall: the tutorial stops
     // listening at once; its window goes with the map.
     if (event->getFromScene() == this && !isShownBy(event)) {
         silenceTutorial();

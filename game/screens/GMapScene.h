@@ -12,7 +12,7 @@ class GTutorialController;
 // step by step as levels are passed and marked with their ranks, the
 // scenery settings revealed as the player advances, a hint over a hovered
 // button, the one-time map tutorial, and the ways on to the chosen level,
-// the main menu and the headquarters.
+// the main menu and the town hall.
 class GMapScene : public GBaseSceneNode {
 public:
     static constexpr int32_t TypeId = 2012;

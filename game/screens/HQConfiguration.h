@@ -23,7 +23,7 @@ struct HQConfigItem {
     CArray<HQConfigEntry> entries;
 };
 
-// The flashing groups of the headquarters screen ("scenes/HQConfig.xml"):
+// The flashing groups of the town hall screen ("scenes/HQConfig.xml"):
 // "Item" elements holding "Name" and "TimeDelay" elements. An item without a
 // delay keeps the one before it.
 class HQConfiguration : public CRefCounted {

@@ -193,7 +193,7 @@ public:
     // `type` cover from here, once each, in places-list order.
     void getBuildingsInServeArea(CArray<GBuildingNode*>& out, const GBuildingConfig* type) const;
     // The places a building of `type` here would serve, for the serve-area
-    // display (places of the same type and the headquarters left out); sets
+    // display (places of the same type and the town hall left out); sets
     // their serve colour.
     void getServedBuildings(CArray<GBuildingNode*>& out, const GBuildingConfig* type);
     // True when a place `type`'s own serve areas reach already has another
@@ -214,7 +214,7 @@ public:
     // Sets the required-services flag from the idle neighbours' serve areas
     // and shows or hides the licence marker.
     void updateRequiredServices();
-    // The workers the headquarters may hold with the level's guests, and
+    // The workers the town hall may hold with the level's guests, and
     // the guests needed for `count` workers.
     [[nodiscard]] int getWorkersLimit() const override;
     [[nodiscard]] int getGuestsForWorkers(int count) const override;
@@ -287,7 +287,7 @@ public:
     [[nodiscard]] int getHullHideCountdown() const { return m_hullHideCountdown; }
     [[nodiscard]] const CArray<BaseNode*>& getOutlinedPlaces() const { return m_outlinedPlaces; }
 
-    // ---- Walkers and trains (not owned: the level and the headquarters
+    // ---- Walkers and trains (not owned: the level and the town hall
     // hold them)
 
     [[nodiscard]] int getWorkersCount() const override { return int(m_workers.size()); }
@@ -371,7 +371,7 @@ public:
     // alive.
     [[nodiscard]] bool canSpawnRandomResource() const;
     [[nodiscard]] int getRandomResourcesAlive() const { return int(m_randomResources.size()); }
-    // Reachable when a walk path leads from the headquarters to one of the
+    // Reachable when a walk path leads from the town hall to one of the
     // arrival points; the nearest one is chosen. The random resources
     // refresh theirs too.
     virtual void updateReachability();
@@ -466,7 +466,7 @@ protected:
     // A new place by the road, a child of `parent`, for a random resource;
     // null when none can be made. The node factory makes it by class name.
     [[nodiscard]] virtual GBuildingNode* createRandomResourceNode(BaseNode* parent);
-    // The walker lists, for the headquarters' dispatch and the places by the
+    // The walker lists, for the town hall's dispatch and the places by the
     // road.
     [[nodiscard]] CArray<BaseNode*>& workersPresent() { return m_workers; }
     [[nodiscard]] CArray<BaseNode*>& incomingWorkers() { return m_incomingWorkers; }

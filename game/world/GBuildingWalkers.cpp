@@ -1,6 +1,6 @@
 // The visitors of a building place: the walkers on their way and at work
 // there, the trains of a station, and the random resource piles the place
-// brings up by the road, with its reachability from the headquarters.
+// brings up by the road, with its reachability from the town hall.
 
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-// The stagecoach that brings newly hired workers to the headquarters: a
+// The stagecoach that brings newly hired workers to the town hall: a
 // worker that carries passenger workers and is drawn as two parts, a horse
 // and a cart ("Horse" and "Telega" of the template "DilizhansNew"), which
 // follow the same road a set distance apart. It cuts right-angle corners.
@@ -66,7 +66,7 @@ public:
     // A passenger set off: the next may follow once it is far enough.
     void resetSpacing(int32_t velocity) override;
 
-    // The workers riding along (the headquarters and the places fill the
+    // The workers riding along (the town hall and the places fill the
     // list; no references held). A node that is no worker is not taken.
     void addPassenger(BaseNode* worker) override;
     void removePassenger(GWorkerNode* worker);

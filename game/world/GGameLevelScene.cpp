@@ -318,7 +318,7 @@ int GGameLevelScene::ObjectiveView::getTownHallResource(CName name) const {
 }
 
 int GGameLevelScene::ObjectiveView::getTownHallWorkers() const {
-    // Every worker the headquarters owns, at home or out at work: the workers
+    // Every worker the town hall owns, at home or out at work: the workers
     // of a goal are hired, not idle.
     const IPlayTownHall* office = m_level.getPlayTownHall();
     return office ? office->getOwnedWorkerCount() : 0;

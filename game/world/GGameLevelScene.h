@@ -56,7 +56,7 @@ protected:
 };
 
 // The playing field of one level, read from the level's "Level.mscn": the
-// building places, the headquarters, the places by the road, the railway
+// building places, the town hall, the places by the road, the railway
 // strips, the walk grid, the walkers, the trains and the weather. It binds
 // its named children when read, applies the level's rules when the level
 // starts, keeps the level's totals, objectives progress and history of
@@ -192,9 +192,9 @@ public:
     [[nodiscard]] const CStringW* getQuestCharacterText(const IPlayBuilding* location) const override;
     [[nodiscard]] int getQuestCharacterTime(const IPlayBuilding* location) const override;
     // The level's own place (a building place, a place by the road or the
-    // headquarters) that `place` is; null for one of another level.
+    // town hall) that `place` is; null for one of another level.
     [[nodiscard]] GBuildingNode* ownPlace(const IPlayBuilding* place) const;
-    // The building place (the headquarters among them) that `node` is; null
+    // The building place (the town hall among them) that `node` is; null
     // for any other node.
     [[nodiscard]] GBuildingNode* placeOfNode(const BaseNode* node) const;
 
@@ -202,7 +202,7 @@ public:
 
     void setBuildingsConfiguration(ObjectsConfiguration* configuration) override;
     // The level start: places and locations take their types, the
-    // headquarters spawns its walkers and resources, the trains are made.
+    // town hall spawns its walkers and resources, the trains are made.
     void setLevelConfiguration(LevelConfiguration* configuration) override;
     void setPausedFlag(bool paused) override { m_paused = paused; }
     [[nodiscard]] bool isPaused() const { return m_paused; }
@@ -244,7 +244,7 @@ public:
     [[nodiscard]] int pathExists(const CVector2d& from, const CVector2d& to);
     void rebuildWalkGrid() override;
     void setObstacleCost(uint8_t value, const BaseNode* except);
-    // The available locations on the way from the headquarters to
+    // The available locations on the way from the town hall to
     // `building`, once per path cell and rectangle they overlap.
     [[nodiscard]] CArray<GBuildingNode*> findBlockingLocations(GBuildingNode* building);
     [[nodiscard]] GPathFinder& getPathFinder() { return m_walkGrid.getPathFinder(); }
@@ -362,7 +362,7 @@ private:
     // Stops (or resumes) the scene's scheduler and remembers a stopped one.
     void stopSceneScheduler(bool stop);
     void resumeStoppedScheduler();
-    // The headquarters' store entry `name` gets `amount` more.
+    // The town hall's store entry `name` gets `amount` more.
     void payTownHall(CName name, int amount);
     [[nodiscard]] BaseNode* cloneTemplate(CName name, BaseNode* parent) const;
     // A pile of `resources` by the road, made from `templateName`, taken by

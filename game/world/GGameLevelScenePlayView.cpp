@@ -1,4 +1,4 @@
-// The level scene as the play screen reads it: the headquarters' view and the
+// The level scene as the play screen reads it: the town hall's view and the
 // trains of the pool.
 
 #include "game/world/GGameLevelScene.h"

@@ -1,5 +1,5 @@
 // What the play screen and its hints read and ask of the running level: the
-// headquarters' checks and workers, the stations' railways, and the places
+// town hall's checks and workers, the stations' railways, and the places
 // by the road.
 
 #include "game/world/GGameLevelScene.h"

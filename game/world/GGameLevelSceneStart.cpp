@@ -1,5 +1,5 @@
 // The level start: the places and locations take their types, the
-// headquarters its walkers and store, the trains their pool; and what the
+// town hall its walkers and store, the trains their pool; and what the
 // level does while it runs to pause, hover, block hits under smoke and find
 // the places a random event may pick.
 

@@ -20,7 +20,7 @@ class IWorldLevel;
 class SoundCue;
 
 // The job that occupies a building place while workers do something there.
-// A start operation of the headquarters creates it and hands it to the place
+// A start operation of the town hall creates it and hands it to the place
 // (setTask); it asks for its workers, waits for them, runs its timed work on
 // the level's scheduler every 30 ms and posts its game message, whose
 // handler clears the place's task. The place and the scheduler share it; it
@@ -56,7 +56,7 @@ protected:
     [[nodiscard]] const GLevelModifierValues* modifiers() const;
     // BuildTimeM, 1.0 without modifier values.
     [[nodiscard]] float buildTimeFactor() const;
-    // Asks the headquarters for `count` workers carrying `cost`.
+    // Asks the town hall for `count` workers carrying `cost`.
     void dispatchWorkers(const GResourceMap& cost, int count);
     // Hands `message` to the level; the caller keeps its reference.
     void postToLevel(CEvent* message);

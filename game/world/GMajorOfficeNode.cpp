@@ -145,7 +145,7 @@ void GMajorOfficeNode::applyTemplate() {
     m_workersProgress =
         childOf<GEllipseProgressBarNode>(findContainer(this, root, clockTowerName(), 3), workersProgressName());
     m_incomeText = childOf<TextNode>(findContainer(this, root, officeIncomeControlName(), 2), officeTextName());
-    // The headquarters has no money burst.
+    // The town hall has no money burst.
     if (BaseNode* burst = findContainer(this, root, moneyBurstName(), 1)) {
         if (BaseNode* parent = burst->getParent())
             static_cast<void>(parent->removeChild(burst));

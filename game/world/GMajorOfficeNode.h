@@ -21,7 +21,7 @@ class GWorkerNode;
 class GWorkerSpacing;
 class TextNode;
 
-// The headquarters of a level: the one building that owns every walking
+// The town hall of a level: the one building that owns every walking
 // character (workers, stagecoaches, the guide), keeps the player's resources
 // in its store, counts its free workers, delivers ordered workers on a clock
 // and announces every gain with a popup over itself. It never breaks and is
@@ -29,13 +29,13 @@ class TextNode;
 class GMajorOfficeNode : public GBuildingNode, public ILevelTownHall, public IWorkerDispatch, public IPlayTownHall {
 public:
     static constexpr int32_t TypeId = GameTypeIds::MajorOfficeNode;
-    // Candidates start this far from a job; also the headquarters' own
+    // Candidates start this far from a job; also the town hall's own
     // distance when no path leads from it.
     static constexpr int FarDistance = 100000;
     // The workers text keeps the delivery's count this long (ms).
     static constexpr int DeliveryTextHold = 5000;
 
-    // One gain waiting to be shown over the headquarters.
+    // One gain waiting to be shown over the town hall.
     struct IncomePopup {
         CName resource;
         int amount = 0;
@@ -90,7 +90,7 @@ public:
     void activateFeature(GBuildingNode* building, int index) override;
     // The play screen's commands (GMajorOfficeNodePlayView.cpp); the order
     // clock, spawnWorkers, queueIncomePopup and setQuestParticlesTarget
-    // answer the rest of IPlayHeadquarters.
+    // answer the rest of IPlayTownHall.
     [[nodiscard]] int getOwnedWorkerCount() const override;
     [[nodiscard]] bool canBuildAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
     [[nodiscard]] bool canProduceAt(const IPlayBuilding* place, const GProduceItemConfig* item) const override;
@@ -106,7 +106,7 @@ public:
     bool orderWorkers(const GWorkerOffer* offer) override;
     bool buy(CName resource, int amount, int price) override;
     bool sell(CName resource, int amount, int price) override;
-    // A worker made elsewhere joins the headquarters' workers.
+    // A worker made elsewhere joins the town hall's workers.
     void addWorker(GWorkerNode* worker);
     // Walkers on their way here that carry nothing (stagecoaches and guides
     // not counted).

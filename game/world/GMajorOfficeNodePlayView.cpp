@@ -1,5 +1,5 @@
-// The headquarters as the play screen commands it: each command is one of
-// the headquarters operations, run on this headquarters.
+// The town hall as the play screen commands it: each command is one of
+// the town hall operations, run on this town hall.
 
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GTownHallOperations.h"

@@ -12,7 +12,7 @@ class LevelConfiguration;
 class ObjectsConfiguration;
 
 // The base of every object on a level's map (building places and buildings,
-// the headquarters, on-road locations, walking characters, trains): ties the
+// the town hall, on-road locations, walking characters, trains): ties the
 // object to its level and keeps its store of resources. Scheduled every
 // 30 ms once a level puts it on a scheduler; this base's update does nothing.
 class GObjectNode : public ControlNode, public CScheduledObject {

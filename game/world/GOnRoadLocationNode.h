@@ -21,9 +21,9 @@ class GProgressBarWithSignNode;
 // A place by the road: an obstacle on or beside the road, a pile of
 // resources or a quest spot that workers must clear. Until it is done its
 // unwalkable rectangles block the level's walk grid. The player clicks it,
-// the headquarters sends workers (or the guide character) with its build
+// the town hall sends workers (or the guide character) with its build
 // cost, they work for its type's Build Time, and the location hands what it
-// held to the first worker, may add workers to the headquarters, sends
+// held to the first worker, may add workers to the town hall, sends
 // everybody home and posts 4110. Buildings make locations at run time as
 // random resources. It runs its work cycle itself on its update client; the
 // work cannot be cancelled.
@@ -99,11 +99,11 @@ public:
     // stays scheduled. The step runs while the level is paused too.
     [[nodiscard]] bool update(uint32_t elapsed) override;
     // The player's click on an available, reachable location: the
-    // headquarters sends its build cost with the workers; nothing when it
+    // town hall sends its build cost with the workers; nothing when it
     // refuses.
     void startWork() override;
     // The first click on a location with a tutorial: the guide character
-    // goes, carrying the build cost when the headquarters holds it and one
+    // goes, carrying the build cost when the town hall holds it and one
     // worker does the job; nothing when she cannot.
     void startTakeMaterials() override;
     // Set a mark and apply its state, only on a change.
@@ -118,7 +118,7 @@ public:
     void makeHittable() override;
     // Fits the two-key animations of the working state's keys to `ms`.
     void setWorkDuration(int ms);
-    // Clones of the first worker present join the headquarters; nothing
+    // Clones of the first worker present join the town hall; nothing
     // without a level or a worker present.
     void addWorkers(int count);
     // The first walker to arrive takes everything the location holds; the
@@ -146,7 +146,7 @@ public:
     [[nodiscard]] const CStringW& getQuest() const { return m_quest; }
     // The field only; the store follows when the file is read.
     void setQuest(const CStringW& text) { m_quest = text; }
-    // The workers the location adds to the headquarters when it is done.
+    // The workers the location adds to the town hall when it is done.
     [[nodiscard]] int getYieldedWorkers() const { return m_workersYield; }
     // The field only; the store follows when the file is read.
     void setYieldedWorkers(int count) { m_workersYield = count; }
@@ -215,9 +215,9 @@ private:
     void takeUnwalkableRects();
     // Applies `state` once; the same name twice in a row is applied once.
     void setHoverState(CName state);
-    // The headquarters' canBuild for this location and its current type.
+    // The town hall's canBuild for this location and its current type.
     [[nodiscard]] bool canBeBuilt() const;
-    // The level's headquarters; null without one.
+    // The level's town hall; null without one.
     [[nodiscard]] IWorkerDispatch* townHall() const;
     // Drops the walker's share of the cost and gives it what the location
     // holds (the location's store is emptied).

@@ -56,7 +56,7 @@ public:
     // A building's guests, `guests` times the level's `factor`, rounded half
     // up; never below 0.
     [[nodiscard]] static int guestCount(int guests, float factor);
-    // The workers the headquarters may hold: `initialLimit` and one more per
+    // The workers the town hall may hold: `initialLimit` and one more per
     // `guestsStep` guests (none more for a step of 0 or below).
     [[nodiscard]] static int workersLimit(int initialLimit, int guestsStep, int guests);
     // The guests needed for `workers` workers; 0 within the initial limit.

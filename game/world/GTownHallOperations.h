@@ -10,16 +10,16 @@ class GUniqUpgradeConfig;
 class GWorkerOffer;
 class IWorkerDispatch;
 
-// What the player does to building places, through the headquarters: the
+// What the player does to building places, through the town hall: the
 // checks the play screen enables its buttons with, the starts that create a
 // place's task, trading at the station and ordering workers. A check changes
 // nothing; a start answers whether its task was started. Every start needs
 // an idle place (task kind 0): a place busy with a task keeps it.
 
-// Reachable with its services, the headquarters holds the cost and has the
+// Reachable with its services, the town hall holds the cost and has the
 // free workers.
 [[nodiscard]] bool canBuild(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GBuildingConfig* type);
-// The same check for any headquarters' dispatch (a place by the road asks).
+// The same check for any town hall's dispatch (a place by the road asks).
 [[nodiscard]] bool canBuild(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type);
 [[nodiscard]] bool canRepair(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GBuildingConfig* type);
 // Reachable, with the Destroy cost and workers (services are not needed).

@@ -81,7 +81,7 @@ public:
     // its way in leaves without telling its station.
     void leave() override;
     // Remakes the trade offers from the station item lists and the
-    // headquarters' stock; without both, the old offers stay.
+    // town hall's stock; without both, the old offers stay.
     void createOffers() override;
 
     [[nodiscard]] int32_t getState() const override { return m_state; }

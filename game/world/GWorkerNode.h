@@ -12,7 +12,7 @@
 
 class GBuildingNode;
 
-// A worker of the headquarters: a walking character with a job. It waits
+// A worker of the town hall: a walking character with a job. It waits
 // hidden at its source (or in its stagecoach) until the walker before it has
 // gone far enough, walks to its target, tells the source and the target when
 // it leaves and arrives, turns to its workplace with a work animation, and
@@ -52,7 +52,7 @@ public:
     // state and record.
     void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
 
-    // Joins the level; home becomes the level's headquarters.
+    // Joins the level; home becomes the level's town hall.
     void setLevelScene(IWorldLevel* level) override;
     // Wood, gold or the standard table, by the load in its store.
     void selectWalkAnimations() override;
@@ -83,7 +83,7 @@ public:
     // A queued worker changes its target and keeps its source; any other
     // is sent (sendTo).
     void retarget(GBuildingNode* target, bool fromCurrentPosition) override;
-    // Sends the worker to its headquarters and lets it set off at once.
+    // Sends the worker to its town hall and lets it set off at once.
     void returnHome(bool fromCurrentPosition) override;
     // Turns to the work point of a place by the road (null: nothing).
     void faceWorkplace(GBuildingNode* location) override;
@@ -100,7 +100,7 @@ public:
     void addPassenger(BaseNode* /*worker*/) override {}
     void clearPassengers() override {}
     // Set while it carries a job's materials: what it brings back (a
-    // cancelled job's share) is not income, and the headquarters shows no
+    // cancelled job's share) is not income, and the town hall shows no
     // popup for it. Cleared where it takes up income instead.
     void setCarriesMaterials(bool carries) override { m_carriesMaterials = carries; }
     [[nodiscard]] bool carriesMaterials() const override { return m_carriesMaterials; }

@@ -7,10 +7,10 @@
 
 class GWorkerNode;
 
-// Keeps the headquarters' walkers from bunching up: about every `Period` ms
+// Keeps the town hall's walkers from bunching up: about every `Period` ms
 // the walkers that go the same way and overlap are given speeds spread
 // evenly from the fastest (nearest its goal) to the slowest, and every other
-// walker its own speed again. The headquarters fills the list and calls
+// walker its own speed again. The town hall fills the list and calls
 // update from its own update.
 class GWorkerSpacing : public CRefCounted {
 public:

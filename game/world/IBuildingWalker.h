@@ -23,9 +23,9 @@ public:
     virtual void addPassenger(BaseNode* worker) = 0;
     virtual void clearPassengers() = 0;
     // Set while the walker carries a job's materials; a walker without it
-    // brings its load to the headquarters as income.
+    // brings its load to the town hall as income.
     virtual void setCarriesMaterials(bool carries) = 0;
-    // Walks to the headquarters: with `fromCurrentPosition` from where it
+    // Walks to the town hall: with `fromCurrentPosition` from where it
     // stands and from no place, else leaving the place it is at (which hears
     // onWorkerLeft when the walker sets off).
     virtual void returnHome(bool fromCurrentPosition) = 0;

@@ -14,7 +14,7 @@ class GBuildingNode;
 class GTrainConfig;
 
 // What the level scene asks of the world objects it drives but does not
-// define: the places by the road, the headquarters and the trains. Their
+// define: the places by the road, the town hall and the trains. Their
 // classes implement these; the level finds them by their node type ids.
 
 // A place by the road (an obstacle, a pile of resources or a quest spot).
@@ -28,7 +28,7 @@ public:
     [[nodiscard]] virtual int getWorkState() const = 0;
     // The rectangles the location blocks on the walk grid, in level units.
     [[nodiscard]] virtual const CArray<CRect>& getUnwalkableRects() const = 0;
-    // Re-tests whether the headquarters' workers can reach it.
+    // Re-tests whether the town hall's workers can reach it.
     virtual void refreshReachability() = 0;
     [[nodiscard]] virtual bool isLocationReachable() const = 0;
     virtual void setFirstOnRoad(bool on) = 0;
@@ -47,7 +47,7 @@ protected:
     ~ILevelLocation() = default;
 };
 
-// The headquarters building.
+// The town hall building.
 class ILevelTownHall {
 public:
     static constexpr int32_t TypeId = GameTypeIds::MajorOfficeNode;

@@ -16,7 +16,7 @@ class SoundCue;
 // damage and store, the costs of the player's actions on it, its economy
 // figures, its trains, and the looks the HUD previews on it (build-list
 // template, serve areas, stars, bonus labels). The world's building places
-// implement it (the headquarters and the places by the road too); the play
+// implement it (the town hall and the places by the road too); the play
 // screen finds it for a node with playBuildingOf and never names the
 // world's classes.
 class IPlayBuilding {
@@ -67,7 +67,7 @@ public:
     // A place by the road's work state; -1 for a building place.
     [[nodiscard]] virtual int getWorkState() const = 0;
 
-    // ---- The store (the headquarters' stock)
+    // ---- The store (the town hall's stock)
     [[nodiscard]] virtual int getResource(CName resource) const = 0;
     [[nodiscard]] virtual bool hasResource(CName resource, int amount) const = 0;
     [[nodiscard]] virtual int getMoney() const = 0;
@@ -92,7 +92,7 @@ public:
     [[nodiscard]] virtual bool overlapsOtherProvider(const GBuildingConfig* type) const = 0;
     [[nodiscard]] virtual const CArray<ServeArea>& serveAreasInForce(const GBuildingConfig* type) const = 0;
     virtual void updateServiceBonuses() = 0;
-    // The headquarters' workers: present, the most the guests allow, and the
+    // The town hall's workers: present, the most the guests allow, and the
     // guests needed for `count`.
     [[nodiscard]] virtual int getWorkersCount() const = 0;
     [[nodiscard]] virtual int getWorkersLimit() const = 0;
@@ -125,7 +125,7 @@ public:
     [[nodiscard]] virtual bool isServeAreaMarkerShown() const = 0;
     [[nodiscard]] virtual bool isServeAreaSource() const = 0;
     // The places a building of `type` here would serve (places of the same
-    // type and the headquarters left out); sets their serve colour.
+    // type and the town hall left out); sets their serve colour.
     virtual void getServedPlaces(CArray<IPlayBuilding*>& out, const GBuildingConfig* type) = 0;
     // Outlines `places` after a delay; the outline goes later or at
     // hideServeArea.

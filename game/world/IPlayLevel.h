@@ -23,18 +23,18 @@ class ObjectsConfiguration;
 // behind it (a stand-in in tests) offers none of them, and the play screen
 // then leaves the world alone.
 
-// The headquarters: its worker order and the commands the player gives
-// through it. Each command checks the headquarters' stock first and answers
+// The town hall: its worker order and the commands the player gives
+// through it. Each command checks the town hall's stock first and answers
 // false, changing nothing, when the player cannot afford it.
 class IPlayTownHall {
 public:
     // The ms left of the running worker order (-1: none) and its whole length.
     [[nodiscard]] virtual int getOrderTimeLeft() const = 0;
     [[nodiscard]] virtual int getOrderTotalTime() const = 0;
-    // Every worker the headquarters owns, busy or free.
+    // Every worker the town hall owns, busy or free.
     [[nodiscard]] virtual int getOwnedWorkerCount() const = 0;
     virtual void spawnWorkers(int count) = 0;
-    // Shows `resources` as gains over the headquarters.
+    // Shows `resources` as gains over the town hall.
     virtual void queueIncomePopup(const GResourceMap& resources) = 0;
     // Where the quest particles fly to (the chest button of the HUD).
     virtual void setQuestParticlesTarget(BaseNode* target) = 0;
@@ -71,7 +71,7 @@ public:
     [[nodiscard]] virtual const CStringW& getFirstTutorialFileName() const = 0;
     // Sends the guide to take the quest items.
     virtual void startTakeMaterials() = 0;
-    // Sends the headquarters' workers to clear it.
+    // Sends the town hall's workers to clear it.
     virtual void startWork() = 0;
 
 protected:
@@ -106,7 +106,7 @@ protected:
 // the lists of things that take events (places by the road, trains, letters).
 class IPlayLevel {
 public:
-    // The headquarters; null without one.
+    // The town hall; null without one.
     [[nodiscard]] virtual IPlayTownHall* getPlayTownHall() const = 0;
 
     // Hands the catalogue and the level's configuration to the world before

@@ -15,14 +15,14 @@ class IPlayBuilding;
 
 // The level as the play screen and the screens after it read it: the places
 // and the building in focus as IPlayBuilding, the totals, the clock and the
-// objectives, the headquarters' checks of a command, a station's railway and
+// objectives, the town hall's checks of a command, a station's railway and
 // the places by the road (the trains answer for themselves, IPlayTrain). The level scene implements it, and
 // so do the tests' stand-in levels; the defaults answer as a level without
 // the part would.
 class IPlayLevelView : public IWorldLevel {
 public:
-    // The place `index` and the headquarters as the play screen sees them
-    // (null past the last place or without a headquarters).
+    // The place `index` and the town hall as the play screen sees them
+    // (null past the last place or without a town hall).
     [[nodiscard]] IPlayBuilding* getPlayPlace(int index) const;
     [[nodiscard]] IPlayBuilding* getTownHallPlace() const;
 
@@ -48,8 +48,8 @@ public:
     // while the level keeps none.
     [[nodiscard]] virtual const CArray<uint8_t>* getGroupResults() const { return nullptr; }
 
-    // The headquarters' checks of a command on `place` (false without
-    // headquarters).
+    // The town hall's checks of a command on `place` (false without
+    // town hall).
     [[nodiscard]] virtual bool canBuild(const IPlayBuilding*, const GBuildingConfig*) const { return false; }
     [[nodiscard]] virtual bool canRepair(const IPlayBuilding*, const GBuildingConfig*) const { return false; }
     [[nodiscard]] virtual bool canAffordProduction(const IPlayBuilding*, const GProduceItemConfig*) const {
@@ -58,7 +58,7 @@ public:
     [[nodiscard]] virtual bool canAffordUniqueUpgrade(const IPlayBuilding*, const GUniqUpgradeConfig*) const {
         return false;
     }
-    // The headquarters' free workers, and the ms left of a worker order (-1:
+    // The town hall's free workers, and the ms left of a worker order (-1:
     // none).
     [[nodiscard]] virtual int getFreeWorkers() const { return 0; }
     [[nodiscard]] virtual int getWorkerOrderTimeLeft() const { return -1; }

@@ -8,10 +8,10 @@
 
 class GBuildingNode;
 
-// The headquarters as the world's jobs see it: a place's task and a place by
+// The town hall as the world's jobs see it: a place's task and a place by
 // the road ask it for workers or the guide, check that it can pay, and hand
 // it the workers they make. GMajorOfficeNode implements it, as does the
-// stand-in headquarters of the task tests.
+// stand-in town hall of the task tests.
 class IWorkerDispatch {
 public:
     // Sends `count` workers to `target` with `resources` shared among them;
@@ -20,7 +20,7 @@ public:
     // Sends the guide to `location`, carrying `resources` when the store
     // holds them; false without a guide at home or a reachable location.
     virtual bool sendGuide(GBuildingNode* location, const GResourceMap& resources) = 0;
-    // A worker made elsewhere (a worker node) joins the headquarters'
+    // A worker made elsewhere (a worker node) joins the town hall's
     // workers.
     virtual void adoptWorker(BaseNode* worker) = 0;
     // Whether the store holds `cost` and `workers` workers are free.
@@ -30,5 +30,5 @@ protected:
     ~IWorkerDispatch() = default;
 };
 
-// The dispatch of `node` when it is a headquarters, else null.
+// The dispatch of `node` when it is a town hall, else null.
 [[nodiscard]] inline IWorkerDispatch* workerDispatchOf(BaseNode* node) { return dynamic_cast<IWorkerDispatch*>(node); }

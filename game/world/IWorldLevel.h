@@ -12,7 +12,7 @@ template <class T> class CArray;
 // What the world's objects (places, walkers, trains, tasks) ask of the level
 // they live in, beside what the configuration records ask (IGameLevel). The
 // level scene implements it, and so do the tests' stand-in levels. Places
-// and the headquarters come back as the world's place class, so nobody casts
+// and the town hall come back as the world's place class, so nobody casts
 // a node back; the layers come back as the nodes they are. The defaults
 // answer as a level without the part would.
 class IWorldLevel : public IGameLevel {
@@ -38,7 +38,7 @@ public:
     [[nodiscard]] virtual const GlobalConfig* getGlobalConfig() const { return nullptr; }
 
     // The building places in order (index = place number), and the
-    // headquarters place (null without one).
+    // town hall place (null without one).
     [[nodiscard]] virtual int getPlaceCount() const { return 0; }
     [[nodiscard]] virtual GBuildingNode* getPlace(int) const { return nullptr; }
     [[nodiscard]] virtual GBuildingNode* getTownHall() const { return nullptr; }

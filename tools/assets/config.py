@@ -237,7 +237,7 @@ UPGRADES = [
      "Level": 2, "RequiredRank": "Expert", "LevelModifiers": [("WorkerPriceM", "0.85")]},
 ]
 
-# The parts of the town hall that the headquarters screen sells, in the
+# The parts of the town hall that the town hall screen sells, in the
 # groups that flash in turn while they can still be bought, and how long each
 # group shows (ms).
 HQ_GROUPS = [(1500, ["Boiler", "Porch"]), (1500, ["Clock", "Bell"]), (2000, ["Flag", "Garden"])]

@@ -205,7 +205,7 @@ def main():
         draw_main_menu(f"{work}/mainmenu")
         run([atlaspack, "--prefix", "img/common/", f"{work}/common", f"{out}/atlases/Common.xml"])
         run([atlaspack, "--prefix", "img/mainmenu/", f"{work}/mainmenu", f"{out}/atlases/MainMenu.xml"])
-        # The map of levels (with the result window's marks) and the headquarters.
+        # The map of levels (with the result window's marks) and the town hall.
         screenart.draw_map(f"{work}/map", save)
         run([atlaspack, "--prefix", "img/map/", f"{work}/map", f"{out}/atlases/MapMenu.xml"])
         screenart.draw_hq(f"{work}/hq", save)

@@ -1,5 +1,5 @@
 """Pictures of the screens between levels: the map of levels (atlas "MapMenu",
-with the result window's marks), the headquarters upgrade screen (atlas
+with the result window's marks), the town hall upgrade screen (atlas
 "HQ") and their backgrounds, in the style of art.py."""
 
 import functools
@@ -278,9 +278,10 @@ def draw_map(folder, save):
 
 
 # ---------------------------------------------------------------------------
-# Headquarters: the town hall on its square, rendered large with POV-Ray from
-# the level's own model (models/hq.pov, which takes the town hall from
-# town.pov), over the comics' kind of sky and the first setting's ground.
+# The town hall screen: the building on its square, rendered large with
+# POV-Ray from the level's own model (models/hq.pov, which takes the town
+# hall from town.pov), over the comics' kind of sky and the first setting's
+# ground.
 # Each part the screen sells is a layer over that background: the pixels a
 # render with the part differs in from the bare hall's, so a part lines up
 # with the building, its shadows included, and shows as a ghost when drawn

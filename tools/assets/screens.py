@@ -314,7 +314,7 @@ def stats_scene():
 
 
 # ---------------------------------------------------------------------------
-# Between levels: the map, the headquarters and the level's result
+# Between levels: the map, the town hall and the level's result
 
 def map_scene():
     import screenart
@@ -384,7 +384,7 @@ def map_scene():
     later.state("On", set_props(("bool", "Visible", "true")))
     scene.add(later)
     scene.add(at(button("PlayButton", "%Map_Play%", 0, 0), 684, 676, 2))
-    # Whether the headquarters can be visited yet; the screen fades in
+    # Whether the town hall can be visited yet; the screen fades in
     # either way.
     scene.state("2_button", set_states("Off", "HQButton") + "\n" + set_states("On", "HQLaterText") + "\n" +
                 fade(HIDDEN, SHOWN))

@@ -680,7 +680,7 @@ MARKER_LOOKS = {"Unavailable": "UnavailableNormal", "Default": "DefaultNormal", 
 
 def map_templates():
     """The round marker of a level on the map, and the rays of a purchase at
-    the headquarters."""
+    the town hall."""
     tpl = Node("BaseNode", "MapMarker").prop("vector3d", "Bounds", vec(52, 52))
     # Each grows round its middle: the pivot moves the picture, its position
     # moves it back.

@@ -49,7 +49,7 @@ public:
 
     // Plays `level`, started and run by someone else: `advance` moves that
     // program's clock by the ms it is given. The level's rules are its own.
-    // False when the level has no rules or no headquarters.
+    // False when the level has no rules or no town hall.
     [[nodiscard]] bool attach(GGameLevelScene* level, std::function<void(uint32_t)> advance);
 
     // Moves the game's clock by `ms`, in ticks of at most 20 ms, delivering

@@ -631,7 +631,7 @@ bool AutoPlayer::getGold() {
 }
 
 bool AutoPlayer::orderWorkers() {
-    // The worker offers as the headquarters' page lists them: one order at
+    // The worker offers as the town hall's page lists them: one order at
     // a time, within the money and the room the town has for workers.
     if (m_townHall->getOrderTimeLeft() >= 0)
         return false;

@@ -68,7 +68,7 @@ enum class AutoPlayStyle { Full, Casual };
 // repairs what breaks, and builds and levels up what the open objectives
 // name (or what raises the amount they ask for), getting materials,
 // workers and services first where an action lacks them. Every action goes
-// through the headquarters' own operations.
+// through the town hall's own operations.
 class AutoPlayer {
 public:
     explicit AutoPlayer(AutoPlayWorld& world);
@@ -148,7 +148,7 @@ private:
     // it waits for money.
     void sellSurplus();
     // Tries to start the build or level-up of `type` on `place`; when the
-    // headquarters lacks something, works at getting it. True when
+    // town hall lacks something, works at getting it. True when
     // something was started.
     bool tryBuild(GBuildingNode* place, GBuildingConfig* type, bool levelUp);
     // Gets `amount` more of `resource` (Materials or Gold): produced, bought

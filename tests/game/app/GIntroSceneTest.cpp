@@ -21,7 +21,7 @@ using S = GIntroScene;
 
 // Stand-ins for the level scene and the play screen, whose classes live in
 // the libraries above this one. A level scene named "NoOffice" has no
-// headquarters building; a play screen named "Refuses" cannot start a level.
+// town hall building; a play screen named "Refuses" cannot start a level.
 template <class Self, int32_t Id> class StandInScene : public GBaseSceneNode {
 public:
     using GBaseSceneNode::GBaseSceneNode;

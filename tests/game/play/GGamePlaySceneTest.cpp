@@ -877,7 +877,7 @@ TEST_F(PlayScreen, HudDrawnThroughOpenGLMatchesItsReference) {
     m_play->upperPanel().updateFigures();
     m_play->upperPanel().layoutGoals();
     m_play->upperPanel().updateGoalChecks(true);
-    // The money counter runs up to the headquarters' Money.
+    // The money counter runs up to the town hall's Money.
     ASSERT_TRUE(runUntil([&] { return !m_play->upperPanel().getMoneyCounter()->isCounting(); }));
     ASSERT_TRUE(runSteps(3));
     EXPECT_EQ(text(m_play->upperPanel().getMoneyCounter()->getText()), "12,345");

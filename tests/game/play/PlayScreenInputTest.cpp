@@ -1,6 +1,6 @@
 // The play screen's commands, hover feedback and game messages over a level
-// whose headquarters is the real one with walking workers: a command reaches
-// the headquarters and starts (or cancels) the place's task, a hover previews
+// whose town hall is the real one with walking workers: a command reaches
+// the town hall and starts (or cancels) the place's task, a hover previews
 // and takes the preview off, and each game message keeps the tabs in step.
 
 #include "engine/content/CDictionary.h"
@@ -123,7 +123,7 @@ protected:
         m_level->addObjects(kPlayScreenInputObjects);
         m_level->readConfiguration(kLevel);
 
-        // The headquarters and its walkers live on a scene manager of their
+        // The town hall and its walkers live on a scene manager of their
         // own, with the walkers' templates.
         make<GWorkerNode>(m_collection.get(), "Worker1")->setBounds({10.0f, 20.0f, 0.0f});
         make<GDilizhansNode>(m_collection.get(), "Dilizhans1")->setBounds({30.0f, 20.0f, 0.0f});
@@ -167,7 +167,7 @@ protected:
 
     [[nodiscard]] GBuildingConfig* type(const char* name) const { return m_level->objects->findBuilding(CName(name)); }
 
-    // A place of `typeName` beside the headquarters, run by the level.
+    // A place of `typeName` beside the town hall, run by the level.
     GBuildingNode* place(const char* typeName, float x = 300.0f) {
         GBuildingNode* node = make<GBuildingNode>(m_root.get(), "Place");
         node->setPosition({x, 100.0f, 0.0f});
@@ -242,7 +242,7 @@ TEST(PlayScreenRules, LevelsOfOneBuildingDifferOnlyInTheLastCharacterOfTheirName
 }
 
 // ---------------------------------------------------------------------------
-// Commands reaching the headquarters
+// Commands reaching the town hall
 
 TEST_F(PlayInput, ABuildOrderFromTheListReachesTheTownHallAndAbortBringsThePlaceBack) {
     start();
@@ -311,7 +311,7 @@ TEST_F(PlayInput, CommandsNeedTheirBuildingAndTheTownHallDecides) {
     EXPECT_EQ(third->getTaskKind(), GBuildingNode::TaskBuild);
     EXPECT_EQ(third->getType(), type("House2"));
 
-    // Too little Money: the headquarters refuses and nothing starts.
+    // Too little Money: the town hall refuses and nothing starts.
     GBuildingNode* poor = place("House1", 900.0f);
     m_level->focused = poor;
     m_hq->addResource(CName("Money"), -m_hq->getMoney());

@@ -41,7 +41,7 @@ protected:
     ~StandingTrain() override = default;
 };
 
-// The level as its objectives read it: the headquarters' Money and nothing
+// The level as its objectives read it: the town hall's Money and nothing
 // else.
 class ObjectivesView : public IObjectiveLevel {
 public:
@@ -60,7 +60,7 @@ public:
 };
 
 // The level scene as far as the play screen reads it, every answer set by
-// the test. Its places and headquarters are real building places.
+// the test. Its places and town hall are real building places.
 class PlayLevel : public SceneNode, public IPlayLevelView {
 public:
     PlayLevel();
@@ -115,7 +115,7 @@ public:
     ObjectivesView view;
     int clockMs = 0;
     bool affordable = true;
-    // Types the headquarters refuses to build, by name.
+    // Types the town hall refuses to build, by name.
     std::vector<CName> unaffordable;
     int freeWorkers = 10;
     int orderTimeLeft = -1;

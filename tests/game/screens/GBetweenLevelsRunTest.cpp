@@ -1,6 +1,6 @@
 // The real game, run headless on its own assets, between two levels: a
 // finished level's result and where it leads, the map for players at
-// different points of the game, and the headquarters' purchases. Each screen
+// different points of the game, and the town hall's purchases. Each screen
 // is compared with its reference picture (BM_UPDATE_REFERENCES=1 writes them
 // anew; look at them before committing them).
 
@@ -627,7 +627,7 @@ TEST_F(BetweenLevels, InTheSecondRoundEveryPartStandsAndThoseBoughtAgainShowThei
     // nothing flashes or glows, and the picture holds both forms side by side.
     startFor([](CProfileParameters& p) {
         p.setInt("MaxUnlockedLevelIndex", 20);
-        // Eight top ranks from the headquarters level on, and the first
+        // Eight top ranks from the town hall level on, and the first
         // point: the nine parts bought.
         p.setString("Ranks", "2;2;2;2;2;2;2;2;2;2;2;2;2;2;2;2;2");
         p.setBool("ShowTutorialOn", false);

@@ -1,6 +1,6 @@
 // The rules of the screens between levels as tables: the result screen's
-// group shares and rank, the headquarters points, the map markers and the
-// headquarters' flashing groups.
+// group shares and rank, the town hall points, the map markers and the
+// town hall's flashing groups.
 
 #include "engine/core/CArray.h"
 #include "engine/core/CName.h"

@@ -2,7 +2,7 @@
 // assets: a first start names the player, New game plays the arrival comic,
 // the map opens the first level, and the first three levels are played to
 // their end through the loading screen, the objectives window and the
-// result screen, the map opening each next level; then the headquarters
+// result screen, the map opening each next level; then the town hall
 // spends the point the journey earned, and a restart finds it all kept.
 // The levels are played by the automatic player through the world's own
 // operations on the game's own clock; every screen between them is driven
@@ -208,7 +208,7 @@ TEST_F(Journey, ANewPlayerPlaysTheFirstThreeLevelsBetweenTheComicTheMapAndTheTow
             expectLooksLikeReference("MapAfterLevel" + std::to_string(number));
     }
 
-    // The third level passed opens the headquarters: its point buys a part.
+    // The third level passed opens the town hall: its point buys a part.
     ASSERT_TRUE(onScreen("HQButton")->isVisible());
     ASSERT_TRUE(click("HQButton"));
     ASSERT_TRUE(settleOn("HeadquartersScene", 500));

@@ -94,7 +94,7 @@ protected:
                 if (next && next->isVisible())
                     (void)click("NextButton");
             }
-            // A first top rank opens the headquarters.
+            // A first top rank opens the town hall.
             if (currentSceneName() == "HeadquartersScene" && isSettled() && runFor(500))
                 (void)click("BackButton");
             return currentSceneName() == "MapNewScene" && isSettled();

@@ -224,7 +224,7 @@ TEST(GBuildingDisplay, FeatureDisplayReadsTheProgressAsARatio) {
     ASSERT_NE(own, nullptr);
     EXPECT_FLOAT_EQ(progress->getValue(), 1.0f - own->getProgressRatio());
 
-    // The place's update runs the feature (the headquarters holds gold to
+    // The place's update runs the feature (the town hall holds gold to
     // share): active for 1000 of 4000 ms leaves three quarters of the bar.
     scene.level.townHallGold = 100;
     EXPECT_TRUE(house.update(50));

@@ -43,7 +43,7 @@ void addPart(BaseNode* parent, const char* name, float width, bool character = t
 }
 
 // A level with a walker layer, a scene manager whose templates hold
-// "DilizhansNew", the headquarters at (100, 100) and a depot at (600, 100).
+// "DilizhansNew", the town hall at (100, 100) and a depot at (600, 100).
 struct CoachLevel {
     StandInLevel level;
     CRefHandle<SceneManager> manager{new SceneManager(CObjectName(), nullptr, nullptr)};
@@ -300,7 +300,7 @@ TEST(GDilizhansNode, AStagecoachCarriesFiveWorkersWhoLeaveItOneByOne) {
     EXPECT_EQ(fixture.home->getWorkersCount(), 5) << "the headquarters takes the riders over";
     EXPECT_TRUE(coach->getPassengers().empty());
 
-    // The passengers get off at the headquarters and set off for the depot
+    // The passengers get off at the town hall and set off for the depot
     // one after the other: (ms x 260) / 1024 must pass 30 units.
     std::vector<int> leftAt;
     for (const auto& passenger : passengers)

@@ -1,5 +1,5 @@
 // The fixture level played through the real world: the level start, one
-// house ordered through the headquarters and built by workers walking the
+// house ordered through the town hall and built by workers walking the
 // grid, the daily income, a train standing at the station with its offers,
 // and the three objectives groups to the level's end.
 
@@ -69,7 +69,7 @@ TEST(GGameLevelFixtureRun, AHouseATrainAndThreeGroupsToTheLevelsEnd) {
     EXPECT_FALSE(later->isVisible());
     EXPECT_EQ(scene->getOnRoadLocationCount(), 1);
 
-    // One house, ordered through the headquarters.
+    // One house, ordered through the town hall.
     GBuildingNode* house = run.place("Place2");
     GBuildingConfig* cottage = run.objects->findBuilding(CName("Apartment1"));
     ASSERT_NE(cottage, nullptr);
@@ -166,7 +166,7 @@ TEST(GGameLevelFixtureRun, ServiceBuildingsClaimTheirPlacesAndBonusesReachTheLev
 }
 
 // What the play screen asks of the level, answered from the real
-// headquarters, places by the road and clock.
+// town hall, places by the road and clock.
 TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     FixtureLevelRun run;
     ASSERT_TRUE(run.start());
@@ -194,7 +194,7 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     EXPECT_EQ(level.getQuestCharacterTime(tree), 3000);
     EXPECT_EQ(level.getQuestCharacterText(hq), nullptr) << "not a place by the road";
 
-    // The tree stands between the headquarters and the places behind it.
+    // The tree stands between the town hall and the places behind it.
     CArray<IPlayBuilding*> blocking;
     level.findBlockingLocations(run.place("Place4"), blocking);
     ASSERT_EQ(blocking.size(), 1u) << "listed once";
@@ -206,7 +206,7 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     level.setOnRoadLocationImpending(tree, false);
     EXPECT_FALSE(nodeCast<GOnRoadLocationNode>(tree->getPlaceNode())->isImpending());
 
-    // The headquarters' checks and workers.
+    // The town hall's checks and workers.
     GBuildingConfig* cottage = run.objects->findBuilding(CName("Apartment1"));
     EXPECT_TRUE(level.canBuild(run.place("Place2"), cottage));
     EXPECT_FALSE(level.canBuild(run.place("Place4"), cottage)) << "unreachable";

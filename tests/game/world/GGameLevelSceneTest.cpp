@@ -1,6 +1,6 @@
 // The level scene read from scene files: the binding of its children, the
 // level start, the objectives groups, the handlers of the world's messages
-// and the walk-grid searches, with stand-ins for the headquarters and the
+// and the walk-grid searches, with stand-ins for the town hall and the
 // places by the road.
 
 #include "game/world/GGameLevelScene.h"
@@ -60,7 +60,7 @@
 
 namespace {
 
-// The headquarters as the level drives it: counts what it is asked to spawn.
+// The town hall as the level drives it: counts what it is asked to spawn.
 class TestTownHall : public GBuildingNode, public ILevelTownHall {
 public:
     static constexpr int32_t TypeId = ILevelTownHall::TypeId;
@@ -246,7 +246,7 @@ std::string levelRules(const std::string& settings, int groups) {
 
 // Makes `engine` the engine over `files` (the walk grid reads its cells
 // through it) and registers the level's classes, with the stand-ins for the
-// headquarters and the places by the road.
+// town hall and the places by the road.
 bool prepareLevelReading(CEngine* engine, CVirtualFileSystem* files, CContentProcessorsManager* processors) {
     files->addRef();
     engine->setFileSystem(files);
@@ -352,7 +352,7 @@ TEST_F(GGameLevelSceneTest, BindsItsChildrenAndStartsTheLevel) {
     auto* hq = find<TestTownHall>("HQ");
     ASSERT_NE(hq, nullptr);
 
-    // The first headquarters is both the headquarters and a place; the
+    // The first town hall is both the town hall and a place; the
     // second is only a place.
     EXPECT_TRUE(scene->hasTownHall());
     EXPECT_EQ(scene->getTownHall(), hq);
@@ -399,7 +399,7 @@ TEST_F(GGameLevelSceneTest, BindsItsChildrenAndStartsTheLevel) {
 
 TEST_F(GGameLevelSceneTest, ABuildingOrPlaceByTheRoadOfAnUnknownTemplateIsReported) {
     // Such a place stays hidden: the level may be unplayable (without its
-    // headquarters it is), so each one gets a line.
+    // town hall it is), so each one gets a line.
     const std::string places =
         gameLevelSceneXml("ControlNode", "Buildings", {},
                           gameLevelSceneXml("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Hut")) +
@@ -1374,7 +1374,7 @@ TEST(GGameLevelSceneFixtureTest, TheFixtureLevelLoadsAndBinds) {
     ASSERT_EQ(rules->getGroupCount(), 3u);
     scene->setBuildingsConfiguration(objects.get());
     scene->setLevelConfiguration(rules.get());
-    // The file's headquarters is the real one (its walkers have no templates
+    // The file's town hall is the real one (its walkers have no templates
     // here, so none are spawned).
     auto* hq = nodeCast<GMajorOfficeNode>(scene->getTownHall());
     ASSERT_NE(hq, nullptr);
@@ -1383,7 +1383,7 @@ TEST(GGameLevelSceneFixtureTest, TheFixtureLevelLoadsAndBinds) {
     EXPECT_EQ(hq->getResource(CName("Materials")), 25);
     EXPECT_EQ(hq->getType()->Name, CName("MajorOffice1"));
     scene->rebuildWalkGrid();
-    // The headquarters stands at the road's west end; its first row is road.
+    // The town hall stands at the road's west end; its first row is road.
     int road = 0;
     for (int32_t c = 0; c < scene->getPathFinder().getColumns(); ++c)
         for (int32_t r = 0; r < scene->getPathFinder().getRows(); ++r)
@@ -1422,7 +1422,7 @@ TEST_F(GGameLevelSceneTest, TheLevelsOwnModifiersHoldForTheWholeLevel) {
 }
 
 // The play screen's views are asked of a node's class: stand-ins that carry
-// the headquarters', a place by the road's or a train's type id offer none
+// the town hall's, a place by the road's or a train's type id offer none
 // (a stand-in place is still a building place), the world's classes offer
 // theirs.
 TEST(PlayViews, ComeFromTheNodesClassNotFromItsTypeId) {

@@ -58,7 +58,7 @@ std::string majorOfficeNodeText(const TextNode* node) {
     return node ? std::string(CString(node->getText()).c_str()) : "(none)";
 }
 
-// A headquarters with its popup and workers texts, places around it and the
+// A town hall with its popup and workers texts, places around it and the
 // walker templates, on a stand-in level whose paths run straight (or bent
 // where a test says). Everything runs on the level's scheduler.
 class GMajorOfficeNodeTest : public ::testing::Test {
@@ -101,7 +101,7 @@ protected:
     }
 
     // A worker made elsewhere (as a place by the road yields them), joining
-    // the headquarters and walking home empty-handed from `at`.
+    // the town hall and walking home empty-handed from `at`.
     GWorkerNode* walkerHeadingHome(const CVector2d& at) {
         auto* walker = majorOfficeNodeMake<GWorkerNode>(level.walkerLayer, "Worker1");
         walker->setBounds({10.0f, 20.0f, 0.0f});
@@ -284,7 +284,7 @@ TEST_F(GMajorOfficeNodeTest, TheStagecoachBringsItsPassengersAndTheirPayHome) {
 
 TEST_F(GMajorOfficeNodeTest, WhatAProductionMakesComesHomeAsIncomeWithItsPopup) {
     // The workers set off with the job's materials and bring back what the
-    // production made: that is income, shown over the headquarters, while
+    // production made: that is income, shown over the town hall, while
     // the materials a called-back job brings home are not.
     auto mill = makeBuildingType("Mill1", GBuildingType::Produce, 1);
     majorOfficeNodeMake<Lingering>(hq, "Popup"); // a popup stays on show: the queue keeps what came
@@ -358,7 +358,7 @@ TEST_F(GMajorOfficeNodeTest, FourWorkersWalkAndTheStagecoachStaysHome) {
 }
 
 TEST_F(GMajorOfficeNodeTest, ANearerReturningWalkerIsSentBeforeTheWorkersPresent) {
-    // The place's arrival point is 20 from the headquarters'.
+    // The place's arrival point is 20 from the town hall's.
     GBuildingNode* place = addPlace(110.0f, 80.0f);
     ASSERT_EQ(place->getArrivalPoint(), CVector2d(130.0f, 120.0f));
     hq->spawnWorkers(2);
@@ -385,7 +385,7 @@ TEST_F(GMajorOfficeNodeTest, AFartherReturningWalkerKeepsWalkingHomeWhenTheWorke
     std::vector<GWorkerNode*> walkers;
     for (float y : {90.0f, 80.0f, 110.0f})
         walkers.push_back(walkerHeadingHome(CVector2d(130.0f, y)));
-    // 30, 40 and 10 from the job; the headquarters is 20 away.
+    // 30, 40 and 10 from the job; the town hall is 20 away.
     ASSERT_TRUE(hq->dispatchWorkers(place, {}, 2));
     const std::vector<GWorkerNode*> expected = {walkers[2], present[0]};
     EXPECT_EQ(workers(place->getIncomingWorkers()), expected);
@@ -397,7 +397,7 @@ TEST_F(GMajorOfficeNodeTest, AFartherReturningWalkerKeepsWalkingHomeWhenTheWorke
 TEST_F(GMajorOfficeNodeTest, ReturningWalkersAtEqualDistancesComeInTheOrderOfTheHeapSort) {
     GBuildingNode* place = addPlace(110.0f, 80.0f); // arrives at (130, 120)
     // Two walkers mirror each other either side of the job, a third is
-    // nearer; all of them are nearer than the headquarters.
+    // nearer; all of them are nearer than the town hall.
     GWorkerNode* left = walkerHeadingHome(CVector2d(120.0f, 120.0f));
     GWorkerNode* right = walkerHeadingHome(CVector2d(140.0f, 120.0f));
     GWorkerNode* nearest = walkerHeadingHome(CVector2d(130.0f, 115.0f));

@@ -1,4 +1,4 @@
-// The headquarters sends a stagecoach to a far depot and forty workers along
+// The town hall sends a stagecoach to a far depot and forty workers along
 // a road to five places, chosen by a seeded random source, and the town is drawn by
 // the OpenGL driver on a hidden context after a fixed number of stepped
 // updates, then compared with a reference picture in tests/game/world/data.
@@ -85,7 +85,7 @@ TEST_F(GMajorOfficeRenderTest, FortyWorkersAndAStagecoachOnTheirWayMatchTheRefer
     templates->onLoaded();
     manager->setTemplateCollection(templates.get());
 
-    // The town: grass, a road under the buildings, the headquarters on the
+    // The town: grass, a road under the buildings, the town hall on the
     // left, five places near it and a depot far to the right.
     CRefHandle<BaseNode> root(new BaseNode(CObjectName(), nullptr, nullptr));
     majorOfficeRenderBox(root.get(), "Grass", {0, 0}, {480, 240}, 0xFF5A8C3Cu, 0xFF5A8C3Cu);

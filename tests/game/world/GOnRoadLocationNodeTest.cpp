@@ -121,7 +121,7 @@ struct RockScene {
     }
 };
 
-// A headquarters with `free` workers present and `materials` in store.
+// A town hall with `free` workers present and `materials` in store.
 struct TownHall {
     CRefHandle<GMajorOfficeNode> node{new GMajorOfficeNode(CObjectName(), nullptr, nullptr)};
     std::vector<CRefHandle<BaseNode>> workers;

@@ -81,7 +81,7 @@ int signsShown(const BaseNode* node) {
 
 int held(const GObjectNode* object, CName resource) { return object->getResource(resource); }
 
-// A headquarters with its walker templates, and a place by the road of the
+// A town hall with its walker templates, and a place by the road of the
 // template "Rock" (a hit area and a progress bar) 40 x 40 at (300, 200), on a
 // stand-in level whose paths run straight. The walkers run on the level's
 // scheduler; the location is updated by `step` every 50 ms. States given
@@ -412,7 +412,7 @@ TEST_F(RoadWork, NothingStartsWhileAppearingUnreachableOrRefused) {
 }
 
 TEST_F(RoadWork, ACostOfNoneOfAResourceNeverHeldLetsTheClickStartTheWork) {
-    // The check counts gold the headquarters never held as 0, which covers
+    // The check counts gold the town hall never held as 0, which covers
     // a cost of 0: the click must then send the workers.
     type->Build.Resources[nameIdGold()] = 0;
     hq->spawnWorkers(3);

@@ -1,4 +1,4 @@
-// The headquarters' checks and starts on a stand-in level with real walkers:
+// The town hall's checks and starts on a stand-in level with real walkers:
 // a start creates the place's task only for an idle place it can afford,
 // trades move Money, and worker orders cost their price at WorkerPriceM.
 
@@ -63,7 +63,7 @@ template <class T> T* make(BaseNode* parent, const char* name) {
     return node;
 }
 
-// A headquarters with eight workers at home and one place beside it, on a
+// A town hall with eight workers at home and one place beside it, on a
 // stand-in level whose paths run straight.
 class GTownHallOperationsTest : public ::testing::Test {
 public:

@@ -55,7 +55,7 @@ std::string stationItems(int firstGoldMaximum = 1500, bool fullSaleList = true) 
 
 // A strip from (x, 200) `width` long, a station at (400, 200) as wide as a
 // train on it, the
-// headquarters with the stock the test gives, and trains of Velocity 1000
+// town hall with the stock the test gives, and trains of Velocity 1000
 // that stand 500 ms.
 struct TrainLevel {
     StandInLevel level;

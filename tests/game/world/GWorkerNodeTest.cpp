@@ -53,7 +53,7 @@ CRefHandle<GWorkerConfig> makeRecord(int velocity, int minimum = 100, int maximu
     return record;
 }
 
-// A level with a headquarters at (100, 100) and a workplace at (400, 100).
+// A level with a town hall at (100, 100) and a workplace at (400, 100).
 struct WorkerLevel {
     StandInLevel level;
     CRefHandle<GBuildingNode> home = workerNodeMakePlace(100.0f, 100.0f);

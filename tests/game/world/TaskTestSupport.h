@@ -3,7 +3,7 @@
 // A level for the game tasks: a scene with one building place read with its
 // template collection (construction, progress bars, the buildings' looks),
 // the stand-in level with its scheduler and message log, a stand-in
-// headquarters that sends plain walkers, and a sound-cue manager whose cues
+// town hall that sends plain walkers, and a sound-cue manager whose cues
 // the tests can see playing.
 
 #include "engine/content/CContentManager.h"
@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-// The headquarters as the tasks see it: its store and its dispatch. Every
+// The town hall as the tasks see it: its store and its dispatch. Every
 // dispatched walker is a plain world object; the first one carries the whole
 // cost, which leaves the store.
 class StandInTownHall : public GBuildingNode, public IWorkerDispatch {

@@ -239,9 +239,9 @@ CRefHandle<CPixelImage> drawByDepth(BaseNode* root, IGraphicsDriver* driver) {
 
 } // namespace
 
-// The headquarters on the street sends 40 workers (a third carrying wood) to
+// The town hall on the street sends 40 workers (a third carrying wood) to
 // three places one after the other, the spacing keeps the bunches apart, and
-// a stagecoach drives up the street towards the headquarters.
+// a stagecoach drives up the street towards the town hall.
 TEST_F(WorldRenderTest, WalkersAndTheStagecoachOnTheRoadsMatchTheirReference) {
     CEngineManagers::instance().getRandom()->seed(2026);
     m_content.writeWGrid(wgridBytes(townRoads()));
