@@ -193,7 +193,7 @@ bool AutoPlayWorld::loadLevel(const std::string& levelFolder, int levelNumber) {
 bool AutoPlayWorld::attach(GGameLevelScene* level, std::function<void(uint32_t)> advance) {
     closeLevel();
     if (!level || !advance || !level->getLevelConfiguration() || !level->hasTownHall()) {
-        logError("The level to play has no rules or no headquarters");
+        logError("The level to play has no rules or no town hall");
         return false;
     }
     m_level = CRefHandle<GGameLevelScene>::share(level);

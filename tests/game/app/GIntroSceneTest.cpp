@@ -111,7 +111,7 @@ TEST(GIntroScene, ChoosesTheStepListOfItsModeWithItsWeights) {
          false,
          {&S::loadObjectsConfiguration, &S::loadLevelScene, &S::loadPlayScene, &S::startLevel},
          70},
-        {"headquarters",
+        {"town hall",
          IntroTownHall,
          true,
          false,
@@ -250,7 +250,7 @@ TEST_F(GIntroSceneFlow, ALevelThatCannotBeStartedGoesBackToTheMapWithItsCause) {
          "Unable to load level scene: levels/level3/Level.mscn"},
         {"a level class that cannot start", "BareLevelScene", "Level", "TestPlayScene", "Play",
          "The level scene cannot be started (its class has no start interface): levels/level3/Level.mscn"},
-        {"no headquarters", "TestLevelScene", "NoOffice", "TestPlayScene", "Play",
+        {"no town hall", "TestLevelScene", "NoOffice", "TestPlayScene", "Play",
          "No Major Office found on the level: levels/level3/Level.mscn"},
         {"no play screen", "TestLevelScene", "Level", nullptr, "Play", "Unable to load GamePlayScene.mscn"},
         {"a plain play screen", "TestLevelScene", "Level", "SceneNode", "Play",
@@ -343,7 +343,7 @@ TEST_F(GIntroSceneFlow, AMissingNextScreenIsLoggedOnceAndTheLoadingGoesBack) {
         const char* backTo;
     } rows[] = {
         {"the map", IntroMap, u"", "Unable to show the next screen: scenes/MapNewScene.mscn", "MainMenu"},
-        {"the headquarters", IntroTownHall, u"", "Unable to show the next screen: scenes/HeadquartersScene.mscn",
+        {"the town hall", IntroTownHall, u"", "Unable to show the next screen: scenes/HeadquartersScene.mscn",
          "MainMenu"},
         {"a comic", IntroComics, u"scenes/Comics/episode1/ComicsScene.mscn",
          "Unable to show the next screen: scenes/Comics/episode1/ComicsScene.mscn", "MainMenu"},

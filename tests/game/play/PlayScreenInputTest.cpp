@@ -521,7 +521,7 @@ TEST_F(PlayInput, TheFocusedBuildingChoosesTheActionTab) {
     } rows[] = {
         {"an empty place", place("BuildingPlace"), 4, -1},
         {"a house", place("House1", 400.0f), 2, -1},
-        {"the headquarters", m_hq, 1, 1},
+        {"the town hall", m_hq, 1, 1},
         {"an idle sawmill", place("Sawmill1", 500.0f), 1, 0},
         {"an idle gold mine", place("GoldenMine1", 600.0f), 1, 2},
         {"a broken sawmill", brokenMill, 2, -1},

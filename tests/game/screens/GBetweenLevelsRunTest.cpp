@@ -238,8 +238,8 @@ TEST_F(BetweenLevels, TheResultLeadsToTheComicTheTownHallTheMapOrAfterTheLastLev
         const char* screen; // empty: only the loading screen's mode is checked
     } rows[] = {
         {"a new level reached that has a comic", 11, 12, false, IntroComics, ""},
-        {"a first top rank from the headquarters level on", 12, 12, true, IntroTownHall, "HeadquartersScene"},
-        {"a first top rank before the headquarters level", 12, 8, true, IntroMap, "MapNewScene"},
+        {"a first top rank from the town hall level on", 12, 12, true, IntroTownHall, "HeadquartersScene"},
+        {"a first top rank before the town hall level", 12, 8, true, IntroMap, "MapNewScene"},
         {"a level played again", 12, 10, false, IntroMap, "MapNewScene"},
         {"the last level", kLevelCount - 1, kLevelCount - 1, false, IntroMainMenu, "MainMenuScene"},
     };
@@ -302,7 +302,7 @@ TEST_F(BetweenLevels, ANewPlayerSeesOnlyTheFirstLevelOpenOnTheMap) {
     for (uint32_t i = 1; i < buttons.size(); ++i)
         EXPECT_FALSE(buttons[i]->isVisible()) << i;
     EXPECT_EQ(narrow(buttons[0]->getMarkerText()->getText()), "1");
-    EXPECT_FALSE(onScreen("HQButton")->isVisible()) << "the headquarters opens later";
+    EXPECT_FALSE(onScreen("HQButton")->isVisible()) << "the town hall opens later";
     EXPECT_EQ(player->getInt("LevelIndex"), 0) << "no level before the first";
     EXPECT_EQ(player->getInt("FirstPassedLevelNum"), GMapScene::FirstPassedConsumed);
     EXPECT_FALSE(player->getBool("PlayFirstComics"));

@@ -103,7 +103,7 @@ TEST(GHeadquartersScene, PointsAreOnePlusTheTopRanksFromTheTownHallLevelLessWhat
     } rows[] = {
         {"a fresh profile", ints({}), 6, 0, 0, 1},
         {"ranks below the top", ints({1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1}), 6, 0, 0, 1},
-        {"top ranks before the headquarters level count nothing", ints({2, 2, 2, 2, 2, 2, 2, 2, 2}), 6, 0, 0, 1},
+        {"top ranks before the town hall level count nothing", ints({2, 2, 2, 2, 2, 2, 2, 2, 2}), 6, 0, 0, 1},
         {"top ranks from level index 9", ints({2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 2}), 6, 0, 0, 3},
         {"a point spent", ints({0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2}), 6, 1, 0, 2},
         {"10 parts, 10 and 3 bought: never above 7",

@@ -300,12 +300,12 @@ TEST_F(ComicsPlayer, NextAndEscLeaveForTheMapTheTownHallOrTheMainMenu) {
         int32_t levelIndex;
     } rows[] = {
         {"Next, first time", -1, false, false, "Map", 0},
-        {"Next before the headquarters", 3, false, false, "Map", 7},
-        {"Next at the headquarters", 4, false, false, "HQ", 7},
-        {"Next after the headquarters", 5, false, false, "Map", 7},
+        {"Next before the town hall", 3, false, false, "Map", 7},
+        {"Next at the town hall", 4, false, false, "HQ", 7},
+        {"Next after the town hall", 5, false, false, "Map", 7},
         {"Next with the final credits", 4, true, false, "MainMenu", 7},
         {"Esc, first time", -1, false, true, "Map", 0},
-        {"Esc at the headquarters", 4, false, true, "Map", 7},
+        {"Esc at the town hall", 4, false, true, "Map", 7},
         {"Esc with the final credits", 4, true, true, "Map", 7},
     };
     for (const auto& row : rows) {

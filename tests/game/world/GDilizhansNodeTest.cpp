@@ -246,7 +246,7 @@ TEST(GDilizhansNode, PartsComeFromTheTemplateAndShowOnlyWhileItDrives) {
     EXPECT_EQ(coach->getJobState(), GWorkerNode::JobIdle);
     EXPECT_FALSE(coach->getHorse()->isVisible());
     EXPECT_FALSE(coach->getCart()->isVisible());
-    EXPECT_EQ(fixture.home->getStagecoaches().size(), 1u) << "the headquarters heard of the arrival";
+    EXPECT_EQ(fixture.home->getStagecoaches().size(), 1u) << "the town hall heard of the arrival";
 }
 
 TEST(GDilizhansNode, WithoutTheTemplateOrACharacterPartItDrivesWithoutThatPart) {
@@ -297,7 +297,7 @@ TEST(GDilizhansNode, AStagecoachCarriesFiveWorkersWhoLeaveItOneByOne) {
     for (int i = 0; i < 400 && coach->isWalking(); ++i)
         (void)coach->update(30);
     ASSERT_FALSE(coach->isWalking());
-    EXPECT_EQ(fixture.home->getWorkersCount(), 5) << "the headquarters takes the riders over";
+    EXPECT_EQ(fixture.home->getWorkersCount(), 5) << "the town hall takes the riders over";
     EXPECT_TRUE(coach->getPassengers().empty());
 
     // The passengers get off at the town hall and set off for the depot

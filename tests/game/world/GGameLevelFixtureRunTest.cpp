@@ -227,7 +227,7 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
 
     // No train, no railway: nothing to read.
     IPlayLevelView::Railway railway;
-    EXPECT_EQ(playTrainOf(hq), nullptr) << "the headquarters is no train";
+    EXPECT_EQ(playTrainOf(hq), nullptr) << "the town hall is no train";
     EXPECT_FALSE(level.getStationRailway(run.place("Place1"), railway));
 }
 

@@ -372,7 +372,7 @@ TEST_F(GMajorOfficeNodeTest, ANearerReturningWalkerIsSentBeforeTheWorkersPresent
     ASSERT_TRUE(hq->dispatchWorkers(place, {}, 4));
     const std::vector<GWorkerNode*> sent = workers(place->getIncomingWorkers());
     const std::vector<GWorkerNode*> expected = {near, present[1], present[0], far};
-    EXPECT_EQ(sent, expected) << "nearer than the headquarters first, farther only after the workers present";
+    EXPECT_EQ(sent, expected) << "nearer than the town hall first, farther only after the workers present";
     EXPECT_EQ(near->getSource(), nullptr) << "redirected from where it walks";
     EXPECT_EQ(present[1]->getSource(), hq);
     EXPECT_EQ(hq->getReturningWorkersCount(), 0);

@@ -401,7 +401,7 @@ TEST_F(RoadWork, NothingStartsWhileAppearingUnreachableOrRefused) {
     ASSERT_EQ(location->getWorkState(), GOnRoadLocationNode::Available);
     hq->addResource(nameIdMaterials(), -1);
     location->startWork();
-    EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::Available) << "the headquarters refused";
+    EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::Available) << "the town hall refused";
     EXPECT_EQ(hq->getWorkersCount(), 3);
     location->startTakeMaterials();
     EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::Available) << "no guide at home";
