@@ -550,7 +550,7 @@ TEST_F(BetweenLevels, PointingAtAPartOfTheTownHallTellsWhatItIsAndWhatItCosts) {
     EXPECT_EQ(narrow(info->getText()), own);
     ASSERT_TRUE(moveTo(hitOf("Clock")));
     ASSERT_TRUE(runFor(300));
-    expectLooksLikeReference("HeadquartersPartInfo");
+    expectLooksLikeReference("TownHallPartInfo");
 }
 
 // The town hall's first tutorial clicked through as a player does: a click
@@ -583,7 +583,7 @@ TEST_F(TownHallTutorial, AClickAnywhereMovesItOnTheBoilerIsBoughtAndItEnds) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(onScreen("BackButton")->isVisible()) << "the tutorial is not left halfway";
     ASSERT_TRUE(runFor(500));
-    expectLooksLikeReference("HeadquartersTutorial");
+    expectLooksLikeReference("TownHallTutorial");
 
     // A click on the window: the next hint, and nothing bought.
     ASSERT_TRUE(clickAt(middleOf(window)));
@@ -647,7 +647,7 @@ TEST_F(BetweenLevels, InTheSecondRoundEveryPartStandsAndThoseBoughtAgainShowThei
         EXPECT_EQ(stateOf(hq->getUpgradesNode()->findChild(CName(part), 1)->findChild(CName("Image"), 1)), "up1")
             << part;
     ASSERT_TRUE(runFor(500));
-    expectLooksLikeReference("HeadquartersSecondRound");
+    expectLooksLikeReference("TownHallSecondRound");
 }
 
 TEST_F(BetweenLevels, TheDeveloperUnlockKeyOpensTheNextLevelButNoneAfterTheLastAndEscLeavesForTheMenu) {

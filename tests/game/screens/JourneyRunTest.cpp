@@ -226,7 +226,7 @@ TEST_F(Journey, ANewPlayerPlaysTheFirstThreeLevelsBetweenTheComicTheMapAndTheTow
     // The pointer leaves the part and the rays of the purchase fade.
     ASSERT_TRUE(moveTo({900, 700}));
     ASSERT_TRUE(runFor(1500));
-    expectLooksLikeReference("HeadquartersBought");
+    expectLooksLikeReference("TownHallBought");
     ASSERT_TRUE(click("BackButton"));
     ASSERT_TRUE(settleOn("MapNewScene", 500));
     checkMap(3);
