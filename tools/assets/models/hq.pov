@@ -1,4 +1,4 @@
-// The town hall on its square, large, for the town hall screen: the same
+// The town hall on its square, large, for the headquarters screen: the same
 // model, camera direction and light as the level's town hall (town.pov), and
 // the six parts the screen sells, each in its plain (Level=1) and its finer
 // (Level=2) form. See tools/assets/screenart.py for how the renders become

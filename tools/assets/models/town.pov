@@ -130,7 +130,7 @@ background { color rgbt <0, 0, 0, 1> }
 }
 
 // The town hall, with its clock tower. Without Dressed, its clock, flag
-// and bushes are left off: the town hall screen (hq.pov) adds them back
+// and bushes are left off: the headquarters screen (hq.pov) adds them back
 // one bought part at a time.
 #macro TownHall(Dressed)
     union {
