@@ -19,8 +19,6 @@
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/IWorldLevel.h"
 
-#include <cmath>
-
 namespace {
 
 // The place can be worked at: reachable and with its required services.
@@ -85,7 +83,12 @@ bool canAffordUniqueUpgrade(const GMajorOfficeNode& headquarters, const GBuildin
 
 bool canAffordProduction(const GMajorOfficeNode& headquarters, const GBuildingNode* place,
                          const GProduceItemConfig* item) {
-    return item && canWorkAt(place) && headquarters.affords(item->RequiredResources, item->Workers);
+    if (!item || !canWorkAt(place))
+        return false;
+    const IWorldLevel* level = headquarters.getLevelScene();
+    GResourceMap cost;
+    item->getCost(cost, level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr);
+    return headquarters.affords(cost, item->Workers);
 }
 
 bool canAffordFeature(const GMajorOfficeNode& headquarters, const GBuildingNode* place, int index) {
@@ -211,7 +214,7 @@ bool orderWorkers(GMajorOfficeNode& headquarters, const GWorkerOffer* offer) {
     const GLevelModifierValues* values = level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr;
     if (!offer || !values)
         return false;
-    const int cost = int(std::floor(float(offer->Price) * values->WorkerPriceM + 0.5f));
+    const int cost = values->workerPrice(offer->Price);
     if (headquarters.getMoney() < cost)
         return false;
     headquarters.setWorkerOrder(offer->Count, offer->DeliveryTime);
