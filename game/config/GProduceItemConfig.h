@@ -18,7 +18,7 @@ public:
     // A new item with the same values.
     [[nodiscard]] GProduceItemConfig* clone() const;
 
-    // What making it costs the headquarters: the RequiredResource, its Money
+    // What making it costs the town hall: the RequiredResource, its Money
     // at the level's MaterialPriceM (the price the lists show). Without
     // values, the RequiredResource as it is.
     void getCost(GResourceMap& cost, const GLevelModifierValues* values) const;
