@@ -2,6 +2,9 @@
 
 #include "engine/io/CXmlStreamReader.h"
 #include "game/config/ConfigXml.h"
+#include "game/config/GLevelModifierValues.h"
+
+#include <cmath>
 
 GProduceItemConfig::~GProduceItemConfig() = default;
 
@@ -29,4 +32,30 @@ GProduceItemConfig* GProduceItemConfig::clone() const {
     copy->RequiredResources = RequiredResources;
     copy->ProducedResources = ProducedResources;
     return copy;
+}
+
+void GProduceItemConfig::getCost(GResourceMap& cost, const GLevelModifierValues* values) const {
+    cost = RequiredResources;
+    if (!values)
+        return;
+    if (auto money = cost.find(nameIdMoney()); money != cost.end())
+        money->value = values->materialPrice(money->value);
+}
+
+float GProduceItemConfig::deliveryFactor(const GLevelModifierValues* values) const {
+    if (!values)
+        return 1.0f;
+    if (ProducedResources.contains(nameIdGold()))
+        return values->GoldDeliveryTimeM;
+    if (ProducedResources.contains(nameIdMaterials()))
+        return values->MaterialDeliveryTimeM;
+    return 1.0f;
+}
+
+int GProduceItemConfig::productionTime(const GLevelModifierValues* values) const {
+    const float factor = deliveryFactor(values);
+    if (!(factor > 0.0f))
+        return Time;
+    const double ms = std::floor(double(Time) / double(factor));
+    return ms >= double(INT_MAX) ? INT_MAX : (ms <= double(INT_MIN) ? INT_MIN : int(ms));
 }

@@ -5,6 +5,7 @@
 #include "game/config/GResources.h"
 
 class CXmlStreamReader;
+struct GLevelModifierValues;
 
 // One thing a building can produce: the workers and time it takes, what it
 // consumes and what it yields ("Item" under "ProduceItems").
@@ -16,6 +17,17 @@ public:
     void readFromXml(CXmlStreamReader& reader);
     // A new item with the same values.
     [[nodiscard]] GProduceItemConfig* clone() const;
+
+    // What making it costs the town hall: the RequiredResource, its Money
+    // at the level's MaterialPriceM (the price the lists show). Without
+    // values, the RequiredResource as it is.
+    void getCost(GResourceMap& cost, const GLevelModifierValues* values) const;
+    // The rate its Time counts down at: GoldDeliveryTimeM when it yields
+    // Gold, else MaterialDeliveryTimeM when it yields Materials, else 1.
+    [[nodiscard]] float deliveryFactor(const GLevelModifierValues* values) const;
+    // About how many ms making it takes at that rate: Time / rate (Time for
+    // a rate not above 0).
+    [[nodiscard]] int productionTime(const GLevelModifierValues* values) const;
 
     CName Name;
     // An item that does not give them takes one worker for five seconds.

@@ -17,10 +17,7 @@ int roundedInt(double value) {
 } // namespace
 
 int workerPrice(int price, const LevelConfiguration* configuration) {
-    if (!configuration)
-        return price;
-    const float scaled = float(price) * configuration->ModifierValues.WorkerPriceM + 0.5f;
-    return roundedInt(std::floor(scaled));
+    return configuration ? configuration->ModifierValues.workerPrice(price) : price;
 }
 
 int cantBuyAmount(int money, int itemMoney, int rounder) {

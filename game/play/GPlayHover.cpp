@@ -390,8 +390,12 @@ void GPlayHover::hoverProductionItem(ListNode* list, int32_t item) {
         else
             m_panels.productionLists.updateGoldHint(offer);
     }
-    // The record's own figures: the gold list shows them unscaled here.
-    m_panels.costHint.showProduction(element, produce->RequiredResources, produce->ProducedResources, produce->Workers);
+    // The record's own yield (the gold list's is scaled), at the price it
+    // costs.
+    const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
+    GResourceMap cost;
+    produce->getCost(cost, configuration ? &configuration->ModifierValues : nullptr);
+    m_panels.costHint.showProduction(element, cost, produce->ProducedResources, produce->Workers);
 }
 
 void GPlayHover::hoverStationItem(ListNode* list, int32_t item) {

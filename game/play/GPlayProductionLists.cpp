@@ -91,9 +91,9 @@ void GPlayProductionLists::updateProductionHint(TextNode* text, const ProduceIte
     if (isNamed(hovered, "DestroyButton")) {
         text->setText(translated(enabled ? "Hint_BuildingTabDestroy" : "Hint_BuildingTabCantDestroy"));
     } else if (item) {
+        // The time it takes at the level's delivery rate.
         const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
-        const int time =
-            configuration ? wholeNumber(float(item->Time) * configuration->ModifierValues.MaterialPriceM) : item->Time;
+        const int time = item->productionTime(configuration ? &configuration->ModifierValues : nullptr);
         if (enabled)
             text->setText(formatted(produceKey, groupedNumber(item->Workers), secondsText(time)));
         else
@@ -138,7 +138,8 @@ void GPlayProductionLists::fillProductionList(ListNode* list, CName resource, co
             continue;
         offer->ProducedResources[resource] = amount;
         auto money = offer->RequiredResources.find(nameIdMoney());
-        const int price = money == offer->RequiredResources.end() ? 0 : money->value;
+        const int price =
+            money == offer->RequiredResources.end() ? 0 : configuration->ModifierValues.materialPrice(money->value);
         list->setItemText(i, 0, CStringW::formatIntegerWithSeparator(amount, u','));
         list->setItemText(
             i, 1,

@@ -26,24 +26,15 @@ GGameTaskProduceItem::GGameTaskProduceItem(IWorldLevel* level, GBuildingNode* pl
     place->applyStateRecursive(produceDoneState(), nullptr);
     place->getFeatures()->stopAll();
     m_workersNeeded = m_item->Workers;
-    dispatchWorkers(m_item->RequiredResources, m_workersNeeded);
+    GResourceMap cost;
+    m_item->getCost(cost, modifiers());
+    dispatchWorkers(cost, m_workersNeeded);
     m_phase = PhaseWaiting;
     makeProgressBar(true);
     m_remaining = m_item->Time;
 }
 
 GGameTaskProduceItem::~GGameTaskProduceItem() = default;
-
-float GGameTaskProduceItem::deliveryFactor() const {
-    const GLevelModifierValues* values = modifiers();
-    if (!values || !m_item)
-        return 1.0f;
-    if (m_item->ProducedResources.contains(nameIdGold()))
-        return values->GoldDeliveryTimeM;
-    if (m_item->ProducedResources.contains(nameIdMaterials()))
-        return values->MaterialDeliveryTimeM;
-    return 1.0f;
-}
 
 bool GGameTaskProduceItem::update(uint32_t elapsed) {
     GBuildingNode* place = getPlace();
@@ -66,7 +57,7 @@ bool GGameTaskProduceItem::update(uint32_t elapsed) {
         break;
     }
     case PhaseWorking: {
-        m_remaining -= scaledStep(elapsed, deliveryFactor());
+        m_remaining -= scaledStep(elapsed, m_item->deliveryFactor(modifiers()));
         if (m_remaining < 0)
             finish();
         else

@@ -33,9 +33,6 @@ protected:
     ~GGameTaskProduceItem() override;
 
 private:
-    // GoldDeliveryTimeM for gold, else MaterialDeliveryTimeM for materials,
-    // else 1.
-    [[nodiscard]] float deliveryFactor() const;
     void finish();
 
     CRefHandle<GProduceItemConfig> m_item;

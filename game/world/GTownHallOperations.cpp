@@ -19,8 +19,6 @@
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/IWorldLevel.h"
 
-#include <cmath>
-
 namespace {
 
 // The place can be worked at: reachable and with its required services.
@@ -84,7 +82,12 @@ bool canAffordUniqueUpgrade(const GMajorOfficeNode& townHall, const GBuildingNod
 }
 
 bool canAffordProduction(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GProduceItemConfig* item) {
-    return item && canWorkAt(place) && townHall.affords(item->RequiredResources, item->Workers);
+    if (!item || !canWorkAt(place))
+        return false;
+    const IWorldLevel* level = townHall.getLevelScene();
+    GResourceMap cost;
+    item->getCost(cost, level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr);
+    return townHall.affords(cost, item->Workers);
 }
 
 bool canAffordFeature(const GMajorOfficeNode& townHall, const GBuildingNode* place, int index) {
@@ -206,7 +209,7 @@ bool orderWorkers(GMajorOfficeNode& townHall, const GWorkerOffer* offer) {
     const GLevelModifierValues* values = level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr;
     if (!offer || !values)
         return false;
-    const int cost = int(std::floor(float(offer->Price) * values->WorkerPriceM + 0.5f));
+    const int cost = values->workerPrice(offer->Price);
     if (townHall.getMoney() < cost)
         return false;
     townHall.setWorkerOrder(offer->Count, offer->DeliveryTime);

@@ -1,6 +1,7 @@
 #include "tools/autoplay/AutoPlayer.h"
 
 #include "engine/core/CLog.h"
+#include "engine/core/CRefHandle.h"
 #include "engine/scene/CEventClicked.h"
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
@@ -1093,10 +1094,12 @@ bool AutoPlayer::getResource(CName resource, int amount, int budget) {
             continue;
         const auto& items = place->getType()->ProduceItems;
         for (uint32_t i = items.size(); i-- > 0;) {
-            GProduceItemConfig* item = items[i].get();
-            if (item->ProducedResources.find(resource) == item->ProducedResources.end())
+            // The order the page lists: the gold mine's yields at the
+            // level's GoldM, and none that rounds to nothing.
+            const CRefHandle<GProduceItemConfig> item(listedOffer(place->getType(), *items[i]));
+            if (!item || item->ProducedResources.find(resource) == item->ProducedResources.end())
                 continue;
-            if (startProduction(*m_townHall, place, item)) {
+            if (startProduction(*m_townHall, place, item.get())) {
                 note("produces " + text(resource) + " at " + text(place->getName()));
                 return true;
             }
@@ -1119,6 +1122,22 @@ bool AutoPlayer::getResource(CName resource, int amount, int budget) {
         }
     }
     return false;
+}
+
+GProduceItemConfig* AutoPlayer::listedOffer(const GBuildingConfig* type, const GProduceItemConfig& item) const {
+    GProduceItemConfig* offer = item.clone();
+    static const CName goldMine("GoldenMine1");
+    if (type->Name != goldMine || !m_rules)
+        return offer;
+    const auto gold = offer->ProducedResources.find(name("Gold"));
+    const int amount =
+        scaledGold(gold == offer->ProducedResources.end() ? 0 : gold->value, m_rules->ModifierValues.GoldM);
+    if (amount < 1) {
+        offer->release();
+        return nullptr;
+    }
+    offer->ProducedResources[name("Gold")] = amount;
+    return offer;
 }
 
 bool AutoPlayer::produces(const GBuildingConfig* type, CName resource) const {

@@ -13,6 +13,7 @@
 class AutoPlayWorld;
 class GBuildingConfig;
 class GBuildingNode;
+class GProduceItemConfig;
 class GUniqUpgradeConfig;
 class GGameLevelScene;
 class GMajorOfficeNode;
@@ -160,6 +161,9 @@ private:
     // started) and is true; false when the town holds both.
     bool getLackingGoods(const GResourceMap& cost, bool& started);
     [[nodiscard]] bool produces(const GBuildingConfig* type, CName resource) const;
+    // A new copy of `item` as the production page of `type` offers it (the
+    // gold mine's yield at GoldM), or null when the page leaves it out.
+    [[nodiscard]] GProduceItemConfig* listedOffer(const GBuildingConfig* type, const GProduceItemConfig& item) const;
     // Pulls a building down to free its place for a `wanted`, one of (or
     // on the way to) `keep`.
     bool makeRoom(const CArray<CName>& keep, CName wanted);

@@ -1032,7 +1032,9 @@ TEST_F(PlayScreen, ProductionHintsFollowTheHoveredControlAndItem) {
     dict()->set("Hint_MaterialsCantProduce", CStringW(u"Not enough for #p workers"));
     dict()->set("Hint_BuildingTabDestroy", CStringW(u"Destroy"));
     dict()->set("Hint_BuildingTabCantDestroy", CStringW(u"Can't destroy"));
+    // The price factor leaves the time alone; the delivery rate shortens it.
     m_level->configuration->ModifierValues.MaterialPriceM = 1.5f;
+    m_level->configuration->ModifierValues.MaterialDeliveryTimeM = 2.0f;
     m_level->focused = m_level->addPlace("Sawmill1");
     m_play->productionLists().fillMaterialsList();
     auto* item = dynamic_cast<ProduceItemOffer*>(m_play->productionLists().getMaterialsList()->getItemObject(0));
@@ -1053,11 +1055,11 @@ TEST_F(PlayScreen, ProductionHintsFollowTheHoveredControlAndItem) {
         {"nothing hovered", nullptr, true, true, "Materials tab"},
         {"destroy", destroy, true, true, "Destroy"},
         {"destroy refused", destroy, false, true, "Can't destroy"},
-        {"an item that can be made, its time in seconds", other, true, true, "2 workers, 12"},
+        {"an item that can be made, its time in seconds", other, true, true, "2 workers, 4"},
         {"an item that cannot", other, false, true, "Not enough for 2 workers"},
         {"a control without an offer", other, true, false, "Materials tab"},
         {"a control without an offer, refused", other, false, false, "Materials tab"},
-        {"the page refreshed under the pointer", element, true, false, "2 workers, 12"},
+        {"the page refreshed under the pointer", element, true, false, "2 workers, 4"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1073,8 +1075,37 @@ TEST_F(PlayScreen, ProductionHintsFollowTheHoveredControlAndItem) {
     m_play->setHoveredControl(other);
     m_play->productionLists().updateGoldHint(item);
     ASSERT_NE(m_play->productionLists().getGoldHintText(), nullptr);
-    EXPECT_EQ(text(m_play->productionLists().getGoldHintText()->getText()), "2 workers, 12");
+    EXPECT_EQ(text(m_play->productionLists().getGoldHintText()->getText()), "2 workers, 4");
     m_play->setHoveredControl(nullptr);
+}
+
+TEST_F(PlayScreen, ProductionListsShowThePriceAtMaterialPriceM) {
+    startWithObjects();
+    ASSERT_TRUE(runSteps(3));
+    GBuildingNode* sawmill = m_level->addPlace("Sawmill1");
+    GBuildingNode* mine = m_level->addPlace("GoldenMine1");
+    ListNode* materials = m_play->productionLists().getMaterialsList();
+    ListNode* gold = m_play->productionLists().getGoldList();
+    const struct {
+        float factor;
+        const char* sawmillPrice;
+        const char* minePrice;
+    } rows[] = {
+        {1.0f, "$900", "$2,500"},
+        {1.25f, "$1,125", "$3,125"},
+        {0.5f, "$450", "$1,250"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.factor);
+        m_level->configuration->ModifierValues.MaterialPriceM = row.factor;
+        m_level->focused = sawmill;
+        m_play->productionLists().fillMaterialsList();
+        EXPECT_EQ(text(materials->getItemText(0, 1)), row.sawmillPrice);
+        m_level->focused = mine;
+        m_play->productionLists().fillGoldList();
+        EXPECT_EQ(text(gold->getItemText(1, 1)), row.minePrice);
+    }
+    m_level->configuration->ModifierValues.MaterialPriceM = 1.0f;
 }
 
 TEST_F(PlayScreen, ServeAreaMarksGoToThePlacesABuildingServes) {

@@ -777,6 +777,43 @@ TEST_F(GGameLevelSceneTest, BrokenBuildingEventsPickByFilterKindAndRepairTime) {
     }
 }
 
+// A level that switches breakdowns off with its own modifier: no event
+// breaks a building, and one broken before is mended at the recalculation.
+TEST_F(GGameLevelSceneTest, TheLevelsOwnCanBuildingsBrokeDecidesWhetherItsBuildingsBreak) {
+    const struct {
+        const char* what;
+        const char* modifiers;
+        bool breaks;
+    } cases[] = {
+        {"no modifier: buildings break", "", true},
+        {"switched off", "<Modifier Type=\"CanBuildingsBroke\" Value=\"0\"/>", false},
+        {"switched on", "<Modifier Type=\"CanBuildingsBroke\" Value=\"1\"/>", true},
+        {"the last one decides",
+         "<Modifier Type=\"CanBuildingsBroke\" Value=\"1\"/><Modifier Type=\"CanBuildingsBroke\" Value=\"0\"/>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(load(level(kPlaces)));
+        start(levelRules(std::string("<LevelModifiers>") + c.modifiers + "</LevelModifiers>", 1));
+        GBuildingNode* hut = find("Place1");
+        hut->setReachable(true);
+        hut->setRequiredServices(true);
+        scene->recalculate();
+        CArray<CName> none;
+        CArray<CName> onlyHut;
+        onlyHut.push_back(CName("Place1"));
+        for (const bool oneTime : {false, true}) {
+            hut->setTimeSinceBuildOrRepair(10000);
+            send(new GBrokenBuildingEvent(none, onlyHut, oneTime));
+            EXPECT_EQ(hut->getDamageState() == GBuildingNode::DamageBroken, c.breaks) << "one-time " << oneTime;
+            hut->setDamageState(GBuildingNode::DamageNone, true);
+        }
+        hut->setDamageState(GBuildingNode::DamageBroken, true);
+        scene->recalculate();
+        EXPECT_EQ(hut->getDamageState() == GBuildingNode::DamageBroken, c.breaks) << "broken before";
+    }
+}
+
 TEST_F(GGameLevelSceneTest, ADestroyedBuildingLeavesAShareOfItsMaterials) {
     struct Case {
         int bonus;

@@ -345,3 +345,43 @@ TEST_F(GTownHallOperationsTest, OrderedWorkersCostTheirPriceAtWorkerPriceM) {
     }
     EXPECT_FALSE(orderWorkers(*hq, nullptr));
 }
+
+TEST_F(GTownHallOperationsTest, ProductionCostsItsMoneyAtMaterialPriceM) {
+    place->setType(type("Shop1"), false, false);
+    place->setDamageState(GBuildingNode::DamageNone, true);
+    const struct {
+        const char* what;
+        float factor;
+        int money;
+        const char* produced;
+        int cost;
+    } cases[] = {
+        {"at the default factor", 1.0f, 100, "Materials", 100},  {"dearer", 1.25f, 100, "Materials", 125},
+        {"dearer, rounded half up", 1.25f, 10, "Materials", 13}, {"cheaper", 0.8f, 100, "Materials", 80},
+        {"gold is priced the same way", 1.5f, 40, "Gold", 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        level.configuration->ModifierValues.MaterialPriceM = c.factor;
+        CRefHandle<GProduceItemConfig> item(new GProduceItemConfig);
+        item->Workers = 2;
+        item->RequiredResources[nameIdMoney()] = c.money;
+        item->RequiredResources[nameIdGold()] = 1;
+        item->ProducedResources[CName(c.produced)] = 5;
+        hq->addResource(nameIdGold(), 1 - hq->getGold());
+        hq->addResource(nameIdMoney(), c.cost - 1 - hq->getMoney());
+        EXPECT_FALSE(canAffordProduction(*hq, place, item.get())) << "one short of the price at the factor";
+        EXPECT_FALSE(startProduction(*hq, place, item.get()));
+        hq->addResource(nameIdMoney(), 1);
+        EXPECT_TRUE(canAffordProduction(*hq, place, item.get()));
+        ASSERT_TRUE(startProduction(*hq, place, item.get()));
+        EXPECT_EQ(hq->getMoney(), 0) << "the workers carry the price at the factor";
+        EXPECT_EQ(hq->getGold(), 0) << "other resources are not priced";
+
+        static_cast<void>(place->cancelTask());
+        place->setTask(GBuildingNode::TaskNone, nullptr);
+        run(20000);
+        EXPECT_EQ(hq->getMoney(), c.cost) << "a cancel brings back what was paid";
+        EXPECT_EQ(hq->getWorkersCount(), 8);
+    }
+}
