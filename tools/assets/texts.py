@@ -395,8 +395,8 @@ STORY = {
                      "turn up beside it more often.",
                      "Золотая лихорадка! Каждый заказ на прииске даёт больше золота, а лишние самородки "
                      "появляются рядом с ним чаще."),
-    "Tip_QuickBuild": ("The carpenters here are quick: everything goes up faster.",
-                       "Здешние плотники проворны: всё строится быстрее."),
+    "Tip_SlowBuild": ("The carpenters here take their time: everything goes up more slowly.",
+                      "Здешние плотники не торопятся: всё строится медленнее."),
     "Tip_WoodPiles": ("Your lumber mill turns out spare wood now and then: a pile appears beside it. "
                       "Take it before it is gone.",
                       "Лесопилка время от времени оставляет лишний лес: рядом с ней появляется штабель. "
