@@ -9,6 +9,7 @@ import math
 from PIL import ImageDraw
 
 import art
+import hudart
 
 S = 4  # drawn larger, then scaled down for smooth edges
 
@@ -91,6 +92,13 @@ def worker_head():
         d.ellipse((4 * s, 2 * s, 12 * s, 10 * s), fill=(238, 190, 148, 255))
         d.rectangle((2 * s, 1 * s, 14 * s, 3 * s), fill=(140, 100, 56, 255))
         d.rounded_rectangle((3 * s, 10 * s, 13 * s, 16 * s), 2 * s, fill=art.BRICK)
+    return smooth(16, 16, draw)
+
+
+def smile_face():
+    """The happiness a house gets from the services around it."""
+    def draw(d, s):
+        hudart.smile(d, s, 8, 8, 7)
     return smooth(16, 16, draw)
 
 
@@ -230,6 +238,7 @@ def draw_markers(folder, save):
     save(badge(art.BRICK), f"{folder}/BadgeRed.png")
     save(badge(art.CREAM), f"{folder}/BadgeCream.png")
     save(worker_head(), f"{folder}/Worker.png")
+    save(smile_face(), f"{folder}/Smile.png")
     save(clock_face(), f"{folder}/ClockFace.png")
     save(clock_hand(), f"{folder}/ClockHand.png")
     for stage in (1, 2, 3):

@@ -296,16 +296,18 @@ def sign(name, picture, x=32, y=-SIGN_RISE):
     return pop(node)
 
 
-def badge_text(name, picture, x, y, states, width=44):
+def badge_text(name, picture, x, y, states, width=44, plate=None):
     """A number on a round plate; `states` name the plate's colour by state.
-    A plate wider than its picture stretches between its round ends."""
+    A plate wider than its picture stretches between its round ends; `plate`
+    (its left edge from the text's and its width) makes room for an icon."""
     node = text(name, "", x, y, width, 26, SMALL, "ffffffff", z=3)
     node.prop("bool", "Visible", "false")
-    if width == 44:
-        plate = sprite("Plate", MARKS + picture, 0, 0, -0.1)
+    left, plate_w = plate or (0, width)
+    if plate_w == 44:
+        plate = sprite("Plate", MARKS + picture, left, 0, -0.1)
     else:
-        plate = nine_grid("Plate", MARKS + picture, 0, 0, width, 26, 12)
-        plate.props = [(k, n, vec(0, 0, -0.1) if n == "Position" else v) for k, n, v in plate.props]
+        plate = nine_grid("Plate", MARKS + picture, 0, 0, plate_w, 26, 12)
+        plate.props = [(k, n, vec(left, 0, -0.1) if n == "Position" else v) for k, n, v in plate.props]
     plate.prop("bool", "CanBeHit", "false")
     for state, colour in states.items():
         plate.state(state, set_props(("atlasTexture", "AtlasTexture", MARKS + f"Badge{colour}.png")))
@@ -335,7 +337,15 @@ def marker_templates():
                         "Red": "Red", "Blue": "Blue", "Green": "Green"}, width=smile_w)
     smile.add(text("IncomeBonusText", "", 0, 0, smile_w, 26, SMALL, "ff262220", z=0.1))
     out.append(smile)
-    out.append(badge_text("RatingText", "BadgeGreen.png", 52, -64, {"Red": "Red", "Blue": "Blue", "Green": "Green"}))
+    # A house's happiness from the services around it: a smile and the
+    # number on a plate, green for more, red for less, right under the
+    # income bonus (the workers' plate there shows only while the house is
+    # worked on, and then this one is hidden), so that it stays clear of the
+    # top bar on the first row.
+    rating = badge_text("RatingText", "BadgeGreen.png", 41, 72, {"Red": "Red", "Blue": "Blue", "Green": "Green"},
+                        width=32, plate=(-20, 54))
+    rating.add(sprite("Icon", MARKS + "Smile.png", -16, 5, 0.1).prop("bool", "CanBeHit", "false"))
+    out.append(rating)
     workers = Node("BaseNode", "WorkersText").prop("vector3d", "Position", vec(18, 72, 3))
     workers.prop("vector3d", "Bounds", vec(60, 26)).prop("bool", "Visible", "false")
     workers.add(sprite("Plate", MARKS + "BadgeCream.png", 8, 0, 0).prop("bool", "CanBeHit", "false"),

@@ -391,10 +391,10 @@ TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
     constexpr float kRise = 40, kLeftInset = 4, kRightLean = 12, kPlateBottom = 98;
     const SceneOutline scene = outline(fileText(folder() + "Level.mscn"));
     // The signs a place or a place by the road shows over itself (out of
-    // reach, broken, dirty) stand this far above its top.
+    // reach, broken, dirty, a house's happiness) stand this far above its top.
     const SceneOutline signs = outline(fileText("assets/levels/common/TemplateCollection.mscn"));
     float signTop = 0;
-    for (const char* sign : {"UnreachableMarker", "RepairIcon", "DirtyIcon"}) {
+    for (const char* sign : {"UnreachableMarker", "RepairIcon", "DirtyIcon", "RatingText"}) {
         ASSERT_TRUE(signs.positions.count(sign)) << sign;
         signTop = std::min(signTop, signs.positions.at(sign).second);
     }
