@@ -1,5 +1,6 @@
 #include "game/nodes/GPolygonNode.h"
 
+#include "engine/core/CLog.h"
 #include "engine/core/CMat4.h"
 #include "engine/core/CString.h"
 #include "engine/core/NumberText.h"
@@ -79,6 +80,10 @@ void GPolygonNode::setOptimizePolygonProperty(const CRefHandle<IPropertyData>&) 
 CRefHandle<IPropertyData> GPolygonNode::getOptimizePolygonProperty() const { return CPropertyDataBool::create(false); }
 
 void GPolygonNode::setVerticesText(const CString& text) {
+    // A vertex lies within a scene: one past a million units either way (or
+    // not a number at all) comes from a damaged file, and would not even
+    // round to a whole number when the node is written back.
+    constexpr float kFarthest = 1.0e6f;
     m_vertices.clear();
     const CColor color = m_lineColor;
     for (const CString& piece : text.splitString(',')) {
@@ -87,6 +92,12 @@ void GPolygonNode::setVerticesText(const CString& text) {
         float x = 0.0f;
         float y = 0.0f;
         parseFloatPair(piece.c_str(), x, y);
+        if (!(std::fabs(x) <= kFarthest && std::fabs(y) <= kFarthest)) {
+            CLog::instance()->log(CString("Polygon vertex out of range, the polygon is left empty: ") + piece,
+                                  CLog::Error);
+            m_vertices.clear();
+            return;
+        }
         m_vertices.push_back(BatchVertex{x, y, 0.0f, color, 0.0f, 0.0f});
     }
     if (m_vertices.size() < 3)

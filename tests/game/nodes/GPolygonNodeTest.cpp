@@ -174,3 +174,23 @@ TEST(GPolygonNode, DrawsItsOutlineOnlyWhenVisibleInGameWithMarkersOnRequest) {
     EXPECT_NEAR((minX + maxX) / 2.0f, 60.0f, 0.01f) << "third vertex (50, 80) moved by the node";
     EXPECT_NEAR(maxX - minX, 8.0f, 0.2f);
 }
+
+// A damaged scene file may give a vertex far off any scene:
+// the polygon is then left empty rather than written back as an overflowed
+// integer, and a sound list still reads and writes as it came.
+TEST(GPolygonNode, AVertexOffAnySceneLeavesThePolygonEmpty) {
+    const struct {
+        const char* vertices;
+        const char* written;
+    } cases[] = {
+        {"0;0,100;0,100;100", "0;0,100;0,100;100"},
+        {"-1000000;0,1000000;0,0;1000000", "-1000000;0,1000000;0,0;1000000"},
+        {"0;0,3e38;0,100;100", ""},
+        {"0;0,100;-1e7,100;100", ""},
+        {"0;0,100;0,1e39;100", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vertices);
+        EXPECT_EQ(text(*makePolygon(c.vertices)), c.written);
+    }
+}
