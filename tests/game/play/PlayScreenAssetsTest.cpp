@@ -222,6 +222,15 @@ std::string enabledLookIn(const BaseNode* node) {
     return std::string();
 }
 
+// Where a node stands on the screen: its bounds through its whole transform.
+CRect screenBox(const BaseNode* node) {
+    CVector3d from(0.0f, 0.0f, 0.0f);
+    CVector3d to = node->getBounds();
+    node->getAbsoluteTransformation().transformPoint(from);
+    node->getAbsoluteTransformation().transformPoint(to);
+    return CRect(from.x, from.y, to.x, to.y);
+}
+
 } // namespace
 
 TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
@@ -582,13 +591,6 @@ TEST_F(PlayScreenAssets, TheBuildPagesOverTheLevelLookLikeTheirReferences) {
                   text(CEngineManagers::instance().getDictionary()->get(cottage->DisplayName)));
         EXPECT_TRUE(description->isVisible());
         EXPECT_FALSE(text(description->getDisplayText()).empty());
-        auto box = [](const BaseNode* node) {
-            CVector3d from(0.0f, 0.0f, 0.0f);
-            CVector3d to = node->getBounds();
-            node->getAbsoluteTransformation().transformPoint(from);
-            node->getAbsoluteTransformation().transformPoint(to);
-            return CRect(from.x, from.y, to.x, to.y);
-        };
         auto shown = [](const BaseNode* node) {
             for (; node; node = node->getParent())
                 if (!node->isVisible())
@@ -606,9 +608,9 @@ TEST_F(PlayScreenAssets, TheBuildPagesOverTheLevelLookLikeTheirReferences) {
         collect(page);
         ASSERT_FALSE(words.empty());
         for (const BaseNode* row : hint->getRowsHolder()->getChildren()) {
-            const CRect popup = box(row);
+            const CRect popup = screenBox(row);
             for (const TextNode* line : words) {
-                const CRect at = box(line);
+                const CRect at = screenBox(line);
                 EXPECT_TRUE(popup.bottom <= at.top || at.bottom <= popup.top || popup.right <= at.left ||
                             at.right <= popup.left)
                     << text(line->getDisplayText());
@@ -707,13 +709,6 @@ TEST_F(PlayScreenAssets, PointingAtTheAbortButtonTellsWhatItDoesWithoutCoveringT
     EXPECT_FALSE(building.empty());
 
     // The page's lines the player can read, as "text" by where they stand.
-    auto box = [](const BaseNode* node) {
-        CVector3d from(0.0f, 0.0f, 0.0f);
-        CVector3d to = node->getBounds();
-        node->getAbsoluteTransformation().transformPoint(from);
-        node->getAbsoluteTransformation().transformPoint(to);
-        return CRect(from.x, from.y, to.x, to.y);
-    };
     auto shownLineSaying = [&](const char* words) -> const TextNode* {
         for (const TextNode* line :
              {play->buildingPage().getBuildingHintText(), play->buildingPage().getProgressHintText()}) {
@@ -733,8 +728,8 @@ TEST_F(PlayScreenAssets, PointingAtTheAbortButtonTellsWhatItDoesWithoutCoveringT
     ASSERT_TRUE(runFor(300));
     const TextNode* cancel = shownLineSaying("%CancelBtn%");
     ASSERT_NE(cancel, nullptr) << "the abort button's hint";
-    const CRect hint = box(cancel);
-    const CRect heading = box(title);
+    const CRect hint = screenBox(cancel);
+    const CRect heading = screenBox(title);
     EXPECT_TRUE(hint.bottom <= heading.top || heading.bottom <= hint.top || hint.right <= heading.left ||
                 heading.right <= hint.left)
         << "the hint stands clear of the title";
