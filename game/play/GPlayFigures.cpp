@@ -1,20 +1,9 @@
 #include "game/play/GPlayFigures.h"
 
+#include "game/config/GLevelModifierValues.h"
 #include "game/config/LevelConfiguration.h"
 
 #include <climits>
-#include <cmath>
-
-namespace {
-
-int roundedInt(double value) {
-    const double r = std::floor(value + 0.5);
-    if (!(r > double(INT_MIN)))
-        return INT_MIN;
-    return r >= double(INT_MAX) ? INT_MAX : int(r);
-}
-
-} // namespace
 
 int workerPrice(int price, const LevelConfiguration* configuration) {
     return configuration ? configuration->ModifierValues.workerPrice(price) : price;
@@ -28,10 +17,7 @@ int cantBuyAmount(int money, int itemMoney, int rounder) {
     return amount > INT_MAX ? INT_MAX : int(amount);
 }
 
-int scaledGold(int gold, float goldM) {
-    const float scaled = goldM * float(gold) + 0.5f;
-    return roundedInt(std::floor(scaled));
-}
+int scaledGold(int gold, float goldM) { return GLevelModifierValues::priced(gold, goldM); }
 
 float stationArrivalFraction(const StationArrival& arrival) {
     const float perMs = arrival.velocity > 0.0f ? arrival.velocity / 1000.0f : 0.1f;

@@ -15,7 +15,6 @@
 #include "game/world/GGameTaskProduceItem.h"
 #include "game/world/GGameTaskRestore.h"
 #include "game/world/GGameTaskServe.h"
-#include "game/world/GLevelRailway.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/IWorldLevel.h"
 
@@ -51,7 +50,7 @@ bool canBuild(const IWorkerDispatch& townHall, const GBuildingNode* place, const
     if (!type || !canWorkAt(place))
         return false;
     // No train would ever stop at a station off the railway.
-    if (GLevelRailway::isStation(type) && !place->isOnRailway())
+    if (!place->railwayAllows(type))
         return false;
     GResourceMap cost;
     place->getBuildCost(cost, type);

@@ -1247,10 +1247,9 @@ GBuildingNode* AutoPlayer::bestPlaceFor(const GBuildingConfig* type, const CArra
         // Trains stop only where the railway passes a place: a station
         // goes nowhere else, and anything else goes there only when no
         // other place is free, so that a station still finds one later.
-        const bool station = GLevelRailway::isStation(type);
-        if (station && !place->isOnRailway())
+        if (!place->railwayAllows(type))
             continue;
-        int score = !station && place->isOnRailway() ? -1000 : 0;
+        int score = !GLevelRailway::isStation(type) && place->isOnRailway() ? -1000 : 0;
         for (const ServeArea& area : type->ServeAreas)
             for (GBuildingNode* other : m_level->getPlaces())
                 if (other != place && !isEmptyPlace(other) && other != m_townHall && other->getType() &&
