@@ -50,8 +50,9 @@ void SpriteNode::setAtlasTexture(CAtlasTexture* texture) {
     m_page = texture ? texture->getImageTexture() : nullptr;
     if (!texture)
         return;
-    if (m_material.get().layerCount > 0)
-        m_material.edit([texture](Material& m) { m.layers[0].texture = texture->getImageTexture(); });
+    // A new page only: an edit keys the material's state again.
+    if (m_material.get().layerCount > 0 && m_material.get().layers[0].texture != m_page)
+        m_material.edit([this](Material& m) { m.layers[0].texture = m_page; });
     rebuildQuad();
 }
 

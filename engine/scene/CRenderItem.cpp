@@ -92,8 +92,10 @@ void CRenderListSorter::sort(CArray<CRenderItem>& list) {
     rankTextures(list);
     bool defined = true;
     for (const CRenderItem& item : list)
-        if (item.z != item.z)
+        if (item.z != item.z) {
             defined = false;
+            break;
+        }
     if (!defined) {
         // Undefined depths make no strict order: they keep their places
         // among the others as the heap sort leaves them, and the next frame
