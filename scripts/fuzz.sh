@@ -15,12 +15,21 @@ cmake --preset fuzz >/dev/null
 # Only the targets and the libraries they link (not the game or the tools).
 cmake --build --preset fuzz -j "$jobs" --target fuzzers
 
-shopt -s nullglob
-targets=(build/fuzz/fuzz/fuzz_*)
-if [ ${#targets[@]} -eq 0 ]; then
-    echo "fuzz: no targets yet"
-    exit 0
+# The build makes every target named in fuzz/CMakeLists.txt; one missing
+# here means the build went wrong or the targets moved, never "nothing to do".
+mapfile -t expected < <(sed -n 's/^bm_add_fuzzer(\(fuzz_[a-z_0-9]*\) .*/\1/p' fuzz/CMakeLists.txt)
+targets=()
+if [ ${#expected[@]} -eq 0 ]; then
+    echo "fuzz: fuzz/CMakeLists.txt names no targets" >&2
+    exit 1
 fi
+for name in "${expected[@]}"; do
+    if [ ! -x "build/fuzz/fuzz/$name" ]; then
+        echo "fuzz: build/fuzz/fuzz/$name was not built" >&2
+        exit 1
+    fi
+    targets+=("build/fuzz/fuzz/$name")
+done
 
 # Runs target $1; its log is build/fuzz/<name>.log.
 run() {

@@ -5,9 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh play
-cmake --preset release
-cmake --build --preset release -j "$(nproc)" --target brindlemoor
+bash scripts/build-game.sh
 
 # A window needs a display; SDL_VIDEODRIVER set by hand chooses otherwise.
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${SDL_VIDEODRIVER:-}" ]]; then

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, checks that the C++ files are formatted
-# (scripts/format-check.sh), builds the test build (AddressSanitizer and
-# UndefinedBehaviorSanitizer), runs every test, checks the optimised build
+# (scripts/format-check.sh) and that each compiles on its own
+# (scripts/includes-check.sh), builds the test build (AddressSanitizer and
+# UndefinedBehaviorSanitizer), runs every test, builds the game as
+# scripts/run.sh does (scripts/build-game.sh), checks the optimised build
 # (scripts/release-check.sh: its screen tests and one short run of each
 # benchmark), plays every level (scripts/autoplay.sh), cross-builds for
 # Windows and runs there the tests of the code that differs on Windows
@@ -33,6 +35,11 @@ stage() {
     stage_start=$SECONDS
 }
 
+# Every source compiles on its own, outside the unity batches the builds
+# below compile in.
+bash scripts/includes-check.sh "$jobs"
+stage "the includes check"
+
 cmake --preset test
 cmake --build --preset test -j "$jobs"
 stage "the test build"
@@ -41,6 +48,9 @@ BM_TOOLS=build/test/tools bash scripts/make-assets.sh --check
 stage "the assets check"
 ctest --preset test -j "$jobs"
 stage "the tests"
+# The game as a player builds it (scripts/run.sh, the README's first command).
+bash scripts/build-game.sh
+stage "the player's build"
 # The optimised build: its benchmarks run once, its pictures match the tests'.
 bash scripts/release-check.sh
 stage "the optimised build's check"
@@ -52,7 +62,10 @@ stage "the optimised build's check"
 bash scripts/autoplay.sh build/release-check/tools/autoplay "$jobs"
 stage "the automatic player"
 
-# The Windows build, cross-compiled, its tests run through wine.
+# The Windows build, cross-compiled, its tests run through wine; first the
+# sources only it compiles, each on its own.
+bash scripts/windows-deps.sh
+bash scripts/includes-check.sh --windows "$jobs"
 bash scripts/windows-test.sh
 stage "the Windows build and its tests"
 

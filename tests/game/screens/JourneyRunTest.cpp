@@ -17,6 +17,7 @@
 #include "game/app/GIntroScene.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/play/GGamePlayScene.h"
+#include "game/play/GTutorialController.h"
 #include "game/screens/GComicsScene.h"
 #include "game/screens/GHeadquartersScene.h"
 #include "game/screens/GLevelCompletedScene.h"
