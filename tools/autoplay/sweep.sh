@@ -10,15 +10,17 @@
 #   tools/autoplay/sweep.sh [PLAYER [JOBS [LAST_SEED]]]
 #
 # PLAYER defaults to the optimised build's (cmake --preset release-check &&
-# cmake --build --preset release-check --target autoplay), JOBS to 4.
+# cmake --build --preset release-check --target autoplay), JOBS to 4. The
+# journey's table is written where BM_JOURNEY names (tools/autoplay/JOURNEY.md
+# is made this way, over the sweep's seeds).
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
 player="${1:-build/release-check/tools/autoplay}"
 jobs="${2:-4}"
 last="${3:-20}"
-journey="$(mktemp)"
-trap 'rm -f "$journey"' EXIT
+journey="${BM_JOURNEY:-$(mktemp)}"
+[ -n "${BM_JOURNEY:-}" ] || trap 'rm -f "$journey"' EXIT
 BM_JOURNEY="$journey" bash scripts/autoplay.sh "$player" "$jobs" "$(seq -s ' ' 1 "$last")"
 status=$?
 echo
