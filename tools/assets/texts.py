@@ -391,6 +391,8 @@ STORY = {
                           "Лес здесь дорог: материалы на лесопилке стоят больше. Торгуй с умом."),
     "Tip_SlowHire": ("The town hall's new workers come from far away: they take longer but cost less.",
                      "Новые рабочие едут издалека: ждать их дольше, зато они дешевле."),
+    "Tip_CheapHire": ("Hands are cheap this winter: the town hall hires workers at two-fifths of the usual price.",
+                      "Рабочие руки этой зимой дёшевы: ратуша нанимает рабочих за две пятых обычной цены."),
     "Tip_GoldRush": ("A gold rush! Every order at the gold mine brings up more gold, and spare nuggets "
                      "turn up beside it more often.",
                      "Золотая лихорадка! Каждый заказ на прииске даёт больше золота, а лишние самородки "

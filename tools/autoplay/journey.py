@@ -11,8 +11,9 @@ The table also gives each level's clock (the groups' times together) and the
 share of it the full player used at most, and what the full player did besides
 building in every seed (trades with trains, workers bought, unique upgrades,
 features started; the fewest of a seed). The closing note names the levels
-the full player wins inside a third of their clock and those with a stage
-already met when it begins; with --check the latter fail the run (status 1).
+the full player wins inside a third of their clock, those where it finishes a
+stage late on some seed and those with a stage already met when it begins;
+with --check any of them fails the run (status 1).
 """
 
 import argparse
@@ -107,10 +108,15 @@ def features(number, kinds):
     return out
 
 
+def group_times(number):
+    """Each objectives group's time of level `number`, in seconds."""
+    root = ET.parse(f"assets/levels/level{number}/LevelConfiguration.xml").getroot()
+    return [int(group.get("Time") or 0) for group in root.iter("ObjectivesGroup")]
+
+
 def clock_of(number):
     """The groups' times of level `number` together, in seconds."""
-    root = ET.parse(f"assets/levels/level{number}/LevelConfiguration.xml").getroot()
-    return sum(int(group.get("Time") or 0) for group in root.iter("ObjectivesGroup"))
+    return sum(group_times(number))
 
 
 def town(texts, number):
@@ -141,11 +147,14 @@ def main():
         "",
         "Made by `tools/autoplay/journey.py` from a report of `scripts/autoplay.sh`; do not edit by hand.",
         "Ranks: 2 top, 1 finished, 0 not finished; the lowest over the seeds, with the least time left",
-        "(seconds of the groups' clocks not used). The casual player, who looks at the town only every five",
-        "seconds and does not plan ahead, is stopped once it has lost the top rank (\"below 2\").",
-        "The clocks are set by measurement over seeds 1-16, for the full player to keep the top rank on each",
-        "with time to spare; the later a level, the more of its stages ask for a busy town (more people, a",
-        "building pulled down to make room) that the casual player does not keep up with.",
+        "(seconds of the groups' clocks not used). The casual player is the full player's planner deciding",
+        "only every five seconds: it spends money as it comes instead of saving for the objective under way,",
+        "and never pulls a building down, hires workers, starts a feature for what it pays or sells its",
+        "surplus. It is stopped once it has lost the top rank (\"below 2\"). Where it loses, it is for never",
+        "pulling down (a stage asks for a building the town has no free place left for), not for being slow;",
+        "no level is tuned to it. The clocks are tuned to the full player alone, measured over seeds 1-20",
+        "(`tools/autoplay/sweep.sh`): it finishes every stage of every level in time on each seed, and wins",
+        "no level inside a third of its clock.",
         "\"Full uses\" counts what the full player did besides building, the fewest of a seed: trades with",
         "the trains, workers bought, unique upgrades bought and features started, each because it paid.",
         "",
@@ -159,7 +168,7 @@ def main():
     # What pays, and the levels where the full player does it in every seed.
     uses = [("trades", "trades"), ("hires", "hires"), ("upgrades", "upgrades"), ("features", "features")]
     using = {key: [] for key, _ in uses}
-    quick, premet = [], []
+    quick, premet, late = [], [], []
     casual_top = {"early": [0, 0], "late": [0, 0]}
     # The curve told by stretches of the journey: the casual player's top
     # ranks among the levels played in each.
@@ -179,6 +188,11 @@ def main():
             used_share = f"{most * 100 // clock}%"
             if any(p["finished"] and sum(p["used"]) * 3 < clock for p in plays):
                 quick.append(number)
+            # A stage the full player ends after its clock ran out, or never.
+            times = group_times(number)
+            if any(not p["finished"] or len(p["used"]) < len(times) or
+                   any(u > t for u, t in zip(p["used"], times)) for p in plays):
+                late.append(number)
             # A group that took no time at all was met as it began.
             if any(0 in p["used"] for p in plays):
                 premet.append(number)
@@ -214,7 +228,8 @@ def main():
                  ", ".join(f"{top} of levels {first}-{last}" for (first, last), (top, played) in stretch_top.items()
                            if played) + ".")
     lines.append("Won by the full player inside a third of the clock: "
-                 f"{', '.join(map(str, quick)) or 'none'}. A stage already met as it begins: "
+                 f"{', '.join(map(str, quick)) or 'none'}. A stage finished late by the full player: "
+                 f"{', '.join(map(str, late)) or 'none'}. A stage already met as it begins: "
                  f"{', '.join(map(str, premet)) or 'none'}.")
     lines.append("The full player, in every seed, trades with the trains in levels "
                  f"{', '.join(map(str, using['trades'])) or 'none'}; buys workers in "
@@ -223,10 +238,15 @@ def main():
                  f"{', '.join(map(str, using['features'])) or 'none'}.")
     with open(args.out, "w", encoding="utf-8") as out:
         out.write("\n".join(lines) + "\n")
-    if args.check and premet:
-        print(f"journey.py: a stage already met as it begins in level(s) {', '.join(map(str, premet))}")
-        return 1
-    return 0
+    status = 0
+    if args.check:
+        for levels, what in ((premet, "a stage already met as it begins"),
+                             (quick, "won by the full player inside a third of the clock"),
+                             (late, "a stage the full player finishes late")):
+            if levels:
+                print(f"journey.py: {what} in level(s) {', '.join(map(str, levels))}")
+                status = 1
+    return status
 
 
 if __name__ == "__main__":

@@ -15,21 +15,12 @@ its groups near their times, up to two and a half times the source's (a
 level that still falls short keeps its money); the times are then fitted to
 that play.
 
-With --curve, levels from the ninth on are fitted to the casual player
-instead: a clock is lengthened only where the full player overruns it, and
-each level is played by the casual player too, and where it still takes the
-top rank the fewest groups it needs to lose are cut to a little under its time
-on the seed where that cuts least, never below the full player's margin on any
-seed nor below a minute (a level where that margin leaves the casual player in
-time keeps its times). The first eight levels keep theirs: the casual player
-is to keep the top rank there.
-
 With --apply the proposed times (and start money) are written to the level
 sources under tools/assets/levels, and each changed level's
 LevelConfiguration.xml under assets/levels is written again at once; run
 scripts/make-assets.sh after, for the texts of changed objectives.
 
-    tools/autoplay/tune.py [--player PATH] [--seeds 1,2,3] [--jobs N] [--money | --curve] [--apply] LEVEL...
+    tools/autoplay/tune.py [--player PATH] [--seeds 1,2,...,20] [--jobs N] [--money] [--apply] LEVEL...
 
 LEVEL is a number or a range such as 4-48. Run from the source folder, after
 building the player (build/test/tools/autoplay by default).
@@ -63,12 +54,6 @@ MONEY_STEPS = [1.0, 1.25, 1.5, 1.75, 2.0, 2.5]
 # How much longer than the source's time a group may need before --money
 # tries more start money.
 STRETCH = 1.25
-# With --curve: the first level where the casual player is to lose the top
-# rank, and how far under its time a cut group's clock is set.
-CURVE_FROM = 9
-CASUAL_SHARE = 0.92
-# No group's clock is cut below this: a stage is given a minute at least.
-LEAST_CLOCK = 60
 
 
 def margin_of(level):
@@ -88,11 +73,10 @@ def levels_of(words):
     return sorted(set(out))
 
 
-def play(player, level, seed, style="--no-casual"):
-    """The full (or, with style "--casual", the casual) player's report line
-    for one level and seed, as a dict."""
+def play(player, level, seed):
+    """The full player's report line for one level and seed, as a dict."""
     folder = f"assets/levels/level{level}"
-    run = subprocess.run([player, "--no-header", style, "--seed", str(seed), folder],
+    run = subprocess.run([player, "--no-header", "--no-casual", "--seed", str(seed), folder],
                          capture_output=True, text=True)
     for line in run.stdout.splitlines():
         row = autoplay_report.parse(line)
@@ -166,46 +150,6 @@ def stretch(times, need):
     return max(math.inf if n is None else n / t for n, t in zip(need, times))
 
 
-def top_rank_lost(times, used):
-    """Whether groups taking `used` seconds (None: not done) under clocks
-    `times` lose the top rank: fewer than half of them in time."""
-    in_time = sum(1 for t, u in zip(times, used) if u is not None and u <= t)
-    return in_time < (len(times) + 1) // 2
-
-
-def curve(level, times, runs, casual_runs):
-    """Clocks under which the casual player loses the top rank on some seed
-    while the full player keeps its margin on every seed (`times` when the
-    casual player already loses it, or when no such clocks exist)."""
-    floor = needed(level, runs, len(times))
-    if any(f is None for f in floor):
-        return times
-
-    def used_of(run):
-        return [run["used"][g] if run["finished"] and g < len(run["used"]) else None for g in range(len(times))]
-
-    if any(top_rank_lost(times, used_of(run)) for run in casual_runs):
-        return times
-    best = None
-    for run in casual_runs:
-        used = used_of(run)
-        cuts = {}
-        for g, (t, f, u) in enumerate(zip(times, floor, used)):
-            clock = min(t, max(f, LEAST_CLOCK, int(u * CASUAL_SHARE) // ROUND * ROUND))
-            if clock < u:
-                cuts[g] = clock
-        # The groups whose cut takes least off their clocks, as many as
-        # the casual player must miss.
-        late = len(times) - (len(times) + 1) // 2 + 1
-        chosen = sorted(cuts, key=lambda g: (times[g] - cuts[g]) / times[g])[:late]
-        if len(chosen) < late:
-            continue
-        proposal = [cuts[g] if g in chosen else t for g, t in enumerate(times)]
-        if best is None or sum(best) < sum(proposal):
-            best = proposal
-    return best or times
-
-
 def tune(level, args, seeds):
     """Plays `level` (trying more start money with --money); returns its
     report lines and whether every seed finished it."""
@@ -233,17 +177,6 @@ def tune(level, args, seeds):
         else:
             money, runs, need = first
     proposed = [t if n is None else max(t, n) for t, n in zip(times, need)]
-    casual_note = None
-    if args.curve and level >= CURVE_FROM:
-        # Only a clock the full player overruns is lengthened here.
-        proposed = [t if n is None or all(g < len(r["used"]) and r["used"][g] <= t for r in runs) else max(t, n)
-                    for g, (t, n) in enumerate(zip(times, need))]
-        casual_runs = [play(args.player, level, seed, "--casual") for seed in seeds]
-        proposed = curve(level, proposed, runs, casual_runs)
-        lost = [top_rank_lost(proposed, [r["used"][g] if r["finished"] and g < len(r["used"]) else None
-                                         for g in range(len(times))]) for r in casual_runs]
-        casual_note = ("      casual: " + " | ".join("/".join(map(str, r["used"])) or "-" for r in casual_runs) +
-                       f"; top rank lost on {sum(lost)} of {len(lost)} seeds")
     slowest = []
     for g in range(len(times)):
         used = [run["used"][g] for run in runs if g < len(run["used"])]
@@ -257,8 +190,6 @@ def tune(level, args, seeds):
     ]
     if tried:
         lines.append("      start money tried: " + ", ".join(tried))
-    if casual_note:
-        lines.append(casual_note)
     finished = True
     for seed, run in zip(seeds, runs):
         if not run["finished"]:
@@ -275,10 +206,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("levels", nargs="+")
     parser.add_argument("--player", default="build/test/tools/autoplay")
-    parser.add_argument("--seeds", default="1,2,3")
+    parser.add_argument("--seeds", default=",".join(str(seed) for seed in range(1, 21)))
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--money", action="store_true")
-    parser.add_argument("--curve", action="store_true")
     parser.add_argument("--apply", action="store_true")
     args = parser.parse_args()
     seeds = [int(s) for s in args.seeds.split(",")]

@@ -56,6 +56,7 @@ struct SceneOutline {
     std::map<std::string, std::string> classes;
     std::map<std::string, std::vector<std::string>> states;
     std::map<std::string, std::pair<float, float>> positions;
+    std::map<std::string, std::pair<float, float>> bounds;
     std::set<std::string> hidden;
     std::vector<std::string> atlases; // the collections the scene uses
 };
@@ -92,6 +93,11 @@ SceneOutline outline(const std::string& text) {
                 float y = 0;
                 (void)std::sscanf(levelAssetsUtf8(reader->attribute("Value")).c_str(), "%f;%f", &x, &y);
                 out.positions[open.back()] = {x, y};
+            } else if (!open.empty() && name == "vector3d" && levelAssetsUtf8(reader->attribute("Name")) == "Bounds") {
+                float w = 0;
+                float h = 0;
+                (void)std::sscanf(levelAssetsUtf8(reader->attribute("Value")).c_str(), "%f;%f", &w, &h);
+                out.bounds[open.back()] = {w, h};
             } else if (!open.empty() && name == "bool" && levelAssetsUtf8(reader->attribute("Name")) == "Visible" &&
                        levelAssetsUtf8(reader->attribute("Value")) == "false") {
                 out.hidden.insert(open.back());
@@ -504,6 +510,97 @@ TEST(Journey, FourSeasonsOfTwelveLevelsGrowHarder) {
     EXPECT_EQ(allowed.size(), 14u) << "every kind is built before the end";
     for (int season = 1; season < 4; ++season)
         EXPECT_LT(groups[season - 1], groups[season]) << "season " << season + 1;
+}
+
+// Each town is laid out its own way: its roads, rails, building places and
+// town hall, cell by cell, differ from every other town's in at least a
+// street's worth of cells, so no two levels share a street plan or differ
+// only by a place or a short road.
+TEST(Journey, EachTownLaysOutItsOwnStreets) {
+    constexpr int kColumns = 32, kRows = 24;
+    constexpr int kLeastDifference = 20;
+    enum Cell : char { Grass = 0, Road, Rail, Place, Hall };
+    using Plan = std::vector<char>;
+    std::vector<Plan> plans;
+    for (int n = 1; n <= kLevelCount; ++n) {
+        const std::string folder = "assets/levels/level" + std::to_string(n) + "/";
+        const SceneOutline scene = outline(fileText(folder + "Level.mscn"));
+        Plan plan(kColumns * kRows, Grass);
+        auto fill = [&](float x, float y, float w, float h, Cell cell) {
+            for (int r = int(y / kCell); r < int((y + h) / kCell) && r < kRows; ++r)
+                for (int c = int(x / kCell); c < int((x + w) / kCell) && c < kColumns; ++c)
+                    if (r >= 0 && c >= 0)
+                        plan[r * kColumns + c] = cell;
+        };
+        for (const std::string& node : scene.names) {
+            const std::string& cls = scene.classes.at(node);
+            if (scene.hidden.count(node) || !scene.positions.count(node))
+                continue;
+            const auto [x, y] = scene.positions.at(node);
+            if (cls == "GRailRoadNode" && scene.bounds.count(node))
+                fill(x, y, scene.bounds.at(node).first, scene.bounds.at(node).second, Rail);
+        }
+        for (const auto& [row, column] : roadCells(fileText(folder + "wgrid.bin")))
+            if (row < kRows && column < kColumns)
+                plan[row * kColumns + column] = Road;
+        for (const std::string& node : scene.names) {
+            const std::string& cls = scene.classes.at(node);
+            if (scene.hidden.count(node) || !scene.positions.count(node))
+                continue;
+            const auto [x, y] = scene.positions.at(node);
+            if (cls == "GBuildingNode")
+                fill(x, y, 3 * kCell, 3 * kCell, Place);
+            else if (cls == "GMajorOfficeNode")
+                fill(x, y, 4 * kCell, 4 * kCell, Hall);
+        }
+        ASSERT_GT(std::count(plan.begin(), plan.end(), Road), 0) << "level " << n;
+        plans.push_back(std::move(plan));
+    }
+    for (std::size_t a = 0; a < plans.size(); ++a)
+        for (std::size_t b = a + 1; b < plans.size(); ++b) {
+            int differ = 0;
+            for (std::size_t i = 0; i < plans[a].size(); ++i)
+                differ += plans[a][i] != plans[b][i] ? 1 : 0;
+            EXPECT_GE(differ, kLeastDifference)
+                << "levels " << a + 1 << " and " << b + 1 << " lay out their streets alike";
+        }
+}
+
+// A town that changes the game's rules for the whole level says so: one of
+// the guide's tips the level shows tells each of its own modifiers.
+TEST(Journey, EveryTownTellsTheRulesItChanges) {
+    const std::map<std::string, std::set<std::string>> tellers = {
+        {"MaterialPriceM", {"Tip_DearMaterials"}},
+        {"WorkerDeliveryTimeM", {"Tip_SlowHire"}},
+        {"WorkerPriceM", {"Tip_SlowHire", "Tip_CheapHire"}},
+        {"BuildTimeM", {"Tip_SlowBuild"}},
+        {"GoldM", {"Tip_GoldRush"}},
+        {"RandomResourceAppearTimeM", {"Tip_GoldRush"}},
+        {"ActiveFeatureRechargingTimeM", {"Tip_Parties"}},
+        {"GuestsCountM", {"Tip_Crowds"}},
+        {"MaterialDeliveryTimeM", {"Tip_Snowbound"}},
+        {"GoldDeliveryTimeM", {"Tip_Snowbound"}},
+        {"WorkersCostA", {"Tip_Guild"}},
+        {"CanBuildingsBroke", {"Tip_Storms"}},
+    };
+    for (int n = 1; n <= kLevelCount; ++n) {
+        const std::string folder = "assets/levels/level" + std::to_string(n) + "/";
+        const std::string rules = fileText(folder + "LevelConfiguration.xml");
+        const std::string tips = std::filesystem::exists(kRoot + folder + "Tutorial.xml")
+                                     ? fileText(folder + "Tutorial.xml")
+                                     : std::string();
+        const std::string opening = "<Modifier Type=\"";
+        for (std::size_t at = rules.find(opening); at != std::string::npos; at = rules.find(opening, at + 1)) {
+            const std::size_t start = at + opening.size();
+            const std::string kind = rules.substr(start, rules.find('"', start) - start);
+            const auto told = tellers.find(kind);
+            ASSERT_NE(told, tellers.end()) << "level " << n << ": no tip tells " << kind;
+            EXPECT_TRUE(
+                std::any_of(told->second.begin(), told->second.end(),
+                            [&](const std::string& key) { return tips.find("%" + key + "%") != std::string::npos; }))
+                << "level " << n << " changes " << kind << " without a tip telling it";
+        }
+    }
 }
 
 TEST(Journey, EveryComicTheGameNamesIsThereWithItsParts) {
