@@ -89,21 +89,29 @@ void CDictionary::set(const CString& key, const CStringW& text) { m_texts[key] =
 void CDictionary::clear() { m_texts.clear(); }
 
 bool CDictionary::load(CXmlStreamReader* reader) {
+    LoadReport report;
+    return load(reader, report);
+}
+
+bool CDictionary::load(CXmlStreamReader* reader, LoadReport& report) {
+    report = LoadReport();
     if (!reader)
         return false;
     while (reader->readNext()) {
         if (reader->nodeType() != CXmlStreamReader::Element)
             continue;
         // A self-closing section holds no entries and has no end to wait for.
+        bool whole = true;
         if (reader->nodeName() == u"Dictionary" && !reader->isSelfClosing())
-            readDictionarySection(reader);
+            whole = readDictionarySection(reader, report.entries);
         else if (reader->nodeName() == u"texts" && !reader->isSelfClosing())
-            readTextsSection(reader);
+            whole = readTextsSection(reader, report.entries);
+        report.cutShort = report.cutShort || !whole;
     }
     return true;
 }
 
-void CDictionary::readDictionarySection(CXmlStreamReader* reader) {
+bool CDictionary::readDictionarySection(CXmlStreamReader* reader, uint32_t& entries) {
     CString key;
     bool pending = false;
     while (reader->readNext()) {
@@ -116,6 +124,7 @@ void CDictionary::readDictionarySection(CXmlStreamReader* reader) {
                 // text is empty now, not whatever text comes next.
                 if (pending && reader->isSelfClosing()) {
                     set(key, CStringW());
+                    ++entries;
                     pending = false;
                 }
             }
@@ -123,31 +132,38 @@ void CDictionary::readDictionarySection(CXmlStreamReader* reader) {
         case CXmlStreamReader::Text:
             if (pending) {
                 set(key, reader->nodeText());
+                ++entries;
                 pending = false;
             }
             break;
         case CXmlStreamReader::ElementEnd:
             if (reader->nodeName() == u"s") {
-                if (pending)
+                if (pending) {
                     set(key, CStringW());
+                    ++entries;
+                }
                 pending = false;
             } else if (reader->nodeName() == u"Dictionary") {
-                return;
+                return true;
             }
             break;
         default:
             break;
         }
     }
+    return false;
 }
 
-void CDictionary::readTextsSection(CXmlStreamReader* reader) {
+bool CDictionary::readTextsSection(CXmlStreamReader* reader, uint32_t& entries) {
     while (reader->readNext()) {
-        if (reader->nodeType() == CXmlStreamReader::Element && reader->nodeName() == u"phrase")
+        if (reader->nodeType() == CXmlStreamReader::Element && reader->nodeName() == u"phrase") {
             set(CString(reader->attribute("tag")), reader->attribute("text"));
-        else if (reader->nodeType() == CXmlStreamReader::ElementEnd && reader->nodeName() == u"texts")
-            return;
+            ++entries;
+        } else if (reader->nodeType() == CXmlStreamReader::ElementEnd && reader->nodeName() == u"texts") {
+            return true;
+        }
     }
+    return false;
 }
 
 // The managers' slot lives in the core library, which cannot build a

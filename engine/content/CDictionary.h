@@ -37,6 +37,14 @@ public:
     // section that `reader` yields, at any depth. Entries present are
     // replaced, none removed. False only for a null reader.
     [[nodiscard]] virtual bool load(CXmlStreamReader* reader);
+    // What one load found: the entries read and whether the document ended
+    // inside a section (a file cut short).
+    struct LoadReport {
+        uint32_t entries = 0;
+        bool cutShort = false;
+    };
+    // load(reader), telling in `report` what it found.
+    [[nodiscard]] bool load(CXmlStreamReader* reader, LoadReport& report);
     virtual void clear();
 
     [[nodiscard]] uint32_t size() const { return m_texts.size(); }
@@ -46,8 +54,10 @@ protected:
     ~CDictionary() override = default;
 
 private:
-    void readDictionarySection(CXmlStreamReader* reader);
-    void readTextsSection(CXmlStreamReader* reader);
+    // Each reads its section up to its end; false when the document ends
+    // first. `entries` counts the entries read.
+    bool readDictionarySection(CXmlStreamReader* reader, uint32_t& entries);
+    bool readTextsSection(CXmlStreamReader* reader, uint32_t& entries);
 
     CMap<CString, CStringW> m_texts;
 };

@@ -26,8 +26,11 @@ CVirtualFilesReaderPacked::CVirtualFilesReaderPacked(IReadableFile* source, cons
     // Members may be opened from several threads.
     m_source.reset(new CSharedReadFile(source));
     m_archiveName = withForwardSlashes(source->fileName());
-    if (!readDirectory())
+    // Mounted all the same, empty: the other sources serve.
+    if (!readDirectory()) {
+        CLog::instance()->log("Damaged archive, no entries read: " + m_archiveName, CLog::Warning);
         m_entries.clear();
+    }
     sortEntriesByPath(m_entries);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/nodes/TextLayout.h"
 
+#include "engine/core/CLog.h"
 #include "engine/video/CImageTexture.h"
 #include "engine/video/IDriverTexture.h"
 
@@ -52,7 +53,15 @@ void TextLayout::rebuildLines(const CStringW& text, const TextBreakRules& rules,
     m_lines.clear();
     m_lineEndsHard.clear();
     const bool wrap = wordWrap && m_metrics;
-    const int32_t length = int32_t(text.length());
+    int32_t length = int32_t(text.length());
+    if (length > MaxChars) {
+        if (m_cutLength != text.length())
+            CLog::instance()->log(CStringW(u"Text too long, laid out up to ") + MaxChars + u" of its " + length +
+                                      u" characters: \"" + text.subString(0, 40) + u"...\"",
+                                  CLog::Warning);
+        m_cutLength = text.length();
+        length = MaxChars;
+    }
 
     // Every line is a run of the text: it starts at lineStart and holds
     // lineLength characters, until wrapping cuts it shorter.

@@ -55,6 +55,10 @@ public:
     static constexpr int32_t AlignTop = 1;
     static constexpr int32_t AlignMiddle = 2;
     static constexpr int32_t AlignBottom = 3;
+    // The most characters of a text laid out; the rest are left off. The
+    // game's longest text has about 200, and a damaged dictionary's ten
+    // million would each become a glyph quad.
+    static constexpr int32_t MaxChars = 4096;
 
     TextLayout();
     TextLayout(const TextLayout&) = delete;
@@ -74,9 +78,10 @@ public:
 
     // `bounds` below is the width and height of the box the text is placed in.
 
-    // Splits `text` at CR, LF and CR LF and, with wordWrap and metrics, at
-    // the bounds width. Centred and justified lines lose their blanks at
-    // both ends.
+    // Splits the first MaxChars characters of `text` at CR, LF and CR LF
+    // and, with wordWrap and metrics, at the bounds width (a longer text is
+    // logged once). Centred and justified lines lose their blanks at both
+    // ends.
     void rebuildLines(const CStringW& text, const TextBreakRules& rules, const CVector2d& bounds);
     // Makes the glyph quads of the lines with `material` (its first layer
     // takes each page's texture) and `color`. Without metrics there are none.
@@ -134,4 +139,6 @@ private:
     CMap<CImageTexture*, KeyedMaterial> m_pageMaterials;
     CArray<float> m_extras;
     float m_textWidth = 0.0f;
+    // The length of the last text cut to MaxChars, logged once.
+    uint32_t m_cutLength = 0;
 };

@@ -165,6 +165,7 @@ bool CSceneFileReader::readUses(BaseNode* node) {
     if (m_reader->isSelfClosing())
         return true;
     IContentManager* manager = node->getContentName().owner();
+    bool full = false;
     while (m_reader->readNext()) {
         const int type = m_reader->nodeType();
         if (type == CXmlStreamReader::ElementEnd && m_reader->nodeName() == u"Uses")
@@ -174,8 +175,14 @@ bool CSceneFileReader::readUses(BaseNode* node) {
         // Loading registers the collection's textures in the content cache;
         // the collection itself is not kept.
         const CStringW value = m_reader->attribute("Value");
-        if (value.empty())
+        if (value.empty() || full)
             continue;
+        if (node->getUsedCollections().size() >= MaxUsesPerNode) {
+            logWarning(u"Scene file " + m_fileName + u": node \"" + node->getName().str() + u"\" uses more than " +
+                       int(MaxUsesPerNode) + u" atlas collections; the rest are left out");
+            full = true;
+            continue;
+        }
         // Kept by its full name, so that a save into another folder still
         // names the same file.
         node->addUsedCollection(manager ? manager->makeAbsoluteName(value) : value);
@@ -201,6 +208,7 @@ bool CSceneFileReader::readStates(BaseNode* node) {
     if (m_reader->isSelfClosing())
         return true;
     IContentManager* manager = node->getContentName().owner();
+    bool full = false;
     while (m_reader->readNext()) {
         const int type = m_reader->nodeType();
         const CStringW& name = m_reader->nodeName();
@@ -223,7 +231,13 @@ bool CSceneFileReader::readStates(BaseNode* node) {
             });
             warnOfEndlessKeys(state.get());
             // A name registered before keeps its first state.
-            static_cast<void>(node->addState(state.get()));
+            if (node->getStates().size() < MaxStatesPerNode) {
+                static_cast<void>(node->addState(state.get()));
+            } else if (!full) {
+                logWarning(u"Scene file " + m_fileName + u": node \"" + node->getName().str() + u"\" has more than " +
+                           int(MaxStatesPerNode) + u" states; the rest are left out");
+                full = true;
+            }
         }
     }
     return fail(kEndedInsideNode);

@@ -30,6 +30,12 @@ public:
     // Nodes one load may create, over a file and the copies of the files it
     // includes.
     static constexpr uint64_t MaxNodesPerLoad = 100000;
+    // States one node keeps, and atlas collections its Uses may name; the
+    // rest are read past with one log line. The game's busiest node has
+    // about 200 states and 7 collections, and a damaged file's hundred
+    // thousand would each be compared with all those before them.
+    static constexpr uint32_t MaxStatesPerNode = 1024;
+    static constexpr uint32_t MaxUsesPerNode = 64;
 
     // Reads from `reader` (not owned), creating nodes and the keys of their
     // states with `factory` (not owned; the application's classes must be

@@ -4,6 +4,7 @@
 #include "engine/content/IContentManager.h"
 #include "engine/content/IDeviceServiceEvent.h"
 #include "engine/core/CEvent.h"
+#include "engine/core/CLog.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/IReadableFile.h"
@@ -29,9 +30,15 @@ IContent* CSoundPackProcessor::load(IContentManager* manager, IReadableFile* fil
     auto* pack = new SoundPack(name);
     if (manager)
         manager->pushFolder(file->fileName());
-    pack->readFromXml(reader.get(), manager, m_device.get());
+    const bool whole = pack->readFromXml(reader.get(), manager, m_device.get());
     if (manager)
         (void)manager->popFolder();
+    // Used as read: what the pack lacks stays silent.
+    if (pack->getCueCount() == 0)
+        CLog::instance()->log(u"Sound pack empty or damaged, its sounds stay silent: " + file->fileName(),
+                              CLog::Warning);
+    else if (!whole)
+        CLog::instance()->log(u"Sound pack cut short, kept the cues read: " + file->fileName(), CLog::Warning);
     return pack;
 }
 

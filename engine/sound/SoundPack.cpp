@@ -14,9 +14,9 @@ SoundPack::~SoundPack() = default;
 
 uint32_t SoundPack::getContentType() const { return ContentTypeSoundPack; }
 
-void SoundPack::readFromXml(CXmlStreamReader* reader, IContentManager* manager, IAudioDevice* device) {
+bool SoundPack::readFromXml(CXmlStreamReader* reader, IContentManager* manager, IAudioDevice* device) {
     if (!reader)
-        return;
+        return false;
     static const CStringW cueElement(u"SoundCue");
     static const CStringW packElement(u"SoundPack");
     while (reader->readNext()) {
@@ -25,10 +25,13 @@ void SoundPack::readFromXml(CXmlStreamReader* reader, IContentManager* manager, 
             CRefHandle<SoundCue> cue(new SoundCue(CName(CString(reader->attribute("Name")))));
             cue->readFromXml(reader, manager, device);
             m_cues.push_back(cue);
-        } else if (type == CXmlStreamReader::ElementEnd && reader->nodeName() == packElement) {
-            break;
+        } else if ((type == CXmlStreamReader::ElementEnd ||
+                    (type == CXmlStreamReader::Element && reader->isSelfClosing())) &&
+                   reader->nodeName() == packElement) {
+            return true;
         }
     }
+    return false;
 }
 
 void SoundPack::registerCues(CSoundCueManager* manager) {

@@ -23,7 +23,9 @@ public:
     // Reads every "SoundCue" element up to the end of the "SoundPack"
     // element (or of the document), loading the cues' sounds through
     // `manager`; `device` (may be null) serves the cues' streaming types.
-    void readFromXml(CXmlStreamReader* reader, IContentManager* manager, IAudioDevice* device);
+    // False when the document ended before the "SoundPack" element did (a
+    // file cut short or no pack at all); the cues read are kept.
+    bool readFromXml(CXmlStreamReader* reader, IContentManager* manager, IAudioDevice* device);
     // Adds the cues to `manager` in file order; names it already has are skipped.
     void registerCues(CSoundCueManager* manager);
 

@@ -41,6 +41,7 @@
 #include "engine/video/CQuadBatch.h"
 #include "engine/video/IGraphicsDriver.h"
 #include "game/app/FlatMaterial.h"
+#include "game/app/GDictionaryFile.h"
 #include "game/app/GLogosConfig.h"
 #include "game/app/GNullVideoDevice.h"
 #include "game/app/GScreenLayout.h"
@@ -646,11 +647,8 @@ void GGameApplication::switchDictionary() {
     m_dictionaryChoice = 1 - m_dictionaryChoice;
     CDictionary* dictionary = CEngineManagers::instance().getDictionary();
     CVirtualFileSystem* files = m_engine ? m_engine->getFileSystem() : nullptr;
-    if (dictionary && files) {
-        CRefHandle<CXmlStreamReader> reader(files->openXmlReader(paths[m_dictionaryChoice]));
-        if (reader)
-            (void)dictionary->load(reader.get());
-    }
+    if (dictionary && files)
+        (void)loadDictionaryFile(*files, *dictionary, paths[m_dictionaryChoice]);
     // Every text lays itself out again in the new language.
     for (SceneManager* manager : {m_sceneManager.get(), m_overlaySceneManager.get()}) {
         if (!manager)

@@ -274,6 +274,10 @@ void GIntroScene::loadAtlases(std::initializer_list<CStringW> paths, bool forGam
 void GIntroScene::loadSoundPack(const CStringW& path) {
     CRefHandle<IContent> loaded = load(ContentTypeSoundPack, path);
     CEngine* e = engine();
+    // A file that is there but does not read has been told of already.
+    const CVirtualFileSystem* files = e ? e->getFileSystem() : nullptr;
+    if (!loaded && files && !files->exists(path, true))
+        introLog().log(u"Sound pack missing, its sounds stay silent: " + path, CLog::Warning);
     if (auto* pack = dynamic_cast<SoundPack*>(loaded.get()); pack && e && e->getSoundCueManager())
         pack->registerCues(e->getSoundCueManager());
 }

@@ -8,13 +8,13 @@
 #include "engine/core/CEventKeyUp.h"
 #include "engine/core/CEventMouseLeftDown.h"
 #include "engine/io/CVirtualFileSystem.h"
-#include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/SpriteNode.h"
 #include "engine/scene/CEventSceneChangeFinished.h"
 #include "engine/scene/CEventSceneChangeStarted.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "engine/sound/SoundPack.h"
 #include "engine/video/CAtlasTexture.h"
+#include "game/app/GDictionaryFile.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/GLogosConfig.h"
 #include "game/app/GameTypeIds.h"
@@ -159,11 +159,8 @@ void GLogosScene::loadDictionaryAndTitle() {
     CDictionary* dictionary = CEngineManagers::instance().getDictionary();
     if (!engine || !dictionary)
         return;
-    if (CVirtualFileSystem* files = engine->getFileSystem()) {
-        CRefHandle<CXmlStreamReader> reader(files->openXmlReader(CStringW(u"strings/Dictionary.xml")));
-        if (reader)
-            (void)dictionary->load(reader.get());
-    }
+    if (CVirtualFileSystem* files = engine->getFileSystem())
+        (void)loadDictionaryFile(*files, *dictionary, CStringW(u"strings/Dictionary.xml"));
     if (GGameApplication* game = GGameApplication::instance())
         game->applyDictionaryCaption();
 }

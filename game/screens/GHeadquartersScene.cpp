@@ -184,6 +184,8 @@ bool GHeadquartersScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     if (!isShownBy(event))
         return false;
     playCueNamed("MapMusic", true);
+    m_notSavedPending = false;
+    m_notSavedTold = false;
     m_hqConfig.reset(new HQConfiguration());
     if (CRefHandle<CXmlStreamReader> reader = openXml(u"scenes/HQConfig.xml"))
         m_hqConfig->readFromXml(*reader);
@@ -360,9 +362,14 @@ bool GHeadquartersScene::buySelected(const CEventMouse* event) {
         m_pendingTutorial = 2;
     if (m_boughtChain1.size() >= n && m_boughtChain2.size() >= n && computePoints() == 0)
         player->setBool("HQCompleted", true);
-    (void)player->save();
+    savePurchase(*player);
     // The click goes on to the controls.
     return false;
+}
+
+void GHeadquartersScene::savePurchase(CProfileParameters& player) {
+    if (!player.save() && !m_notSavedTold)
+        m_notSavedPending = true;
 }
 
 void GHeadquartersScene::showRays(const CEventMouse* event) {
@@ -410,6 +417,11 @@ bool GHeadquartersScene::update(uint32_t elapsed) {
     }
     if (m_runningTutorial && !m_runningTutorial->update(elapsed))
         finishTutorial();
+    // Not during a transition: the box waits for the next update.
+    if (m_notSavedPending && !m_runningTutorial && tellProgressNotSaved(*this)) {
+        m_notSavedPending = false;
+        m_notSavedTold = true;
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 class ButtonNode;
 class CEventMouse;
+class CProfileParameters;
 class GTutorialController;
 class TextNode;
 
@@ -83,6 +84,10 @@ private:
     void finishTutorial();
     void leave();
     bool buySelected(const CEventMouse* event);
+    // Saves a purchase. When the save fails the purchase stays in the
+    // player's profile for the next save, and the player is told once a
+    // visit (after any running tutorial, which a message box would end).
+    void savePurchase(CProfileParameters& player);
     void trackHover(const CEventMouse* event);
     void hoverEnter(BaseNode* part);
     void hoverLeave(BaseNode* part);
@@ -95,6 +100,9 @@ private:
     CRefHandle<GTutorialController> m_runningTutorial;
     CString m_tutorialFlagName;
     int32_t m_pendingTutorial = 0;
+    // A failed save waits to be told; one is told each visit.
+    bool m_notSavedPending = false;
+    bool m_notSavedTold = false;
     CArray<CName> m_boughtChain1;
     CArray<CName> m_boughtChain2;
     uint32_t m_partCount = 0;

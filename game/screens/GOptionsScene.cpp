@@ -18,6 +18,7 @@
 #include "game/app/GSoundCues.h"
 #include "game/app/GameTypeIds.h"
 #include "game/screens/GMainMenuScene.h"
+#include "game/screens/GScreenServices.h"
 
 namespace {
 
@@ -84,8 +85,12 @@ CProfileParameters* GOptionsScene::player() {
 }
 
 void GOptionsScene::save(CProfileParameters* profile) {
-    if (!profile->save())
-        CLog::instance()->log("Can't save the player's options", CLog::Warning);
+    if (profile->save())
+        return;
+    CLog::instance()->log("Can't save the player's options", CLog::Warning);
+    // A slider dragged on a full disk would ask at every step.
+    if (!m_notSavedTold)
+        m_notSavedTold = tellProgressNotSaved(*this);
 }
 
 bool GOptionsScene::windowAllowed() {
@@ -99,6 +104,7 @@ bool GOptionsScene::onNavigationStarted(CEventSceneChangeStarted* event) {
         return true;
     if (!isShownBy(event))
         return false;
+    m_notSavedTold = false;
     const CProfileParameters* profile = player();
     if (!profile)
         return true;

@@ -65,13 +65,15 @@ private:
     void goBack();
     // The current player's profile, or null.
     [[nodiscard]] static CProfileParameters* player();
-    // Saves the player's profile; a failure is logged.
-    static void save(CProfileParameters* profile);
+    // Saves the player's profile. A failure keeps the change for the next
+    // save and is told once a visit.
+    void save(CProfileParameters* profile);
     // Whether the desktop is tall enough for a window.
     [[nodiscard]] static bool windowAllowed();
     void showWarning(const char16_t* textKey);
     void showFullScreen(const CProfileParameters* profile);
 
+    bool m_notSavedTold = false;
     SliderNode* m_soundSlider = nullptr;
     SliderNode* m_musicSlider = nullptr;
     ButtonNode* m_muteSoundButton = nullptr;

@@ -11,6 +11,7 @@
 #include "game/world/ILevelParts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -24,6 +25,15 @@ int32_t screenCoordinate(float value) {
     if (!(value > -far))
         return -int32_t(far);
     return value < far ? int32_t(value) : int32_t(far);
+}
+
+// A row or column reckoned in cells, cut toward zero and held to
+// [-1, count]: a place at a damaged file's 1e30 lies past the grid's end,
+// not at a wrapped-around int. NaN counts as past the end.
+int32_t gridIndex(float cells, int32_t count) {
+    if (!(cells < float(count)))
+        return count;
+    return cells > -1.0f ? int32_t(cells) : -1;
 }
 
 bool isActiveObstacle(GBuildingNode* location) {
@@ -89,13 +99,15 @@ template <class F> void GLevelWalkGrid::forEachObstacleCell(GBuildingNode* locat
     const int32_t columns = m_pathFinder.getColumns();
     const int32_t rows = m_pathFinder.getRows();
     for (const CRect& rect : part->getUnwalkableRects()) {
-        const float firstRow = std::max((rect.top - grid.origin.y) / h, -1.0f);
-        const float lastRow = std::min((rect.bottom - grid.origin.y) / h, float(rows));
-        for (int32_t r = std::max(int32_t(firstRow), 0); r <= int32_t(lastRow) && r < rows; ++r) {
+        if (std::isnan(rect.left) || std::isnan(rect.top) || std::isnan(rect.right) || std::isnan(rect.bottom))
+            continue;
+        const int32_t firstRow = std::max(gridIndex((rect.top - grid.origin.y) / h, rows), 0);
+        const int32_t lastRow = gridIndex((rect.bottom - grid.origin.y) / h, rows);
+        for (int32_t r = firstRow; r <= lastRow && r < rows; ++r) {
             const float shift = grid.rowShift * float(r);
-            const float firstColumn = std::max((rect.left - grid.origin.x - shift) / w, -1.0f);
-            const float lastColumn = std::min((rect.right - grid.origin.x - shift) / w, float(columns));
-            for (int32_t c = std::max(int32_t(firstColumn), 0); c <= int32_t(lastColumn) && c < columns; ++c)
+            const int32_t firstColumn = std::max(gridIndex((rect.left - grid.origin.x - shift) / w, columns), 0);
+            const int32_t lastColumn = gridIndex((rect.right - grid.origin.x - shift) / w, columns);
+            for (int32_t c = firstColumn; c <= lastColumn && c < columns; ++c)
                 visit(c, r);
         }
     }

@@ -1,6 +1,7 @@
 #include "game/world/GMajorOfficeNode.h"
 
 #include "engine/core/CEngine.h"
+#include "engine/core/CLog.h"
 #include "engine/core/CStringW.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CEventNodeStateCompleted.h"
@@ -23,6 +24,7 @@
 #include "game/world/GWorkerSpacing.h"
 #include "game/world/IWorldLevel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -350,7 +352,19 @@ template <class T> void GMajorOfficeNode::spawn(CName templateName, int count, C
     }
 }
 
-void GMajorOfficeNode::spawnWorkers(int count) { spawn<GWorkerNode>(workerTemplate(), count, m_allWorkers); }
+void GMajorOfficeNode::spawnWorkers(int count) {
+    spawn<GWorkerNode>(workerTemplate(), admitWorkers(count), m_allWorkers);
+}
+
+int GMajorOfficeNode::admitWorkers(int count) {
+    const int room = std::max(MaxWorkers - int(m_allWorkers.size()), 0);
+    if (count <= room)
+        return count;
+    if (!m_workerCapTold)
+        CLog::instance()->log(CString("Workers of the level too many, limited to ") + MaxWorkers, CLog::Warning);
+    m_workerCapTold = true;
+    return room;
+}
 
 void GMajorOfficeNode::spawnStagecoaches(int count) {
     spawn<GDilizhansNode>(stagecoachTemplate(), count, m_allStagecoaches);

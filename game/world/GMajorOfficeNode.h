@@ -34,6 +34,10 @@ public:
     static constexpr int FarDistance = 100000;
     // The workers text keeps the delivery's count this long (ms).
     static constexpr int DeliveryTextHold = 5000;
+    // The most workers the level holds, however many its file, its places
+    // and the player's orders add: each walks and draws, and a thousand is
+    // far beyond what any level needs.
+    static constexpr int MaxWorkers = 1000;
 
     // One gain waiting to be shown over the town hall.
     struct IncomePopup {
@@ -78,8 +82,9 @@ public:
     // ---- Characters
 
     // Clone `count` characters from the templates "Worker1", "Dilizhans1" and
-    // "Gertruda1" into the level's walkers layer and send them home. Nothing
-    // without the template collection or the template.
+    // "Gertruda1" into the level's walkers layer and send them home (workers
+    // only as admitWorkers lets them). Nothing without the template
+    // collection or the template.
     void spawnWorkers(int count) override;
     void spawnStagecoaches(int count) override;
     void spawnGuides(int count) override;
@@ -128,6 +133,9 @@ public:
     bool sendGuide(GBuildingNode* location, const GResourceMap& resources) override;
     // A worker node joins the workers (addWorker); any other node is ignored.
     void adoptWorker(BaseNode* worker) override;
+    // `count` held to the room left under MaxWorkers; the first time it
+    // holds any back, one log line.
+    [[nodiscard]] int admitWorkers(int count) override;
     [[nodiscard]] bool affords(const GResourceMap& cost, int workers) const override;
 
     // "present/all" on the workers text, unless a delivery holds it.
@@ -199,6 +207,7 @@ private:
     CRefHandle<GWorkerSpacing> m_spacing;
     CArray<IncomePopup> m_popups;
     bool m_popupOnShow = false;
+    bool m_workerCapTold = false;
     bool m_questItemOnShow = false;
     CRefHandle<BaseNode> m_questTarget;
     int m_orderTotalTime = -1;

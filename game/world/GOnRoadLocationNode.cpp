@@ -669,8 +669,11 @@ void GOnRoadLocationNode::setWorkDuration(int ms) {
 void GOnRoadLocationNode::addWorkers(int count) {
     IWorldLevel* level = getLevelScene();
     IWorkerDispatch* hq = townHall();
-    if (count <= 0 || !level || getWorkers().empty())
+    // The town hall keeps the level's workers within their cap; without one
+    // a new worker would belong nowhere.
+    if (count <= 0 || !level || !hq || getWorkers().empty())
         return;
+    count = hq->admitWorkers(count);
     for (int i = 0; i < count; ++i) {
         BaseNode* first = getWorkers()[0];
         BaseNode* parent = first->getParent();
@@ -685,8 +688,7 @@ void GOnRoadLocationNode::addWorkers(int count) {
         worker->setLevelScene(level);
         worker->clearResources();
         workersPresent().push_back(worker);
-        if (hq)
-            hq->adoptWorker(worker);
+        hq->adoptWorker(worker);
     }
 }
 

@@ -23,6 +23,9 @@ public:
     // A worker made elsewhere (a worker node) joins the town hall's
     // workers.
     virtual void adoptWorker(BaseNode* worker) = 0;
+    // How many of `count` new workers the level takes: the level's workers
+    // are capped as a whole.
+    [[nodiscard]] virtual int admitWorkers(int count) = 0;
     // Whether the store holds `cost` and `workers` workers are free.
     [[nodiscard]] virtual bool affords(const GResourceMap& cost, int workers) const = 0;
 

@@ -113,8 +113,8 @@ TEST(CVirtualFilesReaderPacked, WrongPasswordFindsNothing) {
     EXPECT_EQ(reader->find(u"a"), -1);
 }
 
-// Damaged archives mount with no entries, or without the entries that would
-// lie in the header or past the end.
+// Damaged archives mount with no entries (and a warning), or without the
+// entries that would lie in the header or past the end.
 TEST(CVirtualFilesReaderPacked, DamagedArchives) {
     const std::vector<PackedMember> members = {{"one", virtualFilesReaderPackedBytesOf("first")},
                                                {"two", virtualFilesReaderPackedBytesOf("second")}};
@@ -152,6 +152,8 @@ TEST(CVirtualFilesReaderPacked, DamagedArchives) {
         CRefHandle<IArchiveReader> reader = packedReader(c.bytes, "");
         EXPECT_EQ(reader->entryCount(), c.entries);
         EXPECT_EQ(log.contains("WRN: Ignored entries outside the archive in: test.mca"), c.warning);
+        // An archive whose directory does not read is said to be damaged, once.
+        EXPECT_EQ(log.count("WRN: Damaged archive, no entries read: test.mca"), c.entries == 0 ? 1u : 0u);
         for (int32_t i = 0; i < reader->entryCount(); ++i) {
             CRefHandle<IReadableFile> file(reader->openEntry(i));
             ASSERT_TRUE(file);

@@ -9,6 +9,7 @@
 #include "engine/video/MaterialTypes.h"
 #include "tests/engine/nodes/NodesTestSupport.h"
 #include "tests/support/CRecordingGraphicsDriver.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,35 @@ TEST_F(TextNodeTest, DictionaryExpandsTheShownTextAndSetsTheBreakRules) {
     EXPECT_FALSE(node->handleEvent(event.get()));
     // Without a content manager the node keeps its text as it was.
     EXPECT_EQ(textNodeStr(node->getDisplayText()), u"hi abc-def");
+}
+
+TEST_F(TextNodeTest, AHugeDictionaryTextIsLaidOutOnlyUpToTheCapWithOneLine) {
+    // A damaged dictionary whose button text runs to a hundred thousand
+    // characters: the node shows what fits the cap and says so once.
+    CDictionary* dictionary = CEngineManagers::instance().getDictionary();
+    const uint32_t length = uint32_t(TextLayout::MaxChars) * 25;
+    std::u16string huge;
+    for (uint32_t i = 0; i < length; ++i)
+        huge += char16_t(i % 7 == 6 ? u' ' : u'a' + i % 7);
+    dictionary->set("PlayBtn", CStringW(std::u16string_view(huge)));
+    LogCapture log;
+    CRefHandle<TextNode> node = text(u"%PlayBtn%", 300.0f);
+    node->setWordWrap(true);
+    node->setTextHAlign(TextLayout::AlignCenter);
+    EXPECT_EQ(node->getDisplayText().length(), length) << "the text itself is kept";
+    EXPECT_LE(node->getGlyphQuads().size(), uint32_t(TextLayout::MaxChars));
+    EXPECT_GT(node->getGlyphQuads().size(), uint32_t(TextLayout::MaxChars) / 2);
+    int32_t laidOut = 0;
+    for (const CStringW& line : node->getLines())
+        laidOut += int32_t(line.length());
+    EXPECT_LE(laidOut, TextLayout::MaxChars);
+    EXPECT_EQ(log.count("WRN: Text too long, laid out up to 4096 of its 102400 characters: \"abcdef"), 1u);
+
+    // Laid out again (the box grows), it is not told again.
+    node->setBounds(CVector3d(400.0f, 100.0f, 0.0f));
+    node->setWordWrap(true);
+    EXPECT_EQ(log.count("Text too long"), 1u);
+    EXPECT_LE(node->getGlyphQuads().size(), uint32_t(TextLayout::MaxChars));
 }
 
 TEST_F(TextNodeTest, EditsRoundTrip) {

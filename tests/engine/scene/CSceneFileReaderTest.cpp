@@ -222,6 +222,36 @@ TEST(CSceneFileReader, UsesLoadsAtlasCollectionsRelativeToTheFileAndKeepsNone) {
     EXPECT_TRUE(childAt(root.get(), 0)->getContentName().empty());
 }
 
+TEST(CSceneFileReader, ANodeKeepsAtMostItsCapOfStatesAndCollectionsWithOneLineEach) {
+    // A damaged file that gives one node more states and collections than
+    // any scene needs: the first ones are kept, the rest are read past.
+    const uint32_t states = CSceneFileReader::MaxStatesPerNode + 100;
+    const uint32_t collections = CSceneFileReader::MaxUsesPerNode + 20;
+    std::string text = "<SceneNode Type=\"BaseNode\"><Uses>";
+    for (uint32_t i = 0; i < collections; ++i)
+        text += "<AtlasTextureCollection Value=\"C" + std::to_string(i) + ".atxc\"/>";
+    text += "</Uses><States>";
+    for (uint32_t i = 0; i < states; ++i)
+        text += "<State Name=\"S" + std::to_string(i) +
+                "\"><Properties><int Name=\"Ignored\" Value=\"1\"/></Properties></State>";
+    text += "</States><SceneNode Type=\"TestNode\"/></SceneNode>";
+    CRefHandle<FakeContentManager> manager(new FakeContentManager);
+    LogCapture log;
+    CRefHandle<BaseNode> root = readScene(text, manager.get(), CStringW(u"levels/Huge.mscn"));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getStates().size(), CSceneFileReader::MaxStatesPerNode);
+    EXPECT_NE(root->findState(CName("S0")), nullptr);
+    EXPECT_NE(root->findState(CName(("S" + std::to_string(CSceneFileReader::MaxStatesPerNode - 1)).c_str())), nullptr);
+    EXPECT_EQ(root->findState(CName(("S" + std::to_string(CSceneFileReader::MaxStatesPerNode)).c_str())), nullptr);
+    ASSERT_EQ(root->getUsedCollections().size(), CSceneFileReader::MaxUsesPerNode);
+    EXPECT_EQ(manager->loads.size(), CSceneFileReader::MaxUsesPerNode) << "what is left out is not loaded either";
+    EXPECT_EQ(root->getChildren().size(), 1u) << "the rest of the file is read";
+    EXPECT_EQ(log.count("WRN: Scene file levels/Huge.mscn: node"), 2u);
+    EXPECT_TRUE(log.contains("has more than " + std::to_string(CSceneFileReader::MaxStatesPerNode) + " states"));
+    EXPECT_TRUE(
+        log.contains("uses more than " + std::to_string(CSceneFileReader::MaxUsesPerNode) + " atlas collections"));
+}
+
 TEST(CSceneFileReader, AnIncludedFileNeedsAContentManager) {
     LogCapture log;
     CRefHandle<BaseNode> root =

@@ -13,6 +13,7 @@
 #include "engine/sound/CSoundPackProcessor.h"
 #include "engine/sound/SoundCue.h"
 #include "tests/engine/sound/FakeSound.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -195,5 +196,35 @@ TEST(SoundPack, ReadsNothingFromFilesWithoutCues) {
         CRefHandle<SoundPack> pack = f.loadPack(text);
         ASSERT_TRUE(pack);
         EXPECT_EQ(pack->getCueCount(), std::string(text).find("SoundCue") != std::string::npos ? 1u : 0u);
+    }
+}
+
+TEST(SoundPack, AnEmptyOrDamagedPackIsUsedAsReadWithOneWarning) {
+    PackFixture f;
+    const std::string cut = "<SoundPack><SoundCue Name=\"A\"><Sound Filename=\"sounds/a.wav\"/></SoundCue><SoundCue Na";
+    const struct {
+        const char* what;
+        std::string text;
+        uint32_t cues;
+        const char* warning; // null: none
+    } cases[] = {
+        {"an empty file", "", 0, "WRN: Sound pack empty or damaged, its sounds stay silent: "},
+        {"a pack without cues", "<SoundPack/>", 0, "WRN: Sound pack empty or damaged, its sounds stay silent: "},
+        {"not xml", "not xml at all", 0, "WRN: Sound pack empty or damaged, its sounds stay silent: "},
+        {"a pack cut short", cut, 1, "WRN: Sound pack cut short, kept the cues read: "},
+        {"a whole pack", packText, 4, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.content->clear();
+        LogCapture log;
+        CRefHandle<SoundPack> pack = f.loadPack(c.text);
+        ASSERT_TRUE(pack);
+        EXPECT_EQ(pack->getCueCount(), c.cues);
+        EXPECT_EQ(log.count("Sound pack"), c.warning ? 1u : 0u);
+        if (c.warning) {
+            EXPECT_TRUE(log.contains(c.warning));
+            EXPECT_TRUE(log.contains("packs/SoundPack.xml")) << "the line names the file";
+        }
     }
 }

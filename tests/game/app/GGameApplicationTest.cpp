@@ -607,6 +607,22 @@ TEST_F(GameTest, RunsFromThePackedArchiveUnlessACheatsEntryMarksADevelopmentSetU
     }
 }
 
+TEST_F(GameTest, ADamagedArchiveBesideTheAssetsFolderIsToldAndTheFolderServes) {
+    writeAssets();
+    const std::string logos(kLogosScene);
+    std::vector<uint8_t> archive =
+        buildPackedArchive({{"scenes/LogosScene.mscn", {logos.begin(), logos.end()}}}, kAssetArchivePassword);
+    // Cut inside its directory, as an interrupted copy leaves it.
+    archive.resize(archive.size() - 3);
+    m_dir.write("assets.mca", std::string(archive.begin(), archive.end()));
+    LogCapture log;
+    GGameApplication* game = start(true);
+    ASSERT_TRUE(game->init(CStringW())) << "the first scene comes from the folder";
+    EXPECT_EQ(log.count("WRN: Damaged archive, no entries read: "), 1u);
+    EXPECT_EQ(log.count("assets.mca"), 1u) << "the line names the archive";
+    shutDown();
+}
+
 TEST_F(GameTest, ThePlayersCursorImageReplacesTheArrowUnlessTheyChoseTheSystemOne) {
     writeAssets();
     GGameApplication* game = start(true);

@@ -11,6 +11,7 @@
 #include "tests/game/app/SceneFlowFixture.h"
 #include "tests/support/LogCapture.h"
 
+#include <filesystem>
 #include <numeric>
 
 using namespace sceneflow;
@@ -233,6 +234,22 @@ TEST_F(GIntroSceneFlow, TheFirstMainMenuLoadingOfTheProcessLoadsTheGlobalContent
     auto* again = nodeCast<GIntroScene>(m_game->getSceneManager()->getCurrentScene());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->getTotalWeight(), 60.0f);
+}
+
+TEST_F(GIntroSceneFlow, AMissingSoundPackIsToldOnceAndTheGameGoesOnInSilence) {
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "the pack there" : "no pack");
+        std::filesystem::remove(m_dir.path() / "assets/sounds/SoundPack.xml");
+        if (present)
+            write("sounds/SoundPack.xml", "<SoundPack><SoundCue Name=\"ButtonClick\"/></SoundPack>");
+        LogCapture log;
+        ASSERT_NE(startLoading(IntroMainMenu), nullptr);
+        ASSERT_TRUE(runUntilTop("MainMenu"));
+        EXPECT_EQ(log.count("Sound pack"), present ? 0u : 1u);
+        EXPECT_EQ(log.contains("WRN: Sound pack missing, its sounds stay silent: sounds/SoundPack.xml"), !present);
+        m_game->release();
+        m_game = nullptr;
+    }
 }
 
 TEST_F(GIntroSceneFlow, ALevelThatCannotBeStartedGoesBackToTheMapWithItsCause) {

@@ -11,6 +11,10 @@
 #include "game/app/GLogosConfig.h"
 #include "game/config/GNumberText.h"
 #include "tests/game/app/SceneFlowFixture.h"
+#include "tests/support/LogCapture.h"
+
+#include <filesystem>
+#include <string>
 
 using namespace sceneflow;
 
@@ -137,6 +141,46 @@ TEST_F(GLogosSceneFlow, ShowsTheLogosThenTheLoadingScreenThenTheMainMenu) {
     ASSERT_NE(intro, nullptr);
     EXPECT_EQ(intro->getNextStep(), intro->getStepCount());
     EXPECT_EQ(intro->getDoneWeight(), intro->getTotalWeight());
+}
+
+TEST_F(GLogosSceneFlow, AMissingEmptyOrDamagedDictionaryIsUsedAsReadWithOneWarning) {
+    writeStartScenes();
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Dictionary><s n=\"TitleName\">Railway Town</s>";
+    const struct {
+        const char* what;
+        bool present;
+        std::string text;
+        const char* warning; // null: none
+        const char16_t* caption;
+    } cases[] = {
+        {"missing", false, "", "WRN: Dictionary missing, texts show their keys: strings/Dictionary.xml", nullptr},
+        {"empty", true, "", "WRN: Dictionary empty or damaged, texts show their keys: strings/Dictionary.xml", nullptr},
+        {"without entries", true, "<Dictionary/>", "WRN: Dictionary empty or damaged", nullptr},
+        {"cut short", true, head + "<s n=\"Play",
+         "WRN: Dictionary cut short, kept the texts read: strings/Dictionary.xml", u"Railway Town"},
+        {"whole", true, head + "</Dictionary>", nullptr, u"Railway Town"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(m_dir.path() / "assets/strings/Dictionary.xml");
+        if (c.present)
+            write("strings/Dictionary.xml", c.text);
+        CEngineManagers::instance().getDictionary()->clear();
+        LogCapture log;
+        GGameApplication* game = start();
+        ASSERT_TRUE(game->init(CStringW()));
+        ASSERT_EQ(topName(), "Logos");
+        EXPECT_EQ(log.count("Dictionary"), c.warning ? 1u : 0u);
+        if (c.warning) {
+            EXPECT_TRUE(log.contains(c.warning));
+        }
+        if (c.caption) {
+            EXPECT_EQ(game->getEngine()->getSetting("TitleCaption"), CStringW(c.caption)) << "what was read is used";
+        }
+        m_game->release();
+        m_game = nullptr;
+    }
 }
 
 TEST_F(GLogosSceneFlow, EscOrAClickEndsOnlyASkippableLogo) {

@@ -30,6 +30,7 @@
 #include "game/world/GOnRoadLocationNode.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/screens/FinishedLevel.h"
+#include "tests/support/FileFaults.h"
 
 #include <filesystem>
 #include <functional>
@@ -511,6 +512,51 @@ TEST_F(BetweenLevels, TownHallPurchasesSurviveARestart) {
         for (const HQConfigEntry& entry : item.entries)
             EXPECT_EQ(entry.flashing, entry.name != CName("Boiler") && entry.name != CName("Clock"))
                 << entry.name.str().c_str();
+}
+
+TEST_F(BetweenLevels, ATownHallPurchaseThatCouldNotBeSavedIsToldOnceAndSavedAtTheNextChance) {
+    const auto setup = [](CProfileParameters& p) {
+        p.setInt("MaxUnlockedLevelIndex", 11);
+        p.setString("Ranks", "1;1;1;1;1;1;1;1;1;2;2");
+        p.setBool("ShowTutorialOn", false);
+    };
+    CProfileParameters* player = startFor(setup);
+    m_game->getGlobalConfig()->AllowHQUpgradeFromLevel = 9;
+    ASSERT_TRUE(goTo(IntroTownHall, "HeadquartersScene"));
+    auto* hq = nodeCast<GHeadquartersScene>(top());
+    ASSERT_NE(hq, nullptr);
+    const auto told = [&] {
+        auto* box = nodeCast<MessageBoxNode>(m_game->getSceneManager()->getCurrentScene());
+        return box && box->getBody() == CStringW(u"%ProgressSaveFailed%") && isSettled() ? box : nullptr;
+    };
+    const auto buy = [&](const char* part) {
+        BaseNode* area = hq->getUpgradesNode()->findChild(CName(part), 1)->findChild(CName("HitArea"), 1);
+        // The save's first file call fails, as on a full disk.
+        FileFaults failing(0);
+        EXPECT_TRUE(clickAt(middleOf(area)));
+        EXPECT_TRUE(runFor(100));
+        return !failing.calls().empty();
+    };
+
+    ASSERT_TRUE(buy("Boiler"));
+    ASSERT_TRUE(runUntil([&] { return told() != nullptr; }));
+    EXPECT_EQ(narrow(player->getStringW("Upgrades1")), "Boiler") << "the purchase stands";
+    EXPECT_EQ(hq->getPointsLeft(), 2u);
+    ASSERT_TRUE(clickAt(middleOf(told()->getButton(0))));
+    ASSERT_TRUE(settleOn("HeadquartersScene", 0));
+
+    // A second failure on the same visit is not told again.
+    ASSERT_TRUE(buy("Clock"));
+    ASSERT_TRUE(runFor(1500));
+    EXPECT_EQ(told(), nullptr);
+    EXPECT_EQ(top(), hq);
+
+    // The map saves on the way back; a restart finds both purchases.
+    ASSERT_TRUE(press(CEventKey::KeyEscape));
+    ASSERT_TRUE(settleOn("MapNewScene"));
+    restart();
+    player = startFor(nullptr);
+    EXPECT_EQ(narrow(player->getStringW("Upgrades1")), "Boiler;Clock");
 }
 
 // Pointing at a part tells what it is and what it costs, with points to

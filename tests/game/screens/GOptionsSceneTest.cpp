@@ -26,6 +26,7 @@
 #include "game/screens/GMainMenuScene.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/app/SceneFlowFixture.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/LogCapture.h"
 
 #include <functional>
@@ -277,6 +278,45 @@ TEST_F(OptionsScreen, TheSlidersStoreTheVolumesWhichTheSoundGroupsTakeAtOnce) {
     EXPECT_FLOAT_EQ(player()->getFloat("MusicVolume"), 0.0f);
     EXPECT_FLOAT_EQ(sounds->getGroupVolume(GGameApplication::GroupMusic), 0.0f);
     EXPECT_FLOAT_EQ(player()->getFloat("SoundVolume"), 50.0f) << "the other volume stays";
+}
+
+TEST_F(OptionsScreen, ASettingThatCouldNotBeSavedIsToldOnceAVisitAndSavedWithTheNextChange) {
+    GOptionsScene* options = openOptions();
+    ASSERT_NE(options, nullptr);
+    const auto told = [&] {
+        MessageBoxNode* box = messageBox();
+        return box && box->getBody() == CStringW(u"%ProgressSaveFailed%") && settled() ? box : nullptr;
+    };
+    const auto clickFailing = [&](ButtonNode* button) {
+        // The save's first file call fails, as on a full disk.
+        FileFaults failing(0);
+        clickOn(button);
+        EXPECT_FALSE(failing.calls().empty()) << "a save was tried";
+    };
+
+    clickFailing(options->getMuteMusicButton());
+    ASSERT_TRUE(runUntil([&] { return told() != nullptr; }));
+    EXPECT_FALSE(player()->getBool("MusicOn")) << "the setting holds for this session";
+    clickOn(told()->getButton(0));
+    ASSERT_TRUE(runUntil([&] { return topName() == "OptionsScene" && settled(); }));
+
+    // Told once a visit: a second failure only goes to the log.
+    LogCapture log;
+    clickFailing(options->getTutorialButton());
+    ASSERT_TRUE(runFor(500));
+    EXPECT_EQ(topName(), "OptionsScene");
+    EXPECT_TRUE(log.contains("WRN: Can't save the player's options"));
+
+    // The next change that saves writes the earlier ones with it.
+    clickOn(options->getCursorButton());
+    CEngine* engine = m_game->getEngine();
+    CRefHandle<CProfileManager> reread(new CProfileManager(engine->getFileSystem()));
+    reread->setKey(engine->getProfileManager()->getKey());
+    ASSERT_TRUE(reread->loadUserFile());
+    ASSERT_EQ(reread->getProfileCount(), 1u);
+    EXPECT_FALSE(reread->getProfile(0)->getBool("MusicOn"));
+    EXPECT_FALSE(reread->getProfile(0)->getBool("ShowTutorialOn"));
+    EXPECT_TRUE(reread->getProfile(0)->getBool("WindowsCursor"));
 }
 
 TEST_F(OptionsScreen, OptionsSurviveARestartOfTheGame) {

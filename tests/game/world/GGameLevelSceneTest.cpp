@@ -55,6 +55,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -1031,6 +1032,41 @@ TEST_F(GGameLevelSceneTest, BlockingLocationsAreListedOncePerPathCellTheyOverlap
     EXPECT_EQ(finder.getCost(7, 1), GPathFinder::Blocked);
 
     EXPECT_TRUE(scene->findBlockingLocations(nullptr).empty());
+}
+
+TEST_F(GGameLevelSceneTest, APlaceFarOffTheGridBlocksNoneOfItAndOneAcrossItBlocksAll) {
+    std::vector<std::pair<int, int>> road;
+    for (int c = 0; c < 10; ++c)
+        road.emplace_back(1, c);
+    const std::string locations =
+        gameLevelSceneXml("BaseNode", "OnRoadLocations", {},
+                          gameLevelSceneXml("TestLocation", "Pile", box(0, 0, 1, 1) + templated("Rock")));
+    ASSERT_TRUE(load(level(kGrid + kPlaces + locations), road));
+    start(levelRules("", 1));
+    const float huge = 1e30f;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        CRect rect;
+        bool blocks;
+    } cases[] = {
+        {"the road's column, far below", CRect(60, huge, 79, huge), false},
+        {"the road's row, far to the right", CRect(huge, 20, huge, 40), false},
+        {"far above and to the left", CRect(-huge, -huge, -huge, -huge), false},
+        {"the road's column, endless downwards", CRect(60, huge, 79, inf), false},
+        {"not a number", CRect(nan, nan, nan, nan), false},
+        {"the road's column, down to no number", CRect(60, 0, 79, nan), false},
+        {"across the whole grid", CRect(-huge, -huge, huge, huge), true},
+        {"across it endlessly", CRect(-inf, -inf, inf, inf), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        find<TestLocation>("Pile")->rects.clear();
+        find<TestLocation>("Pile")->rects.push_back(c.rect);
+        scene->rebuildWalkGrid();
+        EXPECT_EQ(scene->pathExists(CVector2d(10, 30), CVector2d(190, 30)), c.blocks ? 0 : 1);
+    }
 }
 
 TEST_F(GGameLevelSceneTest, TheQueryMessageAnswersWhetherATypeStandsAnywhere) {

@@ -10,6 +10,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TemplateCollectionNode.h"
 #include "game/config/GWorldMessages.h"
+#include "game/config/LevelConfiguration.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/world/GDilizhansNode.h"
 #include "game/world/GGertrudaNode.h"
@@ -19,6 +20,7 @@
 #include "game/world/GWorkerNode.h"
 #include "tests/engine/sound/CueTestSupport.h"
 #include "tests/game/world/StandInLevel.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -305,6 +307,24 @@ TEST_F(RoadWork, APlaceThatYieldsWorkersClonesTheFirstOneIntoTheTownHall) {
     }
     step(10000, [&] { return hq->getWorkersCount() == 5; });
     EXPECT_EQ(hq->getWorkersCount(), 5);
+}
+
+TEST_F(RoadWork, TheLevelsWorkersStayWithinOneCapHoweverManyArriveAndFromWhere) {
+    // The level's file, a place that yields as many workers as a place may
+    // and the player's orders all add to the same town hall: together they
+    // stay within its cap.
+    LogCapture log;
+    hq->spawnWorkers(3);
+    hq->addResource(nameIdMaterials(), 30);
+    location->setYieldedWorkers(LevelConfiguration::MaxWorkersFromFile);
+    location->addResource(nameIdWorkers(), LevelConfiguration::MaxWorkersFromFile);
+    location->startWork();
+    step(20000, [&] { return location->getWorkState() == GOnRoadLocationNode::Done; });
+    ASSERT_EQ(location->getWorkState(), GOnRoadLocationNode::Done);
+    EXPECT_EQ(hq->getAllWorkers().size(), uint32_t(GMajorOfficeNode::MaxWorkers));
+    hq->spawnWorkers(50);
+    EXPECT_EQ(hq->getAllWorkers().size(), uint32_t(GMajorOfficeNode::MaxWorkers));
+    EXPECT_EQ(log.count("WRN: Workers of the level too many, limited to 1000"), 1u);
 }
 
 TEST_F(RoadWork, OnlyTheFirstRiderOfAStagecoachShowsAndCarriesThePlacesResources) {

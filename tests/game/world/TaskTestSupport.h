@@ -57,6 +57,7 @@ public:
     // The tasks send no guide and make no workers of their own.
     bool sendGuide(GBuildingNode* /*location*/, const GResourceMap& /*resources*/) override { return false; }
     void adoptWorker(BaseNode* /*worker*/) override {}
+    [[nodiscard]] int admitWorkers(int count) override { return count; }
     [[nodiscard]] bool affords(const GResourceMap& cost, int /*workers*/) const override { return hasResources(cost); }
 
     // Every walker on its way to `target` arrives there.
