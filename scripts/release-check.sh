@@ -4,9 +4,12 @@
 #   bash scripts/release-check.sh
 #
 # Each benchmark runs once, briefly (no timing is judged: a benchmark that
-# stops with an error or a crash fails the run), and the screens' scripted
-# runs between the levels draw there what their reference pictures show, so
-# a difference of the optimised build in what the player sees fails as well.
+# stops with an error or a crash fails the run), and the scripted runs (the
+# walk through the front end, the level walks, the screens between the
+# levels and the journey through the first levels) draw there what their
+# reference pictures show, so a difference of the optimised build in what
+# the player sees fails as well. The scripted runs take about six minutes
+# on two busy cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -14,7 +17,8 @@ jobs=$(nproc)
 cmake --preset release-check >/dev/null
 mapfile -t benches < <(sed -n 's/^bm_add_bench(\([a-z_]*\) .*/\1/p' bench/CMakeLists.txt)
 # The automatic player too: CI plays every level with it after this check.
-cmake --build --preset release-check -j "$jobs" --target test_game_screens autoplay "${benches[@]}"
+cmake --build --preset release-check -j "$jobs" --target test_game_app test_game_play test_game_screens autoplay \
+    "${benches[@]}"
 
 status=0
 for bench in "${benches[@]}"; do
@@ -28,5 +32,6 @@ for bench in "${benches[@]}"; do
     fi
 done
 
-ctest --preset release-check -j "$jobs" -R '^screens\.BetweenLevels\.' || status=1
+ctest --preset release-check -j "$jobs" \
+    -R '^(app\.FrontEndRun|play\.PlayLevelRun|screens\.BetweenLevels|screens\.Journey)\.' || status=1
 exit $status

@@ -5,6 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstddef>
+
+#ifdef __SANITIZE_ADDRESS__
+// The address sanitizer's runtime calls these on every allocation and free
+// (its own header for them does not come with the compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*allocated)(const volatile void*, size_t),
+                                                         void (*freed)(const volatile void*));
+#endif
+
 namespace {
 
 struct Trailer {
@@ -44,6 +54,50 @@ CRefHandle<CPixelImage> loadMimg(const std::vector<uint8_t>& bytes, const char* 
     CRefHandle<IReadableFile> file = memoryFile(bytes, name);
     return CRefHandle<CPixelImage>(loader->load(file.get(), imageName(u"content")));
 }
+
+// The largest block the program allocates while one is alive. The address
+// sanitizer reports every allocation to a hook; without it nothing is seen.
+class LargestAllocation {
+public:
+    LargestAllocation() {
+        largest().store(0);
+        watching().store(true);
+    }
+    ~LargestAllocation() { watching().store(false); }
+    LargestAllocation(const LargestAllocation&) = delete;
+    LargestAllocation& operator=(const LargestAllocation&) = delete;
+
+    // Whether allocations are seen: the hook, kept by the sanitizer for the
+    // life of the program, is installed once and counts only while a watch
+    // is alive.
+    [[nodiscard]] static bool seen() {
+#ifdef __SANITIZE_ADDRESS__
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&allocated, &freed) != 0;
+        return installed;
+#else
+        return false;
+#endif
+    }
+    [[nodiscard]] size_t bytes() const { return largest().load(); }
+
+private:
+    static std::atomic<size_t>& largest() {
+        static std::atomic<size_t> value{0};
+        return value;
+    }
+    static std::atomic<bool>& watching() {
+        static std::atomic<bool> value{false};
+        return value;
+    }
+    [[maybe_unused]] static void allocated(const volatile void*, size_t size) {
+        if (!watching().load())
+            return;
+        size_t now = largest().load();
+        while (size > now && !largest().compare_exchange_weak(now, size)) {
+        }
+    }
+    [[maybe_unused]] static void freed(const volatile void*) {}
+};
 
 const std::vector<uint8_t> kArgb2x2 = {0x01, 0x02, 0x03, 0x04, 0x11, 0x12, 0x13, 0x14,
                                        0x21, 0x22, 0x23, 0x24, 0x31, 0x32, 0x33, 0x34};
@@ -190,5 +244,20 @@ TEST(CMimgImageLoader, DamagedFilesGiveNull) {
         if (row.line) {
             EXPECT_TRUE(log.contains(row.line));
         }
+    }
+}
+
+TEST(CMimgImageLoader, ARawPartDeclaringMorePixelsThanItHoldsIsRefusedBeforeItsPixelsAreAllocated) {
+    // 8192 x 8192 pixels of four bytes are 256 MB, the most a picture may
+    // have, declared by a file of 48 bytes: it is refused from its size alone.
+    const std::vector<uint8_t> bytes = mimg(raw(8192, 8192, kArgb2x2), {}, Trailer{});
+    ASSERT_LT(bytes.size(), 64u);
+    const bool seen = LargestAllocation::seen();
+    LogCapture log;
+    LargestAllocation allocation;
+    EXPECT_FALSE(loadMimg(bytes));
+    EXPECT_TRUE(log.contains("WRN: rgb.mimg RAW data size mismatch!"));
+    if (seen) {
+        EXPECT_LT(allocation.bytes(), size_t(1) << 20) << "the declared pixels were allocated";
     }
 }

@@ -80,5 +80,5 @@ void GLSceneFixture::expectMatchesReference(CPixelImage* shot, const char* refer
     IContent* loaded = m_manager->load(ContentTypeImage, CStringW(copy.c_str()), false);
     CRefHandle<CPixelImage> expected(dynamic_cast<CPixelImage*>(loaded));
     ASSERT_TRUE(expected);
-    EXPECT_LE(differingPixels(*shot, *expected, 12), pictureDifferenceBudget(m_width, m_height));
+    EXPECT_TRUE(picturesAlike(*shot, *expected));
 }

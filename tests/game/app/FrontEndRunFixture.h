@@ -389,8 +389,7 @@ protected:
         ASSERT_TRUE(expected);
         ASSERT_EQ(shot->width(), expected->width());
         ASSERT_EQ(shot->height(), expected->height());
-        const uint32_t differing = sceneflow::differingPixels(*shot, *expected, 12);
-        EXPECT_LE(differing, pictureDifferenceBudget(shot->width(), shot->height(), drawnHere)) << screen;
+        EXPECT_TRUE(picturesAlike(*shot, *expected, drawnHere)) << screen;
     }
 
     // Where the reference pictures of the screens are kept.

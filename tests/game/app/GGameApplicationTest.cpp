@@ -65,8 +65,6 @@ constexpr const char* kLogosScene = R"(<?xml version="1.0"?>
   </SceneNode>
 </SceneNode>)";
 
-using sceneflow::differingPixels;
-
 constexpr const char* kQuitConfirmationScene = R"(<?xml version="1.0"?>
 <SceneNode Type="GQuitConfirmationScene"><Properties><string Name="Name" Value="Quit"/></Properties></SceneNode>)";
 
@@ -231,7 +229,7 @@ TEST_F(GameTest, StartsWithOpenGLShowsTheFirstSceneAndShutsDownCompletely) {
         CRefHandle<IContent> loaded(content->load(ContentTypeImage, CStringW(u"reference.png"), false));
         const auto* expected = dynamic_cast<const CPixelImage*>(loaded.get());
         ASSERT_NE(expected, nullptr);
-        EXPECT_LE(differingPixels(*shot, *expected, 12), pictureDifferenceBudget(shot->width(), shot->height()));
+        EXPECT_TRUE(picturesAlike(*shot, *expected));
     }
 
     shutDown();

@@ -205,7 +205,7 @@ protected:
         CRefHandle<IContent> loaded(content->load(ContentTypeImage, CStringW(copy.c_str()), false));
         const auto* expected = dynamic_cast<const CPixelImage*>(loaded.get());
         ASSERT_NE(expected, nullptr);
-        EXPECT_LE(differingPixels(*shot, *expected, 12), pictureDifferenceBudget(shot->width(), shot->height()));
+        EXPECT_TRUE(picturesAlike(*shot, *expected));
     }
 
     TempDir m_dir;

@@ -103,7 +103,7 @@ protected:
         }
         CRefHandle<CPixelImage> expected = readPngFile(reference);
         ASSERT_TRUE(expected) << "Missing reference picture " << reference;
-        EXPECT_LE(differingPixels(shot, *expected, 12), pictureDifferenceBudget(kWidth, kHeight));
+        EXPECT_TRUE(picturesAlike(shot, *expected));
     }
 
     CRefHandle<CGLTestContext> m_context;

@@ -219,10 +219,14 @@ TEST(GWeatherParticlesNode, AnglesStayWithinAWholeTurnHoweverFastTheyTurn) {
     c.particleNormalDeltaPeriodRange = CVector2d(3.0e9f, 3.0e9f);
     c.particleLifetimeRange = CVector2d(1.0e9f, 1.0e9f);
     weather.node->spawnParticles(1000);
+    ASSERT_EQ(weather.node->getParticleCount(), 100u);
     for (int i = 0; i < 20; ++i) {
         weather.node->updateParticles(0.7f);
         weather.node->rebuildGeometry();
     }
+    // Their lives are far longer than the 14 seconds: every one is still
+    // there to be looked at.
+    ASSERT_EQ(weather.node->getParticleCount(), 100u);
     for (uint32_t i = 0; i < weather.node->getParticleCount(); ++i) {
         const float angle = weather.node->getParticles()[i].angle;
         EXPECT_TRUE(angle >= 0.0f && angle < 360.0f) << angle;

@@ -146,7 +146,7 @@ protected:
         ASSERT_TRUE(expected);
         // Rasterisers may differ by a shade or an edge pixel here and there,
         // and the straight pieces by their few marks.
-        EXPECT_LE(differingPixels(*shot, *expected, 12), pictureDifferenceBudget(kWidth, kHeight));
+        EXPECT_TRUE(picturesAlike(*shot, *expected));
     }
 
     WorldContent m_content;
