@@ -139,6 +139,10 @@ GGameApplication::~GGameApplication() {
         m_engine = nullptr;
         engine->release();
     }
+    // The texts this run read (and the player's name) end with it: the
+    // dictionary is the process's, and a game started later in the same
+    // process reads its own instead of finding these.
+    CEngineManagers::instance().setDictionary<CDictionary>(nullptr);
 }
 
 GGameApplication* GGameApplication::instance() { return g_game; }

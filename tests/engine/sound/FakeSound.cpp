@@ -2,9 +2,19 @@
 
 #include <algorithm>
 
-FakeSound::FakeSound(Board* board, int id) : m_board(board), m_id(id) { m_board->sounds.push_back(this); }
+FakeSound::Board::~Board() {
+    for (FakeSound* sound : sounds)
+        sound->m_board = nullptr;
+}
+
+FakeSound::FakeSound(Board* board, int id) : m_board(board), m_id(id) {
+    if (m_board)
+        m_board->sounds.push_back(this);
+}
 
 FakeSound::~FakeSound() {
+    if (!m_board)
+        return;
     auto& sounds = m_board->sounds;
     sounds.erase(std::remove(sounds.begin(), sounds.end(), this), sounds.end());
 }
@@ -22,7 +32,8 @@ bool FakeSound::play() {
         return false;
     ++m_plays;
     m_state = StatePlaying;
-    m_board->started.push_back(m_id);
+    if (m_board)
+        m_board->started.push_back(m_id);
     return true;
 }
 

@@ -8,10 +8,17 @@
 
 // A sound instance without audio for the cue tests: the test decides when a
 // playing sound ends. Every fake (and clone) registers in a shared board, so
-// a test can reach the instances a cue made.
+// a test can reach the instances a cue made. A board may end before its
+// sounds (a cue a game holds until its end): the sounds it still lists then
+// let go of it and record nothing more.
 class FakeSound : public ISoundInstance {
 public:
     struct Board {
+        Board() = default;
+        Board(const Board&) = delete;
+        Board& operator=(const Board&) = delete;
+        ~Board();
+
         std::vector<FakeSound*> sounds;
         // The variant ids in the order they were started.
         std::vector<int> started;

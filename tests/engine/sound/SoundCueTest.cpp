@@ -167,3 +167,26 @@ TEST(SoundCue, InstancesCopyTheDefinitionAndCloneItsVariants) {
     EXPECT_FLOAT_EQ(instance->getVariant(1)->getVolume(), 0.25f);
     EXPECT_EQ(cue->getState(), ISoundInstance::StateStopped);
 }
+
+// A game keeps the cues a test gave it until the game ends, after the test's
+// board of fake sounds: those sounds let go of the board, still play and stop.
+TEST(SoundCue, FakeSoundsOfACueMayOutliveTheirBoard) {
+    CRefHandle<CSoundCueManager> manager(new CSoundCueManager(nullptr));
+    {
+        FakeSound::Board board;
+        CRefHandle<SoundCue> cue(new SoundCue(CName("Voice")));
+        for (int id : {1, 2}) {
+            CRefHandle<FakeSound> sound(new FakeSound(&board, id));
+            cue->addVariant(sound.get());
+        }
+        ASSERT_TRUE(manager->addCue(cue.get()));
+        ASSERT_NE(manager->play(CName("Voice"), false, 0), nullptr);
+        EXPECT_EQ(board.started.size(), 1u);
+        EXPECT_EQ(board.sounds.size(), 4u) << "the cue's two variants and the playing instance's clones";
+    }
+    SoundCue* again = manager->play(CName("Voice"), false, 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getState(), ISoundInstance::StatePlaying);
+    manager->stopGroup(-1);
+    manager.reset();
+}

@@ -233,6 +233,18 @@ CRect screenBox(const BaseNode* node) {
 
 } // namespace
 
+// The shipped texts a game read end with the game: a game started later in
+// the same process (the next test) shows only the texts it reads itself.
+TEST_F(PlayScreenAssets, TheTextsAGameReadEndWithIt) {
+    startGame();
+    ASSERT_TRUE(CEngineManagers::instance().getDictionary()->contains("InProgress_BuildingHint"));
+    m_held.clear();
+    m_level = nullptr;
+    m_game->release();
+    m_game = nullptr;
+    EXPECT_FALSE(CEngineManagers::instance().getDictionary()->contains("InProgress_BuildingHint"));
+}
+
 TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
     ASSERT_NO_FATAL_FAILURE(startGame());
     GGamePlayScene* play = loadPlayScreen();
