@@ -18,6 +18,7 @@
 #include "game/play/GPlayFigures.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
+#include "game/world/IPlayLevel.h"
 #include "game/world/IPlayLevelView.h"
 
 #include <cmath>
