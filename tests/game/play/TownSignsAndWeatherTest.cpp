@@ -7,6 +7,7 @@
 // (BM_UPDATE_REFERENCES=1 writes them anew; look at them before committing
 // them).
 
+#include "engine/content/CPixelImage.h"
 #include "engine/core/CEventUpdate.h"
 #include "engine/nodes/BaseListNode.h"
 #include "engine/scene/CNodeState.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -62,7 +64,29 @@ struct WeatherCase {
     int level;
     int setting;
     bool rainSound;
+    // The share of the town's pixels the weather changes clearly, at least.
+    double leastChangedShare;
 };
+
+// The share of the town's pixels (between the top bar and the goals panel)
+// whose colour differs between `before` and `after` by more than a player's
+// eye passes over: a fifth of the channel's range in one channel.
+double clearlyChangedShare(const CPixelImage& before, const CPixelImage& after) {
+    uint64_t changed = 0;
+    uint64_t all = 0;
+    for (uint32_t y = 60; y < 570 && y < before.height() && y < after.height(); ++y) {
+        for (uint32_t x = 0; x < before.width() && x < after.width(); ++x) {
+            const CColor a = before.pixelAt(x, y);
+            const CColor b = after.pixelAt(x, y);
+            const int difference =
+                std::max({std::abs(int(a.red()) - int(b.red())), std::abs(int(a.green()) - int(b.green())),
+                          std::abs(int(a.blue()) - int(b.blue()))});
+            changed += difference > 51 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all ? double(changed) / double(all) : 0.0;
+}
 
 class TownWeather : public TownSignsAndWeather, public ::testing::WithParamInterface<WeatherCase> {};
 
@@ -83,6 +107,9 @@ TEST_P(TownWeather, TheLevelsWeatherFallsOverTheTown) {
     // The level's clock starts with the player's first click on the town.
     ASSERT_TRUE(clickAt({900, 470}));
     EXPECT_FALSE(town()->areRandomEventsPaused());
+    ASSERT_TRUE(runFor(500));
+    CRefHandle<CPixelImage> dry(screenshot());
+    ASSERT_TRUE(dry);
     // The weather comes as the level's random events send it.
     CRefHandle<CEvent> shower(new GWeatherEffectEvent(GIntRange{5000, 5000}));
     ASSERT_TRUE(sendToLevel(town()->getLevelReceiver(), shower.get()));
@@ -91,6 +118,11 @@ TEST_P(TownWeather, TheLevelsWeatherFallsOverTheTown) {
     EXPECT_GT(weather->getParticleCount(), 150u) << "a shower fills the town";
     EXPECT_EQ(m_game->getEngine()->getSoundCueManager()->isCuePlaying(CName("Rain")), c.rainSound);
     expectLooksLikeReference(c.picture);
+    // A player sees it at a glance: it changes a good share of the town's
+    // pixels clearly, not a few faint specks.
+    CRefHandle<CPixelImage> wet(screenshot());
+    ASSERT_TRUE(wet);
+    EXPECT_GT(clearlyChangedShare(*dry, *wet), c.leastChangedShare) << "the weather is hardly seen";
 
     // Its time is up 5 s in; its last particles live on a while (the
     // level's own weather comes 20 s in).
@@ -103,8 +135,8 @@ TEST_P(TownWeather, TheLevelsWeatherFallsOverTheTown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seasons, TownWeather,
-                         ::testing::Values(WeatherCase{"LevelRain", 3, 1, true},
-                                           WeatherCase{"LevelSnow", 40, 4, false}),
+                         ::testing::Values(WeatherCase{"LevelRain", 3, 1, true, 0.03},
+                                           WeatherCase{"LevelSnow", 40, 4, false, 0.018}),
                          [](const ::testing::TestParamInfo<WeatherCase>& info) {
                              return std::string(info.param.picture);
                          });
