@@ -181,6 +181,60 @@ TEST_F(TownSignsAndWeather, ABuildListEntryPointedAtOutlinesThePlacesItWouldServ
 // A saloon's dance: while it recharges its bar fills; once it is ready
 // its sign shows and the bar stands full; a click starts it, a worker
 // comes, and while it lasts the bar empties.
+// The share of the pixels of the box `x0..x1` by `y0..y1` that are clearly
+// darker in `after` than in `before`.
+double darkenedShare(const CPixelImage& before, const CPixelImage& after, int x0, int y0, int x1, int y1) {
+    uint64_t darker = 0;
+    uint64_t all = 0;
+    for (int y = std::max(y0, 0); y < y1 && y < int(before.height()) && y < int(after.height()); ++y) {
+        for (int x = std::max(x0, 0); x < x1 && x < int(before.width()) && x < int(after.width()); ++x) {
+            const CColor a = before.pixelAt(uint32_t(x), uint32_t(y));
+            const CColor b = after.pixelAt(uint32_t(x), uint32_t(y));
+            const int drop =
+                int(a.red()) + int(a.green()) + int(a.blue()) - int(b.red()) - int(b.green()) - int(b.blue());
+            darker += drop > 60 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all ? double(darker) / double(all) : 0.0;
+}
+
+// A house that breaks looks broken, not only by the sign over it: its picture
+// stands darkened (with dust over its roof) until it is repaired, and then
+// looks whole again.
+TEST_F(TownSignsAndWeather, ABrokenHouseLooksBrokenUntilItIsRepaired) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(1, 1, {{"Place3", "Apartment3"}, {"Place4", "Shop2"}}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(1));
+    GBuildingNode* house = place("Place3");
+    ASSERT_NE(house, nullptr);
+    ASSERT_TRUE(clickAt({900, 470}));
+    ASSERT_TRUE(runFor(500));
+    CRefHandle<CPixelImage> whole(screenshot());
+    ASSERT_TRUE(whole);
+    // The house's picture stands over its place, its roof above it.
+    const CVector2di middle = middleOf(house);
+    const int x0 = middle.x - 40;
+    const int x1 = middle.x + 40;
+    const int y0 = middle.y - 80;
+    const int y1 = middle.y + 10;
+
+    house->setDamageState(GBuildingNode::DamageBroken, true);
+    ASSERT_EQ(house->getDamageState(), GBuildingNode::DamageBroken);
+    ASSERT_TRUE(runFor(1000));
+    CRefHandle<CPixelImage> broken(screenshot());
+    ASSERT_TRUE(broken);
+    EXPECT_GT(darkenedShare(*whole, *broken, x0, y0, x1, y1), 0.25) << "the broken house looks whole";
+    expectLooksLikeReference("LevelBrokenHouse");
+
+    house->setDamageState(GBuildingNode::DamageNone, true);
+    ASSERT_TRUE(runFor(1000));
+    CRefHandle<CPixelImage> repaired(screenshot());
+    ASSERT_TRUE(repaired);
+    EXPECT_LT(darkenedShare(*whole, *repaired, x0, y0, x1, y1), 0.02) << "the repaired house still looks broken";
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
 TEST_F(TownSignsAndWeather, AFeaturesSignAndTimeBarStandOverItsBuilding) {
     ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(
         1, 1, {{"Place8", "Apartment3"}, {"Place9", "Shop1"}, {"Place10", "Saloon1"}, {"Place4", "Apartment3"}}));
