@@ -27,6 +27,7 @@ void GLogosConfig::readFromXml(CXmlStreamReader& reader) {
             entry.Skippable = isTrue(reader.attribute("Skippable"));
             entry.Stretched = isTrue(reader.attribute("Stretched"));
             entry.BgColor = CColor(parseHex(reader.attribute("BgColor").c_str()));
+            entry.Sound = CString(reader.attribute("Sound"));
             m_logos.push_back(entry);
         } else if (name == u"MMLogo") {
             GMenuLogoEntry entry;

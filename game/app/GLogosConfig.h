@@ -17,6 +17,9 @@ struct GLogoEntry {
     bool Skippable = false;
     bool Stretched = false;
     CColor BgColor{0u};
+    // The cue of the logos' sound pack heard while this picture shows; none
+    // when empty.
+    CString Sound;
 };
 
 // A picture the main menu may show with a link; kept as read.

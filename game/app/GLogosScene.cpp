@@ -27,6 +27,8 @@ namespace {
 constexpr float kScreenWidth = 1024.0f;
 constexpr float kScreenHeight = 768.0f;
 constexpr int32_t kEndPauseMs = 1000;
+// How long the previous logo's sting takes to fade under the next one's.
+constexpr int32_t kStingFadeOutMs = 400;
 constexpr uint32_t kStretchScaled = 1;
 constexpr uint32_t kStretchNatural = 2;
 
@@ -130,19 +132,20 @@ bool GLogosScene::onNavigationFinished(CEventSceneChangeFinished* event) {
     GBaseSceneNode::onNavigationFinished(event);
     if (!isShownBy(event))
         return false;
-    playSting();
     showNextLogo();
     return true;
 }
 
-void GLogosScene::playSting() {
-    static const CName sting("LogoSting");
+void GLogosScene::playSting(const CString& cue) {
+    if (cue.empty())
+        return;
     GGameApplication* game = GGameApplication::instance();
     CEngine* engine = findEngineInstance();
     CSoundCueManager* cues = engine ? engine->getSoundCueManager() : nullptr;
     CContentManager* content = game ? game->getContentManager() : nullptr;
-    if (!cues || !content || !game->getLogosConfig() || game->getLogosConfig()->getLogos().empty())
+    if (!cues || !content)
         return;
+    const CName sting{cue};
     // A game without the pack shows its logos in silence.
     const CStringW packPath(u"sounds/SoundPackLogos.xml");
     CVirtualFileSystem* files = engine->getFileSystem();
@@ -151,6 +154,9 @@ void GLogosScene::playSting() {
         if (auto* pack = dynamic_cast<SoundPack*>(loaded.get()))
             pack->registerCues(cues);
     }
+    if (m_sting != CName() && m_sting != sting)
+        cues->stop(m_sting, kStingFadeOutMs);
+    m_sting = sting;
     (void)cues->play(sting, true, 0);
 }
 
@@ -224,6 +230,7 @@ void GLogosScene::showNextLogo() {
     // A picture that does not load is passed at the next update.
     m_remaining = texture ? entry.Time : 0;
     m_skippable = entry.Skippable;
+    playSting(entry.Sound);
     if (!haveSecond)
         return;
     if (haveFirst)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/CName.h"
+#include "engine/core/CString.h"
 #include "engine/core/CVector2d.h"
 #include "game/app/GBaseSceneNode.h"
 
@@ -63,9 +65,10 @@ protected:
     ~GLogosScene() override = default;
 
 private:
-    // The short sting under the logos, from the logos' own sound pack
-    // (the others load later); nothing when there are no logos to show.
-    void playSting();
+    // The logo's own sting from the logos' sound pack (the other packs load
+    // later), the previous logo's fading out under it; a logo without one
+    // lets the previous sting ring on.
+    void playSting(const CString& cue);
     void showNextLogo();
     void swapCopy();
     void skip();
@@ -79,4 +82,6 @@ private:
     SpriteNode* m_firstLogo = nullptr;
     SpriteNode* m_secondLogo = nullptr;
     bool m_finished = false;
+    // The sting of the logo on the screen, if one is heard.
+    CName m_sting;
 };

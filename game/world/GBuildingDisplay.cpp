@@ -459,6 +459,10 @@ void GBuildingNode::setDamageState(int state, bool force) {
         m_damageIcon = nullptr;
     }
     m_damageState = state;
+    // The building's own picture stands darkened and dusty while it is broken.
+    static const CName showBroken("ShowBroken");
+    static const CName hideBroken("HideBroken");
+    applyState(this, state == DamageBroken ? showBroken : hideBroken);
     SceneManager* manager = nodeCast<SceneManager>(getSceneManager<BaseNode>());
     if (!manager || !manager->getTemplateCollection())
         return;

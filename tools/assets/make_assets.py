@@ -146,11 +146,14 @@ def run(cmd):
 
 
 def logos_xml():
-    entries = [("logos/Publisher.png", 2500, "ff141c24"), ("logos/Engine.png", 2000, "ff20262c"),
-               ("logos/Title.png", 2500, "ff2e5e42")]
+    # Each logo with its own sting (the logos screen's sound pack, music.py).
+    entries = [("logos/Publisher.png", 2500, "ff141c24", "LogoSting"),
+               ("logos/Engine.png", 2000, "ff20262c", "EngineSting"),
+               ("logos/Title.png", 2500, "ff2e5e42", "TitleSting")]
     lines = ['<?xml version="1.0" encoding="utf-8"?>', "<Logos>"]
-    for image, time, colour in entries:
-        lines.append(f'\t<Logo Image="{image}" Time="{time}" Skippable="true" Stretched="false" BgColor="{colour}" />')
+    for image, time, colour, sound in entries:
+        lines.append(f'\t<Logo Image="{image}" Time="{time}" Skippable="true" Stretched="false" BgColor="{colour}" '
+                     f'Sound="{sound}" />')
     lines.append("</Logos>")
     return "\n".join(lines) + "\n"
 

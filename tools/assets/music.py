@@ -200,6 +200,21 @@ def cue_pieces():
                                           enumerate("F4 A4 C5 F5 A5 C6".split())]),
                             (2, 14, 95, [(0.9, 2.4, pitch("F6"), 100), (0.9, 2.4, pitch("C6"), 80)])],
                            96), 3.6),
+        # Under the engine's logo: two strokes of the timpani, a vibraphone
+        # run up the chord and the brass closing on it.
+        "EngineSting": (midi([(0, 47, 110, [(0.0, 0.45, pitch("D2"), 112), (0.5, 1.6, pitch("D2"), 124)]),
+                              (1, 11, 100, [(0.5 + i * 0.25, 1.6, pitch(n), 92) for i, n in
+                                            enumerate("D5 F#5 A5 D6".split())]),
+                              (2, 61, 100, [(1.5, 2.0, pitch(n), 88) for n in ("D4", "F#4", "A4", "D5")])],
+                             120), 2.4),
+        # Under the title card: the engine's whistle, then the town's fanfare
+        # on the brass over the strings, and the station bell on its last note.
+        "TitleSting": (midi([(0, 78, 80, [(0.0, 0.9, pitch("A5"), 84), (0.0, 0.9, pitch("C#6"), 72)]),
+                             (1, 48, 90, [(1.0, 3.2, pitch(n), 80) for n in ("C4", "E4", "G4")]),
+                             (2, 61, 105, [(1.0, 0.45, pitch("G4"), 100), (1.5, 0.45, pitch("C5"), 100),
+                                           (2.0, 0.45, pitch("E5"), 104), (2.5, 1.6, pitch("G5"), 110)]),
+                             (3, 14, 95, [(2.5, 2.0, pitch("C6"), 96)])],
+                            100), 3.1),
         "FeatureFactory": (midi([(9, 0, 110, [(0, 0.2, 41, 120), (0.25, 0.15, 76, 100), (0.5, 0.2, 41, 120),
                                               (0.75, 0.15, 76, 100), (1.0, 0.4, 56, 90)]),
                                  (0, 58, 105, [(1.0, 1.0, pitch("C3"), 105), (1.0, 1.0, pitch("G3"), 95)])],
@@ -295,7 +310,8 @@ def cues():
                  "SelectMine", "SelectStation", "SelectBandstand", "SelectMajorOffice", "SelectRock", "SelectTree",
                  "SelectPile", "SelectWagon"):
         out[name] = ("Select.ogg", 2, 0.6, False)
-    out.pop("LogoSting")  # the logos screen's own pack has it
+    for name in logo_cues():  # the logos screen's own pack has them
+        out.pop(name)
     out.pop("MenuMusic")  # the front end's sound pack lists them already
     out.pop("MenuMusic2")
     out.pop("Built")
@@ -306,4 +322,4 @@ def cues():
 # Cue name -> (file, group, volume, loop): the logos screen's pack, read
 # before the loading screen reads the others.
 def logo_cues():
-    return {"LogoSting": ("LogoSting.ogg", 0, 0.8, False)}
+    return {name: (name + ".ogg", 0, 0.8, False) for name in ("LogoSting", "EngineSting", "TitleSting")}

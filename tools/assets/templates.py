@@ -156,10 +156,37 @@ def building_picture(picture, produce):
     picture.state("Jump", keyframes("vector3d", "Position", [(0, vec(x, y, z)), (120, vec(x, y - 10, z)),
                                                              (240, vec(x, y, z)), (320, vec(x, y - 3, z)),
                                                              (400, vec(x, y, z))]))
+    # A broken building stands darkened and dusty until it is repaired.
+    picture.state("ShowBroken", tint(BROKEN_TINT))
+    picture.state("HideBroken", tint(SHOWN))
     if produce:
         picture.state("StartProduce", keyframes("vector3d", "Position", [(0, vec(x, y, z)), (100, vec(x, y - 1, z)),
                                                                          (200, vec(x, y, z))], loop_to=0))
         picture.state("StopProduce", set_props(("vector3d", "Position", vec(x, y, z))))
+
+
+# The darkened, dusty colour a broken building's picture takes.
+BROKEN_TINT = "ff8c7c70"
+
+
+def broken_dust(side):
+    """Dust rising from a broken building's roof, grey and slow, in turn,
+    while it stands broken."""
+    holder = Node("BaseNode", "BrokenDust").prop("vector3d", "Bounds", vec(24, 20)).prop("bool", "CanBeHit", "false")
+    holder.prop("vector3d", "Position", vec(side / 2 + 6, -40, 2)).prop("color", "TintColor", CLEAR_TINT)
+    holder.state("ShowBroken", keyframes("color", "TintColor", [(0, CLEAR_TINT), (300, "ff968a80")]))
+    holder.state("HideBroken", tint(CLEAR_TINT))
+    holder.state("Destroy", tint(CLEAR_TINT))
+    for i in range(3):
+        puff = sprite(f"Dust{i + 1}", MARKS + "Puff.png", (i - 1) * 10, 0, 0).prop("bool", "CanBeHit", "false")
+        start = i * 600
+        puff.state("Rise", keyframes("vector3d", "Position", [(0, vec((i - 1) * 10, 0)), (start, vec((i - 1) * 10, 0)),
+                                                              (start + 1800, vec((i - 1) * 14, -22))], loop_to=0) +
+                   "\n" + keyframes("color", "TintColor", [(0, CLEAR_TINT), (start, SHOWN),
+                                                          (start + 1800, CLEAR_TINT)], loop_to=0))
+        puff.default_state = "Rise"
+        holder.add(puff)
+    return holder
 
 
 def smoke(side):
@@ -227,7 +254,7 @@ def building_templates():
             on_road(tpl, picture, side)
         else:
             building_picture(picture, kind == "Produce")
-            tpl.add(serve_marker(side))
+            tpl.add(serve_marker(side), broken_dust(side))
         if kind == "Produce":
             tpl.add(smoke(side))
         if kind == "Apartment":

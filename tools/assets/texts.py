@@ -371,8 +371,8 @@ STORY = {
                     "Планируй улицы: лавки и службы обслуживают соседние участки."),
     "Tip_Season2": ("Summer is the time to trade. Watch the trains and the prices.",
                     "Лето — время торговли. Следи за поездами и ценами."),
-    "Tip_Season3": ("Autumn rains break roofs. Keep a worker free for repairs.",
-                    "Осенние дожди портят крыши. Держи свободного рабочего для ремонта."),
+    "Tip_Season3": ("Autumn gales break roofs. Keep a worker free for repairs.",
+                    "Осенние ветра портят крыши. Держи свободного рабочего для ремонта."),
     "Tip_Season4": ("Clear the snowed-in roads first: buildings cut off earn nothing.",
                     "Сначала расчисти заметённые дороги: отрезанные дома ничего не приносят."),
     "Tip_Hire": ("More hands build faster. The town hall hires workers: the more people live in town, "

@@ -33,10 +33,10 @@ SETTINGS = {
         "ParticleNormalDeltaRange": "0,0",
         "ParticleNormalDeltaPeriodRange": "0,0",
         "ParticleLifetimeRange": "450,800",
-        "PPS": "640",
+        "PPS": "900",
         "ScaleX": [(0, 1), (1, 1)],
         "ScaleY": [(0, 0.6), (0.2, 1), (1, 1.1)],
-        "ColorA": [(0, 0), (0.15, 0.85), (0.75, 0.7), (1, 0)],
+        "ColorA": [(0, 0), (0.12, 1), (0.8, 0.9), (1, 0)],
     },
     # Flakes drifting down slowly, swaying and turning, fading in where
     # they are born and out before they land.
@@ -50,7 +50,7 @@ SETTINGS = {
         "ParticleNormalDeltaRange": "10,28",
         "ParticleNormalDeltaPeriodRange": "2400,4600",
         "ParticleLifetimeRange": "6500,10500",
-        "PPS": "48",
+        "PPS": "110",
         "ScaleX": [(0, 0.6), (0.12, 1), (1, 0.8)],
         "ScaleY": [(0, 0.6), (0.12, 1), (1, 0.8)],
         "ColorA": [(0, 0), (0.12, 1), (0.8, 0.9), (1, 0)],
@@ -82,48 +82,50 @@ def files():
 
 
 def rain_drop():
-    """A streak of falling water: 4 wide, 40 tall, clear at its tail (the top;
+    """A streak of falling water: 6 wide, 56 tall, clear at its tail (the top;
     the node turns a particle's foot along its flight) and brightest near its
-    head, with a lighter core."""
-    w, h = 4, 40
+    head, a light core between darker blue-grey edges, so that it shows over
+    grass, roofs and roads alike."""
+    w, h = 6, 56
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     px = img.load()
     for y in range(h):
         t = y / (h - 1)
-        # Rises slowly along the tail, falls off over the last pixels of the head.
-        along = t ** 1.6 * min(1.0, (h - 1 - y + 1.5) / 4.0)
+        # Rises along the tail, falls off over the last pixels of the head.
+        along = t ** 1.3 * min(1.0, (h - 1 - y + 1.5) / 5.0)
         for x in range(w):
-            across = {0: 0.35, 1: 1.0, 2: 0.9, 3: 0.25}[x]
-            alpha = int(round(225 * along * across))
-            core = x in (1, 2)
-            colour = (232, 240, 252) if core else (190, 208, 232)
+            across = (0.45, 0.9, 1.0, 1.0, 0.9, 0.45)[x]
+            alpha = int(round(250 * along * across))
+            core = x in (2, 3)
+            colour = (236, 244, 255) if core else (120, 146, 186)
             px[x, y] = colour + (alpha,)
     return img
 
 
 def snow_flake():
-    """A soft round flake, 16 wide: a white core fading out, with a faint cool
-    edge so that it shows over snow-covered ground as well as over roofs."""
-    size = 16
+    """A round flake, 20 wide: a white core, a soft shoulder fading into a
+    faint blue-grey rim, so that it shows over snow-covered ground as well as
+    over roofs."""
+    size = 20
     img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     px = img.load()
     centre = (size - 1) / 2
     for y in range(size):
         for x in range(size):
             r = math.hypot(x - centre, y - centre)
-            if r > 6.6:
+            if r > 8.6:
                 continue
             # The core, then a soft shoulder, then the cool rim.
-            if r <= 3.2:
+            if r <= 4.2:
                 alpha, colour = 255, (255, 255, 255)
-            elif r <= 5.2:
-                f = (r - 3.2) / 2.0
-                alpha = int(round(255 - 110 * f))
-                colour = tuple(int(round(255 - (255 - c) * f)) for c in (214, 226, 242))
+            elif r <= 6.6:
+                f = (r - 4.2) / 2.4
+                alpha = int(round(255 - 70 * f))
+                colour = tuple(int(round(255 - (255 - c) * f)) for c in (170, 188, 216))
             else:
-                f = (r - 5.2) / 1.4
-                alpha = int(round(145 * (1 - f)))
-                colour = (150, 168, 196)
+                f = (r - 6.6) / 2.0
+                alpha = int(round(150 * (1 - f) ** 1.5))
+                colour = (140, 158, 190)
             px[x, y] = colour + (alpha,)
     return img
 

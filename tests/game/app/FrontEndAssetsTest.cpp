@@ -583,6 +583,45 @@ TEST_F(FrontEndRun, TheFirstDriverOfTheSystemDrawsTheLogosAndTheMenu) {
     EXPECT_EQ(warnings(), std::vector<std::string>());
 }
 
+// Each of the shipped logos is heard: its own sting starts as it comes on the
+// screen, and the one before it fades out under it.
+TEST_F(FrontEndRun, EachLogoSoundsItsOwnStingAsItComesOn) {
+    GGameApplication* game = start();
+    ASSERT_TRUE(game->init(CStringW()));
+    CSoundCueManager* cues = game->getEngine()->getSoundCueManager();
+    ASSERT_NE(cues, nullptr);
+    ASSERT_EQ(currentSceneName(), "LogosScene");
+    // The picture in the slot of the logo on the screen.
+    const auto shown = [&]() -> std::string {
+        auto* logos = nodeCast<GLogosScene>(game->getSceneManager()->getCurrentScene());
+        BaseNode* slot = logos ? logos->findChild(CName("Logo2"), 0) : nullptr;
+        auto* picture = slot ? nodeCast<SpriteNode>(slot->findChild(CName("Logo"), 1)) : nullptr;
+        CAtlasTexture* texture = picture ? picture->getAtlasTexture() : nullptr;
+        return texture ? narrow(texture->getContentName().str()) : std::string();
+    };
+    const struct {
+        const char* picture;
+        const char* sting;
+    } logos[] = {
+        {"logos/Publisher.png", "LogoSting"},
+        {"logos/Engine.png", "EngineSting"},
+        {"logos/Title.png", "TitleSting"},
+    };
+    const char* previous = nullptr;
+    for (const auto& logo : logos) {
+        SCOPED_TRACE(logo.picture);
+        ASSERT_TRUE(runUntil([&] { return cues->isCuePlaying(CName(logo.sting)); }));
+        EXPECT_EQ(shown(), logo.picture);
+        ASSERT_TRUE(runFor(600));
+        EXPECT_EQ(shown(), logo.picture);
+        EXPECT_TRUE(cues->isCuePlaying(CName(logo.sting)));
+        if (previous) {
+            EXPECT_FALSE(cues->isCuePlaying(CName(previous))) << previous << " rings on under the next logo";
+        }
+        previous = logo.sting;
+    }
+}
+
 // A player who chose the wide layout comes back on a desktop wide enough for
 // it: the game opens its window 1228 pixels wide, and the main menu's town
 // runs on past both sides of the 1024-pixel design screen, with no seam

@@ -135,3 +135,62 @@ TEST_F(LevelEndSound, TheWinSoundsTheLevelsEndCueOverTheResultScreen) {
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }
+
+// A real level played from the main menu with the game's own sounds: the
+// level-end sound as shipped (an Ogg Vorbis file long enough to stream) comes
+// out of the device over the result screen. Every other cue is silenced, so
+// that what is heard after the win is that sound alone.
+TEST_F(LevelEndSound, TheShippedWinSoundIsHeardOverTheResultScreenOfARealLevel) {
+    // OpenAL reads its driver list and the wave file's name once a process.
+    if (!runsInAProcessOfItsOwn())
+        return;
+    const std::filesystem::path heard = m_dir.path() / "heard.wav";
+    (void)m_dir.write("alsoft.ini", "[wave]\nfile=" + heard.generic_string() + "\n");
+    setEnvironmentVariable("ALSOFT_DRIVERS", "wave");
+    setEnvironmentVariable("ALSOFT_CONF", (m_dir.path() / "alsoft.ini").string());
+    std::string pack = readText(m_dir.path() / "assets/sounds/SoundPack.xml");
+    const std::string levelEnd = "<SoundCue Name=\"LevelCompleted\" GroupID=\"0\" Vol=\"0.9\">";
+    ASSERT_NE(pack.find(levelEnd), std::string::npos);
+    ASSERT_NE(pack.find("\"LevelCompleted.ogg\""), std::string::npos);
+    replaceAll(pack, "Vol=\"", "Vol=\"0.0000");
+    replaceAll(pack, "<SoundCue Name=\"LevelCompleted\" GroupID=\"0\" Vol=\"0.00000.9\">", levelEnd);
+    (void)m_dir.write("assets/sounds/SoundPack.xml", pack);
+
+    ASSERT_NO_FATAL_FAILURE(enterLevel(2));
+    ASSERT_TRUE(runFor(1000));
+    keepTime();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(stepInTime());
+    std::optional<Recording> atWin = readRecording(heard, 1);
+    ASSERT_TRUE(atWin) << "nothing recorded in " << heard.string();
+    play()->finishLevel(false);
+    CSoundCueManager* cues = m_game->getEngine()->getSoundCueManager();
+    EXPECT_TRUE(cues->isCuePlaying(CName("LevelCompleted")));
+    for (int i = 0; i < 2500 / int(kFrameMs); ++i)
+        ASSERT_TRUE(stepInTime());
+    EXPECT_EQ(currentSceneName(), "LevelCompletedScene");
+    std::optional<Recording> after;
+    for (int i = 0; i < 100; ++i) {
+        after = readRecording(heard, 0);
+        if (after && after->frames >= atWin->frames + 2 * uint64_t(after->rate))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(after && after->frames >= atWin->frames + 2 * uint64_t(after->rate));
+
+    // The sound's notes ring for its first second and a half: most of those
+    // tenths of a second are far from silence.
+    const uint32_t window = after->rate / 10;
+    int sounding = 0;
+    for (int tenth = 0; tenth < 15; ++tenth) {
+        const uint64_t at = atWin->frames + uint64_t(tenth) * window;
+        double sum = 0;
+        for (uint32_t k = 0; k < window; ++k)
+            sum += double(after->tail[at + k]) * double(after->tail[at + k]);
+        if (std::sqrt(sum / window) > 0.005)
+            ++sounding;
+    }
+    EXPECT_GE(sounding, 10) << "the level's end sounded for " << sounding << " tenths of a second";
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}

@@ -7,6 +7,7 @@
 // (BM_UPDATE_REFERENCES=1 writes them anew; look at them before committing
 // them).
 
+#include "engine/content/CPixelImage.h"
 #include "engine/core/CEventUpdate.h"
 #include "engine/nodes/BaseListNode.h"
 #include "engine/scene/CNodeState.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -62,7 +64,29 @@ struct WeatherCase {
     int level;
     int setting;
     bool rainSound;
+    // The share of the town's pixels the weather changes clearly, at least.
+    double leastChangedShare;
 };
+
+// The share of the town's pixels (between the top bar and the goals panel)
+// whose colour differs between `before` and `after` by more than a player's
+// eye passes over: a fifth of the channel's range in one channel.
+double clearlyChangedShare(const CPixelImage& before, const CPixelImage& after) {
+    uint64_t changed = 0;
+    uint64_t all = 0;
+    for (uint32_t y = 60; y < 570 && y < before.height() && y < after.height(); ++y) {
+        for (uint32_t x = 0; x < before.width() && x < after.width(); ++x) {
+            const CColor a = before.pixelAt(x, y);
+            const CColor b = after.pixelAt(x, y);
+            const int difference =
+                std::max({std::abs(int(a.red()) - int(b.red())), std::abs(int(a.green()) - int(b.green())),
+                          std::abs(int(a.blue()) - int(b.blue()))});
+            changed += difference > 51 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all ? double(changed) / double(all) : 0.0;
+}
 
 class TownWeather : public TownSignsAndWeather, public ::testing::WithParamInterface<WeatherCase> {};
 
@@ -83,6 +107,9 @@ TEST_P(TownWeather, TheLevelsWeatherFallsOverTheTown) {
     // The level's clock starts with the player's first click on the town.
     ASSERT_TRUE(clickAt({900, 470}));
     EXPECT_FALSE(town()->areRandomEventsPaused());
+    ASSERT_TRUE(runFor(500));
+    CRefHandle<CPixelImage> dry(screenshot());
+    ASSERT_TRUE(dry);
     // The weather comes as the level's random events send it.
     CRefHandle<CEvent> shower(new GWeatherEffectEvent(GIntRange{5000, 5000}));
     ASSERT_TRUE(sendToLevel(town()->getLevelReceiver(), shower.get()));
@@ -91,6 +118,11 @@ TEST_P(TownWeather, TheLevelsWeatherFallsOverTheTown) {
     EXPECT_GT(weather->getParticleCount(), 150u) << "a shower fills the town";
     EXPECT_EQ(m_game->getEngine()->getSoundCueManager()->isCuePlaying(CName("Rain")), c.rainSound);
     expectLooksLikeReference(c.picture);
+    // A player sees it at a glance: it changes a good share of the town's
+    // pixels clearly, not a few faint specks.
+    CRefHandle<CPixelImage> wet(screenshot());
+    ASSERT_TRUE(wet);
+    EXPECT_GT(clearlyChangedShare(*dry, *wet), c.leastChangedShare) << "the weather is hardly seen";
 
     // Its time is up 5 s in; its last particles live on a while (the
     // level's own weather comes 20 s in).
@@ -103,8 +135,8 @@ TEST_P(TownWeather, TheLevelsWeatherFallsOverTheTown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seasons, TownWeather,
-                         ::testing::Values(WeatherCase{"LevelRain", 3, 1, true},
-                                           WeatherCase{"LevelSnow", 40, 4, false}),
+                         ::testing::Values(WeatherCase{"LevelRain", 3, 1, true, 0.03},
+                                           WeatherCase{"LevelSnow", 40, 4, false, 0.018}),
                          [](const ::testing::TestParamInfo<WeatherCase>& info) {
                              return std::string(info.param.picture);
                          });
@@ -149,6 +181,60 @@ TEST_F(TownSignsAndWeather, ABuildListEntryPointedAtOutlinesThePlacesItWouldServ
 // A saloon's dance: while it recharges its bar fills; once it is ready
 // its sign shows and the bar stands full; a click starts it, a worker
 // comes, and while it lasts the bar empties.
+// The share of the pixels of the box `x0..x1` by `y0..y1` that are clearly
+// darker in `after` than in `before`.
+double darkenedShare(const CPixelImage& before, const CPixelImage& after, int x0, int y0, int x1, int y1) {
+    uint64_t darker = 0;
+    uint64_t all = 0;
+    for (int y = std::max(y0, 0); y < y1 && y < int(before.height()) && y < int(after.height()); ++y) {
+        for (int x = std::max(x0, 0); x < x1 && x < int(before.width()) && x < int(after.width()); ++x) {
+            const CColor a = before.pixelAt(uint32_t(x), uint32_t(y));
+            const CColor b = after.pixelAt(uint32_t(x), uint32_t(y));
+            const int drop =
+                int(a.red()) + int(a.green()) + int(a.blue()) - int(b.red()) - int(b.green()) - int(b.blue());
+            darker += drop > 60 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all ? double(darker) / double(all) : 0.0;
+}
+
+// A house that breaks looks broken, not only by the sign over it: its picture
+// stands darkened (with dust over its roof) until it is repaired, and then
+// looks whole again.
+TEST_F(TownSignsAndWeather, ABrokenHouseLooksBrokenUntilItIsRepaired) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(1, 1, {{"Place3", "Apartment3"}, {"Place4", "Shop2"}}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(1));
+    GBuildingNode* house = place("Place3");
+    ASSERT_NE(house, nullptr);
+    ASSERT_TRUE(clickAt({900, 470}));
+    ASSERT_TRUE(runFor(500));
+    CRefHandle<CPixelImage> whole(screenshot());
+    ASSERT_TRUE(whole);
+    // The house's picture stands over its place, its roof above it.
+    const CVector2di middle = middleOf(house);
+    const int x0 = middle.x - 40;
+    const int x1 = middle.x + 40;
+    const int y0 = middle.y - 80;
+    const int y1 = middle.y + 10;
+
+    house->setDamageState(GBuildingNode::DamageBroken, true);
+    ASSERT_EQ(house->getDamageState(), GBuildingNode::DamageBroken);
+    ASSERT_TRUE(runFor(1000));
+    CRefHandle<CPixelImage> broken(screenshot());
+    ASSERT_TRUE(broken);
+    EXPECT_GT(darkenedShare(*whole, *broken, x0, y0, x1, y1), 0.25) << "the broken house looks whole";
+    expectLooksLikeReference("LevelBrokenHouse");
+
+    house->setDamageState(GBuildingNode::DamageNone, true);
+    ASSERT_TRUE(runFor(1000));
+    CRefHandle<CPixelImage> repaired(screenshot());
+    ASSERT_TRUE(repaired);
+    EXPECT_LT(darkenedShare(*whole, *repaired, x0, y0, x1, y1), 0.02) << "the repaired house still looks broken";
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
 TEST_F(TownSignsAndWeather, AFeaturesSignAndTimeBarStandOverItsBuilding) {
     ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(
         1, 1, {{"Place8", "Apartment3"}, {"Place9", "Shop1"}, {"Place10", "Saloon1"}, {"Place4", "Apartment3"}}));
