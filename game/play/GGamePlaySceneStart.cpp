@@ -107,6 +107,10 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
         return false;
     }
     m_tutorialFolder = levelFolder;
+    // A level started anew has not been won yet.
+    m_levelEndWaiting = false;
+    m_resultRecorded = false;
+    m_resultSaved = false;
     CRefHandle<LevelConfiguration> configuration(new LevelConfiguration);
     configuration->readFromXml(*reader);
     reader = nullptr;
