@@ -143,7 +143,8 @@ TEST_F(PlayLevelRunTables, TheLevelTutorialIsLoadedWhenTutorialsOrTipsAreWanted)
     } rows[] = {
         {"tutorials and tips, default tutorial level", true, true, -1, 0, false, true, false, false},
         {"tutorials without tips", true, false, -1, 0, false, true, false, true},
-        {"tips only", false, true, -1, 0, false, true, true, false},
+        // The tips belong to the tutorial the option switches off.
+        {"tips on, the tutorial option off", false, true, -1, 0, false, false, false, false},
         {"neither", false, false, -1, 0, false, false, false, false},
         {"tutorial level reached", true, false, 3, 3, false, false, false, false},
         {"tutorial level reached, tips on", true, true, 3, 3, false, true, true, false},
