@@ -3,6 +3,8 @@
 #include "engine/core/CEngineManagers.h"
 #include "engine/io/CXmlStreamReader.h"
 
+#include <cstdint>
+
 namespace {
 
 CString narrowed(const char16_t* text, int count) {
@@ -63,6 +65,39 @@ CStringW CDictionary::get(const CString& key) const {
     return missing;
 }
 
+namespace {
+
+// The number an argument shows: its digits, the separators and signs
+// around them left out; false without a digit (or one too long to count).
+bool countOf(const CStringW& text, uint64_t& count) {
+    bool found = false;
+    count = 0;
+    for (uint32_t i = 0; i < text.length(); ++i) {
+        const char16_t c = text[i];
+        if (c < u'0' || c > u'9')
+            continue;
+        if (count > (UINT64_MAX - 9) / 10)
+            return false;
+        count = count * 10 + uint64_t(c - u'0');
+        found = true;
+    }
+    return found;
+}
+
+} // namespace
+
+uint32_t CDictionary::pluralForm(uint64_t count, uint32_t forms) {
+    if (forms < 3)
+        return count == 1 ? 0 : 1;
+    const uint64_t last = count % 10;
+    const uint64_t lastTwo = count % 100;
+    if (last == 1 && lastTwo != 11)
+        return 0;
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        return 1;
+    return 2;
+}
+
 CStringW CDictionary::format(const CString& key, const CStringW& text1, const CStringW& text2, const CStringW& text3,
                              const CStringW& text4) const {
     const CStringW* const arguments[4] = {&text1, &text2, &text3, &text4};
@@ -71,16 +106,47 @@ CStringW CDictionary::format(const CString& key, const CStringW& text1, const CS
     CStringW result;
     uint32_t i = 0;
     int used = 0;
-    while (i + 1 < length && used < 4) {
-        if (text[i] == u'#' && (text[i + 1] == u'p' || text[i + 1] == u'P')) {
-            result += *arguments[used++];
+    bool counted = false;
+    uint64_t count = 0;
+    while (i < length) {
+        if (i + 1 < length && used < 4 && text[i] == u'#' && (text[i + 1] == u'p' || text[i + 1] == u'P')) {
+            const CStringW& argument = *arguments[used++];
+            counted = countOf(argument, count);
+            result += argument;
             i += 2;
-        } else {
-            result += text[i++];
+            continue;
         }
+        if (text[i] == u'{' && counted) {
+            // The forms up to the closing brace, split at '|'.
+            uint32_t bars[2] = {0, 0};
+            uint32_t barCount = 0;
+            uint32_t end = i + 1;
+            bool plain = true;
+            for (; end < length && text[end] != u'}'; ++end) {
+                if (text[end] == u'{') {
+                    plain = false;
+                    break;
+                }
+                if (text[end] == u'|') {
+                    if (barCount == 2) {
+                        plain = false;
+                        break;
+                    }
+                    bars[barCount++] = end;
+                }
+            }
+            if (plain && end < length && barCount > 0) {
+                const uint32_t forms = barCount + 1;
+                const uint32_t form = pluralForm(count, forms);
+                const uint32_t from = form == 0 ? i + 1 : bars[form - 1] + 1;
+                const uint32_t to = form + 1 < forms ? bars[form] : end;
+                result += CStringW(text.c_str() + from, int(to - from));
+                i = end + 1;
+                continue;
+            }
+        }
+        result += text[i++];
     }
-    if (i < length)
-        result += CStringW(text.c_str() + i, int(length - i));
     return result;
 }
 

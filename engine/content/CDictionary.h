@@ -28,6 +28,13 @@ public:
     // arguments in order; markers after the fourth stay as written. Callers
     // pass an empty text for an unused argument. The result is not
     // translated.
+    // A noun that follows a number is written with its forms in braces,
+    // "#p {worker|workers}", and agrees with the number of the argument last
+    // put in before it (its digits, separators left out): two forms are
+    // one and other (1; everything else), three are one, few and many
+    // (1, 21, 31 ...; 2-4, 22-24 ...; 0, 5-20, 25-30, 111-114 ...). Braces
+    // with no number before them, or without two or three forms, stay as
+    // written.
     [[nodiscard]] virtual CStringW format(const CString& key, const CStringW& text1, const CStringW& text2,
                                           const CStringW& text3, const CStringW& text4) const;
     // Stores or replaces the text of `key`.
@@ -52,6 +59,10 @@ public:
 
 protected:
     ~CDictionary() override = default;
+
+    // The form (0, 1 or 2) of a noun with `forms` (2 or 3) forms that agrees
+    // with `count`, as format chooses it.
+    [[nodiscard]] static uint32_t pluralForm(uint64_t count, uint32_t forms);
 
 private:
     // Each reads its section up to its end; false when the document ends

@@ -125,7 +125,8 @@ void GIntroScene::onLoaded() {
     CEngine* e = engine();
     CProfileManager* profiles = e ? e->getProfileManager() : nullptr;
     if (CProfileParameters* player = profiles ? profiles->getActiveProfile() : nullptr) {
-        const int32_t n = player->getInt("LevelIndex") + 1;
+        m_levelIndex = player->getInt("LevelIndex");
+        const int32_t n = m_levelIndex + 1;
         m_levelFolder = CStringW(u"levels/level") + n + u"/";
         m_levelAtlasPath = CStringW(u"atlases/Level") + n + u".xml";
         m_levelSoundPackPath = CStringW(u"sounds/SoundPackLevel") + n + u".xml";
@@ -357,6 +358,15 @@ void GIntroScene::leaveToMap() {
 
 void GIntroScene::loadLevelScene() {
     m_levelScene.reset();
+    // A level won and then played again from its pause menu has already
+    // moved the player on to the next one; the level played is this one.
+    if (CEngine* e = engine(); e && m_levelIndex >= 0 && e->getProfileManager()) {
+        CProfileParameters* player = e->getProfileManager()->getActiveProfile();
+        if (player && player->getInt("LevelIndex") != m_levelIndex) {
+            player->setInt("LevelIndex", m_levelIndex);
+            (void)player->save();
+        }
+    }
     const CStringW path = m_levelFolder + u"Level.mscn";
     CRefHandle<SceneNode> scene = loadScene(path);
     if (!scene || !scene->isKindOf(GameTypeIds::GameLevelScene)) {

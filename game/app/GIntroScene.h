@@ -120,6 +120,8 @@ private:
     CRefHandle<SceneNode> m_playScene;
     CRefHandle<SceneNode> m_comicsScene;
     CStringW m_levelFolder;
+    // The index of the level this screen loads (-1 before it knows).
+    int32_t m_levelIndex = -1;
     CStringW m_levelAtlasPath;
     CStringW m_levelSoundPackPath;
 };

@@ -354,9 +354,13 @@ bool GGamePlayScene::onGroupCompleted(GObjectivesGroupCompletedMessage* message)
 }
 
 bool GGamePlayScene::onLevelCompleted(GGameMessage*) {
-    // The level's own tutorial has its last words read first (the first
-    // level's closes on them); the level goes on meanwhile.
-    if (m_levelTutorial) {
+    // The win is the player's at once: leaving the level while the last
+    // words are read must not lose it.
+    (void)recordLevelResult(false);
+    // The level's own tutorial has its last words read before the result
+    // screen (the first level's closes on them); the level goes on
+    // meanwhile. A skipped tutorial has nothing more to say.
+    if (m_levelTutorial && !m_levelTutorial->isAskingToSkip()) {
         m_levelEndWaiting = true;
         m_levelEndWaitedMs = 0;
         // The goals show ticked while the last words are read.
@@ -377,6 +381,7 @@ void GGamePlayScene::completeLevel() {
 }
 
 void GGamePlayScene::finishLevel(bool devExpert) {
+    m_levelEndWaiting = false;
     if (CSoundCueManager* cues = cueManager()) {
         cues->stopGroup(GGameApplication::GroupInterfaceSounds);
         cues->stopGroup(GGameApplication::GroupVoices);
@@ -384,9 +389,21 @@ void GGamePlayScene::finishLevel(bool devExpert) {
         (void)cues->play(CName("LevelCompleted"), false, 0);
         (void)cues->play(CName("ObjectivesWindow"), false, 0);
     }
+    if (!m_levelScene || !activePlayer())
+        return;
+    const bool saved = recordLevelResult(devExpert);
+    (void)showLevelCompleted(saved);
+}
+
+bool GGamePlayScene::recordLevelResult(bool devExpert) {
     CProfileParameters* player = activePlayer();
     if (!m_levelScene || !player)
-        return;
+        return false;
+    // Recorded once: a second time would find the rank already raised and
+    // take the celebration back.
+    if (m_resultRecorded)
+        return m_resultSaved;
+    m_resultRecorded = true;
 
     const int maxUnlocked = player->getInt("MaxUnlockedLevelIndex");
     const int index = player->getInt("LevelIndex");
@@ -416,8 +433,8 @@ void GGamePlayScene::finishLevel(bool devExpert) {
     }
     player->setBool("FirstTimeLevelExpert", celebrated);
     player->setString("Ranks", joinRanks(ranks));
-    const bool saved = player->save();
-    (void)showLevelCompleted(saved);
+    m_resultSaved = player->save();
+    return m_resultSaved;
 }
 
 bool GGamePlayScene::showLevelCompleted(bool progressSaved) {

@@ -111,6 +111,9 @@ public:
 
     // ---- Level end and profile bookkeeping
     void finishLevel(bool devExpert) override;
+    // Writes the won level's result into the player's profile and saves it,
+    // once per level; answers whether the profile was saved.
+    bool recordLevelResult(bool devExpert);
     // The result screen over this one; `progressSaved` false makes it tell
     // the player that the level's result could not be saved.
     bool showLevelCompleted(bool progressSaved = true);
@@ -189,7 +192,8 @@ public:
     void setTabsConfiguration(TabsConfiguration* configuration);
     [[nodiscard]] TabsConfiguration* getTabsConfiguration() const override { return m_tabsConfiguration.get(); }
     [[nodiscard]] int getGroupsPassedInTime() const { return m_groupsPassedInTime; }
-    // True while the level is won but waits for its tutorial's last words.
+    // True while the level is won (its result saved) but waits for its
+    // tutorial's last words before the result screen.
     [[nodiscard]] bool isLevelEndWaiting() const { return m_levelEndWaiting; }
     [[nodiscard]] ControlNode* getHoveredControl() const override { return m_hover.getHoveredControl(); }
     void setHoveredControl(ControlNode* control) { m_hover.setHoveredControl(control); }
@@ -336,8 +340,9 @@ private:
     void updatePanels();
     void updateGroupChange(uint32_t elapsed);
     void updateTutorials(uint32_t elapsed);
-    // A level won while its own tutorial still talks ends once that has
-    // ended, or once LevelEndTutorialWaitMs have passed.
+    // A level won while its own tutorial still talks (its result already
+    // saved) shows its result once the tutorial has ended, has been
+    // skipped, or once LevelEndTutorialWaitMs have passed.
     void updateLevelEnd(uint32_t elapsed);
 
     // The town hall's commands; null without a town hall in the world.
@@ -384,6 +389,9 @@ private:
     int m_groupsPassedInTime = 0;
     bool m_levelEndWaiting = false;
     uint32_t m_levelEndWaitedMs = 0;
+    // The won level's result is in the profile (and whether it was saved).
+    bool m_resultRecorded = false;
+    bool m_resultSaved = false;
     bool m_timeOverPlayed = false;
     CRefHandle<SoundCue> m_questVoice;
     CRefHandle<SoundCue> m_buildingCue;

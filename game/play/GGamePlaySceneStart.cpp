@@ -107,6 +107,10 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
         return false;
     }
     m_tutorialFolder = levelFolder;
+    // A level started anew has not been won yet.
+    m_levelEndWaiting = false;
+    m_resultRecorded = false;
+    m_resultSaved = false;
     CRefHandle<LevelConfiguration> configuration(new LevelConfiguration);
     configuration->readFromXml(*reader);
     reader = nullptr;
@@ -133,7 +137,9 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
     const bool tutorialWanted =
         player->getBool("ShowTutorialOn") &&
         (GGameApplication::isDeveloperMode() || player->getInt("ShowTutorialLevel") < player->getInt("LevelIndex"));
-    const bool tipsWanted = player->getBool("ShowTipsOn");
+    // The guide's tips belong to the tutorial: the Tutorial option off
+    // leaves them out too.
+    const bool tipsWanted = player->getBool("ShowTipsOn") && player->getBool("ShowTutorialOn");
     if (tutorialWanted || tipsWanted) {
         if (CRefHandle<CXmlStreamReader> file(openXml(levelFolder + u"Tutorial.xml")); file) {
             m_levelTutorial = CRefHandle<GTutorialController>(createTutorial(*file, levelFolder + u"Tutorial.xml"));

@@ -186,8 +186,8 @@ void GGamePlayScene::updateLevelEnd(uint32_t elapsed) {
         return;
     m_levelEndWaitedMs += elapsed;
     // A hint that waits for something the won level no longer asks for
-    // does not hold the level for long.
-    if (!m_levelTutorial || m_levelEndWaitedMs >= LevelEndTutorialWaitMs)
+    // does not hold the level for long; a skipped tutorial not at all.
+    if (!m_levelTutorial || m_levelTutorial->isAskingToSkip() || m_levelEndWaitedMs >= LevelEndTutorialWaitMs)
         completeLevel();
 }
 

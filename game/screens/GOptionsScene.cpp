@@ -171,6 +171,9 @@ bool GOptionsScene::onControlClicked(CEvent* event) {
         applyWindowsCursor(on);
     } else if (button == m_tutorialButton) {
         profile->setBool("ShowTutorialOn", on);
+        // The guide's tips come back with the tutorial, skipped or not.
+        if (on)
+            profile->setBool("ShowTipsOn", true);
         save(profile);
         // Opened over a level (through the in-game menu), the level's
         // tutorial only starts when the level is played again.

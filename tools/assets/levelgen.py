@@ -315,14 +315,47 @@ TIPS = {4: ["Tip_WaterTower"], 5: ["Tip_Repair"], 6: ["Tip_Saloon"], 7: ["Tip_Di
         14: ["Tip_Mill2"], 18: ["Tip_Coach"], 25: ["Tip_Quest"], 37: ["Tip_Winter"]}
 
 
-def tutorial(n):
+# The guide's window (Gertrude stands on its edge, over its top) and the part
+# of the field it may stand on: under the top bar, above the bottom panel.
+TIP_WINDOW = (400, 190 + 44)
+TIP_FIELD = (8, 64 - 44, 1016, 580 - 8)
+
+
+def tip_position(rows):
+    """Where the guide's tips stand on the map `rows` (lines of text): the
+    spot that hides the least of the building places and the town hall (a
+    building rises a cell above its place), the lower right when several
+    hide as little. As the tutorial file writes it: the window's top left."""
+    CELL = levels.CELL
+    covered = []
+    for r, line in enumerate(rows):
+        for c, ch in enumerate(line):
+            cells = {"P": levels.PLACE_CELLS, "S": levels.PLACE_CELLS, "H": levels.HQ_CELLS}.get(ch)
+            if cells:
+                covered.append((CELL * c, CELL * (r - 1), CELL * (c + cells), CELL * (r + cells)))
+    w, h = TIP_WINDOW
+    best = None
+    for top in range(TIP_FIELD[1], TIP_FIELD[3] - h + 1, 8):
+        for left in range(TIP_FIELD[0], TIP_FIELD[2] - w + 1, 8):
+            hidden = sum(max(0, min(left + w, x1) - max(left, x0)) * max(0, min(top + h, y1) - max(top, y0))
+                         for x0, y0, x1, y1 in covered)
+            # A place whose middle is hidden cannot be clicked at all.
+            middles = sum(left <= (x0 + x1) / 2 <= left + w and top <= (y0 + y1 + CELL) / 2 <= top + h
+                          for x0, y0, x1, y1 in covered)
+            key = (middles, hidden, (TIP_FIELD[2] - w - left) ** 2 + (TIP_FIELD[3] - h - top) ** 2)
+            if best is None or key < best[0]:
+                best = (key, left, top + 44)
+    return f"{best[1]};{best[2]}"
+
+
+def tutorial(n, rows):
     keys = TIPS.get(n, [])
     if not keys:
         keys = [f"Tip_Season{setting_of(n)}"]
     lines = []
     for key in keys:
-        lines += ["hint Tip Gertruda", f"text = %{key}%", "position = 620;520", "action Type=Timed Time=9000",
-                  "action Type=MouseClick", ""]
+        lines += ["hint Tip Gertruda", f"text = %{key}%", f"position = {tip_position(rows)}",
+                  "action Type=Timed Time=9000", "action Type=MouseClick", ""]
     return lines
 
 
@@ -368,7 +401,7 @@ def source(n):
         lines += ["", "[group]", f"{group_time(group, n)} {index + 1}"]
         for type_, value, values in group:
             lines.append(f"{type_} {value} " + " ".join(f"{k}={v}" for k, v in values.items()))
-    lines += ["", "[events]"] + events(n) + ["", "[tutorial]"] + tutorial(n)
+    lines += ["", "[events]"] + events(n) + ["", "[tutorial]"] + tutorial(n, ["".join(row) for row in grid])
     return "\n".join(lines).rstrip() + "\n"
 
 

@@ -192,9 +192,10 @@ TEXTS.update({
     # The goals that name their number themselves.
     "Obj_Income": ("Earn $#p a day", "Получай #p $ в день"),
     "Obj_IncomeFull": ("Earn $#p a day", "Получай #p $ в день"),
-    "Obj_Workers": ("Have #p workers", "Имей #p рабочих"),
-    "Obj_HaveGuests": ("House #p people", "Засели #p жителей"),
-    "Obj_Happiness": ("Make the town happy: #p smiles", "Сделай город счастливым: #p улыбок"),
+    "Obj_Workers": ("Have #p {worker|workers}", "Имей #p {рабочего|рабочих|рабочих}"),
+    "Obj_HaveGuests": ("House #p {person|people}", "Засели #p {жителя|жителей|жителей}"),
+    "Obj_Happiness": ("Make the town happy: #p {smile|smiles}",
+                      "Сделай город счастливым: #p {улыбка|улыбки|улыбок}"),
     "Obj_Mill": ("Build a lumber mill", "Построй лесопилку"),
     "Obj_Mine": ("Build a gold mine", "Построй золотой прииск"),
     "Obj_Station": ("Build the railway station", "Построй вокзал"),
@@ -503,6 +504,15 @@ BUILDING_NAMES = {
 }
 
 
+def ru_plural(count, one, few, many):
+    """The Russian form of a noun after `count`: 1, 21 ...; 2-4, 22-24 ...; the rest."""
+    if count % 10 == 1 and count % 100 != 11:
+        return one
+    if 2 <= count % 10 <= 4 and not 12 <= count % 100 <= 14:
+        return few
+    return many
+
+
 def objective_text(key):
     """(English, Russian) for an objective key, or None."""
     m = re.fullmatch(r"Obj_Houses(\d+)(?:Level(\d))?", key)
@@ -512,7 +522,7 @@ def objective_text(key):
             if level:
                 return (f"Have a house of level {level} or better", f"Имей дом уровня {level} или выше")
             return ("Build a house", "Построй дом")
-        houses = f"{count} дом{'а' if count < 5 else 'ов'}"
+        houses = f"{count} {ru_plural(count, 'дом', 'дома', 'домов')}"
         if level:
             return (f"Have {count} houses of level {level} or better", f"Имей {houses} уровня {level} или выше")
         return (f"Have {count} houses", f"Имей {houses}")
@@ -529,8 +539,10 @@ def objective_text(key):
         return {"Income": (f"Earn ${thousands(v, ',')} a day", f"Получай {thousands(v, chr(160))} $ в день"),
                 "Money": (f"Save ${thousands(v, ',')}", f"Накопи {thousands(v, chr(160))} $"),
                 "Gold": (f"Have {v} gold", f"Имей {v} золота"),
-                "GuestsCount": (f"House {v} people", f"Засели {v} жителей"),
-                "Happiness": (f"Make the town happy: {v} smiles", f"Сделай город счастливым: {v} улыбок")}[m.group(1)]
+                "GuestsCount": (f"House {v} {'person' if v == 1 else 'people'}",
+                                f"Засели {v} {ru_plural(v, 'жителя', 'жителей', 'жителей')}"),
+                "Happiness": (f"Make the town happy: {v} {'smile' if v == 1 else 'smiles'}",
+                              f"Сделай город счастливым: {v} {ru_plural(v, 'улыбка', 'улыбки', 'улыбок')}")}[m.group(1)]
     return None
 
 
@@ -660,14 +672,15 @@ PLAY_SCREEN = {
     "Hint_BuildingTabUniqUp1": ("A porch: more income every day.", "Крыльцо: больше дохода каждый день."),
     "Hint_BuildingTabUniqUp2": ("A garden: room for more guests.", "Сад: место для новых жителей."),
     "Hint_MaterialsTab": ("Order materials from the mill.", "Закажи материалы на лесопилке."),
-    "Hint_MaterialsProduce": ("Takes #p workers for #p seconds.", "Нужно рабочих: #p, время: #p с."),
-    "Hint_MaterialsCantProduce": ("Needs #p free workers and the money.", "Нужно #p свободных рабочих и деньги."),
+    "Hint_MaterialsProduce": ("Takes #p {worker|workers} for #p {second|seconds}.", "Нужно рабочих: #p, время: #p с."),
+    "Hint_MaterialsCantProduce": ("Needs #p free {worker|workers} and the money.",
+                                  "Нужны деньги и свободные рабочие: #p."),
     "Hint_GoldTab": ("Order gold from the mine.", "Закажи золото на прииске."),
-    "Hint_GoldProduce": ("Takes #p workers for #p seconds.", "Нужно рабочих: #p, время: #p с."),
-    "Hint_GoldCantProduce": ("Needs #p free workers and the money.", "Нужно #p свободных рабочих и деньги."),
+    "Hint_GoldProduce": ("Takes #p {worker|workers} for #p {second|seconds}.", "Нужно рабочих: #p, время: #p с."),
+    "Hint_GoldCantProduce": ("Needs #p free {worker|workers} and the money.", "Нужны деньги и свободные рабочие: #p."),
     "Hint_WorkersTab": ("Hire more workers for the town.", "Найми ещё рабочих для города."),
-    "Hint_WorkersBuy": ("Hire #p workers for $#p.", "Нанять рабочих: #p за $#p."),
-    "Hint_WorkersCantBuy": ("You cannot hire #p workers now.", "Сейчас нельзя нанять рабочих: #p."),
+    "Hint_WorkersBuy": ("Hire #p {worker|workers} for $#p.", "Нанять рабочих: #p за $#p."),
+    "Hint_WorkersCantBuy": ("You cannot hire #p {worker|workers} now.", "Сейчас нельзя нанять рабочих: #p."),
     "Hint_RailRoadStationTab": ("One trade and the train leaves: compare the prices.",
                                 "Одна сделка — и поезд уйдёт. Сравни цены!"),
     "Hint_MaterialsBuy": ("Buy these materials.", "Купить эти материалы."),
@@ -692,7 +705,7 @@ PLAY_SCREEN = {
     "Objectives_Title": ("Your goals", "Твои цели"),
     "Objectives_Stages": ("Stages in this level:", "Этапов в уровне:"),
     "Objectives_Rank": ("For the best rank:", "Для лучшего звания:"),
-    "number_menu_etaps": ("finish #p of #p stages in time", "пройди вовремя #p из #p этапов"),
+    "number_menu_etaps": ("finish #p of #p {stage|stages} in time", "пройди вовремя #p из #p {этапа|этапов|этапов}"),
     "InGameMenu_Title": ("Pause", "Пауза"),
     "InGameMenu_Resume": ("Resume", "Продолжить"),
     "InGameMenu_Restart": ("Restart level", "Начать заново"),

@@ -85,6 +85,44 @@ TEST(CDictionary, FormatFillsTheFirstFourMarkers) {
     }
 }
 
+// A noun in braces after a number agrees with it: two forms as English
+// counts (one, other), three as Russian does (one, few, many: 1, 21, 101;
+// 2-4, 22-24; 0, 5-20, 111-114). It follows the argument put in last before
+// it, whatever separators the number carries; braces without a number
+// before them or without forms stay as written.
+TEST(CDictionary, FormatMakesANounAgreeWithTheNumberBeforeIt) {
+    CRefHandle<CDictionary> dictionary(new CDictionary);
+    dictionary->set("En", u"Hire #p {worker|workers}");
+    dictionary->set("Ru",
+                    u"#p {\u0440\u0430\u0431\u043e\u0447\u0438\u0439|\u0440\u0430\u0431\u043e\u0447\u0438\u0445|x}");
+    dictionary->set("Two", u"#p of #p {stage|stages}, #p {day|days}");
+    dictionary->set("Plain", u"{a|b} #p {set} {a|b|c|d} {open");
+    const struct {
+        const char16_t* count;
+        const char16_t* english;
+        int russianForm;
+    } rows[] = {
+        {u"1", u"Hire 1 worker", 0},          {u"2", u"Hire 2 workers", 1},           {u"4", u"Hire 4 workers", 1},
+        {u"5", u"Hire 5 workers", 2},         {u"0", u"Hire 0 workers", 2},           {u"11", u"Hire 11 workers", 2},
+        {u"12", u"Hire 12 workers", 2},       {u"14", u"Hire 14 workers", 2},         {u"20", u"Hire 20 workers", 2},
+        {u"21", u"Hire 21 workers", 0},       {u"22", u"Hire 22 workers", 1},         {u"25", u"Hire 25 workers", 2},
+        {u"101", u"Hire 101 workers", 0},     {u"111", u"Hire 111 workers", 2},       {u"112", u"Hire 112 workers", 2},
+        {u"1,001", u"Hire 1,001 workers", 0}, {u"$2,000", u"Hire $2,000 workers", 2},
+    };
+    const char16_t* russian[3] = {u"\u0440\u0430\u0431\u043e\u0447\u0438\u0439",
+                                  u"\u0440\u0430\u0431\u043e\u0447\u0438\u0445", u"x"};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(CString(CStringW(row.count)).c_str()));
+        EXPECT_EQ(dictionary->format("En", row.count, u"", u"", u""), CStringW(row.english));
+        EXPECT_EQ(dictionary->format("Ru", row.count, u"", u"", u""),
+                  CStringW(row.count) + u" " + russian[row.russianForm]);
+    }
+    EXPECT_EQ(dictionary->format("Two", u"1", u"1", u"2", u""), CStringW(u"1 of 1 stage, 2 days"));
+    EXPECT_EQ(dictionary->format("Two", u"2", u"3", u"1", u""), CStringW(u"2 of 3 stages, 1 day"));
+    EXPECT_EQ(dictionary->format("Plain", u"1", u"", u"", u""), CStringW(u"{a|b} 1 {set} {a|b|c|d} {open"));
+    EXPECT_EQ(dictionary->format("En", u"some", u"", u"", u""), CStringW(u"Hire some {worker|workers}"));
+}
+
 TEST(CDictionary, LoadsBothLayouts) {
     CRefHandle<CDictionary> dictionary(new CDictionary);
     dictionary->set("Kept", u"old");

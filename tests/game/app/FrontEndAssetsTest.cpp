@@ -283,6 +283,54 @@ TEST(FrontEndAssets, EveryNameInTheFilesLeadsToSomethingThatExists) {
 // atlas (the one its scene uses, holding the road and rail pieces its road
 // grid names), its own sound pack with a voice for every hint its tutorials
 // show, and the two atlases and the template collection every level shares.
+// Every text the game shows a count with a noun in agrees with the count,
+// in English (1; the rest) and in Russian (1, 21, 101; 2-4, 22-24; 5-20,
+// 111): the shipped dictionaries through the game's own formatting.
+TEST(FrontEndAssets, CountsAndTheirNounsAgreeInBothLanguages) {
+    struct Row {
+        const char* key;
+        const char16_t* count;
+        const char16_t* second;
+        const char* english;
+        const char* russian;
+    };
+    const Row rows[] = {
+        {"Obj_Workers", u"1", u"", "Have 1 worker", "Имей 1 рабочего"},
+        {"Obj_Workers", u"2", u"", "Have 2 workers", "Имей 2 рабочих"},
+        {"Obj_Workers", u"21", u"", "Have 21 workers", "Имей 21 рабочего"},
+        {"Obj_HaveGuests", u"1", u"", "House 1 person", "Засели 1 жителя"},
+        {"Obj_HaveGuests", u"22", u"", "House 22 people", "Засели 22 жителей"},
+        {"Obj_Happiness", u"1", u"", "Make the town happy: 1 smile", "Сделай город счастливым: 1 улыбка"},
+        {"Obj_Happiness", u"3", u"", "Make the town happy: 3 smiles", "Сделай город счастливым: 3 улыбки"},
+        {"Obj_Happiness", u"111", u"", "Make the town happy: 111 smiles", "Сделай город счастливым: 111 улыбок"},
+        {"Hint_WorkersBuy", u"1", u"1,500", "Hire 1 worker for $1,500.", "Нанять рабочих: 1 за $1,500."},
+        {"Hint_WorkersCantBuy", u"1", u"", "You cannot hire 1 worker now.", "Сейчас нельзя нанять рабочих: 1."},
+        {"Hint_MaterialsProduce", u"1", u"1", "Takes 1 worker for 1 second.", "Нужно рабочих: 1, время: 1 с."},
+        {"Hint_GoldProduce", u"2", u"30", "Takes 2 workers for 30 seconds.", "Нужно рабочих: 2, время: 30 с."},
+        {"Hint_MaterialsCantProduce", u"1", u"", "Needs 1 free worker and the money.",
+         "Нужны деньги и свободные рабочие: 1."},
+        {"Hint_GoldCantProduce", u"5", u"", "Needs 5 free workers and the money.",
+         "Нужны деньги и свободные рабочие: 5."},
+        {"number_menu_etaps", u"1", u"1", "finish 1 of 1 stage in time", "пройди вовремя 1 из 1 этапа"},
+        {"number_menu_etaps", u"2", u"3", "finish 2 of 3 stages in time", "пройди вовремя 2 из 3 этапов"},
+        {"number_menu_etaps", u"3", u"21", "finish 3 of 21 stages in time", "пройди вовремя 3 из 21 этапа"},
+    };
+    for (const bool russian : {false, true}) {
+        CRefHandle<CDictionary> dictionary(new CDictionary);
+        const std::vector<uint8_t> bytes =
+            readAllBytes(kAssets / (russian ? "../assets_ru/strings/Dictionary.xml" : "strings/Dictionary.xml"));
+        CRefHandle<CXmlStreamReader> reader(
+            new CXmlStreamReader(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(dictionary->load(reader.get()));
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.key) + (russian ? " ru " : " en ") + utf16ToUtf8(row.count));
+            const CStringW text = dictionary->format(CString(row.key), row.count, row.second, CStringW(), CStringW());
+            EXPECT_EQ(utf16ToUtf8(std::u16string_view(text.c_str(), text.length())),
+                      russian ? row.russian : row.english);
+        }
+    }
+}
+
 TEST(FrontEndAssets, EveryLevelHasTheAtlasSoundsAndTemplatesTheLoadingScreenLoads) {
     for (const char* shared :
          {"atlases/Env1.xml", "atlases/Env2.xml", "atlases/Buildings.xml", "levels/common/TemplateCollection.mscn"})

@@ -319,6 +319,49 @@ TEST_P(LevelAssets, TutorialActionsAreKnownKindsOnKnownPlaces) {
     EXPECT_GT(hints, 0);
 }
 
+// The guide's tips come at the level's start, when every place is still to
+// be built on: a tip's window (400 x 190, Gertrude a little above its top,
+// kept on the field between the top bar and the bottom panel) hides the
+// middle of no building place and not the town hall.
+TEST_P(LevelAssets, TheGuidesTipsHideNoPlace) {
+    if (GetParam().find("tests") == 0)
+        GTEST_SKIP() << "the world tests' copy keeps its own tutorial";
+    constexpr float kWidth = 400.0f;
+    constexpr float kHeight = 190.0f;
+    constexpr float kGuideAbove = 44.0f;
+    constexpr float kFieldBottom = 580.0f;
+    constexpr float kMargin = 8.0f;
+    const SceneOutline scene = outline(fileText(folder() + "Level.mscn"));
+    CRefHandle<CXmlStreamReader> reader = xmlReader(fileText(folder() + "Tutorial.xml"));
+    bool tip = false;
+    while (reader->readNext()) {
+        if (reader->nodeType() != CXmlStreamReader::Element)
+            continue;
+        const std::string name = levelAssetsUtf8(CStringW(reader->nodeName()));
+        if (name == "Hint")
+            tip = levelAssetsUtf8(reader->attribute("Tip")) == "true";
+        if (!tip || name != "Position")
+            continue;
+        float x = 0;
+        float y = 0;
+        (void)std::sscanf(levelAssetsUtf8(reader->attribute("Value")).c_str(), "%f;%f", &x, &y);
+        x = std::clamp(x, kMargin, 1024.0f - kMargin - kWidth);
+        y = std::clamp(y, kMargin, kFieldBottom - kMargin - kHeight);
+        for (const std::string& node : scene.names) {
+            const std::string& cls = scene.classes.at(node);
+            if (scene.hidden.count(node) || !scene.positions.count(node) ||
+                (cls != "GBuildingNode" && cls != "GMajorOfficeNode"))
+                continue;
+            const float half = cls == "GMajorOfficeNode" ? 2 * kCell : 1.5f * kCell;
+            const auto [left, top] = scene.positions.at(node);
+            const float middleX = left + half;
+            const float middleY = top + half;
+            EXPECT_FALSE(middleX >= x && middleX <= x + kWidth && middleY >= y - kGuideAbove && middleY <= y + kHeight)
+                << "the tip at " << x << ";" << y << " hides " << node;
+        }
+    }
+}
+
 TEST_P(LevelAssets, EveryKeyTheLevelNamesIsInBothDictionaries) {
     const std::string dictionaries[] = {fileText("assets/strings/Dictionary.xml"),
                                         fileText("assets_ru/strings/Dictionary.xml")};

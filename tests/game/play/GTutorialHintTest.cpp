@@ -244,3 +244,45 @@ TEST(GTutorialHint, ReadingAgainReplacesTheHintsAndAFileWithoutHintsGivesNone) {
         EXPECT_EQ(whole, input.whole);
     }
 }
+
+// No shipped tutorial can dead-end on a place: when a step is met by a
+// building on any of several places, no later step may ask for a press on
+// just one of them. The building may stand there (a press that wants the
+// place free can never come) or elsewhere (one that wants the building
+// there cannot). The first level's second house and its shop were such a
+// pair.
+TEST(GTutorialHint, NoShippedTutorialAsksForAPlaceAnEarlierStepMayHaveTaken) {
+    int files = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::filesystem::path(BM_SOURCE_DIR) / "assets/levels")) {
+        if (entry.path().extension() != ".xml")
+            continue;
+        const std::vector<uint8_t> bytes = readAllBytes(entry.path());
+        const std::string text(bytes.begin(), bytes.end());
+        if (text.find("<Tutorial>") == std::string::npos)
+            continue;
+        ++files;
+        SCOPED_TRACE(entry.path().string());
+        const CRefHandle<GTutorialHintList> hints = readTutorial(text);
+        for (uint32_t i = 0; i < hints->size(); ++i) {
+            for (const auto& built : hints->get(i)->Actions) {
+                const auto* building = dynamic_cast<const GTutorialBuildingAction*>(built.get());
+                if (!building || built->kind() != GTutorialAction::KindBuildingCompleted ||
+                    building->getPlaces().size() < 2)
+                    continue;
+                for (uint32_t j = i + 1; j < hints->size(); ++j) {
+                    for (const auto& later : hints->get(j)->Actions) {
+                        const auto* press = dynamic_cast<const GTutorialBuildingAction*>(later.get());
+                        if (!press || later->kind() != GTutorialAction::KindBuildingPress ||
+                            press->getPlaces().size() != 1)
+                            continue;
+                        EXPECT_LT(building->getPlaces().indexOf(press->getPlaces()[0]), 0)
+                            << "hint " << i << " may leave its building on " << press->getPlaces()[0].str().c_str()
+                            << ", which hint " << j << " alone asks for";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(files, 0);
+}

@@ -143,7 +143,8 @@ TEST_F(PlayLevelRunTables, TheLevelTutorialIsLoadedWhenTutorialsOrTipsAreWanted)
     } rows[] = {
         {"tutorials and tips, default tutorial level", true, true, -1, 0, false, true, false, false},
         {"tutorials without tips", true, false, -1, 0, false, true, false, true},
-        {"tips only", false, true, -1, 0, false, true, true, false},
+        // The tips belong to the tutorial the option switches off.
+        {"tips on, the tutorial option off", false, true, -1, 0, false, false, false, false},
         {"neither", false, false, -1, 0, false, false, false, false},
         {"tutorial level reached", true, false, 3, 3, false, false, false, false},
         {"tutorial level reached, tips on", true, true, 3, 3, false, true, true, false},
@@ -468,7 +469,8 @@ TEST_F(PlayLevelRunTables, AQuestTutorialReplacesTheOthersAndPausesTheLevelsSoun
 // A level won while its own tutorial still talks goes on until the tutorial
 // has ended, so that its last hint is read; a hint that waits for what the
 // won level no longer asks for holds the end only so long, and a level
-// without a tutorial ends at once.
+// without a tutorial ends at once. The win is in the saved profile from
+// the moment it is won, whatever the wait.
 TEST_F(PlayLevelRunTables, AWonLevelEndsOnceItsTutorialHasSaidItsLastWords) {
     const struct {
         const char* what;
@@ -515,7 +517,7 @@ TEST_F(PlayLevelRunTables, AWonLevelEndsOnceItsTutorialHasSaidItsLastWords) {
         // its hint read; never while the tutorial still shows a hint.
         uint32_t waited = 0;
         while (m_play->isLevelEndWaiting() && waited < GGamePlayScene::LevelEndTutorialWaitMs + 1000) {
-            EXPECT_EQ(player()->getInt("MaxUnlockedLevelIndex"), -1) << waited;
+            EXPECT_EQ(player()->getInt("MaxUnlockedLevelIndex"), levelIndex) << waited;
             ASSERT_TRUE(m_play->update(20));
             waited += 20;
         }

@@ -450,9 +450,12 @@ TEST_F(OptionsScreen, OverALevelSwitchingTheTutorialOnWarnsOfTheRestartAndEscGoe
     clickOn(options->getTutorialButton());
     EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
     EXPECT_EQ(topName(), "OptionsScene");
-    // On: the level's tutorial waits for the level to be played again.
+    // On: the level's tutorial waits for the level to be played again. The
+    // guide's tips, once skipped in a level, come back with it.
+    player()->setBool("ShowTipsOn", false);
     clickOn(options->getTutorialButton());
     EXPECT_TRUE(player()->getBool("ShowTutorialOn"));
+    EXPECT_TRUE(player()->getBool("ShowTipsOn"));
     ASSERT_TRUE(runUntil([&] { return messageBox() && settled(); }));
     EXPECT_EQ(messageBox()->getBody(), CStringW(u"%WarningTutorialRestart%"));
     EXPECT_EQ(messageBox()->getTitle(), CStringW(u"%Warning%"));

@@ -11,10 +11,13 @@
 // committing them).
 
 #include "engine/content/CProfileParameters.h"
+#include "engine/device/CEventSystemFlowCloseRequest.h"
 #include "engine/nodes/ButtonNode.h"
+#include "engine/nodes/MessageBoxNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeState.h"
 #include "game/app/GIntroScene.h"
+#include "game/config/GGameMessage.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GTutorialController.h"
@@ -319,6 +322,134 @@ TEST_F(Journey, TheLevelTutorialsSkipLinkClosesIt) {
 
     ASSERT_NO_FATAL_FAILURE(restartToTheMenu());
     EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
+}
+
+// The first level won while its tutorial still talks: the result is saved at
+// once, before the tutorial's last words and the result screen, so a player
+// who leaves in that window keeps the win whichever way they leave (the
+// pause menu's Restart, Map, Main menu or Quit, or closing the window). A
+// restart plays the same level again, not the one the win opened.
+TEST_F(Journey, AWinWhileTheTutorialTalksIsSavedWhicheverWayThePlayerLeaves) {
+    enum Way { Restart, Map, MainMenu, Quit, CloseWindow };
+    const struct {
+        const char* what;
+        Way way;
+    } rows[] = {
+        {"Restart", Restart},
+        {"Map", Map},
+        {"Main menu", MainMenu},
+        {"Quit", Quit},
+        {"closing the window", CloseWindow},
+    };
+    bool first = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (first)
+            ASSERT_NO_FATAL_FAILURE(startAsNewPlayer("Ada"));
+        else
+            ASSERT_NO_FATAL_FAILURE(restartToTheMenu());
+        first = false;
+        CProfileParameters* ada = player();
+        ada->setBool("ShowTutorialMap1", false);
+        ada->setBool("PlayFirstComics", false);
+        ada->setBool("ShowTutorialOn", true);
+        ada->setInt("MaxUnlockedLevelIndex", -1);
+        ada->setInt("LevelIndex", 0);
+        ada->setString("Ranks", CString());
+        ASSERT_TRUE(ada->save());
+        ASSERT_TRUE(click("NewGameButton"));
+        ASSERT_TRUE(settleOnPastComics("MapNewScene"));
+        ASSERT_TRUE(click("PlayButton"));
+        ASSERT_TRUE(settleOnPastComics("LevelObjectivesScene"));
+        ASSERT_TRUE(click("OkButton"));
+        ASSERT_TRUE(settleOn("GamePlayScene", 0));
+        GGamePlayScene* screen = playScreen();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(
+            runUntil([&] { return screen->getLevelTutorial() && screen->getLevelTutorial()->getCurrentHint(); }));
+
+        // The level reports its last stage met while the welcome still shows.
+        CRefHandle<GGameMessage> won(new GGameMessage(1));
+        ASSERT_TRUE(screen->handleEvent(won.get()));
+        ASSERT_TRUE(screen->isLevelEndWaiting());
+        ASSERT_TRUE(runFor(300));
+        EXPECT_EQ(nodeCast<GLevelCompletedScene>(top()), nullptr) << "the last words come first";
+
+        switch (row.way) {
+        case Restart:
+            ASSERT_TRUE(press(CEventKey::KeyEscape));
+            ASSERT_TRUE(settleOn("InGameMenuScene"));
+            ASSERT_TRUE(click("RestartButton"));
+            ASSERT_TRUE(settleOnPastComics("LevelObjectivesScene"));
+            ASSERT_NE(playScreen(), nullptr);
+            EXPECT_EQ(nodeCast<GGameLevelScene>(playScreen()->getLevelScene())->getLevelNumber(), 1)
+                << "the same level again";
+            EXPECT_EQ(player()->getInt("LevelIndex"), 0);
+            break;
+        case Map:
+        case MainMenu: {
+            ASSERT_TRUE(press(CEventKey::KeyEscape));
+            ASSERT_TRUE(settleOn("InGameMenuScene"));
+            ASSERT_TRUE(click(row.way == Map ? "ReturnToMapButton" : "MainMenuButton"));
+            MessageBoxNode* box = nullptr;
+            ASSERT_TRUE(runUntil([&] {
+                box = nodeCast<MessageBoxNode>(top());
+                return box && isSettled();
+            }));
+            ASSERT_TRUE(clickAt(middleOf(box->getButton(0))));
+            ASSERT_TRUE(settleOnPastComics(row.way == Map ? "MapNewScene" : "MainMenuScene"));
+            break;
+        }
+        case Quit:
+            ASSERT_TRUE(press(CEventKey::KeyEscape));
+            ASSERT_TRUE(settleOn("InGameMenuScene"));
+            ASSERT_TRUE(click("ExitGameButton"));
+            ASSERT_TRUE(settleOn("QuitConfirmationScene"));
+            break;
+        case CloseWindow: {
+            CRefHandle<CEvent> close(new CEventSystemFlowCloseRequest);
+            (void)m_game->getEngine()->postEvent(close.get());
+            ASSERT_TRUE(settleOn("QuitConfirmationScene"));
+            break;
+        }
+        }
+        // The program ends here (a quit, a closed window, or the player
+        // simply stops); what is on disk is what the next start finds.
+        ASSERT_NO_FATAL_FAILURE(restartToTheMenu());
+        EXPECT_EQ(player()->getInt("MaxUnlockedLevelIndex"), 0);
+        const std::string ranks(player()->getString("Ranks").c_str());
+        // Passed; no stage was met in time, so not with the top rank.
+        EXPECT_EQ(ranks, "1");
+    }
+}
+
+// "Skip the tutorial" while the level is won: the tutorial's notice that it
+// is off holds nothing back, the result screen comes at once.
+TEST_F(Journey, ASkippedTutorialHoldsTheWinNotBack) {
+    ASSERT_NO_FATAL_FAILURE(startAsNewPlayer("Ada"));
+    player()->setBool("ShowTutorialMap1", false);
+    player()->setBool("PlayFirstComics", false);
+    ASSERT_TRUE(click("NewGameButton"));
+    ASSERT_TRUE(settleOnPastComics("MapNewScene"));
+    ASSERT_TRUE(click("PlayButton"));
+    ASSERT_TRUE(settleOnPastComics("LevelObjectivesScene"));
+    ASSERT_TRUE(click("OkButton"));
+    ASSERT_TRUE(settleOn("GamePlayScene", 0));
+    GGamePlayScene* screen = playScreen();
+    ASSERT_NE(screen, nullptr);
+    // The link asks; its notice waits for a click that does not come.
+    BaseNode* skip = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (skip = shownOnScreen("SkipTutorialButton")) != nullptr; }));
+    ASSERT_TRUE(clickAt(middleOf(skip)));
+    ASSERT_TRUE(runFor(500));
+    ASSERT_NE(screen->getLevelTutorial(), nullptr);
+    ASSERT_TRUE(screen->getLevelTutorial()->isAskingToSkip());
+
+    CRefHandle<GGameMessage> won(new GGameMessage(1));
+    ASSERT_TRUE(screen->handleEvent(won.get()));
+    EXPECT_FALSE(screen->isLevelEndWaiting());
+    ASSERT_TRUE(settleOn("LevelCompletedScene", 0));
+    EXPECT_EQ(player()->getInt("MaxUnlockedLevelIndex"), 0);
 }
 
 // Level 10 played with tutorials on: its tips at the start, and the stage
