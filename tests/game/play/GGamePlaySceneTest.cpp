@@ -426,38 +426,32 @@ TEST_F(PlayScreen, StationShowsThreeOffersASideAndSendsTrainsAwayOnceOneIsUsed) 
     EXPECT_FALSE(m_play->stationTab().getStationPage()->findChild(CName("CantBuyText"), 1)->isVisible());
     EXPECT_EQ(train->departures, 0);
 
-    // One trade sends the train away; its offers stay in view, greyed, and
-    // the page says the train has gone once it has.
+    // One trade sends the train away with the rest of its offers: the page
+    // says so while it leaves, and shows the next train's arrival once it
+    // has gone, without the player opening another building first.
     auto* hint = nodeCast<TextNode>(m_play->stationTab().getStationPage()->findChild(CName("HintText"), 1));
     ASSERT_NE(hint, nullptr);
+    auto* bar = m_play->stationTab().getStationPage()->findChild(CName("RailRoadProgressBar"), 1);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
     train->offers[1].used = true;
     m_play->stationTab().updateStationPage();
     EXPECT_EQ(train->departures, 1);
-    const auto expectGreyed = [&](const char* when) {
+    const auto expectNoOffers = [&](const char* when) {
         SCOPED_TRACE(when);
-        ASSERT_EQ(buy->getItemsCount(), 3);
-        EXPECT_TRUE(buy->isVisible());
-        for (int32_t i = 0; i < 3; ++i)
-            EXPECT_FALSE(buy->isItemEnabled(i)) << i;
-        EXPECT_EQ(text(buy->getItemText(0, 1)), "$100");
+        EXPECT_EQ(buy->getItemsCount(), 0);
+        EXPECT_FALSE(buy->isVisible());
     };
-    expectGreyed("traded");
+    expectNoOffers("traded");
     train->state = 4;
     m_play->stationTab().updateStationPage();
-    expectGreyed("leaving");
+    expectNoOffers("leaving");
+    EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(text(hint->getText()), "%GamePlay_TrainLeft%");
     station->onTrainLeft(train.get());
     m_play->stationTab().updateStationPage();
-    expectGreyed("gone");
-    EXPECT_EQ(text(hint->getText()), "%GamePlay_TrainLeft%");
-    // Another building's page, then the station's again: no stale offers.
-    GBuildingNode* house = m_level->addPlace("House1");
-    m_level->focused = house;
-    m_play->changeFocus(house, station);
-    m_level->focused = station;
-    m_play->changeFocus(station, house);
-    EXPECT_EQ(buy->getItemsCount(), 0);
-    EXPECT_FALSE(buy->isVisible());
+    expectNoOffers("gone");
+    EXPECT_TRUE(bar->isVisible()) << "the next train's arrival";
     EXPECT_EQ(text(hint->getText()), "%GamePlay_NoTrains%");
 
     station->onTrainAssigned(train.get());
