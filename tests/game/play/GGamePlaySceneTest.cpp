@@ -6,6 +6,7 @@
 #include "engine/core/CEngineManagers.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/CheckBoxNode.h"
+#include "engine/nodes/ListEvents.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
@@ -996,6 +997,25 @@ TEST_F(PlayScreen, BuildListSaysWhyAnEntryCannotBeBuilt) {
     }
     place->setOnRailway(false);
     m_level->affordable = true;
+
+    // The reason under the pointer goes once the town can build: the
+    // level's figures changing refreshes the open list's line.
+    m_play->buildList().fillBuildLists();
+    ListNode* homes = m_play->buildList().getBuildList(0);
+    ASSERT_NE(homes, nullptr);
+    ASSERT_GT(homes->getItemsCount(), 0);
+    m_play->getActionsTabs()->setActiveTab(0, false);
+    holdOnly("Money", 1000000);
+    holdOnly("Materials", 1000);
+    holdOnly("Gold", 1000);
+    m_level->affordable = false;
+    CRefHandle<CEvent> hovered(new CEventListItemHovered(homes, 0));
+    (void)m_play->handleEvent(hovered.get());
+    EXPECT_TRUE(text(hint->getText()).ends_with(": workers")) << text(hint->getText());
+    m_level->affordable = true;
+    CRefHandle<GLevelStatsChangedMessage> stats(new GLevelStatsChangedMessage);
+    (void)m_play->handleEvent(stats.get());
+    EXPECT_TRUE(text(hint->getText()).starts_with("Build ")) << text(hint->getText());
 
     // At a place out of reach no list opens: the group buttons are off and
     // the page says why.
