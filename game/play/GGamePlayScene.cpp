@@ -504,8 +504,10 @@ void GGamePlayScene::refreshCurrentTab() {
         return;
     switch (m_actionsTabs->getActiveTab()) {
     case 0:
-        if (m_buildGroupTabs)
+        if (m_buildGroupTabs) {
             m_buildList.updateBuildListStates(m_buildGroupTabs->getActiveTab());
+            m_hover.refreshBuildListHint(m_buildGroupTabs->getActiveTab());
+        }
         break;
     case 1:
         if (!m_resourcesTabs)

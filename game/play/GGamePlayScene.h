@@ -91,7 +91,7 @@ public:
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* sceneManager) const override;
     // The HUD binding.
     void onLoaded() override;
-    // The stage plate follows the pointer on its way to the controls.
+    // The goals board follows the pointer on its way to the controls.
     bool routeToChildren(int phase, CEvent* event) override;
 
     [[nodiscard]] const CEventHandlerTable& getEventHandlerTable() const override;

@@ -361,6 +361,13 @@ void GPlayHover::hoverBuildListItem(int group, ListNode* list, int32_t item) {
     m_panels.buildList.updateBuildPageHint(group, m_screen.getBuildPage(), type, building);
 }
 
+void GPlayHover::refreshBuildListHint(int group) {
+    IPlayBuilding* building = m_screen.getFocusedBuilding();
+    if (!m_previewConfig || !building || building != m_previewBuilding)
+        return;
+    m_panels.buildList.updateBuildPageHint(group, m_screen.getBuildPage(), m_previewConfig, building);
+}
+
 void GPlayHover::hoverWorkersItem(ListNode* list, int32_t item) {
     const IPlayTownHall* office = m_screen.getPlayTownHall();
     const IPlayLevelView* level = m_screen.getLevel();

@@ -35,6 +35,10 @@ public:
     void setHoveredControl(ControlNode* control) { m_hoveredControl = control; }
     // The empty place that previews a hovered build-list entry, and the
     // entry; null when none.
+    // The build page's line about the entry under the pointer follows the
+    // town's stock: a reason that no longer holds goes (`group` is the open
+    // list's).
+    void refreshBuildListHint(int group);
     [[nodiscard]] IPlayBuilding* getPreviewBuilding() const { return m_previewBuilding; }
     [[nodiscard]] const GBuildingConfig* getPreviewConfig() const { return m_previewConfig; }
     // Forgets the preview; with `clearTemplate` the place stops showing it.

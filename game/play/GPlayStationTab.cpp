@@ -29,14 +29,10 @@ namespace {
 
 constexpr int kStationListItems = 3;
 
-// Keeps the offers a list shows in view, every one greyed: the train that
-// made them has traded or gone. A list without offers stays hidden.
-void greyOffers(ListNode* list) {
-    if (!list || list->getItemsCount() == 0)
-        return;
-    list->setVisible(true);
-    for (int32_t i = 0; i < list->getItemsCount(); ++i)
-        list->setItemEnabled(i, false);
+// The lists lose the offers of a train that has traded or gone.
+void emptyOffers(ListNode* list) {
+    list->setItemsCount(0);
+    list->setVisible(false);
     list->updateElements();
 }
 
@@ -95,9 +91,6 @@ void GPlayStationTab::updateStationPage() {
         cantSell->setVisible(false);
     bar->setMinValue(0.0f);
     bar->setMaxValue(1.0f);
-    // Offers a train left behind stay on the page, greyed, until the player
-    // leaves it; the page of another building starts without them.
-    const bool keptOffers = buyList->getItemsCount() > 0 || sellList->getItemsCount() > 0;
     buyList->setVisible(false);
     sellList->setVisible(false);
     m_screen.fillBuildingInfo(child(m_stationPage, "BuildingInfoNode"), type, station, nullptr);
@@ -125,17 +118,15 @@ void GPlayStationTab::updateStationPage() {
         arrival.trainDistance = coming.empty() ? 0.0f : std::fabs(coming[0]->getPosition().x - x);
         arrival.countdownMs = float(station->getTrainCountdown());
         bar->setValue(stationArrivalFraction(arrival));
-        if (keptOffers) {
-            bar->setVisible(false);
-            greyOffers(buyList);
-            greyOffers(sellList);
-        }
+        // The last train's offers went with it: the page waits for the next.
+        emptyOffers(buyList);
+        emptyOffers(sellList);
         if (hint) {
             if (isNamed(hovered, "DestroyButton"))
                 hint->setText(
                     CStringW(hovered->isEnabled() ? u"%Hint_BuildingTabDestroy%" : u"%Hint_BuildingTabCantDestroy%"));
-            else if (!hovered || keptOffers)
-                hint->setText(CStringW(keptOffers ? u"%GamePlay_TrainLeft%" : u"%GamePlay_NoTrains%"));
+            else if (!hovered)
+                hint->setText(CStringW(u"%GamePlay_NoTrains%"));
         }
         return;
     }
@@ -150,9 +141,11 @@ void GPlayStationTab::updateStationPage() {
     BaseNode* train = standing.empty() ? nullptr : standing[0];
     const IPlayTrain* standingTrain = playTrainOf(train);
     if (!standingTrain || standingTrain->getTrainState() != IPlayTrain::Standing) {
-        greyOffers(buyList);
-        greyOffers(sellList);
-        setTextOf(hint, CStringW(keptOffers ? u"%GamePlay_TrainLeft%" : u"%GamePlay_NoTrains%"));
+        // Coming in, or leaving after a trade: no offers to take.
+        emptyOffers(buyList);
+        emptyOffers(sellList);
+        const bool leaving = standingTrain && standingTrain->getTrainState() > IPlayTrain::Standing;
+        setTextOf(hint, CStringW(leaving ? u"%GamePlay_TrainLeft%" : u"%GamePlay_NoTrains%"));
         return;
     }
     setTextOf(hint, CStringW());
@@ -186,8 +179,9 @@ void GPlayStationTab::updateStationPage() {
     if (hasSell)
         fillStationList(sellList, train, true, used);
     if (used) {
-        greyOffers(buyList);
-        greyOffers(sellList);
+        // One trade a train: it leaves with the rest of its offers.
+        emptyOffers(buyList);
+        emptyOffers(sellList);
         station->sendTrainsAway();
     }
     buyList->updateElements();
@@ -209,10 +203,9 @@ void GPlayStationTab::updateStationHint() {
     const char* destroyKey = enabled ? "Hint_BuildingTabDestroy" : "Hint_BuildingTabCantDestroy";
     const IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]);
     if (!train || train->getTrainState() != IPlayTrain::Standing) {
-        const ListNode* buyList = childAs<ListNode>(m_stationPage, "BuyList");
-        const bool keptOffers = buyList && buyList->isVisible() && buyList->getItemsCount() > 0;
+        const bool leaving = train && train->getTrainState() > IPlayTrain::Standing;
         m_stationHintText->setText(translated(destroyHovered ? destroyKey
-                                              : keptOffers   ? "GamePlay_TrainLeft"
+                                              : leaving      ? "GamePlay_TrainLeft"
                                                              : "GamePlay_NoTrains"));
         return;
     }

@@ -3,8 +3,8 @@
 
 #include "game/play/GPlayUpperPanel.h"
 
-#include "engine/content/CDictionary.h"
-#include "engine/core/CEngineManagers.h"
+#include "engine/core/CColor.h"
+#include "engine/core/CName.h"
 #include "engine/core/CString.h"
 #include "engine/nodes/CheckBoxNode.h"
 #include "engine/nodes/TextNode.h"
@@ -28,18 +28,28 @@ namespace {
 
 // Space kept under the last goal on the stage plate when it has to grow.
 constexpr float kGoalsPlateMargin = 6.0f;
-// The folded plate's rows: a line each, three to a column, as far apart as
-// the screen's first two rows (this when it has fewer).
-constexpr float kFoldedRowPitch = 18.0f;
-constexpr uint32_t kFoldedRowsPerColumn = 3;
+// The plate's rows: a line each, up to three, as far apart as the screen's
+// first two rows (this when it has fewer).
+constexpr float kPlateRowPitch = 18.0f;
+constexpr uint32_t kPlateRows = 3;
+// Over this many goals the list always takes the board.
+constexpr uint32_t kMostGoalsOnThePlate = 4;
+// The board's margins around its rows and the space between two goals.
+constexpr float kBoardMarginX = 10.0f;
+constexpr float kBoardMarginY = 7.0f;
+constexpr float kBoardRowGap = 3.0f;
+// How much of the board shows while the pointer rests on it.
+constexpr uint32_t kSeeThroughAlpha = 56;
 
-// How far down `node` stands in `top`'s frame (the HUD is neither scaled nor
-// turned); its own y when `top` is not above it.
-float heightIn(const BaseNode* node, const BaseNode* top) {
-    float y = 0.0f;
-    for (; node && node != top; node = node->getParent())
-        y += node->getPosition().y;
-    return y;
+// Where `node`'s top left corner stands in `top`'s frame (the HUD is
+// neither scaled nor turned); its own position when `top` is not above it.
+CVector3d offsetIn(const BaseNode* node, const BaseNode* top) {
+    CVector3d at(0.0f, 0.0f, 0.0f);
+    for (; node && node != top; node = node->getParent()) {
+        at.x += node->getPosition().x;
+        at.y += node->getPosition().y;
+    }
+    return at;
 }
 
 // The first check box among the children of each row of `goals`, hidden.
@@ -62,55 +72,19 @@ TextNode* wordsOf(const CheckBoxNode* check) {
     return root ? childAs<TextNode>(root, "Text") : nullptr;
 }
 
-bool fitsOneLine(const TextNode* words) {
-    return words->getLines().size() <= 1 && words->getTextWidth() <= words->getBounds().x;
-}
-
-// The longest start of `goal`, with an ellipsis and then `tail`, that fits
-// on one line of the check's words; how many characters of it stand there.
-int cutToOneLine(CheckBoxNode* check, const TextNode& words, const CStringW& goal, const CStringW& tail) {
-    auto cut = [&](int length) {
-        CStringW text = goal.subString(0, length);
-        while (text.length() > 0 && text[text.length() - 1] == u' ')
-            text.erase(int(text.length()) - 1, 1);
-        return text + u"\u2026" + tail;
-    };
-    int fits = 0;
-    int low = 1;
-    int high = int(goal.length()) - 1;
-    while (low <= high) {
-        const int middle = (low + high) / 2;
-        check->setText(cut(middle));
-        if (fitsOneLine(&words)) {
-            fits = middle;
-            low = middle + 1;
-        } else {
-            high = middle - 1;
+// The check box `width` across, its words wrapped within it.
+void setRowWidth(CheckBoxNode* check, float width) {
+    const CVector3d& bounds = check->getBounds();
+    if (bounds.x != width)
+        check->setBounds(CVector3d(width, bounds.y, bounds.z));
+    if (TextNode* words = wordsOf(check)) {
+        const CVector3d& box = words->getBounds();
+        const float wordsWidth = width - words->getPosition().x;
+        if (box.x != wordsWidth) {
+            words->setBounds(CVector3d(wordsWidth, box.y, box.z));
+            words->setWordWrap(true); // lays the words out in the new width
         }
     }
-    check->setText(cut(fits));
-    return fits;
-}
-
-// `key` (a goal, or a reference to one in the dictionary) and then `tail`
-// (its progress) on one line of the check's words: the goal's words cut
-// short, with an ellipsis, when the whole does not fit. A goal that would
-// keep too little of its words keeps them without the progress, which the
-// unfolded plate and the goals page show.
-void setOneLine(CheckBoxNode* check, const CStringW& key, const CStringW& tail) {
-    constexpr int kFewestWordsKept = 12;
-    const CDictionary* dictionary = CEngineManagers::instance().getDictionary();
-    const CStringW goal = dictionary ? dictionary->translate(key) : key;
-    check->setText(goal + tail);
-    const TextNode* words = wordsOf(check);
-    if (!words || fitsOneLine(words))
-        return;
-    const int kept = cutToOneLine(check, *words, goal, tail);
-    if (kept >= kFewestWordsKept || kept + 1 >= int(goal.length()) || tail.empty())
-        return;
-    check->setText(goal);
-    if (!fitsOneLine(words))
-        (void)cutToOneLine(check, *words, goal, CStringW());
 }
 
 } // namespace
@@ -123,8 +97,15 @@ void GPlayUpperPanel::bind(BaseNode* gameMenu) {
     m_tabGoalChecks.clear();
     m_panelGoals.clear();
     m_panelProgress.clear();
-    m_unfolded = false;
+    m_big = false;
+    m_seeThrough = false;
     m_gameMenu = gameMenu;
+    m_plate = gameMenu ? child(gameMenu, "UpperPanelBg") : nullptr;
+    m_rowsArea = m_plate ? m_gameMenu->findChild(CName("UpperGoalsPanelBg"), 2) : nullptr;
+    m_board = m_plate ? child(m_plate, "GoalsBoard") : nullptr;
+    m_plateHeight = m_plate ? m_plate->getBounds().y : 0.0f;
+    if (m_board)
+        m_board->setVisible(false);
     if (!gameMenu)
         return;
     if (BaseNode* upper = child(gameMenu, "UpperPanel")) {
@@ -141,7 +122,7 @@ void GPlayUpperPanel::bind(BaseNode* gameMenu) {
             m_rowsX = first->getPosition().x;
             m_rowsY = first->getPosition().y;
             m_rowsWidth = m_panelGoalChecks[0]->getBounds().x;
-            m_rowPitch = kFoldedRowPitch;
+            m_rowPitch = kPlateRowPitch;
             if (m_panelGoalChecks.size() > 1 && m_panelGoalChecks[1]->getParent())
                 m_rowPitch = m_panelGoalChecks[1]->getParent()->getPosition().y - m_rowsY;
         }
@@ -327,23 +308,26 @@ void GPlayUpperPanel::reflow() {
 }
 
 void GPlayUpperPanel::pointerAt(const CVector3d& point) {
-    const BaseNode* plate = m_gameMenu ? child(m_gameMenu, "UpperPanelBg") : nullptr;
-    const bool over = plate && plate->isVisible() && !m_panelGoals.empty() && plate->isPointInside(point);
-    if (over != m_unfolded)
-        setUnfolded(over);
+    const bool over = m_board && m_board->isVisible() && m_board->isPointInside(point);
+    if (over != m_seeThrough)
+        setSeeThrough(over);
 }
 
-void GPlayUpperPanel::setUnfolded(bool unfolded) {
-    m_unfolded = unfolded;
-    presentPanelRows();
+void GPlayUpperPanel::setSeeThrough(bool seeThrough) {
+    m_seeThrough = seeThrough;
+    const CColor tint = seeThrough ? CColor(kSeeThroughAlpha, 255, 255, 255) : CColor(255, 255, 255, 255);
+    if (m_board)
+        m_board->setTintColor(tint);
+    for (CheckBoxNode* check : m_panelGoalChecks)
+        if (check)
+            check->setTintColor(m_big ? tint : CColor(255, 255, 255, 255));
 }
 
-void GPlayUpperPanel::presentPanelRows() {
+float GPlayUpperPanel::stackPanelRows(float x, float y, float width, float linePitch, float gap, bool* oneLineEach) {
     const uint32_t count = std::min(m_panelGoals.size(), m_panelGoalChecks.size());
-    const uint32_t columns = !m_unfolded && count > kFoldedRowsPerColumn ? 2 : 1;
-    const uint32_t perColumn = (count + columns - 1) / columns;
-    const float columnWidth = m_rowsWidth / float(columns);
-    float y = m_rowsY;
+    bool first = true;
+    if (oneLineEach)
+        *oneLineEach = true;
     for (uint32_t i = 0; i < m_panelGoalChecks.size(); ++i) {
         CheckBoxNode* check = m_panelGoalChecks[i];
         BaseNode* row = check ? check->getParent() : nullptr;
@@ -352,56 +336,89 @@ void GPlayUpperPanel::presentPanelRows() {
         check->setVisible(i < count);
         if (i >= count)
             continue;
-        const CVector3d& bounds = check->getBounds();
-        check->setBounds(CVector3d(columnWidth, bounds.y, bounds.z));
-        if (TextNode* words = wordsOf(check)) {
-            const CVector3d& box = words->getBounds();
-            words->setBounds(CVector3d(columnWidth - words->getPosition().x, box.y, box.z));
-            words->setWordWrap(true); // lays the words out in the new width
+        setRowWidth(check, width);
+        check->setText(m_panelGoals[i] + m_panelProgress[i]);
+        if (!first)
+            y += gap;
+        first = false;
+        const CVector3d& p = row->getPosition();
+        if (p.x != x || p.y != y) {
+            row->setPosition(CVector3d(x, y, p.z));
+            row->markTransformDirty();
         }
-        CVector3d at = row->getPosition();
-        if (m_unfolded) {
-            check->setText(m_panelGoals[i] + m_panelProgress[i]);
-            const TextNode* words = wordsOf(check);
-            at.x = m_rowsX;
-            at.y = y;
-            y += words ? words->getTextHeight() : m_rowPitch;
-        } else {
-            setOneLine(check, m_panelGoals[i], m_panelProgress[i]);
-            // Fewer rows than a column holds stand in the middle of the bar.
-            const float top = m_rowsY + m_rowPitch * float(kFoldedRowsPerColumn - perColumn) / 2.0f;
-            at.x = m_rowsX + columnWidth * float(i / perColumn);
-            at.y = top + m_rowPitch * float(i % perColumn);
-        }
-        row->setPosition(at);
-        row->markTransformDirty();
+        const TextNode* words = wordsOf(check);
+        const bool oneLine = !words || words->getLines().size() <= 1;
+        if (!oneLine && oneLineEach)
+            *oneLineEach = false;
+        y += (oneLine && linePitch > 0.0f) || !words ? linePitch : words->getTextHeight();
     }
-    if (!m_gameMenu)
-        return;
-    // The plate keeps to the bar; unfolded, it grows under the last goal.
-    BaseNode* background = child(m_gameMenu, "UpperPanelBg");
-    if (background)
-        background->setState(CName("BgGoalsSmall"), nullptr, CName());
-    if (m_unfolded)
-        growPlate(background, y - m_rowsY);
+    return y;
 }
 
-void GPlayUpperPanel::growPlate(BaseNode* plate, float rowsHeight) {
-    // Goals that wrap into many lines reach past the small plate: it then
-    // grows under the last of them, its margin kept.
+void GPlayUpperPanel::presentPanelRows() {
+    const uint32_t count = std::min(m_panelGoals.size(), m_panelGoalChecks.size());
+    // First on the plate, each goal whole: it holds them when they are few
+    // and stay within its rows' area.
+    bool oneLineEach = true;
+    const float end = stackPanelRows(m_rowsX, m_rowsY, m_rowsWidth, m_rowPitch, 0.0f, &oneLineEach);
+    bool big = count > kMostGoalsOnThePlate;
+    if (m_rowsArea) {
+        const float areaBottom = m_rowsArea->getPosition().y + m_rowsArea->getBounds().y;
+        const BaseNode* goals = !m_panelGoalChecks.empty() && m_panelGoalChecks[0] && m_panelGoalChecks[0]->getParent()
+                                    ? m_panelGoalChecks[0]->getParent()->getParent()
+                                    : nullptr;
+        const float goalsTop = offsetIn(goals, m_gameMenu).y - offsetIn(m_plate, m_gameMenu).y;
+        big = big || goalsTop + end > areaBottom;
+    }
+    m_big = big;
+    if (m_plate) {
+        m_plate->setState(CName(big ? "BgGoalsBig" : "BgGoalsSmall"), nullptr, CName());
+        const CVector3d& bounds = m_plate->getBounds();
+        if (bounds.y != m_plateHeight)
+            m_plate->setBounds(CVector3d(bounds.x, m_plateHeight, bounds.z));
+    }
+    if (m_board)
+        m_board->setVisible(big && count > 0);
+    if (big && m_board && count > 0) {
+        // On the board under the railway, one goal under the other, each
+        // line as far from the next as in a goal that wraps.
+        const BaseNode* goals =
+            m_panelGoalChecks[0]->getParent() ? m_panelGoalChecks[0]->getParent()->getParent() : nullptr;
+        const CVector3d board = offsetIn(m_board, m_gameMenu);
+        const CVector3d origin = offsetIn(goals, m_gameMenu);
+        const float width = m_board->getBounds().x - 2.0f * kBoardMarginX;
+        const float top = board.y - origin.y + kBoardMarginY;
+        const float bottom =
+            stackPanelRows(board.x - origin.x + kBoardMarginX, top, width, 0.0f, kBoardRowGap, nullptr);
+        const CVector3d& bounds = m_board->getBounds();
+        m_board->setBounds(CVector3d(bounds.x, bottom - top + 2.0f * kBoardMarginY, bounds.z));
+    } else if (count > 0 && count < kPlateRows && oneLineEach) {
+        // Fewer one-line rows than the plate holds stand in the middle of
+        // the bar.
+        (void)stackPanelRows(m_rowsX, m_rowsY + m_rowPitch * float(kPlateRows - count) / 2.0f, m_rowsWidth, m_rowPitch,
+                             0.0f, nullptr);
+    } else if (big || !m_rowsArea) {
+        growPlate(end - m_rowsY);
+    }
+    setSeeThrough(m_seeThrough && big);
+}
+
+void GPlayUpperPanel::growPlate(float rowsHeight) {
+    // Without a board, goals that wrap into many lines reach past the plate:
+    // it then grows under the last of them, its margin kept.
     const BaseNode* first = nullptr;
     for (const CheckBoxNode* check : m_panelGoalChecks)
         if (check && check->isVisible() && check->getParent()) {
             first = check->getParent();
             break;
         }
-    if (!plate || !first)
+    if (!m_plate || !first)
         return;
-    const float rowsTop = heightIn(first, m_gameMenu) - heightIn(plate, m_gameMenu);
+    const float rowsTop = offsetIn(first, m_gameMenu).y - offsetIn(m_plate, m_gameMenu).y;
     const float needed = rowsTop + rowsHeight + kGoalsPlateMargin;
-    const CVector3d& bounds = plate->getBounds();
+    const CVector3d& bounds = m_plate->getBounds();
     if (needed > bounds.y)
-        plate->setBounds(CVector3d(bounds.x, needed, bounds.z));
+        m_plate->setBounds(CVector3d(bounds.x, needed, bounds.z));
 }
 
 void GPlayUpperPanel::showAllTicked(const ObjectivesGroup* group) {

@@ -42,13 +42,17 @@ public:
     void layoutGoalsFor(const ObjectivesGroup* group);
     // At the level's end: the goals of `group`, all ticked.
     void showAllTicked(const ObjectivesGroup* group);
-    // The stage plate keeps within the top bar, clear of the railway under
-    // it: each goal a line, cut short when it is long (four or more stand in
-    // two columns). While the pointer rests on the plate (`point` in screen
-    // space) the whole list unfolds under it, each goal in full.
+    // Every goal shows whole with its progress. A few short goals stand on
+    // the stage plate in the top bar, a line each ("BgGoalsSmall"); more, or
+    // longer ones, stand on the goals board that hangs under the railway
+    // ("BgGoalsBig"), clear of the trains. While the pointer rests on the
+    // board (`point` in screen space) it turns see-through, so that what
+    // lies under it can be seen and clicked.
     void pointerAt(const CVector3d& point);
-    void setUnfolded(bool unfolded);
-    [[nodiscard]] bool isUnfolded() const { return m_unfolded; }
+    [[nodiscard]] bool isBig() const { return m_big; }
+    [[nodiscard]] bool isSeeThrough() const { return m_seeThrough; }
+    // The goals board (null when the screen has none).
+    [[nodiscard]] BaseNode* getGoalsBoard() const { return m_board; }
 
     [[nodiscard]] GCounterTextNode* getMoneyCounter() const { return m_moneyCounter; }
     [[nodiscard]] TextNode* getBankMoneyText() const { return m_bankMoneyText; }
@@ -70,14 +74,22 @@ private:
     // Stacks the visible rows of `checks` under the first one by the height
     // of the texts they show now; the sum of those heights.
     float stackRows(const CArray<CheckBoxNode*>& checks);
-    // The panel's rows show their goals folded or unfolded; the plate keeps
-    // its size in the bar, or grows under the last goal when unfolded.
+    // The panel's rows: on the plate when they fit it, else on the board
+    // (or, without a board, on the plate grown under the last of them).
     void presentPanelRows();
     // The tab's rows follow texts that changed, and so do the panel's.
     void reflow();
+    // Lays the panel's rows out from (`x`, `y`) in the goals node's frame,
+    // `width` across, one under the other; a row of one line takes
+    // `linePitch` (its text's height when that is 0), a longer one its
+    // text's height, and `gap` between two.
+    // Answers where the last row ends; `oneLineEach` (may be null) whether
+    // every goal took one line.
+    float stackPanelRows(float x, float y, float width, float linePitch, float gap, bool* oneLineEach);
     // Lengthens the stage plate when the panel's rows (`rowsHeight` from the
     // first one down) reach past it.
-    void growPlate(BaseNode* plate, float rowsHeight);
+    void growPlate(float rowsHeight);
+    void setSeeThrough(bool seeThrough);
 
     const IPlayLevelView* m_level = nullptr;
     const IPlayBuilding* m_townHall = nullptr;
@@ -97,9 +109,14 @@ private:
     // where its first row stands and how wide the rows are as laid out.
     CArray<CStringW> m_panelGoals;
     CArray<CStringW> m_panelProgress;
+    BaseNode* m_plate = nullptr;
+    BaseNode* m_rowsArea = nullptr;
+    BaseNode* m_board = nullptr;
+    float m_plateHeight = 0.0f;
     float m_rowsX = 0.0f;
     float m_rowsY = 0.0f;
     float m_rowsWidth = 0.0f;
     float m_rowPitch = 0.0f;
-    bool m_unfolded = false;
+    bool m_big = false;
+    bool m_seeThrough = false;
 };

@@ -35,7 +35,14 @@ void GLevelRailway::bind(BaseNode* railwaysNode) {
         return;
     for (BaseNode* child : railwaysNode->getChildren()) {
         if (auto* strip = nodeCast<GRailRoadNode>(child)) {
-            strip->setVisible(false);
+            // The rails lie there from the start: they show where a station
+            // may stand. A strip no station may use stays hidden.
+            const bool used = !strip->getStates().empty();
+            strip->setVisible(used);
+            if (used) {
+                strip->randomizeElements();
+                strip->placeCrossings();
+            }
             m_strips.push_back(strip);
         }
     }
@@ -163,5 +170,6 @@ void GLevelRailway::hideStationRailway(GBuildingNode* place, const CArray<GBuild
             return;
         }
     }
-    strip->setHideWhenEmpty(true);
+    // No station of the row is left: the rails stay where the next one may
+    // stand.
 }

@@ -23,7 +23,8 @@ public:
     GLevelRailway& operator=(const GLevelRailway&) = delete;
 
     // Takes the strips among the children of `railwaysNode` (may be null)
-    // and hides them.
+    // and shows those a station may use, so that the player sees where one
+    // may stand.
     void bind(BaseNode* railwaysNode);
 
     // Clones `count` trains of `source` under `layer`, each hidden, not
@@ -46,7 +47,7 @@ public:
     // entry already shows it; answers the strip, null without one.
     GRailRoadNode* showStationRailway(GBuildingNode* station, const CArray<GBuildingNode*>& places, float levelWidth);
     // `place`'s station is gone: the strip passes to the next station of the
-    // destroyed type in the row, else hides once empty.
+    // destroyed type in the row, else stays, without a station.
     void hideStationRailway(GBuildingNode* place, const CArray<GBuildingNode*>& places);
 
     [[nodiscard]] const CArray<GRailRoadNode*>& getStrips() const { return m_strips; }

@@ -7,8 +7,9 @@ hudtemplates.py; hudart.py draws the pictures and texts.py holds the words.
 
 import config
 import hudart
-from hudtemplates import (BOTTOM_H, BOTTOM_Y, C, CLEAR, DARK_GREEN, G, GAME_MENU, GOLDEN, HUD_Z, INFO_H, INFO_W,
-                          INFO_X, INFO_Y, INK, LIGHT, O, OBJ_MENU, PANEL_GOAL_PITCH, PANEL_GOAL_W, PANEL_GOALS_X, TOP_H,
+from hudtemplates import (BOTTOM_H, BOTTOM_Y, C, CLEAR, DARK_GREEN, G, GAME_MENU, GOALS_BOARD_W, GOALS_BOARD_X,
+                          GOALS_BOARD_Y, GOLDEN, HUD_Z, INFO_H, INFO_W, INFO_X, INFO_Y, INK, LIGHT, O, OBJ_MENU,
+                          PANEL_GOAL_PITCH, PANEL_GOAL_W, PANEL_GOALS_X, STAGE_W, STAGE_X, TOP_H,
                           container, frame, label, picture, pulse, shown, squash, tint)
 from scenes import (CAPTION, COMMON, H, HIDDEN, SHOWN, SMALL, TEXT, W, Node, at, button, control, fade, input_group,
                     keyframes, nine_grid, scene_root, set_props, set_states, sprite, vec)
@@ -301,7 +302,10 @@ def upper_panel():
     goals.add(task)
     for i in range(5):
         row = container(f"Row{i + 1}", PANEL_GOALS_X, 2 + i * PANEL_GOAL_PITCH, PANEL_GOAL_W, 20, 0)
-        row.add(at(control("CheckBoxNode", "Check", "GoalCheck", 0, 0, PANEL_GOAL_W, 20), 0, 0, 0))
+        # The goals only tell: the pointer passes through them to the town
+        # under the board.
+        check = control("CheckBoxNode", "Check", "GoalCheck", 0, 0, PANEL_GOAL_W, 20).prop("bool", "CanBeHit", "false")
+        row.add(at(check, 0, 0, 0))
         goals.add(row)
     goals.state("Appear", keyframes("color", "TintColor", [(0, CLEAR), (400, SHOWN)]))
     chest = container("GoalsBg", 505, 19, 50, 37, 0.4)
@@ -345,10 +349,18 @@ def game_play_scene():
     scene.state("NavBackFrom", fade(SHOWN, HIDDEN))
     scene.state("NoTransTo", keyframes("color", "TintColor", [(0, SHOWN), (20, SHOWN)]))
     menu = container("GameMenu", 0, 0, W, H, 0)
-    upper_bg = frame("UpperPanelBg", "Parchment.png", 474, 0, 330, TOP_H, 14, 2.1)
+    # The stage plate in the bar holds a few short goals, a line each
+    # ("BgGoalsSmall"); more or longer ones stand on the goals board that
+    # hangs under the railway, in the middle the first row of places leaves
+    # open, and the plate keeps the stage and the chest ("BgGoalsBig"); the
+    # play screen sizes the board to its goals.
+    upper_bg = frame("UpperPanelBg", "Parchment.png", STAGE_X, 0, 330, TOP_H, 14, 2.1)
     upper_bg.state("BgGoalsSmall", set_props(("vector3d", "Bounds", vec(330, TOP_H))))
+    upper_bg.state("BgGoalsBig", set_props(("vector3d", "Bounds", vec(STAGE_W, TOP_H))))
     upper_bg.add(Node("BaseNode", "UpperGoalsPanelBg").prop("vector3d", "Position", vec(0, 0)).prop(
         "vector3d", "Bounds", vec(330, TOP_H)))
+    board = frame("GoalsBoard", "Parchment.png", GOALS_BOARD_X - STAGE_X, GOALS_BOARD_Y, GOALS_BOARD_W, 60, 14, 0)
+    upper_bg.add(board.prop("bool", "Visible", "false"))
     actions_bg = frame("ActionsBg", "WoodBar.png", 0, BOTTOM_Y - 4, W, BOTTOM_H + 4, 8, 0)
     tabs = Node("TabSceneNode", "ActionsTabScene")
     at(tabs, 0, BOTTOM_Y, 1).prop("vector3d", "Bounds", vec(W, BOTTOM_H)).prop("int", "TabsCount", 6)

@@ -165,8 +165,13 @@ def round_button(name, glyph, size=38):
 
 
 # The stage plate's goal column, right of the stage and the chest: up to
-# three goals a line each (four stand in two columns), cut short to fit; the
-# whole list unfolds under it while the pointer rests on the plate.
+# three short goals a line each. A longer list stands on the goals board
+# under the railway (map line 2, y 64-96), between the first row's places
+# (map columns 14 to 24, less the 12 units the building of column 11 leans
+# past its place), as tall as its goals need.
+STAGE_X = 474
+STAGE_W = 98  # the plate around the stage and the chest alone
+GOALS_BOARD_X, GOALS_BOARD_Y, GOALS_BOARD_W = 460, 100, 340
 PANEL_GOALS_X = 86
 PANEL_GOAL_W = 222
 PANEL_GOAL_PITCH = 17

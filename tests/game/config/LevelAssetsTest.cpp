@@ -424,16 +424,19 @@ TEST_P(LevelAssets, EveryPlaceAndPlaceByTheRoadHasARoadFromTheTownHall) {
 }
 
 // The play screen shows the field between its top bar and its bottom
-// panel, the stage's plate standing within the bar (unfolded only while the
-// pointer rests on it): every place, its building, the plates and signs over
-// and under it, every place by the road, road and rail lies in what shows,
-// and nothing the player clicks lies under the stage's plate.
+// panel, the stage's plate standing within the bar and a stage's long goals
+// on a board under the railway: every place, its building, the plates and
+// signs over and under it, every place by the road, road and rail lies in
+// what shows, and no place of the first row, nor a place by the road above
+// the street under it, lies under the goals board.
 TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
     if (GetParam().find("tests") == 0)
         GTEST_SKIP() << "the world tests' copy keeps its own field";
     constexpr float kTop = 56;     // under the top bar
     constexpr float kBottom = 580; // over the bottom panel
-    constexpr float kStageLeft = 474, kStageRight = 804, kStageBottom = kTop;
+    // The goals board: from under the rails (line 2) across the first row's
+    // lines (3 to 5), between the buildings of columns 11 and 25.
+    constexpr float kBoardLeft = 460, kBoardRight = 800, kFirstRowBottom = 6 * kCell;
     // A building rises 40 units above its place, starts 4 units in from its
     // left side and leans 12 units past its right; its workers' plate ends
     // 98 units below its place's top.
@@ -447,8 +450,8 @@ TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
         ASSERT_TRUE(signs.positions.count(sign)) << sign;
         signTop = std::min(signTop, signs.positions.at(sign).second);
     }
-    auto clearOfStage = [&](float left, float top, float right) {
-        return top >= kStageBottom || right <= kStageLeft || left >= kStageRight;
+    auto clearOfBoard = [&](float left, float top, float right) {
+        return top >= kFirstRowBottom || right <= kBoardLeft || left >= kBoardRight;
     };
     for (const std::string& name : scene.names) {
         const std::string& cls = scene.classes.at(name);
@@ -460,13 +463,17 @@ TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
             EXPECT_GE(y - kRise, kTop) << name << " stands under the top bar";
             EXPECT_GE(y + signTop, kTop) << name << ": its signs stand under the top bar";
             EXPECT_LE(y + std::max(side, kPlateBottom), kBottom) << name << " lies under the bottom panel";
-            EXPECT_TRUE(clearOfStage(x + kLeftInset, y - kRise, x + side + kRightLean))
-                << name << " lies under the stage's panel";
+            EXPECT_TRUE(clearOfBoard(x + kLeftInset, y, x + side + kRightLean))
+                << name << " lies under the goals board";
         } else if (cls == "GOnRoadLocationNode") {
             EXPECT_GE(y, kTop) << name;
             EXPECT_GE(y + signTop, kTop) << name << ": its signs stand under the top bar";
             EXPECT_LE(y + 2 * kCell, kBottom) << name << " lies under the bottom panel";
-            EXPECT_TRUE(clearOfStage(x, y, x + 2 * kCell)) << name << " lies under the stage's panel";
+            // On the street under the first row at the highest: only a long
+            // stage's board reaches down to it (and turns see-through under
+            // the pointer).
+            EXPECT_TRUE(clearOfBoard(x, y, x + 2 * kCell) || y >= kFirstRowBottom - kCell / 2)
+                << name << " lies under the goals board";
         } else if (cls == "GRailRoadNode") {
             EXPECT_GE(y, kTop) << name << ": the rails lie under the top bar";
             EXPECT_LE(y + kCell, kBottom) << name;

@@ -6,6 +6,7 @@
 #include "engine/core/CEngineManagers.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/CheckBoxNode.h"
+#include "engine/nodes/ListEvents.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
@@ -426,38 +427,32 @@ TEST_F(PlayScreen, StationShowsThreeOffersASideAndSendsTrainsAwayOnceOneIsUsed) 
     EXPECT_FALSE(m_play->stationTab().getStationPage()->findChild(CName("CantBuyText"), 1)->isVisible());
     EXPECT_EQ(train->departures, 0);
 
-    // One trade sends the train away; its offers stay in view, greyed, and
-    // the page says the train has gone once it has.
+    // One trade sends the train away with the rest of its offers: the page
+    // says so while it leaves, and shows the next train's arrival once it
+    // has gone, without the player opening another building first.
     auto* hint = nodeCast<TextNode>(m_play->stationTab().getStationPage()->findChild(CName("HintText"), 1));
     ASSERT_NE(hint, nullptr);
+    auto* bar = m_play->stationTab().getStationPage()->findChild(CName("RailRoadProgressBar"), 1);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible());
     train->offers[1].used = true;
     m_play->stationTab().updateStationPage();
     EXPECT_EQ(train->departures, 1);
-    const auto expectGreyed = [&](const char* when) {
+    const auto expectNoOffers = [&](const char* when) {
         SCOPED_TRACE(when);
-        ASSERT_EQ(buy->getItemsCount(), 3);
-        EXPECT_TRUE(buy->isVisible());
-        for (int32_t i = 0; i < 3; ++i)
-            EXPECT_FALSE(buy->isItemEnabled(i)) << i;
-        EXPECT_EQ(text(buy->getItemText(0, 1)), "$100");
+        EXPECT_EQ(buy->getItemsCount(), 0);
+        EXPECT_FALSE(buy->isVisible());
     };
-    expectGreyed("traded");
+    expectNoOffers("traded");
     train->state = 4;
     m_play->stationTab().updateStationPage();
-    expectGreyed("leaving");
+    expectNoOffers("leaving");
+    EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(text(hint->getText()), "%GamePlay_TrainLeft%");
     station->onTrainLeft(train.get());
     m_play->stationTab().updateStationPage();
-    expectGreyed("gone");
-    EXPECT_EQ(text(hint->getText()), "%GamePlay_TrainLeft%");
-    // Another building's page, then the station's again: no stale offers.
-    GBuildingNode* house = m_level->addPlace("House1");
-    m_level->focused = house;
-    m_play->changeFocus(house, station);
-    m_level->focused = station;
-    m_play->changeFocus(station, house);
-    EXPECT_EQ(buy->getItemsCount(), 0);
-    EXPECT_FALSE(buy->isVisible());
+    expectNoOffers("gone");
+    EXPECT_TRUE(bar->isVisible()) << "the next train's arrival";
     EXPECT_EQ(text(hint->getText()), "%GamePlay_NoTrains%");
 
     station->onTrainAssigned(train.get());
@@ -599,10 +594,10 @@ TEST_F(PlayScreen, MoneyCounterIsRetargetedWhileItCounts) {
     EXPECT_EQ(text(m_play->upperPanel().getBankMoneyText()->getText()), "$1,500");
 }
 
-// The goals on the goals page, and on the stage plate unfolded, stand one
-// under the other as their texts are now: a goal ticked drops its progress,
-// and the rows under it move up when its text takes one line less. Folded,
-// the plate keeps each goal to a line.
+// The goals on the stage plate stand whole, one under the other as their
+// texts are now: a goal ticked drops its progress, and the rows under it
+// move up when its text takes one line less. This screen has no goals
+// board: the plate grows under the last goal.
 TEST_F(PlayScreen, GoalRowsFollowTheirTextsWhenAGoalIsTicked) {
     startWithObjects(R"(<Level><Objectives><ObjectivesGroup Time="300">
         <Objective Type="Money" Value="5000" InfoStr="Keep five thousand"/>
@@ -617,39 +612,33 @@ TEST_F(PlayScreen, GoalRowsFollowTheirTextsWhenAGoalIsTicked) {
     m_play->upperPanel().updateGoalChecks(true);
     const TextNode* first = textOf(checks[0]);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->getLines().size(), 1u) << text(first->getText());
-    const float oneLine = first->getTextHeight();
-
-    m_play->upperPanel().setUnfolded(true);
-    const float twoLines = first->getTextHeight();
+    // Whole, with its progress: two lines.
+    EXPECT_EQ(text(first->getText()), "Keep five thousand ($0/$5,000)");
     ASSERT_EQ(first->getLines().size(), 2u) << text(first->getText());
-    EXPECT_FLOAT_EQ(rowY(1), rowY(0) + twoLines);
+    const float twoLines = first->getTextHeight();
+    const float pitch = rowY(1) - rowY(0);
+    EXPECT_FLOAT_EQ(pitch, twoLines);
     // The stage plate, shorter than the rows, grows under the last of them
     // (the rows of this screen stand 6 below its top).
     BaseNode* plate = m_play->getGameMenu()->findChild(CName("UpperPanelBg"), 1);
     ASSERT_NE(plate, nullptr);
-    const float rowsHeight = twoLines + textOf(checks[1])->getTextHeight();
-    EXPECT_FLOAT_EQ(plate->getBounds().y, 6.0f + rowsHeight + 6.0f);
+    const float secondHeight = textOf(checks[1])->getLines().size() > 1 ? textOf(checks[1])->getTextHeight() : 20.0f;
+    EXPECT_FLOAT_EQ(plate->getBounds().y, 6.0f + twoLines + secondHeight + 6.0f);
 
     m_level->townHall->addResource(CName("Money"), 6000);
     m_play->upperPanel().updateGoalChecks(false);
     EXPECT_TRUE(checks[0]->isChecked());
     ASSERT_EQ(first->getLines().size(), 1u) << text(first->getText());
     EXPECT_EQ(text(first->getText()), "Keep five thousand");
-    EXPECT_FLOAT_EQ(rowY(1), rowY(0) + first->getTextHeight());
+    EXPECT_LT(rowY(1) - rowY(0), twoLines);
 
     // The panel's own layout, as a new stage lays it out, puts the progress
     // back; the tick takes it away again.
     m_play->upperPanel().layoutGoals();
     EXPECT_FLOAT_EQ(rowY(1), rowY(0) + twoLines);
     m_play->upperPanel().updateGoalChecks(false);
-    EXPECT_FLOAT_EQ(rowY(1), rowY(0) + first->getTextHeight());
-    EXPECT_LT(first->getTextHeight(), twoLines);
-
-    // Folded again, each goal keeps to a line.
-    m_play->upperPanel().setUnfolded(false);
-    EXPECT_FLOAT_EQ(first->getTextHeight(), oneLine);
-    EXPECT_EQ(textOf(checks[1])->getLines().size(), 1u);
+    EXPECT_LT(rowY(1) - rowY(0), twoLines);
+    EXPECT_EQ(first->getLines().size(), 1u);
 }
 
 // ---------------------------------------------------------------------------
@@ -1008,6 +997,25 @@ TEST_F(PlayScreen, BuildListSaysWhyAnEntryCannotBeBuilt) {
     }
     place->setOnRailway(false);
     m_level->affordable = true;
+
+    // The reason under the pointer goes once the town can build: the
+    // level's figures changing refreshes the open list's line.
+    m_play->buildList().fillBuildLists();
+    ListNode* homes = m_play->buildList().getBuildList(0);
+    ASSERT_NE(homes, nullptr);
+    ASSERT_GT(homes->getItemsCount(), 0);
+    m_play->getActionsTabs()->setActiveTab(0, false);
+    holdOnly("Money", 1000000);
+    holdOnly("Materials", 1000);
+    holdOnly("Gold", 1000);
+    m_level->affordable = false;
+    CRefHandle<CEvent> hovered(new CEventListItemHovered(homes, 0));
+    (void)m_play->handleEvent(hovered.get());
+    EXPECT_TRUE(text(hint->getText()).ends_with(": workers")) << text(hint->getText());
+    m_level->affordable = true;
+    CRefHandle<GLevelStatsChangedMessage> stats(new GLevelStatsChangedMessage);
+    (void)m_play->handleEvent(stats.get());
+    EXPECT_TRUE(text(hint->getText()).starts_with("Build ")) << text(hint->getText());
 
     // At a place out of reach no list opens: the group buttons are off and
     // the page says why.

@@ -24,7 +24,9 @@
 #include "game/app/GInGameMenuScene.h"
 #include "game/app/GLevelObjectivesScene.h"
 #include "game/config/GActiveFeatureList.h"
+#include "game/config/GObjective.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/config/LevelCount.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/config/RRStationItems.h"
 #include "game/config/TabsConfiguration.h"
@@ -421,45 +423,107 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
 // its progress kept, four in two columns (where a goal keeps its words before
 // its progress). The pointer on the plate unfolds
 // the whole list under it, each goal in full; off it, the plate folds again.
-TEST_F(PlayScreenAssets, TheStagePlateKeepsToTheBarAndUnfoldsUnderThePointer) {
+// Where a node's top left corner stands in the HUD's frame (nothing in it
+// is scaled).
+CVector2d cornerIn(const BaseNode* node, const BaseNode* top) {
+    CVector2d at;
+    for (; node && node != top; node = node->getParent()) {
+        at.x += node->getPosition().x;
+        at.y += node->getPosition().y;
+    }
+    return at;
+}
+
+const TextNode* goalWordsOf(const CheckBoxNode* check) {
+    return nodeCast<TextNode>(check->getTemplateRoot()->findChild(CName("Text"), 1));
+}
+
+// The play screen's top bar ends at 56; the railway runs under it from 64
+// to 96, where the trains come in.
+constexpr float kTopBar = 56.0f;
+constexpr float kRailsBottom = 96.0f;
+
+// The goals of the stage on show stand whole, each with its progress, on
+// the stage plate in the bar or on the goals board under the railway:
+// nothing cut, no line past its box, no row on another, nothing over the
+// rails. Answers what failed, empty when nothing did.
+std::string goalsStandWhole(GGamePlayScene* play, const ObjectivesGroup& group) {
+    const BaseNode* menu = play->getGameMenu();
+    const BaseNode* plate = menu->findChild(CName("UpperPanelBg"), 1);
+    const BaseNode* board = play->upperPanel().getGoalsBoard();
+    if (!plate || !board)
+        return "no plate or board";
+    const bool big = play->upperPanel().isBig();
+    const BaseNode* holder = big ? board : plate;
+    if (board->isVisible() != big)
+        return "the board shows for a small list, or not for a big one";
+    const CVector2d holderAt = cornerIn(holder, menu);
+    const CVector2d holderEnd(holderAt.x + holder->getBounds().x, holderAt.y + holder->getBounds().y);
+    if (cornerIn(plate, menu).y + plate->getBounds().y > kTopBar)
+        return "the plate reaches out of the bar";
+    if (big && holderAt.y < kRailsBottom)
+        return "the board covers the railway";
+    std::string failed;
+    float lastBottom = 0.0f;
+    const CArray<CheckBoxNode*>& checks = play->upperPanel().getPanelGoalChecks();
+    uint32_t shown = 0;
+    for (uint32_t i = 0; i < checks.size(); ++i) {
+        if (!checks[i]->isVisible())
+            continue;
+        ++shown;
+        const TextNode* words = goalWordsOf(checks[i]);
+        const std::string goal = text(words->getDisplayText());
+        const std::string expected =
+            text(CEngineManagers::instance().getDictionary()->translate(group.get(i)->getInfoText(true)));
+        if (goal.rfind(expected + " (", 0) != 0 || goal.back() != ')' || goal.find("\u2026") != std::string::npos)
+            failed += " [" + goal + "] is not [" + expected + "] with its progress;";
+        const CVector2d at = cornerIn(words, menu);
+        if (words->getTextWidth() > words->getBounds().x + 0.5f)
+            failed += " a line of [" + goal + "] runs out of its box;";
+        const float bottom = at.y + (words->getLines().size() > 1 ? words->getTextHeight() : 17.0f);
+        if (at.x < holderAt.x + 4.0f || at.x + words->getBounds().x > holderEnd.x - 4.0f || at.y < holderAt.y ||
+            bottom > holderEnd.y)
+            failed += " [" + goal + "] stands out of its plate;";
+        if (at.y < lastBottom - 0.5f)
+            failed += " [" + goal + "] stands on the goal above;";
+        lastBottom = bottom;
+    }
+    if (shown != group.size())
+        failed += " " + std::to_string(shown) + " of " + std::to_string(group.size()) + " goals show;";
+    return failed;
+}
+
+// A stage's goals stand whole with their progress: a few short ones on the
+// stage plate within the bar, more or longer ones on the goals board under
+// the railway, which turns see-through while the pointer rests on it.
+TEST_F(PlayScreenAssets, TheGoalsStandWholeOnThePlateOrOnTheBoardUnderTheRailway) {
     ASSERT_NO_FATAL_FAILURE(startGame());
     listen();
     GGamePlayScene* play = showPlayScreen();
     ASSERT_NE(play, nullptr);
-    BaseNode* plate = play->getGameMenu()->findChild(CName("UpperPanelBg"), 1);
+    const BaseNode* plate = play->getGameMenu()->findChild(CName("UpperPanelBg"), 1);
     ASSERT_NE(plate, nullptr);
+    BaseNode* board = play->upperPanel().getGoalsBoard();
+    ASSERT_NE(board, nullptr);
     const ControlNode* chest = play->getChestButton();
     ASSERT_NE(chest, nullptr);
-    // Where a node's top left corner stands in the HUD's frame (nothing in
-    // it is scaled).
-    auto cornerOf = [&](const BaseNode* node) {
-        CVector2d at;
-        for (; node && node != play->getGameMenu(); node = node->getParent()) {
-            at.x += node->getPosition().x;
-            at.y += node->getPosition().y;
-        }
-        return at;
-    };
-    auto wordsOf = [](const CheckBoxNode* check) {
-        return nodeCast<TextNode>(check->getTemplateRoot()->findChild(CName("Text"), 1));
-    };
-    constexpr float kTopBar = 56.0f; // the railway runs from 64 down
-    const float plateLeft = cornerOf(plate).x;
-    const float plateRight = plateLeft + plate->getBounds().x;
-    const float chestRight = cornerOf(chest).x + chest->getBounds().x;
+    const float chestRight = cornerIn(chest, play->getGameMenu()).x + chest->getBounds().x;
     const struct {
         const char* what;
         std::vector<const char*> goals;
+        bool big;
         const char* picture;
     } cases[] = {
-        {"one goal", {"Build 2 houses"}, nullptr},
-        {"two goals", {"Build the railway station", "Have 2 houses of level 2 or better"}, nullptr},
+        {"one goal", {"Build 2 houses"}, false, nullptr},
+        {"two short goals", {"Build a shop", "Have 2 houses"}, false, nullptr},
         {"three long goals",
          {"Have 2 houses of level 2 or better and a porch on each of them", "Build the railway station",
           "Give 2 houses a porch and a garden and a fence round them"},
+         true,
          "PlayHudStagePlate"},
-        {"four goals", {"Have 3 houses", "Earn 29,000 a day", "Build a doctor's", "Give 2 houses a porch"}, nullptr},
-        {"goals the dictionary words", {"%Obj_Station%", "%Obj_Houses2Level2%", "%Obj_Guests60%"}, nullptr},
+        {"four short goals", {"Have 3 houses", "Earn 29,000", "Build a doctor's", "Give 2 porches"}, true, nullptr},
+        {"five goals", {"A", "B", "C", "D", "E"}, true, nullptr},
+        {"goals the dictionary words", {"%Obj_Station%", "%Obj_Houses2Level2%", "%Obj_Guests60%"}, true, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -472,61 +536,74 @@ TEST_F(PlayScreenAssets, TheStagePlateKeepsToTheBarAndUnfoldsUnderThePointer) {
         m_level->configuration->readFromXml(*reader);
         ASSERT_EQ(m_level->configuration->getGroupCount(), 1u);
         ASSERT_TRUE(moveTo(CVector2di(500, 300)));
-        EXPECT_FALSE(play->upperPanel().isUnfolded());
         play->upperPanel().layoutGoals();
         play->upperPanel().updateGoalChecks(true);
-
-        // Folded: the plate ends with the bar, each goal on a line of its own
-        // inside it, right of the chest, with its progress.
-        EXPECT_LE(plate->getPosition().y + plate->getBounds().y, kTopBar);
-        uint32_t shown = 0;
+        EXPECT_EQ(play->upperPanel().isBig(), c.big);
+        EXPECT_EQ(goalsStandWhole(play, *m_level->configuration->getGroup(0)), "");
+        EXPECT_EQ(plate->getBounds().y, kTopBar);
         for (const CheckBoxNode* check : play->upperPanel().getPanelGoalChecks()) {
             if (!check->isVisible())
                 continue;
-            ++shown;
-            const TextNode* words = wordsOf(check);
-            ASSERT_NE(words, nullptr);
-            const CVector2d at = cornerOf(words);
-            EXPECT_EQ(words->getLines().size(), 1u) << text(words->getText());
-            EXPECT_LE(at.x + words->getTextWidth(), plateRight - 8.0f) << text(words->getText());
-            EXPECT_GE(cornerOf(check).x, chestRight) << text(words->getText());
-            EXPECT_GE(at.y, 0.0f);
-            EXPECT_LE(at.y + 18.0f, kTopBar) << text(words->getText());
-            // In one column the progress stays; in two a goal keeps its
-            // words first.
-            if (c.goals.size() <= 3) {
-                EXPECT_NE(text(words->getText()).find("(2/60)"), std::string::npos) << text(words->getText());
+            EXPECT_EQ(text(goalWordsOf(check)->getText()).find("(2/60)") != std::string::npos, true);
+            if (!c.big) {
+                EXPECT_GE(cornerIn(check, play->getGameMenu()).x, chestRight);
             }
-            EXPECT_EQ(text(words->getDisplayText()).find('%'), std::string::npos) << text(words->getDisplayText());
         }
-        EXPECT_EQ(shown, c.goals.size());
         if (c.picture) {
             ASSERT_TRUE(runFor(200));
             expectLooksLikeReference(c.picture);
         }
-
-        // Unfolded under the pointer: every goal in full, the plate under
-        // the last of them; folded again once the pointer leaves.
-        ASSERT_TRUE(moveTo(CVector2di(int(plateLeft) + 40, 10)));
-        EXPECT_TRUE(play->upperPanel().isUnfolded());
-        float lastBottom = 0.0f;
-        for (uint32_t i = 0; i < c.goals.size(); ++i) {
-            const CheckBoxNode* check = play->upperPanel().getPanelGoalChecks()[i];
-            const TextNode* words = wordsOf(check);
-            EXPECT_EQ(text(words->getText()), std::string(c.goals[i]) + " (2/60)");
-            lastBottom = std::max(lastBottom, cornerOf(words).y + words->getTextHeight());
-        }
-        EXPECT_GE(plate->getBounds().y, lastBottom + 4.0f) << "the plate holds its last goal";
-        EXPECT_LE(plate->getBounds().y, std::max(kTopBar, lastBottom + 8.0f)) << "and ends under it";
+        if (!c.big)
+            continue;
+        // The pointer on the board sees through it to the town; off it, the
+        // board shows again.
+        const CVector2d boardAt = cornerIn(board, play->getGameMenu());
+        ASSERT_TRUE(moveTo(CVector2di(int(boardAt.x) + 40, int(boardAt.y) + 10)));
+        EXPECT_TRUE(play->upperPanel().isSeeThrough());
+        EXPECT_LT(board->getTintColor().alpha(), 100u);
         if (c.picture) {
             ASSERT_TRUE(runFor(200));
-            expectLooksLikeReference(std::string(c.picture) + "Unfolded");
+            expectLooksLikeReference(std::string(c.picture) + "SeeThrough");
         }
-        ASSERT_TRUE(moveTo(CVector2di(500, 300)));
-        EXPECT_FALSE(play->upperPanel().isUnfolded());
-        EXPECT_EQ(plate->getBounds().y, kTopBar);
+        ASSERT_TRUE(moveTo(CVector2di(500, 400)));
+        EXPECT_FALSE(play->upperPanel().isSeeThrough());
+        EXPECT_EQ(board->getTintColor().alpha(), 255u);
     }
     EXPECT_EQ(warnings(), std::vector<std::string>());
+}
+
+// Every stage of every shipped level, in English and in Russian, shows its
+// goals whole with their progress at a glance, clear of the railway.
+TEST_F(PlayScreenAssets, EveryShippedStageShowsEachGoalWholeWithItsProgress) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    m_level->townHall->addResource(CName("Money"), 123456789 - m_level->townHall->getResource(CName("Money")));
+    m_level->income = 1234567.0f;
+    int stages = 0;
+    for (const char* language : {"assets_en", "assets_ru"}) {
+        SCOPED_TRACE(language);
+        const std::string words = sourceText(std::string(language) + "/strings/Dictionary.xml");
+        CRefHandle<CXmlStreamReader> dictionary(new CXmlStreamReader(words.data(), words.size()));
+        ASSERT_TRUE(CEngineManagers::instance().getDictionary()->load(dictionary.get()));
+        // The goals' words are put in the new language when next set.
+        for (CheckBoxNode* check : play->upperPanel().getPanelGoalChecks())
+            check->setText(CStringW());
+        for (int level = 1; level <= int(kLevelCount); ++level) {
+            const std::string xml =
+                sourceText("assets/levels/level" + std::to_string(level) + "/LevelConfiguration.xml");
+            CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(xml.data(), xml.size()));
+            m_level->configuration->readFromXml(*reader);
+            ASSERT_GT(m_level->configuration->getGroupCount(), 0u) << level;
+            for (uint32_t g = 0; g < m_level->configuration->getGroupCount(); ++g) {
+                const ObjectivesGroup* group = m_level->configuration->getGroup(g);
+                play->upperPanel().layoutGoalsFor(group);
+                EXPECT_EQ(goalsStandWhole(play, *group), "") << "level " << level << ", stage " << g + 1;
+                ++stages;
+            }
+        }
+    }
+    EXPECT_GT(stages, 2 * int(kLevelCount));
 }
 
 // An empty place chosen: the group buttons, the municipal works with the

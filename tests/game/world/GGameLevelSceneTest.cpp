@@ -1156,7 +1156,8 @@ TEST_F(GGameLevelSceneTest, AStationShowsTheStripNamedAfterItWithinItsRowOnly) {
     ASSERT_TRUE(load(level(places(false) + rail(-100))));
     auto* strip = find<GRailRoadNode>("Rail");
     ASSERT_NE(strip, nullptr);
-    EXPECT_FALSE(strip->isVisible());
+    // The rails show before a station stands: they tell where one may.
+    EXPECT_TRUE(strip->isVisible());
     start(levelRules("", 1));
     EXPECT_TRUE(strip->isVisible());
     EXPECT_FALSE(strip->getHideWhenEmpty());
@@ -1173,6 +1174,40 @@ TEST_F(GGameLevelSceneTest, AStationShowsTheStripNamedAfterItWithinItsRowOnly) {
     EXPECT_EQ(stateOf(strip), CName("Place7"));
     EXPECT_EQ(scene->showStationRailway(find("Place8")), strip);
     EXPECT_EQ(stateOf(strip), CName("Place7"));
+}
+
+// A railway shows from the start, where no station stands yet, and stays
+// when the last station on it is pulled down; one no station may use stays
+// hidden.
+TEST_F(GGameLevelSceneTest, TheRailsShowWhereAStationMayStandWithOrWithoutOne) {
+    std::string children;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string name = "Place" + std::to_string(i);
+        children += gameLevelSceneXml("GBuildingNode", name.c_str(),
+                                      box(float(i) * 60, 300, 50, 50) + templated(i == 3 ? "RailRoadStation1" : "Hut"));
+    }
+    const std::string rails =
+        gameLevelSceneXml("BaseNode", "Railways", {},
+                          gameLevelSceneXml("GRailRoadNode", "Rail", box(-100, 200, 600, 32),
+                                            "<States><State Name=\"Place2\"/><State Name=\"Place3\"/></States>") +
+                              gameLevelSceneXml("GRailRoadNode", "Siding", box(-100, 600, 600, 32)));
+    ASSERT_TRUE(load(level(gameLevelSceneXml("ControlNode", "Buildings", {}, children) + rails)));
+    auto* strip = find<GRailRoadNode>("Rail");
+    auto* siding = find<GRailRoadNode>("Siding");
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NE(siding, nullptr);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_FALSE(siding->isVisible());
+    // Its pieces are laid from the start: no element is left without one.
+    ASSERT_NE(strip->getElementHolder(), nullptr);
+    EXPECT_GT(strip->getElementHolder()->getChildren().size(), 2u);
+    start(levelRules("", 1));
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_FALSE(siding->isVisible());
+
+    scene->hideStationRailway(find("Place3"));
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_FALSE(strip->getHideWhenEmpty());
 }
 
 // A strip beyond the left edge of the scene with the states of Place2 and
