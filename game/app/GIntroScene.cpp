@@ -23,6 +23,7 @@
 #include "game/app/GameTypeIds.h"
 #include "game/app/IGameLevelScreens.h"
 #include "game/config/ComicsConfiguration.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/UpgradesConfiguration.h"
@@ -125,7 +126,7 @@ void GIntroScene::onLoaded() {
     CEngine* e = engine();
     CProfileManager* profiles = e ? e->getProfileManager() : nullptr;
     if (CProfileParameters* player = profiles ? profiles->getActiveProfile() : nullptr) {
-        const int32_t n = player->getInt("LevelIndex") + 1;
+        const int32_t n = player->getInt(kProgressLevelIndex) + 1;
         m_levelFolder = CStringW(u"levels/level") + n + u"/";
         m_levelAtlasPath = CStringW(u"atlases/Level") + n + u".xml";
         m_levelSoundPackPath = CStringW(u"sounds/SoundPackLevel") + n + u".xml";

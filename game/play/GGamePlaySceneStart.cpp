@@ -19,6 +19,7 @@
 #include "engine/sound/CSoundCueManager.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/GLevelObjectivesScene.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
@@ -130,9 +131,9 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
     m_randomEventsStarted = false;
     IPlayLevel* world = m_world;
 
-    const bool tutorialWanted =
-        player->getBool("ShowTutorialOn") &&
-        (GGameApplication::isDeveloperMode() || player->getInt("ShowTutorialLevel") < player->getInt("LevelIndex"));
+    const bool tutorialWanted = player->getBool("ShowTutorialOn") &&
+                                (GGameApplication::isDeveloperMode() ||
+                                 player->getInt("ShowTutorialLevel") < player->getInt(kProgressLevelIndex));
     const bool tipsWanted = player->getBool("ShowTipsOn");
     if (tutorialWanted || tipsWanted) {
         if (CRefHandle<CXmlStreamReader> file(openXml(levelFolder + u"Tutorial.xml")); file) {
