@@ -478,7 +478,7 @@ void GGamePlayScene::refreshCurrentTab() {
 // ---------------------------------------------------------------------------
 // Clicks, list choices and keys (the input part)
 
-IPlayTownHall* GGamePlayScene::playTownHall() const { return m_world ? m_world->getPlayTownHall() : nullptr; }
+IPlayTownHall* GGamePlayScene::playTownHall() const { return m_level ? m_level->getPlayTownHall() : nullptr; }
 
 bool GGamePlayScene::onControlClicked(CEvent* event) {
     if (GBaseSceneNode::onControlClicked(event))

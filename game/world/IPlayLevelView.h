@@ -15,6 +15,7 @@ class GProduceItemConfig;
 class GUniqUpgradeConfig;
 class IObjectiveLevel;
 class IPlayBuilding;
+class IPlayTownHall;
 
 // The level as the play screen and the screens after it read it: the places
 // and the building in focus as IPlayBuilding, the totals, the clock and the
@@ -45,6 +46,8 @@ public:
     [[nodiscard]] virtual int getPlaceCount() const = 0;
     [[nodiscard]] virtual IPlayBuilding* getPlayPlace(int index) const = 0;
     [[nodiscard]] virtual IPlayBuilding* getTownHallPlace() const = 0;
+    // The town hall's commands; null without a town hall.
+    [[nodiscard]] virtual IPlayTownHall* getPlayTownHall() const = 0;
     // Recomputes the places' bonuses and the level's totals.
     virtual void recalculate() = 0;
 

@@ -81,6 +81,7 @@ public:
     GBuildingNode* getTownHall() const override { return townHall.get(); }
     IPlayBuilding* getPlayPlace(int index) const override { return getPlace(index); }
     IPlayBuilding* getTownHallPlace() const override { return townHall.get(); }
+    IPlayTownHall* getPlayTownHall() const override { return townHallCommands; }
     void recalculate() override {}
     IPlayBuilding* getFocusedBuilding() const override { return focused; }
     int getLevelGuests() const override { return guests; }
@@ -133,6 +134,8 @@ public:
     // Types the town hall refuses to build, by name.
     std::vector<CName> unaffordable;
     GRefusal refusal = GRefusal::None;
+    // The town hall's commands, when the test's town hall takes them.
+    IPlayTownHall* townHallCommands = nullptr;
     int freeWorkers = 10;
     int orderTimeLeft = -1;
     bool withRailway = true;

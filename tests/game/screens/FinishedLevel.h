@@ -38,6 +38,7 @@ public:
     [[nodiscard]] int getPlaceCount() const override { return 0; }
     [[nodiscard]] IPlayBuilding* getPlayPlace(int) const override { return nullptr; }
     [[nodiscard]] IPlayBuilding* getTownHallPlace() const override { return nullptr; }
+    [[nodiscard]] IPlayTownHall* getPlayTownHall() const override { return nullptr; }
     void recalculate() override {}
     [[nodiscard]] IPlayBuilding* getFocusedBuilding() const override { return nullptr; }
     [[nodiscard]] float getLevelIncome() const override { return 0.0f; }
