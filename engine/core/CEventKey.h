@@ -25,11 +25,17 @@ public:
     static constexpr int32_t KeyA = 'A';
     static constexpr int32_t KeyD = 'D';
     static constexpr int32_t KeyE = 'E';
+    static constexpr int32_t KeyI = 'I';
     static constexpr int32_t KeyK = 'K';
     static constexpr int32_t KeyL = 'L';
     static constexpr int32_t KeyR = 'R';
     static constexpr int32_t KeyS = 'S';
+    static constexpr int32_t KeyT = 'T';
     static constexpr int32_t KeyU = 'U';
+    // The digits' codes are their characters ('1' is 49).
+    static constexpr int32_t Key1 = '1';
+    static constexpr int32_t Key2 = '2';
+    static constexpr int32_t Key3 = '3';
     // The numeric keypad's operators.
     static constexpr int32_t KeyMultiply = 106;
     static constexpr int32_t KeyAdd = 107;

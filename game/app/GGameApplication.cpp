@@ -51,6 +51,7 @@
 #include "game/app/GameTypeIds.h"
 #include "game/config/ComicsConfiguration.h"
 #include "game/config/GNumberText.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelCount.h"
 #include "game/config/ObjectsConfiguration.h"
@@ -67,7 +68,6 @@ bool isFolderOnDisk(const CStringW& path) {
     return std::filesystem::is_directory(toNativePath(getFullPath(path)), error);
 }
 
-constexpr int32_t kWindowResizedAgainTypeId = 17;
 constexpr uint32_t kStreamingThreshold = 262144;
 constexpr CColor kBarColor{0xFF000000u};
 
@@ -237,11 +237,11 @@ void holdProgressInRange(CProfileParameters& player) {
         int32_t min;
         int32_t max;
     } values[] = {
-        {"LevelIndex", -1, kLevelCount - 1},
-        {"MaxUnlockedLevelIndex", -1, kLevelCount - 1},
+        {kProgressLevelIndex, -1, kLevelCount - 1},
+        {kProgressMaxUnlocked, -1, kLevelCount - 1},
         {"ShowTutorialLevel", -1, kLevelCount - 1},
         // -1 new, -10 once the map has shown it, else a level index.
-        {"FirstPassedLevelNum", -10, kLevelCount - 1},
+        {kProgressFirstPassed, -10, kLevelCount - 1},
     };
     for (const auto& value : values) {
         if (!player.has(value.key))
@@ -279,9 +279,9 @@ void GGameApplication::setUpProfiles() {
     player->setBool("MusicOn", true);
     player->setFloat("SoundVolume", 40.0f);
     player->setFloat("MusicVolume", 40.0f);
-    player->setInt("MaxUnlockedLevelIndex", -1);
-    player->setInt("LevelIndex", -1);
-    player->setInt("FirstPassedLevelNum", -1);
+    player->setInt(kProgressMaxUnlocked, -1);
+    player->setInt(kProgressLevelIndex, -1);
+    player->setInt(kProgressFirstPassed, -1);
     player->setString("AlreadyAllowedBuildings", CString(""));
     player->setBool("PlayFirstComics", true);
     player->setBool("ShowTutorialOn", true);
@@ -470,7 +470,6 @@ const CEventHandlerTable& GGameApplication::handlerTable() {
         CEventHandlerTable t(CEventReceiver::handlerTable());
         t.add<&GGameApplication::onVideoDriverCreated>(CEventVideoDriverCreated::TypeId);
         t.add<&GGameApplication::onWindowResized>(CEventWindowResized::TypeId);
-        t.add<&GGameApplication::onWindowResized>(kWindowResizedAgainTypeId);
         t.add<&GGameApplication::onUpdate>(CEventUpdate::TypeId);
         t.add<&GGameApplication::onRender>(CEventRender::TypeId);
         t.add<&GGameApplication::onWindowFocus>(CEventWindowActivate::TypeId);

@@ -23,6 +23,7 @@
 #include "game/app/GameTypeIds.h"
 #include "game/app/IGameLevelScreens.h"
 #include "game/config/ComicsConfiguration.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/UpgradesConfiguration.h"
@@ -125,7 +126,7 @@ void GIntroScene::onLoaded() {
     CEngine* e = engine();
     CProfileManager* profiles = e ? e->getProfileManager() : nullptr;
     if (CProfileParameters* player = profiles ? profiles->getActiveProfile() : nullptr) {
-        m_levelIndex = player->getInt("LevelIndex");
+        m_levelIndex = player->getInt(kProgressLevelIndex);
         const int32_t n = m_levelIndex + 1;
         m_levelFolder = CStringW(u"levels/level") + n + u"/";
         m_levelAtlasPath = CStringW(u"atlases/Level") + n + u".xml";
@@ -362,8 +363,8 @@ void GIntroScene::loadLevelScene() {
     // moved the player on to the next one; the level played is this one.
     if (CEngine* e = engine(); e && m_levelIndex >= 0 && e->getProfileManager()) {
         CProfileParameters* player = e->getProfileManager()->getActiveProfile();
-        if (player && player->getInt("LevelIndex") != m_levelIndex) {
-            player->setInt("LevelIndex", m_levelIndex);
+        if (player && player->getInt(kProgressLevelIndex) != m_levelIndex) {
+            player->setInt(kProgressLevelIndex, m_levelIndex);
             (void)player->save();
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/app/GBaseSceneNode.h"
+#include "game/config/GPlayerProgress.h"
 
 class TextNode;
 
@@ -44,8 +45,8 @@ public:
     // window and keeps the level alive while it is open).
     void setLevelScene(ILevelObjectives* level) { m_levelScene = level; }
 
-    // The stages the good rank needs out of `groups`: half, rounded up.
-    [[nodiscard]] static int32_t requiredGroups(int32_t groups) { return groups / 2 + groups % 2; }
+    // The stages the good rank needs out of `groups`.
+    [[nodiscard]] static int32_t requiredGroups(int32_t groups) { return stagesForTopRank(groups); }
 
 protected:
     ~GLevelObjectivesScene() override = default;

@@ -10,37 +10,21 @@ struct GLevelModifierValues;
 
 // One change of one level-wide value (a row of GLevelModifierValues), read
 // from a "Modifier" element: its Type names the value, its Value the factor,
-// term or flag.
+// term or flag. Its kind is its row in kLevelModifierKinds.
 class GLevelModifier : public CRefCounted {
 public:
-    // One kind per value, in the block's order.
-    enum Kind : uint8_t {
-        MaterialDeliveryTimeM,
-        WorkerDeliveryTimeM,
-        GoldDeliveryTimeM,
-        MaterialPriceM,
-        WorkerPriceM,
-        GoldM,
-        WorkersCostA,
-        BuildTimeM,
-        CanReceiveMoneyLetters,
-        CanBuildingsBroke,
-        GuestsCountM,
-        RandomResourceAppearTimeM,
-        ActiveFeatureRechargingTimeM,
-        KindCount
-    };
+    using Kind = uint8_t;
 
     explicit GLevelModifier(Kind kind, float value = 0.0f) : m_kind(kind), m_value(value) {}
 
     // A new modifier (count 1, value 0) of the kind whose value name equals
     // `typeName` exactly, or null for any other name.
     [[nodiscard]] static GLevelModifier* create(const CStringW& typeName);
-    // The value name of `kind` ("WorkerPriceM" ...).
+    // The value name of `kind` ("WorkerPriceM" ...); empty past the last.
     [[nodiscard]] static const char16_t* kindName(Kind kind);
 
-    // Multiplies its value into the factors, adds it to WorkersCostA, or sets
-    // a flag to (value > 0).
+    // Applies its value as its kind's row says: multiplied into a factor,
+    // added to a term, or a flag set to (value > 0).
     void apply(GLevelModifierValues& values) const;
     // Takes the attribute "Value" of the current element (0.0 when missing).
     void readFromXml(const CXmlStreamReader& reader);

@@ -9,7 +9,7 @@
 
 GEllipseProgressBarNode::GEllipseProgressBarNode(const CObjectName& contentName, BaseNode* parent,
                                                  BaseNode* sceneManager)
-    : BaseProgressBarNode(contentName, parent, sceneManager), m_material(flatColorMaterial()) {}
+    : GSelfDrawnNode(contentName, parent, sceneManager), m_material(flatColorMaterial()) {}
 
 BaseNode* GEllipseProgressBarNode::create(const CObjectName& name) {
     return new GEllipseProgressBarNode(name, nullptr, nullptr);
@@ -68,16 +68,6 @@ void GEllipseProgressBarNode::copyFrom(const BaseNode* source, BaseNode* sceneMa
         return;
     m_fillColor = bar->m_fillColor;
     m_maxVerticesCount = bar->m_maxVerticesCount;
-}
-
-void GEllipseProgressBarNode::registerForRendering(CArray<CRenderItem>& list) {
-    if (!isVisible())
-        return;
-    refreshDirtyTransformAndColor();
-    if (getAbsoluteColor().alpha() != 0)
-        list.push_back(CRenderItem{this, 0, getDepth(), nullptr});
-    for (BaseNode* child : getChildren())
-        child->registerForRendering(list);
 }
 
 void GEllipseProgressBarNode::render(IGraphicsDriver* driver, const CRect*) {

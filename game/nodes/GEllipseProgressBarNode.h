@@ -5,13 +5,14 @@
 #include "engine/nodes/ProgressBarNode.h"
 #include "engine/video/BatchVertex.h"
 #include "engine/video/Material.h"
+#include "game/nodes/GSelfDrawnNode.h"
 
 class CPropertyBag;
 
 // A progress bar drawn as a pie in the ellipse inscribed in its Bounds: it
 // fills clockwise from twelve o'clock as Value grows, in one colour without
 // a texture. A bar whose MaxValue is not above MinValue draws nothing.
-class GEllipseProgressBarNode : public BaseProgressBarNode {
+class GEllipseProgressBarNode : public GSelfDrawnNode<BaseProgressBarNode> {
 public:
     static constexpr int32_t TypeId = 2032;
 
@@ -35,7 +36,6 @@ public:
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* sceneManager) const override;
     void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
 
-    void registerForRendering(CArray<CRenderItem>& list) override;
     void render(IGraphicsDriver* driver, const CRect* clip) override;
 
     [[nodiscard]] CColor getFillColor() const { return m_fillColor; }

@@ -9,7 +9,7 @@
 #include "game/nodes/GEllipseFan.h"
 
 GEllipseSectorNode::GEllipseSectorNode(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
-    : BaseNode(contentName, parent, sceneManager), m_material(flatColorMaterial()) {}
+    : GSelfDrawnNode(contentName, parent, sceneManager), m_material(flatColorMaterial()) {}
 
 BaseNode* GEllipseSectorNode::create(const CObjectName& name) { return new GEllipseSectorNode(name, nullptr, nullptr); }
 
@@ -89,16 +89,6 @@ void GEllipseSectorNode::copyFrom(const BaseNode* source, BaseNode* sceneManager
     m_angle1 = sector->m_angle1;
     m_angle2 = sector->m_angle2;
     m_maxVerticesCount = sector->m_maxVerticesCount;
-}
-
-void GEllipseSectorNode::registerForRendering(CArray<CRenderItem>& list) {
-    if (!isVisible())
-        return;
-    refreshDirtyTransformAndColor();
-    if (getAbsoluteColor().alpha() != 0)
-        list.push_back(CRenderItem{this, 0, getDepth(), nullptr});
-    for (BaseNode* child : getChildren())
-        child->registerForRendering(list);
 }
 
 void GEllipseSectorNode::render(IGraphicsDriver* driver, const CRect*) {

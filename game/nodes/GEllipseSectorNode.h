@@ -5,13 +5,14 @@
 #include "engine/scene/BaseNode.h"
 #include "engine/video/BatchVertex.h"
 #include "engine/video/Material.h"
+#include "game/nodes/GSelfDrawnNode.h"
 
 class CPropertyBag;
 
 // A filled sector of the ellipse inscribed in the node's Bounds, from Angle1
 // to Angle2 degrees (0 at the top, clockwise on the screen), in one colour
 // without a texture: the income clock's face.
-class GEllipseSectorNode : public BaseNode {
+class GEllipseSectorNode : public GSelfDrawnNode<BaseNode> {
 public:
     static constexpr int32_t TypeId = 2026;
 
@@ -34,7 +35,6 @@ public:
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* sceneManager) const override;
     void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
 
-    void registerForRendering(CArray<CRenderItem>& list) override;
     void render(IGraphicsDriver* driver, const CRect* clip) override;
 
     [[nodiscard]] CColor getFillColor() const { return m_fillColor; }

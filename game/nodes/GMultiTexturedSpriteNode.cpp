@@ -68,7 +68,7 @@ bool has(const CPropertyBag& bag, const char* key) { return bag.indexOf(key) >= 
 
 GMultiTexturedSpriteNode::GMultiTexturedSpriteNode(const CObjectName& contentName, BaseNode* parent,
                                                    BaseNode* sceneManager)
-    : BaseNode(contentName, parent, sceneManager), m_material(makeSpriteMaterial(TextureLayer::WrapClamp)) {
+    : GSelfDrawnNode(contentName, parent, sceneManager), m_material(makeSpriteMaterial(TextureLayer::WrapClamp)) {
     m_material.materialType = MaterialType::Sprite2TAlphaModulateColorModulate;
     m_material.layerCount = 2;
     m_material.layers[1].wrap = TextureLayer::WrapClamp;
@@ -395,16 +395,6 @@ void GMultiTexturedSpriteNode::updateAbsoluteColor() {
 
 // ---------------------------------------------------------------------------
 // Drawing and picking
-
-void GMultiTexturedSpriteNode::registerForRendering(CArray<CRenderItem>& list) {
-    if (!isVisible())
-        return;
-    refreshDirtyTransformAndColor();
-    if (getAbsoluteColor().alpha() != 0)
-        list.push_back(CRenderItem{this, 0, getDepth()});
-    for (BaseNode* child : getChildren())
-        child->registerForRendering(list);
-}
 
 void GMultiTexturedSpriteNode::render(IGraphicsDriver* driver, const CRect* clip) {
     if (!driver)

@@ -4,6 +4,7 @@
 #include "engine/scene/BaseNode.h"
 #include "engine/video/Material.h"
 #include "engine/video/MeshVertices.h"
+#include "game/nodes/GSelfDrawnNode.h"
 
 #include <cstdint>
 
@@ -15,7 +16,7 @@ class CPropertyBag;
 // stretch modes), the secondary image lies over the Bounds at its own pixel
 // size. The two are combined by the driver's two-texture sprite materials.
 // The quad is kept in screen space and drawn directly, not batched.
-class GMultiTexturedSpriteNode : public BaseNode {
+class GMultiTexturedSpriteNode : public GSelfDrawnNode<BaseNode> {
 public:
     static constexpr int32_t TypeId = 2039;
     static constexpr uint32_t MainLayer = 0;
@@ -47,7 +48,6 @@ public:
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* sceneManager) const override;
     void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
 
-    void registerForRendering(CArray<CRenderItem>& list) override;
     // Draws the quad; a material type the driver has no renderer for draws
     // as type 26.
     void render(IGraphicsDriver* driver, const CRect* clip) override;

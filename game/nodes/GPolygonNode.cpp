@@ -31,7 +31,7 @@ float polygonDistance(const BatchVertex& a, const BatchVertex& b) {
 } // namespace
 
 GPolygonNode::GPolygonNode(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
-    : BaseNode(contentName, parent, sceneManager), m_material(flatColorMaterial()) {}
+    : GSelfDrawnNode(contentName, parent, sceneManager), m_material(flatColorMaterial()) {}
 
 BaseNode* GPolygonNode::create(const CObjectName& name) { return new GPolygonNode(name, nullptr, nullptr); }
 
@@ -211,16 +211,6 @@ void GPolygonNode::updateAbsoluteColor() {
     const CColor color = m_lineColor.modulate(getAbsoluteColor());
     for (BatchVertex& v : m_vertices)
         v.color = color;
-}
-
-void GPolygonNode::registerForRendering(CArray<CRenderItem>& list) {
-    if (!isVisible())
-        return;
-    refreshDirtyTransformAndColor();
-    if (getAbsoluteColor().alpha() != 0)
-        list.push_back(CRenderItem{this, 0, getDepth(), nullptr});
-    for (BaseNode* child : getChildren())
-        child->registerForRendering(list);
 }
 
 void GPolygonNode::render(IGraphicsDriver* driver, const CRect*) {

@@ -5,6 +5,7 @@
 #include "engine/scene/BaseNode.h"
 #include "engine/video/BatchVertex.h"
 #include "engine/video/Material.h"
+#include "game/nodes/GSelfDrawnNode.h"
 
 class CPropertyBag;
 class CString;
@@ -13,7 +14,7 @@ class CString;
 // against, and the node's own hit area. Its outline is drawn only when
 // VisibleInGame is on, with a marker at each vertex when ShowVertices is on.
 // Scene files hold the vertices as "x;y,x;y,...".
-class GPolygonNode : public BaseNode {
+class GPolygonNode : public GSelfDrawnNode<BaseNode> {
 public:
     static constexpr int32_t TypeId = 2027;
 
@@ -37,7 +38,6 @@ public:
     // BaseNode's copy, then the vertices, their box and the two switches.
     void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
 
-    void registerForRendering(CArray<CRenderItem>& list) override;
     void render(IGraphicsDriver* driver, const CRect* clip) override;
     // While Visible: the screen point taken into local space (as it is when
     // the matrix has no inverse), then containsPoint. VisibleInGame and

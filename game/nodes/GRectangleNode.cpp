@@ -11,7 +11,7 @@
 #include "game/app/FlatMaterial.h"
 
 GRectangleNode::GRectangleNode(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
-    : BaseNode(contentName, parent, sceneManager), m_material(flatColorMaterial()) {}
+    : GSelfDrawnNode(contentName, parent, sceneManager), m_material(flatColorMaterial()) {}
 
 BaseNode* GRectangleNode::create(const CObjectName& name) { return new GRectangleNode(name, nullptr, nullptr); }
 
@@ -74,16 +74,6 @@ void GRectangleNode::copyFrom(const BaseNode* source, BaseNode* sceneManager) {
         return;
     m_borderColor = rectangle->m_borderColor;
     m_fillColor = rectangle->m_fillColor;
-}
-
-void GRectangleNode::registerForRendering(CArray<CRenderItem>& list) {
-    if (!isVisible())
-        return;
-    refreshDirtyTransformAndColor();
-    if (getAbsoluteColor().alpha() != 0)
-        list.push_back(CRenderItem{this, 0, getDepth(), nullptr});
-    for (BaseNode* child : getChildren())
-        child->registerForRendering(list);
 }
 
 void GRectangleNode::render(IGraphicsDriver* driver, const CRect*) {

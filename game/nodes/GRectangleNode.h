@@ -4,6 +4,7 @@
 #include "engine/scene/BaseNode.h"
 #include "engine/video/Material.h"
 #include "game/app/GameTypeIds.h"
+#include "game/nodes/GSelfDrawnNode.h"
 
 class CPropertyBag;
 
@@ -11,7 +12,7 @@ class CPropertyBag;
 // own colour (highlights, shaded panels, frames). A colour with alpha 0 is
 // not drawn; the node still takes part in the render list while its tint is
 // visible.
-class GRectangleNode : public BaseNode {
+class GRectangleNode : public GSelfDrawnNode<BaseNode> {
 public:
     static constexpr int32_t TypeId = GameTypeIds::RectangleNode;
 
@@ -34,7 +35,6 @@ public:
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* sceneManager) const override;
     void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
 
-    void registerForRendering(CArray<CRenderItem>& list) override;
     void render(IGraphicsDriver* driver, const CRect* clip) override;
 
     [[nodiscard]] CColor getBorderColor() const { return m_borderColor; }

@@ -12,7 +12,7 @@
 #include "game/app/FlatMaterial.h"
 
 GSelectGridNode::GSelectGridNode(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
-    : BaseNode(contentName, parent, sceneManager), m_material(flatColorMaterial()) {}
+    : GSelfDrawnNode(contentName, parent, sceneManager), m_material(flatColorMaterial()) {}
 
 BaseNode* GSelectGridNode::create(const CObjectName& name) { return new GSelectGridNode(name, nullptr, nullptr); }
 
@@ -97,16 +97,6 @@ void GSelectGridNode::copyFrom(const BaseNode* source, BaseNode* sceneManager) {
     m_gridColor = grid->m_gridColor;
     m_fillColor = grid->m_fillColor;
     m_cellSize = grid->m_cellSize;
-}
-
-void GSelectGridNode::registerForRendering(CArray<CRenderItem>& list) {
-    if (!isVisible())
-        return;
-    refreshDirtyTransformAndColor();
-    if (getAbsoluteColor().alpha() != 0)
-        list.push_back(CRenderItem{this, 0, getDepth(), nullptr});
-    for (BaseNode* child : getChildren())
-        child->registerForRendering(list);
 }
 
 void GSelectGridNode::render(IGraphicsDriver* driver, const CRect*) {

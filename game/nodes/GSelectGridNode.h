@@ -4,13 +4,14 @@
 #include "engine/core/CVector2d.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/video/Material.h"
+#include "game/nodes/GSelfDrawnNode.h"
 
 class CPropertyBag;
 
 // Fills its Bounds with one colour. Its grid colour and cell size are kept
 // in the scene file for the editors that lay out selection grids; they do
 // not change the drawing.
-class GSelectGridNode : public BaseNode {
+class GSelectGridNode : public GSelfDrawnNode<BaseNode> {
 public:
     static constexpr int32_t TypeId = 2037;
 
@@ -33,7 +34,6 @@ public:
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* sceneManager) const override;
     void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
 
-    void registerForRendering(CArray<CRenderItem>& list) override;
     void render(IGraphicsDriver* driver, const CRect* clip) override;
 
     [[nodiscard]] CColor getGridColor() const { return m_gridColor; }

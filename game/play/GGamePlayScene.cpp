@@ -27,6 +27,7 @@
 #include "game/app/ILevelResultScreen.h"
 #include "game/config/GFeatureMessages.h"
 #include "game/config/GGameMessage.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
@@ -56,43 +57,6 @@ constexpr int32_t kVoicesGroup = GGameApplication::GroupVoices;
 bool& voicesWerePlaying() {
     static bool playing = false;
     return playing;
-}
-
-// The ranks stored as text: every run starting with a digit or '-' is one
-// number.
-CArray<int> parseRanks(const CString& text) {
-    CArray<int> ranks;
-    const char* s = text.c_str();
-    const size_t n = text.length();
-    size_t i = 0;
-    while (i < n) {
-        if (s[i] == '-' || (s[i] >= '0' && s[i] <= '9')) {
-            bool negative = s[i] == '-';
-            size_t j = negative ? i + 1 : i;
-            long long value = 0;
-            while (j < n && s[j] >= '0' && s[j] <= '9') {
-                value = std::min<long long>(value * 10 + (s[j] - '0'), 1LL << 40);
-                ++j;
-            }
-            if (negative)
-                value = -value;
-            ranks.push_back(int(std::clamp<long long>(value, INT32_MIN, INT32_MAX)));
-            i = j;
-        } else {
-            ++i;
-        }
-    }
-    return ranks;
-}
-
-CString joinRanks(const CArray<int>& ranks) {
-    CString text;
-    for (uint32_t i = 0; i < ranks.size(); ++i) {
-        if (i > 0)
-            text += ";";
-        text += ranks[i];
-    }
-    return text;
 }
 
 } // namespace
@@ -405,34 +369,13 @@ bool GGamePlayScene::recordLevelResult(bool devExpert) {
         return m_resultSaved;
     m_resultRecorded = true;
 
-    const int maxUnlocked = player->getInt("MaxUnlockedLevelIndex");
-    const int index = player->getInt("LevelIndex");
-    if (maxUnlocked < index) {
-        player->setInt("MaxUnlockedLevelIndex", index);
-        player->setInt("LevelIndex", index + 1);
-        player->setInt("FirstPassedLevelNum", index);
-    }
-
     const LevelConfiguration* configuration = levelConfiguration();
-    const int groups = configuration ? int(configuration->getGroupCount()) : 0;
-    const int half = (groups + 1) / 2;
-    int rank = configuration && configuration->IsClockOn && m_groupsPassedInTime < half ? 1 : 2;
+    LevelRank rank = configuration
+                         ? rankFor(int(configuration->getGroupCount()), m_groupsPassedInTime, configuration->IsClockOn)
+                         : RankTop;
     if (GGameApplication::isDeveloperMode() && devExpert)
-        rank = 2;
-
-    CArray<int> ranks = parseRanks(player->getString("Ranks"));
-    // A broken profile's index below 0 has no entry to raise.
-    if (index >= 0) {
-        while (int(ranks.size()) < index + 1)
-            ranks.push_back(0);
-    }
-    bool celebrated = false;
-    if (index >= 0 && ranks[uint32_t(index)] < rank) {
-        ranks[uint32_t(index)] = rank;
-        celebrated = rank == 2 || index == globalConfig()->AllowHQUpgradeFromLevel - 1;
-    }
-    player->setBool("FirstTimeLevelExpert", celebrated);
-    player->setString("Ranks", joinRanks(ranks));
+        rank = RankTop;
+    recordLevelFinished(*player, rank, globalConfig()->AllowHQUpgradeFromLevel);
     m_resultSaved = player->save();
     return m_resultSaved;
 }
@@ -554,7 +497,7 @@ void GGamePlayScene::refreshCurrentTab() {
 // ---------------------------------------------------------------------------
 // Clicks, list choices and keys (the input part)
 
-IPlayTownHall* GGamePlayScene::playTownHall() const { return playTownHallOf(nodeOf(m_headquarters)); }
+IPlayTownHall* GGamePlayScene::playTownHall() const { return m_level ? m_level->getPlayTownHall() : nullptr; }
 
 bool GGamePlayScene::onControlClicked(CEvent* event) {
     if (GBaseSceneNode::onControlClicked(event))

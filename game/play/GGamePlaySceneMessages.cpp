@@ -250,7 +250,7 @@ void GGamePlayScene::changeFocus(IPlayBuilding* focused, IPlayBuilding* previous
         m_buildList.updateBuildGroupHint(nullptr);
     } else if (type->Kind == GBuildingType::Produce) {
         m_input.showTabForBuilding(focused);
-    } else if (playTownHallOf(nodeOf(focused))) {
+    } else if (focused == m_headquarters && playTownHall()) {
         m_actionsTabs->setActiveTab(kResourcesPage, false);
         if (m_resourcesTabs)
             m_resourcesTabs->setActiveTab(kWorkersPage, false);

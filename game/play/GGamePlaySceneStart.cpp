@@ -19,6 +19,7 @@
 #include "engine/sound/CSoundCueManager.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/GLevelObjectivesScene.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
@@ -134,9 +135,9 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
     m_randomEventsStarted = false;
     IPlayLevel* world = m_world;
 
-    const bool tutorialWanted =
-        player->getBool("ShowTutorialOn") &&
-        (GGameApplication::isDeveloperMode() || player->getInt("ShowTutorialLevel") < player->getInt("LevelIndex"));
+    const bool tutorialWanted = player->getBool("ShowTutorialOn") &&
+                                (GGameApplication::isDeveloperMode() ||
+                                 player->getInt("ShowTutorialLevel") < player->getInt(kProgressLevelIndex));
     // The guide's tips belong to the tutorial: the Tutorial option off
     // leaves them out too.
     const bool tipsWanted = player->getBool("ShowTipsOn") && player->getBool("ShowTutorialOn");

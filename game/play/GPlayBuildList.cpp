@@ -10,7 +10,6 @@
 #include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
 #include "game/config/GBuildingConfig.h"
-#include "game/config/GResources.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/TabsConfiguration.h"
@@ -57,29 +56,29 @@ GameHudButtonData* ensureHudData(BaseNode* node) {
     return data.get();
 }
 
-// The hint key telling why `type` cannot go up on `place` for a town that
-// holds `stock`; null when nothing stands in the way but the workers.
-const char* missingForBuild(const IPlayBuilding* place, const GBuildingConfig* type, const IPlayBuilding* stock) {
-    if (!place->isReachable())
+// The hint key that tells the player why an entry cannot go up.
+const char* missingForBuild(GRefusal refusal) {
+    switch (refusal) {
+    case GRefusal::None:
+        return "Hint_BuildTabBuild";
+    case GRefusal::Unreachable:
         return "Hint_BuildCantReach";
-    if (!place->railwayAllows(type))
+    case GRefusal::NoRailway:
         return "Hint_BuildNoRailway";
-    if (!place->isRequiredServiceProvided(place->getPlaceNumber(), type))
+    case GRefusal::NoServices:
+    case GRefusal::NoLicence:
         return "Hint_BuildNoLicense";
-    GResourceMap cost;
-    place->getBuildCost(cost, type);
-    static const struct {
-        CName (*resource)();
-        const char* key;
-    } kinds[] = {{nameIdMoney, "Hint_BuildCantMoney"},
-                 {nameIdMaterials, "Hint_BuildCantMaterials"},
-                 {nameIdGold, "Hint_BuildCantGold"}};
-    for (const auto& kind : kinds) {
-        auto found = cost.find(kind.resource());
-        if (found != cost.end() && (!stock || !stock->hasResource(kind.resource(), found->value)))
-            return kind.key;
+    case GRefusal::Money:
+        return "Hint_BuildCantMoney";
+    case GRefusal::Materials:
+        return "Hint_BuildCantMaterials";
+    case GRefusal::Gold:
+        return "Hint_BuildCantGold";
+    case GRefusal::Unavailable:
+    case GRefusal::Workers:
+        break;
     }
-    return nullptr;
+    return "Hint_BuildCantWorkers";
 }
 
 // The names of "AlreadyAllowedBuildings": split at ';', trimmed, empty parts
@@ -180,10 +179,9 @@ void GPlayBuildList::updateBuildListStates(int group) {
         const GBuildingConfig* type = configOf(list, i);
         if (!type)
             continue;
-        const bool licence = place->isRequiredServiceProvided(place->getPlaceNumber(), type);
-        list->setItemEnabled(i, m_screen.getLevel()->canBuild(place, type) && licence);
+        list->setItemEnabled(i, m_screen.getLevel()->buildListRefusal(place, type) == GRefusal::None);
         if (auto* element = as<GLockButton>(list->getElement(i))) {
-            element->setNoLicense(!licence);
+            element->setNoLicense(!place->isRequiredServiceProvided(place->getPlaceNumber(), type));
             markBuildingSeen(element, type->Name);
         }
     }
@@ -272,11 +270,8 @@ void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuild
         m_screen.fillBuildingInfo(info, hovered, place, nullptr);
         const CStringW none;
         // An entry that cannot be built says what is missing.
-        const char* key = "Hint_BuildTabBuild";
-        if (!m_screen.getLevel() || !m_screen.getLevel()->canBuild(place, hovered)) {
-            const char* missing = missingForBuild(place, hovered, m_screen.getTownHall());
-            key = missing ? missing : "Hint_BuildCantWorkers";
-        }
+        const IPlayLevelView* level = m_screen.getLevel();
+        const char* key = missingForBuild(level ? level->buildListRefusal(place, hovered) : GRefusal::Unavailable);
         hint->setText(dict->format(CString(key), dict->get(hovered->DisplayName), none, none, none));
     } else if (place) {
         hint->setText(CStringW(u"%Hint_BuildTabBack%"));

@@ -20,6 +20,7 @@
 #include "engine/sound/SoundCue.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/GSoundCues.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GlobalConfig.h"
 #include "game/screens/GScreenServices.h"
 
@@ -32,8 +33,8 @@ bool isBubbleName(CName name) {
 
 // A player who has not finished a level yet starts at the first one.
 void fixFirstLevel(CProfileParameters* player) {
-    if (player && player->getInt("MaxUnlockedLevelIndex") == -1)
-        player->setInt("LevelIndex", 0);
+    if (player && player->getInt(kProgressMaxUnlocked) == -1)
+        player->setInt(kProgressLevelIndex, 0);
 }
 
 } // namespace
@@ -157,7 +158,7 @@ bool GComicsScene::onControlClicked(CEvent* event) {
         const int32_t hqLevel = config ? config->AllowHQUpgradeFromLevel : 0;
         if (player->getBool("ShowFinalCredits"))
             (void)goToIntro(IntroMainMenu, CStringW(), 0);
-        else if (config && player->getInt("MaxUnlockedLevelIndex") == hqLevel - 1)
+        else if (config && player->getInt(kProgressMaxUnlocked) == hqLevel - 1)
             (void)goToIntro(IntroTownHall, CStringW(), 0);
         else
             (void)goToIntro(IntroMap, CStringW(), 0);

@@ -21,6 +21,7 @@
 #include "engine/scene/TemplateCollectionNode.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "game/app/GGameApplication.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GlobalConfig.h"
 #include "game/play/GTutorialController.h"
 #include "game/screens/GMapScene.h"
@@ -118,7 +119,7 @@ uint32_t GHeadquartersScene::pointsFor(const CArray<int>& ranks, int32_t allowFr
                                        uint32_t bought2) {
     int64_t earned = 1;
     for (uint32_t i = 0; i < ranks.size(); ++i)
-        if (int64_t(i) >= allowFrom && ranks[i] == 2)
+        if (int64_t(i) >= allowFrom && ranks[i] == RankTop)
             ++earned;
     // Signed all the way: a profile may list more bought names than there
     // are parts, and the points never go below nothing.
@@ -133,8 +134,8 @@ uint32_t GHeadquartersScene::computePoints() const {
     if (!player)
         return 0;
     const GlobalConfig* config = globalConfig();
-    return pointsFor(parseIntList(player->getString("Ranks").c_str()), config ? config->AllowHQUpgradeFromLevel : 0,
-                     m_partCount, m_boughtChain1.size(), m_boughtChain2.size());
+    return pointsFor(readRanks(*player), config ? config->AllowHQUpgradeFromLevel : 0, m_partCount,
+                     m_boughtChain1.size(), m_boughtChain2.size());
 }
 
 CStringW GHeadquartersScene::partInfo(CName part) const {
@@ -515,7 +516,7 @@ bool GHeadquartersScene::onKeyUp(CEventKeyUp* event) {
     if (GGameApplication::isDeveloperMode()) {
         CProfileParameters* player = currentPlayer();
         switch (key) {
-        case 'R':
+        case CEventKey::KeyR:
             if (!player)
                 break;
             player->setStringW("Upgrades1", CStringW());
@@ -530,27 +531,27 @@ bool GHeadquartersScene::onKeyUp(CEventKeyUp* event) {
             refreshPartStates();
             m_hqConfig->setAllFlashing();
             return true;
-        case 'I':
+        case CEventKey::KeyI:
             ++m_pointsLeft;
             showPoints();
             break;
-        case 'A':
+        case CEventKey::KeyA:
             m_pointsLeft += 30;
             showPoints();
             break;
-        case 'T':
+        case CEventKey::KeyT:
             if (player) {
                 for (const char* flag : kFlags)
                     player->setBool(flag, true);
                 (void)player->save();
             }
             break;
-        case '1':
-        case '2':
-        case '3':
+        case CEventKey::Key1:
+        case CEventKey::Key2:
+        case CEventKey::Key3:
             if (player)
-                player->setBool(kFlags[key - '1'], true);
-            startTutorial(key - '0');
+                player->setBool(kFlags[key - CEventKey::Key1], true);
+            startTutorial(key - CEventKey::Key1 + 1);
             break;
         default:
             break;

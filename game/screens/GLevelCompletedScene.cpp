@@ -10,6 +10,7 @@
 #include "engine/scene/CEventSceneChangeStarted.h"
 #include "game/app/GGameApplication.h"
 #include "game/config/ComicsConfiguration.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectivesGroup.h"
@@ -93,7 +94,7 @@ CArray<float> GLevelCompletedScene::groupFractions(const LevelConfiguration& con
 }
 
 const char16_t* GLevelCompletedScene::rankText(int32_t passed, int32_t groups) {
-    return passed < groups / 2 + groups % 2 ? u"%Rang_Gamer%" : u"%Rang%";
+    return passed < stagesForTopRank(groups) ? u"%Rang_Gamer%" : u"%Rang%";
 }
 
 const char* GLevelCompletedScene::townHallNoteKey(int32_t levelIndex, bool topRank, int32_t hqLevel) {
@@ -237,8 +238,8 @@ void GLevelCompletedScene::continueAfterLevel() {
     CProfileParameters* player = currentPlayer();
     if (!player)
         return;
-    const int32_t maxUnlocked = player->getInt("MaxUnlockedLevelIndex");
-    const int32_t index = player->getInt("LevelIndex");
+    const int32_t maxUnlocked = player->getInt(kProgressMaxUnlocked);
+    const int32_t index = player->getInt(kProgressLevelIndex);
     // A level index above the highest open one: the finished level opened it.
     const int32_t comicKey = maxUnlocked < index ? index : -1;
     const int32_t finished = maxUnlocked < index ? index - 1 : index;
@@ -258,8 +259,8 @@ void GLevelCompletedScene::continueAfterLevel() {
         (void)goToIntro(IntroMainMenu, CStringW(), 0);
         return;
     }
-    const bool expert = player->getBool("FirstTimeLevelExpert");
-    player->remove("FirstTimeLevelExpert");
+    const bool expert = player->getBool(kProgressFirstTimeExpert);
+    player->remove(kProgressFirstTimeExpert);
     (void)player->save();
     const GlobalConfig* config = globalConfig();
     const int32_t hqLevel = config ? config->AllowHQUpgradeFromLevel : 0;

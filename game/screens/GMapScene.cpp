@@ -19,6 +19,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "game/app/GGameApplication.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelCount.h"
 #include "game/play/GTutorialController.h"
@@ -35,10 +36,10 @@ CStringW mapDecimal(int32_t value) { return CStringW() + value; }
 // The level the player chose, kept within the levels there are (saved when
 // it had to be moved).
 int32_t chosenLevel(CProfileParameters* player) {
-    const int32_t level = player->getInt("LevelIndex");
+    const int32_t level = player->getInt(kProgressLevelIndex);
     const int32_t kept = level < 0 ? 0 : level >= kLevelCount ? kLevelCount - 1 : level;
     if (kept != level) {
-        player->setInt("LevelIndex", kept);
+        player->setInt(kProgressLevelIndex, kept);
         (void)player->save();
     }
     return kept;
@@ -117,8 +118,8 @@ bool GMapScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     CProfileParameters* player = currentPlayer();
     if (!player)
         return false;
-    const int32_t maxUnlocked = player->getInt("MaxUnlockedLevelIndex");
-    m_firstPassedLevel = player->getInt("FirstPassedLevelNum");
+    const int32_t maxUnlocked = player->getInt(kProgressMaxUnlocked);
+    m_firstPassedLevel = player->getInt(kProgressFirstPassed);
     if (!isShownBy(event))
         return false;
 
@@ -190,8 +191,8 @@ bool GMapScene::onNavigationFinished(CEventSceneChangeFinished* event) {
     CProfileParameters* player = currentPlayer();
     if (!isShownBy(event) || !player)
         return false;
-    const int32_t maxUnlocked = player->getInt("MaxUnlockedLevelIndex");
-    const int32_t firstPassed = player->getInt("FirstPassedLevelNum");
+    const int32_t maxUnlocked = player->getInt(kProgressMaxUnlocked);
+    const int32_t firstPassed = player->getInt(kProgressFirstPassed);
     forEachSettingOverlay([&](BaseNode* overlay, int32_t threshold) {
         revealSettingOverlay(overlay, threshold, maxUnlocked, firstPassed);
     });
@@ -199,7 +200,7 @@ bool GMapScene::onNavigationFinished(CEventSceneChangeFinished* event) {
     if (!player->save())
         static_cast<void>(tellProgressNotSaved(*this));
     m_firstPassedLevel = firstPassed;
-    player->setInt("FirstPassedLevelNum", FirstPassedConsumed);
+    player->setInt(kProgressFirstPassed, FirstPassedConsumed);
     if (m_tutorial)
         m_tutorial->start(0);
     return false;
@@ -209,14 +210,12 @@ void GMapScene::refreshLocationButtons() {
     CProfileParameters* player = currentPlayer();
     if (!player)
         return;
-    const int32_t maxUnlocked = player->getInt("MaxUnlockedLevelIndex");
+    const int32_t maxUnlocked = player->getInt(kProgressMaxUnlocked);
     const int32_t level = chosenLevel(player);
     const int32_t firstPassed = m_firstPassedLevel;
     m_firstPassedLevel = FirstPassedConsumed;
 
-    CArray<int> ranks = parseIntList(player->getString("Ranks").c_str());
-    while (ranks.size() < uint32_t(level) + 1 || ranks.size() < m_locationButtons.size())
-        ranks.push_back(0);
+    const CArray<int> ranks = readRanks(*player, std::max(uint32_t(level + 1), m_locationButtons.size()));
     for (uint32_t index = 0; index < m_locationButtons.size(); ++index) {
         GMapLocationButton* button = m_locationButtons[index];
         const int32_t i = int32_t(index);
@@ -228,9 +227,9 @@ void GMapScene::refreshLocationButtons() {
         }
         button->setVisible(true);
         button->setAvailable(true);
-        if (ranks[index] == 1)
+        if (ranks[index] == RankPassed)
             button->setCompleted(true);
-        else if (ranks[index] == 2)
+        else if (ranks[index] == RankTop)
             button->setGold(true);
         if (i == firstPassed + 1)
             button->playLastUnlocked();
@@ -290,7 +289,7 @@ bool GMapScene::onControlClicked(CEvent* event) {
     for (uint32_t i = 0; i < m_locationButtons.size(); ++i) {
         m_locationButtons[i]->setSelected(m_locationButtons[i] == clicked);
         if (m_locationButtons[i] == clicked) {
-            player->setInt("LevelIndex", int32_t(i));
+            player->setInt(kProgressLevelIndex, int32_t(i));
             (void)player->save();
         }
     }
@@ -332,7 +331,7 @@ void GMapScene::showLevelHint(GMapLocationButton* button) {
     const int32_t found = button ? int32_t(m_locationButtons.indexOf(button)) : -1;
     const int32_t index = found < 0 ? 0 : found;
     CProfileParameters* player = currentPlayer();
-    const int32_t maxUnlocked = player ? player->getInt("MaxUnlockedLevelIndex") : -1;
+    const int32_t maxUnlocked = player ? player->getInt(kProgressMaxUnlocked) : -1;
     // Levels count from 1 in the settings' table.
     if (const GlobalConfig* config = globalConfig())
         if (config->levelSettingIndex(index + 1) > config->levelSettingIndex(maxUnlocked + 2))
@@ -414,17 +413,17 @@ bool GMapScene::onKeyUp(CEventKeyUp* event) {
 // Opens the next level as if the last open one had just been passed.
 void GMapScene::unlockNextLevel() {
     if (CProfileParameters* player = currentPlayer()) {
-        const int32_t next = player->getInt("MaxUnlockedLevelIndex") + 1;
+        const int32_t next = player->getInt(kProgressMaxUnlocked) + 1;
         if (next < int32_t(m_locationButtons.size())) {
-            player->setInt("MaxUnlockedLevelIndex", next);
+            player->setInt(kProgressMaxUnlocked, next);
             m_firstPassedLevel = next;
             (void)player->save();
         }
-        const int32_t open = player->getInt("MaxUnlockedLevelIndex") + 1;
+        const int32_t open = player->getInt(kProgressMaxUnlocked) + 1;
         for (uint32_t i = 0; i < m_locationButtons.size(); ++i) {
             if (int32_t(i) == open) {
                 m_locationButtons[i]->playLastUnlocked();
-                player->setInt("LevelIndex", open);
+                player->setInt(kProgressLevelIndex, open);
                 (void)player->save();
             } else {
                 m_locationButtons[i]->setSelected(false);

@@ -532,6 +532,7 @@ bool GBuildingNode::onAllChildrenFinished(CEventNodeStateCompleted* event) {
         return true;
     }
     // A pile or obstacle that has appeared can be clicked.
+    // Every node of the location type id is a GOnRoadLocationNode, a place.
     auto* location = node && node->isKindOf(OnRoadLocationTypeId) ? static_cast<GBuildingNode*>(node) : nullptr;
     if (location && state == appearState() && location->getWorkState() == WorkAvailable) {
         static const CName firstOnRoad("FirstOnRoad");

@@ -6,6 +6,7 @@
 
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
+#include "engine/core/CInternedName.h"
 #include "engine/core/CName.h"
 #include "engine/core/CRandom.h"
 #include "engine/scene/BaseNode.h"
@@ -17,50 +18,44 @@
 
 namespace building_parts {
 
-#define BUILDING_NAME(function, text)                                                                                  \
-    inline CName function() {                                                                                          \
-        static const CName id(text);                                                                                   \
-        return id;                                                                                                     \
-    }
-BUILDING_NAME(featureTextName, "FeatureText")
-BUILDING_NAME(smileIconName, "SmileIcon")
-BUILDING_NAME(selectorName, "Selector")
-BUILDING_NAME(starIconsName, "StarIcons")
-BUILDING_NAME(workersTextName, "WorkersText")
-BUILDING_NAME(ratingTextName, "RatingText")
-BUILDING_NAME(featureIconName, "FeatureIcon")
-BUILDING_NAME(featureProgressName, "FeatureProgress")
-BUILDING_NAME(resourceAmountTextName, "ResourceAmountText")
-BUILDING_NAME(moneyBurstName, "MoneyBurst")
-BUILDING_NAME(unreachableMarkerName, "UnreachableMarker")
-BUILDING_NAME(licenseName, "License")
-BUILDING_NAME(serveAreaMarkerName, "ServeAreaMarker")
-BUILDING_NAME(serveAreaHullName, "ServeAreaConvexHull")
-BUILDING_NAME(arrivalPositionName, "WorkerArrivalPosition")
-BUILDING_NAME(lookPositionName, "WorkerLookPosition")
-BUILDING_NAME(resourceAppearName, "ResourceAppearPosition")
-BUILDING_NAME(resourceArrivalName, "ResourceWorkerArrivalPosition")
-BUILDING_NAME(doneState, "Done")
-BUILDING_NAME(hideState, "Hide")
-BUILDING_NAME(showStateName, "Show")
-BUILDING_NAME(focusState, "Focus")
-BUILDING_NAME(killFocusState, "KillFocus")
-BUILDING_NAME(pressState, "Press")
-BUILDING_NAME(appearState, "Appear")
-BUILDING_NAME(disappearState, "Disappear")
-BUILDING_NAME(disappearHitState, "DisappearHit")
-BUILDING_NAME(alertState, "Alert")
-BUILDING_NAME(moneyLetterName, "MoneyLetter")
-BUILDING_NAME(normalState, "Normal")
-BUILDING_NAME(incomeUpgradeState, "IncomeUpgrade")
-BUILDING_NAME(incomeBonusTextName, "IncomeBonusText")
-BUILDING_NAME(ratingState, "Rating")
-BUILDING_NAME(guestsState, "Guests")
-BUILDING_NAME(redState, "Red")
-BUILDING_NAME(blueState, "Blue")
-BUILDING_NAME(greenState, "Green")
-BUILDING_NAME(randomResourceName, "RandomResource")
-#undef BUILDING_NAME
+inline CName featureTextName() { return internedName<"FeatureText">(); }
+inline CName smileIconName() { return internedName<"SmileIcon">(); }
+inline CName selectorName() { return internedName<"Selector">(); }
+inline CName starIconsName() { return internedName<"StarIcons">(); }
+inline CName workersTextName() { return internedName<"WorkersText">(); }
+inline CName ratingTextName() { return internedName<"RatingText">(); }
+inline CName featureIconName() { return internedName<"FeatureIcon">(); }
+inline CName featureProgressName() { return internedName<"FeatureProgress">(); }
+inline CName resourceAmountTextName() { return internedName<"ResourceAmountText">(); }
+inline CName moneyBurstName() { return internedName<"MoneyBurst">(); }
+inline CName unreachableMarkerName() { return internedName<"UnreachableMarker">(); }
+inline CName licenseName() { return internedName<"License">(); }
+inline CName serveAreaMarkerName() { return internedName<"ServeAreaMarker">(); }
+inline CName serveAreaHullName() { return internedName<"ServeAreaConvexHull">(); }
+inline CName arrivalPositionName() { return internedName<"WorkerArrivalPosition">(); }
+inline CName lookPositionName() { return internedName<"WorkerLookPosition">(); }
+inline CName resourceAppearName() { return internedName<"ResourceAppearPosition">(); }
+inline CName resourceArrivalName() { return internedName<"ResourceWorkerArrivalPosition">(); }
+inline CName doneState() { return internedName<"Done">(); }
+inline CName hideState() { return internedName<"Hide">(); }
+inline CName showStateName() { return internedName<"Show">(); }
+inline CName focusState() { return internedName<"Focus">(); }
+inline CName killFocusState() { return internedName<"KillFocus">(); }
+inline CName pressState() { return internedName<"Press">(); }
+inline CName appearState() { return internedName<"Appear">(); }
+inline CName disappearState() { return internedName<"Disappear">(); }
+inline CName disappearHitState() { return internedName<"DisappearHit">(); }
+inline CName alertState() { return internedName<"Alert">(); }
+inline CName moneyLetterName() { return internedName<"MoneyLetter">(); }
+inline CName normalState() { return internedName<"Normal">(); }
+inline CName incomeUpgradeState() { return internedName<"IncomeUpgrade">(); }
+inline CName incomeBonusTextName() { return internedName<"IncomeBonusText">(); }
+inline CName ratingState() { return internedName<"Rating">(); }
+inline CName guestsState() { return internedName<"Guests">(); }
+inline CName redState() { return internedName<"Red">(); }
+inline CName blueState() { return internedName<"Blue">(); }
+inline CName greenState() { return internedName<"Green">(); }
+inline CName randomResourceName() { return internedName<"RandomResource">(); }
 
 inline void applyState(BaseNode* node, CName state, BaseNode::FallbackFunction fallback = nullptr) {
     if (node)

@@ -179,6 +179,7 @@ void GBuildingNode::sendTrainsAway() {
     m_assignedTrains.clear();
     for (const CArray<BaseNode*>* trains : {&standing, &assigned}) {
         for (BaseNode* train : *trains) {
+            // The station keeps its trains as nodes; a train answers for leaving through its own view.
             if (auto* leaving = dynamic_cast<IStationTrain*>(train))
                 leaving->leave();
         }

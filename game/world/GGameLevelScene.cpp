@@ -31,6 +31,7 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GFeatureMessages.h"
 #include "game/config/GLevelModifier.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GRandomEventMessages.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/GlobalConfig.h"
@@ -49,7 +50,9 @@
 using namespace level_parts;
 
 // ---------------------------------------------------------------------------
-// The seams to the world objects the level drives
+// The seams to the world objects the level drives. Each view is asked of a
+// node whose type id says it has one; the cast finds the view within the
+// node's class.
 
 ILevelLocation* levelLocationOf(BaseNode* node) {
     return node && node->isKindOf(ILevelLocation::TypeId) ? dynamic_cast<ILevelLocation*>(node) : nullptr;
@@ -262,7 +265,7 @@ void GGameLevelScene::bindChildren() {
     CEngine* engine = findEngineInstance();
     CProfileManager* profiles = engine ? engine->getProfileManager() : nullptr;
     if (CProfileParameters* player = profiles ? profiles->getActiveProfile() : nullptr)
-        m_levelNumber = player->getInt("LevelIndex") + 1;
+        m_levelNumber = player->getInt(kProgressLevelIndex) + 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -431,6 +434,7 @@ void GGameLevelScene::createWeatherNode() {
     IContentManager* content = getContentName().owner();
     if (texture && content) {
         IContent* loaded = content->load(ContentTypeAtlasTexture, CStringW(texture), false);
+        // The content manager hands content back by its base; a damaged file may give another kind.
         if (auto* atlas = dynamic_cast<CAtlasTexture*>(loaded))
             m_weatherNode->setAtlasTexture(atlas);
         if (loaded)
@@ -457,6 +461,7 @@ bool GGameLevelScene::onClicked(CEventClicked* event) {
     }
     bool collected = false;
     for (uint32_t i = 0; i < m_letters.size(); ++i) {
+        // A letter carries its record as user data, which a scene file may set to anything.
         auto* record = dynamic_cast<GLetterRecord*>(m_letters[i]->getUserData());
         if (!record || record->building != building)
             continue;

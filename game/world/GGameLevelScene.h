@@ -18,6 +18,7 @@
 #include "game/world/GPathFinder.h"
 #include "game/world/IPlayLevel.h"
 #include "game/world/IPlayLevelView.h"
+#include "game/world/IWorldLevel.h"
 
 #include <cstdint>
 
@@ -64,6 +65,7 @@ protected:
 // messages and searches walk paths.
 class GGameLevelScene : public SceneNode,
                         public CScheduledObject,
+                        public IWorldLevel,
                         public IPlayLevelView,
                         public ILevelSceneStart,
                         public IPlayLevel {
@@ -136,7 +138,7 @@ public:
     // ILevelSceneStart
     [[nodiscard]] bool hasTownHall() const override { return m_townHall != nullptr; }
 
-    // IGameLevel, IWorldLevel
+    // IGameLevel, IWorldLevel (the play view asks some of the same)
     [[nodiscard]] CEventReceiver* getLevelReceiver() override { return this; }
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const override { return m_levelConfiguration.get(); }
     [[nodiscard]] ObjectsConfiguration* getObjectsConfiguration() const override {
@@ -158,6 +160,8 @@ public:
     // The play screen's view of the world (GGameLevelScenePlayView.cpp); the
     // rest of IPlayLevel is answered by the methods of the same names below.
     [[nodiscard]] IPlayTownHall* getPlayTownHall() const override;
+    [[nodiscard]] IPlayBuilding* getPlayPlace(int index) const override;
+    [[nodiscard]] IPlayBuilding* getTownHallPlace() const override;
     [[nodiscard]] int pathLength(float fromX, float fromY, float toX, float toY) const override;
 
     [[nodiscard]] float getLevelWidth() const override { return getBounds().x; }
@@ -177,6 +181,7 @@ public:
     void setLevelClockMs(int ms) override { m_levelTime = ms; }
     [[nodiscard]] const IObjectiveLevel* getObjectivesView() const override { return &m_objectiveView; }
     [[nodiscard]] bool canBuild(const IPlayBuilding* place, const GBuildingConfig* type) const override;
+    [[nodiscard]] GRefusal buildListRefusal(const IPlayBuilding* place, const GBuildingConfig* type) const override;
     [[nodiscard]] bool canRepair(const IPlayBuilding* place, const GBuildingConfig* type) const override;
     [[nodiscard]] bool canAffordProduction(const IPlayBuilding* place, const GProduceItemConfig* item) const override;
     [[nodiscard]] bool canAffordUniqueUpgrade(const IPlayBuilding* place,

@@ -38,6 +38,7 @@ namespace {
 // The place a building message (a feature message too) names; null for
 // another message or a node that is no place.
 GBuildingNode* messageBuilding(CEvent* event) {
+    // Called for any message: only building messages name a place.
     auto* message = dynamic_cast<GBuildingMessage*>(event);
     return message ? nodeCast<GBuildingNode>(message->getBuildingNode()) : nullptr;
 }
@@ -63,6 +64,7 @@ bool GGameLevelScene::onBuildingCompleted(CEvent* event) {
 }
 
 bool GGameLevelScene::onOnRoadLocationDone(CEvent* event) {
+    // The handler table sends only this message here.
     auto* message = static_cast<GOnRoadLocationDoneMessage*>(event);
     GBuildingNode* location = messageBuilding(event);
     if (ILevelLocation* part = levelLocationOf(location)) {
@@ -119,6 +121,7 @@ bool GGameLevelScene::onBuildingDestroyed(CEvent* event) {
 }
 
 GBuildingNode* GGameLevelScene::createPile(GBuildingNode* building, CName templateName, const GResourceMap& resources) {
+    // Upcast: both arms of the choice as the node they are.
     BaseNode* parent = m_locationsNode ? m_locationsNode : static_cast<BaseNode*>(this);
     CRefHandle<BaseNode> node(CNodeFactory::getShared()->createNode(CStringW(u"GOnRoadLocationNode"),
                                                                     CObjectName(getContentName().owner(), CStringW())));
@@ -218,6 +221,7 @@ bool GGameLevelScene::onFeatureReady(CEvent* event) {
 }
 
 bool GGameLevelScene::onResourceSold(CEvent* event) {
+    // The handler table sends only this message here.
     auto* message = static_cast<GResourceTradeMessage*>(event);
     GBuildingNode* focused = getFocusedBuilding();
     if (focused && GLevelRailway::isStation(focused->getType())) {
@@ -234,6 +238,7 @@ bool GGameLevelScene::onResourceSold(CEvent* event) {
 }
 
 bool GGameLevelScene::onResourceBought(CEvent* event) {
+    // The handler table sends only this message here.
     auto* message = static_cast<GResourceTradeMessage*>(event);
     GBuildingNode* focused = getFocusedBuilding();
     if (focused && GLevelRailway::isStation(focused->getType())) {
@@ -247,6 +252,7 @@ bool GGameLevelScene::onResourceBought(CEvent* event) {
 }
 
 bool GGameLevelScene::onBrokenBuildingEvent(CEvent* event) {
+    // The handler table sends only this message here.
     auto* request = static_cast<GRandomEvent*>(event);
     const GLevelModifierValues* values = getModifierValues();
     if (!values || !values->CanBuildingsBroke)
@@ -273,6 +279,7 @@ bool GGameLevelScene::onBrokenBuildingEvent(CEvent* event) {
 }
 
 bool GGameLevelScene::onLetterEvent(CEvent* event) {
+    // The handler table sends only this message here.
     auto* request = static_cast<GLetterEvent*>(event);
     const GLevelModifierValues* values = getModifierValues();
     if (!values || !values->CanReceiveMoneyLetters)
@@ -285,6 +292,7 @@ bool GGameLevelScene::onLetterEvent(CEvent* event) {
             continue;
         bool carries = false;
         for (BaseNode* letter : m_letters)
+            // A letter carries its record as user data, which a scene file may set to anything.
             if (auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData()); record && record->building == place)
                 carries = true;
         if (!carries && matchesEventFilters(place, request->getBuildingTypes(), request->getPlaceNames()))
@@ -323,6 +331,7 @@ bool GGameLevelScene::onLetterEvent(CEvent* event) {
 }
 
 bool GGameLevelScene::onResourcesEvent(CEvent* event) {
+    // The handler table sends only this message here.
     auto* request = static_cast<GResourcesEvent*>(event);
     if (!m_locationsNode)
         return false;
@@ -348,6 +357,7 @@ bool GGameLevelScene::onResourcesEvent(CEvent* event) {
 }
 
 bool GGameLevelScene::onPauseRequest(CEvent* event) {
+    // The handler table sends only this message here.
     const bool pause = static_cast<GPauseRequestMessage*>(event)->getPause();
     m_paused = pause;
     m_tutorialPause = pause;
@@ -358,6 +368,7 @@ bool GGameLevelScene::onPauseRequest(CEvent* event) {
 }
 
 bool GGameLevelScene::onLevelModifierRequest(CEvent* event) {
+    // The handler table sends only this message here.
     auto* request = static_cast<GLevelModifierRequestMessage*>(event);
     const CName name = request->getModifier();
     if (auto found = m_levelModifiers.find(name); found != m_levelModifiers.end()) {
@@ -374,6 +385,7 @@ bool GGameLevelScene::onLevelModifierRequest(CEvent* event) {
 }
 
 bool GGameLevelScene::onBuildingExistsQuery(CEvent* event) {
+    // The handler table sends only this message here.
     auto* query = static_cast<GBuildingExistsQueryMessage*>(event);
     // A building the workers still build does not stand yet; names of
     // places, when given, say where it must stand.
@@ -390,6 +402,7 @@ bool GGameLevelScene::onBuildingExistsQuery(CEvent* event) {
 bool GGameLevelScene::onWeatherEffect(CEvent* event) {
     if (!m_weatherNode)
         return true;
+    // The handler table sends only this message here.
     const GIntRange range = static_cast<GWeatherEffectEvent*>(event)->getDurationTimeRange();
     m_weatherNode->setEnabled(true);
     m_weatherTimeLeft += drawInt(range.min, range.max);

@@ -7,6 +7,7 @@
 #include "engine/core/CArray.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
+#include "engine/core/CInternedName.h"
 #include "engine/core/CName.h"
 #include "engine/core/CRandom.h"
 #include "engine/core/CRefHandle.h"
@@ -19,43 +20,35 @@
 
 namespace level_parts {
 
-#define LEVEL_NAME(function, text)                                                                                     \
-    inline CName function() {                                                                                          \
-        static const CName id(text);                                                                                   \
-        return id;                                                                                                     \
-    }
-
-LEVEL_NAME(wgridName, "WGrid")
-LEVEL_NAME(buildingsName, "Buildings")
-LEVEL_NAME(locationsName, "OnRoadLocations")
-LEVEL_NAME(railwaysName, "Railways")
-LEVEL_NAME(cargosName, "Cargos")
-LEVEL_NAME(effectsName, "Effects")
-LEVEL_NAME(smokeName, "Smoke")
-LEVEL_NAME(progressName, "Progress")
-LEVEL_NAME(textName, "Text")
-LEVEL_NAME(buildingPlaceName, "BuildingPlace")
-LEVEL_NAME(trainTemplateName, "Train1")
-LEVEL_NAME(letterTemplateName, "MoneyLetter")
-LEVEL_NAME(pileTemplateName, "OnRoadMaterials")
-LEVEL_NAME(moneyName, "Money")
-LEVEL_NAME(goldName, "Gold")
-LEVEL_NAME(materialsName, "Materials")
-LEVEL_NAME(appearState, "Appear")
-LEVEL_NAME(disappearState, "Disappear")
-LEVEL_NAME(disappearHitState, "DisappearHit")
-LEVEL_NAME(jumpState, "Jump")
-LEVEL_NAME(objectIncomeState, "ObjectIncome")
-LEVEL_NAME(incomeControlName, "ObjectsIncomeControl")
-LEVEL_NAME(incomeCue, "Income")
-LEVEL_NAME(objFoundCue, "ObjFound")
-LEVEL_NAME(moneyLetterCue, "MoneyLetter")
-LEVEL_NAME(brokenCue, "Broken")
-LEVEL_NAME(takeFeatureCue, "TakeFeature")
-LEVEL_NAME(readyFeatureCue, "ReadyFeature")
-LEVEL_NAME(rainCue, "Rain")
-
-#undef LEVEL_NAME
+inline CName wgridName() { return internedName<"WGrid">(); }
+inline CName buildingsName() { return internedName<"Buildings">(); }
+inline CName locationsName() { return internedName<"OnRoadLocations">(); }
+inline CName railwaysName() { return internedName<"Railways">(); }
+inline CName cargosName() { return internedName<"Cargos">(); }
+inline CName effectsName() { return internedName<"Effects">(); }
+inline CName smokeName() { return internedName<"Smoke">(); }
+inline CName progressName() { return internedName<"Progress">(); }
+inline CName textName() { return internedName<"Text">(); }
+inline CName buildingPlaceName() { return internedName<"BuildingPlace">(); }
+inline CName trainTemplateName() { return internedName<"Train1">(); }
+inline CName letterTemplateName() { return internedName<"MoneyLetter">(); }
+inline CName pileTemplateName() { return internedName<"OnRoadMaterials">(); }
+inline CName moneyName() { return internedName<"Money">(); }
+inline CName goldName() { return internedName<"Gold">(); }
+inline CName materialsName() { return internedName<"Materials">(); }
+inline CName appearState() { return internedName<"Appear">(); }
+inline CName disappearState() { return internedName<"Disappear">(); }
+inline CName disappearHitState() { return internedName<"DisappearHit">(); }
+inline CName jumpState() { return internedName<"Jump">(); }
+inline CName objectIncomeState() { return internedName<"ObjectIncome">(); }
+inline CName incomeControlName() { return internedName<"ObjectsIncomeControl">(); }
+inline CName incomeCue() { return internedName<"Income">(); }
+inline CName objFoundCue() { return internedName<"ObjFound">(); }
+inline CName moneyLetterCue() { return internedName<"MoneyLetter">(); }
+inline CName brokenCue() { return internedName<"Broken">(); }
+inline CName takeFeatureCue() { return internedName<"TakeFeature">(); }
+inline CName readyFeatureCue() { return internedName<"ReadyFeature">(); }
+inline CName rainCue() { return internedName<"Rain">(); }
 
 // The sound groups the level's own sounds play in.
 constexpr int32_t kLevelSoundGroup = 2;

@@ -11,6 +11,11 @@ bool GGameLevelScene::canBuild(const IPlayBuilding* place, const GBuildingConfig
     return office && office->canBuildAt(place, type);
 }
 
+GRefusal GGameLevelScene::buildListRefusal(const IPlayBuilding* place, const GBuildingConfig* type) const {
+    const IPlayTownHall* office = getPlayTownHall();
+    return office ? office->buildListRefusalAt(place, type) : GRefusal::Unavailable;
+}
+
 bool GGameLevelScene::canRepair(const IPlayBuilding* place, const GBuildingConfig* type) const {
     const IPlayTownHall* office = getPlayTownHall();
     return office && office->canRepairAt(place, type);

@@ -187,6 +187,7 @@ void GGameLevelScene::tickLetters(uint32_t elapsed) {
     uint32_t i = 0;
     while (i < m_letters.size()) {
         BaseNode* letter = m_letters[i];
+        // A letter carries its record as user data, which a scene file may set to anything.
         auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData());
         if (record) {
             record->elapsed += int(elapsed);
@@ -202,6 +203,8 @@ void GGameLevelScene::tickLetters(uint32_t elapsed) {
 
 void GGameLevelScene::endLetter(uint32_t index, CName state) {
     BaseNode* letter = m_letters[index];
+    // A letter carries its record as user data, which a scene file may set to anything.
+    // A letter carries its record as user data, which a scene file may set to anything.
     if (auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData()); record && record->building) {
         record->building->setTimeSinceIncome(0);
         record->building->setWantFocus(true);

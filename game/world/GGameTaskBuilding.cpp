@@ -1,5 +1,6 @@
 #include "game/world/GGameTaskBuilding.h"
 
+#include "engine/core/CInternedName.h"
 #include "engine/nodes/ProgressBarNode.h"
 #include "engine/nodes/SpriteNode.h"
 #include "engine/scene/CEventNodeStateCompleted.h"
@@ -15,22 +16,16 @@
 
 namespace {
 
-#define TASK_NAME(function, text)                                                                                      \
-    CName function() {                                                                                                 \
-        static const CName id(text);                                                                                   \
-        return id;                                                                                                     \
-    }
-TASK_NAME(preBuild1, "PreBuild1")
-TASK_NAME(preBuild2, "PreBuild2")
-TASK_NAME(preBuild3, "PreBuild3")
-TASK_NAME(postBuild1, "PostBuild1")
-TASK_NAME(postBuild2, "PostBuild2")
-TASK_NAME(postBuild3, "PostBuild3")
-TASK_NAME(buildState, "Build")
-TASK_NAME(endState, "End")
-TASK_NAME(focusState, "Focus")
-TASK_NAME(selectorName, "Selector")
-#undef TASK_NAME
+CName preBuild1() { return internedName<"PreBuild1">(); }
+CName preBuild2() { return internedName<"PreBuild2">(); }
+CName preBuild3() { return internedName<"PreBuild3">(); }
+CName postBuild1() { return internedName<"PostBuild1">(); }
+CName postBuild2() { return internedName<"PostBuild2">(); }
+CName postBuild3() { return internedName<"PostBuild3">(); }
+CName buildState() { return internedName<"Build">(); }
+CName endState() { return internedName<"End">(); }
+CName focusState() { return internedName<"Focus">(); }
+CName selectorName() { return internedName<"Selector">(); }
 
 // Steps that wait for an animation to end; time runs on meanwhile.
 bool isAnimationStep(int step) { return step == 1 || step == 3 || step == 5 || step == 10 || step == 12 || step == 14; }

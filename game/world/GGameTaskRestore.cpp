@@ -29,6 +29,7 @@ template <class Action> void forEachRestoringKey(GBuildingNode* place, Action ac
             continue;
         for (Animator* key : state->getKeys()) {
             if (key->isKindOf(KeyFrame::TypeId))
+                // Checked by its type id just above.
                 action(static_cast<KeyFrame*>(key));
         }
     }

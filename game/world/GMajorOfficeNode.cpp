@@ -1,6 +1,7 @@
 #include "game/world/GMajorOfficeNode.h"
 
 #include "engine/core/CEngine.h"
+#include "engine/core/CInternedName.h"
 #include "engine/core/CLog.h"
 #include "engine/core/CStringW.h"
 #include "engine/nodes/TextNode.h"
@@ -30,31 +31,25 @@
 
 namespace {
 
-#define OFFICE_NAME(function, text)                                                                                    \
-    CName function() {                                                                                                 \
-        static const CName id(text);                                                                                   \
-        return id;                                                                                                     \
-    }
-OFFICE_NAME(workerTemplate, "Worker1")
-OFFICE_NAME(stagecoachTemplate, "Dilizhans1")
-OFFICE_NAME(guideTemplate, "Gertruda1")
-OFFICE_NAME(officeTextName, "Text")
-OFFICE_NAME(workersAmountName, "WorkersAmount")
-OFFICE_NAME(workersAnimationName, "WorkersAmountAnimation")
-OFFICE_NAME(clockTowerName, "ClockTower")
-OFFICE_NAME(workersProgressName, "WorkersProgress")
-OFFICE_NAME(officeIncomeControlName, "ObjectsIncomeControl")
-OFFICE_NAME(moneyBurstName, "MoneyBurst")
-OFFICE_NAME(questControllerName, "QuestParticleController")
-OFFICE_NAME(progressDisappearState, "WorkersProgressDisappear")
-OFFICE_NAME(officeObjectIncomeState, "ObjectIncome")
-OFFICE_NAME(questIncomeState, "QuestIncome")
-OFFICE_NAME(questAppearState, "QuestAppearParticles")
-OFFICE_NAME(questArrivalState, "Disappear1")
-OFFICE_NAME(questTargetState, "OpenClosed")
-OFFICE_NAME(workersTrainedCue, "WorkersTrained")
-OFFICE_NAME(goToMajorCue, "GoToMajor")
-#undef OFFICE_NAME
+CName workerTemplate() { return internedName<"Worker1">(); }
+CName stagecoachTemplate() { return internedName<"Dilizhans1">(); }
+CName guideTemplate() { return internedName<"Gertruda1">(); }
+CName officeTextName() { return internedName<"Text">(); }
+CName workersAmountName() { return internedName<"WorkersAmount">(); }
+CName workersAnimationName() { return internedName<"WorkersAmountAnimation">(); }
+CName clockTowerName() { return internedName<"ClockTower">(); }
+CName workersProgressName() { return internedName<"WorkersProgress">(); }
+CName officeIncomeControlName() { return internedName<"ObjectsIncomeControl">(); }
+CName moneyBurstName() { return internedName<"MoneyBurst">(); }
+CName questControllerName() { return internedName<"QuestParticleController">(); }
+CName progressDisappearState() { return internedName<"WorkersProgressDisappear">(); }
+CName officeObjectIncomeState() { return internedName<"ObjectIncome">(); }
+CName questIncomeState() { return internedName<"QuestIncome">(); }
+CName questAppearState() { return internedName<"QuestAppearParticles">(); }
+CName questArrivalState() { return internedName<"Disappear1">(); }
+CName questTargetState() { return internedName<"OpenClosed">(); }
+CName workersTrainedCue() { return internedName<"WorkersTrained">(); }
+CName goToMajorCue() { return internedName<"GoToMajor">(); }
 
 // The container `name` (`depth` levels deep) among the node's children, then
 // the template root's (the node's again without one).

@@ -35,6 +35,10 @@ bool GMajorOfficeNode::canUpgradeAt(const IPlayBuilding* place, const GUniqUpgra
     return ::canAffordUniqueUpgrade(*this, worldPlace(place), upgrade);
 }
 
+GRefusal GMajorOfficeNode::buildListRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
+    return ::buildListRefusal(*this, worldPlace(place), type);
+}
+
 bool GMajorOfficeNode::orderBuild(IPlayBuilding* place, GBuildingConfig* type) {
     return ::startBuild(*this, worldPlace(place), type);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/CEngine.h"
 #include "engine/core/CEventMouseMove.h"
+#include "engine/core/CInternedName.h"
 #include "engine/core/CLog.h"
 #include "engine/core/CString.h"
 #include "engine/core/CVector2di.h"
@@ -38,29 +39,23 @@ GObjectNode* walkerStoreOf(BaseNode* node) {
 
 constexpr int32_t kLocationSoundFadeOutMs = 300;
 
-#define LOCATION_NAME(function, text)                                                                                  \
-    CName function() {                                                                                                 \
-        static const CName id(text);                                                                                   \
-        return id;                                                                                                     \
-    }
-LOCATION_NAME(buildingState, "Building")
-LOCATION_NAME(builtState, "Built")
-LOCATION_NAME(progressBarName, "ProgressBar")
-LOCATION_NAME(unwalkableRectName, "UnwalkableRect")
-LOCATION_NAME(firstOnRoadOffState, "FirstOnRoadOff")
-LOCATION_NAME(impendingOffState, "ImpendingOff")
-LOCATION_NAME(disableHoverState, "DisableHover")
-LOCATION_NAME(normalHoverState, "NormalHover")
-LOCATION_NAME(normalKillHoverState, "NormalKillHover")
-LOCATION_NAME(buttonClickCue, "ButtonClick")
-LOCATION_NAME(buttonMissedCue, "ButtonMissed")
-LOCATION_NAME(selectedState, "Selected")
-LOCATION_NAME(normalState, "Normal")
-LOCATION_NAME(appearState, "Appear")
-LOCATION_NAME(impendingState, "Impending")
-LOCATION_NAME(firstOnRoadState, "FirstOnRoad")
-LOCATION_NAME(hitAreaName, "HitArea")
-#undef LOCATION_NAME
+CName buildingState() { return internedName<"Building">(); }
+CName builtState() { return internedName<"Built">(); }
+CName progressBarName() { return internedName<"ProgressBar">(); }
+CName unwalkableRectName() { return internedName<"UnwalkableRect">(); }
+CName firstOnRoadOffState() { return internedName<"FirstOnRoadOff">(); }
+CName impendingOffState() { return internedName<"ImpendingOff">(); }
+CName disableHoverState() { return internedName<"DisableHover">(); }
+CName normalHoverState() { return internedName<"NormalHover">(); }
+CName normalKillHoverState() { return internedName<"NormalKillHover">(); }
+CName buttonClickCue() { return internedName<"ButtonClick">(); }
+CName buttonMissedCue() { return internedName<"ButtonMissed">(); }
+CName selectedState() { return internedName<"Selected">(); }
+CName normalState() { return internedName<"Normal">(); }
+CName appearState() { return internedName<"Appear">(); }
+CName impendingState() { return internedName<"Impending">(); }
+CName firstOnRoadState() { return internedName<"FirstOnRoad">(); }
+CName hitAreaName() { return internedName<"HitArea">(); }
 
 void applyState(BaseNode* node, CName state) {
     if (node)
@@ -659,6 +654,7 @@ void GOnRoadLocationNode::setWorkDuration(int ms) {
         if (!state)
             continue;
         for (Animator* key : state->getKeys()) {
+            // Checked by its type id first.
             auto* frames = key && key->isKindOf(KeyFrame::TypeId) ? static_cast<KeyFrame*>(key) : nullptr;
             if (frames && frames->getKeys().size() == 2)
                 frames->setKeyTime(1, ms);

@@ -210,6 +210,7 @@ uint32_t movesOfColumns(uint32_t m) {
     NeighbourMarks result;
 #if defined(__SSE2__)
     // Four marks of each column, from row y - 1, in three loads.
+    // The SSE2 load takes its address as a vector pointer; it reads 8 bytes, unaligned.
     auto column = [&](uint32_t first) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(marks + first)); };
     const __m128i sides = _mm_unpacklo_epi64(column(current - stride - 1), column(current - 1));
     const __m128i last = column(current + stride - 1);

@@ -164,6 +164,7 @@ bool GRailRoadNode::loadElementImage(BaseNode* element, const CStringW& image) c
     if (!manager)
         return false;
     IContent* loaded = manager->load(ContentTypeAtlasTexture, m_pathToRoadElements + image, true);
+    // The content manager hands content back by its base; a damaged file may give another kind.
     auto* texture = dynamic_cast<CAtlasTexture*>(loaded);
     if (texture) {
         if (SpriteNode* sprite = nodeCast<SpriteNode>(element))

@@ -42,27 +42,96 @@ const GActiveFeature* featureAt(const GBuildingNode* place, int index) {
 
 } // namespace
 
+namespace {
+
+// Why the town hall cannot pay `cost` and send `workers`: the first of Money,
+// Materials and Gold the store lacks, else Workers; None when it can.
+GRefusal costRefusal(const IWorkerDispatch& townHall, const GResourceMap& cost, int workers) {
+    if (townHall.affords(cost, workers))
+        return GRefusal::None;
+    static const struct {
+        CName (*resource)();
+        GRefusal refusal;
+    } kinds[] = {{nameIdMoney, GRefusal::Money}, {nameIdMaterials, GRefusal::Materials}, {nameIdGold, GRefusal::Gold}};
+    for (const auto& kind : kinds) {
+        auto found = cost.find(kind.resource());
+        if (found == cost.end())
+            continue;
+        GResourceMap one;
+        one.insert(kind.resource(), found->value);
+        if (!townHall.affords(one, 0))
+            return kind.refusal;
+    }
+    return GRefusal::Workers;
+}
+
+// Whether the place can be worked at, and why not.
+GRefusal workRefusal(const GBuildingNode* place) {
+    if (!place)
+        return GRefusal::Unavailable;
+    if (!place->isReachable())
+        return GRefusal::Unreachable;
+    return place->hasRequiredServices() ? GRefusal::None : GRefusal::NoServices;
+}
+
+GRefusal buildRefusalOf(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type,
+                        bool licence) {
+    if (!type)
+        return GRefusal::Unavailable;
+    if (const GRefusal refusal = workRefusal(place); refusal != GRefusal::None)
+        return refusal;
+    // No train would ever stop at a station off the railway.
+    if (!place->railwayAllows(type))
+        return GRefusal::NoRailway;
+    if (licence && !place->isRequiredServiceProvided(place->getPlaceNumber(), type))
+        return GRefusal::NoLicence;
+    GResourceMap cost;
+    place->getBuildCost(cost, type);
+    return costRefusal(townHall, cost, place->getBuildWorkers(type));
+}
+
+} // namespace
+
+GRefusal buildRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
+    return buildRefusalOf(townHall, place, type, false);
+}
+
+GRefusal buildListRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
+    return buildRefusalOf(townHall, place, type, true);
+}
+
+GRefusal repairRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
+    if (!type)
+        return GRefusal::Unavailable;
+    if (const GRefusal refusal = workRefusal(place); refusal != GRefusal::None)
+        return refusal;
+    GResourceMap cost;
+    place->getRepairCost(cost, type);
+    return costRefusal(townHall, cost, place->getRepairWorkers(type));
+}
+
+GRefusal productionRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place,
+                           const GProduceItemConfig* item) {
+    if (!item)
+        return GRefusal::Unavailable;
+    if (const GRefusal refusal = workRefusal(place); refusal != GRefusal::None)
+        return refusal;
+    const IWorldLevel* level = townHall.getLevelScene();
+    GResourceMap cost;
+    item->getCost(cost, level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr);
+    return costRefusal(townHall, cost, item->Workers);
+}
+
 bool canBuild(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
-    return canBuild(static_cast<const IWorkerDispatch&>(townHall), place, type);
+    return buildRefusal(townHall, place, type) == GRefusal::None;
 }
 
 bool canBuild(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
-    if (!type || !canWorkAt(place))
-        return false;
-    // No train would ever stop at a station off the railway.
-    if (!place->railwayAllows(type))
-        return false;
-    GResourceMap cost;
-    place->getBuildCost(cost, type);
-    return townHall.affords(cost, place->getBuildWorkers(type));
+    return buildRefusal(townHall, place, type) == GRefusal::None;
 }
 
 bool canRepair(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
-    if (!type || !canWorkAt(place))
-        return false;
-    GResourceMap cost;
-    place->getRepairCost(cost, type);
-    return townHall.affords(cost, place->getRepairWorkers(type));
+    return repairRefusal(townHall, place, type) == GRefusal::None;
 }
 
 bool canDestroy(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
@@ -81,12 +150,7 @@ bool canAffordUniqueUpgrade(const GMajorOfficeNode& townHall, const GBuildingNod
 }
 
 bool canAffordProduction(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GProduceItemConfig* item) {
-    if (!item || !canWorkAt(place))
-        return false;
-    const IWorldLevel* level = townHall.getLevelScene();
-    GResourceMap cost;
-    item->getCost(cost, level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr);
-    return townHall.affords(cost, item->Workers);
+    return productionRefusal(townHall, place, item) == GRefusal::None;
 }
 
 bool canAffordFeature(const GMajorOfficeNode& townHall, const GBuildingNode* place, int index) {

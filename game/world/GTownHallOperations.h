@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CName.h"
+#include "game/world/GRefusal.h"
 
 class GBuildingConfig;
 class GBuildingNode;
@@ -16,8 +17,25 @@ class IWorkerDispatch;
 // nothing; a start answers whether its task was started. Every start needs
 // an idle place (task kind 0): a place busy with a task keeps it.
 
-// Reachable with its services, the town hall holds the cost and has the
-// free workers.
+// Why `type` cannot go up on `place`: reachable with its services, off the
+// railway only when no train needs it, the town hall holding the cost and
+// the free workers. canBuild is this answering None.
+[[nodiscard]] GRefusal buildRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
+                                    const GBuildingConfig* type);
+// The build list's question: the same, and the place licensed for `type`
+// (another place serves it with one of the type's required services), asked
+// after the railway. A command on a built place does not ask for the licence:
+// the place's own services stand for it.
+[[nodiscard]] GRefusal buildListRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
+                                        const GBuildingConfig* type);
+// Why a repair of `type`, and producing `item`, cannot start at the place:
+// reachable with its services, the cost (an item's at the level's material
+// price) and the workers.
+[[nodiscard]] GRefusal repairRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
+                                     const GBuildingConfig* type);
+[[nodiscard]] GRefusal productionRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place,
+                                         const GProduceItemConfig* item);
+
 [[nodiscard]] bool canBuild(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GBuildingConfig* type);
 // The same check for any town hall's dispatch (a place by the road asks).
 [[nodiscard]] bool canBuild(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type);

@@ -372,6 +372,7 @@ void GWGridNode::saveRoadPicture() const {
             CRefHandle<CPixelImage> image = CRefHandle<CPixelImage>::share(texture->getImage());
             if (!image) {
                 IContent* loaded = manager->load(ContentTypeImage, texture->getFileName(), false);
+                // The content manager hands content back by its base; a damaged file may give another kind.
                 image.reset(dynamic_cast<CPixelImage*>(loaded));
                 if (!image && loaded)
                     loaded->release();
@@ -453,6 +454,7 @@ void GWGridNode::loadTileImage(SpriteNode* tile, int32_t pattern) const {
     IContent* loaded = manager->load(ContentTypeAtlasTexture, tileImage(pattern), true);
     if (inFolder)
         static_cast<void>(manager->popFolder());
+    // The content manager hands content back by its base; a damaged file may give another kind.
     if (auto* texture = dynamic_cast<CAtlasTexture*>(loaded))
         tile->setAtlasTexture(texture);
     if (loaded)

@@ -104,6 +104,7 @@ void GWorkerNode::setWorkerConfig(GWorkerConfig* config) {
 
 int GWorkerNode::getVelocity() const { return std::max(1, m_config->Velocity); }
 
+// A carrier is any node that carries walkers (the stagecoach); another node carries none.
 void GWorkerNode::setCarrier(BaseNode* stagecoach) { m_carrier = dynamic_cast<IWalkerCarrier*>(stagecoach); }
 
 bool GWorkerNode::isFarEnough(int64_t elapsedMs, int64_t velocity) const {

@@ -3,6 +3,7 @@
 #include "engine/core/CArray.h"
 #include "engine/core/CStringW.h"
 #include "game/config/GResources.h"
+#include "game/world/GRefusal.h"
 #include "game/world/ILevelParts.h"
 #include "game/world/IPlayBuilding.h"
 
@@ -43,6 +44,10 @@ public:
     [[nodiscard]] virtual bool canProduceAt(const IPlayBuilding* place, const GProduceItemConfig* item) const = 0;
     [[nodiscard]] virtual bool canRepairAt(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
     [[nodiscard]] virtual bool canUpgradeAt(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const = 0;
+    // Why the build list's entry `type` cannot go up on `place` (None when
+    // it can).
+    [[nodiscard]] virtual GRefusal buildListRefusalAt(const IPlayBuilding* place,
+                                                      const GBuildingConfig* type) const = 0;
     virtual bool orderBuild(IPlayBuilding* place, GBuildingConfig* type) = 0;
     virtual bool orderLevelUp(IPlayBuilding* place, GBuildingConfig* next) = 0;
     virtual bool orderUniqueUpgrade(IPlayBuilding* place, CName upgradeType) = 0;

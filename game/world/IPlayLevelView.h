@@ -1,67 +1,97 @@
 #pragma once
 
-#include "engine/core/CName.h"
-#include "game/world/IWorldLevel.h"
+#include "engine/core/CArray.h"
+#include "game/world/GRefusal.h"
 
 #include <cstdint>
 
-class BaseNode;
+class CEventReceiver;
 class CStringW;
 class GBuildingConfig;
+class GlobalConfig;
+class LevelConfiguration;
+class ObjectsConfiguration;
 class GProduceItemConfig;
 class GUniqUpgradeConfig;
 class IObjectiveLevel;
 class IPlayBuilding;
+class IPlayTownHall;
 
 // The level as the play screen and the screens after it read it: the places
 // and the building in focus as IPlayBuilding, the totals, the clock and the
 // objectives, the town hall's checks of a command, a station's railway and
-// the places by the road (the trains answer for themselves, IPlayTrain). The level scene implements it, and
-// so do the tests' stand-in levels; the defaults answer as a level without
-// the part would.
-class IPlayLevelView : public IWorldLevel {
+// the places by the road (the trains answer for themselves, IPlayTrain). The
+// level scene implements it, and so do the tests' stand-in levels; every
+// answer is the implementer's own, so a stand-in that leaves one out does
+// not build.
+class IPlayLevelView {
 public:
-    // The place `index` and the town hall as the play screen sees them
-    // (null past the last place or without a town hall).
-    [[nodiscard]] IPlayBuilding* getPlayPlace(int index) const;
-    [[nodiscard]] IPlayBuilding* getTownHallPlace() const;
+    // The receiver game messages of the level go to (the random events are
+    // started on it).
+    [[nodiscard]] virtual CEventReceiver* getLevelReceiver() = 0;
+    // The level's configuration and the shared catalogue; null while the
+    // level has none.
+    [[nodiscard]] virtual LevelConfiguration* getLevelConfiguration() const = 0;
+    [[nodiscard]] virtual ObjectsConfiguration* getObjectsConfiguration() const = 0;
+    // The game-wide constants; null when unknown.
+    [[nodiscard]] virtual const GlobalConfig* getGlobalConfig() const = 0;
+    // The 1-based level number; 0 when unknown.
+    [[nodiscard]] virtual int getLevelNumber() const = 0;
+    // True while the level is paused (no hover or focus looks change).
+    [[nodiscard]] virtual bool isLevelPaused() const = 0;
+
+    // The building places in order (index = place number), the place
+    // `index` and the town hall as the play screen sees them (null past the
+    // last place or without a town hall).
+    [[nodiscard]] virtual int getPlaceCount() const = 0;
+    [[nodiscard]] virtual IPlayBuilding* getPlayPlace(int index) const = 0;
+    [[nodiscard]] virtual IPlayBuilding* getTownHallPlace() const = 0;
+    // The town hall's commands; null without a town hall.
+    [[nodiscard]] virtual IPlayTownHall* getPlayTownHall() const = 0;
+    // Recomputes the places' bonuses and the level's totals.
+    virtual void recalculate() = 0;
 
     // The building place the player has selected; null when none.
-    [[nodiscard]] virtual IPlayBuilding* getFocusedBuilding() const { return nullptr; }
+    [[nodiscard]] virtual IPlayBuilding* getFocusedBuilding() const = 0;
 
-    // The level's possible income and guests, and its happiness.
-    [[nodiscard]] virtual float getPossibleIncome() const { return 0.0f; }
-    [[nodiscard]] virtual int getPossibleGuests() const { return 0; }
-    [[nodiscard]] virtual int getHappinessTotal() const { return 0; }
+    // The level's income per day and its guests, its possible income and
+    // guests, and its happiness.
+    [[nodiscard]] virtual float getLevelIncome() const = 0;
+    [[nodiscard]] virtual int getLevelGuests() const = 0;
+    [[nodiscard]] virtual float getPossibleIncome() const = 0;
+    [[nodiscard]] virtual int getPossibleGuests() const = 0;
+    [[nodiscard]] virtual int getHappinessTotal() const = 0;
     // The current objective group's index.
-    [[nodiscard]] virtual int getCurrentGroupIndex() const { return 0; }
+    [[nodiscard]] virtual int getCurrentGroupIndex() const = 0;
     // True while the current group has just been completed and the next is
     // not shown yet.
-    [[nodiscard]] virtual bool isGroupJustCompleted() const { return false; }
+    [[nodiscard]] virtual bool isGroupJustCompleted() const = 0;
     // The level clock in ms; the play screen raises it when a group is
     // completed in time.
-    [[nodiscard]] virtual int getLevelClockMs() const { return 0; }
-    virtual void setLevelClockMs(int) {}
+    [[nodiscard]] virtual int getLevelClockMs() const = 0;
+    virtual void setLevelClockMs(int ms) = 0;
     // The level as its objectives read it; null when it has none.
-    [[nodiscard]] virtual const IObjectiveLevel* getObjectivesView() const { return nullptr; }
+    [[nodiscard]] virtual const IObjectiveLevel* getObjectivesView() const = 0;
     // One entry per finished objectives group, 1 when it was passed; null
     // while the level keeps none.
-    [[nodiscard]] virtual const CArray<uint8_t>* getGroupResults() const { return nullptr; }
+    [[nodiscard]] virtual const CArray<uint8_t>* getGroupResults() const = 0;
 
     // The town hall's checks of a command on `place` (false without
     // town hall).
-    [[nodiscard]] virtual bool canBuild(const IPlayBuilding*, const GBuildingConfig*) const { return false; }
-    [[nodiscard]] virtual bool canRepair(const IPlayBuilding*, const GBuildingConfig*) const { return false; }
-    [[nodiscard]] virtual bool canAffordProduction(const IPlayBuilding*, const GProduceItemConfig*) const {
-        return false;
-    }
-    [[nodiscard]] virtual bool canAffordUniqueUpgrade(const IPlayBuilding*, const GUniqUpgradeConfig*) const {
-        return false;
-    }
+    [[nodiscard]] virtual bool canBuild(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
+    // Why the build list's entry `type` cannot go up on `place`: the town
+    // hall's check and the place's licence for the type (Unavailable
+    // without town hall).
+    [[nodiscard]] virtual GRefusal buildListRefusal(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
+    [[nodiscard]] virtual bool canRepair(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
+    [[nodiscard]] virtual bool canAffordProduction(const IPlayBuilding* place,
+                                                   const GProduceItemConfig* item) const = 0;
+    [[nodiscard]] virtual bool canAffordUniqueUpgrade(const IPlayBuilding* place,
+                                                      const GUniqUpgradeConfig* upgrade) const = 0;
     // The town hall's free workers, and the ms left of a worker order (-1:
     // none).
-    [[nodiscard]] virtual int getFreeWorkers() const { return 0; }
-    [[nodiscard]] virtual int getWorkerOrderTimeLeft() const { return -1; }
+    [[nodiscard]] virtual int getFreeWorkers() const = 0;
+    [[nodiscard]] virtual int getWorkerOrderTimeLeft() const = 0;
 
     // The railway of a station: kind, x, width and the first train's
     // Velocity (0: no train); false without one.
@@ -71,20 +101,20 @@ public:
         float width = 0.0f;
         float velocity = 0.0f;
     };
-    [[nodiscard]] virtual bool getStationRailway(const IPlayBuilding*, Railway&) const { return false; }
+    [[nodiscard]] virtual bool getStationRailway(const IPlayBuilding* station, Railway& out) const = 0;
 
     // The places by the road in order, and a place's state (1 available).
-    [[nodiscard]] virtual int getOnRoadLocationCount() const { return 0; }
-    [[nodiscard]] virtual IPlayBuilding* getOnRoadLocation(int) const { return nullptr; }
-    [[nodiscard]] virtual int getOnRoadLocationState(const IPlayBuilding*) const { return 0; }
+    [[nodiscard]] virtual int getOnRoadLocationCount() const = 0;
+    [[nodiscard]] virtual IPlayBuilding* getOnRoadLocation(int index) const = 0;
+    [[nodiscard]] virtual int getOnRoadLocationState(const IPlayBuilding* location) const = 0;
     // Marks (or unmarks) a place by the road as blocking a walk.
-    virtual void setOnRoadLocationImpending(IPlayBuilding*, bool) {}
+    virtual void setOnRoadLocationImpending(IPlayBuilding* location, bool on) = 0;
     // The available places by the road on the walk path to `building`.
-    virtual void findBlockingLocations(const IPlayBuilding* /*building*/, CArray<IPlayBuilding*>& /*out*/) const {}
-    // A place by the road's quest character text (a dictionary key) and its
-    // time (ms).
-    [[nodiscard]] virtual const CStringW* getQuestCharacterText(const IPlayBuilding*) const { return nullptr; }
-    [[nodiscard]] virtual int getQuestCharacterTime(const IPlayBuilding*) const { return 3000; }
+    virtual void findBlockingLocations(const IPlayBuilding* building, CArray<IPlayBuilding*>& out) const = 0;
+    // A place by the road's quest character text (a dictionary key; null
+    // for none) and its time (ms).
+    [[nodiscard]] virtual const CStringW* getQuestCharacterText(const IPlayBuilding* location) const = 0;
+    [[nodiscard]] virtual int getQuestCharacterTime(const IPlayBuilding* location) const = 0;
 
 protected:
     ~IPlayLevelView() = default;

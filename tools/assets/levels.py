@@ -41,8 +41,10 @@ their times are tuned with the automatic player's reports.
 """
 
 import os
+import re
 import shlex
 import struct
+import sys
 from xml.sax.saxutils import quoteattr
 
 import scenes
@@ -61,10 +63,24 @@ PLACE_CELLS = 3  # a building place covers 3 x 3 cells
 TOP_ROW_COLUMNS = {1: [1], 2: [1, 6], 3: [1, 6, 11], 4: [1, 6, 11, 26], 5: [1, 6, 11, 25, 28],
                    6: [0, 4, 8, 11, 25, 28]}
 HQ_CELLS = 4
+# The game's table of level-modifier kinds; the names a level may use are
+# read from it, so a new kind is that one row.
+MODIFIER_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "game", "config",
+                               "GLevelModifierValues.h")
+
+
+def read_modifier_kinds(path=MODIFIER_HEADER):
+    """The names of the level-modifier kinds, in the game's order."""
+    with open(path, encoding="utf-8") as f:
+        table = re.search(r"\bkLevelModifierKinds\[\] = \{(.*?)\n\};", f.read(), re.S)
+    names = tuple(re.findall(r'\{u"(\w+)",', table.group(1))) if table else ()
+    if not names:
+        sys.exit(f"{path} names no level-modifier kinds (kLevelModifierKinds)")
+    return names
+
+
 # The values a level modifier may change, as the game names them.
-MODIFIER_KINDS = ("MaterialDeliveryTimeM", "WorkerDeliveryTimeM", "GoldDeliveryTimeM", "MaterialPriceM",
-                  "WorkerPriceM", "GoldM", "WorkersCostA", "BuildTimeM", "CanReceiveMoneyLetters",
-                  "CanBuildingsBroke", "GuestsCountM", "RandomResourceAppearTimeM", "ActiveFeatureRechargingTimeM")
+MODIFIER_KINDS = read_modifier_kinds()
 LOCATION_CELLS = 2
 
 SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels")

@@ -22,6 +22,7 @@
 #include "engine/scene/TemplateCollectionNode.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/main/GGameClasses.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
@@ -145,7 +146,7 @@ bool AutoPlayWorld::loadLevel(const std::string& levelFolder, int levelNumber) {
         return false;
     CVirtualFileSystem* files = m_engine->getFileSystem();
     if (CProfileParameters* player = m_engine->getProfileManager()->getActiveProfile())
-        player->setInt("LevelIndex", levelNumber - 1);
+        player->setInt(kProgressLevelIndex, levelNumber - 1);
 
     std::string folder = levelFolder;
     if (!folder.empty() && folder.back() != '/')

@@ -8,6 +8,7 @@
 #include "game/config/GAmountObjectives.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GBuildingObjectives.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GProduceItemConfig.h"
 #include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GlobalConfig.h"
@@ -108,7 +109,7 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     // The top rank needs at least half the groups in time (with the clock
     // on): it is lost once more groups than the other half have run late,
     // counting the one under way when its time is up.
-    const int half = (result.groups + 1) / 2;
+    const int half = stagesForTopRank(result.groups);
     auto topLost = [&] {
         if (!m_stopBelowTop || !m_rules->IsClockOn)
             return false;
@@ -159,7 +160,7 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     }
     result.finished = levelComplete();
     if (result.finished) {
-        result.rank = m_rules->IsClockOn && result.groupsInTime < half ? 1 : 2;
+        result.rank = rankFor(result.groups, result.groupsInTime, m_rules->IsClockOn);
     } else if (result.topLost) {
         result.stuck = "the top rank was out of reach";
     } else {

@@ -1,6 +1,7 @@
 #include "engine/core/CNameTable.h"
 
 #include "engine/core/CArray.h"
+#include "engine/core/CInternedName.h"
 #include "engine/core/CName.h"
 #include "engine/core/CObjectName.h"
 
@@ -148,4 +149,12 @@ TEST(CObjectName, KeepsTheOwnerAndTheWideText) {
     EXPECT_TRUE(empty.str().empty());
     EXPECT_EQ(CObjectName().id(), -1);
     EXPECT_EQ(CObjectName().owner(), nullptr);
+}
+
+TEST(CNameTable, AFixedNameIsInternedOnceAsItsText) {
+    const CName first = internedName<"InternedOnce">();
+    EXPECT_EQ(first, CName("InternedOnce"));
+    EXPECT_EQ(internedName<"InternedOnce">().id(), first.id());
+    EXPECT_FALSE(internedName<"InternedOther">() == first);
+    EXPECT_TRUE(internedName<"">().empty());
 }

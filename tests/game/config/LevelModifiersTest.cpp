@@ -18,6 +18,9 @@ CRefHandle<LevelModifiers> readModifiers(const std::string& body) {
     return set;
 }
 
+// The name of the kind a read modifier has.
+std::u16string kindOf(const GLevelModifier* modifier) { return GLevelModifier::kindName(modifier->getKind()); }
+
 std::string modifier(const char* type, const char* value) {
     return std::string("<Modifier Type=\"") + type + "\" Value=\"" + value + "\"/>";
 }
@@ -25,7 +28,7 @@ std::string modifier(const char* type, const char* value) {
 } // namespace
 
 TEST(LevelModifiers, EveryKindIsMadeByItsExactName) {
-    for (int kind = 0; kind < GLevelModifier::KindCount; ++kind) {
+    for (int kind = 0; kind < kLevelModifierKindCount; ++kind) {
         const CStringW name(GLevelModifier::kindName(GLevelModifier::Kind(kind)));
         CRefHandle<GLevelModifier> made(GLevelModifier::create(name));
         ASSERT_TRUE(made);
@@ -80,9 +83,9 @@ TEST(LevelModifiers, UnknownTypesAndOtherElementsAreSkipped) {
         readModifiers(modifier("Nonsense", "3") + "<Other Type=\"GoldM\" Value=\"2\"/>" + modifier("GoldM", "3") +
                       "<Modifier Value=\"2\"/>" + "<Modifier Type=\"BuildTimeM\"/>");
     ASSERT_EQ(set->size(), 2u);
-    EXPECT_EQ(set->get(0)->getKind(), GLevelModifier::GoldM);
+    EXPECT_EQ(kindOf(set->get(0)), u"GoldM");
     EXPECT_EQ(set->get(0)->getValue(), 3.0f);
-    EXPECT_EQ(set->get(1)->getKind(), GLevelModifier::BuildTimeM);
+    EXPECT_EQ(kindOf(set->get(1)), u"BuildTimeM");
     EXPECT_EQ(set->get(1)->getValue(), 0.0f); // no Value
     EXPECT_EQ(set->get(2), nullptr);
 }
@@ -93,7 +96,7 @@ TEST(LevelModifiers, ReadingAgainReplacesTheSet) {
         xmlReaderAt("<LevelModifiers>" + modifier("BuildTimeM", "0.5") + "</LevelModifiers>", u"LevelModifiers");
     set->readFromXml(*reader);
     ASSERT_EQ(set->size(), 1u);
-    EXPECT_EQ(set->get(0)->getKind(), GLevelModifier::BuildTimeM);
+    EXPECT_EQ(kindOf(set->get(0)), u"BuildTimeM");
 }
 
 TEST(LevelModifiers, EmptyElementReadsNothingOfWhatFollows) {

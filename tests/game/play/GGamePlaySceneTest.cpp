@@ -690,8 +690,8 @@ TEST_F(PlayScreen, FinishLevelWritesRanksAndProgressForFirstPassesAndReplays) {
         {"clock off ranks top", 5, false, 0, false, 5, false, false, 4, 3, "", "0;0;0;0;2", true, 5, 4},
         {"replay, no better", 5, true, 1, false, 4, false, false, 2, 4, "2;1;1", "2;1;1", false, 2, 4},
         {"replay raised to the top", 5, true, 5, false, 0, false, false, 1, 4, "2;1;1", "2;2;1", true, 1, 4},
-        {"passed at the town hall level", 5, true, 0, false, 5, false, false, 8, 7, "x;2", "2;0;0;0;0;0;0;0;1", true, 9,
-         8},
+        {"passed at the town hall level, past a damaged entry", 5, true, 0, false, 5, false, false, 8, 7, "x;2",
+         "0;2;0;0;0;0;0;0;1", true, 9, 8},
         {"the developer's expert key without developer mode", 5, true, 0, false, 5, false, true, 0, -1, "", "1", false,
          1, 0},
         {"the developer's expert key in developer mode", 5, true, 0, false, 5, true, true, 0, -1, "", "2", true, 1, 0},
@@ -943,60 +943,40 @@ TEST_F(PlayScreen, BuildListSaysWhyAnEntryCannotBeBuilt) {
     m_level->focused = place;
     const GBuildingConfig* villa = m_level->objects->findBuilding(CName("Villa1"));
     ASSERT_NE(villa, nullptr);
-    GBuildingNode* stock = m_level->townHall.get();
-    const auto holdOnly = [&](const char* resource, int amount) {
-        stock->addResource(CName(resource), amount - stock->getResource(CName(resource)));
-    };
+    dict()->set("Hint_BuildNoRailway", CStringW(u"#p: no train"));
+    // The town hall's operations find the reason; the list says it.
     const struct {
-        const char* what;
-        bool reachable, buildable;
-        int money, materials, gold;
+        GRefusal refusal;
         const char* expected;
     } rows[] = {
-        {"everything at hand", true, true, 500, 10, 2, "Build Villa"},
-        {"a place the workers cannot reach", false, false, 500, 10, 2, "Villa: out of reach"},
-        {"money short, the rest short too", true, false, 499, 0, 0, "Villa: money"},
-        {"materials short", true, false, 500, 9, 2, "Villa: materials"},
-        {"gold short", true, false, 500, 10, 1, "Villa: gold"},
-        {"every resource there: the workers are missing", true, false, 500, 10, 2, "Villa: workers"},
+        {GRefusal::None, "Build Villa"},
+        {GRefusal::Unreachable, "Villa: out of reach"},
+        {GRefusal::NoRailway, "Villa: no train"},
+        {GRefusal::NoLicence, "Villa: needs a service"},
+        {GRefusal::NoServices, "Villa: needs a service"},
+        {GRefusal::Money, "Villa: money"},
+        {GRefusal::Materials, "Villa: materials"},
+        {GRefusal::Gold, "Villa: gold"},
+        {GRefusal::Workers, "Villa: workers"},
+        {GRefusal::Unavailable, "Villa: workers"},
     };
     auto* hint = nodeCast<TextNode>(m_play->buildList().getApartmentPage()->findChild(CName("HintText"), 1));
     ASSERT_NE(hint, nullptr);
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        place->setReachable(row.reachable);
-        m_level->affordable = row.buildable;
-        holdOnly("Money", row.money);
-        holdOnly("Materials", row.materials);
-        holdOnly("Gold", row.gold);
+        SCOPED_TRACE(row.expected);
+        m_level->refusal = row.refusal;
         m_play->buildList().updateBuildPageHint(0, m_play->buildList().getApartmentPage(), villa, place);
         EXPECT_EQ(text(hint->getText()), row.expected);
     }
-    // A home that needs a service no neighbour gives.
-    place->setReachable(true);
+    m_level->refusal = GRefusal::None;
+    // A home that needs a service no neighbour gives: refused though the
+    // town hall could pay for it.
     const GBuildingConfig* cafe = m_level->objects->findBuilding(CName("Cafe1"));
     ASSERT_NE(cafe, nullptr);
     m_play->buildList().updateBuildPageHint(0, m_play->buildList().getApartmentPage(), cafe, place);
     const std::string refused = text(hint->getText());
     const std::string reason = ": needs a service";
     EXPECT_TRUE(refused.size() >= reason.size() && refused.ends_with(reason)) << refused;
-    // A station where the railway does not pass: no train would stop there.
-    const GBuildingConfig* station = m_level->objects->findBuilding(CName("RailRoadStation1"));
-    ASSERT_NE(station, nullptr);
-    dict()->set("Hint_BuildNoRailway", CStringW(u"#p: no train"));
-    m_level->affordable = false;
-    holdOnly("Money", 1000000);
-    holdOnly("Materials", 1000);
-    const std::string noTrain = ": no train";
-    for (const bool onRailway : {false, true}) {
-        SCOPED_TRACE(onRailway);
-        place->setOnRailway(onRailway);
-        m_play->buildList().updateBuildPageHint(3, m_play->buildList().getApartmentPage(), station, place);
-        const std::string said = text(hint->getText());
-        EXPECT_EQ(said.size() >= noTrain.size() && said.ends_with(noTrain), !onRailway) << said;
-    }
-    place->setOnRailway(false);
-    m_level->affordable = true;
 
     // The reason under the pointer goes once the town can build: the
     // level's figures changing refreshes the open list's line.

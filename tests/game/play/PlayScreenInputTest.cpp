@@ -135,6 +135,7 @@ protected:
         m_hq->setPosition({100.0f, 100.0f, 0.0f});
         m_hq->setBounds({60.0f, 40.0f, 0.0f});
         m_level->townHall = CRefHandle<GBuildingNode>::share(m_hq);
+        m_level->townHallCommands = m_hq;
         m_level->view.townHall = m_hq;
         m_hq->setLevelScene(m_level.get());
         m_root->setSceneManager(m_manager.get(), nullptr);

@@ -29,6 +29,16 @@ bool PlayLevel::canBuild(const IPlayBuilding*, const GBuildingConfig* type) cons
     return affordable && type && std::find(unaffordable.begin(), unaffordable.end(), type->Name) == unaffordable.end();
 }
 
+GRefusal PlayLevel::buildListRefusal(const IPlayBuilding* place, const GBuildingConfig* type) const {
+    if (refusal != GRefusal::None)
+        return refusal;
+    if (!canBuild(place, type))
+        return GRefusal::Money;
+    if (place && !place->isRequiredServiceProvided(place->getPlaceNumber(), type))
+        return GRefusal::NoLicence;
+    return GRefusal::None;
+}
+
 bool StandingTrain::hasTrainOffers(bool sale) const {
     return std::any_of(offers.begin(), offers.end(), [&](const Offer& o) { return o.sale == sale; });
 }

@@ -12,6 +12,7 @@
 #include "game/world/IPlayLevel.h"
 #include "game/world/IPlayLevelView.h"
 #include "game/world/IStationTrain.h"
+#include "game/world/IWorldLevel.h"
 #include "tests/engine/sound/FakeSound.h"
 #include "tests/game/app/SceneFlowFixture.h"
 
@@ -60,8 +61,9 @@ public:
 };
 
 // The level scene as far as the play screen reads it, every answer set by
-// the test. Its places and town hall are real building places.
-class PlayLevel : public SceneNode, public IPlayLevelView {
+// the test. Its places and town hall are real building places, which live in
+// it as their world level.
+class PlayLevel : public SceneNode, public IWorldLevel, public IPlayLevelView {
 public:
     PlayLevel();
 
@@ -72,16 +74,30 @@ public:
     float getLevelIncome() const override { return income; }
     int getTownHallGold() const override { return 0; }
     int getLevelNumber() const override { return levelNumber; }
+    const GlobalConfig* getGlobalConfig() const override { return nullptr; }
+    bool isLevelPaused() const override { return false; }
     int getPlaceCount() const override { return int(places.size()); }
     GBuildingNode* getPlace(int index) const override;
     GBuildingNode* getTownHall() const override { return townHall.get(); }
+    IPlayBuilding* getPlayPlace(int index) const override { return getPlace(index); }
+    IPlayBuilding* getTownHallPlace() const override { return townHall.get(); }
+    IPlayTownHall* getPlayTownHall() const override { return townHallCommands; }
+    void recalculate() override {}
     IPlayBuilding* getFocusedBuilding() const override { return focused; }
     int getLevelGuests() const override { return guests; }
     int getHappinessTotal() const override { return happiness; }
+    float getPossibleIncome() const override { return 0.0f; }
+    int getPossibleGuests() const override { return 0; }
+    int getCurrentGroupIndex() const override { return 0; }
+    bool isGroupJustCompleted() const override { return false; }
+    const CArray<uint8_t>* getGroupResults() const override { return nullptr; }
     const IObjectiveLevel* getObjectivesView() const override { return &view; }
     int getLevelClockMs() const override { return clockMs; }
     void setLevelClockMs(int ms) override { clockMs = ms; }
     bool canBuild(const IPlayBuilding*, const GBuildingConfig* type) const override;
+    // `refusal` when set; else a town hall that cannot build refuses for its
+    // Money, and the place's licence decides.
+    GRefusal buildListRefusal(const IPlayBuilding* place, const GBuildingConfig* type) const override;
     bool canRepair(const IPlayBuilding*, const GBuildingConfig*) const override { return affordable; }
     bool canAffordProduction(const IPlayBuilding*, const GProduceItemConfig*) const override { return affordable; }
     bool canAffordUniqueUpgrade(const IPlayBuilding*, const GUniqUpgradeConfig*) const override { return affordable; }
@@ -117,6 +133,9 @@ public:
     bool affordable = true;
     // Types the town hall refuses to build, by name.
     std::vector<CName> unaffordable;
+    GRefusal refusal = GRefusal::None;
+    // The town hall's commands, when the test's town hall takes them.
+    IPlayTownHall* townHallCommands = nullptr;
     int freeWorkers = 10;
     int orderTimeLeft = -1;
     bool withRailway = true;

@@ -12,7 +12,8 @@
 #include <string>
 
 // A finished level as the result screen sees it: its number, groups of the
-// given seconds each, the clock on or off, and the results the level kept.
+// given seconds each, the clock on or off, and the results the level kept;
+// the rest answers as a level without places, town hall or clock would.
 class FinishedLevel : public SceneNode, public IPlayLevelView {
 public:
     FinishedLevel(int number, std::initializer_list<int> groupSeconds, std::initializer_list<uint8_t> results,
@@ -31,11 +32,47 @@ public:
     CEventReceiver* getLevelReceiver() override { return this; }
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const override { return m_configuration.get(); }
     [[nodiscard]] ObjectsConfiguration* getObjectsConfiguration() const override { return nullptr; }
-    [[nodiscard]] const GLevelModifierValues* getModifierValues() const override { return nullptr; }
-    [[nodiscard]] float getLevelIncome() const override { return 0.0f; }
-    [[nodiscard]] int getTownHallGold() const override { return 0; }
+    [[nodiscard]] const GlobalConfig* getGlobalConfig() const override { return nullptr; }
     [[nodiscard]] int getLevelNumber() const override { return m_number; }
+    [[nodiscard]] bool isLevelPaused() const override { return false; }
+    [[nodiscard]] int getPlaceCount() const override { return 0; }
+    [[nodiscard]] IPlayBuilding* getPlayPlace(int) const override { return nullptr; }
+    [[nodiscard]] IPlayBuilding* getTownHallPlace() const override { return nullptr; }
+    [[nodiscard]] IPlayTownHall* getPlayTownHall() const override { return nullptr; }
+    void recalculate() override {}
+    [[nodiscard]] IPlayBuilding* getFocusedBuilding() const override { return nullptr; }
+    [[nodiscard]] float getLevelIncome() const override { return 0.0f; }
+    [[nodiscard]] int getLevelGuests() const override { return 0; }
+    [[nodiscard]] float getPossibleIncome() const override { return 0.0f; }
+    [[nodiscard]] int getPossibleGuests() const override { return 0; }
+    [[nodiscard]] int getHappinessTotal() const override { return 0; }
+    [[nodiscard]] int getCurrentGroupIndex() const override { return 0; }
+    [[nodiscard]] bool isGroupJustCompleted() const override { return false; }
+    [[nodiscard]] int getLevelClockMs() const override { return 0; }
+    void setLevelClockMs(int) override {}
+    [[nodiscard]] const IObjectiveLevel* getObjectivesView() const override { return nullptr; }
     [[nodiscard]] const CArray<uint8_t>* getGroupResults() const override { return &m_results; }
+    [[nodiscard]] bool canBuild(const IPlayBuilding*, const GBuildingConfig*) const override { return false; }
+    [[nodiscard]] GRefusal buildListRefusal(const IPlayBuilding*, const GBuildingConfig*) const override {
+        return GRefusal::Unavailable;
+    }
+    [[nodiscard]] bool canRepair(const IPlayBuilding*, const GBuildingConfig*) const override { return false; }
+    [[nodiscard]] bool canAffordProduction(const IPlayBuilding*, const GProduceItemConfig*) const override {
+        return false;
+    }
+    [[nodiscard]] bool canAffordUniqueUpgrade(const IPlayBuilding*, const GUniqUpgradeConfig*) const override {
+        return false;
+    }
+    [[nodiscard]] int getFreeWorkers() const override { return 0; }
+    [[nodiscard]] int getWorkerOrderTimeLeft() const override { return -1; }
+    [[nodiscard]] bool getStationRailway(const IPlayBuilding*, Railway&) const override { return false; }
+    [[nodiscard]] int getOnRoadLocationCount() const override { return 0; }
+    [[nodiscard]] IPlayBuilding* getOnRoadLocation(int) const override { return nullptr; }
+    [[nodiscard]] int getOnRoadLocationState(const IPlayBuilding*) const override { return 0; }
+    void setOnRoadLocationImpending(IPlayBuilding*, bool) override {}
+    void findBlockingLocations(const IPlayBuilding*, CArray<IPlayBuilding*>&) const override {}
+    [[nodiscard]] const CStringW* getQuestCharacterText(const IPlayBuilding*) const override { return nullptr; }
+    [[nodiscard]] int getQuestCharacterTime(const IPlayBuilding*) const override { return 3000; }
 
 protected:
     ~FinishedLevel() override = default;

@@ -46,6 +46,9 @@ const char* const kObjects = R"(<ObjectsConfiguration>
   <Building><Type Value="Commercial"/><Name Value="RailRoadStation1"/><Level Value="1"/>
     <Build><Time Value="300"/><Workers Value="2"/><Money Value="100"/></Build>
   </Building>
+  <Building><Type Value="Apartment"/><Name Value="Villa1"/><Level Value="1"/>
+    <Build><Time Value="300"/><Workers Value="3"/><Money Value="500"/><Materials Value="10"/><Gold Value="2"/></Build>
+  </Building>
   <Building><Type Value="Uniq"/><Name Value="Castle1"/><Level Value="1"/>
     <Build><Time Value="300"/><Workers Value="3"/><Money Value="200"/></Build>
   </Building>
@@ -191,6 +194,86 @@ TEST_F(GTownHallOperationsTest, TheChecksNeedTheCostTheWorkersAndAPlaceToWorkAt)
     }
     EXPECT_FALSE(canBuild(*hq, place, nullptr));
     EXPECT_FALSE(canBuild(*hq, nullptr, shop));
+}
+
+// The play screen's build list tells the player this reason: the first that
+// holds, in the order the checks run.
+TEST_F(GTownHallOperationsTest, ARefusedBuildSaysTheFirstThingMissing) {
+    GBuildingConfig* villa = type("Villa1");
+    ASSERT_NE(villa, nullptr);
+    const auto holdOnly = [&](CName resource, int amount) {
+        hq->addResource(resource, amount - hq->getResource(resource));
+    };
+    const struct {
+        const char* what;
+        std::function<void(GTownHallOperationsTest&)> change;
+        GRefusal refusal;
+    } cases[] = {
+        {"everything there", [](GTownHallOperationsTest&) {}, GRefusal::None},
+        {"unreachable, and short of everything",
+         [&](GTownHallOperationsTest& t) {
+             t.place->setReachable(false);
+             holdOnly(nameIdMoney(), 0);
+         },
+         GRefusal::Unreachable},
+        {"without its own services", [](GTownHallOperationsTest& t) { t.place->setRequiredServices(false); },
+         GRefusal::NoServices},
+        {"Money short, the rest short too",
+         [&](GTownHallOperationsTest&) {
+             holdOnly(nameIdMoney(), 499);
+             holdOnly(nameIdMaterials(), 0);
+             holdOnly(nameIdGold(), 0);
+         },
+         GRefusal::Money},
+        {"Materials short", [&](GTownHallOperationsTest&) { holdOnly(nameIdMaterials(), 9); }, GRefusal::Materials},
+        {"Gold short", [&](GTownHallOperationsTest&) { holdOnly(nameIdGold(), 1); }, GRefusal::Gold},
+        {"every resource there, the workers missing",
+         [](GTownHallOperationsTest& t) {
+             GResourceMap none;
+             ASSERT_TRUE(t.hq->dispatchWorkers(t.place, none, 6));
+         },
+         GRefusal::Workers},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        holdOnly(nameIdMoney(), 500);
+        holdOnly(nameIdMaterials(), 10);
+        holdOnly(nameIdGold(), 2);
+        c.change(*this);
+        EXPECT_EQ(buildRefusal(*hq, place, villa), c.refusal);
+        EXPECT_EQ(buildListRefusal(*hq, place, villa), c.refusal) << "the villa needs no licence";
+        EXPECT_EQ(canBuild(*hq, place, villa), c.refusal == GRefusal::None);
+        place->setReachable(true);
+        place->setRequiredServices(true);
+        place->releaseWorkers(false);
+        run(3000);
+    }
+    EXPECT_EQ(buildRefusal(*hq, place, type("RailRoadStation1")), GRefusal::NoRailway);
+    EXPECT_EQ(buildRefusal(*hq, place, nullptr), GRefusal::Unavailable);
+    EXPECT_EQ(buildRefusal(*hq, nullptr, villa), GRefusal::Unavailable);
+
+    // A type that needs a service no other place gives: the build list asks
+    // for its licence after the railway, a command on a built place does not.
+    villa->RequiredServeAreas.push_back(CName("Water"));
+    EXPECT_EQ(buildListRefusal(*hq, place, villa), GRefusal::NoLicence);
+    EXPECT_EQ(buildRefusal(*hq, place, villa), GRefusal::None);
+    place->setReachable(false);
+    EXPECT_EQ(buildListRefusal(*hq, place, villa), GRefusal::Unreachable);
+    place->setReachable(true);
+    villa->RequiredServeAreas.clear();
+}
+
+TEST_F(GTownHallOperationsTest, RepairAndProductionSayWhyTheyCannotStart) {
+    GBuildingConfig* shop = type("Shop1");
+    hq->addResource(nameIdMoney(), 19 - hq->getMoney());
+    EXPECT_EQ(repairRefusal(*hq, place, shop), GRefusal::Money) << "the repair costs 20 Money";
+    hq->addResource(nameIdMoney(), 1);
+    EXPECT_EQ(repairRefusal(*hq, place, shop), GRefusal::None);
+    EXPECT_TRUE(canRepair(*hq, place, shop));
+    place->setReachable(false);
+    EXPECT_EQ(repairRefusal(*hq, place, shop), GRefusal::Unreachable);
+    EXPECT_EQ(productionRefusal(*hq, place, nullptr), GRefusal::Unavailable);
+    place->setReachable(true);
 }
 
 TEST_F(GTownHallOperationsTest, AStationGoesOnlyWhereTheRailwayPasses) {

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/core/CArray.h"
+
+class CProfileParameters;
+class CString;
+
+// The player's way through the journey as the profile keeps it: the keys of
+// the progress values, the rank a finished level earns, and the "Ranks"
+// record (one rank per level index, decimal numbers joined by ';'). The
+// play screen's level end writes it; the map, the town hall screen and the
+// automatic player read it, all through here.
+
+// The profile keys of the progress.
+inline constexpr const char* kProgressLevelIndex = "LevelIndex";             // the level chosen (0-based)
+inline constexpr const char* kProgressMaxUnlocked = "MaxUnlockedLevelIndex"; // -1 for a new player
+// The level index passed for the first time by the last level played (-1
+// new; the map marks it consumed once shown).
+inline constexpr const char* kProgressFirstPassed = "FirstPassedLevelNum";
+inline constexpr const char* kProgressRanks = "Ranks";
+inline constexpr const char* kProgressFirstTimeExpert = "FirstTimeLevelExpert";
+
+// A level's rank: not passed, passed, passed with the top rank ("expert").
+enum LevelRank : int { RankNotPassed = 0, RankPassed = 1, RankTop = 2 };
+
+// The stages (objectives groups) the top rank needs in time out of
+// `groups`: half of them, rounded up.
+[[nodiscard]] int stagesForTopRank(int groups);
+// The rank of a finished level of `groups` stages, `inTime` of them in
+// time: with the clock off every finish is the top rank.
+[[nodiscard]] LevelRank rankFor(int groups, int inTime, bool clockOn);
+
+// The "Ranks" record, one entry per level index. An entry that is not a
+// rank (damaged, out of range) reads as not passed and keeps its place, so
+// the levels after it keep theirs.
+[[nodiscard]] CArray<int> parseRanks(const CString& text);
+[[nodiscard]] CString joinRanks(const CArray<int>& ranks);
+// The player's ranks, padded with "not passed" to at least `count` entries.
+[[nodiscard]] CArray<int> readRanks(const CProfileParameters& player, uint32_t count = 0);
+
+// Records the level the player chose (kProgressLevelIndex) as finished with
+// `rank`: a level passed for the first time opens the next one and is the
+// map's newly passed level; the level's rank is raised to `rank`.
+// kProgressFirstTimeExpert tells whether the raise opens a celebration: to
+// the top rank, or at the town hall's level (`hqLevel`, 1-based). Changes
+// the profile only; the caller saves it.
+void recordLevelFinished(CProfileParameters& player, LevelRank rank, int hqLevel);
