@@ -871,10 +871,9 @@ TEST_F(PlayScreen, HudDrawnThroughOpenGLMatchesItsReference) {
     ASSERT_TRUE(runSteps(3));
     EXPECT_EQ(text(m_play->upperPanel().getMoneyCounter()->getText()), "12,345");
     EXPECT_EQ(text(m_play->upperPanel().getPanelGoalChecks()[0]->getText()), "Earn 5,000");
-    // This screen's goal rows are narrow: a goal whose progress would leave
-    // too little of its words keeps the words, and the goals page tells the
-    // progress.
-    EXPECT_EQ(text(m_play->upperPanel().getPanelGoalChecks()[1]->getText()), "Earn 50,000");
+    // A goal not reached yet shows whole with its progress, on the plate as
+    // on the goals page.
+    EXPECT_EQ(text(m_play->upperPanel().getPanelGoalChecks()[1]->getText()), "Earn 50,000 ($12,345/$50,000)");
     ASSERT_GT(m_play->upperPanel().getTabGoalChecks().size(), 1u);
     EXPECT_EQ(text(m_play->upperPanel().getTabGoalChecks()[1]->getText()), "Earn 50,000 ($12,345/$50,000)");
     EXPECT_FALSE(m_play->upperPanel().getPanelGoalChecks()[2]->isVisible());

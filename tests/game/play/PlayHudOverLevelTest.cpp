@@ -82,9 +82,9 @@ TEST_F(PlayHudOverLevel, TheGamesPlayScreenOverTheFixtureLevelLooksLikeItsRefere
     EXPECT_EQ(narrow(screen->upperPanel().getMaterialsAmountText()->getText()), "25");
     ASSERT_FALSE(screen->upperPanel().getPanelGoalChecks().empty());
     EXPECT_TRUE(screen->upperPanel().getPanelGoalChecks()[0]->isVisible());
-    // The goals page keeps the key, its text node translates it; the stage
-    // plate holds the words, as it cuts long ones short.
-    EXPECT_EQ(narrow(screen->upperPanel().getPanelGoalChecks()[0]->getText()), "Build a house (0/1)");
+    // The stage plate and the goals page keep the key; their text nodes
+    // translate it.
+    EXPECT_EQ(narrow(screen->upperPanel().getPanelGoalChecks()[0]->getText()), "%Obj_Houses1% (0/1)");
     ASSERT_FALSE(screen->upperPanel().getTabGoalChecks().empty());
     EXPECT_EQ(narrow(screen->upperPanel().getTabGoalChecks()[0]->getText()), "%Obj_Houses1% (0/1)");
     EXPECT_FALSE(screen->upperPanel().getPanelGoalChecks()[1]->isVisible());
