@@ -984,14 +984,11 @@ TEST_F(PlayScreen, BuildListSaysWhyAnEntryCannotBeBuilt) {
     ASSERT_NE(homes, nullptr);
     ASSERT_GT(homes->getItemsCount(), 0);
     m_play->getActionsTabs()->setActiveTab(0, false);
-    holdOnly("Money", 1000000);
-    holdOnly("Materials", 1000);
-    holdOnly("Gold", 1000);
-    m_level->affordable = false;
+    m_level->refusal = GRefusal::Workers;
     CRefHandle<CEvent> hovered(new CEventListItemHovered(homes, 0));
     (void)m_play->handleEvent(hovered.get());
     EXPECT_TRUE(text(hint->getText()).ends_with(": workers")) << text(hint->getText());
-    m_level->affordable = true;
+    m_level->refusal = GRefusal::None;
     CRefHandle<GLevelStatsChangedMessage> stats(new GLevelStatsChangedMessage);
     (void)m_play->handleEvent(stats.get());
     EXPECT_TRUE(text(hint->getText()).starts_with("Build ")) << text(hint->getText());
