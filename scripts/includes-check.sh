@@ -23,6 +23,7 @@ fi
 jobs="${1:-$(nproc)}"
 only="${2:-}"
 dir=build/includes
+mkdir -p build
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
