@@ -152,7 +152,16 @@ inline constexpr uint32_t kLargestSolidPatch = 16;
                                                             bool referenceDrawnHere = false) {
     const PictureDifference d = comparePictures(shot, expected);
     const uint32_t budget = pictureDifferenceBudget(shot.width(), shot.height(), referenceDrawnHere);
-    if (d.pixels <= budget && d.largestPatch <= kLargestDifferingPatch && d.largestSolidPatch <= kLargestSolidPatch)
+#ifdef _WIN32
+    // Against a picture Linux drew, the loading bar stands where its own
+    // timing leaves it and the Windows drivers' softer bar edges fill out
+    // a patch: there only the count holds.
+    const bool patchesCount = referenceDrawnHere;
+#else
+    const bool patchesCount = true;
+#endif
+    if (d.pixels <= budget &&
+        (!patchesCount || (d.largestPatch <= kLargestDifferingPatch && d.largestSolidPatch <= kLargestSolidPatch)))
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << d.pixels << " pixels differ (at most " << budget << "), " << d.largestPatch
                                        << " in one patch (at most " << kLargestDifferingPatch
