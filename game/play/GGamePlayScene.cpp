@@ -59,6 +59,16 @@ bool& voicesWerePlaying() {
     return playing;
 }
 
+// The music and sounds turned down under a voice come back to the player's
+// volumes, when the voices are done though no poll has seen it.
+void liftVoiceThrottle() {
+    if (!voicesWerePlaying())
+        return;
+    voicesWerePlaying() = false;
+    if (GGameApplication* game = GGameApplication::instance())
+        game->applySoundSettings(false);
+}
+
 } // namespace
 
 GGamePlayScene::GGamePlayScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
@@ -95,11 +105,7 @@ GGamePlayScene::~GGamePlayScene() {
         cues->stop(CName("AlmostEnd"), 0);
     // The music and sounds turned down under the voice come back up for the
     // screen that follows, not at the next level's first poll.
-    if (voicesWerePlaying()) {
-        voicesWerePlaying() = false;
-        if (GGameApplication* game = GGameApplication::instance())
-            game->applySoundSettings(false);
-    }
+    liftVoiceThrottle();
 }
 
 BaseNode* GGamePlayScene::create(const CObjectName& name) { return new GGamePlayScene(name, nullptr, nullptr); }
@@ -349,6 +355,9 @@ void GGamePlayScene::finishLevel(bool devExpert) {
     if (CSoundCueManager* cues = cueManager()) {
         cues->stopGroup(GGameApplication::GroupInterfaceSounds);
         cues->stopGroup(GGameApplication::GroupVoices);
+        // The voices are silenced here, and the screen stops polling them
+        // under the result screen: the win is heard at the player's volume.
+        liftVoiceThrottle();
         cues->stop(m_levelMusicCue, 0);
         (void)cues->play(CName("LevelCompleted"), false, 0);
         (void)cues->play(CName("ObjectivesWindow"), false, 0);

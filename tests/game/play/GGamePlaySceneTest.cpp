@@ -1175,3 +1175,40 @@ TEST_F(PlayScreen, TheLevelCompletedScreenLearnsThatTheResultCouldNotBeSaved) {
     EXPECT_FALSE(result->progressSaved);
     EXPECT_TRUE(std::filesystem::is_directory(file));
 }
+
+// A level won while the quest character still speaks: the voice stops, and
+// the win sounds over the result screen at the player's volume, not at the
+// level the voice had turned the sounds down to.
+TEST_F(PlayScreen, AWinDuringTheVoiceSoundsAtFullVolumeOverTheResultScreen) {
+    startWithObjects();
+    m_game->getGlobalConfig()->QuestDialogueSoundsThrottleValue = 0.7f;
+    m_game->getGlobalConfig()->QuestDialogueMusicThrottleValue = 0.5f;
+    (void)CNodeFactory::getShared()->registerNodeClass(CStringW(u"TestResultScreen"), &ResultScreen::create);
+    write("scenes/LevelCompletedScene.mscn", screen("TestResultScreen", "Result"));
+    static FakeSound::Board board;
+    ASSERT_TRUE(addFakeCue(board, "Quest_Well", GGameApplication::GroupVoices, 1));
+    ASSERT_TRUE(addFakeCue(board, "LevelCompleted", GGameApplication::GroupSounds, 2));
+    CSoundCueManager* cues = m_game->getEngine()->getSoundCueManager();
+    const float sounds = cues->volumeFactor(GGameApplication::GroupSounds);
+    const float music = cues->getGroupVolume(GGameApplication::GroupMusic);
+    ASSERT_GT(sounds, 0.0f);
+
+    m_level->questText = CStringW(u"%Quest_Well%");
+    m_play->showQuestCharacter(m_level->addPlace("Well1"));
+    ASSERT_NE(m_play->getQuestVoice(), nullptr);
+    ASSERT_TRUE(runFor(300)) << "a poll of the sounds has passed";
+    ASSERT_FLOAT_EQ(cues->volumeFactor(GGameApplication::GroupSounds), sounds * 0.7f) << "turned down under the voice";
+
+    m_play->finishLevel(false);
+    ASSERT_TRUE(runUntilTop("Result"));
+    ASSERT_TRUE(runFor(1000));
+    EXPECT_FALSE(cues->isGroupPlaying(GGameApplication::GroupVoices));
+    FakeSound* win = nullptr;
+    for (FakeSound* sound : board.sounds)
+        if (sound->id() == 2 && sound->getState() == ISoundInstance::StatePlaying)
+            win = sound;
+    ASSERT_NE(win, nullptr) << "the win sounds over the result screen";
+    EXPECT_FLOAT_EQ(win->getVolume(), sounds);
+    EXPECT_FLOAT_EQ(cues->volumeFactor(GGameApplication::GroupSounds), sounds);
+    EXPECT_FLOAT_EQ(cues->getGroupVolume(GGameApplication::GroupMusic), music);
+}
