@@ -662,6 +662,13 @@ TEST_F(PlayScreenAssets, EveryReasonTheBuildPagesGiveStandsWholeInItsRoom) {
         GRefusal::NoLicence, GRefusal::Money,       GRefusal::Materials,   GRefusal::Gold,       GRefusal::Workers};
     const char* const groups[] = {"Apartment", "Commercial", "Service", "Municipal"};
     int checked = 0;
+    struct {
+        const char* language = nullptr;
+        int group = 0;
+        const GBuildingConfig* type = nullptr;
+        GRefusal refusal = GRefusal::None;
+        uint32_t length = 0;
+    } longest;
     for (const char* language : {"assets_en", "assets_ru"}) {
         SCOPED_TRACE(language);
         const std::string words = sourceText(std::string(language) + "/strings/Dictionary.xml");
@@ -689,6 +696,9 @@ TEST_F(PlayScreenAssets, EveryReasonTheBuildPagesGiveStandsWholeInItsRoom) {
                     lists.updateBuildPageHint(g, page, type, place);
                     EXPECT_EQ(standsWholeIn(hint, panel, others), "");
                     ++checked;
+                    if (hint->getDisplayText().length() > longest.length) {
+                        longest = {language, g, type, refusal, hint->getDisplayText().length()};
+                    }
                 }
             }
             m_level->refusal = GRefusal::None;
@@ -715,7 +725,22 @@ TEST_F(PlayScreenAssets, EveryReasonTheBuildPagesGiveStandsWholeInItsRoom) {
             EXPECT_EQ(standsWholeIn(hint, panel, others), "");
         }
     }
-    EXPECT_GT(checked, 0);
+    ASSERT_GT(checked, 0);
+
+    // The longest of them as the player sees it.
+    const std::string words = sourceText(std::string(longest.language) + "/strings/Dictionary.xml");
+    CRefHandle<CXmlStreamReader> dictionary(new CXmlStreamReader(words.data(), words.size()));
+    ASSERT_TRUE(CEngineManagers::instance().getDictionary()->load(dictionary.get()));
+    place->setReachable(true);
+    showActionsPage(play, 0);
+    play->getBuildGroupTabs()->setActiveTab(longest.group, false);
+    ASSERT_TRUE(runFor(400));
+    lists.updateBuildListStates(longest.group);
+    m_level->refusal = longest.refusal;
+    lists.updateBuildPageHint(longest.group, play->getBuildGroupTabs()->getChildren()[uint32_t(longest.group)],
+                              longest.type, place);
+    ASSERT_TRUE(runFor(400));
+    expectLooksLikeReference("PlayHudLongestReason");
     EXPECT_EQ(warnings(), std::vector<std::string>());
 }
 
