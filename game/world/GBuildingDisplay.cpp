@@ -35,8 +35,9 @@ constexpr float kArrivalPointMerge = 3.0f;
 constexpr int kHullShowDelay = 500;
 constexpr int kHullHideDelay = 2000;
 // How far the signs over a place rise above its top: the coin of its
-// income and the wrench, the stars under them. A railway over the place
-// lowers them all by one step, that much less the room left above the place.
+// income and the wrench, the stars under them (the upgrade badge and a
+// letter stand higher still). Where less room is left above the place, they
+// all come down by the room they lack.
 constexpr float kSignsRise = 40.0f;
 
 CName name(const char* text) { return CName(text); }

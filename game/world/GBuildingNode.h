@@ -324,10 +324,11 @@ public:
     [[nodiscard]] bool isOnRailway() const { return m_onRailway; }
     void setOnRailway(bool onRailway) { m_onRailway = onRailway; }
     // The highest its signs (the wrench, the stars, the coin, a letter ...)
-    // may stand, in the level's frame: the bottom of a railway that runs over
-    // the place (set by the level scene when it binds the railway). The signs
-    // that would stand higher are drawn lower: all of them by one step, so
-    // that they keep their order, and each at least down to it.
+    // may stand, in the level's frame: under the play screen's top bar and
+    // under a railway that runs over the place (set by the level scene when
+    // it binds the railway). The signs that would stand higher are drawn
+    // lower: all of them by one step, so that they keep their order, and
+    // each at least down to it.
     void setSignsTop(float top);
     [[nodiscard]] float getSignsTop() const { return m_signsTop; }
     // Draws `sign`, a child of the place or of its template, as low as the
