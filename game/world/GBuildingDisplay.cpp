@@ -21,6 +21,7 @@
 #include "game/world/GBuildingNodeParts.h"
 #include "game/world/IWorldLevel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,11 @@ constexpr float kArrivalPointMerge = 3.0f;
 // The outline's delays without the game's settings.
 constexpr int kHullShowDelay = 500;
 constexpr int kHullHideDelay = 2000;
+// How far the signs over a place rise above its top: the coin of its
+// income and the wrench, the stars under them (the upgrade badge and a
+// letter stand higher still). Where less room is left above the place, they
+// all come down by the room they lack.
+constexpr float kSignsRise = 40.0f;
 
 CName name(const char* text) { return CName(text); }
 
@@ -350,6 +356,34 @@ void GBuildingNode::bindChildren() {
     }
 
     m_serveAreaMarker = root ? root->findChild(serveAreaMarkerName(), 1) : nullptr;
+    placeSigns();
+}
+
+void GBuildingNode::setSignsTop(float top) {
+    m_signsTop = top;
+    placeSigns();
+}
+
+void GBuildingNode::placeSigns() const {
+    static const CName marker("Marker");
+    ControlNode* root = getTemplateRoot();
+    for (BaseNode* sign : {m_featureText, m_starIcons, m_featureIcon, root ? root->findChild(marker, 1) : nullptr,
+                           m_moneyBurst, m_unreachableMarker, m_licenseMarker, m_damageIcon})
+        placeSign(sign);
+}
+
+void GBuildingNode::placeSign(BaseNode* sign) const {
+    if (!sign)
+        return;
+    // Where the sign stands over the place's top when nothing lowers it.
+    float y = sign->getPosition().y;
+    for (const BaseNode* up = sign->getParent(); up && up != this; up = up->getParent())
+        y += up->getPosition().y - up->getPivotPoint().y;
+    const float room = m_signsTop - (getPosition().y - getPivotPoint().y);
+    const float drop = std::max({0.0f, room + kSignsRise, room - y});
+    // The sign's own point that stands at its position rises by the drop, so
+    // that its animations, which move its position, still play from there.
+    sign->setPivotPoint(CVector2d(sign->getPivotPoint().x, -drop));
 }
 
 void GBuildingNode::takeArrivalPoints() {
@@ -477,6 +511,7 @@ void GBuildingNode::setDamageState(int state, bool force) {
     if (icon == CName())
         return;
     m_damageIcon = cloneTemplate(icon, this);
+    placeSign(m_damageIcon);
     if (m_damageIcon) {
         m_damageIcon->setVisible(true);
         setNodeState(m_damageIcon, appearState());

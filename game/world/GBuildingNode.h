@@ -323,6 +323,17 @@ public:
     // station built on it (set by the level scene when it binds the railway).
     [[nodiscard]] bool isOnRailway() const { return m_onRailway; }
     void setOnRailway(bool onRailway) { m_onRailway = onRailway; }
+    // The highest its signs (the wrench, the stars, the coin, a letter ...)
+    // may stand, in the level's frame: under the play screen's top bar and
+    // under a railway that runs over the place (set by the level scene when
+    // it binds the railway). The signs that would stand higher are drawn
+    // lower: all of them by one step, so that they keep their order, and
+    // each at least down to it.
+    void setSignsTop(float top);
+    [[nodiscard]] float getSignsTop() const { return m_signsTop; }
+    // Draws `sign`, a child of the place or of its template, as low as the
+    // signs top asks; its animations move it as before.
+    void placeSign(BaseNode* sign) const;
     virtual void onTrainAssigned(BaseNode* train);
     // From the assigned to the standing trains; sends a GTrainArrivedMessage.
     virtual void onTrainArrived(BaseNode* train);
@@ -481,6 +492,8 @@ private:
     void takeArrivalPoints();
     void applySceneryStates();
     void showUnreachableMarker();
+    // placeSign for every sign the place holds.
+    void placeSigns() const;
     // A clone of the template `name` under `parent`, or null.
     BaseNode* cloneTemplate(CName name, BaseNode* parent);
     [[nodiscard]] int actionWorkers(const GBuildingConfig* type,
@@ -586,6 +599,7 @@ private:
     bool m_reachable = false;
     bool m_requiredServices = false;
     bool m_onRailway = false;
+    float m_signsTop = -1.0e9f;
     CVector3d m_loadedSize;
     CVector3d m_loadedHalfSize;
     // Replaced damage icons playing "Disappear"; removed once it ends.

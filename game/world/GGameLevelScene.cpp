@@ -49,6 +49,14 @@
 
 using namespace level_parts;
 
+namespace {
+
+// The play screen's top bar covers the field above this line: the signs
+// over a place stand below it, and below a railway that runs over the place.
+constexpr float kFieldTop = 56.0f;
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // The seams to the world objects the level drives. Each view is asked of a
 // node whose type id says it has one; the cast finds the view within the
@@ -254,8 +262,10 @@ void GGameLevelScene::bindChildren() {
     }
 
     m_railway.bind(findChild(railwaysName(), 0));
-    for (GBuildingNode* place : m_places)
+    for (GBuildingNode* place : m_places) {
         place->setOnRailway(m_railway.passes(place));
+        place->setSignsTop(m_railway.bottomOver(place, kFieldTop));
+    }
 
     m_cargosNode = findChild(cargosName(), 0);
     m_effectsNode = findChild(effectsName(), 0);

@@ -317,6 +317,7 @@ bool GGameLevelScene::onLetterEvent(CEvent* event) {
     BaseNode* letter = cloneTemplate(letterTemplateName(), building);
     if (!letter)
         return true;
+    building->placeSign(letter);
     CRefHandle<GLetterRecord> record(new GLetterRecord(money, waiting, building));
     letter->setVisible(true);
     letter->setUserData(record.get());

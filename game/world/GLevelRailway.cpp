@@ -99,6 +99,24 @@ void GLevelRailway::collectWaitingStations(const CArray<GBuildingNode*>& places,
     }
 }
 
+float GLevelRailway::bottomOver(const GBuildingNode* place, float none) const {
+    float bottom = none;
+    if (!place)
+        return bottom;
+    // The places and the strips lie in holders at the level's origin.
+    const float left = place->getPosition().x - place->getPivotPoint().x;
+    const float right = left + place->getBounds().x;
+    const float top = place->getPosition().y - place->getPivotPoint().y;
+    for (const GRailRoadNode* strip : m_strips) {
+        const float x = strip->getPosition().x - strip->getPivotPoint().x;
+        const float end = x + strip->getBounds().x;
+        const float below = strip->getPosition().y - strip->getPivotPoint().y + strip->getBounds().y;
+        if (x < right && left < end && below <= top + 0.5f)
+            bottom = std::max(bottom, below);
+    }
+    return bottom;
+}
+
 GRailRoadNode* GLevelRailway::stripFor(const GBuildingNode* place) const {
     for (GRailRoadNode* strip : m_strips)
         if (strip->findState(place->getName()))

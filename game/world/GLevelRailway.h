@@ -56,6 +56,10 @@ public:
     // Whether a strip has a state for `place`: a train can stop at a station
     // built there.
     [[nodiscard]] bool passes(const GBuildingNode* place) const { return place && stripFor(place); }
+    // The bottom of the lowest strip that runs over `place` (above its top,
+    // across some of its width), in the level's frame; `none` when no strip
+    // does.
+    [[nodiscard]] float bottomOver(const GBuildingNode* place, float none) const;
 
     // Whether `type` is the railway station's.
     [[nodiscard]] static bool isStation(const GBuildingConfig* type);

@@ -68,8 +68,14 @@ def build_page():
                                            ("Service", "ServiceBuildList"), ("Municipal", "MunicipalBuildList")]):
         p = page(f"Tab{i + 1}")
         build_list = control("ListNode", lst, "BuildList", 0, 0, 552, 100)
-        at(build_list, 84, 38, 1).prop("int", "Orientation", 1)
-        p.add(sign_board(value=f"%Hint_BuildTab_{group_name}%"), hint_text(x=272, y=6, w=370),
+        at(build_list, 84, 40, 1).prop("int", "Orientation", 1)
+        # The line beside the sign board says what the entry pointed at
+        # would cost or why it cannot be built ("Water tower: the workers
+        # cannot get here yet."): in the small letters, on two lines when it
+        # needs them (a little closer than the font's own lines), between the
+        # sign board and the information panel and over the list.
+        reason = label("HintText", "", 264, 0, 380, 40, SMALL, LIGHT, wrap=True).prop("vector2d", "Kerning", "0;-2")
+        p.add(sign_board(value=f"%Hint_BuildTab_{group_name}%"), reason,
               build_list, label("LabelText", f"%Hint_BuildTab_{group_name}Tip%", 76, 142, 560, 36, SMALL, LIGHT,
                                 wrap=True),
               *info_panel())
@@ -198,7 +204,9 @@ def goals_page():
 
 def group_page():
     page5 = page("Tab5")
-    page5.add(hint_text(x=24, y=6, w=600, value="%Hint_BuildingPlace%"))
+    # Wide enough for the longest line it shows, why no list opens at a place
+    # out of reach in Russian, short of the information panel.
+    page5.add(hint_text(x=24, y=6, w=624, value="%Hint_BuildingPlace%"))
     for i, group_name in enumerate(hudart.GROUPS):
         node = control("GLockButton", f"{group_name}Button", f"Game_Group{group_name}", 0, 0, 132, 124,
                        f"%Group_{group_name}%")

@@ -26,11 +26,13 @@
 #include "game/app/GIntroScene.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/config/LevelCount.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GMajorOfficeNode.h"
+#include "game/world/GRailRoadNode.h"
 #include "game/world/GTownHallOperations.h"
 #include "game/world/GWGridNode.h"
 #include "tests/game/app/FrontEndRunFixture.h"
@@ -46,6 +48,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -80,7 +83,122 @@ std::vector<std::string> split(const std::string& text) {
     return out;
 }
 
+// Where a node stands in the level's frame: its bounds through its whole
+// transform.
+CRect levelBox(const BaseNode* node) {
+    CVector3d from(0.0f, 0.0f, 0.0f);
+    CVector3d to = node->getBounds();
+    node->getAbsoluteTransformation().transformPoint(from);
+    node->getAbsoluteTransformation().transformPoint(to);
+    return CRect(from.x, from.y, to.x, to.y);
+}
+
 } // namespace
+
+using frontend::FrontEndRun;
+
+// The signs over the first row of places in every shipped level (a house's
+// stars, a broken building's wrench, its coin, the sign of a missing
+// service, the upgrade badge, a letter) stand clear of the play screen's top
+// bar and of the railway where one runs over the row.
+TEST_F(FrontEndRun, TheSignsOfTheFirstRowStandOffTheRailsInEveryLevel) {
+    GGameApplication* game = start();
+    ASSERT_TRUE(game->init(CStringW()));
+    game->registerGameClasses();
+    ASSERT_TRUE(runSteps(5));
+    CContentManager* content = game->getContentManager();
+    std::vector<CRefHandle<IContent>> held;
+    for (const char16_t* atlas : {u"atlases/Common.xml", u"atlases/Buildings.xml"}) {
+        held.emplace_back(content->load(ContentTypeAtlasCollection, CStringW(atlas), false));
+        ASSERT_TRUE(held.back()) << frontend::narrow(CStringW(atlas));
+    }
+    CRefHandle<IContent> loaded(
+        content->load(ContentTypeSceneNode, CStringW(u"levels/common/TemplateCollection.mscn"), false));
+    auto* templates = nodeCast<TemplateCollectionNode>(dynamic_cast<BaseNode*>(loaded.get()));
+    ASSERT_NE(templates, nullptr);
+    SceneManager* scenes = game->getSceneManager();
+    scenes->setTemplateCollection(templates);
+    CVirtualFileSystem* files = game->getEngine()->getFileSystem();
+    ObjectsConfiguration* objects = game->getObjectsConfiguration();
+    objects->clear();
+    for (const char16_t* path : ObjectsConfiguration::FileNames) {
+        CRefHandle<CXmlStreamReader> reader(files->openXmlReader(CStringW(path)));
+        ASSERT_TRUE(reader) << frontend::narrow(CStringW(path));
+        ASSERT_TRUE(objects->readFromXml(*reader));
+    }
+    GBuildingConfig* house = objects->findBuilding(CName("Apartment3"));
+    ASSERT_NE(house, nullptr);
+    const CName letter("MoneyLetter");
+    // The play screen's top bar ends at 56.
+    constexpr float kTopBar = 56.0f;
+    int rowsWithRails = 0;
+    int signs = 0;
+    for (int number = 1; number <= int(kLevelCount); ++number) {
+        SCOPED_TRACE("level " + std::to_string(number));
+        const std::string folder = "levels/level" + std::to_string(number) + "/";
+        CRefHandle<LevelConfiguration> rules(new LevelConfiguration);
+        CRefHandle<CXmlStreamReader> reader(
+            files->openXmlReader(CStringW((folder + "LevelConfiguration.xml").c_str())));
+        ASSERT_TRUE(reader);
+        rules->readFromXml(*reader);
+        CRefHandle<IContent> levelContent(
+            content->load(ContentTypeSceneNode, CStringW((folder + "Level.mscn").c_str()), false));
+        CRefHandle<GGameLevelScene> level =
+            CRefHandle<GGameLevelScene>::share(nodeCast<GGameLevelScene>(dynamic_cast<BaseNode*>(levelContent.get())));
+        ASSERT_TRUE(level);
+        ASSERT_TRUE(scenes->setScene(level.get()));
+        level->setBuildingsConfiguration(objects);
+        level->setLevelConfiguration(rules.get());
+        ASSERT_TRUE(runSteps(2));
+        std::vector<CRect> rails;
+        for (const BaseNode* strip : level->getRailways())
+            rails.push_back(levelBox(strip));
+        std::vector<std::pair<const BaseNode*, std::string>> shown;
+        for (GBuildingNode* place : level->getPlaces()) {
+            if (place->getPlaceNumber() < 0 || place->getPlaceNumber() >= 6 || !place->isVisible())
+                continue;
+            place->setType(house, false, false);
+            place->setTemplateName(house->Name);
+            place->applyTemplate();
+            place->showLevelState(3, false, 0);
+            place->setMayBreak(true);
+            place->setDamageState(GBuildingNode::DamageBroken, true);
+            BaseNode* envelope = templates->findTemplate(letter)->clone(place, scenes);
+            place->placeSign(envelope);
+            envelope->setVisible(true);
+            if (BaseNode* badge = place->getFeatureText())
+                badge->setVisible(true);
+            if (BaseNode* coin = place->getMoneyBurst())
+                coin->setVisible(true);
+            if (BaseNode* licence = place->getLicenseMarker())
+                licence->setVisible(true);
+            ASSERT_NE(place->getDamageIcon(), nullptr);
+            ASSERT_NE(place->getStarIcons(), nullptr);
+            for (const BaseNode* sign : {place->getDamageIcon(), place->getStarIcons(), place->getMoneyBurst(),
+                                         place->getLicenseMarker(), place->getFeatureText(), envelope}) {
+                ASSERT_NE(sign, nullptr);
+                shown.emplace_back(sign, std::string(sign->getName().str().view()) + " of " +
+                                             std::string(place->getName().str().view()));
+            }
+        }
+        // The signs come in where they stand.
+        ASSERT_TRUE(runFor(500));
+        for (const auto& [sign, what] : shown) {
+            const CRect box = levelBox(sign);
+            ++signs;
+            EXPECT_GE(box.top, kTopBar) << what;
+            for (const CRect& strip : rails)
+                EXPECT_FALSE(box.left < strip.right && strip.left < box.right && box.top < strip.bottom &&
+                             strip.top < box.bottom)
+                    << what << " at " << box.top << " stands on the rails";
+        }
+        EXPECT_FALSE(shown.empty());
+        rowsWithRails += rails.empty() ? 0 : 1;
+        static_cast<void>(scenes->setScene(nullptr));
+    }
+    EXPECT_GT(rowsWithRails, 0);
+    EXPECT_GT(signs, 0);
+}
 
 // A state that hands on names a state of its own node; a SetStates step
 // names children of the node, each with the state it is handed.
@@ -118,8 +236,6 @@ TEST(WorldAssets, EveryStateAFileHandsOnIsThereToTakeIt) {
     }
     EXPECT_GT(files, 0);
 }
-
-using frontend::FrontEndRun;
 
 // The first level as the loading screen prepares it: the shared atlases and
 // sounds, the template collection on the scene manager, the configuration,

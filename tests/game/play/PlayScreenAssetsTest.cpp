@@ -38,6 +38,7 @@
 #include "game/nodes/GProgressBarWithCheckpointsNode.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/play/GTutorialController.h"
+#include "game/world/GRefusal.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/play/PlayScreenTestSupport.h"
 
@@ -604,6 +605,143 @@ TEST_F(PlayScreenAssets, EveryShippedStageShowsEachGoalWholeWithItsProgress) {
         }
     }
     EXPECT_GT(stages, 2 * int(kLevelCount));
+}
+
+namespace {
+
+// Where a text laid out in its node runs out of the room it has: a line
+// wider than the node, lines reaching above or below it, or words the lines
+// lost. `room` is the screen box the node must keep within, clear of each
+// box of `others`. Empty when the text stands whole.
+std::string standsWholeIn(const TextNode* line, const CRect& room, const std::vector<const BaseNode*>& others) {
+    std::string failed;
+    const std::string shown = text(line->getDisplayText());
+    if (line->getTextWidth() > line->getBounds().x + 0.5f)
+        failed += " a line is wider than its box;";
+    const float top = line->getLineTop(0);
+    if (top < -0.5f || top + line->getTextHeight() > line->getBounds().y + 0.5f)
+        failed += " its lines reach out of its box (" + std::to_string(top) + " + " +
+                  std::to_string(line->getTextHeight()) + ");";
+    std::string joined;
+    for (const CStringW& part : line->getLines())
+        joined += text(part);
+    auto squeezed = [](std::string s) {
+        std::erase(s, ' ');
+        return s;
+    };
+    if (squeezed(joined) != squeezed(shown))
+        failed += " its lines hold [" + joined + "];";
+    const CRect at = screenBox(line);
+    if (at.left < room.left || at.right > room.right || at.top < room.top || at.bottom > room.bottom)
+        failed += " its box leaves the page;";
+    for (const BaseNode* other : others) {
+        const CRect box = screenBox(other);
+        if (at.left < box.right && box.left < at.right && at.top < box.bottom && box.top < at.bottom)
+            failed += " its box runs under " + std::string(other->getName().str().view()) + ";";
+    }
+    return failed.empty() ? failed : "[" + shown + "]" + failed;
+}
+
+} // namespace
+
+// Every line the build pages and the group page show about the place and
+// the entry pointed at, the reasons an entry cannot be built above all, in
+// English and in Russian with the shipped fonts: each stands whole in the
+// room it has, neither under the information panel nor under the sign
+// board, the list or the group buttons.
+TEST_F(PlayScreenAssets, EveryReasonTheBuildPagesGiveStandsWholeInItsRoom) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    GBuildingNode* place = m_level->addPlace("BuildingPlace");
+    m_level->focused = place;
+    GPlayBuildList& lists = play->buildList();
+    const CRect panel(0.0f, 584.0f, 1024.0f, 768.0f);
+    const GRefusal refusals[] = {
+        GRefusal::None,      GRefusal::Unavailable, GRefusal::Unreachable, GRefusal::NoServices, GRefusal::NoRailway,
+        GRefusal::NoLicence, GRefusal::Money,       GRefusal::Materials,   GRefusal::Gold,       GRefusal::Workers};
+    const char* const groups[] = {"Apartment", "Commercial", "Service", "Municipal"};
+    int checked = 0;
+    struct {
+        const char* language = nullptr;
+        int group = 0;
+        const GBuildingConfig* type = nullptr;
+        GRefusal refusal = GRefusal::None;
+        uint32_t length = 0;
+    } longest;
+    for (const char* language : {"assets_en", "assets_ru"}) {
+        SCOPED_TRACE(language);
+        const std::string words = sourceText(std::string(language) + "/strings/Dictionary.xml");
+        CRefHandle<CXmlStreamReader> dictionary(new CXmlStreamReader(words.data(), words.size()));
+        ASSERT_TRUE(CEngineManagers::instance().getDictionary()->load(dictionary.get()));
+        for (int g = 0; g < 4; ++g) {
+            SCOPED_TRACE(groups[g]);
+            BaseNode* page = play->getBuildGroupTabs()->getChildren()[uint32_t(g)];
+            BaseNode* own = lists.getBuildGroupPageOf(g);
+            ASSERT_NE(own, nullptr);
+            auto* hint = nodeCast<TextNode>(own->findChild(CName("HintText"), 1));
+            ASSERT_NE(hint, nullptr);
+            const std::vector<const BaseNode*> others = {own->findChild(CName("InfoPlate"), 1),
+                                                         own->findChild(CName("SignBoard"), 1), lists.getBuildList(g)};
+            for (const BaseNode* other : others)
+                ASSERT_NE(other, nullptr);
+            // Every building the group's list can hold, as the tabs name them.
+            const CArray<CName>* names = m_tabs->find(CName(groups[g]));
+            ASSERT_NE(names, nullptr);
+            for (CName name : *names) {
+                const GBuildingConfig* type = m_level->objects->findBuilding(name);
+                ASSERT_NE(type, nullptr) << name.str().view();
+                for (GRefusal refusal : refusals) {
+                    m_level->refusal = refusal;
+                    lists.updateBuildPageHint(g, page, type, place);
+                    EXPECT_EQ(standsWholeIn(hint, panel, others), "");
+                    ++checked;
+                    if (hint->getDisplayText().length() > longest.length) {
+                        longest = {language, g, type, refusal, hint->getDisplayText().length()};
+                    }
+                }
+            }
+            m_level->refusal = GRefusal::None;
+            lists.updateBuildPageHint(g, page, nullptr, place);
+            EXPECT_EQ(standsWholeIn(hint, panel, others), "");
+        }
+        // The group page: why no list opens at a place out of reach, and
+        // what each group holds.
+        BaseNode* groupPage = lists.getBuildGroupPage();
+        auto* hint = nodeCast<TextNode>(groupPage->findChild(CName("HintText"), 1));
+        ASSERT_NE(hint, nullptr);
+        std::vector<const BaseNode*> others = {groupPage->findChild(CName("InfoPlate"), 1)};
+        for (const char* group : groups)
+            others.push_back(groupPage->findChild(CName((std::string(group) + "Button").c_str()), 1));
+        for (const BaseNode* other : others)
+            ASSERT_NE(other, nullptr);
+        for (const bool reachable : {false, true}) {
+            place->setReachable(reachable);
+            lists.updateBuildGroupHint(nullptr);
+            EXPECT_EQ(standsWholeIn(hint, panel, others), "");
+        }
+        for (size_t i = 1; i < others.size(); ++i) {
+            lists.updateBuildGroupHint(const_cast<BaseNode*>(others[i]));
+            EXPECT_EQ(standsWholeIn(hint, panel, others), "");
+        }
+    }
+    ASSERT_GT(checked, 0);
+
+    // The longest of them as the player sees it.
+    const std::string words = sourceText(std::string(longest.language) + "/strings/Dictionary.xml");
+    CRefHandle<CXmlStreamReader> dictionary(new CXmlStreamReader(words.data(), words.size()));
+    ASSERT_TRUE(CEngineManagers::instance().getDictionary()->load(dictionary.get()));
+    place->setReachable(true);
+    showActionsPage(play, 0);
+    play->getBuildGroupTabs()->setActiveTab(longest.group, false);
+    ASSERT_TRUE(runFor(400));
+    lists.updateBuildListStates(longest.group);
+    m_level->refusal = longest.refusal;
+    lists.updateBuildPageHint(longest.group, play->getBuildGroupTabs()->getChildren()[uint32_t(longest.group)],
+                              longest.type, place);
+    ASSERT_TRUE(runFor(400));
+    expectLooksLikeReference("PlayHudLongestReason");
+    EXPECT_EQ(warnings(), std::vector<std::string>());
 }
 
 // An empty place chosen: the group buttons, the municipal works with the
