@@ -11,6 +11,8 @@
 #include "engine/nodes/BaseListNode.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TabSceneNode.h"
+#include "engine/scene/CNodeState.h"
+#include "engine/scene/ControlNode.h"
 #include "engine/scene/SceneManager.h"
 #include "game/app/GIntroScene.h"
 #include "game/app/GLevelObjectivesScene.h"
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 using frontend::narrow;
 
@@ -49,6 +52,19 @@ constexpr int32_t kRunDriver = CEngineCreationParams::DriverOpenGL;
 constexpr const char* kRunPictures = "run";
 constexpr const char* kRun2Pictures = "run2";
 #endif
+
+// The rings on the ground under `node` and its controls' templates.
+void collectRings(const BaseNode* node, std::vector<const BaseNode*>& out) {
+    if (!node)
+        return;
+    if (node->getName() == CName("Ring"))
+        out.push_back(node);
+    for (const BaseNode* child : node->getChildren())
+        collectRings(child, out);
+    if (const auto* control = nodeCast<ControlNode>(const_cast<BaseNode*>(node)))
+        if (control->getTemplateRoot())
+            collectRings(control->getTemplateRoot(), out);
+}
 
 std::string readText(const std::filesystem::path& path) {
     const std::vector<uint8_t> bytes = readAllBytes(path);
@@ -126,6 +142,25 @@ protected:
     [[nodiscard]] int hint() const {
         GTutorialController* controller = tutorial();
         return controller ? controller->getHintIndex() : -1;
+    }
+
+    // The places of the town that show the gold ring of a chosen place.
+    [[nodiscard]] std::string ringedPlaces() const {
+        std::string ringed;
+        for (GBuildingNode* building : town()->getPlaces()) {
+            std::vector<const BaseNode*> rings;
+            collectRings(building, rings);
+            for (const BaseNode* ring : rings) {
+                const CNodeState* look = ring->getCurrentState();
+                bool shown = ring->getTintColor().alpha() > 0 && look &&
+                             (look->getName() == CName("Focus") || look->getName() == CName("FocusHover"));
+                for (const BaseNode* node = ring; node && shown; node = node->getParent())
+                    shown = node->isVisible();
+                if (shown)
+                    ringed += (ringed.empty() ? "" : " ") + std::string(building->getName().str().c_str());
+            }
+        }
+        return ringed;
     }
 
     // The player clicks the middle of the place `name` of the town.
@@ -601,6 +636,51 @@ TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
     ASSERT_TRUE(click("OkButton"));
     ASSERT_TRUE(settleOn("MapNewScene", 500));
     expectLooksLikeReference("Level2BackOnTheMap");
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// While the tutorial waits for a click on one place, or on a button, a click
+// on another place is refused: that place shows no ring of a chosen one, and
+// the place chosen before keeps the only ring.
+TEST_F(PlayLevelRun, APlaceTheTutorialRefusesShowsNoRingOfAChosenPlace) {
+    startFor([](CProfileParameters& p) {
+        p.setBool("PlayFirstComics", false);
+        p.setBool("ShowTutorialMap1", false);
+        p.setInt("LevelIndex", 0);
+    });
+    listen();
+    ASSERT_NO_FATAL_FAILURE(enterLevel(1));
+    ASSERT_TRUE(click("OkButton"));
+    ASSERT_TRUE(settleOn("GamePlayScene", 0));
+    ASSERT_TRUE(waitForHint(0));
+    ASSERT_TRUE(clickAt({512, 384}));
+    ASSERT_TRUE(waitForHint(1));
+    ASSERT_TRUE(runFor(500));
+    // The hint points at Place2; the pointer stays where it clicked.
+    for (const char* other : {"Place1", "Place8"}) {
+        ASSERT_TRUE(clickPlace(other));
+        ASSERT_TRUE(runFor(500));
+        EXPECT_EQ(hint(), 1);
+        EXPECT_EQ(ringedPlaces(), "") << other;
+        EXPECT_EQ(town()->getFocusedBuilding(), nullptr) << other;
+    }
+    ASSERT_TRUE(clickPlace("Place2"));
+    ASSERT_TRUE(waitForHint(2));
+    ASSERT_TRUE(runFor(500));
+    EXPECT_EQ(ringedPlaces(), "Place2");
+    // The hint waits for the houses button: the town's places, the tree on
+    // the road and the bare ground are refused.
+    for (const char* other : {"Place1", "Place3", "Location1"}) {
+        ASSERT_TRUE(clickPlace(other));
+        ASSERT_TRUE(runFor(500));
+        EXPECT_EQ(hint(), 2);
+        EXPECT_EQ(ringedPlaces(), "Place2") << other;
+        EXPECT_EQ(town()->getFocusedBuilding(), place("Place2")) << other;
+    }
+    ASSERT_TRUE(clickAt({700, 470}));
+    ASSERT_TRUE(runFor(500));
+    EXPECT_EQ(ringedPlaces(), "Place2");
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }
