@@ -422,6 +422,8 @@ void GBuildingNode::applyTemplate() {
 
 void GBuildingNode::showPressState() { applyState(this, pressState()); }
 
+void GBuildingNode::showCurrentState() { onHoverChanged(); }
+
 void GBuildingNode::onHoverChanged() {
     IWorldLevel* level = getLevelScene();
     if (level && level->isLevelPaused())

@@ -89,7 +89,10 @@ public:
     // and joins its owner scene's scheduler.
     void applyTemplate() override;
     void showPressState() override;
-    void showCurrentState() override {}
+    // When its press has played, a place looks as the pointer and its choice
+    // leave it: a click the level takes chooses it and shows it chosen, one
+    // the tutorial refuses leaves the press look on no place.
+    void showCurrentState() override;
     void onPressedChanged() override {}
     void onHoverChanged() override;
     void onFocusChanged() override;

@@ -27,6 +27,8 @@ import os
 import random
 
 import levels
+from hudtemplates import GOALS_BOARD_W, GOALS_BOARD_X, GOALS_BOARD_Y, TOP_H
+from levelcount import LEVEL_COUNT
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCES = os.path.join(HERE, "levels")
@@ -315,46 +317,83 @@ TIPS = {4: ["Tip_WaterTower"], 5: ["Tip_Repair"], 6: ["Tip_Saloon"], 7: ["Tip_Di
         14: ["Tip_Mill2"], 18: ["Tip_Coach"], 25: ["Tip_Quest"], 37: ["Tip_Winter"]}
 
 
-# The guide's window (Gertrude stands on its edge, over its top) and the part
-# of the field it may stand on: under the top bar, above the bottom panel.
-TIP_WINDOW = (400, 190 + 44)
-TIP_FIELD = (8, 64 - 44, 1016, 580 - 8)
+# The guide's window and Gertrude on its right edge, reaching over its top
+# (as the tutorial window's template draws them, relative to the window's
+# top left), and where the window may stand: from under the top bar's
+# figures, Gertrude's head included, down to the bottom panel, a margin
+# inside the screen's edges.
+TIP_WINDOW = (0, 0, 400, 190)
+TIP_GUIDE = (300, -44, 411, 142)
+TIP_LEFT = (8, 1024 - 8 - 400)
+TIP_TOP = (TOP_H + 44, 580 - 8 - 190)
+# The goals board a stage's goals stand on when they do not fit the top bar's
+# plate (the play screen decides, by the goals' words in the player's
+# language): its margins, the space between two goals, and the most lines a
+# goal with its progress takes on it. The play screen's tests hold every
+# shipped board to this.
+BOARD_MARGIN_Y, BOARD_ROW_GAP, BOARD_LINE, BOARD_GOAL_LINES = 7, 3, 21, 2
 
 
-def tip_position(rows):
-    """Where the guide's tips stand on the map `rows` (lines of text): the
-    spot that hides the least of the building places and the town hall (a
-    building rises a cell above its place), the lower right when several
-    hide as little. As the tutorial file writes it: the window's top left."""
+def goals_board(count):
+    """The goals board as tall as `count` goals can make it (left, top,
+    right, bottom); None without goals."""
+    if count <= 0:
+        return None
+    height = 2 * BOARD_MARGIN_Y + count * BOARD_GOAL_LINES * BOARD_LINE + (count - 1) * BOARD_ROW_GAP
+    return (GOALS_BOARD_X, GOALS_BOARD_Y, GOALS_BOARD_X + GOALS_BOARD_W, GOALS_BOARD_Y + height)
+
+
+def _overlap(a, b):
+    return max(0, min(a[2], b[2]) - max(a[0], b[0])) * max(0, min(a[3], b[3]) - max(a[1], b[1]))
+
+
+def tip_position(rows, goals=0):
+    """Where the guide's tips stand on the map `rows` (lines of text) as the
+    level starts with `goals` goals: clear of the top bar and of the goals
+    board those goals may need. Of those spots, the one that touches the
+    town hall least, then hides the fewest building places whole, then the
+    fewest places' middles (a building rises a cell above its place), then
+    the least of them; the lower right when several are as good. As the
+    tutorial file writes it: the window's top left."""
     CELL = levels.CELL
-    covered = []
+    places = []
+    town_hall = []
     for r, line in enumerate(rows):
         for c, ch in enumerate(line):
             cells = {"P": levels.PLACE_CELLS, "S": levels.PLACE_CELLS, "H": levels.HQ_CELLS}.get(ch)
             if cells:
-                covered.append((CELL * c, CELL * (r - 1), CELL * (c + cells), CELL * (r + cells)))
-    w, h = TIP_WINDOW
+                box = (CELL * c, CELL * (r - 1), CELL * (c + cells), CELL * (r + cells))
+                (town_hall if ch == "H" else places).append(box)
+    board = goals_board(goals)
     best = None
-    for top in range(TIP_FIELD[1], TIP_FIELD[3] - h + 1, 8):
-        for left in range(TIP_FIELD[0], TIP_FIELD[2] - w + 1, 8):
-            hidden = sum(max(0, min(left + w, x1) - max(left, x0)) * max(0, min(top + h, y1) - max(top, y0))
-                         for x0, y0, x1, y1 in covered)
-            # A place whose middle is hidden cannot be clicked at all.
-            middles = sum(left <= (x0 + x1) / 2 <= left + w and top <= (y0 + y1 + CELL) / 2 <= top + h
-                          for x0, y0, x1, y1 in covered)
-            key = (middles, hidden, (TIP_FIELD[2] - w - left) ** 2 + (TIP_FIELD[3] - h - top) ** 2)
+    for top in range(-(-TIP_TOP[0] // 8) * 8, TIP_TOP[1] + 1, 8):
+        for left in range(TIP_LEFT[0], TIP_LEFT[1] + 1, 8):
+            parts = [(left + x0, top + y0, left + x1, top + y1) for x0, y0, x1, y1 in (TIP_WINDOW, TIP_GUIDE)]
+            if board and any(_overlap(part, board) for part in parts):
+                continue
+
+            def hidden(x, y):
+                return any(x0 <= x <= x1 and y0 <= y <= y1 for x0, y0, x1, y1 in parts)
+
+            # A place's ground is the square under the cell its building
+            # rises into.
+            whole = sum(all(hidden(x, y) for x in (x0, x1) for y in (y0 + CELL, y1)) for x0, y0, x1, y1 in places)
+            middles = sum(hidden((x0 + x1) / 2, (y0 + y1 + CELL) / 2) for x0, y0, x1, y1 in places)
+            key = (sum(_overlap(part, hall) for part in parts for hall in town_hall), whole, middles,
+                   sum(_overlap(part, place) for part in parts for place in places),
+                   (TIP_LEFT[1] - left) ** 2 + (TIP_TOP[1] - top) ** 2)
             if best is None or key < best[0]:
-                best = (key, left, top + 44)
+                best = (key, left, top)
     return f"{best[1]};{best[2]}"
 
 
-def tutorial(n, rows):
+def tutorial(n, rows, goals):
     keys = TIPS.get(n, [])
     if not keys:
         keys = [f"Tip_Season{setting_of(n)}"]
     lines = []
     for key in keys:
-        lines += ["hint Tip Gertruda", f"text = %{key}%", f"position = {tip_position(rows)}",
+        lines += ["hint Tip Gertruda", f"text = %{key}%", f"position = {tip_position(rows, goals)}",
                   "action Type=Timed Time=9000", "action Type=MouseClick", ""]
     return lines
 
@@ -401,14 +440,47 @@ def source(n):
         lines += ["", "[group]", f"{group_time(group, n)} {index + 1}"]
         for type_, value, values in group:
             lines.append(f"{type_} {value} " + " ".join(f"{k}={v}" for k, v in values.items()))
-    lines += ["", "[events]"] + events(n) + ["", "[tutorial]"] + tutorial(n, ["".join(row) for row in grid])
+    lines += ["", "[events]"] + events(n) + ["", "[tutorial]"] + tutorial(n, ["".join(row) for row in grid], len(groups[0]))
     return "\n".join(lines).rstrip() + "\n"
+
+
+def place_tips(text, name):
+    """The level source `text` with the guide's tips of its tutorial (the
+    ones the level starts with) placed anew; nothing else changes."""
+    level = levels.Level(text, name)
+    goals = len(level.groups[0]["Objectives"]) if level.groups else 0
+    position = f"position = {tip_position(level.map, goals)}"
+    out = []
+    section = None
+    tip = False
+    for line in text.split("\n"):
+        stripped = line.strip()
+        if stripped.startswith("[") and stripped.endswith("]"):
+            section = stripped[1:-1]
+        elif section == "tutorial" and stripped.startswith("hint"):
+            tip = "Tip" in stripped.split()[1:]
+        elif section == "tutorial" and tip and stripped.partition("=")[0].strip() == "position":
+            line = position
+        out.append(line)
+    return "\n".join(out)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--from", dest="first", type=int, default=4)
+    parser.add_argument("--tips", action="store_true",
+                        help="only place the guide's opening tips anew in every level source")
     args = parser.parse_args()
+    if args.tips:
+        for n in range(1, LEVEL_COUNT + 1):
+            path = os.path.join(SOURCES, f"level{n}.txt")
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            placed = place_tips(text, f"level{n}")
+            if placed != text:
+                with open(path, "w", encoding="utf-8", newline="\n") as f:
+                    f.write(placed)
+        return
     for n in range(args.first, 49):
         with open(os.path.join(SOURCES, f"level{n}.txt"), "w", encoding="utf-8", newline="\n") as f:
             f.write(source(n))

@@ -320,17 +320,25 @@ TEST_P(LevelAssets, TutorialActionsAreKnownKindsOnKnownPlaces) {
 }
 
 // The guide's tips come at the level's start, when every place is still to
-// be built on: a tip's window (400 x 190, Gertrude a little above its top,
-// kept on the field between the top bar and the bottom panel) hides the
-// middle of no building place and not the town hall.
+// be built on. A tip's window (400 x 190, Gertrude on its right edge
+// reaching 44 over its top and 11 past it, kept on the field above the
+// bottom panel) stays off the town hall and leaves part of every building
+// place in sight. (That they stay clear of the top bar and of the goals
+// board is held by the play screen's tests, which lay the board out.)
 TEST_P(LevelAssets, TheGuidesTipsHideNoPlace) {
     if (GetParam().find("tests") == 0)
         GTEST_SKIP() << "the world tests' copy keeps its own tutorial";
     constexpr float kWidth = 400.0f;
     constexpr float kHeight = 190.0f;
-    constexpr float kGuideAbove = 44.0f;
     constexpr float kFieldBottom = 580.0f;
     constexpr float kMargin = 8.0f;
+    struct Box {
+        float left, top, right, bottom;
+        [[nodiscard]] bool has(float x, float y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+        [[nodiscard]] bool meets(const Box& o) const {
+            return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+        }
+    };
     const SceneOutline scene = outline(fileText(folder() + "Level.mscn"));
     CRefHandle<CXmlStreamReader> reader = xmlReader(fileText(folder() + "Tutorial.xml"));
     bool tip = false;
@@ -347,17 +355,25 @@ TEST_P(LevelAssets, TheGuidesTipsHideNoPlace) {
         (void)std::sscanf(levelAssetsUtf8(reader->attribute("Value")).c_str(), "%f;%f", &x, &y);
         x = std::clamp(x, kMargin, 1024.0f - kMargin - kWidth);
         y = std::clamp(y, kMargin, kFieldBottom - kMargin - kHeight);
+        const Box parts[] = {{x, y, x + kWidth, y + kHeight}, {x + 300.0f, y - 44.0f, x + kWidth + 11.0f, y + 142.0f}};
+        auto hidden = [&](float px, float py) { return parts[0].has(px, py) || parts[1].has(px, py); };
         for (const std::string& node : scene.names) {
             const std::string& cls = scene.classes.at(node);
             if (scene.hidden.count(node) || !scene.positions.count(node) ||
                 (cls != "GBuildingNode" && cls != "GMajorOfficeNode"))
                 continue;
-            const float half = cls == "GMajorOfficeNode" ? 2 * kCell : 1.5f * kCell;
             const auto [left, top] = scene.positions.at(node);
-            const float middleX = left + half;
-            const float middleY = top + half;
-            EXPECT_FALSE(middleX >= x && middleX <= x + kWidth && middleY >= y - kGuideAbove && middleY <= y + kHeight)
-                << "the tip at " << x << ";" << y << " hides " << node;
+            if (cls == "GMajorOfficeNode") {
+                // The town hall and the cell its roof rises into.
+                const Box hall{left, top - kCell, left + 4 * kCell, top + 4 * kCell};
+                EXPECT_FALSE(parts[0].meets(hall) || parts[1].meets(hall))
+                    << "the tip at " << x << ";" << y << " stands on the town hall";
+                continue;
+            }
+            const float right = left + 3 * kCell;
+            const float bottom = top + 3 * kCell;
+            EXPECT_FALSE(hidden(left, top) && hidden(right, top) && hidden(left, bottom) && hidden(right, bottom))
+                << "the tip at " << x << ";" << y << " hides " << node << " whole";
         }
     }
 }

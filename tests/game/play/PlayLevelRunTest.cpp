@@ -11,6 +11,8 @@
 #include "engine/nodes/BaseListNode.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TabSceneNode.h"
+#include "engine/scene/CNodeState.h"
+#include "engine/scene/ControlNode.h"
 #include "engine/scene/SceneManager.h"
 #include "game/app/GIntroScene.h"
 #include "game/app/GLevelObjectivesScene.h"
@@ -19,7 +21,10 @@
 #include "game/config/ObjectsConfiguration.h"
 #include "game/nodes/GProgressBarWithCheckpointsNode.h"
 #include "game/play/GGamePlayScene.h"
+#include "game/play/GTutorialActions.h"
 #include "game/play/GTutorialController.h"
+#include "game/play/GTutorialHint.h"
+#include "game/play/GTutorialHintList.h"
 #include "game/screens/GMapScene.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
@@ -29,6 +34,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 using frontend::narrow;
 
@@ -49,6 +55,19 @@ constexpr int32_t kRunDriver = CEngineCreationParams::DriverOpenGL;
 constexpr const char* kRunPictures = "run";
 constexpr const char* kRun2Pictures = "run2";
 #endif
+
+// The rings on the ground under `node` and its controls' templates.
+void collectRings(const BaseNode* node, std::vector<const BaseNode*>& out) {
+    if (!node)
+        return;
+    if (node->getName() == CName("Ring"))
+        out.push_back(node);
+    for (const BaseNode* child : node->getChildren())
+        collectRings(child, out);
+    if (const auto* control = nodeCast<ControlNode>(const_cast<BaseNode*>(node)))
+        if (control->getTemplateRoot())
+            collectRings(control->getTemplateRoot(), out);
+}
 
 std::string readText(const std::filesystem::path& path) {
     const std::vector<uint8_t> bytes = readAllBytes(path);
@@ -126,6 +145,25 @@ protected:
     [[nodiscard]] int hint() const {
         GTutorialController* controller = tutorial();
         return controller ? controller->getHintIndex() : -1;
+    }
+
+    // The places of the town that show the gold ring of a chosen place.
+    [[nodiscard]] std::string ringedPlaces() const {
+        std::string ringed;
+        for (GBuildingNode* building : town()->getPlaces()) {
+            std::vector<const BaseNode*> rings;
+            collectRings(building, rings);
+            for (const BaseNode* ring : rings) {
+                const CNodeState* look = ring->getCurrentState();
+                bool shown = ring->getTintColor().alpha() > 0 && look &&
+                             (look->getName() == CName("Focus") || look->getName() == CName("FocusHover"));
+                for (const BaseNode* node = ring; node && shown; node = node->getParent())
+                    shown = node->isVisible();
+                if (shown)
+                    ringed += (ringed.empty() ? "" : " ") + std::string(building->getName().str().c_str());
+            }
+        }
+        return ringed;
     }
 
     // The player clicks the middle of the place `name` of the town.
@@ -459,6 +497,105 @@ TEST_F(PlayLevelRun, ANewPlayerPlaysTheFirstLevelToTheEndByMouse) {
         ADD_FAILURE() << line;
 }
 
+namespace {
+
+// The places a step of the level tutorial's hint `index` waits for a
+// building on, as the running tutorial read them.
+std::vector<std::string> placesOfStep(GTutorialController* tutorial, int index) {
+    std::vector<std::string> places;
+    GTutorialHint* hint = tutorial && tutorial->getHints() && uint32_t(index) < tutorial->getHints()->size()
+                              ? tutorial->getHints()->get(uint32_t(index))
+                              : nullptr;
+    if (!hint)
+        return places;
+    for (const CRefHandle<GTutorialAction>& action : hint->Actions)
+        if (const auto* building = dynamic_cast<const GTutorialBuildingAction*>(action.get()))
+            for (CName place : building->getPlaces())
+                places.emplace_back(place.str().c_str());
+    return places;
+}
+
+} // namespace
+
+// Level 1's tutorial asks for a second house and takes it on any of several
+// places: wherever the player puts it, the tutorial goes on to the shop, on
+// the place it points at or, when that one is built on, another it takes,
+// and to its last words; then the level is won.
+TEST_F(PlayLevelRun, TheFirstLevelsTutorialReachesItsEndWhereverItsSecondHouseStands) {
+    std::vector<std::string> seconds{""};
+    for (size_t c = 0; c < seconds.size(); ++c) {
+        if (m_game) {
+            stopListening();
+            m_game->release();
+            m_game = nullptr;
+            m_device.reset();
+        }
+        startFor([](CProfileParameters& p) {
+            p.setBool("PlayFirstComics", false);
+            p.setBool("ShowTutorialMap1", false);
+            p.setInt("LevelIndex", 0);
+        });
+        listen();
+        ASSERT_NO_FATAL_FAILURE(enterLevel(1));
+        ASSERT_TRUE(click("OkButton"));
+        ASSERT_TRUE(settleOn("GamePlayScene", 0));
+        ASSERT_NE(tutorial(), nullptr);
+        if (c == 0) {
+            // The table: every place the second-house step takes.
+            seconds = placesOfStep(tutorial(), 7);
+            ASSERT_GT(seconds.size(), 1u);
+        }
+        const std::string second = seconds[c];
+        SCOPED_TRACE("the second house on " + second);
+        // The first house on the place the tutorial points at, the tree on
+        // the road sawn up: the places past it are reached from then on.
+        ASSERT_TRUE(waitForHint(0));
+        ASSERT_TRUE(clickAt({512, 384}));
+        ASSERT_TRUE(waitForHint(1));
+        ASSERT_TRUE(clickPlace("Place2"));
+        ASSERT_TRUE(waitForHint(2));
+        ASSERT_TRUE(click("ApartmentButton"));
+        ASSERT_TRUE(waitForHint(3));
+        ASSERT_TRUE(choose("ApartmentBuildList", 0));
+        ASSERT_TRUE(waitFor([&] { return hint() >= 6; }, 80000));
+        ASSERT_TRUE(clickPlace("Location1"));
+        auto* tree = nodeCast<GOnRoadLocationNode>(place("Location1"));
+        ASSERT_NE(tree, nullptr);
+        ASSERT_TRUE(waitFor([&] { return tree->getWorkState() == 5 || !place("Location1"); }, 60000));
+        ASSERT_TRUE(waitForHint(7, 30000));
+        ASSERT_TRUE(clickPlace(second.c_str()));
+        ASSERT_TRUE(click("ApartmentButton"));
+        ASSERT_TRUE(runFor(300));
+        ASSERT_TRUE(choose("ApartmentBuildList", 0));
+        ASSERT_TRUE(waitFor([&] { return isBuilt(second.c_str(), "Apartment1"); }, 60000));
+        // The shop on the first place the shop step takes that is still
+        // free (the one its arrow points at, as the town stands here).
+        ASSERT_TRUE(waitForHint(9, 30000));
+        const std::vector<std::string> shopPlaces = placesOfStep(tutorial(), 9);
+        ASSERT_FALSE(shopPlaces.empty());
+        std::string shop = shopPlaces.front();
+        for (const std::string& candidate : shopPlaces)
+            if (place(candidate.c_str()) && place(candidate.c_str())->getType() &&
+                place(candidate.c_str())->getType()->Name == CName("BuildingPlace")) {
+                shop = candidate;
+                break;
+            }
+        ASSERT_TRUE(clickPlace(shop.c_str()));
+        ASSERT_TRUE(waitForHint(10));
+        ASSERT_TRUE(click("CommercialButton"));
+        ASSERT_TRUE(waitForHint(11));
+        ASSERT_TRUE(waitFor([&] { return money() >= 25000; }, 120000));
+        ASSERT_TRUE(choose("CommercialBuildList", 0));
+        ASSERT_TRUE(waitFor([&] { return isBuilt(shop.c_str(), "Shop1"); }, 60000));
+        // The tutorial's last words, then the level is won.
+        ASSERT_TRUE(waitForHint(13, 200000));
+        ASSERT_TRUE(waitFor([&] { return currentSceneName() == "LevelCompletedScene"; }, 200000));
+        EXPECT_EQ(tutorial(), nullptr);
+        for (const std::string& line : warnings())
+            ADD_FAILURE() << line;
+    }
+}
+
 // The second level, played by a player who has won the first: houses and a
 // lumber mill, then the station, a train traded with and two houses raised
 // a level, until both objective groups are met.
@@ -601,6 +738,51 @@ TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
     ASSERT_TRUE(click("OkButton"));
     ASSERT_TRUE(settleOn("MapNewScene", 500));
     expectLooksLikeReference("Level2BackOnTheMap");
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// While the tutorial waits for a click on one place, or on a button, a click
+// on another place is refused: that place shows no ring of a chosen one, and
+// the place chosen before keeps the only ring.
+TEST_F(PlayLevelRun, APlaceTheTutorialRefusesShowsNoRingOfAChosenPlace) {
+    startFor([](CProfileParameters& p) {
+        p.setBool("PlayFirstComics", false);
+        p.setBool("ShowTutorialMap1", false);
+        p.setInt("LevelIndex", 0);
+    });
+    listen();
+    ASSERT_NO_FATAL_FAILURE(enterLevel(1));
+    ASSERT_TRUE(click("OkButton"));
+    ASSERT_TRUE(settleOn("GamePlayScene", 0));
+    ASSERT_TRUE(waitForHint(0));
+    ASSERT_TRUE(clickAt({512, 384}));
+    ASSERT_TRUE(waitForHint(1));
+    ASSERT_TRUE(runFor(500));
+    // The hint points at Place2; the pointer stays where it clicked.
+    for (const char* other : {"Place1", "Place8"}) {
+        ASSERT_TRUE(clickPlace(other));
+        ASSERT_TRUE(runFor(500));
+        EXPECT_EQ(hint(), 1);
+        EXPECT_EQ(ringedPlaces(), "") << other;
+        EXPECT_EQ(town()->getFocusedBuilding(), nullptr) << other;
+    }
+    ASSERT_TRUE(clickPlace("Place2"));
+    ASSERT_TRUE(waitForHint(2));
+    ASSERT_TRUE(runFor(500));
+    EXPECT_EQ(ringedPlaces(), "Place2");
+    // The hint waits for the houses button: the town's places, the tree on
+    // the road and the bare ground are refused.
+    for (const char* other : {"Place1", "Place3", "Location1"}) {
+        ASSERT_TRUE(clickPlace(other));
+        ASSERT_TRUE(runFor(500));
+        EXPECT_EQ(hint(), 2);
+        EXPECT_EQ(ringedPlaces(), "Place2") << other;
+        EXPECT_EQ(town()->getFocusedBuilding(), place("Place2")) << other;
+    }
+    ASSERT_TRUE(clickAt({700, 470}));
+    ASSERT_TRUE(runFor(500));
+    EXPECT_EQ(ringedPlaces(), "Place2");
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }

@@ -10,6 +10,7 @@
 
 #include "engine/content/CDictionary.h"
 #include "engine/core/CEngineManagers.h"
+#include "engine/core/CRect.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/ButtonNode.h"
@@ -38,12 +39,15 @@
 #include "game/nodes/GProgressBarWithCheckpointsNode.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/play/GTutorialController.h"
+#include "game/play/GTutorialHint.h"
+#include "game/play/GTutorialHintList.h"
 #include "game/world/GRefusal.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/play/PlayScreenTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -742,6 +746,87 @@ TEST_F(PlayScreenAssets, EveryReasonTheBuildPagesGiveStandsWholeInItsRoom) {
     ASSERT_TRUE(runFor(400));
     expectLooksLikeReference("PlayHudLongestReason");
     EXPECT_EQ(warnings(), std::vector<std::string>());
+}
+
+// The guide's tips come as a level starts, and stay for seconds: each tip's
+// window, and Gertrude over its edge, stands as the level's own tutorial
+// puts it, under the top bar's figures and clear of the goals board the
+// level's first stage shows, in English and in Russian.
+TEST_F(PlayScreenAssets, TheOpeningTipsStandClearOfTheTopBarAndTheGoalsBoard) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    const BaseNode* menu = play->getGameMenu();
+    const BaseNode* board = play->upperPanel().getGoalsBoard();
+    const BaseNode* panels = menu->findChild(CName("ActionsBg"), 1);
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(panels, nullptr);
+    auto overlaps = [](const CRect& a, const CRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    auto describe = [](const CRect& r) {
+        return std::to_string(int(r.left)) + "," + std::to_string(int(r.top)) + "-" + std::to_string(int(r.right)) +
+               "," + std::to_string(int(r.bottom));
+    };
+    int tips = 0;
+    int boards = 0;
+    for (const char* language : {"assets_en", "assets_ru"}) {
+        SCOPED_TRACE(language);
+        const std::string words = sourceText(std::string(language) + "/strings/Dictionary.xml");
+        CRefHandle<CXmlStreamReader> dictionary(new CXmlStreamReader(words.data(), words.size()));
+        ASSERT_TRUE(CEngineManagers::instance().getDictionary()->load(dictionary.get()));
+        for (CheckBoxNode* check : play->upperPanel().getPanelGoalChecks())
+            check->setText(CStringW());
+        for (int level = 1; level <= int(kLevelCount); ++level) {
+            const std::string folder = "assets/levels/level" + std::to_string(level) + "/";
+            const std::string xml = sourceText(folder + "LevelConfiguration.xml");
+            CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(xml.data(), xml.size()));
+            m_level->configuration->readFromXml(*reader);
+            ASSERT_GT(m_level->configuration->getGroupCount(), 0u) << level;
+            play->upperPanel().layoutGoalsFor(m_level->configuration->getGroup(0));
+            const CVector2d boardAt = cornerIn(board, menu);
+            const CRect boardBox(boardAt.x, boardAt.y, boardAt.x + board->getBounds().x,
+                                 boardAt.y + board->getBounds().y);
+            boards += board->isVisible();
+
+            // The level's tutorial as the screen makes it: over the town,
+            // above the panels at the bottom.
+            const std::string tutorialXml = sourceText(folder + "Tutorial.xml");
+            CRefHandle<CXmlStreamReader> tutorialReader(new CXmlStreamReader(tutorialXml.data(), tutorialXml.size()));
+            m_tutorial.reset(
+                new GTutorialController(play->findChild(CName("Scene"), 1), m_templates, m_game->getContentManager()));
+            ASSERT_TRUE(m_tutorial->load(*tutorialReader, nullptr)) << level;
+            CRect area = m_tutorial->getWindowArea();
+            area.bottom = std::min(area.bottom, panels->getPosition().y);
+            m_tutorial->setWindowArea(area);
+            for (uint32_t i = 0; i < m_tutorial->getHints()->size(); ++i) {
+                if (!m_tutorial->getHints()->get(i)->Tip)
+                    continue;
+                m_tutorial->start(int(i));
+                ASSERT_TRUE(runFor(20));
+                const BaseNode* window = m_tutorial->getWindow();
+                ASSERT_NE(window, nullptr);
+                ASSERT_TRUE(window->isVisible()) << "level " << level << ", hint " << i;
+                const BaseNode* guide = window->findChild(CName("Gertruda"), 1);
+                ASSERT_NE(guide, nullptr);
+                for (const BaseNode* part : {window, guide}) {
+                    const CRect box = screenBox(part);
+                    const std::string where = "level " + std::to_string(level) + "'s tip " + std::to_string(i) + " (" +
+                                              part->getName().str().c_str() + " " + describe(box) + ")";
+                    EXPECT_GE(box.top, kTopBar) << where << " stands over the top bar";
+                    if (board->isVisible()) {
+                        EXPECT_FALSE(overlaps(box, boardBox))
+                            << where << " covers the goals board " << describe(boardBox);
+                    }
+                }
+                ++tips;
+            }
+            m_tutorial->close();
+            m_tutorial = nullptr;
+        }
+    }
+    EXPECT_GT(tips, 2 * int(kLevelCount));
+    EXPECT_GT(boards, 0);
 }
 
 // An empty place chosen: the group buttons, the municipal works with the
