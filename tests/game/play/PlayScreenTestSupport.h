@@ -83,6 +83,15 @@ public:
     IPlayBuilding* getTownHallPlace() const override { return townHall.get(); }
     IPlayTownHall* getPlayTownHall() const override { return townHallCommands; }
     void recalculate() override {}
+    // Its places neither walk nor play effects: no scheduler, paths or
+    // layers, and a level of no width.
+    CUpdateScheduler* getUpdateScheduler() const override { return nullptr; }
+    bool findPath(const CVector2d&, const CVector2d&, CArray<CVector2d>&, bool) override { return false; }
+    int pathLength(float, float, float, float) const override { return -1; }
+    BaseNode* getWalkerLayer() const override { return nullptr; }
+    BaseNode* getOnRoadLocationsNode() const override { return nullptr; }
+    BaseNode* getEffectsLayer() const override { return nullptr; }
+    float getLevelWidth() const override { return 0.0f; }
     IPlayBuilding* getFocusedBuilding() const override { return focused; }
     int getLevelGuests() const override { return guests; }
     int getHappinessTotal() const override { return happiness; }
