@@ -151,7 +151,7 @@ void GPlayProductionLists::fillProductionList(ListNode* list, CName resource, co
 
 void GPlayProductionLists::fillGoldList() {
     const GBuildingConfig* type = typeOf(m_screen.getFocusedBuilding());
-    if (!m_goldPage || !m_goldList || !m_goldHintText || !type || type->Name != CName("GoldenMine1"))
+    if (!m_goldPage || !m_goldList || !m_goldHintText || !isGoldMine(type))
         return;
     fillProductionList(m_goldList, nameIdGold(), "Game_GoldButton", true);
 }

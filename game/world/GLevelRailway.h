@@ -3,7 +3,6 @@
 #include "engine/core/CArray.h"
 
 class BaseNode;
-class GBuildingConfig;
 class GBuildingNode;
 class GObjectNode;
 class GRailRoadNode;
@@ -56,9 +55,6 @@ public:
     // Whether a strip has a state for `place`: a train can stop at a station
     // built there.
     [[nodiscard]] bool passes(const GBuildingNode* place) const { return place && stripFor(place); }
-
-    // Whether `type` is the railway station's.
-    [[nodiscard]] static bool isStation(const GBuildingConfig* type);
 
 private:
     [[nodiscard]] ILevelTrain* idleTrain() const;
