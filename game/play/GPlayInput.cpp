@@ -293,7 +293,7 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
     }
     if (isNamed(list, "MaterialsList") || isNamed(list, "GoldList")) {
         auto* offer = dynamic_cast<ProduceItemOffer*>(list->getItemObject(item));
-        if (building && offer && office && office->canProduceAt(building, offer)) {
+        if (building && offer && office && office->productionRefusalAt(building, offer) == GRefusal::None) {
             (void)office->orderProduction(building, offer);
             showBuildingPage();
         }

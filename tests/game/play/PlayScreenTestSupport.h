@@ -105,10 +105,12 @@ public:
     void setLevelClockMs(int ms) override { clockMs = ms; }
     bool canBuild(const IPlayBuilding*, const GBuildingConfig* type) const override;
     // `refusal` when set; else a town hall that cannot build refuses for its
-    // Money, and the place's licence decides.
-    GRefusal buildListRefusal(const IPlayBuilding* place, const GBuildingConfig* type) const override;
+    // Money, and the place's licence decides. The licence is told whatever
+    // the refusal.
+    GBuildListCheck buildListCheck(const IPlayBuilding* place, const GBuildingConfig* type) const override;
     bool canRepair(const IPlayBuilding*, const GBuildingConfig*) const override { return affordable; }
-    bool canAffordProduction(const IPlayBuilding*, const GProduceItemConfig*) const override { return affordable; }
+    // `refusal` when set; else Money when not `affordable`.
+    GRefusal productionRefusal(const IPlayBuilding*, const GProduceItemConfig*) const override;
     bool canAffordUniqueUpgrade(const IPlayBuilding*, const GUniqUpgradeConfig*) const override { return affordable; }
     int getFreeWorkers() const override { return freeWorkers; }
     int getWorkerOrderTimeLeft() const override { return orderTimeLeft; }
