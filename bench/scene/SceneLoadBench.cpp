@@ -11,10 +11,8 @@
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
-#include "engine/io/CXmlStreamReader.h"
 #include "engine/scene/BaseNode.h"
-#include "engine/scene/CNodeFactory.h"
-#include "engine/scene/CSceneFileReader.h"
+#include "tests/support/SceneDocument.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,11 +36,7 @@ std::string manyUses(int64_t count) {
 }
 
 void readOnce(benchmark::State& state, const std::string& text) {
-    CRefHandle<CXmlStreamReader> xml(new CXmlStreamReader(text.data(), text.size()));
-    uint32_t depth = 0;
-    const CStringW name(u"bench.mscn");
-    CSceneFileReader reader(xml.get(), CNodeFactory::getShared(), depth, name);
-    CRefHandle<BaseNode> root = reader.readDocument(CObjectName(nullptr, name), name);
+    CRefHandle<BaseNode> root = scenedocument::read(text.data(), text.size(), nullptr, CStringW(u"bench.mscn"));
     if (!root)
         state.SkipWithError("the scene did not read");
     benchmark::DoNotOptimize(root.get());

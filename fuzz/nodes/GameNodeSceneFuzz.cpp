@@ -9,15 +9,10 @@
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/io/CBufferFile.h"
-#include "engine/io/CVirtualFile.h"
 #include "engine/io/CVirtualFileSystem.h"
-#include "engine/io/CXmlStreamReader.h"
-#include "engine/io/CXmlStreamWriter.h"
 #include "engine/nodes/StandardNodes.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/scene/CNodeFactory.h"
-#include "engine/scene/CSceneFileReader.h"
-#include "engine/scene/CSceneFileWriter.h"
 #include "engine/scene/CSceneNodeProcessor.h"
 #include "engine/video/CNullGraphicsDriver.h"
 #include "engine/video/CQuadBatch.h"
@@ -27,6 +22,7 @@
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/nodes/GTwoSpritesProgressBarNode.h"
 #include "game/world/GBuildingNode.h"
+#include "tests/support/SceneDocument.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -77,31 +73,6 @@ struct Setup {
     CRefHandle<BaseNode> stage{new BaseNode(CObjectName(), nullptr, nullptr)};
 };
 
-std::vector<uint8_t> written(const BaseNode* root) {
-    CRefHandle<CVirtualFile> file(new CVirtualFile(CStringW(u"out.mscn"), 4096));
-    {
-        CRefHandle<CXmlStreamWriter> writer(new CXmlStreamWriter(file.get()));
-        writer->startDocument();
-        if (!CSceneFileWriter(writer.get()).writeNode(root))
-            std::abort();
-    }
-    std::vector<uint8_t> bytes(size_t(file->size()));
-    if (!file->seek(0, false) || file->read(bytes.data(), int32_t(bytes.size())) != int32_t(bytes.size()))
-        std::abort();
-    return bytes;
-}
-
-CRefHandle<BaseNode> readBack(const std::vector<uint8_t>& bytes, IContentManager* manager) {
-    CRefHandle<CXmlStreamReader> xml(new CXmlStreamReader(bytes.data(), bytes.size()));
-    uint32_t depth = 0;
-    const CStringW name(u"again.mscn");
-    CSceneFileReader reader(xml.get(), CNodeFactory::getShared(), depth, name);
-    CRefHandle<BaseNode> root = reader.readDocument(CObjectName(manager, name), name);
-    if (!root)
-        std::abort();
-    return root;
-}
-
 // Hits every node of the subtree and moves the game nodes' values.
 void poke(BaseNode* node) {
     const CVector3d points[] = {{0, 0, 0}, {5, 7, 0}, {50, 30, 0}, {-3, 400, 0}, {1e30f, -1e30f, 0}};
@@ -142,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // Saved before the sign bars move their signs.
-    const std::vector<uint8_t> first = written(root.get());
+    const std::vector<uint8_t> first = scenedocument::write(root.get());
     root->setSceneManager(setup.stage.get(), nullptr);
     layOut(root.get());
     CArray<CRenderItem> list;
@@ -154,11 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     batch->end();
     poke(root.get());
 
-    const std::vector<uint8_t> second = written(readBack(first, setup.manager.get()).get());
-    const std::vector<uint8_t> third = written(readBack(second, setup.manager.get()).get());
+    const bool same = scenedocument::rewritesUnchanged(first, setup.manager.get());
     root->setSceneManager(nullptr, nullptr);
     setup.manager->clear();
-    if (second != third)
+    if (!same)
         std::abort();
     return 0;
 }

@@ -12,7 +12,6 @@
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/io/CBufferFile.h"
-#include "engine/io/CVirtualFile.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/CXmlStreamWriter.h"
@@ -26,18 +25,16 @@
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/scene/CNodeFactory.h"
-#include "engine/scene/CSceneFileReader.h"
-#include "engine/scene/CSceneFileWriter.h"
 #include "engine/scene/CSceneNodeProcessor.h"
 #include "engine/scene/Font.h"
 #include "engine/video/CAtlasTexture.h"
 #include "engine/video/CImageTexture.h"
 #include "engine/video/CNullGraphicsDriver.h"
 #include "engine/video/CQuadBatch.h"
+#include "tests/support/SceneDocument.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -116,31 +113,6 @@ struct Setup {
     CRefHandle<IGraphicsDriver> driver;
 };
 
-std::vector<uint8_t> written(const BaseNode* root) {
-    CRefHandle<CVirtualFile> file(new CVirtualFile(CStringW(u"out.mscn"), 4096));
-    {
-        CRefHandle<CXmlStreamWriter> writer(new CXmlStreamWriter(file.get()));
-        writer->startDocument();
-        if (!CSceneFileWriter(writer.get()).writeNode(root))
-            std::abort();
-    }
-    std::vector<uint8_t> bytes(size_t(file->size()));
-    if (!file->seek(0, false) || file->read(bytes.data(), int32_t(bytes.size())) != int32_t(bytes.size()))
-        std::abort();
-    return bytes;
-}
-
-CRefHandle<BaseNode> readBack(const std::vector<uint8_t>& bytes, IContentManager* manager) {
-    CRefHandle<CXmlStreamReader> xml(new CXmlStreamReader(bytes.data(), bytes.size()));
-    uint32_t depth = 0;
-    const CStringW name(u"again.mscn");
-    CSceneFileReader reader(xml.get(), CNodeFactory::getShared(), depth, name);
-    CRefHandle<BaseNode> root = reader.readDocument(CObjectName(manager, name), name);
-    if (!root)
-        std::abort();
-    return root;
-}
-
 // Moves the values of the controls through their setters, with the bounds
 // and page the file gave.
 void pokeControl(BaseNode* node) {
@@ -214,10 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     batch->end();
     poke(root.get());
 
-    const std::vector<uint8_t> second = written(readBack(written(root.get()), setup.manager.get()).get());
-    const std::vector<uint8_t> third = written(readBack(second, setup.manager.get()).get());
+    const bool same = scenedocument::rewritesUnchanged(scenedocument::write(root.get()), setup.manager.get());
     setup.manager->clear();
-    if (second != third)
+    if (!same)
         std::abort();
     return 0;
 }

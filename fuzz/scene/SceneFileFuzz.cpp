@@ -9,19 +9,14 @@
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/io/CBufferFile.h"
-#include "engine/io/CVirtualFile.h"
 #include "engine/io/CVirtualFileSystem.h"
-#include "engine/io/CXmlStreamReader.h"
-#include "engine/io/CXmlStreamWriter.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/scene/CNodeFactory.h"
-#include "engine/scene/CSceneFileReader.h"
-#include "engine/scene/CSceneFileWriter.h"
 #include "engine/scene/CSceneNodeProcessor.h"
+#include "tests/support/SceneDocument.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -101,34 +96,6 @@ struct Setup {
     CRefHandle<CContentManager> manager{new CContentManager(nullptr, fileSystem.get(), processors.get())};
 };
 
-// What the writer makes of `root`: a whole document, so that the reader
-// knows its encoding.
-std::vector<uint8_t> written(const BaseNode* root) {
-    CRefHandle<CVirtualFile> file(new CVirtualFile(CStringW(u"out.mscn"), 4096));
-    {
-        CRefHandle<CXmlStreamWriter> writer(new CXmlStreamWriter(file.get()));
-        writer->startDocument();
-        if (!CSceneFileWriter(writer.get()).writeNode(root))
-            std::abort();
-    }
-    std::vector<uint8_t> bytes(size_t(file->size()));
-    if (!file->seek(0, false) || file->read(bytes.data(), int32_t(bytes.size())) != int32_t(bytes.size()))
-        std::abort();
-    return bytes;
-}
-
-// Reads what the writer made; it must always be readable.
-CRefHandle<BaseNode> readBack(const std::vector<uint8_t>& bytes, IContentManager* manager) {
-    CRefHandle<CXmlStreamReader> xml(new CXmlStreamReader(bytes.data(), bytes.size()));
-    uint32_t depth = 0;
-    const CStringW name(u"again.mscn");
-    CSceneFileReader reader(xml.get(), CNodeFactory::getShared(), depth, name);
-    CRefHandle<BaseNode> root = reader.readDocument(CObjectName(manager, name), name);
-    if (!root)
-        std::abort();
-    return root;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -146,10 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first writing may drop what a reader keeps but cannot write back
     // the same (keys over properties of unknown types); from then on a tree
     // must write, read and write again unchanged.
-    const std::vector<uint8_t> second = written(readBack(written(root.get()), setup.manager.get()).get());
-    const std::vector<uint8_t> third = written(readBack(second, setup.manager.get()).get());
+    const bool same = scenedocument::rewritesUnchanged(scenedocument::write(root.get()), setup.manager.get());
     setup.manager->clear();
-    if (second != third)
+    if (!same)
         std::abort();
     return 0;
 }

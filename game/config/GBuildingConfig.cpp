@@ -135,3 +135,19 @@ void GBuildingConfig::readFromXml(CXmlStreamReader& reader) {
     });
     padWorkerWorkStates();
 }
+
+bool isStation(const GBuildingConfig* type) {
+    static const CName station("RailRoadStation1");
+    return type && type->Name == station;
+}
+
+bool isGoldMine(const GBuildingConfig* type) {
+    static const CName goldMine("GoldenMine1");
+    return type && type->Name == goldMine;
+}
+
+bool isLumberMill(const GBuildingConfig* type) {
+    static const CName first("LumberMill1");
+    static const CName second("LumberMill2");
+    return type && (type->Name == first || type->Name == second);
+}

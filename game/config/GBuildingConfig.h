@@ -94,3 +94,12 @@ protected:
 private:
     void padWorkerWorkStates();
 };
+
+// The buildings the game knows by their type Name, not by anything in their
+// record: trains stop only at the station ("RailRoadStation1"), the gold
+// mine's orders ("GoldenMine1") fill the gold page, and the lumber mills
+// ("LumberMill1", "LumberMill2") and the gold mine sound their own work.
+// Null is none of them.
+[[nodiscard]] bool isStation(const GBuildingConfig* type);
+[[nodiscard]] bool isGoldMine(const GBuildingConfig* type);
+[[nodiscard]] bool isLumberMill(const GBuildingConfig* type);

@@ -228,7 +228,7 @@ void GGamePlayScene::changeFocus(IPlayBuilding* focused, IPlayBuilding* previous
 
     if (!type) {
         m_actionsTabs->setActiveTab(kGoalsPage, false);
-    } else if (type->Name == CName("RailRoadStation1") && focused->getTaskKind() == IPlayBuilding::TaskNone) {
+    } else if (isStation(type) && focused->getTaskKind() == IPlayBuilding::TaskNone) {
         if (focused->getDamageState() == IPlayBuilding::DamageBroken) {
             m_input.showBuildingPage();
         } else {
@@ -299,7 +299,7 @@ bool GGamePlayScene::onBuildingCompleted(GBuildingCompletedMessage* message) {
     reshowServeMarker(building);
     const GBuildingConfig* type = focused ? focused->getType() : nullptr;
     if (type && m_actionsTabs) {
-        if (type->Name == CName("RailRoadStation1") && focused == building) {
+        if (isStation(type) && focused == building) {
             m_actionsTabs->setActiveTab(kStationPage, false);
             m_stationTab.updateStationPage();
         } else if (type->Kind == GBuildingType::Produce && focused->getTaskKind() == IPlayBuilding::TaskNone) {

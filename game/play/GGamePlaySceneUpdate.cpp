@@ -152,8 +152,7 @@ void GGamePlayScene::updatePanels() {
     if (IPlayBuilding* focused = focusedBuilding()) {
         if (focused->getTaskKind() != 0)
             m_buildingPage.updateBuildingPage();
-        else if (focused->getType() && focused->getType()->Name == CName("RailRoadStation1") &&
-                 focused->getStandingTrains().empty())
+        else if (isStation(focused->getType()) && focused->getStandingTrains().empty())
             m_stationTab.updateStationPage();
     }
     if (const IPlayTownHall* townHall = playTownHall()) {

@@ -179,9 +179,10 @@ void GPlayBuildList::updateBuildListStates(int group) {
         const GBuildingConfig* type = configOf(list, i);
         if (!type)
             continue;
-        list->setItemEnabled(i, m_screen.getLevel()->buildListRefusal(place, type) == GRefusal::None);
+        const GBuildListCheck check = m_screen.getLevel()->buildListCheck(place, type);
+        list->setItemEnabled(i, check.refusal == GRefusal::None);
         if (auto* element = as<GLockButton>(list->getElement(i))) {
-            element->setNoLicense(!place->isRequiredServiceProvided(place->getPlaceNumber(), type));
+            element->setNoLicense(check.noLicence);
             markBuildingSeen(element, type->Name);
         }
     }
@@ -271,7 +272,8 @@ void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuild
         const CStringW none;
         // An entry that cannot be built says what is missing.
         const IPlayLevelView* level = m_screen.getLevel();
-        const char* key = missingForBuild(level ? level->buildListRefusal(place, hovered) : GRefusal::Unavailable);
+        const char* key =
+            missingForBuild(level ? level->buildListCheck(place, hovered).refusal : GRefusal::Unavailable);
         hint->setText(dict->format(CString(key), dict->get(hovered->DisplayName), none, none, none));
     } else if (place) {
         hint->setText(CStringW(u"%Hint_BuildTabBack%"));

@@ -79,7 +79,7 @@ void GPlayInput::showTabForBuilding(IPlayBuilding* building) {
                 return;
             }
             setPage(m_screen.getActionsTabs(), kResourcesPage);
-            if (type->Name == CName("GoldenMine1")) {
+            if (isGoldMine(type)) {
                 setPage(m_screen.getResourcesTabs(), kGoldPage);
                 m_panels.productionLists.fillGoldList();
                 m_panels.productionLists.refreshGoldTab();
@@ -94,7 +94,7 @@ void GPlayInput::showTabForBuilding(IPlayBuilding* building) {
         }
         return;
     }
-    if (type->Name == CName("RailRoadStation1") && task == IPlayBuilding::TaskNone) {
+    if (isStation(type) && task == IPlayBuilding::TaskNone) {
         if (broken)
             showBuildingPage();
         else
@@ -223,7 +223,7 @@ void GPlayInput::abortTask(IPlayBuilding* building) {
         m_hover.forgetPreview(true);
         if (m_screen.getActionsTabs()) {
             const GBuildingConfig* type = building->getType();
-            if (type && type->Name == CName("RailRoadStation1") && building->getTaskKind() == IPlayBuilding::TaskNone)
+            if (isStation(type) && building->getTaskKind() == IPlayBuilding::TaskNone)
                 building->setNoTrainYet(false);
             showTabForBuilding(building);
         }
@@ -293,7 +293,7 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
     }
     if (isNamed(list, "MaterialsList") || isNamed(list, "GoldList")) {
         auto* offer = dynamic_cast<ProduceItemOffer*>(list->getItemObject(item));
-        if (building && offer && office && office->canProduceAt(building, offer)) {
+        if (building && offer && office && office->productionRefusalAt(building, offer) == GRefusal::None) {
             (void)office->orderProduction(building, offer);
             showBuildingPage();
         }

@@ -14,6 +14,7 @@
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayFigures.h"
 #include "game/play/IPlayScreen.h"
+#include "game/world/GRefusal.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevelView.h"
 
@@ -65,17 +66,20 @@ void GPlayProductionLists::updateMaterialsList() {
         destroy->setEnabled(m_screen.canDestroy(building));
     }
     m_screen.fillBuildingInfo(child(m_resourcesPage, "BuildingInfoNode"), type, building, nullptr);
-    IPlayLevelView* level = m_screen.getLevel();
-    for (int32_t i = 0; i < m_materialsList->getItemsCount(); ++i) {
-        const auto* item = dynamic_cast<const GProduceItemConfig*>(m_materialsList->getItemObject(i));
-        if (item)
-            m_materialsList->setItemEnabled(i, building->isOperating() && building->isReachable() &&
-                                                   building->hasRequiredServices() &&
-                                                   level->canAffordProduction(building, item));
-    }
+    enableOrders(m_materialsList, building);
     m_materialsList->updateElements();
     fitEntryTexts(m_materialsList);
     updateMaterialsHint(nullptr);
+}
+
+void GPlayProductionLists::enableOrders(ListNode* list, const IPlayBuilding* building) {
+    // The town hall's refusal says whether the place can be worked at and
+    // the order paid; the list adds only that the building stands whole.
+    const IPlayLevelView* level = m_screen.getLevel();
+    for (int32_t i = 0; i < list->getItemsCount(); ++i)
+        if (const auto* item = dynamic_cast<const GProduceItemConfig*>(list->getItemObject(i)))
+            list->setItemEnabled(i, building->isOperating() && level &&
+                                        level->productionRefusal(building, item) == GRefusal::None);
 }
 
 void GPlayProductionLists::updateProductionHint(TextNode* text, const ProduceItemOffer* item, const char* produceKey,
@@ -151,7 +155,7 @@ void GPlayProductionLists::fillProductionList(ListNode* list, CName resource, co
 
 void GPlayProductionLists::fillGoldList() {
     const GBuildingConfig* type = typeOf(m_screen.getFocusedBuilding());
-    if (!m_goldPage || !m_goldList || !m_goldHintText || !type || type->Name != CName("GoldenMine1"))
+    if (!m_goldPage || !m_goldList || !m_goldHintText || !isGoldMine(type))
         return;
     fillProductionList(m_goldList, nameIdGold(), "Game_GoldButton", true);
 }
@@ -179,13 +183,7 @@ void GPlayProductionLists::refreshGoldTab() {
         m_screen.fillBuildingInfo(info, building->getType(), building, nullptr);
     if (building->getType())
         m_goldList->setItemsCount(int32_t(building->getType()->ProduceItems.size()));
-    IPlayLevelView* level = m_screen.getLevel();
-    for (int32_t i = 0; i < m_goldList->getItemsCount(); ++i) {
-        const auto* offer = dynamic_cast<const GProduceItemConfig*>(m_goldList->getItemObject(i));
-        if (offer)
-            m_goldList->setItemEnabled(i, building->isOperating() && building->isReachable() && level &&
-                                              level->canAffordProduction(building, offer));
-    }
+    enableOrders(m_goldList, building);
     m_goldList->updateElements();
     fitEntryTexts(m_goldList);
     updateGoldHint(nullptr);

@@ -4,6 +4,7 @@
 #include "game/config/GProduceItemConfig.h"
 
 class BaseNode;
+class IPlayBuilding;
 class IPlayScreen;
 class ListNode;
 class TextNode;
@@ -57,6 +58,9 @@ public:
     [[nodiscard]] TextNode* getGoldHintText() const { return m_goldHintText; }
 
 private:
+    // Enables the orders of `list` the town hall would start at `building`
+    // now.
+    void enableOrders(ListNode* list, const IPlayBuilding* building);
     void fillProductionList(ListNode* list, CName resource, const char* dataPrefix, bool scaleByGoldM);
     void updateProductionHint(TextNode* text, const ProduceItemOffer* item, const char* produceKey,
                               const char* cantProduceKey, const char* tabKey);

@@ -73,7 +73,7 @@ void GPlayStationTab::updateStationPage() {
     const ControlNode* hovered = m_screen.getHoveredControl();
     IPlayBuilding* station = m_screen.getFocusedBuilding();
     const GBuildingConfig* type = typeOf(station);
-    if (!type || type->Name != CName("RailRoadStation1") || !dictionary() || !m_stationPage || !level)
+    if (!isStation(type) || !dictionary() || !m_stationPage || !level)
         return;
     auto* tab = childAs<SpriteNode>(m_stationPage, "RailRoadTab");
     auto* bar = childAs<GProgressBarWithSignNode>(m_stationPage, "RailRoadProgressBar");

@@ -18,6 +18,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "engine/sound/SoundCue.h"
+#include "game/config/GBuildingConfig.h"
 #include "game/config/GGameMessage.h"
 #include "game/config/GLevelModifierValues.h"
 #include "game/config/GUniqUpgradeConfig.h"
@@ -26,7 +27,6 @@
 #include "game/nodes/GConvexHullNode.h"
 #include "game/nodes/GTwoSpritesProgressBarNode.h"
 #include "game/world/GBuildingNodeParts.h"
-#include "game/world/GLevelRailway.h"
 #include "game/world/GServeEconomy.h"
 #include "game/world/IWorldLevel.h"
 
@@ -481,9 +481,6 @@ CName GBuildingNode::getSoundCueName() const {
     static const CName lumberMill("WorkedLumberMill");
     static const CName goldenMine("WorkedGoldenMine");
     static const CName buttonClick("ButtonClick");
-    static const CName lumberMill1("LumberMill1");
-    static const CName lumberMill2("LumberMill2");
-    static const CName goldenMine1("GoldenMine1");
     if (m_damageState == DamageBroken)
         return broken;
     switch (m_taskKind) {
@@ -494,9 +491,9 @@ CName GBuildingNode::getSoundCueName() const {
     case TaskUniqueUpgrade:
         return building;
     case TaskProduce:
-        if (m_type->Name == lumberMill1 || m_type->Name == lumberMill2)
+        if (isLumberMill(m_type.get()))
             return lumberMill;
-        return m_type->Name == goldenMine1 ? goldenMine : CName();
+        return isGoldMine(m_type.get()) ? goldenMine : CName();
     case TaskDestroy:
         return buttonClick;
     default:
@@ -547,6 +544,4 @@ bool GBuildingNode::onAllChildrenFinished(CEventNodeStateCompleted* event) {
     return ControlNode::onAllChildrenFinished(event);
 }
 
-bool GBuildingNode::railwayAllows(const GBuildingConfig* type) const {
-    return m_onRailway || !GLevelRailway::isStation(type);
-}
+bool GBuildingNode::railwayAllows(const GBuildingConfig* type) const { return m_onRailway || !isStation(type); }

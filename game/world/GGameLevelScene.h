@@ -181,9 +181,10 @@ public:
     void setLevelClockMs(int ms) override { m_levelTime = ms; }
     [[nodiscard]] const IObjectiveLevel* getObjectivesView() const override { return &m_objectiveView; }
     [[nodiscard]] bool canBuild(const IPlayBuilding* place, const GBuildingConfig* type) const override;
-    [[nodiscard]] GRefusal buildListRefusal(const IPlayBuilding* place, const GBuildingConfig* type) const override;
+    [[nodiscard]] GBuildListCheck buildListCheck(const IPlayBuilding* place,
+                                                 const GBuildingConfig* type) const override;
     [[nodiscard]] bool canRepair(const IPlayBuilding* place, const GBuildingConfig* type) const override;
-    [[nodiscard]] bool canAffordProduction(const IPlayBuilding* place, const GProduceItemConfig* item) const override;
+    [[nodiscard]] GRefusal productionRefusal(const IPlayBuilding* place, const GProduceItemConfig* item) const override;
     [[nodiscard]] bool canAffordUniqueUpgrade(const IPlayBuilding* place,
                                               const GUniqUpgradeConfig* upgrade) const override;
     [[nodiscard]] int getFreeWorkers() const override;

@@ -56,7 +56,7 @@ bool GGameLevelScene::onBuildingCompleted(CEvent* event) {
     building->setTask(GBuildingNode::TaskNone, nullptr);
     recalculate();
     recalculate();
-    if (GLevelRailway::isStation(building->getType()))
+    if (isStation(building->getType()))
         building->setRailRoad(showStationRailway(building));
     building->refreshActiveFeatures();
     rebuildWalkGrid();
@@ -102,7 +102,7 @@ bool GGameLevelScene::onBuildingDestroyed(CEvent* event) {
     if (building->isFocused())
         postBuildingChanged(building, building);
     building->setMayBreak(true);
-    if (GLevelRailway::isStation(previous)) {
+    if (isStation(previous)) {
         hideStationRailway(building);
         building->setRailRoad(nullptr);
     }
@@ -224,7 +224,7 @@ bool GGameLevelScene::onResourceSold(CEvent* event) {
     // The handler table sends only this message here.
     auto* message = static_cast<GResourceTradeMessage*>(event);
     GBuildingNode* focused = getFocusedBuilding();
-    if (focused && GLevelRailway::isStation(focused->getType())) {
+    if (focused && isStation(focused->getType())) {
         BaseNode* control = findInBuilding(focused, incomeControlName());
         if (auto* text = control ? nodeCast<TextNode>(control->findChild(textName(), 1)) : nullptr)
             text->setText(groupedNumber(message->getPrice()));
@@ -241,7 +241,7 @@ bool GGameLevelScene::onResourceBought(CEvent* event) {
     // The handler table sends only this message here.
     auto* message = static_cast<GResourceTradeMessage*>(event);
     GBuildingNode* focused = getFocusedBuilding();
-    if (focused && GLevelRailway::isStation(focused->getType())) {
+    if (focused && isStation(focused->getType())) {
         BaseNode* control = findInBuilding(focused, incomeControlName());
         if (auto* text = control ? nodeCast<TextNode>(control->findChild(textName(), 1)) : nullptr)
             text->setText(groupedNumber(message->getAmount()));

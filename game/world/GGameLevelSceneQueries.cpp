@@ -11,9 +11,9 @@ bool GGameLevelScene::canBuild(const IPlayBuilding* place, const GBuildingConfig
     return office && office->canBuildAt(place, type);
 }
 
-GRefusal GGameLevelScene::buildListRefusal(const IPlayBuilding* place, const GBuildingConfig* type) const {
+GBuildListCheck GGameLevelScene::buildListCheck(const IPlayBuilding* place, const GBuildingConfig* type) const {
     const IPlayTownHall* office = getPlayTownHall();
-    return office ? office->buildListRefusalAt(place, type) : GRefusal::Unavailable;
+    return office ? office->buildListCheckAt(place, type) : GBuildListCheck{GRefusal::Unavailable, false};
 }
 
 bool GGameLevelScene::canRepair(const IPlayBuilding* place, const GBuildingConfig* type) const {
@@ -21,9 +21,9 @@ bool GGameLevelScene::canRepair(const IPlayBuilding* place, const GBuildingConfi
     return office && office->canRepairAt(place, type);
 }
 
-bool GGameLevelScene::canAffordProduction(const IPlayBuilding* place, const GProduceItemConfig* item) const {
+GRefusal GGameLevelScene::productionRefusal(const IPlayBuilding* place, const GProduceItemConfig* item) const {
     const IPlayTownHall* office = getPlayTownHall();
-    return office && office->canProduceAt(place, item);
+    return office ? office->productionRefusalAt(place, item) : GRefusal::Unavailable;
 }
 
 bool GGameLevelScene::canAffordUniqueUpgrade(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const {

@@ -125,7 +125,7 @@ void GGameLevelScene::setLevelConfiguration(LevelConfiguration* configuration) {
     }
     for (GBuildingNode* place : m_places) {
         place->refreshActiveFeatures();
-        if (GLevelRailway::isStation(place->getType()))
+        if (isStation(place->getType()))
             place->setRailRoad(showStationRailway(place));
     }
 }

@@ -24,11 +24,6 @@ const GBuildingNode* placeAt(const CArray<GBuildingNode*>& places, int index) {
 
 } // namespace
 
-bool GLevelRailway::isStation(const GBuildingConfig* type) {
-    static const CName station("RailRoadStation1");
-    return type && type->Name == station;
-}
-
 void GLevelRailway::bind(BaseNode* railwaysNode) {
     m_strips.clear();
     if (!railwaysNode)

@@ -3,7 +3,6 @@
 #include "engine/core/CArray.h"
 
 class BaseNode;
-class GBuildingConfig;
 class GBuildingNode;
 class GObjectNode;
 class GRailRoadNode;
@@ -60,9 +59,6 @@ public:
     // across some of its width), in the level's frame; `none` when no strip
     // does.
     [[nodiscard]] float bottomOver(const GBuildingNode* place, float none) const;
-
-    // Whether `type` is the railway station's.
-    [[nodiscard]] static bool isStation(const GBuildingConfig* type);
 
 private:
     [[nodiscard]] ILevelTrain* idleTrain() const;

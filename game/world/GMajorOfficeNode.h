@@ -98,10 +98,12 @@ public:
     // answer the rest of IPlayTownHall.
     [[nodiscard]] int getOwnedWorkerCount() const override;
     [[nodiscard]] bool canBuildAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
-    [[nodiscard]] bool canProduceAt(const IPlayBuilding* place, const GProduceItemConfig* item) const override;
+    [[nodiscard]] GRefusal productionRefusalAt(const IPlayBuilding* place,
+                                               const GProduceItemConfig* item) const override;
     [[nodiscard]] bool canRepairAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
     [[nodiscard]] bool canUpgradeAt(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const override;
-    [[nodiscard]] GRefusal buildListRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
+    [[nodiscard]] GBuildListCheck buildListCheckAt(const IPlayBuilding* place,
+                                                   const GBuildingConfig* type) const override;
     bool orderBuild(IPlayBuilding* place, GBuildingConfig* type) override;
     bool orderLevelUp(IPlayBuilding* place, GBuildingConfig* next) override;
     bool orderUniqueUpgrade(IPlayBuilding* place, CName upgradeType) override;

@@ -23,8 +23,8 @@ bool GMajorOfficeNode::canBuildAt(const IPlayBuilding* place, const GBuildingCon
     return ::canBuild(*this, worldPlace(place), type);
 }
 
-bool GMajorOfficeNode::canProduceAt(const IPlayBuilding* place, const GProduceItemConfig* item) const {
-    return ::canAffordProduction(*this, worldPlace(place), item);
+GRefusal GMajorOfficeNode::productionRefusalAt(const IPlayBuilding* place, const GProduceItemConfig* item) const {
+    return ::productionRefusal(*this, worldPlace(place), item);
 }
 
 bool GMajorOfficeNode::canRepairAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
@@ -35,8 +35,8 @@ bool GMajorOfficeNode::canUpgradeAt(const IPlayBuilding* place, const GUniqUpgra
     return ::canAffordUniqueUpgrade(*this, worldPlace(place), upgrade);
 }
 
-GRefusal GMajorOfficeNode::buildListRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
-    return ::buildListRefusal(*this, worldPlace(place), type);
+GBuildListCheck GMajorOfficeNode::buildListCheckAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
+    return ::buildListCheck(*this, worldPlace(place), type);
 }
 
 bool GMajorOfficeNode::orderBuild(IPlayBuilding* place, GBuildingConfig* type) {

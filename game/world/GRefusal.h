@@ -16,3 +16,12 @@ enum class GRefusal : uint8_t {
     Gold,        // ... its Gold
     Workers,     // the rest of the cost: the free workers (or another good it names)
 };
+
+// The build list's answer for one entry: why it cannot go up (None when it
+// can), and whether the place lacks the licence for it. The licence is told
+// apart from the reason: the entry shows a missing licence also where an
+// earlier reason (an unreachable place) is the one the player is told.
+struct GBuildListCheck {
+    GRefusal refusal = GRefusal::None;
+    bool noLicence = false;
+};

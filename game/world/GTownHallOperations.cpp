@@ -74,8 +74,9 @@ GRefusal workRefusal(const GBuildingNode* place) {
     return place->hasRequiredServices() ? GRefusal::None : GRefusal::NoServices;
 }
 
+// `noLicence`: the place lacks the licence for `type`, refused in its turn.
 GRefusal buildRefusalOf(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type,
-                        bool licence) {
+                        bool noLicence) {
     if (!type)
         return GRefusal::Unavailable;
     if (const GRefusal refusal = workRefusal(place); refusal != GRefusal::None)
@@ -83,7 +84,7 @@ GRefusal buildRefusalOf(const IWorkerDispatch& townHall, const GBuildingNode* pl
     // No train would ever stop at a station off the railway.
     if (!place->railwayAllows(type))
         return GRefusal::NoRailway;
-    if (licence && !place->isRequiredServiceProvided(place->getPlaceNumber(), type))
+    if (noLicence)
         return GRefusal::NoLicence;
     GResourceMap cost;
     place->getBuildCost(cost, type);
@@ -96,8 +97,12 @@ GRefusal buildRefusal(const IWorkerDispatch& townHall, const GBuildingNode* plac
     return buildRefusalOf(townHall, place, type, false);
 }
 
-GRefusal buildListRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
-    return buildRefusalOf(townHall, place, type, true);
+GBuildListCheck buildListCheck(const IWorkerDispatch& townHall, const GBuildingNode* place,
+                               const GBuildingConfig* type) {
+    GBuildListCheck check;
+    check.noLicence = place && type && !place->isRequiredServiceProvided(place->getPlaceNumber(), type);
+    check.refusal = buildRefusalOf(townHall, place, type, check.noLicence);
+    return check;
 }
 
 GRefusal repairRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {

@@ -23,11 +23,12 @@ class IWorkerDispatch;
 [[nodiscard]] GRefusal buildRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
                                     const GBuildingConfig* type);
 // The build list's question: the same, and the place licensed for `type`
-// (another place serves it with one of the type's required services), asked
-// after the railway. A command on a built place does not ask for the licence:
-// the place's own services stand for it.
-[[nodiscard]] GRefusal buildListRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
-                                        const GBuildingConfig* type);
+// (another place serves it with one of the type's required services), its
+// refusal told after the railway's, its lack told whatever the refusal. A
+// command on a built place does not ask for the licence: the place's own
+// services stand for it.
+[[nodiscard]] GBuildListCheck buildListCheck(const IWorkerDispatch& townHall, const GBuildingNode* place,
+                                             const GBuildingConfig* type);
 // Why a repair of `type`, and producing `item`, cannot start at the place:
 // reachable with its services, the cost (an item's at the level's material
 // price) and the workers.

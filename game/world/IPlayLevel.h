@@ -41,13 +41,15 @@ public:
     virtual void setQuestParticlesTarget(BaseNode* target) = 0;
 
     [[nodiscard]] virtual bool canBuildAt(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
-    [[nodiscard]] virtual bool canProduceAt(const IPlayBuilding* place, const GProduceItemConfig* item) const = 0;
+    // Why producing `item` at `place` cannot start (None when it can).
+    [[nodiscard]] virtual GRefusal productionRefusalAt(const IPlayBuilding* place,
+                                                       const GProduceItemConfig* item) const = 0;
     [[nodiscard]] virtual bool canRepairAt(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
     [[nodiscard]] virtual bool canUpgradeAt(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const = 0;
-    // Why the build list's entry `type` cannot go up on `place` (None when
-    // it can).
-    [[nodiscard]] virtual GRefusal buildListRefusalAt(const IPlayBuilding* place,
-                                                      const GBuildingConfig* type) const = 0;
+    // Why the build list's entry `type` cannot go up on `place`, and whether
+    // the place lacks its licence.
+    [[nodiscard]] virtual GBuildListCheck buildListCheckAt(const IPlayBuilding* place,
+                                                           const GBuildingConfig* type) const = 0;
     virtual bool orderBuild(IPlayBuilding* place, GBuildingConfig* type) = 0;
     virtual bool orderLevelUp(IPlayBuilding* place, GBuildingConfig* next) = 0;
     virtual bool orderUniqueUpgrade(IPlayBuilding* place, CName upgradeType) = 0;

@@ -79,13 +79,17 @@ public:
     // The town hall's checks of a command on `place` (false without
     // town hall).
     [[nodiscard]] virtual bool canBuild(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
-    // Why the build list's entry `type` cannot go up on `place`: the town
-    // hall's check and the place's licence for the type (Unavailable
-    // without town hall).
-    [[nodiscard]] virtual GRefusal buildListRefusal(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
+    // Why the build list's entry `type` cannot go up on `place` (the town
+    // hall's check and the place's licence for the type; Unavailable
+    // without town hall), and whether the place lacks that licence.
+    [[nodiscard]] virtual GBuildListCheck buildListCheck(const IPlayBuilding* place,
+                                                         const GBuildingConfig* type) const = 0;
     [[nodiscard]] virtual bool canRepair(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
-    [[nodiscard]] virtual bool canAffordProduction(const IPlayBuilding* place,
-                                                   const GProduceItemConfig* item) const = 0;
+    // Why producing `item` at `place` cannot start: the place reachable
+    // with its services, the cost and the workers (Unavailable without town
+    // hall).
+    [[nodiscard]] virtual GRefusal productionRefusal(const IPlayBuilding* place,
+                                                     const GProduceItemConfig* item) const = 0;
     [[nodiscard]] virtual bool canAffordUniqueUpgrade(const IPlayBuilding* place,
                                                       const GUniqUpgradeConfig* upgrade) const = 0;
     // The town hall's free workers, and the ms left of a worker order (-1:

@@ -19,7 +19,6 @@
 #include "game/play/GPlayFigures.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
-#include "game/world/GLevelRailway.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
 #include "game/world/GTownHallOperations.h"
@@ -1127,8 +1126,7 @@ bool AutoPlayer::getResource(CName resource, int amount, int budget) {
 
 GProduceItemConfig* AutoPlayer::listedOffer(const GBuildingConfig* type, const GProduceItemConfig& item) const {
     GProduceItemConfig* offer = item.clone();
-    static const CName goldMine("GoldenMine1");
-    if (type->Name != goldMine || !m_rules)
+    if (!isGoldMine(type) || !m_rules)
         return offer;
     const auto gold = offer->ProducedResources.find(name("Gold"));
     const int amount =
@@ -1250,7 +1248,7 @@ GBuildingNode* AutoPlayer::bestPlaceFor(const GBuildingConfig* type, const CArra
         // other place is free, so that a station still finds one later.
         if (!place->railwayAllows(type))
             continue;
-        int score = !GLevelRailway::isStation(type) && place->isOnRailway() ? -1000 : 0;
+        int score = !isStation(type) && place->isOnRailway() ? -1000 : 0;
         for (const ServeArea& area : type->ServeAreas)
             for (GBuildingNode* other : m_level->getPlaces())
                 if (other != place && !isEmptyPlace(other) && other != m_townHall && other->getType() &&
@@ -1281,8 +1279,7 @@ bool AutoPlayer::isReplaceable(const GBuildingNode* spot) const {
     const GlobalConfig* global = m_level->getGlobalConfig();
     if (!type || spot == m_townHall || type->Level == 0 || !type->CanBeDestroyed || !isIdle(spot) ||
         !spot->isReachable() || (global && m_levelNumber < global->AllowDestroyFromLevel) ||
-        produces(type, name("Materials")) || produces(type, name("Gold")) || GLevelRailway::isStation(type) ||
-        isNeeded(spot))
+        produces(type, name("Materials")) || produces(type, name("Gold")) || isStation(type) || isNeeded(spot))
         return false;
     // A provider stays while a building it serves has the service from
     // nobody else.

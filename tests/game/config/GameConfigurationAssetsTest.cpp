@@ -167,12 +167,27 @@ TEST_F(GameConfigurationAssets, EveryNamedRecordExistsWithItsKind) {
     EXPECT_EQ(building("GoldenMine1").Kind, GBuildingType::Produce);
     EXPECT_GT(building("RailRoadStation1").TrainArrivalTimeRange.max, 0);
 
+    // The buildings the code knows by their Name are the catalogue's: one
+    // station, which trains come to, one gold mine and two lumber mills, all
+    // three producing.
+    int stations = 0;
+    int goldMines = 0;
+    int lumberMills = 0;
     std::set<int> kinds;
     std::set<std::string> serveNames;
     for (const auto& entry : objects->getBuildings()) {
         const GBuildingConfig& b = *entry.value;
         SCOPED_TRACE(str(b.Name));
         kinds.insert(int(b.Kind));
+        if (isStation(&b)) {
+            ++stations;
+            EXPECT_GT(b.TrainArrivalTimeRange.max, 0);
+        }
+        goldMines += isGoldMine(&b);
+        lumberMills += isLumberMill(&b);
+        if (isGoldMine(&b) || isLumberMill(&b)) {
+            EXPECT_EQ(b.Kind, GBuildingType::Produce);
+        }
         EXPECT_EQ(b.WorkerWorkStates.size(), 4u);
         EXPECT_FALSE(b.DisplayName.empty());
         for (const ServeArea& area : b.ServeAreas) {
@@ -194,6 +209,10 @@ TEST_F(GameConfigurationAssets, EveryNamedRecordExistsWithItsKind) {
             EXPECT_EQ(pile->Kind, GBuildingType::OnRoad);
         }
     }
+    EXPECT_EQ(stations, 1);
+    EXPECT_EQ(goldMines, 1);
+    EXPECT_EQ(lumberMills, 2);
+    EXPECT_FALSE(isStation(nullptr) || isGoldMine(nullptr) || isLumberMill(nullptr));
     for (int kind = 0; kind < int(GBuildingType::Count); ++kind)
         EXPECT_TRUE(kinds.count(kind)) << utf16ToUtf8(buildingTypeName(kind));
     // A licence a building asks for is an area some other building gives.

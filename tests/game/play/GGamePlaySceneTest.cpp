@@ -15,6 +15,7 @@
 #include "engine/sound/CSoundCueManager.h"
 #include "engine/sound/SoundCue.h"
 #include "game/app/ILevelResultScreen.h"
+#include "game/config/GBuildingConfig.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/TabsConfiguration.h"
 #include "game/nodes/GCounterTextNode.h"
@@ -270,6 +271,14 @@ TEST_F(PlayScreen, EntryStatesFollowThePlaceTheTownHallAndTheLicence) {
     m_level->unaffordable.clear();
     m_play->buildList().updateBuildListStates(2);
     EXPECT_TRUE(services->isItemEnabled(1));
+    // An earlier reason refused with (the place out of reach) hides no
+    // licence: the locks still show which entry lacks one.
+    m_level->refusal = GRefusal::Unreachable;
+    m_play->buildList().updateBuildListStates(2);
+    EXPECT_FALSE(services->isItemEnabled(1));
+    EXPECT_TRUE(nodeCast<GLockButton>(services->getElement(0))->hasNoLicense());
+    EXPECT_FALSE(nodeCast<GLockButton>(services->getElement(1))->hasNoLicense());
+    m_level->refusal = GRefusal::None;
     m_play->buildList().updateBuildListStates(7); // no such group: nothing happens
 }
 
@@ -523,6 +532,46 @@ TEST_F(PlayScreen, GoldListFollowsGoldMAndLeavesOutWhatRoundsToNothing) {
     ASSERT_EQ(m_play->productionLists().getMaterialsList()->getItemsCount(), 2);
     EXPECT_NE(m_play->productionLists().getMaterialsList()->getItemObject(0), nullptr);
     EXPECT_EQ(m_play->productionLists().getMaterialsList()->getItemObject(1), nullptr);
+}
+
+// An order of a workshop's or the gold mine's list can be chosen where the
+// town hall's refusal says it would start, and only while the building
+// stands whole.
+TEST_F(PlayScreen, ProductionOrdersFollowTheTownHallsRefusalOnAWholeBuilding) {
+    startWithObjects();
+    ASSERT_TRUE(runSteps(3));
+    const struct {
+        GRefusal refusal;
+        bool broken;
+        bool enabled;
+    } rows[] = {
+        {GRefusal::None, false, true},   {GRefusal::Unreachable, false, false}, {GRefusal::NoServices, false, false},
+        {GRefusal::Money, false, false}, {GRefusal::Workers, false, false},     {GRefusal::None, true, false},
+    };
+    for (const char* name : {"Sawmill1", "GoldenMine1"}) {
+        SCOPED_TRACE(name);
+        GBuildingNode* place = m_level->addPlace(name);
+        m_level->focused = place;
+        const bool gold = isGoldMine(place->getType());
+        GPlayProductionLists& lists = m_play->productionLists();
+        ListNode* list = gold ? lists.getGoldList() : lists.getMaterialsList();
+        if (gold)
+            lists.fillGoldList();
+        else
+            lists.fillMaterialsList();
+        ASSERT_NE(list->getItemObject(0), nullptr);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message() << int(row.refusal) << (row.broken ? " broken" : ""));
+            m_level->refusal = row.refusal;
+            place->setDamageState(row.broken ? 1 : 0, true);
+            if (gold)
+                lists.refreshGoldTab();
+            else
+                lists.updateMaterialsList();
+            EXPECT_EQ(list->isItemEnabled(0), row.enabled);
+        }
+    }
+    m_level->refusal = GRefusal::None;
 }
 
 // ---------------------------------------------------------------------------

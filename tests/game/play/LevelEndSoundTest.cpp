@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -38,6 +39,27 @@ protected:
         m_wallStart = std::chrono::steady_clock::now();
         m_gameStart = m_game->getTotalTime();
     }
+    // Sends the sound device's output to a wave file in the test's folder
+    // (OpenAL Soft's wave writer) and answers the file's path.
+    std::filesystem::path recordToAWaveFile() {
+        const std::filesystem::path heard = m_dir.path() / "heard.wav";
+        (void)m_dir.write("alsoft.ini", "[wave]\nfile=" + heard.generic_string() + "\n");
+        setEnvironmentVariable("ALSOFT_DRIVERS", "wave");
+        setEnvironmentVariable("ALSOFT_CONF", (m_dir.path() / "alsoft.ini").string());
+        return heard;
+    }
+    // The recording once it holds `seconds` past `from` (the mixer writes on
+    // the wall clock); empty when it does not within ten seconds.
+    static std::optional<Recording> recordedPast(const std::filesystem::path& heard, const Recording& from,
+                                                 uint64_t seconds) {
+        for (int i = 0; i < 100; ++i) {
+            std::optional<Recording> after = readRecording(heard, 0);
+            if (after && after->frames >= from.frames + seconds * uint64_t(after->rate))
+                return after;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return std::nullopt;
+    }
 
     std::chrono::steady_clock::time_point m_wallStart;
     uint64_t m_gameStart = 0;
@@ -53,10 +75,7 @@ TEST_F(LevelEndSound, TheWinSoundsTheLevelsEndCueOverTheResultScreen) {
     // OpenAL reads its driver list and the wave file's name once a process.
     if (!runsInAProcessOfItsOwn())
         return;
-    const std::filesystem::path heard = m_dir.path() / "heard.wav";
-    (void)m_dir.write("alsoft.ini", "[wave]\nfile=" + heard.generic_string() + "\n");
-    setEnvironmentVariable("ALSOFT_DRIVERS", "wave");
-    setEnvironmentVariable("ALSOFT_CONF", (m_dir.path() / "alsoft.ini").string());
+    const std::filesystem::path heard = recordToAWaveFile();
 
     std::string pack = readText(m_dir.path() / "assets/sounds/SoundPack.xml");
     ASSERT_NE(pack.find("\"LevelCompleted.ogg\""), std::string::npos);
@@ -110,14 +129,8 @@ TEST_F(LevelEndSound, TheWinSoundsTheLevelsEndCueOverTheResultScreen) {
     for (int i = 0; i < 4500 / int(kFrameMs); ++i)
         ASSERT_TRUE(stepInTime());
     EXPECT_EQ(currentSceneName(), "LevelCompletedScene");
-    std::optional<Recording> after;
-    for (int i = 0; i < 100; ++i) {
-        after = readRecording(heard, 0);
-        if (after && after->frames >= atWin->frames + 4 * uint64_t(after->rate))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(after && after->frames >= atWin->frames + 4 * uint64_t(after->rate));
+    const std::optional<Recording> after = recordedPast(heard, *atWin, 4);
+    ASSERT_TRUE(after);
 
     // Tenths of a second from the win on that hold the tone at its level.
     const float expected = float(amplitude) * 0.9f * soundVolume * 0.01f;
@@ -144,10 +157,7 @@ TEST_F(LevelEndSound, TheShippedWinSoundIsHeardOverTheResultScreenOfARealLevel) 
     // OpenAL reads its driver list and the wave file's name once a process.
     if (!runsInAProcessOfItsOwn())
         return;
-    const std::filesystem::path heard = m_dir.path() / "heard.wav";
-    (void)m_dir.write("alsoft.ini", "[wave]\nfile=" + heard.generic_string() + "\n");
-    setEnvironmentVariable("ALSOFT_DRIVERS", "wave");
-    setEnvironmentVariable("ALSOFT_CONF", (m_dir.path() / "alsoft.ini").string());
+    const std::filesystem::path heard = recordToAWaveFile();
     std::string pack = readText(m_dir.path() / "assets/sounds/SoundPack.xml");
     const std::string levelEnd = "<SoundCue Name=\"LevelCompleted\" GroupID=\"0\" Vol=\"0.9\">";
     ASSERT_NE(pack.find(levelEnd), std::string::npos);
@@ -169,14 +179,8 @@ TEST_F(LevelEndSound, TheShippedWinSoundIsHeardOverTheResultScreenOfARealLevel) 
     for (int i = 0; i < 2500 / int(kFrameMs); ++i)
         ASSERT_TRUE(stepInTime());
     EXPECT_EQ(currentSceneName(), "LevelCompletedScene");
-    std::optional<Recording> after;
-    for (int i = 0; i < 100; ++i) {
-        after = readRecording(heard, 0);
-        if (after && after->frames >= atWin->frames + 2 * uint64_t(after->rate))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(after && after->frames >= atWin->frames + 2 * uint64_t(after->rate));
+    const std::optional<Recording> after = recordedPast(heard, *atWin, 2);
+    ASSERT_TRUE(after);
 
     // The sound's notes ring for its first second and a half: most of those
     // tenths of a second are far from silence.

@@ -29,14 +29,22 @@ bool PlayLevel::canBuild(const IPlayBuilding*, const GBuildingConfig* type) cons
     return affordable && type && std::find(unaffordable.begin(), unaffordable.end(), type->Name) == unaffordable.end();
 }
 
-GRefusal PlayLevel::buildListRefusal(const IPlayBuilding* place, const GBuildingConfig* type) const {
+GBuildListCheck PlayLevel::buildListCheck(const IPlayBuilding* place, const GBuildingConfig* type) const {
+    GBuildListCheck check;
+    check.noLicence = place && !place->isRequiredServiceProvided(place->getPlaceNumber(), type);
+    if (refusal != GRefusal::None)
+        check.refusal = refusal;
+    else if (!canBuild(place, type))
+        check.refusal = GRefusal::Money;
+    else if (check.noLicence)
+        check.refusal = GRefusal::NoLicence;
+    return check;
+}
+
+GRefusal PlayLevel::productionRefusal(const IPlayBuilding*, const GProduceItemConfig*) const {
     if (refusal != GRefusal::None)
         return refusal;
-    if (!canBuild(place, type))
-        return GRefusal::Money;
-    if (place && !place->isRequiredServiceProvided(place->getPlaceNumber(), type))
-        return GRefusal::NoLicence;
-    return GRefusal::None;
+    return affordable ? GRefusal::None : GRefusal::Money;
 }
 
 bool StandingTrain::hasTrainOffers(bool sale) const {

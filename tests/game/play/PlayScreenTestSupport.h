@@ -83,6 +83,15 @@ public:
     IPlayBuilding* getTownHallPlace() const override { return townHall.get(); }
     IPlayTownHall* getPlayTownHall() const override { return townHallCommands; }
     void recalculate() override {}
+    // Its places neither walk nor play effects: no scheduler, paths or
+    // layers, and a level of no width.
+    CUpdateScheduler* getUpdateScheduler() const override { return nullptr; }
+    bool findPath(const CVector2d&, const CVector2d&, CArray<CVector2d>&, bool) override { return false; }
+    int pathLength(float, float, float, float) const override { return -1; }
+    BaseNode* getWalkerLayer() const override { return nullptr; }
+    BaseNode* getOnRoadLocationsNode() const override { return nullptr; }
+    BaseNode* getEffectsLayer() const override { return nullptr; }
+    float getLevelWidth() const override { return 0.0f; }
     IPlayBuilding* getFocusedBuilding() const override { return focused; }
     int getLevelGuests() const override { return guests; }
     int getHappinessTotal() const override { return happiness; }
@@ -96,10 +105,12 @@ public:
     void setLevelClockMs(int ms) override { clockMs = ms; }
     bool canBuild(const IPlayBuilding*, const GBuildingConfig* type) const override;
     // `refusal` when set; else a town hall that cannot build refuses for its
-    // Money, and the place's licence decides.
-    GRefusal buildListRefusal(const IPlayBuilding* place, const GBuildingConfig* type) const override;
+    // Money, and the place's licence decides. The licence is told whatever
+    // the refusal.
+    GBuildListCheck buildListCheck(const IPlayBuilding* place, const GBuildingConfig* type) const override;
     bool canRepair(const IPlayBuilding*, const GBuildingConfig*) const override { return affordable; }
-    bool canAffordProduction(const IPlayBuilding*, const GProduceItemConfig*) const override { return affordable; }
+    // `refusal` when set; else Money when not `affordable`.
+    GRefusal productionRefusal(const IPlayBuilding*, const GProduceItemConfig*) const override;
     bool canAffordUniqueUpgrade(const IPlayBuilding*, const GUniqUpgradeConfig*) const override { return affordable; }
     int getFreeWorkers() const override { return freeWorkers; }
     int getWorkerOrderTimeLeft() const override { return orderTimeLeft; }

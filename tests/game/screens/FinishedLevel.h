@@ -53,12 +53,12 @@ public:
     [[nodiscard]] const IObjectiveLevel* getObjectivesView() const override { return nullptr; }
     [[nodiscard]] const CArray<uint8_t>* getGroupResults() const override { return &m_results; }
     [[nodiscard]] bool canBuild(const IPlayBuilding*, const GBuildingConfig*) const override { return false; }
-    [[nodiscard]] GRefusal buildListRefusal(const IPlayBuilding*, const GBuildingConfig*) const override {
-        return GRefusal::Unavailable;
+    [[nodiscard]] GBuildListCheck buildListCheck(const IPlayBuilding*, const GBuildingConfig*) const override {
+        return {GRefusal::Unavailable, false};
     }
     [[nodiscard]] bool canRepair(const IPlayBuilding*, const GBuildingConfig*) const override { return false; }
-    [[nodiscard]] bool canAffordProduction(const IPlayBuilding*, const GProduceItemConfig*) const override {
-        return false;
+    [[nodiscard]] GRefusal productionRefusal(const IPlayBuilding*, const GProduceItemConfig*) const override {
+        return GRefusal::Unavailable;
     }
     [[nodiscard]] bool canAffordUniqueUpgrade(const IPlayBuilding*, const GUniqUpgradeConfig*) const override {
         return false;

@@ -141,6 +141,16 @@ protected:
 
     [[nodiscard]] bool settled() const { return m_game->getSceneManager()->getPendingTransitionCount() == 0; }
 
+    // The profile file read afresh into `out`, as the next start of the game
+    // reads it: it holds the one player.
+    void rereadProfiles(CRefHandle<CProfileManager>& out) {
+        CEngine* engine = m_game->getEngine();
+        out.reset(new CProfileManager(engine->getFileSystem()));
+        out->setKey(engine->getProfileManager()->getKey());
+        ASSERT_TRUE(out->loadUserFile());
+        ASSERT_EQ(out->getProfileCount(), 1u);
+    }
+
     // The desktop as the device reports it to the game.
     void fakeDesktop(int32_t width, int32_t height) {
         m_game->getEngine()->getDisplayModes()->setDesktopMode({width, height, 32});
@@ -239,10 +249,8 @@ TEST_F(OptionsScreen, EachSwitchStoresItsSettingSavesItAndTheGameAppliesIt) {
     // Every change is saved at once: a fresh read of the profile file agrees.
     clickOn(options->getMuteMusicButton());
     clickOn(options->getTutorialButton());
-    CRefHandle<CProfileManager> reread(new CProfileManager(engine->getFileSystem()));
-    reread->setKey(engine->getProfileManager()->getKey());
-    ASSERT_TRUE(reread->loadUserFile());
-    ASSERT_EQ(reread->getProfileCount(), 1u);
+    CRefHandle<CProfileManager> reread;
+    ASSERT_NO_FATAL_FAILURE(rereadProfiles(reread));
     EXPECT_FALSE(reread->getProfile(0)->getBool("MusicOn"));
     EXPECT_FALSE(reread->getProfile(0)->getBool("ShowTutorialOn"));
     EXPECT_TRUE(reread->getProfile(0)->getBool("SoundOn"));
@@ -309,11 +317,8 @@ TEST_F(OptionsScreen, ASettingThatCouldNotBeSavedIsToldOnceAVisitAndSavedWithThe
 
     // The next change that saves writes the earlier ones with it.
     clickOn(options->getCursorButton());
-    CEngine* engine = m_game->getEngine();
-    CRefHandle<CProfileManager> reread(new CProfileManager(engine->getFileSystem()));
-    reread->setKey(engine->getProfileManager()->getKey());
-    ASSERT_TRUE(reread->loadUserFile());
-    ASSERT_EQ(reread->getProfileCount(), 1u);
+    CRefHandle<CProfileManager> reread;
+    ASSERT_NO_FATAL_FAILURE(rereadProfiles(reread));
     EXPECT_FALSE(reread->getProfile(0)->getBool("MusicOn"));
     EXPECT_FALSE(reread->getProfile(0)->getBool("ShowTutorialOn"));
     EXPECT_TRUE(reread->getProfile(0)->getBool("WindowsCursor"));

@@ -124,6 +124,18 @@ protected:
         ASSERT_TRUE(click("OkButton"));
     }
 
+    // From the main menu: New game, past any comic to the map, whose Play
+    // opens the chosen level, and past its objectives window into it.
+    void playTheChosenLevel() {
+        ASSERT_TRUE(click("NewGameButton"));
+        ASSERT_TRUE(settleOnPastComics("MapNewScene"));
+        ASSERT_TRUE(click("PlayButton"));
+        ASSERT_TRUE(settleOnPastComics("LevelObjectivesScene"));
+        ASSERT_TRUE(click("OkButton"));
+        ASSERT_TRUE(settleOn("GamePlayScene", 0));
+        ASSERT_NE(playScreen(), nullptr);
+    }
+
     // On the map after level `passed` (0: none yet): the levels passed
     // marked, the next one open and chosen, the ones after it hidden.
     void checkMap(int passed) {
@@ -357,14 +369,8 @@ TEST_F(Journey, AWinWhileTheTutorialTalksIsSavedWhicheverWayThePlayerLeaves) {
         ada->setInt("LevelIndex", 0);
         ada->setString("Ranks", CString());
         ASSERT_TRUE(ada->save());
-        ASSERT_TRUE(click("NewGameButton"));
-        ASSERT_TRUE(settleOnPastComics("MapNewScene"));
-        ASSERT_TRUE(click("PlayButton"));
-        ASSERT_TRUE(settleOnPastComics("LevelObjectivesScene"));
-        ASSERT_TRUE(click("OkButton"));
-        ASSERT_TRUE(settleOn("GamePlayScene", 0));
+        ASSERT_NO_FATAL_FAILURE(playTheChosenLevel());
         GGamePlayScene* screen = playScreen();
-        ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(
             runUntil([&] { return screen->getLevelTutorial() && screen->getLevelTutorial()->getCurrentHint(); }));
 
@@ -429,14 +435,8 @@ TEST_F(Journey, ASkippedTutorialHoldsTheWinNotBack) {
     ASSERT_NO_FATAL_FAILURE(startAsNewPlayer("Ada"));
     player()->setBool("ShowTutorialMap1", false);
     player()->setBool("PlayFirstComics", false);
-    ASSERT_TRUE(click("NewGameButton"));
-    ASSERT_TRUE(settleOnPastComics("MapNewScene"));
-    ASSERT_TRUE(click("PlayButton"));
-    ASSERT_TRUE(settleOnPastComics("LevelObjectivesScene"));
-    ASSERT_TRUE(click("OkButton"));
-    ASSERT_TRUE(settleOn("GamePlayScene", 0));
+    ASSERT_NO_FATAL_FAILURE(playTheChosenLevel());
     GGamePlayScene* screen = playScreen();
-    ASSERT_NE(screen, nullptr);
     // The link asks; its notice waits for a click that does not come.
     BaseNode* skip = nullptr;
     ASSERT_TRUE(runUntil([&] { return (skip = shownOnScreen("SkipTutorialButton")) != nullptr; }));

@@ -2,7 +2,7 @@
 
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CUpdateScheduler.h"
-#include "game/world/IWorldLevel.h"
+#include "tests/game/world/StandInLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -34,26 +34,15 @@ CArray<CVector2d> points(std::initializer_list<CVector2d> list) {
     return out;
 }
 
-class PathLevel : public IWorldLevel {
-public:
-    CEventReceiver* getLevelReceiver() override { return nullptr; }
-    LevelConfiguration* getLevelConfiguration() const override { return nullptr; }
-    ObjectsConfiguration* getObjectsConfiguration() const override { return nullptr; }
-    const GLevelModifierValues* getModifierValues() const override { return nullptr; }
-    float getLevelIncome() const override { return 0.0f; }
-    int getTownHallGold() const override { return 0; }
-    CUpdateScheduler* getUpdateScheduler() const override { return scheduler.get(); }
-    bool findPath(const CVector2d& from, const CVector2d& to, CArray<CVector2d>& out, bool straighten) override {
-        lastStraighten = straighten;
-        out.clear();
-        out.push_back(to);
-        out.push_back(CVector2d(from.x, to.y));
-        out.push_back(from);
-        return true;
-    }
-    CRefHandle<CUpdateScheduler> scheduler{new CUpdateScheduler};
-    bool lastStraighten = false;
-};
+// A walk path that turns once: from the start straight down (or up) to the
+// destination's height, then across to it; points from the destination back.
+bool pathWithATurn(const CVector2d& from, const CVector2d& to, CArray<CVector2d>& out) {
+    out.clear();
+    out.push_back(to);
+    out.push_back(CVector2d(from.x, to.y));
+    out.push_back(from);
+    return true;
+}
 
 } // namespace
 
@@ -139,7 +128,8 @@ TEST(GCharacterNode, ShortPathIsRefusedAndKeepsTheWalk) {
 }
 
 TEST(GCharacterNode, JoinsTheLevelSchedulerAndWalksTheLevelsPath) {
-    PathLevel level;
+    StandInLevel level;
+    level.pathSearch = pathWithATurn;
     CRefHandle<RecordingCharacter> character(new RecordingCharacter);
     character->setLevelScene(&level);
     EXPECT_EQ(character->getScheduler(), level.scheduler.get());

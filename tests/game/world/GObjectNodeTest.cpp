@@ -2,7 +2,7 @@
 
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
-#include "game/world/IWorldLevel.h"
+#include "tests/game/world/StandInLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +29,6 @@ GResourceMap amounts(std::initializer_list<std::pair<const char*, int>> entries)
         map[CName(name)] = amount;
     return map;
 }
-
-class FakeLevel : public IWorldLevel {
-public:
-    CEventReceiver* getLevelReceiver() override { return nullptr; }
-    LevelConfiguration* getLevelConfiguration() const override { return configuration; }
-    ObjectsConfiguration* getObjectsConfiguration() const override { return objects; }
-    const GLevelModifierValues* getModifierValues() const override { return nullptr; }
-    float getLevelIncome() const override { return 0.0f; }
-    int getTownHallGold() const override { return 0; }
-    LevelConfiguration* configuration = reinterpret_cast<LevelConfiguration*>(0x10);
-    ObjectsConfiguration* objects = reinterpret_cast<ObjectsConfiguration*>(0x20);
-};
 
 } // namespace
 
@@ -130,12 +118,12 @@ TEST(GObjectNode, CopiesTakeTheStoreOnlyFromAnotherObject) {
 }
 
 TEST(GObjectNode, JoiningALevelTakesItsConfigurations) {
-    FakeLevel level;
+    StandInLevel level;
     CRefHandle<GObjectNode> object = newObject();
     object->setLevelScene(&level);
     EXPECT_EQ(object->getLevelScene(), &level);
-    EXPECT_EQ(object->getLevelConfiguration(), level.configuration);
-    EXPECT_EQ(object->getObjectsConfiguration(), level.objects);
+    EXPECT_EQ(object->getLevelConfiguration(), level.configuration.get());
+    EXPECT_EQ(object->getObjectsConfiguration(), level.objects.get());
     object->setLevelScene(nullptr);
     EXPECT_EQ(object->getLevelScene(), &level);
 }

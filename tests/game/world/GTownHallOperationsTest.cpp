@@ -241,7 +241,8 @@ TEST_F(GTownHallOperationsTest, ARefusedBuildSaysTheFirstThingMissing) {
         holdOnly(nameIdGold(), 2);
         c.change(*this);
         EXPECT_EQ(buildRefusal(*hq, place, villa), c.refusal);
-        EXPECT_EQ(buildListRefusal(*hq, place, villa), c.refusal) << "the villa needs no licence";
+        EXPECT_EQ(buildListCheck(*hq, place, villa).refusal, c.refusal) << "the villa needs no licence";
+        EXPECT_FALSE(buildListCheck(*hq, place, villa).noLicence);
         EXPECT_EQ(canBuild(*hq, place, villa), c.refusal == GRefusal::None);
         place->setReachable(true);
         place->setRequiredServices(true);
@@ -254,12 +255,20 @@ TEST_F(GTownHallOperationsTest, ARefusedBuildSaysTheFirstThingMissing) {
 
     // A type that needs a service no other place gives: the build list asks
     // for its licence after the railway, a command on a built place does not.
+    // The missing licence is told also where an earlier reason is the one
+    // refused with (the entry's lock shows it).
     villa->RequiredServeAreas.push_back(CName("Water"));
-    EXPECT_EQ(buildListRefusal(*hq, place, villa), GRefusal::NoLicence);
+    EXPECT_EQ(buildListCheck(*hq, place, villa).refusal, GRefusal::NoLicence);
+    EXPECT_TRUE(buildListCheck(*hq, place, villa).noLicence);
     EXPECT_EQ(buildRefusal(*hq, place, villa), GRefusal::None);
     place->setReachable(false);
-    EXPECT_EQ(buildListRefusal(*hq, place, villa), GRefusal::Unreachable);
+    EXPECT_EQ(buildListCheck(*hq, place, villa).refusal, GRefusal::Unreachable);
+    EXPECT_TRUE(buildListCheck(*hq, place, villa).noLicence);
+    holdOnly(nameIdMoney(), 0);
     place->setReachable(true);
+    EXPECT_EQ(buildListCheck(*hq, place, villa).refusal, GRefusal::NoLicence) << "the licence comes before the cost";
+    EXPECT_TRUE(buildListCheck(*hq, place, nullptr).refusal == GRefusal::Unavailable &&
+                !buildListCheck(*hq, place, nullptr).noLicence);
     villa->RequiredServeAreas.clear();
 }
 

@@ -82,6 +82,7 @@ public:
         return int(CVector2d(toX - fromX, toY - fromY).length());
     }
     BaseNode* getWalkerLayer() const override { return walkerLayer; }
+    BaseNode* getEffectsLayer() const override { return effectsLayer; }
     float getLevelWidth() const override { return levelWidth; }
 
     CRefHandle<MessageLog> receiver;
@@ -99,6 +100,7 @@ public:
     GBuildingNode* townHall = nullptr;
     int recalculations = 0;
     BaseNode* walkerLayer = nullptr;
+    BaseNode* effectsLayer = nullptr;
     float levelWidth = 1024.0f;
     int guests = 0;
     BaseNode* onRoadLocations = nullptr;
