@@ -51,8 +51,12 @@ if [ "$code" -ne 0 ]; then
         echo "wine-gtest: $(basename "$program") ended with code $code in $unfinished"
     elif [ -n "$failed" ]; then
         echo "wine-gtest: $(basename "$program") failed: $failed"
+    elif grep -q '^\[  PASSED  \]' "$output"; then
+        # Seen under load: wine's server kills (SIGKILL, 137) a process
+        # whose exit takes it too long, after every test passed.
+        echo "wine-gtest: $(basename "$program") ended with code $code after its tests passed"
     else
-        echo "wine-gtest: $(basename "$program") ended with code $code before or after its tests"
+        echo "wine-gtest: $(basename "$program") ended with code $code before its tests"
     fi
 fi
 exit "$code"

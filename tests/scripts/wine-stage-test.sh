@@ -105,8 +105,14 @@ names-failures)
     # A start that ends before any test says so.
     FAKE_CODE=5 run 60
     [ "$code" -eq 5 ] || fail "an early end gave $code"
-    [ "$(tail -n 1 <<<"$out")" = "wine-gtest: test_engine_video.exe ended with code 5 before or after its tests" ] ||
+    [ "$(tail -n 1 <<<"$out")" = "wine-gtest: test_engine_video.exe ended with code 5 before its tests" ] ||
         fail "an early end named as: $(tail -n 1 <<<"$out")"
+
+    # An end that kills the process after every test passed still fails.
+    FAKE_CODE=137 FAKE_OUTPUT='[ RUN      ] Quad.One\n[       OK ] Quad.One (1 ms)\n[  PASSED  ] 1 test.' run 60
+    [ "$code" -eq 137 ] || fail "a killed end gave $code"
+    [ "$(tail -n 1 <<<"$out")" = "wine-gtest: test_engine_video.exe ended with code 137 after its tests passed" ] ||
+        fail "a killed end named as: $(tail -n 1 <<<"$out")"
 
     # A hang is stopped at the limit and named by the test it hung in.
     FAKE_SLEEP=30 FAKE_OUTPUT='[ RUN      ] Quad.Hangs' run 1
