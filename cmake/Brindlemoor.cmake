@@ -98,7 +98,7 @@ function(bm_add_test group library)
     cmake_parse_arguments(ARG "WINDOWS_DESKTOP" "" "SOURCES;LIBS;WINDOWS_SKIP" ${ARGN})
     set(exe test_${library})
     add_executable(${exe} ${ARG_SOURCES})
-    target_link_libraries(${exe} PRIVATE ${library} bm_test_support ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE ${library} bm_test_support ${ARG_LIBS} GTest::gtest GTest::gmock ${BM_TEST_MAIN})
     # BM_SOURCE_DIR, the source folder, comes from one function of the
     # support library, so the tests' own objects do not depend on where the
     # clone is.
