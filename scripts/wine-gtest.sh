@@ -52,8 +52,10 @@ if [ "$code" -ne 0 ]; then
     elif [ -n "$failed" ]; then
         echo "wine-gtest: $(basename "$program") failed: $failed"
     elif grep -q '^\[  PASSED  \]' "$output"; then
-        # Seen under load: wine's server kills (SIGKILL, 137) a process
-        # whose exit takes it too long, after every test passed.
+        # Wine kills (SIGKILL, 137) a process still on the host some
+        # tenths of a second after it asked to end; the test programs end
+        # at once for that (tests/support/WindowsTestMain.cpp), so this
+        # names a kill after every test passed should it come back.
         echo "wine-gtest: $(basename "$program") ended with code $code after its tests passed"
     else
         echo "wine-gtest: $(basename "$program") ended with code $code before its tests"
