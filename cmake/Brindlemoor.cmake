@@ -150,13 +150,14 @@ function(bm_register_tests exe group)
         string(REGEX REPLACE "^test_" "" program ${exe})
         set(name "${BM_TEST_PREFIX}${group}.${program}")
         list(JOIN ARG_WINDOWS_SKIP ":" skipped)
-        # A whole program: the longest, the screens', takes some minutes.
-        # The script stops a hang a minute before ctest would, to name the
-        # test it hung in.
+        # A whole program: the longest, the screens', took 18 minutes on a
+        # machine at a load of about 25 (the desktop's programs run one at a
+        # time). The script stops a hang a minute before ctest would, to name
+        # the test it hung in.
         add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-gtest.sh ${group}
-                                      $<TARGET_FILE:${exe}> 1440 "${skipped}"
+                                      $<TARGET_FILE:${exe}> 3000 "${skipped}"
                  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-        set_tests_properties(${name} PROPERTIES COST ${cost} TIMEOUT 1500)
+        set_tests_properties(${name} PROPERTIES COST ${cost} TIMEOUT 3060)
         if(ARG_ENVIRONMENT)
             set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
         endif()
