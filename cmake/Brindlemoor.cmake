@@ -98,7 +98,7 @@ function(bm_add_test group library)
     cmake_parse_arguments(ARG "WINDOWS_DESKTOP" "" "SOURCES;LIBS;WINDOWS_SKIP" ${ARGN})
     set(exe test_${library})
     add_executable(${exe} ${ARG_SOURCES})
-    target_link_libraries(${exe} PRIVATE ${library} bm_test_support ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE ${library} bm_test_support ${ARG_LIBS} GTest::gtest GTest::gmock ${BM_TEST_MAIN})
     # BM_SOURCE_DIR, the source folder, comes from one function of the
     # support library, so the tests' own objects do not depend on where the
     # clone is.
@@ -112,10 +112,31 @@ function(bm_add_test group library)
     bm_sanitizer_defaults(${exe})
     bm_test_optimisation(${exe})
     bm_warnings(${exe})
-    set(lock "")
-    if(WIN32 AND ARG_WINDOWS_DESKTOP)
-        set(lock RESOURCE_LOCK desktop)
+    set(desktop "")
+    if(ARG_WINDOWS_DESKTOP)
+        set(desktop DESKTOP)
     endif()
+    bm_register_tests(${exe} ${group} ${desktop} WINDOWS_SKIP ${ARG_WINDOWS_SKIP}
+                      ENVIRONMENT "ALSOFT_DRIVERS=null" ENVIRONMENT_MODIFICATION "SDL_VIDEODRIVER=set:offscreen")
+endfunction()
+
+# bm_register_tests(test_x group [DESKTOP] [WINDOWS_SKIP Suite.Test...]
+#                   [ENVIRONMENT "A=b"] [ENVIRONMENT_MODIFICATION "A=set:b"])
+# Registers the tests of the GoogleTest program `test_x` with ctest.
+#
+# On Linux each test is a ctest test of its own ("group.Suite.Test"), run in
+# a process of its own. Under wine a start costs a second or more, so there
+# the program is one ctest test, "win.group.x", that runs all its tests in one
+# process: scripts/wine-gtest.sh starts it with the tests chosen
+# (scripts/windows-test.sh says how) less WINDOWS_SKIP, and on a failure names
+# the tests that failed or the one a crash ended. Every program passes whole
+# as well as one test at a time, so both ways test the same.
+#
+# DESKTOP marks programs whose tests show windows: under wine every process
+# shares one desktop, where a new window takes the focus from the others'
+# (which then stop updating), so these run one at a time there.
+function(bm_register_tests exe group)
+    cmake_parse_arguments(ARG "DESKTOP" "" "WINDOWS_SKIP;ENVIRONMENT;ENVIRONMENT_MODIFICATION" ${ARGN})
     # ctest starts the tests of the highest cost first. The programs that
     # play the game's screens through hold the long tests (up to a minute
     # under the sanitizers): started first, none of them is left running
@@ -125,20 +146,40 @@ function(bm_add_test group library)
     if(group MATCHES "^(screens|play|app)$")
         set(cost 5)
     endif()
-    set(filter "*")
-    if(WIN32 AND ARG_WINDOWS_SKIP)
+    if(WIN32)
+        string(REGEX REPLACE "^test_" "" program ${exe})
+        set(name "${BM_TEST_PREFIX}${group}.${program}")
         list(JOIN ARG_WINDOWS_SKIP ":" skipped)
-        set(filter "-${skipped}")
+        # A whole program: the longest, the screens', took 18 minutes on a
+        # machine at a load of about 25 (the desktop's programs run one at a
+        # time). The script stops a hang a minute before ctest would, to name
+        # the test it hung in.
+        add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-gtest.sh ${group}
+                                      $<TARGET_FILE:${exe}> 3000 "${skipped}"
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${name} PROPERTIES COST ${cost} TIMEOUT 3060)
+        if(ARG_ENVIRONMENT)
+            set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+        endif()
+        if(ARG_ENVIRONMENT_MODIFICATION)
+            set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
+        endif()
+        if(ARG_DESKTOP)
+            set_tests_properties(${name} PROPERTIES RESOURCE_LOCK desktop)
+        endif()
+        return()
+    endif()
+    set(properties COST ${cost})
+    # One value per property: the discovery step splits a list value into
+    # separate arguments and loses the rest.
+    if(ARG_ENVIRONMENT)
+        list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+    if(ARG_ENVIRONMENT_MODIFICATION)
+        list(APPEND properties ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
     endif()
     gtest_discover_tests(${exe} TEST_PREFIX "${BM_TEST_PREFIX}${group}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         TEST_FILTER "${filter}"
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         # One value per property: the discovery step splits a
-                         # list value into separate arguments and loses the rest.
-                         PROPERTIES ENVIRONMENT_MODIFICATION "SDL_VIDEODRIVER=set:offscreen"
-                                    ENVIRONMENT "ALSOFT_DRIVERS=null"
-                                    COST ${cost}
-                                    ${lock})
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES ${properties})
 endfunction()
 
 # The optimised builds (the Windows one, the release check) are optimised

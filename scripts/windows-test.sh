@@ -8,17 +8,27 @@
 # and run: the platform layer, files, sound (with the sound node, which plays
 # through OpenAL), the window device, the video drivers, the game program and
 # its screens, and the first two levels played to the end through Direct3D 9.
-# BM_WINDOWS_TESTS=all builds and runs every test; ctest arguments (a -R of
-# their own) choose among those built. BM_JOBS sets how many compiles and
-# tests run at once (by default one for each core).
+# BM_WINDOWS_TESTS=all builds and runs every test. BM_JOBS sets how many
+# compiles and test programs run at once (by default one for each core).
+#
+# Each test program is one ctest test, "win.GROUP.x", that runs the tests
+# chosen in one start of wine (scripts/wine-gtest.sh; a start is a second or
+# more): ctest arguments (a -R of their own) choose among the programs, and
+# BM_GTEST_FILTER, a GoogleTest filter, among the tests of each, e.g.
+#
+#   BM_GTEST_FILTER='DriverSceneTest.*' bash scripts/windows-test.sh -R '^win\.video\.'
 #
 # The walks' Direct3D 9 pictures (tests/game/play/data/run_d3d9, run2_d3d9)
 # are taken anew, after the OpenGL ones, with
 #
-#   BM_UPDATE_REFERENCES=1 bash scripts/windows-test.sh -R 'PlayLevelRun\..*ToTheEndByMouse'
+#   BM_UPDATE_REFERENCES=1 BM_GTEST_FILTER='PlayLevelRun.*ToTheEndByMouse' \
+#       bash scripts/windows-test.sh -R '^win\.play\.'
 #
-# (a -R naming one walk takes only its own pictures); look at them beside the
-# OpenGL ones before committing them.
+# (a filter naming one walk takes only its own pictures); look at them beside
+# the OpenGL ones before committing them. BM_UPDATE_REFERENCES is refused
+# without a filter naming the tests to retake: set, the picture comparisons
+# write their references and pass without comparing, and a run that checks
+# nothing must not pass as one that did.
 #
 # The libraries come from scripts/windows-deps.sh (kept between runs). Wine
 # gets its own prefix in the build folder; the X server and the wineserver
@@ -29,26 +39,35 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-# With it set, the picture comparisons write their references and pass
-# without comparing: that is for retaking the pictures of the tests a -R
-# names, never a run of the whole stage that would pass checking nothing.
-if [ -n "${BM_UPDATE_REFERENCES+set}" ] && [[ " $* " != *" -R "* ]]; then
-    echo "windows-test.sh: BM_UPDATE_REFERENCES retakes pictures: name the tests with -R, or unset it to run the checks" >&2
-    exit 1
-fi
 jobs=${BM_JOBS:-$(nproc)}
 
-groups="platform|io|sound|device|video|app|screens"
+if [ -n "${BM_UPDATE_REFERENCES+set}" ]; then
+    positive=${BM_GTEST_FILTER:-}
+    positive=${positive%%-*}
+    if [ -z "$positive" ] || [ "$positive" = "*" ]; then
+        echo "windows-test.sh: BM_UPDATE_REFERENCES is set without BM_GTEST_FILTER naming the tests to retake;" \
+            "unset it to run the checks (it only retakes pictures)" >&2
+        exit 1
+    fi
+fi
+
 targets=(brindlemoor test_engine_platform test_engine_io test_engine_sound test_engine_nodes test_engine_device
     test_engine_video test_engine_video_gl21 test_game_app test_game_screens test_game_play)
-walk='play\.PlayLevelRun\.(ANewPlayerPlaysTheFirstLevel|APlayerPlaysTheSecondLevel)ToTheEndByMouse'
-# The long journey through the first three levels runs on Linux only (over four
-# minutes under wine on two cores); the two short journeys, the skip links, stay
-# here and type a name after the fall back from Direct3D.
-selection=(-R "^win\.(($groups)\.|nodes\.SoundNode\.|$walk\$)" -E 'Journey\.ANewPlayerPlaysTheFirstThreeLevels')
+selection=(-R '^win\.(platform|io|sound|nodes|device|video|app|screens|play)\.')
+if [ -z "${BM_GTEST_FILTER+set}" ]; then
+    # Of the nodes, only the sound node's tests; of the play screen's, the
+    # walks of the first two levels by mouse.
+    export BM_GTEST_FILTER_nodes='SoundNode.*'
+    export BM_GTEST_FILTER_play='PlayLevelRun.ANewPlayerPlaysTheFirstLevelToTheEndByMouse:PlayLevelRun.APlayerPlaysTheSecondLevelToTheEndByMouse'
+    # The long journey through the first three levels runs on Linux only (over
+    # four minutes under wine on two cores); the two short journeys, the skip
+    # links, stay here and type a name after the fall back from Direct3D.
+    export BM_GTEST_FILTER_screens='-Journey.ANewPlayerPlaysTheFirstThreeLevels*'
+fi
 if [ "${BM_WINDOWS_TESTS:-}" = all ]; then
     targets=(all)
     selection=()
+    unset BM_GTEST_FILTER_nodes BM_GTEST_FILTER_play BM_GTEST_FILTER_screens
 fi
 
 bash scripts/windows-deps.sh

@@ -235,6 +235,8 @@ std::string platformExecutablePath() {
     return path;
 }
 
+void platformEndProcessNow(int status) { ::_exit(status); }
+
 void platformSleepMilliseconds(uint32_t milliseconds) {
     struct timespec remaining {};
     remaining.tv_sec = milliseconds / 1000;

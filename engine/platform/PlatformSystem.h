@@ -57,3 +57,9 @@
 // Suspends the calling thread for at least `milliseconds`, resuming the wait
 // when a signal interrupts it.
 void platformSleepMilliseconds(uint32_t milliseconds);
+
+// Ends the process at once with `status` (0 to 255): no exit handler runs,
+// neither the program's (static destructors, atexit) nor the system
+// libraries' own teardown, and buffered streams are not flushed (the caller
+// flushes what must be seen).
+[[noreturn]] void platformEndProcessNow(int status);

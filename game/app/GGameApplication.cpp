@@ -143,6 +143,10 @@ GGameApplication::~GGameApplication() {
     // dictionary is the process's, and a game started later in the same
     // process reads its own instead of finding these.
     CEngineManagers::instance().setDictionary<CDictionary>(nullptr);
+    // So do the node classes it registered: a later game registers its own
+    // on a factory that holds only the engine's, and its "registered only
+    // when asked" classes wait for its own first screen again.
+    CEngineManagers::instance().setNodeFactory<CNodeFactory>(nullptr);
 }
 
 GGameApplication* GGameApplication::instance() { return g_game; }

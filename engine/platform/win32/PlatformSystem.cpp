@@ -283,6 +283,18 @@ std::size_t platformReadFileAt(std::FILE* stream, int64_t offset, void* buffer, 
     return std::fread(buffer, 1, count, stream);
 }
 
+[[noreturn]] void platformEndProcessNow(int status) {
+    // TerminateProcess on the process itself ends it without unloading its
+    // DLLs. Under wine the process then leaves at once, where ExitProcess
+    // would first run the exit handlers of the system libraries underneath
+    // (the GL driver's, the X client's), and wine ends a process that is
+    // still in those some tenths of a second after it told it to end, with
+    // SIGKILL: its parent on the host would see it killed.
+    TerminateProcess(GetCurrentProcess(), UINT(status));
+    for (;;)
+        Sleep(INFINITE);
+}
+
 void platformSleepMilliseconds(uint32_t milliseconds) {
     // The system timer ticks every 15.6 ms unless a program asks for finer
     // ticks; a short wait (the main loop's, a frame's) asks for them while

@@ -82,11 +82,15 @@ TEST(CNameTable, InstanceHandsOutNewIdsInOrder) {
     CNameTable& table = CNameTable::instance();
     EXPECT_EQ(&table, &CNameTable::instance());
     const int before = table.lastId();
-    const int first = table.getId("CNameTableTest.first");
-    const int second = table.getId("CNameTableTest.second");
+    // Names keep their ids for the life of the process: texts no run of this
+    // test has interned yet (a repeated run meets its earlier names).
+    const std::string firstText = "CNameTableTest.first." + std::to_string(before);
+    const std::string secondText = "CNameTableTest.second." + std::to_string(before);
+    const int first = table.getId(firstText.c_str());
+    const int second = table.getId(secondText.c_str());
     EXPECT_EQ(first, before + 1);
     EXPECT_EQ(second, before + 2);
-    EXPECT_EQ(table.getId("CNameTableTest.first"), first);
+    EXPECT_EQ(table.getId(firstText.c_str()), first);
     EXPECT_EQ(table.getId(""), -1);
 }
 

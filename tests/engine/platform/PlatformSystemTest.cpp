@@ -161,6 +161,21 @@ TEST(PlatformSystem, ExecutablePathSurvivesTheRemovalOfTheProgramFile) {
     EXPECT_EQ(std::string(output.begin(), output.end()), program.string() + "\n");
 }
 
+TEST(PlatformSystem, AProcessEndedAtOnceKeepsItsCodeAndFlushedOutput) {
+    // No exit handler runs: the helper's would print a second line.
+    TempDir dir;
+    CPlatformProcess process;
+    CPlatformProcess::Options options;
+    options.outputFile = (dir.path() / "output.txt").string();
+    ASSERT_TRUE(process.start(BM_PLATFORM_TEST_HELPER, {"end-now", "7"}, options));
+    PlatformExitStatus status;
+    ASSERT_TRUE(process.waitForExit(30000, &status));
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 7);
+    std::vector<uint8_t> output = readAllBytes(options.outputFile);
+    EXPECT_EQ(std::string(output.begin(), output.end()), "flushed\n");
+}
+
 TEST(PlatformSystem, SleepWaitsAtLeastTheTimeAsked) {
     auto before = std::chrono::steady_clock::now();
     platformSleepMilliseconds(20);

@@ -15,6 +15,8 @@
 //   hold-lock <folder> <name>   holds the lock, polling for raise requests
 //   wait-lock <folder> <name>   holds the lock and blocks until a raise request
 //   removed-exe                 removes its own program file, then prints its path
+//   end-now <code>              prints a line, flushes it, and ends at once with
+//                               <code>; an exit handler it set would print another
 //   nice <step>                 adds <step> to its own nice value, then checks the
 //                               nice values its threads get; 0 when all match
 
@@ -193,6 +195,12 @@ int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "exit" && argc == 3)
         return std::atoi(argv[2]);
+    if (mode == "end-now" && argc == 3) {
+        std::atexit([] { std::fputs("exit handler\n", stdout); });
+        std::fputs("flushed\n", stdout);
+        std::fflush(stdout);
+        platformEndProcessNow(std::atoi(argv[2]));
+    }
     if (mode == "env" && argc == 4) {
         const char* value = std::getenv(argv[2]);
         return value && std::strcmp(value, argv[3]) == 0 ? 0 : 1;

@@ -278,6 +278,18 @@ TEST_F(GameTest, RegistersTheLaterClassesOnlyWhenAsked) {
     game->registerGameClasses();
     EXPECT_TRUE(factory->isNodeClassRegistered(CStringW(u"GSelectGridNode")));
     EXPECT_NE(nodeCast<GRectangleNode>(factory->createNode(CStringW(u"GRectangleNode"), CObjectName()).get()), nullptr);
+
+    // The classes end with the game: a game started later in the process
+    // finds the engine's own classes only, and registers its own again.
+    shutDown();
+    factory = CNodeFactory::getShared();
+    EXPECT_TRUE(factory->isNodeClassRegistered(CStringW(u"SceneNode")));
+    for (const char* name : {"SpriteNode", "GRectangleNode", "GSelectGridNode"})
+        EXPECT_FALSE(factory->isNodeClassRegistered(CStringW(name))) << name;
+    game = start(true);
+    ASSERT_TRUE(game->init(CStringW()));
+    EXPECT_TRUE(CNodeFactory::getShared()->isNodeClassRegistered(CStringW(u"GRectangleNode")));
+    EXPECT_FALSE(CNodeFactory::getShared()->isNodeClassRegistered(CStringW(u"GSelectGridNode")));
 }
 
 TEST_F(GameTest, ConfiguresTheSoundGroupsAndPausesTheBackgroundOnesOnFocusLoss) {

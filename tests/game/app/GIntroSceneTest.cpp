@@ -157,16 +157,14 @@ TEST(GIntroScene, FindsTheComicsEpisodeInTheWholeDigitRunOfItsFolder) {
         EXPECT_EQ(GIntroScene::comicsEpisode(CStringW(row.name)), CStringW(row.episode));
 }
 
+// The stand-ins are registered for each game: the classes a game's factory
+// holds end with that game.
 class GIntroSceneFlow : public SceneFlowTest {
 protected:
-    void SetUp() override {
-        SceneFlowTest::SetUp();
-        registerStandIns();
-    }
-
     // The game loading the level of index `levelIndex` for the player Ann.
     GIntroScene* startLevelLoading(int32_t levelIndex) {
         writeStartScenes();
+        registerStandIns();
         GGameApplication* game = start();
         EXPECT_TRUE(game->init(CStringW()));
         CProfileManager* profiles = game->getEngine()->getProfileManager();
@@ -183,6 +181,7 @@ protected:
     // The game on its loading screen in `mode` (from an empty logo list).
     GIntroScene* startLoading(int32_t mode, const CStringW& name = CStringW()) {
         writeStartScenes();
+        registerStandIns();
         GGameApplication* game = start();
         EXPECT_TRUE(game->init(CStringW()));
         auto* logos = nodeCast<GBaseSceneNode>(game->getSceneManager()->getCurrentScene());
@@ -386,6 +385,7 @@ TEST_F(GIntroSceneFlow, AMissingNextScreenIsLoggedOnceAndTheLoadingGoesBack) {
 
 TEST_F(GIntroSceneFlow, AComicOverAScreenThatCannotBeShownGoesBackToThatScreen) {
     writeStartScenes("TestLevelScene"); // a main menu that is a game screen
+    registerStandIns();
     GGameApplication* game = start();
     ASSERT_TRUE(game->init(CStringW()));
     auto* logos = nodeCast<GBaseSceneNode>(game->getSceneManager()->getCurrentScene());

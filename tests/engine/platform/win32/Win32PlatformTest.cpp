@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -446,6 +447,28 @@ TEST(Win32Process, ACrashInAChildWritesAMinidump) {
     dump.read(signature, 4);
     EXPECT_EQ(std::string(signature, 4), "MDMP");
     dump.close();
+    fs::remove_all(dir);
+}
+
+// The test programs end this way once their tests have run (under wine the
+// host's exit handlers of the GL and X libraries could outlast the time wine
+// gives a process that has ended, and it is then killed): the code and the
+// flushed output stay, and no exit handler runs.
+TEST(Win32Process, AProcessEndedAtOnceKeepsItsCodeAndFlushedOutput) {
+    const fs::path dir = fs::temp_directory_path() / ("bm-end-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(dir);
+    CPlatformProcess child;
+    CPlatformProcess::Options options;
+    options.outputFile = (dir / "output.txt").string();
+    ASSERT_TRUE(child.start(BM_WIN32_TEST_HELPER, {"end-now", "7"}, options));
+    PlatformExitStatus status;
+    ASSERT_TRUE(child.waitForExit(60000, &status));
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 7);
+    std::ifstream file(options.outputFile, std::ios::binary);
+    const std::string output((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(output, "flushed\r\n"); // text mode
+    file.close();
     fs::remove_all(dir);
 }
 

@@ -4,6 +4,8 @@
 //   crash                   dies of a bad memory access with the crash
 //                           handler installed: it writes a minidump beside
 //                           the program and ends with 128 + 11
+//   end-now CODE            prints a line, flushes it, and ends at once with
+//                           CODE; an exit handler it set would print another
 
 #include "engine/platform/CPlatformInstanceLock.h"
 #include "engine/platform/PlatformCrash.h"
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -55,6 +58,12 @@ int main(int argc, char** argv) {
             return 2;
         failWithBadAccess();
         return 1;
+    }
+    if (command == "end-now" && argc == 3) {
+        std::atexit([] { std::fputs("exit handler\n", stdout); });
+        std::fputs("flushed\n", stdout);
+        std::fflush(stdout);
+        platformEndProcessNow(std::atoi(argv[2]));
     }
     return 64;
 }
