@@ -35,6 +35,12 @@ protected:
         SceneFlowTest::SetUp();
         GGameApplication::setDeveloperMode(false);
     }
+    // Developer mode is the process's: a test after these must not start in
+    // it (every letter a player types would be a developer key).
+    void TearDown() override {
+        GGameApplication::setDeveloperMode(false);
+        SceneFlowTest::TearDown();
+    }
 };
 
 } // namespace
