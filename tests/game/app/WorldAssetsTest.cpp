@@ -14,6 +14,8 @@
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/content/ContentType.h"
+#include "engine/content/IContent.h"
+#include "engine/core/CRefHandle.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/FilePaths.h"
@@ -23,6 +25,7 @@
 #include "engine/sound/CSoundCueManager.h"
 #include "engine/sound/SoundPack.h"
 #include "game/app/GBaseSceneNode.h"
+#include "game/app/GGameApplication.h"
 #include "game/app/GIntroScene.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/LevelConfiguration.h"
@@ -93,6 +96,25 @@ CRect levelBox(const BaseNode* node) {
     return CRect(from.x, from.y, to.x, to.y);
 }
 
+// The town's own templates on the game's scene manager, as the loading screen
+// puts them there, and the shared building configuration read anew. `held`
+// keeps the templates loaded.
+void loadTownTemplatesAndObjects(GGameApplication* game, CRefHandle<IContent>& held) {
+    held = CRefHandle<IContent>(game->getContentManager()->load(
+        ContentTypeSceneNode, CStringW(u"levels/common/TemplateCollection.mscn"), false));
+    auto* templates = nodeCast<TemplateCollectionNode>(dynamic_cast<BaseNode*>(held.get()));
+    ASSERT_NE(templates, nullptr);
+    game->getSceneManager()->setTemplateCollection(templates);
+    CVirtualFileSystem* files = game->getEngine()->getFileSystem();
+    ObjectsConfiguration* objects = game->getObjectsConfiguration();
+    objects->clear();
+    for (const char16_t* path : ObjectsConfiguration::FileNames) {
+        CRefHandle<CXmlStreamReader> reader(files->openXmlReader(CStringW(path)));
+        ASSERT_TRUE(reader) << frontend::narrow(CStringW(path));
+        ASSERT_TRUE(objects->readFromXml(*reader));
+    }
+}
+
 } // namespace
 
 using frontend::FrontEndRun;
@@ -112,20 +134,12 @@ TEST_F(FrontEndRun, TheSignsOfTheFirstRowStandOffTheRailsInEveryLevel) {
         held.emplace_back(content->load(ContentTypeAtlasCollection, CStringW(atlas), false));
         ASSERT_TRUE(held.back()) << frontend::narrow(CStringW(atlas));
     }
-    CRefHandle<IContent> loaded(
-        content->load(ContentTypeSceneNode, CStringW(u"levels/common/TemplateCollection.mscn"), false));
+    CRefHandle<IContent> loaded;
+    ASSERT_NO_FATAL_FAILURE(loadTownTemplatesAndObjects(game, loaded));
     auto* templates = nodeCast<TemplateCollectionNode>(dynamic_cast<BaseNode*>(loaded.get()));
-    ASSERT_NE(templates, nullptr);
     SceneManager* scenes = game->getSceneManager();
-    scenes->setTemplateCollection(templates);
     CVirtualFileSystem* files = game->getEngine()->getFileSystem();
     ObjectsConfiguration* objects = game->getObjectsConfiguration();
-    objects->clear();
-    for (const char16_t* path : ObjectsConfiguration::FileNames) {
-        CRefHandle<CXmlStreamReader> reader(files->openXmlReader(CStringW(path)));
-        ASSERT_TRUE(reader) << frontend::narrow(CStringW(path));
-        ASSERT_TRUE(objects->readFromXml(*reader));
-    }
     GBuildingConfig* house = objects->findBuilding(CName("Apartment3"));
     ASSERT_NE(house, nullptr);
     const CName letter("MoneyLetter");
@@ -262,21 +276,11 @@ TEST_F(FrontEndRun, LevelOneRunsThroughTheRealLevelSceneWithoutAWarning) {
         dynamic_cast<SoundPack*>(pack.get())->registerCues(game->getEngine()->getSoundCueManager());
     }
     // The town's own templates, which the level's scene manager holds.
-    CRefHandle<IContent> loaded(
-        content->load(ContentTypeSceneNode, CStringW(u"levels/common/TemplateCollection.mscn"), false));
-    auto* templates = nodeCast<TemplateCollectionNode>(dynamic_cast<BaseNode*>(loaded.get()));
-    ASSERT_NE(templates, nullptr);
+    CRefHandle<IContent> loaded;
+    ASSERT_NO_FATAL_FAILURE(loadTownTemplatesAndObjects(game, loaded));
     SceneManager* scenes = game->getSceneManager();
-    scenes->setTemplateCollection(templates);
-
     CVirtualFileSystem* files = game->getEngine()->getFileSystem();
     ObjectsConfiguration* objects = game->getObjectsConfiguration();
-    objects->clear();
-    for (const char16_t* path : ObjectsConfiguration::FileNames) {
-        CRefHandle<CXmlStreamReader> reader(files->openXmlReader(CStringW(path)));
-        ASSERT_TRUE(reader) << frontend::narrow(CStringW(path));
-        ASSERT_TRUE(objects->readFromXml(*reader));
-    }
     CRefHandle<LevelConfiguration> rules(new LevelConfiguration);
     {
         CRefHandle<CXmlStreamReader> reader(files->openXmlReader(CStringW(u"levels/level1/LevelConfiguration.xml")));

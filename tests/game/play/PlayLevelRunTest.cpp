@@ -300,6 +300,20 @@ protected:
         return shown;
     }
 
+    // A player past the comics and the map's tutorial starts the first level
+    // and closes its objectives window: its tutorial begins.
+    void startTheFirstLevelsTutorial() {
+        startFor([](CProfileParameters& p) {
+            p.setBool("PlayFirstComics", false);
+            p.setBool("ShowTutorialMap1", false);
+            p.setInt("LevelIndex", 0);
+        });
+        listen();
+        ASSERT_NO_FATAL_FAILURE(enterLevel(1));
+        ASSERT_TRUE(click("OkButton"));
+        ASSERT_TRUE(settleOn("GamePlayScene", 0));
+    }
+
     // From the main menu over the map into level `number`, through the
     // loading screen, up to the objectives window.
     // A new player first meets the map's own tutorial: a click on its
@@ -530,15 +544,7 @@ TEST_F(PlayLevelRun, TheFirstLevelsTutorialReachesItsEndWhereverItsSecondHouseSt
             m_game = nullptr;
             m_device.reset();
         }
-        startFor([](CProfileParameters& p) {
-            p.setBool("PlayFirstComics", false);
-            p.setBool("ShowTutorialMap1", false);
-            p.setInt("LevelIndex", 0);
-        });
-        listen();
-        ASSERT_NO_FATAL_FAILURE(enterLevel(1));
-        ASSERT_TRUE(click("OkButton"));
-        ASSERT_TRUE(settleOn("GamePlayScene", 0));
+        ASSERT_NO_FATAL_FAILURE(startTheFirstLevelsTutorial());
         ASSERT_NE(tutorial(), nullptr);
         if (c == 0) {
             // The table: every place the second-house step takes.
@@ -746,15 +752,7 @@ TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
 // on another place is refused: that place shows no ring of a chosen one, and
 // the place chosen before keeps the only ring.
 TEST_F(PlayLevelRun, APlaceTheTutorialRefusesShowsNoRingOfAChosenPlace) {
-    startFor([](CProfileParameters& p) {
-        p.setBool("PlayFirstComics", false);
-        p.setBool("ShowTutorialMap1", false);
-        p.setInt("LevelIndex", 0);
-    });
-    listen();
-    ASSERT_NO_FATAL_FAILURE(enterLevel(1));
-    ASSERT_TRUE(click("OkButton"));
-    ASSERT_TRUE(settleOn("GamePlayScene", 0));
+    ASSERT_NO_FATAL_FAILURE(startTheFirstLevelsTutorial());
     ASSERT_TRUE(waitForHint(0));
     ASSERT_TRUE(clickAt({512, 384}));
     ASSERT_TRUE(waitForHint(1));

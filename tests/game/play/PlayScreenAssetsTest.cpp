@@ -65,6 +65,13 @@ std::string sourceText(const std::string& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The game's texts in one shipped language ("assets_en", "assets_ru").
+bool loadShippedDictionary(const std::string& language) {
+    const std::string words = sourceText(language + "/strings/Dictionary.xml");
+    CRefHandle<CXmlStreamReader> dictionary(new CXmlStreamReader(words.data(), words.size()));
+    return CEngineManagers::instance().getDictionary()->load(dictionary.get());
+}
+
 // The level's answers for the objectives screen.
 class Objectives : public ILevelObjectives {
 public:
@@ -588,9 +595,7 @@ TEST_F(PlayScreenAssets, EveryShippedStageShowsEachGoalWholeWithItsProgress) {
     int stages = 0;
     for (const char* language : {"assets_en", "assets_ru"}) {
         SCOPED_TRACE(language);
-        const std::string words = sourceText(std::string(language) + "/strings/Dictionary.xml");
-        CRefHandle<CXmlStreamReader> dictionary(new CXmlStreamReader(words.data(), words.size()));
-        ASSERT_TRUE(CEngineManagers::instance().getDictionary()->load(dictionary.get()));
+        ASSERT_TRUE(loadShippedDictionary(language));
         // The goals' words are put in the new language when next set.
         for (CheckBoxNode* check : play->upperPanel().getPanelGoalChecks())
             check->setText(CStringW());
@@ -675,9 +680,7 @@ TEST_F(PlayScreenAssets, EveryReasonTheBuildPagesGiveStandsWholeInItsRoom) {
     } longest;
     for (const char* language : {"assets_en", "assets_ru"}) {
         SCOPED_TRACE(language);
-        const std::string words = sourceText(std::string(language) + "/strings/Dictionary.xml");
-        CRefHandle<CXmlStreamReader> dictionary(new CXmlStreamReader(words.data(), words.size()));
-        ASSERT_TRUE(CEngineManagers::instance().getDictionary()->load(dictionary.get()));
+        ASSERT_TRUE(loadShippedDictionary(language));
         for (int g = 0; g < 4; ++g) {
             SCOPED_TRACE(groups[g]);
             BaseNode* page = play->getBuildGroupTabs()->getChildren()[uint32_t(g)];
@@ -732,9 +735,7 @@ TEST_F(PlayScreenAssets, EveryReasonTheBuildPagesGiveStandsWholeInItsRoom) {
     ASSERT_GT(checked, 0);
 
     // The longest of them as the player sees it.
-    const std::string words = sourceText(std::string(longest.language) + "/strings/Dictionary.xml");
-    CRefHandle<CXmlStreamReader> dictionary(new CXmlStreamReader(words.data(), words.size()));
-    ASSERT_TRUE(CEngineManagers::instance().getDictionary()->load(dictionary.get()));
+    ASSERT_TRUE(loadShippedDictionary(longest.language));
     place->setReachable(true);
     showActionsPage(play, 0);
     play->getBuildGroupTabs()->setActiveTab(longest.group, false);
@@ -772,9 +773,7 @@ TEST_F(PlayScreenAssets, TheOpeningTipsStandClearOfTheTopBarAndTheGoalsBoard) {
     int boards = 0;
     for (const char* language : {"assets_en", "assets_ru"}) {
         SCOPED_TRACE(language);
-        const std::string words = sourceText(std::string(language) + "/strings/Dictionary.xml");
-        CRefHandle<CXmlStreamReader> dictionary(new CXmlStreamReader(words.data(), words.size()));
-        ASSERT_TRUE(CEngineManagers::instance().getDictionary()->load(dictionary.get()));
+        ASSERT_TRUE(loadShippedDictionary(language));
         for (CheckBoxNode* check : play->upperPanel().getPanelGoalChecks())
             check->setText(CStringW());
         for (int level = 1; level <= int(kLevelCount); ++level) {
