@@ -42,9 +42,16 @@ root=$(pwd)
 jobs=${BM_JOBS:-$(nproc)}
 
 if [ -n "${BM_UPDATE_REFERENCES+set}" ]; then
+    # The filter's positive patterns (before any "-"), the empty ones left
+    # out: none, or one that matches every test, names no tests.
     positive=${BM_GTEST_FILTER:-}
     positive=${positive%%-*}
-    if [ -z "$positive" ] || [ "$positive" = "*" ]; then
+    names=()
+    IFS=: read -ra patterns <<<"$positive"
+    for pattern in "${patterns[@]}"; do
+        [ -n "$pattern" ] && names+=("$pattern")
+    done
+    if [ ${#names[@]} -eq 0 ] || [[ " ${names[*]} " == *" * "* || " ${names[*]} " == *" *.* "* ]]; then
         echo "windows-test.sh: BM_UPDATE_REFERENCES is set without BM_GTEST_FILTER naming the tests to retake;" \
             "unset it to run the checks (it only retakes pictures)" >&2
         exit 1

@@ -32,7 +32,7 @@ fi
 output=$(mktemp "${TMPDIR:-/tmp}/wine-gtest.XXXXXX")
 trap 'rm -f "$output"' EXIT
 
-timeout "$seconds" wine "$program" "--gtest_filter=$filter" >"$output" 2>&1 </dev/null
+timeout -k 30 "$seconds" wine "$program" "--gtest_filter=$filter" >"$output" 2>&1 </dev/null
 code=$?
 cat "$output"
 # A program ended mid-line: what is said below starts a line of its own.

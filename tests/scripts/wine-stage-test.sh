@@ -47,7 +47,7 @@ refuses-update-references)
     mkdir -p "$work/repo/scripts"
     cp "$root/scripts/windows-test.sh" "$work/repo/scripts/"
     printf 'echo "windows-deps.sh reached"\nexit 1\n' >"$work/repo/scripts/windows-deps.sh"
-    for filter in unset '' '*' '-Journey.*' '*-Journey.*' 'PlayLevelRun.*ToTheEndByMouse'; do
+    for filter in unset '' '*' '-Journey.*' '*-Journey.*' '*:-X' '*:*' ':*' '*.*' 'PlayLevelRun.*ToTheEndByMouse'; do
         settings=(-u BM_GTEST_FILTER BM_UPDATE_REFERENCES=1)
         [ "$filter" = unset ] || settings+=("BM_GTEST_FILTER=$filter")
         out=$(env "${settings[@]}" bash "$work/repo/scripts/windows-test.sh" 2>&1)
