@@ -88,14 +88,14 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 log="$build/wine.log"
 : >"$log"
 
-# A display number no other server holds.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >>"$log" 2>&1 &
+# The X server takes a display number no other server holds and says which
+# once it listens (-displayfd): a number chosen here and then started could
+# be taken by another run in between, whose server this run would then use
+# and lose when that run ends.
+displayfile="$build/xvfb-display"
+: >"$displayfile"
+Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$displayfile" >>"$log" 2>&1 &
 xvfb_pid=$!
-export DISPLAY=":$display"
 wineserver_pid=""
 
 stop() {
@@ -109,10 +109,20 @@ stop() {
 }
 trap stop EXIT
 
-for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
+for _ in $(seq 100); do
+    [ -s "$displayfile" ] && break
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        echo "windows-test.sh: the X server did not start (see $log)" >&2
+        exit 1
+    fi
     sleep 0.1
 done
+display=$(tr -dc 0-9 <"$displayfile")
+if [ -z "$display" ]; then
+    echo "windows-test.sh: the X server gave no display number in 10 s (see $log)" >&2
+    exit 1
+fi
+export DISPLAY=":$display"
 
 # The prefix is made (or brought up to date) first, under a wineserver of
 # its own: `wineserver -w` returns when that server has ended, that is when
