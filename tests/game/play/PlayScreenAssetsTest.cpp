@@ -72,6 +72,16 @@ bool loadShippedDictionary(const std::string& language) {
     return CEngineManagers::instance().getDictionary()->load(dictionary.get());
 }
 
+// The shipped language's texts for the play screen's goals: the goals' words
+// are put in the new language when next set.
+bool loadShippedGoalTexts(GGamePlayScene* play, const std::string& language) {
+    if (!loadShippedDictionary(language))
+        return false;
+    for (CheckBoxNode* check : play->upperPanel().getPanelGoalChecks())
+        check->setText(CStringW());
+    return true;
+}
+
 // The level's answers for the objectives screen.
 class Objectives : public ILevelObjectives {
 public:
@@ -595,10 +605,7 @@ TEST_F(PlayScreenAssets, EveryShippedStageShowsEachGoalWholeWithItsProgress) {
     int stages = 0;
     for (const char* language : {"assets_en", "assets_ru"}) {
         SCOPED_TRACE(language);
-        ASSERT_TRUE(loadShippedDictionary(language));
-        // The goals' words are put in the new language when next set.
-        for (CheckBoxNode* check : play->upperPanel().getPanelGoalChecks())
-            check->setText(CStringW());
+        ASSERT_TRUE(loadShippedGoalTexts(play, language));
         for (int level = 1; level <= int(kLevelCount); ++level) {
             const std::string xml =
                 sourceText("assets/levels/level" + std::to_string(level) + "/LevelConfiguration.xml");
@@ -773,9 +780,7 @@ TEST_F(PlayScreenAssets, TheOpeningTipsStandClearOfTheTopBarAndTheGoalsBoard) {
     int boards = 0;
     for (const char* language : {"assets_en", "assets_ru"}) {
         SCOPED_TRACE(language);
-        ASSERT_TRUE(loadShippedDictionary(language));
-        for (CheckBoxNode* check : play->upperPanel().getPanelGoalChecks())
-            check->setText(CStringW());
+        ASSERT_TRUE(loadShippedGoalTexts(play, language));
         for (int level = 1; level <= int(kLevelCount); ++level) {
             const std::string folder = "assets/levels/level" + std::to_string(level) + "/";
             const std::string xml = sourceText(folder + "LevelConfiguration.xml");
