@@ -392,7 +392,8 @@ void GBuildingNode::applyTemplate() {
     // knew of would show for ever once the place shows again.
     if (!getSceneManager<BaseNode>() || !isVisible() || !isEnabled())
         return;
-    m_starIcons = m_smileIcon = m_featureText = m_damageIcon = m_selector = nullptr;
+    // The damage icon is the place's own child, not the template's: it stays.
+    m_starIcons = m_smileIcon = m_featureText = m_selector = nullptr;
     m_workersText = m_ratingText = m_featureIcon = m_resourceAmountText = nullptr;
     m_featureProgress = nullptr;
     m_unreachableMarker = m_serveAreaMarker = m_serveAreaHull = nullptr;

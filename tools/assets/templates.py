@@ -342,12 +342,22 @@ def badge_text(name, picture, x, y, states, width=44, plate=None):
     return node.add(plate)
 
 
+def income_coin():
+    """The coin over a building as its income comes in: it shows, rises a
+    little and fades."""
+    coin = sign("MoneyBurst", "Coin.png", 36, -40)
+    coin.state("MoneyBurst", set_props(("bool", "Visible", "true")) + "\n" +
+               keyframes("color", "TintColor", [(0, CLEAR_TINT), (200, SHOWN), (900, SHOWN), (1300, CLEAR_TINT)]) +
+               "\n" + keyframes("vector3d", "Position", [(0, vec(36, -32, 3)), (1300, vec(36, -52, 3))]))
+    return coin
+
+
 def marker_templates():
     """The signs and badges the town's buildings clone over themselves, the
     building site and its progress bar, and the income clock."""
     out = [sign("RepairIcon", "Repair.png"), sign("DirtyIcon", "Dirty.png"),
            sign("UnreachableMarker", "Unreachable.png"), sign("License", "License.png", 64, -36),
-           sign("MoneyBurst", "Coin.png", 36, -40)]
+           income_coin()]
     feature = sprite("FeatureText", MARKS + "BadgeCream.png", 26, -92, 3).prop("bool", "CanBeHit", "false")
     feature.prop("bool", "Visible", "false")
     for state, colour in {"Normal": "Cream", "Rating": "Green", "Guests": "Blue", "RatingUpgrade": "Green",

@@ -484,7 +484,7 @@ TEST_F(GameConfigurationAssets, BuildingTemplatesHaveThePartsAndStatesAPlaceAppl
         {"DirtyIcon", {"Appear", "Disappear"}},
         {"UnreachableMarker", {"Show", "Hide"}},
         {"License", {"Disappear"}},
-        {"MoneyBurst", {}},
+        {"MoneyBurst", {"MoneyBurst"}},
         {"FeatureText", {"Rating", "Guests", "RatingUpgrade", "GuestsUpgrade", "Normal"}},
         {"SmileIcon", {"Normal", "Highlight", "NegativeIncome", "IncomeUpgrade"}},
         {"RatingText", {"Red", "Blue", "Green"}},

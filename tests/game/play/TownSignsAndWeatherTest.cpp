@@ -2,12 +2,13 @@
 // own assets with the fixture level of the world's tests: the rain of the
 // first season and the snow of the last when the level's weather comes, the
 // outline round the places a building would serve while its build-list
-// entry is pointed at, and a feature's sign and time bar over the building
-// that offers it. Each is compared with its reference picture
-// (BM_UPDATE_REFERENCES=1 writes them anew; look at them before committing
-// them).
+// entry is pointed at, a feature's sign and time bar over the building that
+// offers it, and the coin over a house as its income comes in. The pictures
+// are compared with their references (BM_UPDATE_REFERENCES=1 writes them
+// anew; look at them before committing them).
 
 #include "engine/content/CPixelImage.h"
+#include "engine/core/CColor.h"
 #include "engine/core/CEventUpdate.h"
 #include "engine/nodes/BaseListNode.h"
 #include "engine/scene/CNodeState.h"
@@ -16,6 +17,7 @@
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GGameMessage.h"
 #include "game/config/GRandomEventMessages.h"
+#include "game/config/LevelConfiguration.h"
 #include "game/nodes/GConvexHullNode.h"
 #include "game/nodes/GTwoSpritesProgressBarNode.h"
 #include "game/nodes/GWeatherParticlesNode.h"
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -231,6 +234,42 @@ TEST_F(TownSignsAndWeather, ABrokenHouseLooksBrokenUntilItIsRepaired) {
     CRefHandle<CPixelImage> repaired(screenshot());
     ASSERT_TRUE(repaired);
     EXPECT_LT(darkenedShare(*whole, *repaired, x0, y0, x1, y1), 0.02) << "the repaired house still looks broken";
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// The income a house brings shows as it comes in: at the day's end the coin
+// over it appears, rises a little and fades again.
+TEST_F(TownSignsAndWeather, TheCoinOverAnEarningHouseShowsAsItsIncomeComesIn) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(1, 1, {{"Place3", "Apartment3"}, {"Place4", "Shop2"}}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(1));
+    GBuildingNode* house = place("Place3");
+    ASSERT_NE(house, nullptr);
+    BaseNode* coin = house->getMoneyBurst();
+    ASSERT_NE(coin, nullptr);
+    const int day = town()->getLevelConfiguration()->DayLength * 1000;
+    ASSERT_GT(day, 2000);
+    auto shown = [&] { return coin->isVisible() ? coin->getTintColor().alpha() : 0u; };
+    // The town's clock starts with the player's first click.
+    ASSERT_TRUE(clickAt({900, 470}));
+    ASSERT_NO_FATAL_FAILURE(advance(day - 1000));
+    EXPECT_EQ(shown(), 0u) << "the coin shows before the day's income";
+    ASSERT_GE(house->getIncome(), 1.0f);
+    uint32_t brightest = 0;
+    float lowest = 0.0f;
+    float highest = 1.0e9f;
+    for (int ms = 0; ms < 2500; ms += 100) {
+        ASSERT_NO_FATAL_FAILURE(advance(100));
+        if (shown() == 0)
+            continue;
+        brightest = std::max(brightest, shown());
+        lowest = std::max(lowest, coin->getPosition().y);
+        highest = std::min(highest, coin->getPosition().y);
+    }
+    EXPECT_GE(brightest, 200u) << "the coin never showed as the income came in";
+    EXPECT_GE(lowest - highest, 8.0f) << "the coin did not rise";
+    ASSERT_NO_FATAL_FAILURE(advance(1000));
+    EXPECT_EQ(shown(), 0u) << "the coin stays after the income came in";
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }

@@ -443,6 +443,30 @@ TEST(GBuildingNode, DamageStatesShowTheirIconsAndRefuseWhatCannotBe) {
     }
 }
 
+// The wrench of a broken place is the place's own child: a template applied
+// again (a new look, a level up) keeps it, and the repair takes it away.
+TEST(GBuildingNode, ABrokenPlacesWrenchOutlivesANewTemplateAndGoesWithTheRepair) {
+    PlaceScene scene;
+    GBuildingNode& place = *scene.place;
+    place.setReachable(true);
+    place.setRequiredServices(true);
+    place.setDamageState(GBuildingNode::DamageBroken, false);
+    ASSERT_NE(place.getDamageIcon(), nullptr);
+    auto wrenches = [&place] {
+        int count = 0;
+        for (const BaseNode* child : place.getChildren())
+            count += child->getName() == CName("RepairIcon") ? 1 : 0;
+        return count;
+    };
+    place.setTemplateName(CName("House1"));
+    EXPECT_TRUE(place.update(50));
+    EXPECT_LE(wrenches(), 1);
+    place.setReachable(true);
+    place.setDamageState(GBuildingNode::DamageNone, true);
+    EXPECT_TRUE(place.update(50));
+    EXPECT_EQ(wrenches(), 0) << "a wrench stays over the repaired place";
+}
+
 TEST(GBuildingNode, UniqTypesWaitToBeRestored) {
     auto place = makePlace();
     auto uniq = makeBuildingType("Castle", GBuildingType::Uniq, 1);
