@@ -124,13 +124,20 @@ endfunction()
 #                   [ENVIRONMENT "A=b"] [ENVIRONMENT_MODIFICATION "A=set:b"])
 # Registers the tests of the GoogleTest program `test_x` with ctest.
 #
-# On Linux each test is a ctest test of its own ("group.Suite.Test"), run in
-# a process of its own. Under wine a start costs a second or more, so there
-# the program is one ctest test, "win.group.x", that runs all its tests in one
-# process: scripts/wine-gtest.sh starts it with the tests chosen
-# (scripts/windows-test.sh says how) less WINDOWS_SKIP, and on a failure names
-# the tests that failed or the one a crash ended. Every program passes whole
-# as well as one test at a time, so both ways test the same.
+# The programs that play the game's screens through (the screens, play and
+# app groups) hold long tests: on Linux each of their tests is a ctest test
+# of its own ("group.Suite.Test"), run in a process of its own, so that two
+# cores share them evenly. Every other program is one ctest test,
+# "group.x", that runs all its tests in one process: their tests take a few
+# milliseconds each, and a process of its own cost each about a fifth of a
+# second under the sanitizers (the core program: 36 s one test at a time,
+# 2.4 s whole). Under wine a start costs a second or more, so there every
+# program is one ctest test, "win.group.x": scripts/wine-gtest.sh starts it
+# with the tests chosen (scripts/windows-test.sh says how) less
+# WINDOWS_SKIP, and on a failure names the tests that failed or the one a
+# crash ended. Every program passes whole as well as one test at a time, so
+# each way tests the same; run one test of a whole program with its
+# --gtest_filter.
 #
 # DESKTOP marks programs whose tests show windows: under wine every process
 # shares one desktop, where a new window takes the focus from the others'
@@ -166,6 +173,21 @@ function(bm_register_tests exe group)
         endif()
         if(ARG_DESKTOP)
             set_tests_properties(${name} PROPERTIES RESOURCE_LOCK desktop)
+        endif()
+        return()
+    endif()
+    if(NOT group MATCHES "^(screens|play|app)$")
+        string(REGEX REPLACE "^test_" "" program ${exe})
+        set(name "${BM_TEST_PREFIX}${group}.${program}")
+        add_test(NAME ${name} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        # Started before the long tests: none of them is then left running
+        # alone at the end.
+        set_tests_properties(${name} PROPERTIES COST 10)
+        if(ARG_ENVIRONMENT)
+            set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+        endif()
+        if(ARG_ENVIRONMENT_MODIFICATION)
+            set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
         endif()
         return()
     endif()
