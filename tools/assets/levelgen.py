@@ -27,7 +27,7 @@ import os
 import random
 
 import levels
-from hudtemplates import GOALS_BOARD_W, GOALS_BOARD_X, GOALS_BOARD_Y, TOP_H
+from hudtemplates import TOP_H
 from levelcount import LEVEL_COUNT
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -326,35 +326,46 @@ TIP_WINDOW = (0, 0, 400, 190)
 TIP_GUIDE = (300, -44, 411, 142)
 TIP_LEFT = (8, 1024 - 8 - 400)
 TIP_TOP = (TOP_H + 44, 580 - 8 - 190)
-# The goals board a stage's goals stand on when they do not fit the top bar's
-# plate (the play screen decides, by the goals' words in the player's
-# language): its margins, the space between two goals, and the most lines a
-# goal with its progress takes on it. The play screen's tests hold every
-# shipped board to this.
-BOARD_MARGIN_Y, BOARD_ROW_GAP, BOARD_LINE, BOARD_GOAL_LINES = 7, 3, 21, 2
+# The goals board each level's first stage hangs under the railway as the
+# level starts, as the play screen lays it out in the shipped languages.
+OPENING_BOARDS = os.path.join(SOURCES, "opening-boards.txt")
 
 
-def goals_board(count):
-    """The goals board as tall as `count` goals can make it (left, top,
-    right, bottom); None without goals."""
-    if count <= 0:
-        return None
-    height = 2 * BOARD_MARGIN_Y + count * BOARD_GOAL_LINES * BOARD_LINE + (count - 1) * BOARD_ROW_GAP
-    return (GOALS_BOARD_X, GOALS_BOARD_Y, GOALS_BOARD_X + GOALS_BOARD_W, GOALS_BOARD_Y + height)
+def opening_boards():
+    """Level number -> the goals board of its first stage as the level
+    starts (left, top, right, bottom on the screen), None where the stage's
+    goals stand on the top bar's plate in every language."""
+    boards = {}
+    with open(OPENING_BOARDS, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            words = line.split("#")[0].split()
+            if not words:
+                continue
+            if len(words) not in (2, 5) or (len(words) == 2 and words[1] != "none"):
+                raise SystemExit(f"{OPENING_BOARDS}:{number}: expected 'level none' or 'level left top right bottom'")
+            boards[int(words[0])] = None if len(words) == 2 else tuple(int(v) for v in words[1:])
+    return boards
+
+
+def opening_board(boards, n):
+    if n not in boards:
+        raise SystemExit(f"{OPENING_BOARDS} has no line for level {n}: write it anew (see levels/README.md)")
+    return boards[n]
 
 
 def _overlap(a, b):
     return max(0, min(a[2], b[2]) - max(a[0], b[0])) * max(0, min(a[3], b[3]) - max(a[1], b[1]))
 
 
-def tip_position(rows, goals=0):
+def tip_position(rows, board=None):
     """Where the guide's tips stand on the map `rows` (lines of text) as the
-    level starts with `goals` goals: clear of the top bar and of the goals
-    board those goals may need. Of those spots, the one that touches the
-    town hall least, then hides the fewest building places whole, then the
-    fewest places' middles (a building rises a cell above its place), then
-    the least of them; the lower right when several are as good. As the
-    tutorial file writes it: the window's top left."""
+    level starts, its first stage's goals `board` (a box, or None when the
+    stage shows none): clear of the top bar and of that board. Of those
+    spots, the one that touches the town hall least, then hides the fewest
+    building places whole, then the fewest places' middles (a building
+    rises a cell above its place), then the least of them; the lower right
+    when several are as good. As the tutorial file writes it: the window's
+    top left."""
     CELL = levels.CELL
     places = []
     town_hall = []
@@ -364,7 +375,6 @@ def tip_position(rows, goals=0):
             if cells:
                 box = (CELL * c, CELL * (r - 1), CELL * (c + cells), CELL * (r + cells))
                 (town_hall if ch == "H" else places).append(box)
-    board = goals_board(goals)
     best = None
     for top in range(-(-TIP_TOP[0] // 8) * 8, TIP_TOP[1] + 1, 8):
         for left in range(TIP_LEFT[0], TIP_LEFT[1] + 1, 8):
@@ -387,13 +397,13 @@ def tip_position(rows, goals=0):
     return f"{best[1]};{best[2]}"
 
 
-def tutorial(n, rows, goals):
+def tutorial(n, rows, board):
     keys = TIPS.get(n, [])
     if not keys:
         keys = [f"Tip_Season{setting_of(n)}"]
     lines = []
     for key in keys:
-        lines += ["hint Tip Gertruda", f"text = %{key}%", f"position = {tip_position(rows, goals)}",
+        lines += ["hint Tip Gertruda", f"text = %{key}%", f"position = {tip_position(rows, board)}",
                   "action Type=Timed Time=9000", "action Type=MouseClick", ""]
     return lines
 
@@ -440,16 +450,17 @@ def source(n):
         lines += ["", "[group]", f"{group_time(group, n)} {index + 1}"]
         for type_, value, values in group:
             lines.append(f"{type_} {value} " + " ".join(f"{k}={v}" for k, v in values.items()))
-    lines += ["", "[events]"] + events(n) + ["", "[tutorial]"] + tutorial(n, ["".join(row) for row in grid], len(groups[0]))
+    rows = ["".join(row) for row in grid]
+    lines += ["", "[events]"] + events(n) + ["", "[tutorial]"] + tutorial(n, rows, opening_board(opening_boards(), n))
     return "\n".join(lines).rstrip() + "\n"
 
 
-def place_tips(text, name):
+def place_tips(text, name, board):
     """The level source `text` with the guide's tips of its tutorial (the
-    ones the level starts with) placed anew; nothing else changes."""
+    ones the level starts with) placed anew, clear of its first stage's
+    goals `board`; nothing else changes."""
     level = levels.Level(text, name)
-    goals = len(level.groups[0]["Objectives"]) if level.groups else 0
-    position = f"position = {tip_position(level.map, goals)}"
+    position = f"position = {tip_position(level.map, board)}"
     out = []
     section = None
     tip = False
@@ -472,11 +483,12 @@ def main():
                         help="only place the guide's opening tips anew in every level source")
     args = parser.parse_args()
     if args.tips:
+        boards = opening_boards()
         for n in range(1, LEVEL_COUNT + 1):
             path = os.path.join(SOURCES, f"level{n}.txt")
             with open(path, encoding="utf-8") as f:
                 text = f.read()
-            placed = place_tips(text, f"level{n}")
+            placed = place_tips(text, f"level{n}", opening_board(boards, n))
             if placed != text:
                 with open(path, "w", encoding="utf-8", newline="\n") as f:
                     f.write(placed)

@@ -319,12 +319,26 @@ TEST_P(LevelAssets, TutorialActionsAreKnownKindsOnKnownPlaces) {
     EXPECT_GT(hints, 0);
 }
 
+// The levels whose tips find no spot that hides no building place's middle,
+// with the fewest middles the level tools reach there: a tip's window is
+// taller than the space between two rows of places, so it stands across a
+// row wherever it goes, and the towns leave a gap that wide in few rows;
+// the goals board a first stage hangs under the railway, the top bar and
+// the town hall take more of the field. Levels 4 and 5 hide none (level 1
+// has no tips).
+const std::map<int, int> kTipsHidingMiddles = {
+    {2, 1},  {3, 2},  {6, 1},  {7, 1},  {8, 1},  {9, 1},  {10, 1}, {11, 1}, {12, 2}, {13, 2}, {14, 2}, {15, 2},
+    {16, 2}, {17, 2}, {18, 2}, {19, 2}, {20, 1}, {21, 4}, {22, 4}, {23, 4}, {24, 4}, {25, 4}, {26, 4}, {27, 4},
+    {28, 4}, {29, 4}, {30, 4}, {31, 4}, {32, 4}, {33, 4}, {34, 4}, {35, 4}, {36, 4}, {37, 4}, {38, 4}, {39, 4},
+    {40, 4}, {41, 6}, {42, 4}, {43, 4}, {44, 6}, {45, 5}, {46, 4}, {47, 4}, {48, 4}};
+
 // The guide's tips come at the level's start, when every place is still to
 // be built on. A tip's window (400 x 190, Gertrude on its right edge
 // reaching 44 over its top and 11 past it, kept on the field above the
-// bottom panel) stays off the town hall and leaves part of every building
-// place in sight. (That they stay clear of the top bar and of the goals
-// board is held by the play screen's tests, which lay the board out.)
+// bottom panel) stays off the town hall and hides the middle of no building
+// place, or, where no spot can, as few as the table above names and none
+// whole. (That they stay clear of the top bar and of the goals board is held
+// by the play screen's tests, which lay the board out.)
 TEST_P(LevelAssets, TheGuidesTipsHideNoPlace) {
     if (GetParam().find("tests") == 0)
         GTEST_SKIP() << "the world tests' copy keeps its own tutorial";
@@ -339,6 +353,9 @@ TEST_P(LevelAssets, TheGuidesTipsHideNoPlace) {
             return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
         }
     };
+    const int level = std::stoi(GetParam().substr(GetParam().find_last_not_of("0123456789") + 1));
+    const auto allowed = kTipsHidingMiddles.find(level);
+    const int middlesAllowed = allowed == kTipsHidingMiddles.end() ? 0 : allowed->second;
     const SceneOutline scene = outline(fileText(folder() + "Level.mscn"));
     CRefHandle<CXmlStreamReader> reader = xmlReader(fileText(folder() + "Tutorial.xml"));
     bool tip = false;
@@ -357,6 +374,8 @@ TEST_P(LevelAssets, TheGuidesTipsHideNoPlace) {
         y = std::clamp(y, kMargin, kFieldBottom - kMargin - kHeight);
         const Box parts[] = {{x, y, x + kWidth, y + kHeight}, {x + 300.0f, y - 44.0f, x + kWidth + 11.0f, y + 142.0f}};
         auto hidden = [&](float px, float py) { return parts[0].has(px, py) || parts[1].has(px, py); };
+        std::string middles;
+        int middlesHidden = 0;
         for (const std::string& node : scene.names) {
             const std::string& cls = scene.classes.at(node);
             if (scene.hidden.count(node) || !scene.positions.count(node) ||
@@ -374,7 +393,13 @@ TEST_P(LevelAssets, TheGuidesTipsHideNoPlace) {
             const float bottom = top + 3 * kCell;
             EXPECT_FALSE(hidden(left, top) && hidden(right, top) && hidden(left, bottom) && hidden(right, bottom))
                 << "the tip at " << x << ";" << y << " hides " << node << " whole";
+            if (hidden(left + 1.5f * kCell, top + 1.5f * kCell)) {
+                ++middlesHidden;
+                middles += " " + node;
+            }
         }
+        EXPECT_EQ(middlesHidden, middlesAllowed)
+            << "the tip at " << x << ";" << y << " hides the middle of" << (middles.empty() ? " none" : middles);
     }
 }
 

@@ -48,8 +48,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -465,6 +469,32 @@ const TextNode* goalWordsOf(const CheckBoxNode* check) {
 constexpr float kTopBar = 56.0f;
 constexpr float kRailsBottom = 96.0f;
 
+// The first stage of shipped level `number` laid out on the play screen as
+// the level starts, in the language loaded: the town hall holds the stock
+// the level gives it and nothing stands yet. Answers where the goals board
+// hangs on the screen, or nothing when the goals stand on the top bar's
+// plate.
+std::optional<CRect> openingGoalsBoard(GGamePlayScene* play, PlayLevel& level, int number) {
+    const std::string xml = sourceText("assets/levels/level" + std::to_string(number) + "/LevelConfiguration.xml");
+    CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(xml.data(), xml.size()));
+    CRefHandle<LevelConfiguration> configuration(new LevelConfiguration);
+    configuration->readFromXml(*reader);
+    const ObjectivesGroup* stage = configuration->getGroup(0);
+    EXPECT_NE(stage, nullptr) << "level " << number;
+    if (!stage)
+        return std::nullopt;
+    for (const char* resource : {"Money", "Materials", "Gold"}) {
+        const CName name(resource);
+        level.townHall->addResource(name, configuration->InitResources[name] - level.townHall->getResource(name));
+    }
+    play->upperPanel().layoutGoalsFor(stage);
+    const BaseNode* board = play->upperPanel().getGoalsBoard();
+    if (!board || !board->isVisible())
+        return std::nullopt;
+    const CVector2d at = cornerIn(board, play->getGameMenu());
+    return CRect(at.x, at.y, at.x + board->getBounds().x, at.y + board->getBounds().y);
+}
+
 // The goals of the stage on show stand whole, each with its progress, on
 // the stage plate in the bar or on the goals board under the railway:
 // nothing cut, no line past its box, no row on another, nothing over the
@@ -765,9 +795,7 @@ TEST_F(PlayScreenAssets, TheOpeningTipsStandClearOfTheTopBarAndTheGoalsBoard) {
     GGamePlayScene* play = showPlayScreen();
     ASSERT_NE(play, nullptr);
     const BaseNode* menu = play->getGameMenu();
-    const BaseNode* board = play->upperPanel().getGoalsBoard();
     const BaseNode* panels = menu->findChild(CName("ActionsBg"), 1);
-    ASSERT_NE(board, nullptr);
     ASSERT_NE(panels, nullptr);
     auto overlaps = [](const CRect& a, const CRect& b) {
         return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -783,15 +811,8 @@ TEST_F(PlayScreenAssets, TheOpeningTipsStandClearOfTheTopBarAndTheGoalsBoard) {
         ASSERT_TRUE(loadShippedGoalTexts(play, language));
         for (int level = 1; level <= int(kLevelCount); ++level) {
             const std::string folder = "assets/levels/level" + std::to_string(level) + "/";
-            const std::string xml = sourceText(folder + "LevelConfiguration.xml");
-            CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(xml.data(), xml.size()));
-            m_level->configuration->readFromXml(*reader);
-            ASSERT_GT(m_level->configuration->getGroupCount(), 0u) << level;
-            play->upperPanel().layoutGoalsFor(m_level->configuration->getGroup(0));
-            const CVector2d boardAt = cornerIn(board, menu);
-            const CRect boardBox(boardAt.x, boardAt.y, boardAt.x + board->getBounds().x,
-                                 boardAt.y + board->getBounds().y);
-            boards += board->isVisible();
+            const std::optional<CRect> board = openingGoalsBoard(play, *m_level, level);
+            boards += board.has_value();
 
             // The level's tutorial as the screen makes it: over the town,
             // above the panels at the bottom.
@@ -818,9 +839,8 @@ TEST_F(PlayScreenAssets, TheOpeningTipsStandClearOfTheTopBarAndTheGoalsBoard) {
                     const std::string where = "level " + std::to_string(level) + "'s tip " + std::to_string(i) + " (" +
                                               part->getName().str().c_str() + " " + describe(box) + ")";
                     EXPECT_GE(box.top, kTopBar) << where << " stands over the top bar";
-                    if (board->isVisible()) {
-                        EXPECT_FALSE(overlaps(box, boardBox))
-                            << where << " covers the goals board " << describe(boardBox);
+                    if (board) {
+                        EXPECT_FALSE(overlaps(box, *board)) << where << " covers the goals board " << describe(*board);
                     }
                 }
                 ++tips;
@@ -831,6 +851,65 @@ TEST_F(PlayScreenAssets, TheOpeningTipsStandClearOfTheTopBarAndTheGoalsBoard) {
     }
     EXPECT_GT(tips, 2 * int(kLevelCount));
     EXPECT_GT(boards, 0);
+}
+
+// The level tools place each level's opening tips clear of the goals board
+// its first stage hangs as the level starts, and of nothing where it hangs
+// none: tools/assets/levels/opening-boards.txt holds those boards as this
+// screen lays them out, the box over English and Russian.
+// BM_UPDATE_REFERENCES=1 writes the file anew.
+TEST_F(PlayScreenAssets, TheLevelToolsKnowEachOpeningStagesGoalsBoard) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    std::vector<std::optional<CRect>> boards(kLevelCount);
+    for (const char* language : {"assets_en", "assets_ru"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(loadShippedGoalTexts(play, language));
+        for (int level = 1; level <= int(kLevelCount); ++level) {
+            const std::optional<CRect> board = openingGoalsBoard(play, *m_level, level);
+            std::optional<CRect>& both = boards[size_t(level - 1)];
+            if (board && both)
+                both = CRect(std::min(both->left, board->left), std::min(both->top, board->top),
+                             std::max(both->right, board->right), std::max(both->bottom, board->bottom));
+            else if (board)
+                both = board;
+        }
+    }
+    std::string made = "# The goals board each level's first stage hangs under the railway as the level starts,\n"
+                       "# as the play screen lays it out in English and in Russian (the box holding both, in\n"
+                       "# screen pixels; none where the goals stand on the top bar's plate in both), for\n"
+                       "# levelgen.py --tips. Written by the play screen's test:\n"
+                       "# BM_UPDATE_REFERENCES=1 ctest --preset test -R "
+                       "'PlayScreenAssets.TheLevelToolsKnowEachOpeningStagesGoalsBoard'\n"
+                       "# level  left top right bottom\n";
+    int shown = 0;
+    for (int level = 1; level <= int(kLevelCount); ++level) {
+        const std::optional<CRect>& board = boards[size_t(level - 1)];
+        made += std::to_string(level);
+        if (!board) {
+            made += " none\n";
+            continue;
+        }
+        ++shown;
+        for (float edge :
+             {std::floor(board->left), std::floor(board->top), std::ceil(board->right), std::ceil(board->bottom)})
+            made += " " + std::to_string(int(edge));
+        made += "\n";
+    }
+    EXPECT_GT(shown, 0);
+    const fs::path file = sceneflow::kSourceFolder / "tools/assets/levels/opening-boards.txt";
+    if (std::getenv("BM_UPDATE_REFERENCES")) {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << made;
+        out.close();
+        ASSERT_TRUE(out.good()) << file;
+        return;
+    }
+    const std::vector<uint8_t> bytes = readAllBytes(file);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), made)
+        << file << " differs from the boards the play screen hangs: BM_UPDATE_REFERENCES=1 writes it anew, then "
+        << "tools/assets/levelgen.py --tips and scripts/make-assets.sh place the tips by it";
 }
 
 // An empty place chosen: the group buttons, the municipal works with the
