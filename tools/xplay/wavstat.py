@@ -2,6 +2,7 @@
 """What OpenAL Soft's wave writer recorded (stereo float WAV), as a player would hear it over time.
 
   wavstat.py FILE [--last SECONDS] [--step SECONDS]    the loudest sample of each step (0.000 is digital silence)
+  wavstat.py FILE --from S [--to S] [--step SECONDS]   the same over that stretch
   wavstat.py FILE --find SOUND.ogg [--from S --to S]   where a shipped sound plays: its start, how alike (0..1)
                                                        and at what gain (needs sox to decode the .ogg)
 """
@@ -55,8 +56,9 @@ def main():
         print("%s starts at %.3f s: alike %.2f, gain %.3f" % (args.find, (begin + at) / rate, alike, gain))
         return
     step = max(1, int(rate * args.step))
-    first = max(0, len(samples) - int(args.last * rate)) if args.last else 0
-    peaks = ["%.3f" % np.abs(samples[k:k + step]).max() for k in range(first, len(samples) - step + 1, step)]
+    first = max(0, len(samples) - int(args.last * rate)) if args.last else int(args.begin * rate)
+    last = min(len(samples), int(args.end * rate)) if args.end else len(samples)
+    peaks = ["%.3f" % np.abs(samples[k:k + step]).max() for k in range(first, last - step + 1, step)]
     print("from %.2f s, every %.2f s:" % (first / rate, args.step))
     print(" ".join(peaks))
 
