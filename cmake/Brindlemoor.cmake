@@ -23,7 +23,7 @@ if(BM_SANITIZE)
     # The programs are linked at a fixed address: a position-independent one
     # spends half its start applying relocations to the sanitizers' tables
     # (about 1.8 million in a test program), and ctest starts a program for
-    # every test.
+    # every test of the programs that walk the game's screens.
     string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
     # The sanitized programs are large (about 90 MB a test program); lld
     # links one in about half the default linker's time, where it is
@@ -144,54 +144,50 @@ endfunction()
 # (which then stop updating), so these run one at a time there.
 function(bm_register_tests exe group)
     cmake_parse_arguments(ARG "DESKTOP" "" "WINDOWS_SKIP;ENVIRONMENT;ENVIRONMENT_MODIFICATION" ${ARGN})
-    # ctest starts the tests of the highest cost first. The programs that
-    # play the game's screens through hold the long tests (up to a minute
-    # under the sanitizers): started first, none of them is left running
+    set(walks OFF)
+    if(group MATCHES "^(screens|play|app)$")
+        set(walks ON)
+    endif()
+    if(WIN32 OR NOT walks)
+        string(REGEX REPLACE "^test_" "" program ${exe})
+        set(name "${BM_TEST_PREFIX}${group}.${program}")
+        if(WIN32)
+            list(JOIN ARG_WINDOWS_SKIP ":" skipped)
+            # A whole program: the longest, the screens', took 18 minutes on
+            # a machine at a load of about 25 (the desktop's programs run one
+            # at a time). The script stops a hang a minute before ctest
+            # would, to name the test it hung in.
+            add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-gtest.sh ${group}
+                                          $<TARGET_FILE:${exe}> 3000 "${skipped}"
+                     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+            set(cost 0)
+            if(walks)
+                set(cost 5)
+            endif()
+            set_tests_properties(${name} PROPERTIES COST ${cost} TIMEOUT 3060)
+            if(ARG_DESKTOP)
+                set_tests_properties(${name} PROPERTIES RESOURCE_LOCK desktop)
+            endif()
+        else()
+            add_test(NAME ${name} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+            # Started before the walks' long tests, which then share the
+            # cores to the end.
+            set_tests_properties(${name} PROPERTIES COST 10)
+        endif()
+        if(ARG_ENVIRONMENT)
+            set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+        endif()
+        if(ARG_ENVIRONMENT_MODIFICATION)
+            set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
+        endif()
+        return()
+    endif()
+    # ctest starts the tests of the highest cost first: the walks' tests,
+    # up to a minute each under the sanitizers, come after the whole
+    # programs and before everything else, so that none is left running
     # alone at the end on a machine of few cores. Later runs in the same
     # build order by the times ctest measured.
-    set(cost 0)
-    if(group MATCHES "^(screens|play|app)$")
-        set(cost 5)
-    endif()
-    if(WIN32)
-        string(REGEX REPLACE "^test_" "" program ${exe})
-        set(name "${BM_TEST_PREFIX}${group}.${program}")
-        list(JOIN ARG_WINDOWS_SKIP ":" skipped)
-        # A whole program: the longest, the screens', took 18 minutes on a
-        # machine at a load of about 25 (the desktop's programs run one at a
-        # time). The script stops a hang a minute before ctest would, to name
-        # the test it hung in.
-        add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/wine-gtest.sh ${group}
-                                      $<TARGET_FILE:${exe}> 3000 "${skipped}"
-                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-        set_tests_properties(${name} PROPERTIES COST ${cost} TIMEOUT 3060)
-        if(ARG_ENVIRONMENT)
-            set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
-        endif()
-        if(ARG_ENVIRONMENT_MODIFICATION)
-            set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
-        endif()
-        if(ARG_DESKTOP)
-            set_tests_properties(${name} PROPERTIES RESOURCE_LOCK desktop)
-        endif()
-        return()
-    endif()
-    if(NOT group MATCHES "^(screens|play|app)$")
-        string(REGEX REPLACE "^test_" "" program ${exe})
-        set(name "${BM_TEST_PREFIX}${group}.${program}")
-        add_test(NAME ${name} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-        # Started before the long tests: none of them is then left running
-        # alone at the end.
-        set_tests_properties(${name} PROPERTIES COST 10)
-        if(ARG_ENVIRONMENT)
-            set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
-        endif()
-        if(ARG_ENVIRONMENT_MODIFICATION)
-            set_tests_properties(${name} PROPERTIES ENVIRONMENT_MODIFICATION "${ARG_ENVIRONMENT_MODIFICATION}")
-        endif()
-        return()
-    endif()
-    set(properties COST ${cost})
+    set(properties COST 5)
     # One value per property: the discovery step splits a list value into
     # separate arguments and loses the rest.
     if(ARG_ENVIRONMENT)

@@ -344,11 +344,12 @@ def badge_text(name, picture, x, y, states, width=44, plate=None):
 
 def income_coin():
     """The coin over a building as its income comes in: it shows, rises a
-    little and fades."""
+    little to where the signs stand and fades there (never above it: over
+    the first row the signs stand just under the railway)."""
     coin = sign("MoneyBurst", "Coin.png", 36, -40)
     coin.state("MoneyBurst", set_props(("bool", "Visible", "true")) + "\n" +
                keyframes("color", "TintColor", [(0, CLEAR_TINT), (200, SHOWN), (900, SHOWN), (1300, CLEAR_TINT)]) +
-               "\n" + keyframes("vector3d", "Position", [(0, vec(36, -32, 3)), (1300, vec(36, -52, 3))]))
+               "\n" + keyframes("vector3d", "Position", [(0, vec(36, -28, 3)), (1300, vec(36, -40, 3))]))
     return coin
 
 

@@ -13,7 +13,7 @@ Commands, run in order (coordinates are the root window's, the game's window at 
         the player turns to another program on a desktop; it goes when this program ends)
   focus (the game's window takes the input focus back, as when the player clicks it on a desktop)
   waitcolor X Y RRGGBB TOLERANCE SECONDS (waits until the pixel at X,Y is that colour, each channel within
-        TOLERANCE, for SECONDS at most; prints how long it waited, or that it did not come)
+        TOLERANCE, for SECONDS at most; prints how long it waited, or stops with an error when it did not come)
 e.g.  DISPLAY=:77 tools/xplay/xdrive.py click 512 400 wait 1 shot /tmp/a.png
 """
 import ctypes
@@ -212,8 +212,7 @@ def wait_color(x, y, rgb, tolerance, seconds):
             print("waitcolor %d %d %s came after %.1f s" % (x, y, rgb, time.monotonic() - start), flush=True)
             return
         time.sleep(0.1)
-    print("waitcolor %d %d %s did not come in %.0f s: %02x%02x%02x" % ((x, y, rgb, seconds) + pixel(x, y)),
-          flush=True)
+    sys.exit("xdrive: waitcolor %d %d %s did not come in %.0f s: %02x%02x%02x" % ((x, y, rgb, seconds) + pixel(x, y)))
 
 
 def recorded_seconds(path):

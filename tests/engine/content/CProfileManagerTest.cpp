@@ -6,6 +6,7 @@
 #include "engine/core/CRefHandle.h"
 #ifndef _WIN32
 #include "engine/io/CLinuxFileSystem.h"
+#include "tests/support/EnvironmentScope.h"
 #endif
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/IReadableFile.h"
@@ -728,9 +729,7 @@ TEST_F(CProfileManagerTest, NoFolderNoFile) {
 
 #ifndef _WIN32
 TEST_F(CProfileManagerTest, LinuxFoldersHoldTheFiles) {
-    const char* previous = std::getenv("XDG_DATA_HOME");
-    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
-    setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+    const EnvironmentScope data("XDG_DATA_HOME", (dir.path() / "data").string());
     CRefHandle<CLinuxFileSystem> linuxFiles(new CLinuxFileSystem);
     linuxFiles->setApplicationNames(u"Velmora", u"Brindlemoor");
     linuxFiles->setCommonRoot(widePath(dir.path() / "shared"));
@@ -749,10 +748,6 @@ TEST_F(CProfileManagerTest, LinuxFoldersHoldTheFiles) {
     engine->getProfileManager()->setKey(kKey);
     EXPECT_TRUE(engine->getProfileManager()->loadProfiles());
     EXPECT_NE(engine->getProfileManager()->findProfile(u"Ann"), nullptr);
-    if (saved)
-        setenv("XDG_DATA_HOME", saved->c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
 }
 #endif
 

@@ -3,42 +3,16 @@
 #include "engine/core/CEngine.h"
 #include "engine/io/FilePaths.h"
 #include "tests/engine/io/IoFixtures.h"
+#include "tests/support/EnvironmentScope.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
+#include <filesystem>
 #include <string>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Sets an environment variable for the object's life.
-class EnvironmentScope {
-public:
-    EnvironmentScope(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_previous = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentScope() {
-        if (m_previous)
-            setenv(m_name, m_previous->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    EnvironmentScope(const EnvironmentScope&) = delete;
-    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_previous;
-};
-
-} // namespace
 
 TEST(CLinuxFileSystem, UserAndCommonFoldersFollowXdgAndAreCreated) {
     TempDir dir;

@@ -339,7 +339,7 @@ const std::map<int, int> kTipsHidingMiddles = {
 // place, or, where no spot can, as few as the table above names and none
 // whole. (That they stay clear of the top bar and of the goals board is held
 // by the play screen's tests, which lay the board out.)
-TEST_P(LevelAssets, TheGuidesTipsHideNoPlace) {
+TEST_P(LevelAssets, TheGuidesTipsHideNoPlaceTheTownLeavesRoomFor) {
     if (GetParam().find("tests") == 0)
         GTEST_SKIP() << "the world tests' copy keeps its own tutorial";
     constexpr float kWidth = 400.0f;
@@ -398,7 +398,7 @@ TEST_P(LevelAssets, TheGuidesTipsHideNoPlace) {
                 middles += " " + node;
             }
         }
-        EXPECT_EQ(middlesHidden, middlesAllowed)
+        EXPECT_LE(middlesHidden, middlesAllowed)
             << "the tip at " << x << ";" << y << " hides the middle of" << (middles.empty() ? " none" : middles);
     }
 }

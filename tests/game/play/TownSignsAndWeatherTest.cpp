@@ -239,7 +239,8 @@ TEST_F(TownSignsAndWeather, ABrokenHouseLooksBrokenUntilItIsRepaired) {
 }
 
 // The income a house brings shows as it comes in: at the day's end the coin
-// over it appears, rises a little and fades again.
+// over it appears, rises a little to where the place's signs stand (over
+// the first row they stand just under the railway) and fades again.
 TEST_F(TownSignsAndWeather, TheCoinOverAnEarningHouseShowsAsItsIncomeComesIn) {
     ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(1, 1, {{"Place3", "Apartment3"}, {"Place4", "Shop2"}}));
     ASSERT_NO_FATAL_FAILURE(enterLevel(1));
@@ -254,6 +255,8 @@ TEST_F(TownSignsAndWeather, TheCoinOverAnEarningHouseShowsAsItsIncomeComesIn) {
     ASSERT_TRUE(clickAt({900, 470}));
     ASSERT_NO_FATAL_FAILURE(advance(day - 1000));
     EXPECT_EQ(shown(), 0u) << "the coin shows before the day's income";
+    // Where the place's signs stand: over the first row no higher.
+    const float rest = coin->getPosition().y;
     ASSERT_GE(house->getIncome(), 1.0f);
     uint32_t brightest = 0;
     float lowest = 0.0f;
@@ -268,6 +271,7 @@ TEST_F(TownSignsAndWeather, TheCoinOverAnEarningHouseShowsAsItsIncomeComesIn) {
     }
     EXPECT_GE(brightest, 200u) << "the coin never showed as the income came in";
     EXPECT_GE(lowest - highest, 8.0f) << "the coin did not rise";
+    EXPECT_GE(highest, rest) << "the coin rose above where the place's signs stand";
     ASSERT_NO_FATAL_FAILURE(advance(1000));
     EXPECT_EQ(shown(), 0u) << "the coin stays after the income came in";
     for (const std::string& line : warnings())

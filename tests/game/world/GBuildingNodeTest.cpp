@@ -460,7 +460,8 @@ TEST(GBuildingNode, ABrokenPlacesWrenchOutlivesANewTemplateAndGoesWithTheRepair)
     };
     place.setTemplateName(CName("House1"));
     EXPECT_TRUE(place.update(50));
-    EXPECT_LE(wrenches(), 1);
+    EXPECT_EQ(wrenches(), 1);
+    EXPECT_NE(place.getDamageIcon(), nullptr) << "the still broken place lost its wrench";
     place.setReachable(true);
     place.setDamageState(GBuildingNode::DamageNone, true);
     EXPECT_TRUE(place.update(50));
