@@ -23,6 +23,7 @@ player measures how long each level really takes.
 """
 
 import argparse
+import functools
 import os
 import random
 
@@ -331,6 +332,7 @@ TIP_TOP = (TOP_H + 44, 580 - 8 - 190)
 OPENING_BOARDS = os.path.join(SOURCES, "opening-boards.txt")
 
 
+@functools.lru_cache(maxsize=None)
 def opening_boards():
     """Level number -> the goals board of its first stage as the level
     starts (left, top, right, bottom on the screen), None where the stage's
