@@ -395,8 +395,9 @@ private:
     CName m_modifier;
 };
 
-// 4130: the tutorial asks whether a building of the given types stands on
-// one of the given places; the handler writes the answer into the message.
+// 4130: the tutorial asks how many buildings of the given types stand on
+// the given places (any place when none is named); the handler counts them
+// into the message.
 class GBuildingExistsQueryMessage : public GGameMessage {
 public:
     static constexpr int32_t TypeId = 4130;
@@ -406,8 +407,12 @@ public:
 
     [[nodiscard]] const CArray<CName>& getBuildingTypes() const { return m_buildingTypes; }
     [[nodiscard]] const CArray<CName>& getPlaceNames() const { return m_placeNames; }
-    [[nodiscard]] bool getAnswer() const { return m_answer; }
-    void setAnswer(bool answer) { m_answer = answer; }
+    // One more building found.
+    void countFound() { ++m_found; }
+    [[nodiscard]] int getFoundCount() const { return m_found; }
+    // Whether one stands at all.
+    [[nodiscard]] bool getAnswer() const { return m_found > 0; }
+    void setAnswer(bool answer) { m_found = answer ? (m_found > 0 ? m_found : 1) : 0; }
 
 protected:
     ~GBuildingExistsQueryMessage() override;
@@ -415,5 +420,5 @@ protected:
 private:
     CArray<CName> m_buildingTypes;
     CArray<CName> m_placeNames;
-    bool m_answer = false;
+    int m_found = 0;
 };

@@ -88,6 +88,11 @@ bool GTutorialAction::matchesBuilding(const BaseNode* building, const CArray<CNa
     return (types.empty() || contains(types, type->Name)) && (places.empty() || contains(places, building->getName()));
 }
 
+bool GTutorialAction::canBeBuiltOnIfEmpty(const BaseNode* building) {
+    const IPlayBuilding* place = playBuildingOf(building);
+    return !place || !place->getType() || place->getType()->Level != 0 || place->isReachable();
+}
+
 bool GTutorialAction::rejectClick() {
     if (CEngine* engine = findEngineInstance())
         if (CSoundCueManager* cues = engine->getSoundCueManager())

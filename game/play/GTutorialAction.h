@@ -70,6 +70,9 @@ protected:
     // `places` (or `places` is empty).
     [[nodiscard]] bool matchesBuilding(const BaseNode* building, const CArray<CName>& types,
                                        const CArray<CName>& places) const;
+    // False for an empty place of the level (a type of Level 0) that the
+    // town's workers cannot reach: nothing can be built there yet.
+    [[nodiscard]] static bool canBeBuiltOnIfEmpty(const BaseNode* building);
 
     // The answer to a click the step does not allow: the "ButtonMissed" cue,
     // and the event is taken.

@@ -92,9 +92,14 @@ const CEventHandlerTable& GTutorialActionBuildingPress::handlerTable() {
     return table;
 }
 
+bool GTutorialActionBuildingPress::takes(const BaseNode* building) const {
+    // An empty place is taken only where the next steps can build.
+    return building && building->isKindOf(ITutorialBuildings::BuildingNodeTypeId) && matches(building) &&
+           canBeBuiltOnIfEmpty(building);
+}
+
 bool GTutorialActionBuildingPress::onClicked(CEventClicked* event) {
-    const ControlNode* control = event->getControl();
-    if (control && control->isKindOf(ITutorialBuildings::BuildingNodeTypeId) && matches(control)) {
+    if (takes(event->getControl())) {
         setDone();
         return false;
     }

@@ -78,12 +78,15 @@ private:
 
 // "BuildingPress": only a click on a matching building gets through (and
 // finishes the step); other clicks are refused, list choices taken silently.
+// An empty place matches only where the workers can reach it.
 class GTutorialActionBuildingPress : public GTutorialBuildingAction {
 public:
     [[nodiscard]] int kind() const override { return KindBuildingPress; }
     [[nodiscard]] const char* typeName() const override { return "BuildingPress"; }
     [[nodiscard]] const CEventHandlerTable& getHandlerTable() const override;
     [[nodiscard]] static const CEventHandlerTable& handlerTable();
+    // Whether a click on `building` would finish the step.
+    [[nodiscard]] bool takes(const BaseNode* building) const;
 
 private:
     bool onClicked(CEventClicked* event);
@@ -221,18 +224,25 @@ private:
 };
 
 // "BuildingCompletedOrExist": done by a 4109 about a matching building, or
-// at an update where the level answers that such a building stands.
+// at an update where the level answers that such a building stands. With
+// "Count" above 1 ("a second house") it is done once the level counts that
+// many standing, wherever they stand.
 class GTutorialActionBuildingCompletedOrExist : public GTutorialBuildingAction {
 public:
+    void load(const CXmlStreamReader& reader) override;
     void activate(CEventReceiver* receiver) override { m_receiver = receiver; }
     void update(uint32_t elapsedMs) override;
     [[nodiscard]] int kind() const override { return KindBuildingCompleted; }
     [[nodiscard]] const char* typeName() const override { return "BuildingCompletedOrExist"; }
     [[nodiscard]] const CEventHandlerTable& getHandlerTable() const override;
     [[nodiscard]] static const CEventHandlerTable& handlerTable();
+    [[nodiscard]] int getCount() const { return m_count; }
 
 private:
+    bool onCompleted(GBuildingMessage* message);
+
     CEventReceiver* m_receiver = nullptr;
+    int m_count = 1;
 };
 
 // The requests: they stage the situation a hint explains by sending game

@@ -27,6 +27,7 @@
 #include "game/config/GWorldMessages.h"
 #include "game/config/GlobalConfig.h"
 #include "game/play/GTutorialAction.h"
+#include "game/play/GTutorialActions.h"
 #include "game/play/GTutorialHint.h"
 #include "game/play/GTutorialHintList.h"
 
@@ -55,6 +56,9 @@ public:
             BaseNode::registerForRendering(list);
     }
 };
+
+// The skip notice stays at least this long, however short its words.
+constexpr int32_t kNoticeLeastMs = 1000;
 
 // Space kept between a window and the edges of its area.
 constexpr float kWindowMargin = 8.0f;
@@ -333,6 +337,8 @@ void GTutorialController::layOutWindowText(Window& window, bool wasVisible, cons
     if (m_voiceOn) {
         m_voiceText = text;
         m_voiceStartCountdown.start(speechStartDelay());
+    } else if (hint.Darkening) {
+        startReadingTime(text);
     }
     if (window.skipButton) {
         window.skipButton->setVisible(m_skipButtonShown);
@@ -341,6 +347,7 @@ void GTutorialController::layOutWindowText(Window& window, bool wasVisible, cons
 }
 
 void GTutorialController::layOutArrows(const GTutorialHint& hint) {
+    m_placedArrows.clear();
     if (!m_arrowLayer)
         return;
     m_arrowLayer->removeAllChildren();
@@ -357,6 +364,24 @@ void GTutorialController::layOutArrows(const GTutorialHint& hint) {
         applyState(clone, arrowState(arrow.Rotation.z, rotated));
         if (rotated)
             clone->setRotation(CVector3d(0.0f, 0.0f, arrow.Rotation.z));
+        // The place is looked up once, among the nodes of the screen.
+        if (BaseNode* place =
+                arrow.Place != CName() && m_scene ? screenOf(m_scene)->findChild(arrow.Place, 0) : nullptr)
+            m_placedArrows.push_back(PlacedArrow{clone, CRefHandle<BaseNode>::share(place)});
+    }
+    refreshPlacedArrows(hint);
+}
+
+void GTutorialController::refreshPlacedArrows(const GTutorialHint& hint) {
+    for (const PlacedArrow& placed : m_placedArrows) {
+        bool pressed = false;
+        bool taken = false;
+        for (const CRefHandle<GTutorialAction>& action : hint.Actions)
+            if (const auto* press = dynamic_cast<const GTutorialActionBuildingPress*>(action.get())) {
+                pressed = true;
+                taken = taken || press->takes(placed.place.get());
+            }
+        placed.arrow->setVisible(!pressed || taken);
     }
 }
 
@@ -406,8 +431,14 @@ void GTutorialController::updateHighlights(const CEventMouseMove* event) {
 bool GTutorialController::update(uint32_t elapsedMs) {
     GTutorialHint* hint = getCurrentHint();
     if (!hint) {
-        if (m_keepAfterEnd)
+        // The notice that the tutorial is off stays until it is read (or
+        // its link pressed).
+        if (m_keepAfterEnd && !m_noticeCountdown.advance(elapsedMs))
             return true;
+        if (m_keepAfterEnd) {
+            m_keepAfterEnd = false;
+            stopListening();
+        }
         releaseWindows();
         return false;
     }
@@ -421,6 +452,8 @@ bool GTutorialController::update(uint32_t elapsedMs) {
     if (m_readingCountdown.advance(elapsedMs))
         m_timedOut = true;
 
+    // The town changes under the arrows that point at its places.
+    refreshPlacedArrows(*hint);
     bool finished = false;
     // Every action is updated, also after one reported done.
     for (const CRefHandle<GTutorialAction>& action : hint->Actions) {
@@ -430,7 +463,7 @@ bool GTutorialController::update(uint32_t elapsedMs) {
     }
     if (!finished)
         finished = (hint->MessageBox && m_messageBoxConfirmed) || isExcluded(*hint);
-    if (finished || (m_autoAdvance && m_timedOut && hasNoPressAction(*hint))) {
+    if (finished || (passesOnceRead() && m_timedOut && hasNoPressAction(*hint))) {
         hint->deactivateActions();
         ++m_hintIndex;
         showCurrentHint();
@@ -501,7 +534,7 @@ bool GTutorialController::onSoundCueFinished(const CEventSoundCueFinished* event
     // go on to whoever waits for them.
     if (!m_voiceCue || event->getCue() != m_voiceCue.get())
         return false;
-    if (m_autoAdvance)
+    if (passesOnceRead())
         m_voiceStopCountdown.start(speechStopDelay());
     return true;
 }
@@ -518,15 +551,24 @@ void GTutorialController::playVoice(const CStringW& text) {
     stopVoice();
     if (CSoundCueManager* cues = soundCues())
         m_voiceCue = CRefHandle<SoundCue>::share(cues->play(cue, false, 0));
-    if (!m_voiceCue) {
-        // A text too short to earn a reading time (under 14 characters) is
-        // never timed out: it stays until the player acts.
-        const CStringW shown = CEngineManagers::instance().getDictionary()->get(CString(key.c_str()));
-        const int32_t readingTime = textReadingTime(int32_t(shown.length()));
-        if (readingTime > 0)
-            m_readingCountdown.start(readingTime);
-    }
+    if (!m_voiceCue)
+        startReadingTime(text);
     m_timedOut = false;
+}
+
+int32_t GTutorialController::readingTimeOf(const CStringW& text) {
+    CStringW key = text;
+    if (key.length() > 2 && key[0] == u'%')
+        key = key.subString(1, int(key.length()) - 2);
+    const CStringW shown = CEngineManagers::instance().getDictionary()->get(CString(key.c_str()));
+    return textReadingTime(int32_t(shown.length()));
+}
+
+void GTutorialController::startReadingTime(const CStringW& text) {
+    // A text too short to earn a reading time (under 14 characters) is never
+    // timed out: it stays until the player acts.
+    if (const int32_t readingTime = readingTimeOf(text); readingTime > 0)
+        m_readingCountdown.start(readingTime);
 }
 
 void GTutorialController::stopVoice() {
@@ -543,9 +585,17 @@ void GTutorialController::requestSkip() {
         m_hintIndex = m_hints ? int(m_hints->size()) : 0;
         return;
     }
-    for (Window* window : {&m_window, &m_questWindow})
+    // The notice asks nothing of the player: the screen is not dimmed for
+    // it, the guide stops talking, and it goes once read.
+    static const CStringW notice(u"%GamePlay_SkipTutorialMsg%");
+    for (Window* window : {&m_window, &m_questWindow}) {
         if (window->text)
-            window->text->setText(CStringW(u"%GamePlay_SkipTutorialMsg%"));
+            window->text->setText(notice);
+        if (window->darkening)
+            window->darkening->setVisible(false);
+    }
+    stopVoice();
+    m_noticeCountdown.start(std::max(readingTimeOf(notice), kNoticeLeastMs));
     setSkipButtonsText(CStringW(u"%GamePlay_TutorialContinue%"));
     if (m_arrowLayer)
         m_arrowLayer->setVisible(false);
@@ -554,6 +604,11 @@ void GTutorialController::requestSkip() {
     m_keepAfterEnd = true;
     m_hintIndex = m_hints ? int(m_hints->size()) : 0;
     (void)update(0);
+}
+
+bool GTutorialController::passesOnceRead() const {
+    const GTutorialHint* hint = getCurrentHint();
+    return m_autoAdvance || (hint && hint->Darkening);
 }
 
 void GTutorialController::close() {
@@ -576,6 +631,7 @@ void GTutorialController::releaseWindows() {
             (void)node->getParent()->removeChild(node.get());
         node.reset();
     };
+    m_placedArrows.clear();
     drop(m_arrowLayer);
     drop(m_window.node);
     drop(m_questWindow.node);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/CArray.h"
 #include "engine/core/CEventReceiver.h"
 #include "engine/core/CName.h"
 #include "engine/core/CRect.h"
@@ -61,7 +62,8 @@ public:
     // not its manager's current one.
     bool handleEvent(CEvent* event) override;
     // The skip button's two presses: the first turns the window into the
-    // question whether to skip, the second ends the tutorial.
+    // notice that the tutorial is off, which goes by itself once read; the
+    // second (its link) ends the tutorial at once.
     void requestSkip();
     // Stops listening; the next update ends the tutorial.
     void close();
@@ -134,10 +136,21 @@ private:
     void layOutWindowText(Window& window, bool wasVisible, const GTutorialHint& hint, const CStringW& text,
                           const CVector3d& textPosition);
     void layOutArrows(const GTutorialHint& hint);
+    // Shows each arrow that names a place while the hint's building press
+    // would take that place.
+    void refreshPlacedArrows(const GTutorialHint& hint);
     void fitSkipButton(ButtonNode* button, BaseNode* highlight);
     void updateHighlights(const CEventMouseMove* event);
     bool onSoundCueFinished(const CEventSoundCueFinished* event);
     void playVoice(const CStringW& text);
+    // The time the player is given to read `text` (a dictionary key between
+    // percent signs, or a text), and its countdown started.
+    [[nodiscard]] static int32_t readingTimeOf(const CStringW& text);
+    void startReadingTime(const CStringW& text);
+    // Whether the current hint, once read, is passed when no action holds
+    // it: with automatic advance, and always for a hint that dims the screen
+    // (the player is never left under a dimmed screen that asks nothing).
+    [[nodiscard]] bool passesOnceRead() const;
     void stopVoice();
     void releaseWindows();
     void stopListening();
@@ -154,6 +167,12 @@ private:
     BaseNode* m_scene = nullptr;
     CRefHandle<BaseNode> m_arrowLayer;
     CRefHandle<BaseNode> m_arrowTemplate;
+    // The arrows of the current hint that point at a place, with the place.
+    struct PlacedArrow {
+        BaseNode* arrow = nullptr;
+        CRefHandle<BaseNode> place;
+    };
+    CArray<PlacedArrow> m_placedArrows;
     Window m_window;
     Window m_questWindow;
     bool m_messageBoxConfirmed = false;
@@ -175,5 +194,7 @@ private:
     Countdown m_voiceStartCountdown;
     Countdown m_voiceStopCountdown;
     Countdown m_readingCountdown;
+    // The skip notice's reading time.
+    Countdown m_noticeCountdown;
     CStringW m_voiceText;
 };

@@ -185,6 +185,8 @@ void GTutorialHint::readArrows(CXmlStreamReader& reader) {
         GTutorialArrow arrow;
         arrow.Position = parseTutorialVector(reader.attribute("Position"));
         arrow.Rotation = CVector3d(0.0f, 0.0f, normaliseArrowAngle(reader.attributeFloat("Rotation", 0.0f)));
+        if (const CStringW& place = reader.attribute("Place"); !place.empty())
+            arrow.Place = CName(CString(place));
         Arrows.push_back(arrow);
     }
 }

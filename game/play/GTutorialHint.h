@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CArray.h"
+#include "engine/core/CName.h"
 #include "engine/core/CRefCounted.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CString.h"
@@ -11,11 +12,14 @@
 class CXmlStreamReader;
 class CEventReceiver;
 
-// One arrow of a hint: where it stands and its angle (rotation z, degrees,
-// brought within 0 to 360).
+// One arrow of a hint: where it stands, its angle (rotation z, degrees,
+// brought within 0 to 360) and the building place it points at, if it
+// names one ("Place"): such an arrow shows only while the hint's building
+// press would take that place.
 struct GTutorialArrow {
     CVector3d Position;
     CVector3d Rotation;
+    CName Place;
 };
 
 // One step of a tutorial: what the two tutorial windows show, the arrows,

@@ -5,6 +5,8 @@
 #include "game/config/GWorldMessages.h"
 #include "game/play/GTutorialActions.h"
 
+#include <algorithm>
+
 // The request kinds, and the query of "BuildingCompletedOrExist".
 
 namespace {
@@ -83,13 +85,24 @@ CEvent* GTutorialActionGenerateLetterRequest::createRequest(const CArray<CName>&
 
 const CEventHandlerTable& GTutorialActionBuildingCompletedOrExist::getHandlerTable() const { return handlerTable(); }
 
+void GTutorialActionBuildingCompletedOrExist::load(const CXmlStreamReader& reader) {
+    GTutorialBuildingAction::load(reader);
+    m_count = std::max(reader.attributeInt("Count", 1), 1);
+}
+
 const CEventHandlerTable& GTutorialActionBuildingCompletedOrExist::handlerTable() {
     static const CEventHandlerTable table = [] {
         CEventHandlerTable t(GTutorialAction::handlerTable());
-        t.add<&GTutorialActionBuildingCompletedOrExist::onBuildingMessage>(GBuildingCompletedMessage::TypeId);
+        t.add<&GTutorialActionBuildingCompletedOrExist::onCompleted>(GBuildingCompletedMessage::TypeId);
         return t;
     }();
     return table;
+}
+
+bool GTutorialActionBuildingCompletedOrExist::onCompleted(GBuildingMessage* message) {
+    // One building finished says nothing of how many stand: the count is
+    // the level's (asked at the next update).
+    return m_count == 1 ? onBuildingMessage(message) : false;
 }
 
 void GTutorialActionBuildingCompletedOrExist::update(uint32_t) {
@@ -97,6 +110,6 @@ void GTutorialActionBuildingCompletedOrExist::update(uint32_t) {
         return;
     CRefHandle<GBuildingExistsQueryMessage> query(new GBuildingExistsQueryMessage(getBuildingTypes(), getPlaces()));
     (void)m_receiver->handleEvent(query.get());
-    if (query->getAnswer())
+    if (query->getFoundCount() >= m_count)
         setDone();
 }

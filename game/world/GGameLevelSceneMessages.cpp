@@ -395,7 +395,7 @@ bool GGameLevelScene::onBuildingExistsQuery(CEvent* event) {
         const GBuildingConfig* type = place->getType();
         if (type && contains(query->getBuildingTypes(), type->Name) &&
             place->getTaskKind() != GBuildingNode::TaskBuild && (places.empty() || contains(places, place->getName())))
-            query->setAnswer(true);
+            query->countFound();
     }
     return true;
 }

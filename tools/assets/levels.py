@@ -30,7 +30,9 @@ A source holds sections, each opened by a line "[name]":
 [events]     one random event per line: Type key=value ...
 [tutorial]   hints, one per block of lines "hint [flags]" followed by
              key = value lines (text, position, align, state) and lines
-             "action Type=Kind key=value ..." and "arrow x;y rotation".
+             "action Type=Kind key=value ..." and "arrow x;y rotation [place]"
+             (an arrow naming its place shows while the hint's building
+             press would take that place).
 [tutorial NAME]  the same, written to the file NAME in the level's folder:
              the tutorial an objectives group names on its first line, or
              the guide's tip a place by the road names (FirstTutorialFileName)
@@ -447,7 +449,7 @@ def read_hints(lines, name):
                 raise LevelError(f"{name}:{n}: an action names its Type")
             hint["actions"].append(action)
         elif words[0] == "arrow":
-            hint["arrows"].append((words[1], words[2] if len(words) > 2 else "0"))
+            hint["arrows"].append((words[1], words[2] if len(words) > 2 else "0", words[3] if len(words) > 3 else ""))
         else:
             key, _, value = line.partition("=")
             hint["values"].append((key.strip(), value.strip()))
@@ -465,7 +467,9 @@ def tutorial_xml(hints):
             lines.append(f"\t\t<{names.get(key, key)} Value={quoteattr(value)} />")
         if hint["arrows"]:
             lines.append("\t\t<Arrows>")
-            lines += [f'\t\t\t<Arrow Position="{p}" Rotation="{rot}" />' for p, rot in hint["arrows"]]
+            for p, rot, place in hint["arrows"]:
+                named = f" Place={quoteattr(place)}" if place else ""
+                lines.append(f'\t\t\t<Arrow Position="{p}" Rotation="{rot}"{named} />')
             lines.append("\t\t</Arrows>")
         lines.append("\t\t<Actions>")
         for action in hint["actions"]:

@@ -188,13 +188,23 @@ TEST_F(TutorialActions, WithoutTheScreensBuildingsNoBuildingMatches) {
 }
 
 // As in the game, where no screen answers for buildings: a building place
-// of the world is asked for its own type by every building action.
+// of the world is asked for its own type by every building action. An empty
+// place is pressed for what the next steps build on it: only one the
+// workers can reach will do.
 TEST_F(TutorialActions, AWorldBuildingPlaceAnswersWithItsOwnType) {
     CRefHandle<GBuildingConfig> cottage(new GBuildingConfig);
     cottage->Name = CName("Cottage1");
+    cottage->Level = 1;
     CRefHandle<GBuildingNode> place(new GBuildingNode(CObjectName(), nullptr, nullptr));
     place->setName(CName("Place7"));
     place->setType(cottage.get(), false, false);
+    CRefHandle<GBuildingConfig> empty(new GBuildingConfig);
+    empty->Name = CName("BuildingPlace");
+    CRefHandle<GBuildingNode> reached(new GBuildingNode(CObjectName(), nullptr, nullptr));
+    CRefHandle<GBuildingNode> cutOff(new GBuildingNode(CObjectName(), nullptr, nullptr));
+    for (GBuildingNode* free : {reached.get(), cutOff.get()})
+        free->setType(empty.get(), false, false);
+    reached->setReachable(true);
     auto clicked = [&] { return click(place.get()); };
     auto pile = [&] { return new GRandomResourceAppearedMessage(place.get(), CName("Gold")); };
     const struct {
@@ -206,6 +216,11 @@ TEST_F(TutorialActions, AWorldBuildingPlaceAnswersWithItsOwnType) {
         {"its type", action("BuildingPress", "Buildings=\"Cottage1\""), clicked, true},
         {"its place", action("BuildingPress", "Places=\"Place7\""), clicked, true},
         {"another type", action("BuildingPress", "Buildings=\"Mill1\""), clicked, false},
+        {"a built place the workers cannot reach", action("BuildingPress"), clicked, true},
+        {"an empty place they reach", action("BuildingPress", "Buildings=\"BuildingPlace\""),
+         [&] { return click(reached.get()); }, true},
+        {"an empty place they cannot reach", action("BuildingPress", "Buildings=\"BuildingPlace\""),
+         [&] { return click(cutOff.get()); }, false},
         {"a pile at it", action("RandomResourceAppear"), pile, true},
         {"a pile at its type", action("RandomResourceAppear", "Buildings=\"Cottage1\" Resources=\"Gold\""), pile, true},
         {"a pile at another type", action("RandomResourceAppear", "Buildings=\"Mill1\""), pile, false},
@@ -321,6 +336,44 @@ TEST_F(TutorialActions, WithoutAReceiverNothingIsSentAndRequestsStillFinish) {
         EXPECT_EQ(a->isDone(), c.finishes);
     }
     EXPECT_TRUE(level->ids.empty());
+}
+
+// "A second house": with Count the step waits until the level counts that
+// many standing, wherever they stand; one finished says nothing of how many
+// there are.
+TEST_F(TutorialActions, CompletedOrExistWithACountWaitsForThatManyStanding) {
+    const std::string second = action("BuildingCompletedOrExist", "Buildings=\"Cottage1;Cottage2\" Count=\"2\"");
+    const struct {
+        const char* what;
+        std::string element;
+        std::vector<std::string> standing;
+        bool done;
+    } cases[] = {
+        {"one standing", second, {"Cottage1"}, false},
+        {"two standing", second, {"Cottage1", "Cottage2"}, true},
+        {"two of one type", second, {"Cottage1", "Cottage1", "Mill1"}, true},
+        {"another type makes no second", second, {"Cottage1", "Mill1"}, false},
+        {"a count below one is one",
+         action("BuildingCompletedOrExist", "Buildings=\"Mill1\" Count=\"-3\""),
+         {"Mill1"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        level->standing = c.standing;
+        CRefHandle<GTutorialAction> a = loadAction(c.element);
+        a->activate(level.get());
+        a->update(10);
+        EXPECT_EQ(a->isDone(), c.done);
+    }
+    level->standing = {"Cottage1"};
+    CRefHandle<GTutorialAction> a = loadAction(second);
+    a->setBuildings(&buildings);
+    a->activate(level.get());
+    CRefHandle<CEvent> completed(new GBuildingCompletedMessage(cottage1.get(), nullptr));
+    EXPECT_FALSE(a->handleEvent(completed.get()));
+    a->update(10);
+    EXPECT_FALSE(a->isDone()) << "the house finished is the one the level counts";
 }
 
 TEST_F(TutorialActions, CompletedOrExistAsksTheLevelAtEveryUpdate) {

@@ -275,33 +275,46 @@ TEST_F(TutorialController, AttachedAsAPreHandlerItSeesTheMessagesOfTheLevel) {
     level->removePreHandler(tutorial);
 }
 
-TEST_F(TutorialController, TheFirstSkipPressAsksAndTheSecondEndsTheTutorial) {
+// The first press of the skip link turns the windows into the notice that
+// the tutorial is off: it asks nothing, so it dims nothing and goes by
+// itself once read; its own link (the second press) ends it at once.
+TEST_F(TutorialController, TheFirstSkipPressShowsANoticeThatGoesOnceReadOrAtTheSecondPress) {
     openTown();
-    GTutorialController* tutorial = run(kThreeHints);
-    EXPECT_FALSE(clickOn(control("BuildButton")));
-    EXPECT_TRUE(tutorial->update(20));
-    ASSERT_EQ(tutorial->getHintIndex(), 1);
+    for (const bool secondPress : {false, true}) {
+        SCOPED_TRACE(secondPress ? "the second press" : "read");
+        GTutorialController* tutorial = run(kThreeHints);
+        EXPECT_FALSE(clickOn(control("BuildButton")));
+        EXPECT_TRUE(tutorial->update(20));
+        ASSERT_EQ(tutorial->getHintIndex(), 1);
+        ASSERT_TRUE(child(questWindow(), "Darkening")->isVisible()) << "the hint dims the town";
 
-    tutorial->requestSkip();
-    EXPECT_TRUE(tutorial->isAskingToSkip());
-    for (BaseNode* w : {window(), questWindow()}) {
-        EXPECT_TRUE(w->isVisible());
-        EXPECT_EQ(textOf(w)->getText(), CStringW(u"%GamePlay_SkipTutorialMsg%"));
-        EXPECT_EQ(skipOf(w)->getText(), CStringW(u"%GamePlay_TutorialContinue%"));
+        tutorial->requestSkip();
+        EXPECT_TRUE(tutorial->isAskingToSkip());
+        for (BaseNode* w : {window(), questWindow()}) {
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_FALSE(child(w, "Darkening")->isVisible());
+            EXPECT_EQ(textOf(w)->getText(), CStringW(u"%GamePlay_SkipTutorialMsg%"));
+            EXPECT_EQ(skipOf(w)->getText(), CStringW(u"%GamePlay_TutorialContinue%"));
+        }
+        EXPECT_FALSE(tutorial->getArrowLayer()->isVisible());
+        // The notice stays while it is read (30 characters: two seconds);
+        // the hint's actions see nothing more.
+        EXPECT_TRUE(tutorial->update(1990));
+        EXPECT_FALSE(clickOn(control("BuildButton")));
+        EXPECT_NE(tutorial->getWindow(), nullptr);
+        EXPECT_TRUE(m_game->getEngine()->isListener(tutorial));
+
+        if (secondPress) {
+            tutorial->requestSkip();
+            EXPECT_FALSE(m_game->getEngine()->isListener(tutorial));
+            EXPECT_FALSE(tutorial->update(0));
+        } else {
+            EXPECT_FALSE(tutorial->update(10));
+            EXPECT_FALSE(m_game->getEngine()->isListener(tutorial));
+        }
+        EXPECT_EQ(child(m_town.get(), "TutorialWindow"), nullptr);
+        EXPECT_EQ(child(m_town.get(), "TutorialWindowQuest"), nullptr);
     }
-    EXPECT_FALSE(tutorial->getArrowLayer()->isVisible());
-    // The question stays up; the hint's actions see nothing more.
-    EXPECT_TRUE(tutorial->update(5000));
-    EXPECT_TRUE(tutorial->update(5000));
-    EXPECT_FALSE(clickOn(control("BuildButton")));
-    EXPECT_NE(tutorial->getWindow(), nullptr);
-    EXPECT_TRUE(m_game->getEngine()->isListener(tutorial));
-
-    tutorial->requestSkip();
-    EXPECT_FALSE(m_game->getEngine()->isListener(tutorial));
-    EXPECT_FALSE(tutorial->update(20));
-    EXPECT_EQ(child(m_town.get(), "TutorialWindow"), nullptr);
-    EXPECT_EQ(child(m_town.get(), "TutorialWindowQuest"), nullptr);
 }
 
 TEST_F(TutorialController, AConfirmedMessageBoxResumesTheLevelAndEndsOnlyItsOwnHint) {
@@ -439,6 +452,44 @@ TEST_F(TutorialController, ReadingTimeAndVoiceDelaysTimeAHintOut) {
     EXPECT_TRUE(manual->isTimedOut());
     EXPECT_TRUE(manual->update(20));
     EXPECT_EQ(manual->getHintIndex(), 0);
+}
+
+// A hint that dims the screen and asks nothing of the player goes by itself
+// once read, also where the screen asks for no automatic advance (the map,
+// the town hall): its voice's end, or without a voice its reading time (28
+// characters: two seconds). One that asks for a press, or that dims
+// nothing, waits for the player there.
+TEST_F(TutorialController, AHintThatDimsTheScreenAndAsksNothingGoesOnceRead) {
+    openTown();
+    CEngineManagers::instance().getDictionary()->set("Tut_Long", CStringW(u"Twenty-eight characters long"));
+    const struct {
+        const char* what;
+        const char* flags;
+        const char* action;
+        bool voiced;
+        bool passed;
+    } cases[] = {
+        {"dimmed, silent", R"(Darkening="true")", R"(<Action Type="MouseClick"/>)", false, true},
+        {"dimmed, voiced", R"(Darkening="true")", R"(<Action Type="MouseClick"/>)", true, true},
+        {"dimmed, waiting for a press", R"(Darkening="true")", R"(<Action Type="ControlPress" Controls="Build"/>)",
+         false, false},
+        {"bright", "", R"(<Action Type="MouseClick"/>)", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = std::string("<Tutorial><Hint ") + c.flags + R"(><Text Value="%Tut_Long%"/><Actions>)" +
+                                 c.action + R"(</Actions></Hint><Hint><Text Value="Last"/></Hint></Tutorial>)";
+        GTutorialController* tutorial = run(file, false);
+        tutorial->setVoiceOn(c.voiced);
+        tutorial->start(0);
+        EXPECT_TRUE(tutorial->update(100));
+        EXPECT_TRUE(tutorial->update(1899));
+        EXPECT_EQ(tutorial->getHintIndex(), 0);
+        EXPECT_TRUE(tutorial->update(1));
+        EXPECT_EQ(tutorial->getHintIndex(), c.passed ? 1 : 0);
+        EXPECT_TRUE(tutorial->update(60000));
+        EXPECT_EQ(tutorial->getHintIndex(), c.passed ? 1 : 0);
+    }
 }
 
 TEST_F(TutorialController, AHintThatWaitsForABuildingIsNotPassedForHavingBeenRead) {
@@ -650,6 +701,47 @@ TEST_F(TutorialController, TheArrowsAreDrawnOnlyWhileTheirScreenIsOnTop) {
     ASSERT_TRUE(runUntilTop("MainMenu"));
     EXPECT_EQ(drawnItems(), 0u) << "covered by the screen on top";
     EXPECT_EQ(arrows->getChildren().size(), 5u) << "the arrows stay for the hint";
+}
+
+// An arrow that names the place it points at shows only while the hint's
+// press would take that place: once the place is built on, the arrow goes
+// (and comes back should it be free again). Arrows that name no place, or
+// one the screen has not, and arrows of a hint without a press, stay.
+TEST_F(TutorialController, AnArrowNamingAPlaceShowsWhileThePressWouldTakeIt) {
+    openTown();
+    CRefHandle<FakeBuildingNode> free = m_buildings.add("Place12", "BuildingPlace");
+    m_town->addChild(free.get());
+    GTutorialController* tutorial = run(R"(<Tutorial>
+        <Hint Gertruda="true"><Text Value="Shop"/>
+          <Arrows><Arrow Position="364;126" Rotation="270" Place="Place12"/>
+            <Arrow Position="100;126" Rotation="270"/>
+            <Arrow Position="200;126" Rotation="270" Place="Place99"/></Arrows>
+          <Actions><Action Type="BuildingPress" Buildings="BuildingPlace"/></Actions></Hint>
+        <Hint Gertruda="true"><Text Value="Look"/>
+          <Arrows><Arrow Position="364;126" Rotation="270" Place="Place12"/></Arrows>
+          <Actions><Action Type="MouseClick"/></Actions></Hint></Tutorial>)");
+    BaseNode* arrows = tutorial->getArrowLayer();
+    ASSERT_NE(arrows, nullptr);
+    ASSERT_EQ(arrows->getChildren().size(), 3u);
+    auto shown = [&] {
+        std::string flags;
+        for (BaseNode* arrow : arrows->getChildren())
+            flags += arrow->isVisible() ? "+" : "-";
+        return flags;
+    };
+    EXPECT_EQ(shown(), "+++");
+    m_buildings.retype(free.get(), "Cottage1");
+    ASSERT_TRUE(tutorial->update(20));
+    EXPECT_EQ(shown(), "-++");
+    m_buildings.retype(free.get(), "BuildingPlace");
+    ASSERT_TRUE(tutorial->update(20));
+    EXPECT_EQ(shown(), "+++");
+
+    EXPECT_FALSE(clickOn(free.get())) << "a free place is taken";
+    m_buildings.retype(free.get(), "Cottage1");
+    ASSERT_TRUE(tutorial->update(20));
+    ASSERT_EQ(tutorial->getHintIndex(), 1);
+    EXPECT_EQ(shown(), "+") << "no press to take it";
 }
 
 TEST_F(TutorialController, SkipHighlightsFollowThePointerWhileEnabled) {

@@ -29,8 +29,11 @@
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GOnRoadLocationNode.h"
+#include "game/world/GRefusal.h"
+#include "game/world/IPlayBuilding.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -513,48 +516,34 @@ TEST_F(PlayLevelRun, ANewPlayerPlaysTheFirstLevelToTheEndByMouse) {
 
 namespace {
 
-// The places a step of the level tutorial's hint `index` waits for a
-// building on, as the running tutorial read them.
-std::vector<std::string> placesOfStep(GTutorialController* tutorial, int index) {
-    std::vector<std::string> places;
+// The place the arrows of the level tutorial's hint `index` name, as the
+// running tutorial read them; empty when none names one.
+std::string arrowPlaceOfStep(GTutorialController* tutorial, int index) {
     GTutorialHint* hint = tutorial && tutorial->getHints() && uint32_t(index) < tutorial->getHints()->size()
                               ? tutorial->getHints()->get(uint32_t(index))
                               : nullptr;
-    if (!hint)
-        return places;
-    for (const CRefHandle<GTutorialAction>& action : hint->Actions)
-        if (const auto* building = dynamic_cast<const GTutorialBuildingAction*>(action.get()))
-            for (CName place : building->getPlaces())
-                places.emplace_back(place.str().c_str());
-    return places;
+    if (hint)
+        for (const GTutorialArrow& arrow : hint->Arrows)
+            if (arrow.Place != CName())
+                return arrow.Place.str().c_str();
+    return {};
 }
 
 } // namespace
 
-// Level 1's tutorial asks for a second house and takes it on any of several
-// places: wherever the player puts it, the tutorial goes on to the shop, on
-// the place it points at or, when that one is built on, another it takes,
-// and to its last words; then the level is won.
-TEST_F(PlayLevelRun, TheFirstLevelsTutorialReachesItsEndWhereverItsSecondHouseStands) {
-    std::vector<std::string> seconds{""};
-    for (size_t c = 0; c < seconds.size(); ++c) {
-        if (m_game) {
-            stopListening();
-            m_game->release();
-            m_game = nullptr;
-            m_device.reset();
-        }
-        ASSERT_NO_FATAL_FAILURE(startTheFirstLevelsTutorial());
-        ASSERT_NE(tutorial(), nullptr);
-        if (c == 0) {
-            // The table: every place the second-house step takes.
-            seconds = placesOfStep(tutorial(), 7);
-            ASSERT_GT(seconds.size(), 1u);
-        }
-        const std::string second = seconds[c];
-        SCOPED_TRACE("the second house on " + second);
-        // The first house on the place the tutorial points at, the tree on
-        // the road sawn up: the places past it are reached from then on.
+// Level 1's tutorial asks for a second house: wherever the town lets the
+// player put it (the world's own rule, asked of the level once the road is
+// clear), the step moves on. The level is played again from its pause menu
+// for each place. With the house on the place the shop's arrow names, the
+// arrow goes, another free place takes the shop, and the tutorial reaches
+// its last words; then the level is won.
+TEST_F(PlayLevelRun, TheFirstLevelsSecondHouseMovesTheTutorialOnWhereverTheTownLetsItStand) {
+    ASSERT_NO_FATAL_FAILURE(startTheFirstLevelsTutorial());
+    const GBuildingConfig* house = m_game->getObjectsConfiguration()->findBuilding(CName("Apartment1"));
+    ASSERT_NE(house, nullptr);
+    // The first house where the tutorial points, the tree on the road sawn
+    // up: every place past it can be reached.
+    const auto toTheSecondHouse = [&] {
         ASSERT_TRUE(waitForHint(0));
         ASSERT_TRUE(clickAt({512, 384}));
         ASSERT_TRUE(waitForHint(1));
@@ -569,37 +558,71 @@ TEST_F(PlayLevelRun, TheFirstLevelsTutorialReachesItsEndWhereverItsSecondHouseSt
         ASSERT_NE(tree, nullptr);
         ASSERT_TRUE(waitFor([&] { return tree->getWorkState() == 5 || !place("Location1"); }, 60000));
         ASSERT_TRUE(waitForHint(7, 30000));
+    };
+    ASSERT_NO_FATAL_FAILURE(toTheSecondHouse());
+    // The table: every empty place on which the level lets a house go up.
+    std::vector<std::string> seconds;
+    for (GBuildingNode* building : town()->getPlaces()) {
+        const IPlayBuilding* where = playBuildingOf(building);
+        if (where && where->getType() && where->getType()->Level == 0 &&
+            town()->buildListCheck(where, house).refusal == GRefusal::None)
+            seconds.emplace_back(building->getName().str().c_str());
+    }
+    // The shop's place comes last: the walk goes on from there.
+    const std::string shopArrowPlace = arrowPlaceOfStep(tutorial(), 9);
+    ASSERT_FALSE(shopArrowPlace.empty());
+    ASSERT_NE(std::find(seconds.begin(), seconds.end(), shopArrowPlace), seconds.end());
+    std::stable_partition(seconds.begin(), seconds.end(), [&](const std::string& s) { return s != shopArrowPlace; });
+    ASSERT_GT(seconds.size(), 3u);
+
+    for (size_t c = 0; c < seconds.size(); ++c) {
+        const std::string& second = seconds[c];
+        SCOPED_TRACE("the second house on " + second);
+        if (c > 0) {
+            ASSERT_TRUE(press(CEventKey::KeyEscape));
+            ASSERT_TRUE(settleOn("InGameMenuScene"));
+            ASSERT_TRUE(click("RestartButton"));
+            ASSERT_TRUE(settleOn("LevelObjectivesScene", 500));
+            ASSERT_TRUE(click("OkButton"));
+            ASSERT_TRUE(settleOn("GamePlayScene", 0));
+            ASSERT_NO_FATAL_FAILURE(toTheSecondHouse());
+        }
         ASSERT_TRUE(clickPlace(second.c_str()));
         ASSERT_TRUE(click("ApartmentButton"));
         ASSERT_TRUE(runFor(300));
         ASSERT_TRUE(choose("ApartmentBuildList", 0));
         ASSERT_TRUE(waitFor([&] { return isBuilt(second.c_str(), "Apartment1"); }, 60000));
-        // The shop on the first place the shop step takes that is still
-        // free (the one its arrow points at, as the town stands here).
-        ASSERT_TRUE(waitForHint(9, 30000));
-        const std::vector<std::string> shopPlaces = placesOfStep(tutorial(), 9);
-        ASSERT_FALSE(shopPlaces.empty());
-        std::string shop = shopPlaces.front();
-        for (const std::string& candidate : shopPlaces)
-            if (place(candidate.c_str()) && place(candidate.c_str())->getType() &&
-                place(candidate.c_str())->getType()->Name == CName("BuildingPlace")) {
-                shop = candidate;
-                break;
-            }
-        ASSERT_TRUE(clickPlace(shop.c_str()));
-        ASSERT_TRUE(waitForHint(10));
-        ASSERT_TRUE(click("CommercialButton"));
-        ASSERT_TRUE(waitForHint(11));
-        ASSERT_TRUE(waitFor([&] { return money() >= 25000; }, 120000));
-        ASSERT_TRUE(choose("CommercialBuildList", 0));
-        ASSERT_TRUE(waitFor([&] { return isBuilt(shop.c_str(), "Shop1"); }, 60000));
-        // The tutorial's last words, then the level is won.
-        ASSERT_TRUE(waitForHint(13, 200000));
-        ASSERT_TRUE(waitFor([&] { return currentSceneName() == "LevelCompletedScene"; }, 200000));
-        EXPECT_EQ(tutorial(), nullptr);
-        for (const std::string& line : warnings())
-            ADD_FAILURE() << line;
+        ASSERT_TRUE(waitForHint(8, 1000));
     }
+
+    // The house stands where the shop's arrow pointed: the arrow is gone,
+    // and another free place the workers reach takes the shop.
+    ASSERT_TRUE(waitForHint(9, 30000));
+    BaseNode* arrows = tutorial()->getArrowLayer();
+    ASSERT_NE(arrows, nullptr);
+    ASSERT_EQ(arrows->getChildren().size(), 1u);
+    EXPECT_FALSE(arrows->getChildren()[0]->isVisible());
+    std::string shop;
+    for (GBuildingNode* building : town()->getPlaces())
+        if (building->isVisible() && building->isReachable() && building->getType() &&
+            building->getType()->Level == 0) {
+            shop = building->getName().str().c_str();
+            break;
+        }
+    ASSERT_FALSE(shop.empty());
+    ASSERT_TRUE(clickPlace(shop.c_str()));
+    ASSERT_TRUE(waitForHint(10));
+    ASSERT_TRUE(click("CommercialButton"));
+    ASSERT_TRUE(waitForHint(11));
+    ASSERT_TRUE(waitFor([&] { return money() >= 25000; }, 120000));
+    ASSERT_TRUE(choose("CommercialBuildList", 0));
+    ASSERT_TRUE(waitFor([&] { return isBuilt(shop.c_str(), "Shop1"); }, 60000));
+    // The tutorial's last words, then the level is won.
+    ASSERT_TRUE(waitForHint(13, 200000));
+    ASSERT_TRUE(waitFor([&] { return currentSceneName() == "LevelCompletedScene"; }, 200000));
+    EXPECT_EQ(tutorial(), nullptr);
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
 }
 
 // The second level, played by a player who has won the first: houses and a

@@ -25,10 +25,10 @@ bool RecordingLevel::handleEvent(CEvent* event) {
                 std::to_string(modifier->getModifierValue()).substr(0, 4);
     } else if (auto* query = dynamic_cast<GBuildingExistsQueryMessage*>(event)) {
         line += " types " + names(query->getBuildingTypes()) + " places " + names(query->getPlaceNames());
-        for (CName type : query->getBuildingTypes())
-            for (const std::string& name : standing)
+        for (const std::string& name : standing)
+            for (CName type : query->getBuildingTypes())
                 if (name == type.str().c_str())
-                    query->setAnswer(true);
+                    query->countFound();
     } else if (auto* request = dynamic_cast<GRandomEvent*>(event)) {
         line += " types " + names(request->getBuildingTypes()) + " places " + names(request->getPlaceNames());
         if (request->isOneTime())

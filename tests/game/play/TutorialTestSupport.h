@@ -45,6 +45,13 @@ public:
         return node;
     }
 
+    // The building of `node` becomes one of `type`.
+    void retype(const BaseNode* node, const char* type) {
+        CRefHandle<GBuildingConfig> record(new GBuildingConfig);
+        record->Name = CName(type);
+        m_types[node] = record;
+    }
+
     [[nodiscard]] const GBuildingConfig* getBuildingType(const BaseNode* building) const override {
         auto found = m_types.find(building);
         return found == m_types.end() ? nullptr : found->value.get();
@@ -57,7 +64,7 @@ private:
 
 // What a level receives from the tutorial: every event's type id and a
 // line describing its payload. It handles every event; the building-exists
-// query is answered from `standing` (type names).
+// query counts the buildings of `standing` (type names, one a building).
 class RecordingLevel : public CEventReceiver {
 public:
     bool handleEvent(CEvent* event) override;

@@ -1069,23 +1069,25 @@ TEST_F(GGameLevelSceneTest, APlaceFarOffTheGridBlocksNoneOfItAndOneAcrossItBlock
     }
 }
 
-TEST_F(GGameLevelSceneTest, TheQueryMessageAnswersWhetherATypeStandsAnywhere) {
+TEST_F(GGameLevelSceneTest, TheQueryMessageCountsTheBuildingsOfTheTypesStanding) {
     ASSERT_TRUE(load(level(kPlaces)));
     start(levelRules("", 1));
     struct Case {
         std::vector<const char*> types;
         std::vector<const char*> places;
-        bool answer;
+        int count;
     };
     // Names of places, when given, say where the building must stand.
-    const Case cases[] = {{{"Hut"}, {}, true},
-                          {{"Mill", "Shop"}, {}, true},
-                          {{"Mill"}, {}, false},
-                          {{}, {}, false},
-                          {{"BuildingPlace"}, {}, true},
-                          {{"Hut"}, {"Place1"}, true},
-                          {{"Hut"}, {"Place3", "Place5"}, false},
-                          {{"Hut", "Shop"}, {"Place3"}, true}};
+    const Case cases[] = {{{"Hut"}, {}, 1},
+                          {{"Mill", "Shop"}, {}, 1},
+                          {{"Hut", "Shop"}, {}, 2},
+                          {{"Office"}, {}, 2},
+                          {{"Mill"}, {}, 0},
+                          {{}, {}, 0},
+                          {{"BuildingPlace"}, {}, 1},
+                          {{"Hut"}, {"Place1"}, 1},
+                          {{"Hut"}, {"Place3", "Place5"}, 0},
+                          {{"Hut", "Shop"}, {"Place3"}, 1}};
     for (const Case& c : cases) {
         CArray<CName> types;
         for (const char* t : c.types)
@@ -1095,7 +1097,8 @@ TEST_F(GGameLevelSceneTest, TheQueryMessageAnswersWhetherATypeStandsAnywhere) {
             places.push_back(CName(p));
         CRefHandle<GBuildingExistsQueryMessage> query(new GBuildingExistsQueryMessage(types, places));
         EXPECT_TRUE(scene->handleEvent(query.get()));
-        EXPECT_EQ(query->getAnswer(), c.answer) << c.types.size() << " types, " << c.places.size() << " places";
+        EXPECT_EQ(query->getFoundCount(), c.count) << c.types.size() << " types, " << c.places.size() << " places";
+        EXPECT_EQ(query->getAnswer(), c.count > 0);
     }
 }
 
