@@ -2,12 +2,12 @@
 
 #include "engine/core/CUpdateScheduler.h"
 #include "engine/scene/CEventClicked.h"
-#include "engine/scene/CEventMessageBoxClosed.h"
 #include "engine/scene/CEventSceneChangeFinished.h"
 #include "engine/scene/CEventSceneChangeStarted.h"
 #include "engine/scene/ControlNode.h"
 #include "engine/scene/SceneManager.h"
 #include "game/app/GGameApplication.h"
+#include "game/app/ILeaveQuestion.h"
 
 GInGameMenuScene::GInGameMenuScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
     : GBaseSceneNode(contentName, parent, sceneManager) {
@@ -53,45 +53,30 @@ bool GInGameMenuScene::onControlClicked(CEvent* event) {
         (void)navigateBack(0, CName("NavBackFrom"), CName("NavBackTo"));
     } else if (name == CName("RestartButton")) {
         // The old level goes before the loading screen loads it again.
-        clearOverlayScenes();
+        clearLevelOverlay();
         (void)navigateBack(1, CName("NavBackFrom"), CName("NavBackTo"));
     } else if (name == CName("OptionsButton")) {
         (void)navigateToFile(CStringW(u"scenes/OptionsScene.mscn"), true, CName("NavFrom"), CName("NavTo"));
-    } else if (name == CName("MainMenuButton") || name == CName("ReturnToMapButton")) {
-        m_pendingControl = control;
-        CArray<CStringW> buttons;
-        buttons.push_back(CStringW(u"%Yes%"));
-        buttons.push_back(CStringW(u"%No%"));
-        (void)showMessageBox(CName("MessageBox2Buttons"), buttons, CStringW(),
-                             CStringW(u"%QuitConfirmationRemoveProgress%"));
+    } else if (name == CName("MainMenuButton")) {
+        askToLeave(IntroMainMenu);
+    } else if (name == CName("ReturnToMapButton")) {
+        askToLeave(IntroMap);
     } else if (name == CName("ExitGameButton")) {
-        (void)navigateToFile(CStringW(u"scenes/QuitConfirmationScene.mscn"), true, CName("NoTransTo"), CName("NavTo"));
+        askToLeave(ILeaveQuestion::LeaveTheGame);
     } else {
         return false;
     }
     return true;
 }
 
-bool GInGameMenuScene::onMessageBoxResult(CEvent* event) {
-    if (GBaseSceneNode::onMessageBoxResult(event))
-        return true;
-    if (!m_pendingControl)
-        return false;
-    const CName pending = m_pendingControl->getName();
-    m_pendingControl = nullptr;
-    if (static_cast<CEventMessageBoxClosed*>(event)->getResult() == 0) {
-        if (pending == CName("MainMenuButton")) {
-            clearOverlayScenes();
-            (void)goToIntro(IntroMainMenu, CStringW(), 0);
-        } else if (pending == CName("ReturnToMapButton")) {
-            // The loading screen clears the overlay scenes when it arrives.
-            (void)goToIntro(IntroMap, CStringW(), 0);
-        }
-    }
-    return true;
+void GInGameMenuScene::askToLeave(int32_t introMode) {
+    const CRefHandle<SceneNode> question =
+        navigateToFile(CStringW(u"scenes/QuitConfirmationScene.mscn"), true, CName("NoTransTo"), CName("NavTo"));
+    if (auto* leave = dynamic_cast<ILeaveQuestion*>(question.get()))
+        leave->setLeaveFor(introMode);
 }
 
-void GInGameMenuScene::clearOverlayScenes() {
+void GInGameMenuScene::clearLevelOverlay() {
     GGameApplication* game = GGameApplication::instance();
     SceneManager* overlay = game ? game->getOverlaySceneManager() : nullptr;
     if (!overlay)

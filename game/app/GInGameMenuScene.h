@@ -2,11 +2,11 @@
 
 #include "game/app/GBaseSceneNode.h"
 
-class ControlNode;
-
 // The pause menu of a level, over the play screen: resume (also Esc and
-// Enter), restart the level, the options, the main menu or the map after a
-// confirmation that the level's progress is lost, and quitting the game.
+// Enter), restart the level, the options, and the main menu, the map or
+// quitting the game, each after the question whether to leave
+// ("scenes/QuitConfirmationScene.mscn"), which says what leaving means for
+// the level.
 class GInGameMenuScene : public GBaseSceneNode {
 public:
     static constexpr int32_t TypeId = 2020;
@@ -25,19 +25,19 @@ public:
     void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
 
     bool onControlClicked(CEvent* event) override;
-    bool onMessageBoxResult(CEvent* event) override;
     bool onNavigationStarted(CEventSceneChangeStarted* event) override;
     bool onNavigationFinished(CEventSceneChangeFinished* event) override;
 
-    // The button waiting for the confirmation's answer; null when none.
-    [[nodiscard]] const ControlNode* getPendingControl() const { return m_pendingControl; }
+    // Drops the level scene and lets the overlay manager run again (before
+    // the level is left for the loading screen).
+    static void clearLevelOverlay();
 
 protected:
     ~GInGameMenuScene() override = default;
 
 private:
-    // Drops the level scene and lets the overlay manager run again.
-    static void clearOverlayScenes();
-
-    const ControlNode* m_pendingControl = nullptr;
+    // The question whether to leave the level for the loading screen's
+    // `introMode` (the map or the main menu), or the game
+    // (ILeaveQuestion::LeaveTheGame).
+    void askToLeave(int32_t introMode);
 };

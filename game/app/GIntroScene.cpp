@@ -161,10 +161,45 @@ const GLoadingStep* GIntroScene::stepList(int32_t mode, bool forward, bool first
     }
 }
 
+int32_t introModeOf(const GLevelFollowUp& followUp) {
+    switch (followUp.next) {
+    case GLevelFollowUp::Comic:
+        return IntroComics;
+    case GLevelFollowUp::TownHall:
+        return IntroTownHall;
+    case GLevelFollowUp::MainMenu:
+        return IntroMainMenu;
+    case GLevelFollowUp::Map:
+        break;
+    }
+    return IntroMap;
+}
+
+void GIntroScene::leadToOwedFollowUp() {
+    CEngine* e = engine();
+    CProfileManager* profiles = e ? e->getProfileManager() : nullptr;
+    CProfileParameters* player = profiles ? profiles->getActiveProfile() : nullptr;
+    GGameApplication* game = GGameApplication::instance();
+    if (!player || !game || !isLevelFollowUpOwed(*player))
+        return;
+    const GlobalConfig* config = game->getGlobalConfig();
+    const GLevelFollowUp followUp =
+        takeLevelFollowUp(*player, game->getComicsConfiguration(), config ? config->AllowHQUpgradeFromLevel : 0);
+    (void)player->save();
+    m_mode = introModeOf(followUp);
+    m_name = CStringW(followUp.comicPath);
+}
+
 bool GIntroScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     GBaseSceneNode::onNavigationStarted(event);
     if (!isShownBy(event))
         return false;
+    // A player who left a won level before its result led on (a restart,
+    // the map or the menu from its pause menu, a quit) meets what the result
+    // would have led to on the next way to the map: the comic of the level
+    // it opened, the town hall, or the final credits.
+    if (m_mode == IntroMap)
+        leadToOwedFollowUp();
     CEngine* e = engine();
     if (CSoundCueManager* cues = e ? e->getSoundCueManager() : nullptr)
         for (int32_t group : {GGameApplication::GroupMusic, GGameApplication::GroupSounds,

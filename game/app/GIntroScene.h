@@ -3,9 +3,13 @@
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
 #include "game/app/GBaseSceneNode.h"
+#include "game/config/GPlayerProgress.h"
 
 class SpriteNode;
 class GIntroScene;
+
+// The loading screen's mode that leads the player on to `followUp`.
+[[nodiscard]] int32_t introModeOf(const GLevelFollowUp& followUp);
 
 // One loading step: the operation and its share of the progress bar.
 struct GLoadingStep {
@@ -103,6 +107,9 @@ private:
     // came from (see the definition), with no steps left.
     void leaveForMissingScreen();
     void leaveToMap();
+    // On the way to the map: turns this loading into the one of the
+    // follow-up a won level still owes, taking it from the profile.
+    void leadToOwedFollowUp();
 
     BaseNode* m_progressBg = nullptr;
     BaseNode* m_progress = nullptr;

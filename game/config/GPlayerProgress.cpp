@@ -2,6 +2,8 @@
 
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CString.h"
+#include "game/config/ComicsConfiguration.h"
+#include "game/config/LevelCount.h"
 
 #include <cstddef>
 
@@ -77,18 +79,53 @@ CArray<int> readRanks(const CProfileParameters& player, uint32_t count) {
 void recordLevelFinished(CProfileParameters& player, LevelRank rank, int hqLevel) {
     const int maxUnlocked = player.getInt(kProgressMaxUnlocked);
     const int index = player.getInt(kProgressLevelIndex);
+    // A win of this level whose follow-ups have not come yet (the level was
+    // played again from its pause menu) keeps what it owed.
+    const bool owedAgain = isLevelFollowUpOwed(player) && player.getInt(kProgressFollowUpLevel) == index;
+    const bool celebratedBefore = owedAgain && player.getBool(kProgressFirstTimeExpert);
+    if (!owedAgain)
+        player.remove(kProgressFollowUpComic);
     if (maxUnlocked < index) {
         player.setInt(kProgressMaxUnlocked, index);
         player.setInt(kProgressLevelIndex, index + 1);
         player.setInt(kProgressFirstPassed, index);
+        player.setInt(kProgressFollowUpComic, index + 1);
     }
+    player.setInt(kProgressFollowUpLevel, index);
     // A broken profile's index below 0 has no entry to raise.
     CArray<int> ranks = readRanks(player, index >= 0 ? uint32_t(index) + 1 : 0);
-    bool celebrated = false;
+    bool celebrated = celebratedBefore;
     if (index >= 0 && ranks[uint32_t(index)] < rank) {
         ranks[uint32_t(index)] = rank;
-        celebrated = rank == RankTop || index == hqLevel - 1;
+        celebrated = celebrated || rank == RankTop || index == hqLevel - 1;
     }
     player.setBool(kProgressFirstTimeExpert, celebrated);
     player.setString(kProgressRanks, joinRanks(ranks));
+}
+
+bool isLevelFollowUpOwed(const CProfileParameters& player) { return player.has(kProgressFollowUpLevel); }
+
+GLevelFollowUp takeLevelFollowUp(CProfileParameters& player, const ComicsConfiguration* comics, int hqLevel) {
+    GLevelFollowUp followUp;
+    if (!isLevelFollowUpOwed(player))
+        return followUp;
+    const int finished = player.getInt(kProgressFollowUpLevel);
+    const int comicLevel = player.has(kProgressFollowUpComic) ? player.getInt(kProgressFollowUpComic) : -1;
+    const bool celebrated = player.getBool(kProgressFirstTimeExpert);
+    player.remove(kProgressFollowUpLevel);
+    player.remove(kProgressFollowUpComic);
+    player.remove(kProgressFirstTimeExpert);
+    const bool last = finished == kLevelCount - 1;
+    if (last)
+        player.setBool("ShowFinalCredits", true);
+    const GComicsEntry* comic = comics && comicLevel >= 0 ? comics->find(comicLevel) : nullptr;
+    if (comic && !comic->ScenePath.empty()) {
+        followUp.next = GLevelFollowUp::Comic;
+        followUp.comicPath = comic->ScenePath;
+    } else if (last) {
+        followUp.next = GLevelFollowUp::MainMenu;
+    } else if (celebrated && !player.getBool("HQCompleted") && finished >= hqLevel) {
+        followUp.next = GLevelFollowUp::TownHall;
+    }
+    return followUp;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "engine/core/CArray.h"
+#include "engine/core/CString.h"
 
+class ComicsConfiguration;
 class CProfileParameters;
-class CString;
 
 // The player's way through the journey as the profile keeps it: the keys of
 // the progress values, the rank a finished level earns, and the "Ranks"
@@ -19,6 +20,10 @@ inline constexpr const char* kProgressMaxUnlocked = "MaxUnlockedLevelIndex"; // 
 inline constexpr const char* kProgressFirstPassed = "FirstPassedLevelNum";
 inline constexpr const char* kProgressRanks = "Ranks";
 inline constexpr const char* kProgressFirstTimeExpert = "FirstTimeLevelExpert";
+// A won level whose follow-ups are still owed (see takeLevelFollowUp): its
+// index, and the level whose comic it owes (absent when none).
+inline constexpr const char* kProgressFollowUpLevel = "FollowUpLevelIndex";
+inline constexpr const char* kProgressFollowUpComic = "FollowUpComicLevel";
 
 // A level's rank: not passed, passed, passed with the top rank ("expert").
 enum LevelRank : int { RankNotPassed = 0, RankPassed = 1, RankTop = 2 };
@@ -42,6 +47,29 @@ enum LevelRank : int { RankNotPassed = 0, RankPassed = 1, RankTop = 2 };
 // `rank`: a level passed for the first time opens the next one and is the
 // map's newly passed level; the level's rank is raised to `rank`.
 // kProgressFirstTimeExpert tells whether the raise opens a celebration: to
-// the top rank, or at the town hall's level (`hqLevel`, 1-based). Changes
-// the profile only; the caller saves it.
+// the top rank, or at the town hall's level (`hqLevel`, 1-based). The win's
+// follow-ups are owed from here on, and a win of the same level again
+// before they came keeps what the first one owed. Changes the profile only;
+// the caller saves it.
 void recordLevelFinished(CProfileParameters& player, LevelRank rank, int hqLevel);
+
+// Where the player goes after a won level: its result screen leads there, or,
+// when the player left the level another way (restart, map, main menu, quit),
+// the next way to the map does.
+struct GLevelFollowUp {
+    enum Next { Map, Comic, TownHall, MainMenu };
+    Next next = Map;
+    // The comic's scene (Comic).
+    CString comicPath;
+};
+
+// Whether a won level's follow-ups are still owed.
+[[nodiscard]] bool isLevelFollowUpOwed(const CProfileParameters& player);
+// Takes what the last won level owes, once: the comic of the level it opened
+// (from `comics`), then after the last level the main menu with the final
+// credits (kept in "ShowFinalCredits" until the menu rolls them), else the
+// town hall for a celebrated result from the town hall's level
+// (`hqLevel`, 1-based) on while its parts are not all bought, else the map.
+// Nothing owed: the map. Changes the profile only; the caller saves it.
+[[nodiscard]] GLevelFollowUp takeLevelFollowUp(CProfileParameters& player, const ComicsConfiguration* comics,
+                                               int hqLevel);

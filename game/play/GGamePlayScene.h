@@ -8,6 +8,7 @@
 #include "game/app/GBaseSceneNode.h"
 #include "game/app/GameTypeIds.h"
 #include "game/app/IGameLevelScreens.h"
+#include "game/app/ILeaveQuestion.h"
 #include "game/config/GProduceItemConfig.h"
 #include "game/nodes/GHintNode.h"
 #include "game/play/GPlayBuildList.h"
@@ -70,7 +71,7 @@ class TabsConfiguration;
 // building page, the hover feedback and the input. Each keeps its own state;
 // those that read the screen do so through IPlayScreen. The world's objects
 // reach them only through the world's play views (IPlayLevel, IPlayBuilding).
-class GGamePlayScene : public GBaseSceneNode, public IPlaySceneStart, private IPlayScreen {
+class GGamePlayScene : public GBaseSceneNode, public IPlaySceneStart, public ILevelLeaving, private IPlayScreen {
 public:
     static constexpr int32_t TypeId = GameTypeIds::GamePlayScene;
     static constexpr uint32_t PlayUpdateIntervalMs = 20;
@@ -195,6 +196,8 @@ public:
     // True while the level is won (its result saved) but waits for its
     // tutorial's last words before the result screen.
     [[nodiscard]] bool isLevelEndWaiting() const { return m_levelEndWaiting; }
+    // The level is won and its result saved: leaving it now loses nothing.
+    [[nodiscard]] bool isWinKept() const override { return m_resultRecorded && m_resultSaved; }
     [[nodiscard]] ControlNode* getHoveredControl() const override { return m_hover.getHoveredControl(); }
     void setHoveredControl(ControlNode* control) { m_hover.setHoveredControl(control); }
     [[nodiscard]] const CStringW& getTutorialFolder() const { return m_tutorialFolder; }

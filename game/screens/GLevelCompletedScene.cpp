@@ -9,7 +9,7 @@
 #include "engine/scene/CEventSceneChangeFinished.h"
 #include "engine/scene/CEventSceneChangeStarted.h"
 #include "game/app/GGameApplication.h"
-#include "game/config/ComicsConfiguration.h"
+#include "game/app/GIntroScene.h"
 #include "game/config/GPlayerProgress.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
@@ -115,11 +115,10 @@ bool GLevelCompletedScene::onNavigationStarted(CEventSceneChangeStarted* event) 
     IPlayLevelView* finished = level();
     if (!isShownBy(event) || !m_timeBar || !finished)
         return false;
-    if (m_okButton)
-        m_okButton->setEnabled(false);
+    // OK shows once it can be pressed.
+    showOkButton(false);
     if (m_titleText)
         m_titleText->setText(formatText("Level_End", decimal(finished->getLevelNumber())));
-    setNumberText(0);
     m_timeBar->setMinValue(0.0f);
     m_timeBar->setMaxValue(1.0f);
     m_timeBar->clearCheckpoints();
@@ -147,11 +146,17 @@ bool GLevelCompletedScene::onNavigationStarted(CEventSceneChangeStarted* event) 
     const uint8_t unfinished = configuration && !configuration->IsClockOn ? 1 : 0;
     while (m_groupResults.size() < uint32_t(groupCount()))
         m_groupResults.push_back(unfinished);
+    // The count is the level's from the first frame; the bar replays how it
+    // came about.
+    int32_t passed = 0;
+    for (uint32_t i = 0; i < m_groupResults.size() && int32_t(i) < groupCount(); ++i)
+        passed += m_groupResults[i] == 1 ? 1 : 0;
+    setNumberText(passed);
     m_timeBar->layoutCheckpoints();
     m_timeBar->setValue(0.0f);
     // Nothing to replay: the player may go on at once.
-    if (m_groupEnds.empty() && m_okButton)
-        m_okButton->setEnabled(true);
+    if (m_groupEnds.empty())
+        showOkButton(true);
     return false;
 }
 
@@ -185,8 +190,6 @@ void GLevelCompletedScene::showNextGroupResult() {
             m_timeBar->setCheckpointPassedOk(uint32_t(m_nextGroup));
             if (BaseNode* numbers = m_sceneNode ? m_sceneNode->findChild(CName("NumbersControl"), 1) : nullptr)
                 numbers->applyStateRecursive(CName("PassedOk"), nullptr);
-            if (m_levelScene)
-                setNumberText(m_passed);
         } else {
             m_timeBar->setCheckpointPassedFail(uint32_t(m_nextGroup));
         }
@@ -206,8 +209,14 @@ void GLevelCompletedScene::showNextGroupResult() {
     }
     if (m_sceneNode)
         m_sceneNode->applyStateRecursive(CName("Rank"), nullptr);
-    if (m_okButton)
-        m_okButton->setEnabled(true);
+    showOkButton(true);
+}
+
+void GLevelCompletedScene::showOkButton(bool shown) {
+    if (!m_okButton)
+        return;
+    m_okButton->setEnabled(shown);
+    m_okButton->setVisible(shown);
 }
 
 bool GLevelCompletedScene::onControlClicked(CEvent* event) {
@@ -219,8 +228,7 @@ bool GLevelCompletedScene::onControlClicked(CEvent* event) {
         return true;
     }
     m_speed = FastSpeed;
-    if (m_okButton)
-        m_okButton->setEnabled(true);
+    showOkButton(true);
     return false;
 }
 
@@ -238,34 +246,10 @@ void GLevelCompletedScene::continueAfterLevel() {
     CProfileParameters* player = currentPlayer();
     if (!player)
         return;
-    const int32_t maxUnlocked = player->getInt(kProgressMaxUnlocked);
-    const int32_t index = player->getInt(kProgressLevelIndex);
-    // A level index above the highest open one: the finished level opened it.
-    const int32_t comicKey = maxUnlocked < index ? index : -1;
-    const int32_t finished = maxUnlocked < index ? index - 1 : index;
-    const bool last = finished == LastLevelIndex;
-    if (last) {
-        player->setBool("ShowFinalCredits", true);
-        (void)player->save();
-    }
     GGameApplication* game = GGameApplication::instance();
-    const ComicsConfiguration* comics = game ? game->getComicsConfiguration() : nullptr;
-    const GComicsEntry* comic = comics ? comics->find(comicKey) : nullptr;
-    if (comic && !comic->ScenePath.empty()) {
-        (void)goToIntro(IntroComics, CStringW(comic->ScenePath), 0);
-        return;
-    }
-    if (last) {
-        (void)goToIntro(IntroMainMenu, CStringW(), 0);
-        return;
-    }
-    const bool expert = player->getBool(kProgressFirstTimeExpert);
-    player->remove(kProgressFirstTimeExpert);
-    (void)player->save();
     const GlobalConfig* config = globalConfig();
-    const int32_t hqLevel = config ? config->AllowHQUpgradeFromLevel : 0;
-    if (expert && !player->getBool("HQCompleted") && finished >= hqLevel)
-        (void)goToIntro(IntroTownHall, CStringW(), 0);
-    else
-        (void)goToIntro(IntroMap, CStringW(), 0);
+    const GLevelFollowUp followUp = takeLevelFollowUp(*player, game ? game->getComicsConfiguration() : nullptr,
+                                                      config ? config->AllowHQUpgradeFromLevel : 0);
+    (void)player->save();
+    (void)goToIntro(introModeOf(followUp), CStringW(followUp.comicPath), 0);
 }

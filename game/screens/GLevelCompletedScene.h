@@ -5,7 +5,6 @@
 #include "game/app/GBaseSceneNode.h"
 #include "game/app/GameTypeIds.h"
 #include "game/app/ILevelResultScreen.h"
-#include "game/config/LevelCount.h"
 
 #include <cstdint>
 
@@ -15,17 +14,17 @@ class IPlayLevelView;
 class LevelConfiguration;
 class TextNode;
 
-// The result of a finished level: the level's objectives groups are replayed
-// on a time bar, each turning passed or failed as the bar passes its end,
-// then the rank shows and OK leads on to a comic, the town hall, the map
-// or, after the last level, the main menu. A click on the screen makes the
-// replay run twenty times faster.
+// The result of a finished level: the count of stages passed in time shows
+// from the start, the level's objectives groups are replayed on a time bar,
+// each turning passed or failed as the bar passes its end, then the rank
+// shows with OK, which leads on to what the win owes (a comic, the town
+// hall, after the last level the main menu) or the map. A click on the
+// screen makes the replay run twenty times faster and brings OK at once.
 class GLevelCompletedScene : public GBaseSceneNode, public ILevelResultScreen {
 public:
     static constexpr int32_t TypeId = GameTypeIds::LevelCompletedScene;
     static constexpr int32_t DefaultBarTimeMs = 7000;
     static constexpr int32_t FastSpeed = 20;
-    static constexpr int32_t LastLevelIndex = kLevelCount - 1;
 
     GLevelCompletedScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager);
 
@@ -53,7 +52,7 @@ public:
     void setLevelScene(BaseNode* levelScene) override;
     void setProgressSaved(bool saved) override { m_progressSaved = saved; }
     [[nodiscard]] bool isProgressSaved() const { return m_progressSaved; }
-    // Leads on from the finished level by the player's progress.
+    // Leads on to what the won level owes the player (takeLevelFollowUp).
     void continueAfterLevel();
 
     // Each group's share of the level's time, in order; equal shares when the
@@ -82,6 +81,8 @@ private:
     [[nodiscard]] int32_t groupCount() const;
     void showNextGroupResult();
     void setNumberText(int32_t passed);
+    // OK shows, enabled, only once it can be pressed.
+    void showOkButton(bool shown);
 
     CArray<float> m_groupEnds;
     CArray<uint8_t> m_groupResults;

@@ -6,6 +6,7 @@
 #include "engine/scene/CEventClicked.h"
 #include "engine/scene/CEventSceneChangeStarted.h"
 #include "engine/scene/ControlNode.h"
+#include "game/app/GInGameMenuScene.h"
 #include "game/app/GameTypeIds.h"
 
 GQuitConfirmationScene::GQuitConfirmationScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
@@ -33,18 +34,45 @@ void GQuitConfirmationScene::copyFrom(const BaseNode* source, BaseNode* sceneMan
 bool GQuitConfirmationScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     if (GBaseSceneNode::onNavigationStarted(event))
         return true;
+    if (!isShownBy(event))
+        return false;
     BaseNode* scene = findChild(CName("Scene"), 1);
     if (scene && scene->isKindOf(SceneNode::TypeId)) {
         BaseNode* info = scene->findChild(CName("InfoText"), 1);
         m_infoText = info && info->isKindOf(TextNode::TypeId) ? static_cast<TextNode*>(info) : nullptr;
     }
-    if (m_infoText) {
-        bool levelBelow = false;
-        for (SceneNode* below = getSceneBelow(); below && !levelBelow; below = below->getSceneBelow())
-            levelBelow = below->isKindOf(GameTypeIds::GamePlayScene);
-        m_infoText->setText(CStringW(levelBelow ? u"%QuitConfirmationRemoveProgress%" : u"%QuitConfirmation%"));
+    // Each showing asks whether to close the game until told otherwise.
+    m_leaveFor = LeaveTheGame;
+    showQuestion();
+    return true;
+}
+
+void GQuitConfirmationScene::setLeaveFor(int32_t introMode) {
+    m_leaveFor = introMode;
+    showQuestion();
+}
+
+const char16_t* GQuitConfirmationScene::questionText(int32_t introMode, bool levelBelow, bool winKept) {
+    if (introMode == IntroMap)
+        return winKept ? u"%LeaveForMapLevelWon%" : u"%LeaveForMapRemoveProgress%";
+    if (introMode == IntroMainMenu)
+        return winKept ? u"%LeaveForMenuLevelWon%" : u"%LeaveForMenuRemoveProgress%";
+    if (!levelBelow)
+        return u"%QuitConfirmation%";
+    return winKept ? u"%QuitConfirmationLevelWon%" : u"%QuitConfirmationRemoveProgress%";
+}
+
+void GQuitConfirmationScene::showQuestion() {
+    if (!m_infoText)
+        return;
+    bool levelBelow = false;
+    bool winKept = false;
+    for (SceneNode* below = getSceneBelow(); below && !levelBelow; below = below->getSceneBelow()) {
+        levelBelow = below->isKindOf(GameTypeIds::GamePlayScene);
+        if (const auto* level = dynamic_cast<const ILevelLeaving*>(below))
+            winKept = level->isWinKept();
     }
-    return isShownBy(event);
+    m_infoText->setText(CStringW(questionText(m_leaveFor, levelBelow, winKept)));
 }
 
 bool GQuitConfirmationScene::onControlClicked(CEvent* event) {
@@ -81,6 +109,12 @@ bool GQuitConfirmationScene::onKeyUp(CEventKeyUp* event) {
 void GQuitConfirmationScene::answerNo() { (void)navigateBack(0, CName(), CName("NoTransTo")); }
 
 void GQuitConfirmationScene::answerYes() {
-    if (CEngine* engine = findEngineInstance())
+    if (m_leaveFor == IntroMap) {
+        (void)goToIntro(IntroMap, CStringW(), 0);
+    } else if (m_leaveFor == IntroMainMenu) {
+        GInGameMenuScene::clearLevelOverlay();
+        (void)goToIntro(IntroMainMenu, CStringW(), 0);
+    } else if (CEngine* engine = findEngineInstance()) {
         engine->closeDevice();
+    }
 }

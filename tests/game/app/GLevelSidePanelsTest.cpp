@@ -2,10 +2,8 @@
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CEventKeyUp.h"
 #include "engine/core/CUpdateScheduler.h"
-#include "engine/nodes/MessageBoxNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CEventClicked.h"
-#include "engine/scene/CEventMessageBoxClosed.h"
 #include "engine/scene/CNodeFactory.h"
 #include "engine/scene/ControlNode.h"
 #include "engine/scene/TemplateCollectionNode.h"
@@ -225,7 +223,10 @@ TEST_F(LevelSidePanels, MenuButtonsResumeOrOpenTheirScreensOverTheMenu) {
                 {"Esc", 27, "Play"},
                 {"Enter", 13, "Play"},
                 {"OptionsButton", 0, "Options"},
-                {"ExitGameButton", 0, "Quit"}};
+                // Every way out of the level asks the one question first.
+                {"ExitGameButton", 0, "Quit"},
+                {"MainMenuButton", 0, "Quit"},
+                {"ReturnToMapButton", 0, "Quit"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.button);
         startOnPlay();
@@ -260,41 +261,4 @@ TEST_F(LevelSidePanels, RestartDropsTheLevelBeforeGoingBackToTheLoadingScreen) {
     EXPECT_EQ(overlay->getCurrentScene(), nullptr) << "gone before the loading screen runs";
     EXPECT_TRUE(overlay->getScheduler()->isEnabled());
     EXPECT_TRUE(runUntilTop("Logos"));
-}
-
-TEST_F(LevelSidePanels, LeavingTheLevelAsksFirstAndOnlyYesLeaves) {
-    const struct {
-        const char* button;
-        int32_t answer;
-        const char* top;
-        bool levelKept;
-    } rows[] = {{"MainMenuButton", 0, "MainMenu", false},
-                {"ReturnToMapButton", 0, "Map", false},
-                {"MainMenuButton", 1, "Menu", true},
-                {"ReturnToMapButton", 1, "Menu", true}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.button << " answered " << row.answer);
-        startOnPlay();
-        auto* menu = push<GInGameMenuScene>(u"scenes/InGameMenuScene.mscn", "Menu");
-        ASSERT_NE(menu, nullptr);
-        EXPECT_TRUE(click(menu, row.button));
-        ASSERT_TRUE(runUntil([&] { return nodeCast<MessageBoxNode>(m_game->getSceneManager()->getCurrentScene()); }));
-        auto* box = nodeCast<MessageBoxNode>(m_game->getSceneManager()->getCurrentScene());
-        EXPECT_EQ(box->getBody(), CStringW(u"%QuitConfirmationRemoveProgress%"));
-        EXPECT_EQ(box->getTitle(), CStringW());
-        EXPECT_EQ(menu->getPendingControl()->getName(), CName(row.button));
-        CRefHandle<CEventMessageBoxClosed> answer(new CEventMessageBoxClosed(row.answer));
-        EXPECT_TRUE(menu->onMessageBoxResult(answer.get()));
-        EXPECT_EQ(menu->getPendingControl(), nullptr);
-        if (row.levelKept) {
-            // A later answer without a pending button changes nothing.
-            CRefHandle<CEventMessageBoxClosed> again(new CEventMessageBoxClosed(0));
-            EXPECT_FALSE(menu->onMessageBoxResult(again.get()));
-            ASSERT_TRUE(runSteps(10));
-            EXPECT_EQ(m_game->getOverlaySceneManager()->getCurrentScene(), m_level.get());
-        } else {
-            EXPECT_TRUE(runUntilTop(row.top));
-        }
-        restart();
-    }
 }

@@ -5,12 +5,15 @@
 // with its reference picture (BM_UPDATE_REFERENCES=1 writes them anew; look
 // at them before committing them).
 
+#include "engine/content/CDictionary.h"
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEngineCreationParams.h"
+#include "engine/core/CEngineManagers.h"
 #include "engine/nodes/BaseListNode.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TabSceneNode.h"
+#include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeState.h"
 #include "engine/scene/ControlNode.h"
 #include "engine/scene/SceneManager.h"
@@ -614,7 +617,19 @@ TEST_F(PlayLevelRun, TheFirstLevelsSecondHouseMovesTheTutorialOnWhereverTheTownL
     ASSERT_TRUE(waitForHint(10));
     ASSERT_TRUE(click("CommercialButton"));
     ASSERT_TRUE(waitForHint(11));
-    ASSERT_TRUE(waitFor([&] { return money() >= 25000; }, 120000));
+    // Two houses leave less than the store costs: the guide's words on it
+    // say to wait for the rent.
+    const GBuildingConfig* store = m_game->getObjectsConfiguration()->findBuilding(CName("Shop1"));
+    ASSERT_NE(store, nullptr);
+    const int storeCost = store->Build.Resources.find(CName("Money"))->value;
+    EXPECT_LT(money(), storeCost);
+    const auto* words = nodeCast<TextNode>(tutorial()->getWindow()->findChild(CName("Text"), 1));
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(narrow(words->getText()), "%Tut1_BuildShop%");
+    const std::string said = narrow(CEngineManagers::instance().getDictionary()->get(CString("Tut1_BuildShop")));
+    EXPECT_NE(said.find("Wait"), std::string::npos) << said;
+    EXPECT_NE(said.find("rent"), std::string::npos) << said;
+    ASSERT_TRUE(waitFor([&] { return money() >= storeCost; }, 120000));
     ASSERT_TRUE(choose("CommercialBuildList", 0));
     ASSERT_TRUE(waitFor([&] { return isBuilt(shop.c_str(), "Shop1"); }, 60000));
     // The tutorial's last words, then the level is won.

@@ -5,9 +5,11 @@
 // anew; look at them before committing them).
 
 #include "engine/content/CContentManager.h"
+#include "engine/content/CDictionary.h"
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/content/ContentType.h"
+#include "engine/core/CEngineManagers.h"
 #include "engine/core/CEventKey.h"
 #include "engine/core/CMat4.h"
 #include "engine/io/CVirtualFileSystem.h"
@@ -18,6 +20,7 @@
 #include "engine/scene/CNodeState.h"
 #include "game/app/GIntroScene.h"
 #include "game/config/ComicsConfiguration.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelCount.h"
 #include "game/play/GTutorialController.h"
@@ -135,7 +138,14 @@ TEST_F(BetweenLevels, AFinishedLevelReplaysItsGroupsThenShowsItsRank) {
     ASSERT_NE(result, nullptr);
     auto* ok = nodeCast<ButtonNode>(onScreen("OkButton"));
     ASSERT_NE(ok, nullptr);
+    // From the first frame the window says what is true: the stages passed
+    // in time, whatever the bar has replayed yet; OK shows once it can be
+    // pressed.
     EXPECT_FALSE(ok->isEnabled()) << "OK waits for the replay";
+    EXPECT_FALSE(ok->isVisible());
+    const auto counted = [&] { return narrow(nodeCast<TextNode>(onScreen("Nomber"))->getText()); };
+    EXPECT_EQ(counted(), "Stages passed in time: 2/3");
+    expectLooksLikeReference("LevelCompletedSceneFirstFrames");
     EXPECT_EQ(narrow(nodeCast<TextNode>(onScreen("TitleText"))->getText()), "Level 4 completed!");
     ASSERT_EQ(result->getGroupEnds().size(), 3u);
     EXPECT_FLOAT_EQ(result->getGroupEnds()[0], 0.25f);
@@ -156,8 +166,10 @@ TEST_F(BetweenLevels, AFinishedLevelReplaysItsGroupsThenShowsItsRank) {
         EXPECT_LE(shownAt[i], expected[i] + 100) << i;
     }
     EXPECT_EQ(result->getPassed(), 2);
+    EXPECT_EQ(counted(), "Stages passed in time: 2/3");
     EXPECT_EQ(narrow(nodeCast<TextNode>(onScreen("RangText"))->getText()), "%Rang%");
     EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(ok->isVisible());
     ASSERT_TRUE(runFor(800));
     expectLooksLikeReference("LevelCompletedScene");
 }
@@ -213,10 +225,12 @@ TEST_F(BetweenLevels, AClickOnTheWindowHurriesTheReplayAndALevelWithoutGroupsCan
     EXPECT_EQ(result->getGroupResults()[0], 1) << "without a clock every group counts as passed";
     auto* ok = nodeCast<ButtonNode>(onScreen("OkButton"));
     EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(ok->isVisible());
     ASSERT_TRUE(click("Frame"));
     ASSERT_TRUE(runFor(100));
     EXPECT_EQ(result->getSpeed(), GLevelCompletedScene::FastSpeed);
     EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(ok->isVisible());
     ASSERT_TRUE(runUntil([&] { return result->getGroupEnds().empty(); }));
     EXPECT_LT(m_game->getTotalTime(), 7000u + 20000u);
 
@@ -227,30 +241,39 @@ TEST_F(BetweenLevels, AClickOnTheWindowHurriesTheReplayAndALevelWithoutGroupsCan
     GLevelCompletedScene* second = showResult(empty.get());
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(nodeCast<ButtonNode>(onScreen("OkButton"))->isEnabled());
+    EXPECT_TRUE(nodeCast<ButtonNode>(onScreen("OkButton"))->isVisible());
 }
 
+// OK leads on to what the win, as the play screen recorded it, owes: the
+// comic of a new level that has one, the town hall after a first top rank
+// from the town hall's level on, the main menu with the final credits after
+// the last level, else the map; a result nothing is owed for leads to the
+// map.
 TEST_F(BetweenLevels, TheResultLeadsToTheComicTheTownHallTheMapOrAfterTheLastLevelTheMenu) {
     const struct {
         const char* what;
         int maxUnlocked;
         int levelIndex;
-        bool expert;
+        const char* ranks;
+        int rank; // of the win recorded; 0: none recorded
         int32_t mode;
         const char* screen; // empty: only the loading screen's mode is checked
     } rows[] = {
-        {"a new level reached that has a comic", 11, 12, false, IntroComics, ""},
-        {"a first top rank from the town hall level on", 12, 12, true, IntroTownHall, "HeadquartersScene"},
-        {"a first top rank before the town hall level", 12, 8, true, IntroMap, "MapNewScene"},
-        {"a level played again", 12, 10, false, IntroMap, "MapNewScene"},
-        {"the last level", kLevelCount - 1, kLevelCount - 1, false, IntroMainMenu, "MainMenuScene"},
+        {"a new level reached that has a comic", 10, 11, "", 1, IntroComics, ""},
+        {"a first top rank from the town hall level on", 12, 12, "1;1;1;1;1;1;1;1;1;1;1;1;1", 2, IntroTownHall,
+         "HeadquartersScene"},
+        {"a first top rank before the town hall level", 12, 8, "1;1;1;1;1;1;1;1;1;1;1;1;1", 2, IntroMap, "MapNewScene"},
+        {"a level played again", 12, 10, "1;1;1;1;1;1;1;1;1;1;1;1;1", 1, IntroMap, "MapNewScene"},
+        {"the last level", kLevelCount - 1, kLevelCount - 1, "", 1, IntroMainMenu, "MainMenuScene"},
+        {"nothing owed", 12, 10, "", 0, IntroMap, "MapNewScene"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         CProfileParameters* player = startFor([&](CProfileParameters& p) {
             p.setInt("MaxUnlockedLevelIndex", row.maxUnlocked);
             p.setInt("LevelIndex", row.levelIndex);
+            p.setString("Ranks", row.ranks);
             p.setInt("FirstPassedLevelNum", -10);
-            p.setBool("FirstTimeLevelExpert", row.expert);
             p.setBool("HQCompleted", false);
             p.setBool("ShowTutorialOn", false);
         });
@@ -260,6 +283,9 @@ TEST_F(BetweenLevels, TheResultLeadsToTheComicTheTownHallTheMapOrAfterTheLastLev
             m_game->getEngine()->getFileSystem()->openXmlReader(CStringW(u"scenes/ComicsConfiguration.xml")));
         ASSERT_TRUE(comics && m_game->getComicsConfiguration()->readFromXml(*comics));
         ASSERT_TRUE(goTo(IntroMap, "MapNewScene"));
+        // The win as the play screen records it, then its result.
+        if (row.rank)
+            recordLevelFinished(*player, LevelRank(row.rank), 9);
         CRefHandle<FinishedLevel> level(new FinishedLevel(row.levelIndex + 1, {60}, {1}));
         ASSERT_NE(showResult(level.get()), nullptr);
         // Enter goes on at once, whether or not the replay is over.
@@ -270,9 +296,8 @@ TEST_F(BetweenLevels, TheResultLeadsToTheComicTheTownHallTheMapOrAfterTheLastLev
         if (*row.screen) {
             EXPECT_TRUE(settleOn(row.screen));
         }
-        if (row.mode != IntroComics && row.levelIndex != kLevelCount - 1) {
-            EXPECT_EQ(player->indexOf("FirstTimeLevelExpert"), -1) << "the expert flag is used once";
-        }
+        EXPECT_EQ(player->indexOf("FirstTimeLevelExpert"), -1) << "what the win owed is taken once";
+        EXPECT_EQ(player->indexOf("FollowUpLevelIndex"), -1);
         restart();
     }
 }
@@ -334,11 +359,12 @@ TEST_F(BetweenLevels, TheMapsTutorialStopsListeningWhenTheMapIsLeft) {
 // The map's greeting waits for a click and takes one anywhere: on the map,
 // on the guide's window, on a control. The click that moves it on does
 // nothing else (Play starts no level), and the next hint's own click, on the
-// first stop, gets through.
-TEST_F(BetweenLevels, TheMapsGreetingGoesOnWithAClickAnywhereAndThatClickDoesNothingElse) {
+// first stop, gets through. The greeting dims the map and asks nothing else:
+// left alone, it goes by itself once read.
+TEST_F(BetweenLevels, TheMapsGreetingGoesOnWithAClickAnywhereOrOnceReadAndThatClickDoesNothingElse) {
     const struct {
         const char* what;
-        std::function<CVector2di()> where;
+        std::function<CVector2di()> where; // none: no click
     } cases[] = {
         {"the map",
          [] {
@@ -346,6 +372,7 @@ TEST_F(BetweenLevels, TheMapsGreetingGoesOnWithAClickAnywhereAndThatClickDoesNot
          }},
         {"the guide's window", [this] { return middleOf(map()->getTutorial()->getWindow()); }},
         {"the Play button", [this] { return middleOf(onScreen("PlayButton")); }},
+        {"nobody", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,8 +385,17 @@ TEST_F(BetweenLevels, TheMapsGreetingGoesOnWithAClickAnywhereAndThatClickDoesNot
         ASSERT_NE(tutorial, nullptr);
         ASSERT_TRUE(runFor(500));
         EXPECT_EQ(tutorial->getHintIndex(), 0);
-        ASSERT_TRUE(clickAt(c.where()));
-        ASSERT_TRUE(runFor(500));
+        if (c.where) {
+            ASSERT_TRUE(clickAt(c.where()));
+            ASSERT_TRUE(runFor(500));
+        } else {
+            const auto reading = uint64_t(textReadingTime(
+                int32_t(CEngineManagers::instance().getDictionary()->get(CString("TutMap_Welcome")).length())));
+            ASSERT_GT(reading, 1000u);
+            ASSERT_TRUE(runFor(reading - 1000));
+            EXPECT_EQ(tutorial->getHintIndex(), 0) << "read first";
+            ASSERT_TRUE(runFor(1000));
+        }
         EXPECT_EQ(tutorial->getHintIndex(), 1);
         EXPECT_EQ(currentSceneName(), "MapNewScene") << "the click went on to the control under it";
         if (&c == &cases[0])

@@ -470,8 +470,9 @@ TEST_F(GMainMenuFlow, DeveloperKeysWorkOnlyInDeveloperMode) {
 
 namespace {
 
-// Stands in for the level's play screen: a game screen of its type.
-class TestLevelScreen : public GBaseSceneNode {
+// Stands in for the level's play screen: a game screen of its type, whose
+// level is won and kept or not.
+class TestLevelScreen : public GBaseSceneNode, public ILevelLeaving {
 public:
     TestLevelScreen(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
         : GBaseSceneNode(contentName, parent, sceneManager) {}
@@ -489,6 +490,9 @@ public:
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* sceneManager) const override {
         return cloneAs<TestLevelScreen>(parent, sceneManager);
     }
+
+    [[nodiscard]] bool isWinKept() const override { return winKept; }
+    bool winKept = false;
 
 protected:
     ~TestLevelScreen() override = default;
@@ -533,6 +537,76 @@ TEST_F(GMainMenuFlow, TheQuitQuestionWarnsOfLostProgressOnlyWithALevelBelow) {
     for (int i = 0; i < 20 && running; ++i)
         running = m_game->run();
     EXPECT_FALSE(running);
+}
+
+// The pause menu's ways out of a level ask the same question, which says
+// what leaving means: the level's progress lost, or, once the level is won
+// and saved, the win kept. No stays; Yes goes where the question was asked
+// for: the map or the main menu, through the loading screen.
+TEST_F(GMainMenuFlow, TheLeaveQuestionSaysWhatLeavingMeansAndYesGoesWhereItWasAskedFor) {
+    write("scenes/Level.mscn", screen("TestLevelScreen", "Level"));
+    TestLevelScreen* level = nullptr;
+    const auto toTheLevel = [&] {
+        (void)CNodeFactory::getShared()->registerNodeClass(CStringW(u"TestLevelScreen"), &TestLevelScreen::create);
+        GMainMenuScene* menu = startToMenu({u"Ann"});
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->navigateToFile(CStringW(u"scenes/Level.mscn"), false));
+        ASSERT_TRUE(runUntilIdle());
+        level = nodeCast<TestLevelScreen>(m_game->getSceneManager()->getCurrentScene());
+        ASSERT_NE(level, nullptr);
+    };
+    // As the pause menu asks: the question over the level, told what Yes does.
+    const auto ask = [&](int32_t leaveFor) {
+        CRefHandle<SceneNode> question = level->navigateToFile(CStringW(u"scenes/QuitConfirmationScene.mscn"), true,
+                                                               CName("NoTransTo"), CName("NavTo"));
+        auto* leave = dynamic_cast<GQuitConfirmationScene*>(question.get());
+        EXPECT_NE(leave, nullptr);
+        if (leave)
+            leave->setLeaveFor(leaveFor);
+        EXPECT_TRUE(runUntilTop("Quit"));
+        return leave;
+    };
+    const struct {
+        int32_t leaveFor;
+        bool won;
+        const char16_t* text;
+    } rows[] = {
+        {IntroMap, false, u"%LeaveForMapRemoveProgress%"},       {IntroMap, true, u"%LeaveForMapLevelWon%"},
+        {IntroMainMenu, false, u"%LeaveForMenuRemoveProgress%"}, {IntroMainMenu, true, u"%LeaveForMenuLevelWon%"},
+        {-1, false, u"%QuitConfirmationRemoveProgress%"},        {-1, true, u"%QuitConfirmationLevelWon%"},
+    };
+    ASSERT_NO_FATAL_FAILURE(toTheLevel());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "for " << row.leaveFor << (row.won ? ", won" : ""));
+        level->winKept = row.won;
+        GQuitConfirmationScene* question = ask(row.leaveFor);
+        ASSERT_NE(question, nullptr);
+        const auto* info = nodeCast<TextNode>(question->findChild(CName("Scene"), 1)->findChild(CName("InfoText"), 1));
+        EXPECT_EQ(info->getText(), CStringW(row.text));
+        key(27);
+        ASSERT_TRUE(runUntilIdle());
+        EXPECT_EQ(topName(), "Level") << "No stays";
+    }
+    // Opened anew (by the window's close), the question asks whether to
+    // close the game again.
+    EXPECT_TRUE(post(new CEventSystemFlowCloseRequest()));
+    ASSERT_TRUE(runUntilTop("Quit"));
+    EXPECT_EQ(nodeCast<GQuitConfirmationScene>(m_game->getSceneManager()->getCurrentScene())->getLeaveFor(),
+              ILeaveQuestion::LeaveTheGame);
+    key(27);
+    ASSERT_TRUE(runUntilIdle());
+
+    for (const int32_t leaveFor : {IntroMap, IntroMainMenu}) {
+        SCOPED_TRACE(testing::Message() << "Yes for " << leaveFor);
+        if (leaveFor != IntroMap) {
+            startOver();
+            ASSERT_NO_FATAL_FAILURE(toTheLevel());
+        }
+        ASSERT_NE(ask(leaveFor), nullptr);
+        key(13);
+        ASSERT_TRUE(runUntil([&] { return nodeCast<GIntroScene>(m_game->getSceneManager()->getCurrentScene()); }));
+        EXPECT_EQ(nodeCast<GIntroScene>(m_game->getSceneManager()->getCurrentScene())->getMode(), leaveFor);
+    }
 }
 
 // The game's own menu under assets/: the parts the menu looks for are there

@@ -10,20 +10,24 @@
 // picture (BM_UPDATE_REFERENCES=1 writes them anew; look at them before
 // committing them).
 
+#include "engine/content/CDictionary.h"
 #include "engine/content/CProfileParameters.h"
+#include "engine/core/CEngineManagers.h"
 #include "engine/device/CEventSystemFlowCloseRequest.h"
 #include "engine/nodes/ButtonNode.h"
-#include "engine/nodes/MessageBoxNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeState.h"
 #include "game/app/GIntroScene.h"
 #include "game/config/GGameMessage.h"
+#include "game/config/GWorldMessages.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/config/ObjectivesGroup.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GTutorialController.h"
 #include "game/screens/GComicsScene.h"
 #include "game/screens/GHeadquartersScene.h"
 #include "game/screens/GLevelCompletedScene.h"
+#include "game/screens/GMainMenuScene.h"
 #include "game/screens/GMapLocationButton.h"
 #include "game/screens/GMapScene.h"
 #include "game/world/GGameLevelScene.h"
@@ -134,6 +138,46 @@ protected:
         ASSERT_TRUE(click("OkButton"));
         ASSERT_TRUE(settleOn("GamePlayScene", 0));
         ASSERT_NE(playScreen(), nullptr);
+    }
+
+    // A player who passed every level before `number` with the top rank
+    // (tutorial and tips on, nothing owed from before) plays level `number`
+    // from the map and wins it, every stage in time when `top`, while its
+    // tip still talks: the win is saved, its result screen waits for the
+    // tip's last words.
+    void winWhileTheTipTalks(int number, bool top) {
+        CProfileParameters* ada = player();
+        ada->setBool("ShowTutorialMap1", false);
+        ada->setBool("PlayFirstComics", false);
+        ada->setBool("ShowTutorialOn", true);
+        ada->setBool("ShowTipsOn", true);
+        ada->setBool("HQCompleted", false);
+        ada->setBool("ShowFinalCredits", false);
+        for (const char* owed : {"FollowUpLevelIndex", "FollowUpComicLevel", "FirstTimeLevelExpert"})
+            ada->remove(owed);
+        ada->setInt("MaxUnlockedLevelIndex", number - 2);
+        ada->setInt("LevelIndex", number - 1);
+        CString ranks;
+        for (int i = 0; i < number - 1; ++i)
+            ranks += i == 0 ? "2" : ";2";
+        ada->setString("Ranks", ranks);
+        ASSERT_TRUE(ada->save());
+        ASSERT_NO_FATAL_FAILURE(playTheChosenLevel());
+        GGamePlayScene* screen = playScreen();
+        auto* level = nodeCast<GGameLevelScene>(screen->getLevelScene());
+        ASSERT_EQ(level->getLevelNumber(), number);
+        ASSERT_TRUE(
+            runUntil([&] { return screen->getLevelTutorial() && screen->getLevelTutorial()->getCurrentHint(); }));
+        const LevelConfiguration* configuration = level->getLevelConfiguration();
+        for (uint32_t group = 0; top && group < configuration->getGroupCount(); ++group) {
+            CRefHandle<GGameMessage> inTime(new GObjectivesGroupCompletedMessage(
+                int(group), configuration->getGroup(group)->Time, 0, 0, CString()));
+            ASSERT_TRUE(screen->handleEvent(inTime.get()));
+        }
+        CRefHandle<GGameMessage> won(new GGameMessage(1));
+        ASSERT_TRUE(screen->handleEvent(won.get()));
+        ASSERT_TRUE(screen->isLevelEndWaiting());
+        EXPECT_EQ(player()->getInt("MaxUnlockedLevelIndex"), number - 1) << "the win is saved at once";
     }
 
     // On the map after level `passed` (0: none yet): the levels passed
@@ -336,6 +380,42 @@ TEST_F(Journey, TheLevelTutorialsSkipLinkClosesIt) {
     EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
 }
 
+// "Skip the tutorial" at the first level's welcome, which dims the town: the
+// notice that the tutorial is off asks nothing, so the town is bright
+// behind it, and it goes by itself once read; the level goes on, no longer
+// dimmed, without the link ever being found.
+TEST_F(Journey, TheTutorialsOffNoticeLeavesTheTownBrightAndGoesOnceRead) {
+    ASSERT_NO_FATAL_FAILURE(startAsNewPlayer("Ada"));
+    player()->setBool("ShowTutorialMap1", false);
+    player()->setBool("PlayFirstComics", false);
+    ASSERT_NO_FATAL_FAILURE(playTheChosenLevel());
+    GGamePlayScene* screen = playScreen();
+    GTutorialController* tutorial = screen->getLevelTutorial();
+    ASSERT_NE(tutorial, nullptr);
+    BaseNode* skip = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (skip = shownOnScreen("SkipTutorialButton")) != nullptr; }));
+    BaseNode* darkening = tutorial->getWindow()->findChild(CName("Darkening"), 1);
+    ASSERT_NE(darkening, nullptr);
+    ASSERT_TRUE(darkening->isVisible()) << "the welcome dims the town";
+    const uint64_t pressedAt = m_game->getTotalTime();
+    ASSERT_TRUE(clickAt(middleOf(skip)));
+    ASSERT_TRUE(runFor(500));
+    ASSERT_EQ(screen->getLevelTutorial(), tutorial);
+    ASSERT_TRUE(tutorial->isAskingToSkip());
+    EXPECT_FALSE(darkening->isVisible());
+    expectLooksLikeReference("TutorialOffNotice");
+    ASSERT_TRUE(runUntil([&] { return screen->getLevelTutorial() == nullptr; }));
+    const uint64_t shown = m_game->getTotalTime() - pressedAt;
+    const auto reading = uint64_t(textReadingTime(
+        int32_t(CEngineManagers::instance().getDictionary()->get(CString("GamePlay_SkipTutorialMsg")).length())));
+    EXPECT_GE(shown, reading) << "shown for its reading time";
+    EXPECT_LE(shown, reading + 500) << "and no longer";
+    EXPECT_EQ(shownOnScreen("TutorialWindow"), nullptr);
+    EXPECT_EQ(shownOnScreen("SkipTutorialButton"), nullptr);
+    EXPECT_FALSE(nodeCast<GGameLevelScene>(screen->getLevelScene())->isLevelPaused());
+    EXPECT_FALSE(player()->getBool("ShowTutorialOn"));
+}
+
 // The first level won while its tutorial still talks: the result is saved at
 // once, before the tutorial's last words and the result screen, so a player
 // who leaves in that window keeps the win whichever way they leave (the
@@ -394,15 +474,16 @@ TEST_F(Journey, AWinWhileTheTutorialTalksIsSavedWhicheverWayThePlayerLeaves) {
             break;
         case Map:
         case MainMenu: {
+            // The question says the win is kept, with the one look of every
+            // way out of a level.
             ASSERT_TRUE(press(CEventKey::KeyEscape));
             ASSERT_TRUE(settleOn("InGameMenuScene"));
             ASSERT_TRUE(click(row.way == Map ? "ReturnToMapButton" : "MainMenuButton"));
-            MessageBoxNode* box = nullptr;
-            ASSERT_TRUE(runUntil([&] {
-                box = nodeCast<MessageBoxNode>(top());
-                return box && isSettled();
-            }));
-            ASSERT_TRUE(clickAt(middleOf(box->getButton(0))));
+            ASSERT_TRUE(settleOn("QuitConfirmationScene", 500));
+            EXPECT_EQ(narrow(nodeCast<TextNode>(onScreen("InfoText"))->getText()),
+                      row.way == Map ? "%LeaveForMapLevelWon%" : "%LeaveForMenuLevelWon%");
+            expectLooksLikeReference(row.way == Map ? "LeaveForMapLevelWon" : "LeaveForMenuLevelWon");
+            ASSERT_TRUE(click("YesButton"));
             ASSERT_TRUE(settleOnPastComics(row.way == Map ? "MapNewScene" : "MainMenuScene"));
             break;
         }
@@ -410,7 +491,9 @@ TEST_F(Journey, AWinWhileTheTutorialTalksIsSavedWhicheverWayThePlayerLeaves) {
             ASSERT_TRUE(press(CEventKey::KeyEscape));
             ASSERT_TRUE(settleOn("InGameMenuScene"));
             ASSERT_TRUE(click("ExitGameButton"));
-            ASSERT_TRUE(settleOn("QuitConfirmationScene"));
+            ASSERT_TRUE(settleOn("QuitConfirmationScene", 500));
+            EXPECT_EQ(narrow(nodeCast<TextNode>(onScreen("InfoText"))->getText()), "%QuitConfirmationLevelWon%");
+            expectLooksLikeReference("QuitLevelWon");
             break;
         case CloseWindow: {
             CRefHandle<CEvent> close(new CEventSystemFlowCloseRequest);
@@ -450,6 +533,96 @@ TEST_F(Journey, ASkippedTutorialHoldsTheWinNotBack) {
     EXPECT_FALSE(screen->isLevelEndWaiting());
     ASSERT_TRUE(settleOn("LevelCompletedScene", 0));
     EXPECT_EQ(player()->getInt("MaxUnlockedLevelIndex"), 0);
+}
+
+// A win kept while the tutorial still talks owes what its result screen
+// would have led to: the comic of the episode the level opens, after the
+// last level that comic and the final credits, after a new top rank the
+// town hall. Whichever way the player leaves, it comes: a level played again
+// leads there from its result, the map straight away, the main menu and a
+// quit the next time the player sets off for the map.
+TEST_F(Journey, AKeptWinLeadsToWhatItOwesWhicheverWayThePlayerLeaves) {
+    enum Way { Restart, Map, MainMenu, Quit };
+    const struct {
+        const char* what;
+        Way way;
+        int level;
+        bool top;
+        int32_t followUp;
+        const char* comic; // the comic's scene, for IntroComics
+    } rows[] = {
+        {"level 12 played again", Restart, 12, false, IntroComics, "scenes/Comics/episode2/ComicsScene.mscn"},
+        {"the last level, then the map", Map, 48, false, IntroComics, "scenes/Comics/episode5/ComicsScene.mscn"},
+        {"a new top rank, then the main menu", MainMenu, 4, true, IntroTownHall, ""},
+        {"a new top rank, then a quit", Quit, 4, true, IntroTownHall, ""},
+    };
+    bool first = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (first)
+            ASSERT_NO_FATAL_FAILURE(startAsNewPlayer("Ada"));
+        else
+            ASSERT_NO_FATAL_FAILURE(restartToTheMenu());
+        first = false;
+        ASSERT_NO_FATAL_FAILURE(winWhileTheTipTalks(row.level, row.top));
+        ASSERT_TRUE(press(CEventKey::KeyEscape));
+        ASSERT_TRUE(settleOn("InGameMenuScene"));
+        switch (row.way) {
+        case Restart: {
+            ASSERT_TRUE(click("RestartButton"));
+            ASSERT_TRUE(settleOn("LevelObjectivesScene", 500));
+            ASSERT_TRUE(click("OkButton"));
+            ASSERT_TRUE(settleOn("GamePlayScene", 0));
+            // Won again, its tips clicked away: the result leads on to what
+            // the first win owes, which the second alone would not.
+            GGamePlayScene* screen = playScreen();
+            CRefHandle<GGameMessage> won(new GGameMessage(1));
+            ASSERT_TRUE(screen->handleEvent(won.get()));
+            for (int i = 0; i < 10 && currentSceneName() != "LevelCompletedScene"; ++i) {
+                if (GTutorialController* tips = screen->getLevelTutorial(); tips && tips->getWindow()) {
+                    ASSERT_TRUE(clickAt(middleOf(tips->getWindow())));
+                }
+                ASSERT_TRUE(runFor(300));
+            }
+            ASSERT_TRUE(settleOn("LevelCompletedScene", 0));
+            ASSERT_TRUE(press(CEventKey::KeyReturn));
+            break;
+        }
+        case Map:
+        case MainMenu:
+            ASSERT_TRUE(click(row.way == Map ? "ReturnToMapButton" : "MainMenuButton"));
+            ASSERT_TRUE(settleOn("QuitConfirmationScene"));
+            ASSERT_TRUE(click("YesButton"));
+            if (row.way == MainMenu) {
+                ASSERT_TRUE(settleOn("MainMenuScene"));
+                ASSERT_TRUE(click("NewGameButton"));
+            }
+            break;
+        case Quit:
+            ASSERT_TRUE(click("ExitGameButton"));
+            ASSERT_TRUE(settleOn("QuitConfirmationScene"));
+            // Yes closes the game; it is started again.
+            ASSERT_NO_FATAL_FAILURE(restartToTheMenu());
+            ASSERT_TRUE(click("NewGameButton"));
+            break;
+        }
+        EXPECT_EQ(nextIntroMode(), row.followUp);
+        if (row.followUp == IntroComics) {
+            ASSERT_TRUE(settleOn("ComicsScene"));
+            EXPECT_EQ(narrow(top()->getContentName().str()), row.comic);
+        } else {
+            ASSERT_TRUE(settleOn("HeadquartersScene"));
+        }
+        EXPECT_FALSE(player()->has("FollowUpLevelIndex")) << "owed once";
+        if (row.level == 48) {
+            // After the last comic, the final credits roll over the menu.
+            ASSERT_TRUE(settleOnPastComics("MainMenuScene"));
+            auto* menu = nodeCast<GMainMenuScene>(top());
+            ASSERT_NE(menu, nullptr);
+            EXPECT_TRUE(menu->getBackButton()->isVisible()) << "the credits panel is open";
+            EXPECT_FALSE(player()->getBool("ShowFinalCredits")) << "rolled once";
+        }
+    }
 }
 
 // Level 10 played with tutorials on: its tips at the start, and the stage
