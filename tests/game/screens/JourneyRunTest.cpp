@@ -140,6 +140,16 @@ protected:
         ASSERT_NE(playScreen(), nullptr);
     }
 
+    // The first row of a table starts the game for a new player "Ada"; each
+    // later one starts it again, her profile read from disk.
+    void startTheRow(bool& first) {
+        if (first)
+            ASSERT_NO_FATAL_FAILURE(startAsNewPlayer("Ada"));
+        else
+            ASSERT_NO_FATAL_FAILURE(restartToTheMenu());
+        first = false;
+    }
+
     // A player who passed every level before `number` with the top rank
     // (tutorial and tips on, nothing owed from before) plays level `number`
     // from the map and wins it, every stage in time when `top`, while its
@@ -436,11 +446,7 @@ TEST_F(Journey, AWinWhileTheTutorialTalksIsSavedWhicheverWayThePlayerLeaves) {
     bool first = true;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        if (first)
-            ASSERT_NO_FATAL_FAILURE(startAsNewPlayer("Ada"));
-        else
-            ASSERT_NO_FATAL_FAILURE(restartToTheMenu());
-        first = false;
+        ASSERT_NO_FATAL_FAILURE(startTheRow(first));
         CProfileParameters* ada = player();
         ada->setBool("ShowTutorialMap1", false);
         ada->setBool("PlayFirstComics", false);
@@ -559,11 +565,7 @@ TEST_F(Journey, AKeptWinLeadsToWhatItOwesWhicheverWayThePlayerLeaves) {
     bool first = true;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        if (first)
-            ASSERT_NO_FATAL_FAILURE(startAsNewPlayer("Ada"));
-        else
-            ASSERT_NO_FATAL_FAILURE(restartToTheMenu());
-        first = false;
+        ASSERT_NO_FATAL_FAILURE(startTheRow(first));
         ASSERT_NO_FATAL_FAILURE(winWhileTheTipTalks(row.level, row.top));
         ASSERT_TRUE(press(CEventKey::KeyEscape));
         ASSERT_TRUE(settleOn("InGameMenuScene"));
