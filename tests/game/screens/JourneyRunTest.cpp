@@ -526,7 +526,7 @@ TEST_F(Journey, ASkippedTutorialHoldsTheWinNotBack) {
     player()->setBool("PlayFirstComics", false);
     ASSERT_NO_FATAL_FAILURE(playTheChosenLevel());
     GGamePlayScene* screen = playScreen();
-    // The link asks; its notice waits for a click that does not come.
+    // The link is pressed; its notice is still up when the level is won.
     BaseNode* skip = nullptr;
     ASSERT_TRUE(runUntil([&] { return (skip = shownOnScreen("SkipTutorialButton")) != nullptr; }));
     ASSERT_TRUE(clickAt(middleOf(skip)));
