@@ -418,6 +418,12 @@ void GMapScene::unlockNextLevel() {
             player->setInt(kProgressMaxUnlocked, next);
             m_firstPassedLevel = next;
             (void)player->save();
+            // The clouds follow at once, as the map shows them after a pass:
+            // a season whose first level just opened clears.
+            forEachSettingOverlay([&](BaseNode* overlay, int32_t threshold) {
+                prepareSettingOverlay(overlay, threshold, next, next);
+                revealSettingOverlay(overlay, threshold, next, next);
+            });
         }
         const int32_t open = player->getInt(kProgressMaxUnlocked) + 1;
         for (uint32_t i = 0; i < m_locationButtons.size(); ++i) {

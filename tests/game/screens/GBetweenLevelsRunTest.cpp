@@ -5,6 +5,7 @@
 // anew; look at them before committing them).
 
 #include "engine/content/CContentManager.h"
+#include "engine/content/CPixelImage.h"
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/content/ContentType.h"
@@ -32,6 +33,7 @@
 #include "tests/game/screens/FinishedLevel.h"
 #include "tests/support/FileFaults.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -725,6 +727,59 @@ TEST_F(BetweenLevels, TheDeveloperUnlockKeyOpensTheNextLevelButNoneAfterTheLastA
 
     ASSERT_TRUE(press(CEventKey::KeyEscape));
     EXPECT_EQ(nextIntroMode(), IntroMainMenu);
+}
+
+// The developer's unlock key opens the next level as passing the last open
+// one does: a season's clouds clear as its first level opens, and the map
+// then looks as it does when it is loaded again.
+TEST_F(BetweenLevels, TheDeveloperUnlockKeyClearsTheCloudsOfEachSeasonItOpens) {
+    CProfileParameters* player = startFor([](CProfileParameters& p) {
+        p.setInt("MaxUnlockedLevelIndex", 10);
+        p.setInt("FirstPassedLevelNum", -10);
+        p.setInt("LevelIndex", 11);
+        p.setBool("ShowTutorialOn", false);
+    });
+    ASSERT_TRUE(goTo(IntroMap, "MapNewScene"));
+    const CArray<int>& lastLevels = m_game->getGlobalConfig()->SettingsLastLevelsNumbers;
+    ASSERT_EQ(map()->getSettingOverlays().size(), lastLevels.size() + 1);
+    // Overlay k hides the season after the k-th: it clears once the level
+    // after that season's last is open.
+    auto expectClouds = [&] {
+        const CArray<BaseNode*>& overlays = map()->getSettingOverlays();
+        const int32_t maxUnlocked = player->getInt("MaxUnlockedLevelIndex");
+        for (uint32_t k = 1; k < overlays.size(); ++k)
+            EXPECT_EQ(overlays[k]->isVisible(), maxUnlocked < lastLevels[k - 1] - 1)
+                << "season " << k + 1 << " with levels up to " << maxUnlocked + 2 << " open";
+    };
+    expectClouds();
+
+    GGameApplication::setDeveloperMode(true);
+    CRefHandle<CPixelImage> opened;
+    while (player->getInt("MaxUnlockedLevelIndex") < kLevelCount - 1) {
+        ASSERT_TRUE(press('U'));
+        const int32_t maxUnlocked = player->getInt("MaxUnlockedLevelIndex");
+        SCOPED_TRACE(maxUnlocked);
+        if (std::find(lastLevels.begin(), lastLevels.end(), maxUnlocked + 1) != lastLevels.end()) {
+            // The clearing fades for two seconds.
+            ASSERT_TRUE(runFor(2500));
+            if (!opened)
+                opened.reset(screenshot());
+        }
+        expectClouds();
+        if (::testing::Test::HasFailure())
+            break;
+        if (opened && maxUnlocked == lastLevels[0] - 1) {
+            // The map loaded again after the first season's end: the same.
+            GGameApplication::setDeveloperMode(false);
+            ASSERT_TRUE(goTo(IntroMap, "MapNewScene"));
+            ASSERT_TRUE(runFor(1500));
+            CRefHandle<CPixelImage> loaded(screenshot());
+            ASSERT_TRUE(opened && loaded);
+            EXPECT_LE(sceneflow::differingPixels(*opened, *loaded, 12), 20u);
+            GGameApplication::setDeveloperMode(true);
+        }
+    }
+    GGameApplication::setDeveloperMode(false);
 }
 
 TEST_F(BetweenLevels, TheJourneyOnTheMapReachesTheSecondSeason) {
