@@ -847,6 +847,71 @@ TEST_F(BetweenLevels, TheArrivalComicPlaysPanelByPanelAndLeadsToTheMap) {
     EXPECT_EQ(player->getInt("LevelIndex"), 0);
 }
 
+// A new game's comic read by a player who clicks on: "Go on", or a click on
+// the page, brings each panel in turn, so every one is seen; the button that
+// leaves the comic says where it goes, in either language, and goes there.
+TEST_F(BetweenLevels, ANewPlayerGoesOnPanelByPanelAndTheLeavingButtonSaysItGoesToTheMap) {
+    CProfileParameters* player = startFor(nullptr);
+    ASSERT_TRUE(player->getBool("PlayFirstComics"));
+    ASSERT_TRUE(goTo(IntroMainMenu, "MainMenuScene"));
+    ASSERT_TRUE(click("NewGameButton"));
+    ASSERT_TRUE(settleOn("ComicsScene"));
+    auto* leave = nodeCast<ButtonNode>(onScreen("NextButton"));
+    ASSERT_NE(leave, nullptr);
+    ASSERT_NE(leave->getTextChild(), nullptr);
+    EXPECT_EQ(narrow(leave->getTextChild()->getDisplayText()), "To the map");
+    BaseNode* parts = onScreen("Parts");
+    ASSERT_NE(parts, nullptr);
+    ASSERT_EQ(parts->getChildren().size(), 4u);
+    auto* comic = nodeCast<GComicsScene>(top());
+    ASSERT_NE(comic, nullptr);
+    // The speech of `part` shows whole.
+    auto speaking = [&](uint32_t part) {
+        BaseNode* speech = parts->getChildren()[part]->findChild(CName("Bg"), 1)->findChild(CName("TextBg"), 1);
+        return comic->getCurrentPart() == int32_t(part) && parts->getChildren()[part]->isVisible() &&
+               speech->isVisible() && speech->getAbsoluteColor().alpha() == 0xFF;
+    };
+    auto partsShown = [&] {
+        uint32_t shown = 0;
+        for (BaseNode* part : parts->getChildren())
+            shown += part->isVisible() ? 1 : 0;
+        return shown;
+    };
+    for (uint32_t part = 0; part < 4; ++part) {
+        SCOPED_TRACE(part);
+        // Once its speech shows, a click goes on; long before the speech
+        // would have gone by itself.
+        ASSERT_TRUE(runUntil([&] { return speaking(part); }));
+        EXPECT_EQ(partsShown(), part + 1);
+        const int32_t readingLeft = comic->getReadingTime();
+        EXPECT_GT(readingLeft, 1000);
+        const uint64_t clicked = m_game->getTotalTime();
+        // "Go on", or a click anywhere on the page: on the panel itself.
+        if (part % 2 == 0)
+            ASSERT_TRUE(click("GoOnButton"));
+        else
+            ASSERT_TRUE(clickAt(middleOf(parts->getChildren()[part])));
+        ASSERT_TRUE(runUntil([&] { return comic->getCurrentPart() > int32_t(part); }));
+        EXPECT_LT(m_game->getTotalTime() - clicked, uint64_t(readingLeft))
+            << "gone on before the speech went by itself";
+        EXPECT_EQ(currentSceneName(), "ComicsScene");
+    }
+    auto* replay = nodeCast<ControlNode>(onScreen("ReplayButton"));
+    ASSERT_NE(replay, nullptr);
+    ASSERT_TRUE(runUntil([&] { return replay->isEnabled(); }));
+    EXPECT_EQ(partsShown(), 4u);
+    EXPECT_TRUE(replay->isVisible());
+    EXPECT_FALSE(onScreen("GoOnButton")->isVisible()) << "nothing more to go on to";
+
+    GGameApplication::setDeveloperMode(true);
+    ASSERT_TRUE(press(CEventKey::KeyF3));
+    EXPECT_EQ(leave->getTextChild()->getDisplayText(), CStringW(u"На карту"));
+    ASSERT_TRUE(press(CEventKey::KeyF3));
+    GGameApplication::setDeveloperMode(false);
+    ASSERT_TRUE(click("NextButton"));
+    EXPECT_EQ(nextIntroMode(), IntroMap);
+}
+
 // Towns along the journey as a player first sees them, a few seconds after
 // the goals were read: their rows, roads and the things by the road, each in
 // its season (the fourth: its fallen tree clear of the no-entry sign of the
