@@ -730,28 +730,32 @@ TEST_F(BetweenLevels, TheDeveloperUnlockKeyOpensTheNextLevelButNoneAfterTheLastA
 }
 
 // The developer's unlock key opens the next level as passing the last open
-// one does: a season's clouds clear as its first level opens, and the map
-// then looks as it does when it is loaded again.
-TEST_F(BetweenLevels, TheDeveloperUnlockKeyClearsTheCloudsOfEachSeasonItOpens) {
+// one does, and the map shows at once what is open: the town hall's button
+// from the level that opens it, a season's clouds clearing as its first
+// level opens; pressed again and again, the map then looks as it does when
+// it is loaded again.
+TEST_F(BetweenLevels, TheDeveloperUnlockKeyShowsAtOnceWhatItOpens) {
     CProfileParameters* player = startFor([](CProfileParameters& p) {
-        p.setInt("MaxUnlockedLevelIndex", 10);
+        p.setInt("MaxUnlockedLevelIndex", 0);
         p.setInt("FirstPassedLevelNum", -10);
-        p.setInt("LevelIndex", 11);
+        p.setInt("LevelIndex", 1);
         p.setBool("ShowTutorialOn", false);
     });
     ASSERT_TRUE(goTo(IntroMap, "MapNewScene"));
     const CArray<int>& lastLevels = m_game->getGlobalConfig()->SettingsLastLevelsNumbers;
+    const int32_t townHallLevel = m_game->getGlobalConfig()->AllowHQUpgradeFromLevel;
     ASSERT_EQ(map()->getSettingOverlays().size(), lastLevels.size() + 1);
     // Overlay k hides the season after the k-th: it clears once the level
     // after that season's last is open.
-    auto expectClouds = [&] {
+    auto expectOpened = [&] {
         const CArray<BaseNode*>& overlays = map()->getSettingOverlays();
         const int32_t maxUnlocked = player->getInt("MaxUnlockedLevelIndex");
         for (uint32_t k = 1; k < overlays.size(); ++k)
             EXPECT_EQ(overlays[k]->isVisible(), maxUnlocked < lastLevels[k - 1] - 1)
                 << "season " << k + 1 << " with levels up to " << maxUnlocked + 2 << " open";
+        EXPECT_EQ(onScreen("HQButton")->isVisible(), maxUnlocked >= townHallLevel - 1) << "the town hall's button";
     };
-    expectClouds();
+    expectOpened();
 
     GGameApplication::setDeveloperMode(true);
     CRefHandle<CPixelImage> opened;
@@ -759,23 +763,22 @@ TEST_F(BetweenLevels, TheDeveloperUnlockKeyClearsTheCloudsOfEachSeasonItOpens) {
         ASSERT_TRUE(press('U'));
         const int32_t maxUnlocked = player->getInt("MaxUnlockedLevelIndex");
         SCOPED_TRACE(maxUnlocked);
+        // The clearing of a season fades for two seconds.
         if (std::find(lastLevels.begin(), lastLevels.end(), maxUnlocked + 1) != lastLevels.end()) {
-            // The clearing fades for two seconds.
             ASSERT_TRUE(runFor(2500));
-            if (!opened)
-                opened.reset(screenshot());
         }
-        expectClouds();
+        expectOpened();
         if (::testing::Test::HasFailure())
             break;
-        if (opened && maxUnlocked == lastLevels[0] - 1) {
+        if (maxUnlocked == lastLevels[0] - 1) {
             // The map loaded again after the first season's end: the same.
+            CRefHandle<CPixelImage> pressed(screenshot());
             GGameApplication::setDeveloperMode(false);
             ASSERT_TRUE(goTo(IntroMap, "MapNewScene"));
             ASSERT_TRUE(runFor(1500));
             CRefHandle<CPixelImage> loaded(screenshot());
-            ASSERT_TRUE(opened && loaded);
-            EXPECT_LE(sceneflow::differingPixels(*opened, *loaded, 12), 20u);
+            ASSERT_TRUE(pressed && loaded);
+            EXPECT_LE(sceneflow::differingPixels(*pressed, *loaded, 12), 20u);
             GGameApplication::setDeveloperMode(true);
         }
     }
