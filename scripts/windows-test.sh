@@ -165,7 +165,8 @@ shell_folders='Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Fol
 wine reg add "HKCU\\$shell_folders" /v AppData /t REG_EXPAND_SZ /d '%XDG_DATA_HOME%' /f >>"$log" 2>&1
 wine reg add "HKLM\\$shell_folders" /v 'Common AppData' /t REG_EXPAND_SZ /d '%XDG_CONFIG_HOME%' /f >>"$log" 2>&1
 # Windows the X server shows without a window manager: wine then waits for
-# none to take or drop them (two seconds for every shown window it destroys).
+# none to take or drop them (two seconds each time it hides a shown window;
+# the engine's windows skip that step when they are destroyed).
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$log" 2>&1
 
 # Every test runs once: a test that fails or hangs under wine fails the

@@ -221,9 +221,12 @@ bool CEngine::tick(bool update, bool render, uint32_t minInterval, uint32_t maxS
         do {
             postUpdate(maxStep);
             m_lastUpdateTime += maxStep;
-        } while (now - m_lastUpdateTime >= maxStep);
+        } while (now - m_lastUpdateTime >= maxStep && !isClosing());
     }
-    // A tick that updated always renders.
+    // A tick that updated renders, unless an update closed the device: its
+    // window is gone.
+    if (isClosing())
+        return false;
     postRender();
     return true;
 }

@@ -66,6 +66,8 @@ public:
     // One main-loop step; false when the loop is to end.
     [[nodiscard]] virtual bool run();
     virtual void closeDevice();
+    // True once the device was closed (its window is gone); the base never is.
+    [[nodiscard]] virtual bool isClosing() const { return false; }
 
     // Adds `receiver` with `priority` (not owned); false for null or a
     // receiver already listening. Equal priorities end in the order the
@@ -108,8 +110,9 @@ public:
     // One main-loop step of game time. With `update`, posts update events
     // (type 18) for the time passed since the last update: none until
     // `minInterval` ms have passed, each at most `maxStep` ms (the remainder
-    // waits for a later tick), and lag beyond `maxLag` ms dropped. A tick that
-    // updated renders (type 19); otherwise only when `render` is set. With
+    // waits for a later tick), and lag beyond `maxLag` ms dropped; an update
+    // that closes the device is the last. A tick that updated renders (type
+    // 19) unless the device was closed; otherwise only when `render` is set. With
     // neither flag, or without `update`, the clock is paused. Answers whether
     // it posted a render event.
     bool tick(bool update, bool render, uint32_t minInterval, uint32_t maxStep, uint32_t maxLag);

@@ -104,7 +104,7 @@ public:
 
     // The window's state as the run step sees it.
     [[nodiscard]] bool isWindowVisible() const { return m_visible; }
-    [[nodiscard]] bool isClosing() const { return m_closing; }
+    [[nodiscard]] bool isClosing() const override { return m_closing; }
     [[nodiscard]] bool isResizePending() const { return m_resizePending; }
     // The main window (null before one is made), and its id in events (0
     // without a window).

@@ -106,6 +106,7 @@ void GComicsScene::onLoaded() {
     m_nextButton = scene->findChild(CName("NextButton"), 1);
     BaseNode* replay = scene->findChild(CName("ReplayButton"), 1);
     m_replayButton = replay && replay->isKindOf(ButtonNode::TypeId) ? static_cast<ButtonNode*>(replay) : nullptr;
+    m_goOnButton = scene->findChild(CName("GoOnButton"), 1);
     offerReplay(false);
     m_partsNode = scene->findChild(CName("Parts"), 1);
     if (!m_partsNode)
@@ -132,7 +133,28 @@ bool GComicsScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     }
     if (m_hasStartPart && !m_parts.empty())
         m_parts[0]->setVisible(true);
+    // Next says where it leads: it leaves the comic at any time.
+    if (m_nextButton && m_nextButton->isKindOf(ButtonNode::TypeId)) {
+        const int32_t destination = nextDestination();
+        static_cast<ButtonNode*>(m_nextButton)
+            ->setText(CStringW(destination == IntroMainMenu   ? u"%Comics_ToMainMenu%"
+                               : destination == IntroTownHall ? u"%Comics_ToTownHall%"
+                                                              : u"%Comics_ToMap%"));
+    }
     return true;
+}
+
+int32_t GComicsScene::nextDestination() const {
+    const CProfileParameters* player = currentPlayer();
+    if (!player)
+        return IntroMap;
+    if (player->getBool("ShowFinalCredits"))
+        return IntroMainMenu;
+    GGameApplication* game = GGameApplication::instance();
+    const GlobalConfig* config = game ? game->getGlobalConfig() : nullptr;
+    if (config && player->getInt(kProgressMaxUnlocked) == config->AllowHQUpgradeFromLevel - 1)
+        return IntroTownHall;
+    return IntroMap;
 }
 
 bool GComicsScene::onNavigationFinished(CEventSceneChangeFinished* event) {
@@ -153,15 +175,7 @@ bool GComicsScene::onControlClicked(CEvent* event) {
     const ControlNode* control = static_cast<CEventClicked*>(event)->getControl();
     if (control && control == m_nextButton) {
         fixFirstLevel(player);
-        GGameApplication* game = GGameApplication::instance();
-        const GlobalConfig* config = game ? game->getGlobalConfig() : nullptr;
-        const int32_t hqLevel = config ? config->AllowHQUpgradeFromLevel : 0;
-        if (player->getBool("ShowFinalCredits"))
-            (void)goToIntro(IntroMainMenu, CStringW(), 0);
-        else if (config && player->getInt(kProgressMaxUnlocked) == hqLevel - 1)
-            (void)goToIntro(IntroTownHall, CStringW(), 0);
-        else
-            (void)goToIntro(IntroMap, CStringW(), 0);
+        (void)goToIntro(nextDestination(), CStringW(), 0);
     } else if (control && control == m_replayButton) {
         offerReplay(false);
         for (BaseNode* part : m_parts)
@@ -224,7 +238,10 @@ bool GComicsScene::update(uint32_t elapsed) {
 
 void GComicsScene::offerReplay(bool offered) {
     // Reading again is offered once the page is read: while it is being read
-    // the button is away rather than greyed, so it never looks broken.
+    // the button is away rather than greyed, so it never looks broken. Going
+    // on is offered until then.
+    if (m_goOnButton)
+        m_goOnButton->setVisible(!offered);
     if (!m_replayButton)
         return;
     m_replayButton->setEnabled(offered);

@@ -12,9 +12,10 @@ class SoundCue;
 
 // Plays one comic episode: the parts (panels) of "Parts" appear one after the
 // other, each showing its bubbles one at a time, voiced by the cues named
-// after the speech's keys or held for a reading time. A click goes on;
-// Replay plays the page again once it is over; Next and Esc leave for the
-// map, the town hall or the main menu.
+// after the speech's keys or held for a reading time. A click on the page or
+// on "Go on" goes on; Replay plays the page again once it is over; Next,
+// named after where it leads, and Esc leave for the map, the town hall or
+// the main menu.
 class GComicsScene : public GBaseSceneNode {
 public:
     static constexpr int32_t TypeId = 2023;
@@ -79,6 +80,9 @@ private:
     void advanceUnlessBusy();
     // Leaves for the map; a first-time player starts at the first level.
     void leaveToMap();
+    // Where Next leads: the loading mode of the main menu (the final
+    // credits are due), the town hall (just opened) or the map.
+    [[nodiscard]] int32_t nextDestination() const;
 
     CRefHandle<StateRelay> m_stateRelay;
     BaseNode* m_darkBg = nullptr;
@@ -94,6 +98,8 @@ private:
     int32_t m_readingTime = -1;
     BaseNode* m_nextButton = nullptr;
     ButtonNode* m_replayButton = nullptr;
+    // Goes on while the page is read, away once it is over.
+    BaseNode* m_goOnButton = nullptr;
     CArray<CStringW> m_pendingSpeech;
     CArray<SoundCue*> m_speechCues;
 };

@@ -7,6 +7,7 @@
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CEventKeyUp.h"
+#include "engine/core/CVector3d.h"
 #include "engine/core/ICursorControl.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/Animator.h"
@@ -65,6 +66,20 @@ bool currentStateFinished(const BaseNode* node) {
     return true;
 }
 
+// The steps by which the greeting's font shrinks to fit a long name, and the
+// smallest it gets, as parts of its own scale.
+constexpr float kWelcomeScaleStep = 0.05f;
+constexpr float kSmallestWelcomeScale = 0.6f;
+
+// `name` with its blanks as no-break spaces: a greeting wraps around a
+// player's name, never inside it.
+CStringW unbreakable(const CStringW& name) {
+    CStringW kept;
+    for (char16_t c : name)
+        kept += c == u' ' || c == u'\t' ? char16_t(0x00A0) : c;
+    return kept;
+}
+
 } // namespace
 
 GMainMenuScene::GMainMenuScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
@@ -98,6 +113,8 @@ void GMainMenuScene::onLoaded() {
     if (m_sceneBubble) {
         BaseNode* text = m_sceneBubble->findChild(CName("WelcomeText"), 1);
         m_welcomeText = text && text->isKindOf(TextNode::TypeId) ? static_cast<TextNode*>(text) : nullptr;
+        if (m_welcomeText)
+            m_welcomeFontScale = m_welcomeText->getFontScale();
     }
     if (BaseNode* bgScene = findBgScene()) {
         m_gertruda = bgScene->findChild(CName("Gertruda"), 3);
@@ -152,9 +169,22 @@ void GMainMenuScene::refreshWelcomeText() {
         m_welcomeText->setText(CStringW());
         return;
     }
-    const CStringW name = player->getName();
-    m_welcomeText->setText(CEngineManagers::instance().getDictionary()->format(CString("MainMenu_WelcomeTxt"), name,
-                                                                               CStringW(), CStringW(), CStringW()));
+    m_welcomeText->setText(CEngineManagers::instance().getDictionary()->format(
+        CString("MainMenu_WelcomeTxt"), unbreakable(player->getName()), CStringW(), CStringW(), CStringW()));
+    fitWelcomeText();
+}
+
+void GMainMenuScene::fitWelcomeText() {
+    // A long name may leave the greeting wider or taller than its bubble:
+    // it is drawn smaller, by steps, until it fits.
+    m_welcomeText->setFontScale(m_welcomeFontScale);
+    const CVector3d& box = m_welcomeText->getBounds();
+    float scale = m_welcomeFontScale;
+    while ((m_welcomeText->getTextWidth() > box.x || m_welcomeText->getTextHeight() > box.y) &&
+           scale > kSmallestWelcomeScale * m_welcomeFontScale) {
+        scale -= kWelcomeScaleStep * m_welcomeFontScale;
+        m_welcomeText->setFontScale(scale);
+    }
 }
 
 bool GMainMenuScene::onDictionaryChanged(CEventDictionaryChanged* event) {

@@ -67,11 +67,16 @@ private:
     [[nodiscard]] BaseNode* findBgScene() const;
     // The greeting with the current player's name (none without a player).
     void refreshWelcomeText();
+    // Draws the greeting at the scale it was made with, or smaller where
+    // that is too large for its bounds.
+    void fitWelcomeText();
     // Listens to the ClipNode for the end of its credits (or stops).
     void watchClipNode(bool on);
 
     BaseNode* m_sceneBubble = nullptr;
     TextNode* m_welcomeText = nullptr;
+    // The greeting's font scale as the scene file gives it.
+    float m_welcomeFontScale = 1.0f;
     BaseNode* m_buttonsNode = nullptr;
     ControlNode* m_backButton = nullptr;
     BaseNode* m_clipNode = nullptr;

@@ -155,12 +155,17 @@ bool GMapScene::onNavigationStarted(CEventSceneChangeStarted* event) {
         }
     }
 
+    showTownHallButton(maxUnlocked);
+    return false;
+}
+
+void GMapScene::showTownHallButton(int32_t maxUnlocked) {
+    BaseNode* scene = findChild(CName("Scene"), 1);
     if (!scene || !scene->findChild(CName("HQButton"), 1))
-        return false;
+        return;
     const GlobalConfig* config = globalConfig();
     const int32_t hqLevel = config ? config->AllowHQUpgradeFromLevel : 0;
     scene->setState(CName(maxUnlocked < hqLevel - 1 ? "2_button" : "3_button"), nullptr, CName());
-    return false;
 }
 
 void GMapScene::prepareSettingOverlay(BaseNode* overlay, int32_t threshold, int32_t maxUnlocked, int32_t firstPassed) {
@@ -418,6 +423,14 @@ void GMapScene::unlockNextLevel() {
             player->setInt(kProgressMaxUnlocked, next);
             m_firstPassedLevel = next;
             (void)player->save();
+            // The map follows at once, as it shows a pass: a season whose
+            // first level just opened clears, the town hall's button comes
+            // with the level that opens it.
+            forEachSettingOverlay([&](BaseNode* overlay, int32_t threshold) {
+                prepareSettingOverlay(overlay, threshold, next, next);
+                revealSettingOverlay(overlay, threshold, next, next);
+            });
+            showTownHallButton(next);
         }
         const int32_t open = player->getInt(kProgressMaxUnlocked) + 1;
         for (uint32_t i = 0; i < m_locationButtons.size(); ++i) {

@@ -74,6 +74,9 @@ private:
     void detachTutorial();
     // Calls `apply` on each setting overlay with its threshold.
     template <class Apply> void forEachSettingOverlay(Apply apply) const;
+    // The town hall's button shows from the level before the one that opens
+    // the town hall ("3_button" on Scene), else not ("2_button").
+    void showTownHallButton(int32_t maxUnlocked);
     void unlockNextLevel();
 
     CRefHandle<GTutorialController> m_tutorial;

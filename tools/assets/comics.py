@@ -552,7 +552,11 @@ def comic_scene(episode):
     root.uses = [UP + "atlases/Common.xml", UP + "atlases/Comics.xml", UP + f"atlases/Comics{episode}.xml"]
     root.prop("vector3d", "Bounds", scenes.vec(scenes.W, scenes.H))
     scene = scenes.group("Scene")
-    scene.add(scenes.sprite("Table", IMG + "comics/Page.png", 0, 0, -1, stretch=(scenes.W, scenes.H)))
+    # The page takes the clicks that land on no button: a click anywhere goes
+    # on, as "Go on" does.
+    page = scenes.Node("ControlNode", "Page").prop("vector3d", "Position", scenes.vec(0, 0, -1))
+    page.prop("vector3d", "Bounds", scenes.vec(scenes.W, scenes.H))
+    scene.add(page.add(scenes.sprite("Table", IMG + "comics/Page.png", 0, 0, 0, stretch=(scenes.W, scenes.H))))
     # Behind the panels: once the first has been read the table darkens, so
     # the panel being read stands out; at the end of the page it lightens.
     dark = scenes.Node("GRectangleNode", "DarkBg").prop("vector3d", "Position", scenes.vec(0, 0, -0.5))
@@ -589,8 +593,12 @@ def comic_scene(episode):
         part.add(said)
         parts.add(part)
     scene.add(parts)
+    # Go on shows the page panel by panel; Read again takes its place once
+    # the page is over. Next leaves the comic and is named after where it
+    # leads (the game names it as it opens; the map is the usual place).
     scene.add(scenes.at(scenes.button("ReplayButton", "%Comics_Replay%", 0, 0), 18, 702, 1))
-    scene.add(scenes.at(scenes.button("NextButton", "%Comics_Next%", 0, 0), scenes.W - 18 - 280, 702, 1))
+    scene.add(scenes.at(scenes.button("GoOnButton", "%Comics_Next%", 0, 0), (scenes.W - 280) // 2, 702, 1))
+    scene.add(scenes.at(scenes.button("NextButton", "%Comics_ToMap%", 0, 0), scenes.W - 18 - 280, 702, 1))
     root.add(scene)
     return root
 

@@ -351,8 +351,11 @@ def map_scene():
         marker.state("FirstPassed", keyframes("vector3d", "Position", [(0, "0;0;0"), (150, "0;-8;0"),
                                                                       (300, "0;0;0"), (450, "0;-4;0"),
                                                                       (600, "0;0;0")]))
-        marker.state("Passed", hold(20))
-        marker.state("Locked", hold(20))
+        # The other states put the marker back where it rests, should a wave
+        # still run (the developer's unlock key opens level after level).
+        rest = set_props(("vector3d", "Position", "0;0;0")) + "\n" + hold(20)
+        marker.state("Passed", rest)
+        marker.state("Locked", rest)
         location.add(marker)
         buttons.add(location)
     scene.add(buttons)

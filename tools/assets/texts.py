@@ -246,6 +246,9 @@ TEXTS.update({
 # The comics' lines and the tutorials' of the map and the town hall.
 STORY = {
     "Comics_Next": ("Go on", "Дальше"),
+    "Comics_ToMap": ("To the map", "На карту"),
+    "Comics_ToTownHall": ("To the town hall", "В ратушу"),
+    "Comics_ToMainMenu": ("To the main menu", "В главное меню"),
     "Comics_Replay": ("Read again", "Ещё раз"),
     # Episode 1: the arrival (a new game).
     "Comic1_1a": ("Spring. The morning train stops at a crossroads in the meadow.",

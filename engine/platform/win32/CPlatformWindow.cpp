@@ -41,6 +41,23 @@ void restyle(HWND window, DWORD style) {
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
+// Takes a shown window off the screen before it is destroyed, without the
+// hiding step DestroyWindow would run first: wine's X11 driver makes that
+// step wait for a window manager to confirm the window mapped, and with none
+// (a bare X server) the window stays on the screen for two seconds. An empty
+// region clears its place on the screen at once (the windows below are drawn
+// again) on every system; with the visible style then cleared, DestroyWindow
+// has nothing left to hide.
+void leaveScreenAtOnce(HWND window) {
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    if (!(style & WS_VISIBLE))
+        return;
+    // The system owns the region once it is set.
+    if (HRGN nothing = CreateRectRgn(0, 0, 0, 0); nothing && !SetWindowRgn(window, nothing, TRUE))
+        DeleteObject(nothing);
+    SetWindowLongW(window, GWL_STYLE, style & ~WS_VISIBLE);
+}
+
 } // namespace
 
 CPlatformWindow::CPlatformWindow() : m_state(std::make_shared<PlatformWindowState>()) {}
@@ -146,6 +163,7 @@ void CPlatformWindow::destroy() {
         if (state.deviceContext)
             ReleaseDC(window, state.deviceContext);
     } else {
+        leaveScreenAtOnce(window);
         DestroyWindow(window);
     }
     state = PlatformWindowState{};

@@ -666,6 +666,81 @@ TEST_F(WindowDeviceTest, CloseDeviceDestroysWithoutACloseRequest) {
     EXPECT_FALSE(m_device->run());
 }
 
+// Draws a frame at every render, as the game does, and closes the device at
+// the first update, as the quit question's Yes does; counts the renders that
+// still came after that.
+class ClosingOnUpdate : public CEventReceiver {
+public:
+    explicit ClosingOnUpdate(CEngine* engine) : m_engine(engine) { setMask(CEvent::MaskAll); }
+
+    bool handleEvent(CEvent* event) override {
+        if (event->getType() == CEventRender::TypeId) {
+            rendersAfterClosing += closed ? 1 : 0;
+            if (IGraphicsDriver* driver = m_engine->getVideoDriver())
+                if (driver->beginFrame(true, true, CColor(0xFF102030), nullptr, nullptr))
+                    (void)driver->endFrame();
+        } else if (event->getType() == CEventUpdate::TypeId && !closed) {
+            closed = true;
+            m_engine->closeDevice();
+        }
+        return false;
+    }
+
+    bool closed = false;
+    int rendersAfterClosing = 0;
+
+protected:
+    ~ClosingOnUpdate() override = default;
+
+private:
+    CEngine* m_engine;
+};
+
+// The update that closes the device is the last thing of its step: no frame
+// is drawn into the window gone (Direct3D's present would fail on it).
+TEST_F(WindowDeviceTest, AnUpdateThatClosesTheDeviceDrawsNoFrameAfterIt) {
+    struct Driver {
+        const char* name;
+        int32_t type;
+    };
+    std::vector<Driver> drivers = {{"OpenGL", CEngineCreationParams::DriverOpenGL}};
+#ifdef _WIN32
+    drivers.push_back({"Direct3D 9", CEngineCreationParams::DriverDirect3D9});
+    drivers.push_back({"Direct3D 8", CEngineCreationParams::DriverDirect3D8});
+#endif
+    for (const Driver& driver : drivers) {
+        SCOPED_TRACE(driver.name);
+        makeDevice(CEngineCreationParams{});
+        m_device->openGL = TestDevice::OpenGL::Real;
+        m_device->direct3D9 = true;
+        m_device->direct3D8 = TestDevice::Direct3D8::Real;
+        CEngineCreationParams params;
+        params.driverType = driver.type;
+        params.width = 200;
+        params.height = 150;
+        params.colorBits = 32;
+        if (!m_device->applyCreationParameters(params) || m_device->getVideoDriver()->driverType() != driver.type)
+            continue; // not on this system
+        // Whether the system gives the window the focus or not, it updates.
+        m_device->setRunWhenInactive(true);
+        pump();
+        platformFlushEvents();
+        CRefHandle<ClosingOnUpdate> closing(new ClosingOnUpdate(m_device.get()));
+        ASSERT_TRUE(m_device->addListener(closing.get(), 0));
+        LogCapture log;
+        bool running = true;
+        for (int step = 0; step < 100 && running; ++step) {
+            m_time->now += 50;
+            running = m_device->run();
+        }
+        EXPECT_FALSE(running);
+        EXPECT_TRUE(closing->closed);
+        EXPECT_EQ(closing->rendersAfterClosing, 0);
+        EXPECT_EQ(log.count("WRN: "), 0u) << "a warning, such as a present that failed";
+        m_device->removeListener(closing.get());
+    }
+}
+
 TEST_F(WindowDeviceTest, QuitMessageEndsTheLoop) {
     openWindow();
     ASSERT_TRUE(platformTestPushQuit());

@@ -6,6 +6,7 @@
 
 #include "engine/content/CContentManager.h"
 #include "engine/content/CDictionary.h"
+#include "engine/content/CPixelImage.h"
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/content/ContentType.h"
@@ -35,6 +36,7 @@
 #include "tests/game/screens/FinishedLevel.h"
 #include "tests/support/FileFaults.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -763,6 +765,62 @@ TEST_F(BetweenLevels, TheDeveloperUnlockKeyOpensTheNextLevelButNoneAfterTheLastA
     EXPECT_EQ(nextIntroMode(), IntroMainMenu);
 }
 
+// The developer's unlock key opens the next level as passing the last open
+// one does, and the map shows at once what is open: the town hall's button
+// from the level that opens it, a season's clouds clearing as its first
+// level opens; pressed again and again, the map then looks as it does when
+// it is loaded again.
+TEST_F(BetweenLevels, TheDeveloperUnlockKeyShowsAtOnceWhatItOpens) {
+    CProfileParameters* player = startFor([](CProfileParameters& p) {
+        p.setInt("MaxUnlockedLevelIndex", 0);
+        p.setInt("FirstPassedLevelNum", -10);
+        p.setInt("LevelIndex", 1);
+        p.setBool("ShowTutorialOn", false);
+    });
+    ASSERT_TRUE(goTo(IntroMap, "MapNewScene"));
+    const CArray<int>& lastLevels = m_game->getGlobalConfig()->SettingsLastLevelsNumbers;
+    const int32_t townHallLevel = m_game->getGlobalConfig()->AllowHQUpgradeFromLevel;
+    ASSERT_EQ(map()->getSettingOverlays().size(), lastLevels.size() + 1);
+    // Overlay k hides the season after the k-th: it clears once the level
+    // after that season's last is open.
+    auto expectOpened = [&] {
+        const CArray<BaseNode*>& overlays = map()->getSettingOverlays();
+        const int32_t maxUnlocked = player->getInt("MaxUnlockedLevelIndex");
+        for (uint32_t k = 1; k < overlays.size(); ++k)
+            EXPECT_EQ(overlays[k]->isVisible(), maxUnlocked < lastLevels[k - 1] - 1)
+                << "season " << k + 1 << " with levels up to " << maxUnlocked + 2 << " open";
+        EXPECT_EQ(onScreen("HQButton")->isVisible(), maxUnlocked >= townHallLevel - 1) << "the town hall's button";
+    };
+    expectOpened();
+
+    GGameApplication::setDeveloperMode(true);
+    CRefHandle<CPixelImage> opened;
+    while (player->getInt("MaxUnlockedLevelIndex") < kLevelCount - 1) {
+        ASSERT_TRUE(press('U'));
+        const int32_t maxUnlocked = player->getInt("MaxUnlockedLevelIndex");
+        SCOPED_TRACE(maxUnlocked);
+        // The clearing of a season fades for two seconds.
+        if (std::find(lastLevels.begin(), lastLevels.end(), maxUnlocked + 1) != lastLevels.end()) {
+            ASSERT_TRUE(runFor(2500));
+        }
+        expectOpened();
+        if (::testing::Test::HasFailure())
+            break;
+        if (maxUnlocked == lastLevels[0] - 1) {
+            // The map loaded again after the first season's end: the same.
+            CRefHandle<CPixelImage> pressed(screenshot());
+            GGameApplication::setDeveloperMode(false);
+            ASSERT_TRUE(goTo(IntroMap, "MapNewScene"));
+            ASSERT_TRUE(runFor(1500));
+            CRefHandle<CPixelImage> loaded(screenshot());
+            ASSERT_TRUE(pressed && loaded);
+            EXPECT_LE(sceneflow::differingPixels(*pressed, *loaded, 12), 20u);
+            GGameApplication::setDeveloperMode(true);
+        }
+    }
+    GGameApplication::setDeveloperMode(false);
+}
+
 TEST_F(BetweenLevels, TheJourneyOnTheMapReachesTheSecondSeason) {
     startFor([](CProfileParameters& p) {
         p.setInt("MaxUnlockedLevelIndex", 12);
@@ -826,6 +884,71 @@ TEST_F(BetweenLevels, TheArrivalComicPlaysPanelByPanelAndLeadsToTheMap) {
     ASSERT_TRUE(click("NextButton"));
     EXPECT_EQ(nextIntroMode(), IntroMap);
     EXPECT_EQ(player->getInt("LevelIndex"), 0);
+}
+
+// A new game's comic read by a player who clicks on: "Go on", or a click on
+// the page, brings each panel in turn, so every one is seen; the button that
+// leaves the comic says where it goes, in either language, and goes there.
+TEST_F(BetweenLevels, ANewPlayerGoesOnPanelByPanelAndTheLeavingButtonSaysItGoesToTheMap) {
+    CProfileParameters* player = startFor(nullptr);
+    ASSERT_TRUE(player->getBool("PlayFirstComics"));
+    ASSERT_TRUE(goTo(IntroMainMenu, "MainMenuScene"));
+    ASSERT_TRUE(click("NewGameButton"));
+    ASSERT_TRUE(settleOn("ComicsScene"));
+    auto* leave = nodeCast<ButtonNode>(onScreen("NextButton"));
+    ASSERT_NE(leave, nullptr);
+    ASSERT_NE(leave->getTextChild(), nullptr);
+    EXPECT_EQ(narrow(leave->getTextChild()->getDisplayText()), "To the map");
+    BaseNode* parts = onScreen("Parts");
+    ASSERT_NE(parts, nullptr);
+    ASSERT_EQ(parts->getChildren().size(), 4u);
+    auto* comic = nodeCast<GComicsScene>(top());
+    ASSERT_NE(comic, nullptr);
+    // The speech of `part` shows whole.
+    auto speaking = [&](uint32_t part) {
+        BaseNode* speech = parts->getChildren()[part]->findChild(CName("Bg"), 1)->findChild(CName("TextBg"), 1);
+        return comic->getCurrentPart() == int32_t(part) && parts->getChildren()[part]->isVisible() &&
+               speech->isVisible() && speech->getAbsoluteColor().alpha() == 0xFF;
+    };
+    auto partsShown = [&] {
+        uint32_t shown = 0;
+        for (BaseNode* part : parts->getChildren())
+            shown += part->isVisible() ? 1 : 0;
+        return shown;
+    };
+    for (uint32_t part = 0; part < 4; ++part) {
+        SCOPED_TRACE(part);
+        // Once its speech shows, a click goes on; long before the speech
+        // would have gone by itself.
+        ASSERT_TRUE(runUntil([&] { return speaking(part); }));
+        EXPECT_EQ(partsShown(), part + 1);
+        const int32_t readingLeft = comic->getReadingTime();
+        EXPECT_GT(readingLeft, 1000);
+        const uint64_t clicked = m_game->getTotalTime();
+        // "Go on", or a click anywhere on the page: on the panel itself.
+        if (part % 2 == 0)
+            ASSERT_TRUE(click("GoOnButton"));
+        else
+            ASSERT_TRUE(clickAt(middleOf(parts->getChildren()[part])));
+        ASSERT_TRUE(runUntil([&] { return comic->getCurrentPart() > int32_t(part); }));
+        EXPECT_LT(m_game->getTotalTime() - clicked, uint64_t(readingLeft))
+            << "gone on before the speech went by itself";
+        EXPECT_EQ(currentSceneName(), "ComicsScene");
+    }
+    auto* replay = nodeCast<ControlNode>(onScreen("ReplayButton"));
+    ASSERT_NE(replay, nullptr);
+    ASSERT_TRUE(runUntil([&] { return replay->isEnabled(); }));
+    EXPECT_EQ(partsShown(), 4u);
+    EXPECT_TRUE(replay->isVisible());
+    EXPECT_FALSE(onScreen("GoOnButton")->isVisible()) << "nothing more to go on to";
+
+    GGameApplication::setDeveloperMode(true);
+    ASSERT_TRUE(press(CEventKey::KeyF3));
+    EXPECT_EQ(leave->getTextChild()->getDisplayText(), CStringW(u"На карту"));
+    ASSERT_TRUE(press(CEventKey::KeyF3));
+    GGameApplication::setDeveloperMode(false);
+    ASSERT_TRUE(click("NextButton"));
+    EXPECT_EQ(nextIntroMode(), IntroMap);
 }
 
 // Towns along the journey as a player first sees them, a few seconds after

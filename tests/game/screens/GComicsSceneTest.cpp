@@ -52,7 +52,8 @@ std::string comic(const std::vector<std::pair<const char*, std::string>>& parts)
                      node("BaseNode", "DarkBg",
                           "<States>" + longState("OnAppear") + longState("OnDisappear") + "</States>") +
                          node("ButtonNode", "NextButton") + node("ButtonNode", "ReplayButton") +
-                         node("ButtonNode", "OtherButton") + node("BaseNode", "Parts", inner)));
+                         node("ButtonNode", "GoOnButton") + node("ButtonNode", "OtherButton") +
+                         node("BaseNode", "Parts", inner)));
 }
 
 } // namespace
@@ -179,8 +180,10 @@ TEST_F(ComicsPlayer, PlaysPartByPartBubbleByBubbleAndReplaysThePage) {
     EXPECT_EQ(visibleBubbles("First"), "TextBg");
     EXPECT_FALSE(replay->isEnabled());
     EXPECT_FALSE(replay->isVisible()) << "a page being read offers no greyed button";
+    BaseNode* goOn = find("GoOnButton");
+    EXPECT_TRUE(goOn->isVisible());
 
-    EXPECT_TRUE(click("OtherButton"));
+    EXPECT_TRUE(click("GoOnButton"));
     EXPECT_EQ(comicScene->getItemIndex(), 1);
     // Past the last bubble the part ends and the next one starts; its NoWait
     // bubbles go on by themselves to the first that waits.
@@ -196,12 +199,14 @@ TEST_F(ComicsPlayer, PlaysPartByPartBubbleByBubbleAndReplaysThePage) {
     EXPECT_EQ(visibleBubbles("Second"), "TextBgNoDisappear") << "that bubble stays to the end";
     EXPECT_TRUE(replay->isEnabled());
     EXPECT_TRUE(replay->isVisible());
+    EXPECT_FALSE(goOn->isVisible()) << "nothing more to go on to";
     EXPECT_TRUE(click("OtherButton")) << "clicks after the end change nothing";
     EXPECT_EQ(comicScene->getCurrentPart(), 2);
 
     EXPECT_TRUE(click("ReplayButton"));
     EXPECT_FALSE(replay->isEnabled());
     EXPECT_FALSE(replay->isVisible());
+    EXPECT_TRUE(goOn->isVisible());
     EXPECT_EQ(comicScene->getCurrentPart(), 0);
     EXPECT_FALSE(find("Second")->isVisible());
     EXPECT_EQ(visibleBubbles("First"), "TextBg");
@@ -290,6 +295,7 @@ TEST_F(ComicsPlayer, TheBubbleGoesOnWhenTheLastCueOfTheSpeechEnds) {
     EXPECT_EQ(comicScene->getReadingTime(), -1);
 }
 
+// Next says where it leads, and leads there.
 TEST_F(ComicsPlayer, NextAndEscLeaveForTheMapTheTownHallOrTheMainMenu) {
     const struct {
         const char* what;
@@ -298,21 +304,23 @@ TEST_F(ComicsPlayer, NextAndEscLeaveForTheMapTheTownHallOrTheMainMenu) {
         bool esc;
         const char* screen;
         int32_t levelIndex;
+        const char16_t* label;
     } rows[] = {
-        {"Next, first time", -1, false, false, "Map", 0},
-        {"Next before the town hall", 3, false, false, "Map", 7},
-        {"Next at the town hall", 4, false, false, "HQ", 7},
-        {"Next after the town hall", 5, false, false, "Map", 7},
-        {"Next with the final credits", 4, true, false, "MainMenu", 7},
-        {"Esc, first time", -1, false, true, "Map", 0},
-        {"Esc at the town hall", 4, false, true, "Map", 7},
-        {"Esc with the final credits", 4, true, true, "Map", 7},
+        {"Next, first time", -1, false, false, "Map", 0, u"%Comics_ToMap%"},
+        {"Next before the town hall", 3, false, false, "Map", 7, u"%Comics_ToMap%"},
+        {"Next at the town hall", 4, false, false, "HQ", 7, u"%Comics_ToTownHall%"},
+        {"Next after the town hall", 5, false, false, "Map", 7, u"%Comics_ToMap%"},
+        {"Next with the final credits", 4, true, false, "MainMenu", 7, u"%Comics_ToMainMenu%"},
+        {"Esc, first time", -1, false, true, "Map", 0, u"%Comics_ToMap%"},
+        {"Esc at the town hall", 4, false, true, "Map", 7, u"%Comics_ToTownHall%"},
+        {"Esc with the final credits", 4, true, true, "Map", 7, u"%Comics_ToMainMenu%"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         ASSERT_NE(
             openComic(comic({{"Only", node("BaseNode", "Bg", bubble("TextBg"))}}), row.maxUnlocked, row.finalCredits),
             nullptr);
+        EXPECT_EQ(nodeCast<ButtonNode>(find("NextButton"))->getText(), CStringW(row.label));
         if (row.esc)
             EXPECT_TRUE(post(new CEventKeyUp(0, 27)));
         else

@@ -4,14 +4,18 @@
 
 #include "game/screens/GMainMenuScene.h"
 
+#include "engine/content/CContentManager.h"
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
+#include "engine/content/ContentType.h"
+#include "engine/core/CEventKey.h"
 #include "engine/core/CEventKeyUp.h"
 #include "engine/core/CEventMouseLeftDown.h"
 #include "engine/core/CEventMouseLeftUp.h"
 #include "engine/core/CEventMouseMove.h"
 #include "engine/core/ICursorControl.h"
 #include "engine/device/CEventSystemFlowCloseRequest.h"
+#include "engine/nodes/EditNode.h"
 #include "engine/nodes/MessageBoxNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/Animator.h"
@@ -22,10 +26,13 @@
 #include "game/app/GIntroScene.h"
 #include "game/app/GameTypeIds.h"
 #include "game/screens/GQuitConfirmationScene.h"
+#include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/app/SceneFlowFixture.h"
 #include "tests/support/LogCapture.h"
 
+#include <algorithm>
 #include <fstream>
+#include <string>
 
 using namespace sceneflow;
 
@@ -663,4 +670,77 @@ TEST_F(GMainMenuAssets, TheMenuFindsItsPartsAndTheCursorReachesThem) {
     EXPECT_FALSE(menu->getBackButton()->isVisible());
     EXPECT_TRUE(menu->getButtonsNode()->isVisible());
     EXPECT_EQ(topName(), "MainMenuScene");
+}
+
+// The shipped menu greeting players by the longest names the name entry
+// takes, in both languages, as the real game shows it: a name is never split
+// over two lines, and the greeting stays inside its bubble.
+class MainMenuGreeting : public frontend::FrontEndRun {
+protected:
+    void SetUp() override {
+        FrontEndRun::SetUp();
+        m_references = kSourceFolder / "tests/game/screens/data";
+    }
+};
+
+TEST_F(MainMenuGreeting, KeepsEveryNameTheNameEntryTakesWholeOnOneLineInsideTheBubble) {
+    GGameApplication* game = start();
+    ASSERT_TRUE(game->init(CStringW()));
+    // The longest name the entry takes.
+    CRefHandle<IContent> naming(game->getContentManager()->load(
+        ContentTypeSceneNode, CStringW(u"scenes/SelectPlayerInputNameScene.mscn"), false));
+    auto* namingScene = dynamic_cast<BaseNode*>(naming.get());
+    ASSERT_NE(namingScene, nullptr);
+    const auto* entry = nodeCast<EditNode>(namingScene->findChild(CName("NameEdit"), 8));
+    ASSERT_NE(entry, nullptr);
+    const uint32_t longest = uint32_t(entry->getMaxTextLength());
+    ASSERT_GE(longest, 12u);
+    auto repeated = [&](char16_t c) { return std::u16string(longest, c); };
+    auto twoWords = [&](std::u16string first, char16_t fill) {
+        first += u' ';
+        return first + std::u16string(longest - first.size(), fill);
+    };
+    const std::u16string names[] = {
+        u"Ada",
+        twoWords(u"Wilhelmina", u'm'), // a first name and a surname
+        u"Anna Maria Smith",           // three words
+        twoWords(u"Владислав", u'ш'),
+        twoWords(u"W", u'W'),
+        repeated(u'W'), // the widest letters of each alphabet
+        repeated(u'Ж'),
+    };
+    CProfileManager* profiles = game->getEngine()->getProfileManager();
+    for (const std::u16string& name : names)
+        ASSERT_TRUE(profiles->addProfile(CStringW(name.c_str())));
+    ASSERT_TRUE(profiles->setActiveProfile(0));
+    ASSERT_TRUE(profiles->saveUserProfiles());
+    ASSERT_TRUE(settleOn("MainMenuScene"));
+    auto* menu = nodeCast<GMainMenuScene>(game->getSceneManager()->getCurrentScene());
+    ASSERT_NE(menu, nullptr);
+    TextNode* greeting = menu->getWelcomeText();
+    ASSERT_NE(greeting, nullptr);
+
+    GGameApplication::setDeveloperMode(true);
+    for (uint32_t i = 0; i < std::size(names); ++i) {
+        ASSERT_TRUE(profiles->setActiveProfile(int(i)));
+        // F3 changes the language, and the greeting is written anew.
+        for (const char* language : {"Russian", "English"}) {
+            SCOPED_TRACE(testing::Message() << "name " << i << " in " << language);
+            ASSERT_TRUE(press(CEventKey::KeyF3));
+            uint32_t holding = 0;
+            for (const CStringW& line : greeting->getLines()) {
+                std::u16string shown(line.c_str());
+                std::replace(shown.begin(), shown.end(), char16_t(0x00A0), u' ');
+                holding += shown.find(names[i]) != std::u16string::npos ? 1 : 0;
+            }
+            EXPECT_EQ(holding, 1u) << "lines holding the whole name";
+            EXPECT_LE(greeting->getTextWidth(), greeting->getBounds().x);
+            EXPECT_LE(greeting->getTextHeight(), greeting->getBounds().y);
+            if (i == 3 && std::string(language) == "Russian") {
+                ASSERT_TRUE(runFor(200));
+                expectLooksLikeReference("MainMenuGreetingLongName");
+            }
+        }
+    }
+    GGameApplication::setDeveloperMode(false);
 }

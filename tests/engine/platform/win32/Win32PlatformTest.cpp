@@ -308,6 +308,53 @@ TEST_F(Win32WindowTest, TheClipboardHoldsUnicodeText) {
     EXPECT_EQ(back, text);
 }
 
+// The windows that the system was asked to hide, by a hook on the messages
+// the windows of this thread are sent.
+std::vector<HWND>& hiddenWindows() {
+    static std::vector<HWND> windows;
+    return windows;
+}
+
+LRESULT CALLBACK recordHiding(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_WINDOWPOSCHANGING &&
+        (reinterpret_cast<const WINDOWPOS*>(message->lParam)->flags & SWP_HIDEWINDOW))
+        hiddenWindows().push_back(message->hwnd);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A shown window leaves the screen at once when it is destroyed, without the
+// hiding step DestroyWindow runs on a visible window: wine's X11 driver waits
+// there for a window manager to confirm the window, two seconds on an X
+// server without one, the window still in sight.
+TEST(Win32WindowDestroy, AShownWindowIsDestroyedWithoutAHidingStep) {
+    std::string error;
+    ASSERT_TRUE(platformEventsInit());
+    ASSERT_TRUE(platformVideoInit(&error)) << error;
+    for (bool bordered : {true, false}) {
+        SCOPED_TRACE(bordered ? "framed" : "borderless");
+        CPlatformWindow window;
+        PlatformWindowParams params;
+        params.title = "shown test window";
+        params.width = 200;
+        params.height = 100;
+        params.bordered = bordered;
+        params.shown = true;
+        params.openGL = false;
+        ASSERT_TRUE(window.create(params, &error)) << error;
+        auto* handle = static_cast<HWND>(window.handle());
+        ASSERT_TRUE(IsWindowVisible(handle));
+        hiddenWindows().clear();
+        HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &recordHiding, nullptr, GetCurrentThreadId());
+        ASSERT_NE(hook, nullptr);
+        window.destroy();
+        UnhookWindowsHookEx(hook);
+        EXPECT_FALSE(IsWindow(handle));
+        EXPECT_EQ(std::count(hiddenWindows().begin(), hiddenWindows().end(), handle), 0);
+        platformFlushEvents();
+    }
+}
+
 TEST(Win32System, VersionDescriptions) {
     using V = PlatformWindowsVersion;
     auto nt = [](uint32_t major, uint32_t minor, uint32_t build, V::ProductType type = V::ProductType::Workstation) {
