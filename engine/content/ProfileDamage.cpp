@@ -134,8 +134,7 @@ private:
 // end) is the line without its "\r\n", `next` where the following line
 // starts, `broken` that the line ended in a "\n" without its "\r" (a line
 // break made by damage). The last line may end the text without a break.
-template <typename Visit>
-void forEachLine(const std::u16string& text, Visit&& line) {
+template <typename Visit> void forEachLine(const std::u16string& text, Visit&& line) {
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t feed = text.find(u'\n', start);

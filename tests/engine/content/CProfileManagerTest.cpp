@@ -538,6 +538,29 @@ TEST_F(CProfileManagerTest, ASetWhoseHolderWasDamagedIsStillRead) {
     }
 }
 
+// A value nested ten thousand deep is cut at the bound as it is read, so the
+// file saves again, whole and small, and reads back the same.
+TEST_F(CProfileManagerTest, ADeeplyNestedValueIsCutAndTheFileSavesAgain) {
+    std::u16string text(u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n\t<Profile Name=\"Ann\">\r\n\t\t<Parameters>\r\n");
+    for (int i = 0; i < 10000; ++i)
+        text += u"<properties Name=\"P\">\r\n";
+    for (int i = 0; i < 10000; ++i)
+        text += u"</properties>\r\n";
+    text += u"\t\t\t<int Name=\"LevelIndex\" Value=\"5\" />\r\n\t\t</Parameters>\r\n\t</Profile>\r\n</Profiles>\r\n";
+    dir.write("user/profile.dat", CRefHandle<CProfileManager>(newManager())->encode(utf16File(text)));
+
+    LogCapture log;
+    const CRefHandle<CProfileManager> manager = loaded();
+    EXPECT_EQ(log.count("WRN: Profile values nested deeper than 64 levels, the deeper part left out: Ann"), 1u);
+    const CProfileParameters* ann = manager->findProfile(u"Ann");
+    ASSERT_NE(ann, nullptr);
+    EXPECT_EQ(ann->getInt("LevelIndex"), 5);
+    ASSERT_TRUE(manager->saveUserProfiles());
+    EXPECT_LT(fs::file_size(userFile()), 64u * 1024);
+    const CRefHandle<CProfileManager> again = loaded();
+    expectSamePlayers(*manager, *again);
+}
+
 TEST_F(CProfileManagerTest, EitherFileFailingItsCheckOrUnreadableFailsTheLoad) {
     (void)savedSample();
     const std::vector<uint8_t> user = readAllBytes(userFile());
