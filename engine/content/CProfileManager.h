@@ -88,8 +88,10 @@ public:
     [[nodiscard]] CProfileParameters* getActiveProfile() const { return m_activeProfile; }
 
     // False once a file read since the last loadProfiles() failed its CRC-32
-    // check or was there but could not be read; true until then.
+    // check or was there but could not be read; true until then, and again
+    // once the application has told the player (acknowledgeDamage).
     [[nodiscard]] bool isCheckValueValid() const { return m_checkValue; }
+    void acknowledgeDamage() { m_checkValue = true; }
     // Why the user file, there at the last load, could not be read (as the
     // system says it); empty when it was read, damaged or not, or missing.
     [[nodiscard]] const CStringW& getUserFileProblem() const { return m_userFileProblem; }
