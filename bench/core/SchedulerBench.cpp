@@ -49,6 +49,14 @@ private:
     std::vector<CRefHandle<Idle>>* m_victims;
 };
 
+// A new scheduler holding `objects`.
+CRefHandle<CUpdateScheduler> schedulerOf(const std::vector<CRefHandle<Idle>>& objects) {
+    CRefHandle<CUpdateScheduler> scheduler(new CUpdateScheduler);
+    for (const CRefHandle<Idle>& object : objects)
+        object->setScheduler(scheduler.get());
+    return scheduler;
+}
+
 std::vector<CRefHandle<Idle>> makeObjects(int count) {
     std::vector<CRefHandle<Idle>> objects;
     objects.reserve(size_t(count));
@@ -63,9 +71,7 @@ void BM_Scheduler_RegisterOnly(benchmark::State& state) {
     const int count = int(state.range(0));
     std::vector<CRefHandle<Idle>> objects = makeObjects(count);
     for (auto _ : state) {
-        CRefHandle<CUpdateScheduler> scheduler(new CUpdateScheduler);
-        for (const CRefHandle<Idle>& object : objects)
-            object->setScheduler(scheduler.get());
+        CRefHandle<CUpdateScheduler> scheduler = schedulerOf(objects);
         benchmark::DoNotOptimize(scheduler->entryCount());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
@@ -75,9 +81,7 @@ void BM_Scheduler_UnregisterInRegistrationOrder(benchmark::State& state) {
     const int count = int(state.range(0));
     std::vector<CRefHandle<Idle>> objects = makeObjects(count);
     for (auto _ : state) {
-        CRefHandle<CUpdateScheduler> scheduler(new CUpdateScheduler);
-        for (const CRefHandle<Idle>& object : objects)
-            object->setScheduler(scheduler.get());
+        CRefHandle<CUpdateScheduler> scheduler = schedulerOf(objects);
         for (const CRefHandle<Idle>& object : objects)
             object->setScheduler(nullptr);
         benchmark::DoNotOptimize(scheduler->entryCount());
@@ -89,9 +93,7 @@ void BM_Scheduler_UnregisterDuringAnUpdate(benchmark::State& state) {
     const int count = int(state.range(0));
     std::vector<CRefHandle<Idle>> objects = makeObjects(count);
     for (auto _ : state) {
-        CRefHandle<CUpdateScheduler> scheduler(new CUpdateScheduler);
-        for (const CRefHandle<Idle>& object : objects)
-            object->setScheduler(scheduler.get());
+        CRefHandle<CUpdateScheduler> scheduler = schedulerOf(objects);
         CRefHandle<Stopper> stopper(new Stopper(scheduler.get(), &objects));
         stopper->setScheduler(scheduler.get());
         scheduler->update(10);
