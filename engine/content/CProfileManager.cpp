@@ -2,6 +2,7 @@
 
 #include "engine/content/CProfileParameters.h"
 #include "engine/content/Crc32.h"
+#include "engine/content/ProfileDamage.h"
 #include "engine/core/CLog.h"
 #include "engine/io/ArchiveSupport.h"
 #include "engine/io/CDiskReadFile.h"
@@ -79,6 +80,7 @@ bool CProfileManager::loadProfiles() {
     // Either file failing its check counts: a sound common file does not
     // hide a damaged user file.
     m_checkValue = true;
+    m_damagedCopies.clear();
     static_cast<void>(loadUserFile());
     static_cast<void>(loadCommonFile());
     m_commonProfile->applyDefaults(*m_commonDefaults);
@@ -86,46 +88,88 @@ bool CProfileManager::loadProfiles() {
 }
 
 bool CProfileManager::loadUserFile() {
-    CRefHandle<CXmlStreamReader> reader = openFile(getUserFilePath(), m_userFileHeld, &m_userFileProblem);
+    bool damaged = false;
+    CRefHandle<CXmlStreamReader> reader = openFile(getUserFilePath(), m_userFileHeld, damaged, &m_userFileProblem);
     if (!reader)
         return false;
+    // In a damaged file the start tag of a set's holder may be what was
+    // lost or changed: a "Parameters" element met outside a holder then
+    // belongs to the element just before it, a player when that one has a
+    // name, else the CommonProfile when it comes first.
+    bool commonRead = false;
+    bool anyHolder = false;
+    CStringW strayName;
     while (reader->readNext()) {
-        if (reader->nodeType() == CXmlStreamReader::ElementEnd && reader->nodeName() == u"Profiles")
+        const int type = reader->nodeType();
+        if (type == CXmlStreamReader::ElementEnd && reader->nodeName() == u"Profiles")
             break;
-        if (reader->nodeType() != CXmlStreamReader::Element)
+        if (type == CXmlStreamReader::ElementEnd)
+            strayName = CStringW();
+        if (type != CXmlStreamReader::Element)
             continue;
-        if (reader->nodeName() == u"CommonProfile") {
+        const CStringW& element = reader->nodeName();
+        if (element == u"CommonProfile") {
             static_cast<void>(m_commonProfile->readFrom(reader.get()));
-        } else if (reader->nodeName() == u"Profile") {
-            const CStringW name = reader->attribute("Name");
-            const bool active = reader->attribute("Active") == u"true";
-            if (name.empty() || !addProfile(name))
-                continue;
-            CProfileParameters* profile = m_profiles.back();
-            static_cast<void>(profile->readFrom(reader.get()));
-            profile->applyDefaults(*m_newProfileDefaults);
-            if (active)
-                m_activeProfile = profile;
+            commonRead = anyHolder = true;
+        } else if (element == u"Profile") {
+            anyHolder = true;
+            readPlayer(reader.get(), reader->attribute("Name"), reader->attribute("Active") == u"true");
+        } else if (damaged && element == u"Parameters" && !reader->isSelfClosing()) {
+            if (!strayName.empty()) {
+                readPlayer(reader.get(), strayName, false);
+            } else if (!commonRead && !anyHolder) {
+                static_cast<void>(m_commonProfile->readFrom(reader.get()));
+                commonRead = true;
+            } else {
+                // Nothing tells whose it is: read past it.
+                CRefHandle<CProfileParameters> unknown(new CProfileParameters(nullptr, CStringW()));
+                static_cast<void>(unknown->readFrom(reader.get()));
+            }
+            anyHolder = true;
+            strayName = CStringW();
+        } else {
+            strayName = reader->isSelfClosing() ? CStringW() : reader->attribute("Name");
         }
     }
     return true;
 }
 
+void CProfileManager::readPlayer(CXmlStreamReader* reader, const CStringW& name, bool active) {
+    if (name.empty() || !addProfile(name))
+        return;
+    CProfileParameters* profile = m_profiles.back();
+    static_cast<void>(profile->readFrom(reader));
+    profile->applyDefaults(*m_newProfileDefaults);
+    if (active)
+        m_activeProfile = profile;
+}
+
 bool CProfileManager::loadCommonFile() {
-    CRefHandle<CXmlStreamReader> reader = openFile(getCommonFilePath(), m_commonFileHeld);
+    bool damaged = false;
+    CRefHandle<CXmlStreamReader> reader = openFile(getCommonFilePath(), m_commonFileHeld, damaged);
     if (!reader)
         return false;
+    bool globalRead = false;
     while (reader->readNext()) {
         if (reader->nodeType() == CXmlStreamReader::ElementEnd && reader->nodeName() == u"Profiles")
             break;
-        if (reader->nodeType() == CXmlStreamReader::Element && reader->nodeName() == u"GlobalProfile")
+        if (reader->nodeType() != CXmlStreamReader::Element)
+            continue;
+        // A "Parameters" element outside a holder in a damaged file: its
+        // holder's start tag was lost, and the file holds only the one set.
+        if (reader->nodeName() == u"GlobalProfile" ||
+            (damaged && !globalRead && reader->nodeName() == u"Parameters" && !reader->isSelfClosing())) {
             static_cast<void>(m_globalProfile->readFrom(reader.get()));
+            globalRead = true;
+        }
     }
     return true;
 }
 
-CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, bool& unreadable, CStringW* problem) {
+CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, bool& unreadable, bool& damaged,
+                                                       CStringW* problem) {
     unreadable = false;
+    damaged = false;
     if (problem)
         *problem = CStringW();
     if (path.empty() || !m_fileSystem)
@@ -173,8 +217,11 @@ CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, boo
         // Otherwise the file is damaged: what it still holds is better than
         // an empty list that the next save would make permanent, and a copy
         // of it stays beside it for a later repair.
-        CLog::instance()->log(CStringW(u"Profile file is damaged, reading what is left: ") + path, CLog::Warning);
-        if (!storeFile(freeDamagedCopyPath(path), bytes)) {
+        damaged = true;
+        const CStringW copyPath = freeDamagedCopyPath(path);
+        if (storeFile(copyPath, bytes)) {
+            m_damagedCopies.push_back(copyPath);
+        } else {
             // Without the copy a save would be the end of the damaged
             // original: it stays, and saves leave it alone.
             unreadable = true;
@@ -183,14 +230,47 @@ CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, boo
                                       path,
                                   CLog::Error);
         }
-        // The body always starts with the UTF-16 mark: a damaged mark would
-        // make the rest unreadable.
-        if (plain.size() >= 2) {
-            plain[0] = 0xFF;
-            plain[1] = 0xFE;
-        }
+        recoverBody(plain, bytes.size() >= kTrailerSize ? readLe32(bytes.data() + bodySize) : 0,
+                    bytes.size() >= kTrailerSize, path);
     }
     return CRefHandle<CXmlStreamReader>(new CXmlStreamReader(plain.data(), plain.size()));
+}
+
+void CProfileManager::recoverBody(std::vector<uint8_t>& plain, uint32_t storedCrc, bool hasCrc, const CStringW& path) {
+    // One damaged byte, the usual damage of a disk or a copy, is found by
+    // the check value and mended, when the mended body is whole.
+    if (hasCrc) {
+        const Crc32ByteDamage damage = findCrc32ByteDamage(plain.data(), plain.size(), storedCrc);
+        std::vector<uint8_t> mended;
+        if (damage.where == Crc32ByteDamage::Where::Data) {
+            mended = plain;
+            mended[damage.position] ^= damage.flip;
+        }
+        const bool whole = damage.where == Crc32ByteDamage::Where::CheckValue ? isWholeProfileBody(plain)
+                           : damage.where == Crc32ByteDamage::Where::Data     ? isWholeProfileBody(mended)
+                                                                              : false;
+        if (whole) {
+            if (damage.where == Crc32ByteDamage::Where::Data)
+                plain = std::move(mended);
+            CLog::instance()->log(CStringW(u"Profile file is damaged, its one damaged byte mended: ") + path,
+                                  CLog::Warning);
+            return;
+        }
+    }
+    // Otherwise every record that is still whole is read: the lines that are
+    // not go, so that the reader takes up the record after each of them.
+    // The body always starts with the UTF-16 mark: a damaged mark would make
+    // the rest unreadable.
+    if (plain.size() >= 2) {
+        plain[0] = 0xFF;
+        plain[1] = 0xFE;
+    }
+    const uint32_t dropped = dropDamagedLines(plain);
+    CStringW line = CStringW(u"Profile file is damaged, reading what is left: ") + path;
+    if (dropped > 0)
+        line +=
+            CStringW(u" (") + int(dropped) + (dropped == 1 ? u" damaged line" : u" damaged lines") + u" passed over)";
+    CLog::instance()->log(line, CLog::Warning);
 }
 
 bool CProfileManager::saveParameters(const CProfileParameters* set) {

@@ -27,7 +27,9 @@ class CXmlStreamReader;
 // the old one, every write checked and the result read back, and only then
 // renamed over it. A scrambled file whose CRC-32 does not match is taken as
 // plain XML when it is one; otherwise it is damaged, and is read for what it
-// still holds, with a warning and a copy kept as "profile.dat.damaged". Main
+// still holds, with a warning and a copy kept as "profile.dat.damaged": one
+// damaged byte is found by the CRC-32 and mended; beyond that, every record
+// (line) still whole is read and the damaged ones are passed over. Main
 // thread only.
 class CProfileManager : public CRefCounted {
 public:
@@ -86,11 +88,16 @@ public:
     [[nodiscard]] CProfileParameters* getActiveProfile() const { return m_activeProfile; }
 
     // False once a file read since the last loadProfiles() failed its CRC-32
-    // check or was there but could not be read; true until then.
+    // check or was there but could not be read; true until then, and again
+    // once the application has told the player (acknowledgeDamage).
     [[nodiscard]] bool isCheckValueValid() const { return m_checkValue; }
+    void acknowledgeDamage() { m_checkValue = true; }
     // Why the user file, there at the last load, could not be read (as the
     // system says it); empty when it was read, damaged or not, or missing.
     [[nodiscard]] const CStringW& getUserFileProblem() const { return m_userFileProblem; }
+    // The copies of the damaged files read since the last loadProfiles(),
+    // kept beside them as they were ("profile.dat.damaged" and on).
+    [[nodiscard]] const CArray<CStringW>& getDamagedCopies() const { return m_damagedCopies; }
 
     // "profile.dat" in the user and in the common folder; empty when the
     // file system knows no such folder.
@@ -109,9 +116,17 @@ protected:
 private:
     // The XML reader over the file at `path`, descrambled and checked, or
     // null when the file is missing or cannot be read; `unreadable` tells
-    // the second (logged) from the first.
-    [[nodiscard]] CRefHandle<CXmlStreamReader> openFile(const CStringW& path, bool& unreadable,
+    // the second (logged) from the first; `damaged` tells a file read for
+    // what it still holds.
+    [[nodiscard]] CRefHandle<CXmlStreamReader> openFile(const CStringW& path, bool& unreadable, bool& damaged,
                                                         CStringW* problem = nullptr);
+    // Mends or trims the plain body of a damaged file for reading: one
+    // damaged byte is found by the check value `storedCrc` (when the file
+    // has one) and mended; otherwise the lines that are not whole go.
+    void recoverBody(std::vector<uint8_t>& plain, uint32_t storedCrc, bool hasCrc, const CStringW& path);
+    // Adds the player `name` (none when empty or taken) and reads its set
+    // from `reader`, positioned at the set's holder or "Parameters" element.
+    void readPlayer(CXmlStreamReader* reader, const CStringW& name, bool active);
     // The plain body of the user (or common) file as XML.
     [[nodiscard]] bool buildFile(bool userFile, std::vector<uint8_t>& out) const;
     [[nodiscard]] bool storeFile(const CStringW& path, const std::vector<uint8_t>& bytes);
@@ -134,4 +149,5 @@ private:
     bool m_userFileHeld = false;
     bool m_commonFileHeld = false;
     CStringW m_userFileProblem;
+    CArray<CStringW> m_damagedCopies;
 };

@@ -1,6 +1,7 @@
 #include "engine/content/CProfileParameters.h"
 
 #include "engine/content/CProfileManager.h"
+#include "engine/core/CLog.h"
 #include "engine/core/NumberText.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/CXmlStreamWriter.h"
@@ -72,19 +73,23 @@ XmlNode plainNode(XmlNode::Type type, const CStringW& text) {
 // Keeps the reader's current element and everything inside it in `out`, up
 // to the element's end. Not kept: the line breaks and tabs between tags (the
 // writer's layout) and comments (the writer would escape their text anew on
-// every save); a CDATA section is kept as text. An end tag of the set
-// ("Parameters" or the holding element) that does not close the innermost
-// open element ends the kept value there, and the set with it, so that a
-// damaged value does not swallow the rest of the file; so does the end of
-// the input. Answers whether the set ended.
-bool keepAsWritten(CXmlStreamReader* reader, const CStringW& holder, CArray<XmlNode>& out) {
+// every save); a CDATA section is kept as text. Elements nested deeper than
+// MaxNesting levels (the value's own element the first) are read past with
+// all inside them, and `cut` set. An end tag of the set ("Parameters" or the
+// holding element) that does not close the innermost open element ends the
+// kept value there, and the set with it, so that a damaged value does not
+// swallow the rest of the file; so does the end of the input. Answers
+// whether the set ended.
+bool keepAsWritten(CXmlStreamReader* reader, const CStringW& holder, CArray<XmlNode>& out, bool& cut) {
     out.push_back(openNode(*reader));
     if (reader->isSelfClosing())
         return false;
     // Open elements, so that ends are written with the names they close.
-    // Kept on the heap rather than the stack: nesting depth is the file's.
+    // Kept on the heap rather than the stack.
     CArray<CStringW> open;
     open.push_back(reader->nodeName());
+    // Elements open beyond the bound, read past.
+    uint32_t beyond = 0;
     auto closeAll = [&] {
         while (open.size() > 0) {
             out.push_back(plainNode(XmlNode::Type::Close, open.back()));
@@ -94,6 +99,12 @@ bool keepAsWritten(CXmlStreamReader* reader, const CStringW& holder, CArray<XmlN
     while (reader->readNext()) {
         switch (reader->nodeType()) {
         case CXmlStreamReader::Element:
+            if (open.size() + beyond >= CProfileParameters::MaxNesting) {
+                cut = true;
+                if (!reader->isSelfClosing())
+                    ++beyond;
+                break;
+            }
             trimTextBeforeElement(out);
             out.push_back(openNode(*reader));
             if (!reader->isSelfClosing())
@@ -101,9 +112,14 @@ bool keepAsWritten(CXmlStreamReader* reader, const CStringW& holder, CArray<XmlN
             break;
         case CXmlStreamReader::ElementEnd: {
             const CStringW& name = reader->nodeName();
-            if (name != open.back() && (name == u"Parameters" || (!holder.empty() && name == holder))) {
+            const bool setEnd = name == u"Parameters" || (!holder.empty() && name == holder);
+            if (setEnd && (beyond > 0 || name != open.back())) {
                 closeAll();
                 return true;
+            }
+            if (beyond > 0) {
+                --beyond;
+                break;
             }
             out.push_back(plainNode(XmlNode::Type::Close, open.back()));
             open.pop_back();
@@ -112,11 +128,12 @@ bool keepAsWritten(CXmlStreamReader* reader, const CStringW& holder, CArray<XmlN
             break;
         }
         case CXmlStreamReader::Text:
-            if (!isLayoutText(reader->nodeText()))
+            if (beyond == 0 && !isLayoutText(reader->nodeText()))
                 out.push_back(plainNode(XmlNode::Type::Text, reader->nodeText()));
             break;
         case CXmlStreamReader::CData:
-            out.push_back(plainNode(XmlNode::Type::Text, reader->nodeText()));
+            if (beyond == 0)
+                out.push_back(plainNode(XmlNode::Type::Text, reader->nodeText()));
             break;
         default:
             break;
@@ -202,10 +219,19 @@ bool CProfileParameters::readFrom(CXmlStreamReader* reader) {
     // The set also ends with the element that holds it, so that a damaged or
     // missing "</Parameters>" does not take in the elements after it.
     const CStringW holder = reader->nodeType() == CXmlStreamReader::Element ? reader->nodeName() : CStringW();
+    // One line for the set, however many of its values were cut.
+    bool cut = false;
+    const auto tellCut = [&] {
+        if (cut)
+            CLog::instance()->log(CStringW(u"Profile values nested deeper than ") + int(MaxNesting) +
+                                      u" levels, the deeper part left out: " + (m_name.empty() ? holder : m_name),
+                                  CLog::Warning);
+        return true;
+    };
     while (reader->readNext()) {
         if (reader->nodeType() == CXmlStreamReader::ElementEnd &&
             (reader->nodeName() == u"Parameters" || (!holder.empty() && reader->nodeName() == holder)))
-            return true;
+            return tellCut();
         if (reader->nodeType() != CXmlStreamReader::Element)
             continue;
         if (reader->nodeName() == u"Parameters") {
@@ -236,17 +262,17 @@ bool CProfileParameters::readFrom(CXmlStreamReader* reader) {
             // Kept as written, with everything inside it. A nameless one is
             // dropped whole: nothing could reach it.
             entry.kind = keptKindOf(typeName);
-            const bool setEnded = keepAsWritten(reader, holder, entry.xml);
+            const bool setEnded = keepAsWritten(reader, holder, entry.xml, cut);
             if (!entry.name.empty())
                 m_entries.push_back(entry);
             if (setEnded)
-                return true;
+                return tellCut();
             continue;
         }
         if (!entry.name.empty())
             m_entries.push_back(entry);
     }
-    return true;
+    return tellCut();
 }
 
 bool CProfileParameters::writeTo(CXmlStreamWriter* writer) const {

@@ -20,11 +20,18 @@ class CXmlStreamWriter;
 // The kinds settings use ("int", "bool", "float", "string", "stringw") are
 // held as values. Every other element, whatever its kind ("color", a nested
 // "properties" set, a "stringwArray", a kind this build does not know), is
-// kept as written, with everything inside it, and written back unchanged in
-// its place, so that a save never loses what a file held. "stringwArray"
+// kept as written, with everything inside it (to MaxNesting levels), and
+// written back unchanged in its place, so that a save never loses what a file
+// held. "stringwArray"
 // values can be read and set as lists of texts.
 class CProfileParameters : public CRefCounted {
 public:
+    // Levels of elements a value kept as written holds, its own element the
+    // first; deeper ones are left out when it is read, with one log line for
+    // the set. Each level indents every line inside it once more when the
+    // set is written.
+    static constexpr uint32_t MaxNesting = 64;
+
     // Other, StringWArray and Properties values are kept as written.
     enum class Kind { None, Int, Bool, Float, String, StringW, Other, StringWArray, Properties };
 

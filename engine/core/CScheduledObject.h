@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/CArray.h"
 #include "engine/core/CRefCounted.h"
 
 #include <cstdint>
@@ -32,6 +33,21 @@ protected:
 private:
     friend class CUpdateScheduler;
 
+    // Where the object has an entry: a scheduler may find it there at once
+    // rather than search its whole list. One as a rule; two while it moves
+    // between schedulers within an update, or when registered twice.
+    struct Registration {
+        CUpdateScheduler* scheduler;
+        // The entry's place in the scheduler's list, or in its list of
+        // registrations waiting for the end of an update.
+        uint32_t index;
+        bool waiting;
+        // Unregistered during the scheduler's update, which drops the entry
+        // at its end unless the object registers again before.
+        bool removal;
+    };
+
     uint32_t m_interval = 0;
     CUpdateScheduler* m_scheduler = nullptr;
+    CArray<Registration> m_registrations;
 };

@@ -64,14 +64,29 @@ private:
     };
 
     void sweep();
-    // True when an entry, registered or waiting, names `object`.
-    [[nodiscard]] bool holds(const CScheduledObject* object) const;
+    // The object's record of an entry here (`waiting`: among the
+    // registrations waiting for the end of the update), or -1. Each object
+    // keeps the records of its own entries, so finding one costs nothing
+    // however many objects are registered.
+    [[nodiscard]] static int findRegistration(const CScheduledObject* object, const CUpdateScheduler* scheduler,
+                                              bool waiting);
+    [[nodiscard]] static int findAnyRegistration(const CScheduledObject* object, const CUpdateScheduler* scheduler);
+    // The object's record of its entry at `index` of the list or the
+    // waiting list here, or -1.
+    [[nodiscard]] int findRecordAt(const CScheduledObject* object, bool waiting, uint32_t index) const;
+    // Appends `entry` to `list` and records it in its object.
+    void addEntry(CArray<Entry>& list, const Entry& entry, bool waiting);
+    // Removes the entry at `index` of the main list, moving the last one into
+    // its place, and its object's record of it; the reference stays.
+    void removeEntry(uint32_t index);
 
     bool m_enabled = true;
     float m_timeScale = 1.0f;
     bool m_updating = false;
     CArray<Entry> m_entries;
     CArray<Entry> m_pendingAdds;
+    // Objects unregistered during the current update (a record's removal
+    // flag is the truth: an object that registers again clears it).
     CArray<CScheduledObject*> m_pendingRemovals;
     // Kept in double: in single precision, after a day or two of play a 10 ms
     // step would round to 0 or 16 ms.

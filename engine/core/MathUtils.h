@@ -32,6 +32,19 @@ template <class T> [[nodiscard]] constexpr T clamp(T value, T low, T high) {
     return raised < high ? raised : high;
 }
 
+// a + b held within the int range: durations and amounts that pile up stop
+// at the largest (or smallest) int rather than wrapping round.
+[[nodiscard]] constexpr int32_t addSaturated(int32_t a, int32_t b) {
+    const int64_t sum = int64_t(a) + int64_t(b);
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : int32_t(sum);
+}
+
+// a - b held within the int range, as addSaturated.
+[[nodiscard]] constexpr int32_t subtractSaturated(int32_t a, int32_t b) {
+    const int64_t difference = int64_t(a) - int64_t(b);
+    return difference > INT32_MAX ? INT32_MAX : difference < INT32_MIN ? INT32_MIN : int32_t(difference);
+}
+
 // The smallest power of two not below `value`: 1 for 0 and 1; at most 2^30,
 // the largest an int holds (texture sides padded for older devices).
 [[nodiscard]] constexpr int32_t roundUpToPowerOfTwo(int32_t value) {

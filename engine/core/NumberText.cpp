@@ -223,6 +223,31 @@ template <class Ch> void readFloats(const Ch* text, float* const* out, int count
     });
 }
 
+template <class Ch> bool numbersFitT(const Ch* text, bool integers) {
+    if (!text)
+        return true;
+    if (integers) {
+        const Ch* p = text;
+        while (*p == Ch(' ') || (*p >= Ch('\t') && *p <= Ch('\r')))
+            ++p;
+        if (*p == Ch('-') || *p == Ch('+'))
+            ++p;
+        int64_t magnitude = 0;
+        for (; isDigit(*p); ++p) {
+            magnitude = magnitude * 10 + int64_t(*p - Ch('0'));
+            if (magnitude > INT_MAX)
+                return false;
+        }
+        return true;
+    }
+    bool fit = true;
+    readNumbers(text, [&fit](float value) {
+        fit = std::isfinite(value);
+        return fit;
+    });
+    return fit;
+}
+
 NumberChars formatMagnitude(uint32_t magnitude, bool negative) {
     // Digits from the least significant, right to left in a scratch area.
     char scratch[16];
@@ -242,6 +267,9 @@ NumberChars formatMagnitude(uint32_t magnitude, bool negative) {
 }
 
 } // namespace
+
+bool numbersFit(const char* text, bool integers) { return numbersFitT(text, integers); }
+bool numbersFit(const char16_t* text, bool integers) { return numbersFitT(text, integers); }
 
 int parseInt(const char* text, const char** end) { return parseIntT(text, end); }
 int parseInt(const char16_t* text, const char16_t** end) { return parseIntT(text, end); }

@@ -90,4 +90,17 @@ CStringW CLinuxFileSystem::getCacheFolder() {
     return CStringW(u"cache");
 }
 
+CStringW CLinuxFileSystem::displayPath(const CStringW& path) const {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/')
+        return path;
+    CStringW folder = fromNativePath(home);
+    while (folder.length() > 1 && folder[folder.length() - 1] == u'/')
+        folder = folder.subString(0, int(folder.length() - 1));
+    if (folder.length() <= 1 || path.length() <= folder.length() || path.subString(0, int(folder.length())) != folder ||
+        path[folder.length()] != u'/')
+        return path;
+    return CStringW(u"~") + path.subString(int(folder.length()), int(path.length() - folder.length()));
+}
+
 CVirtualFileSystem* createDesktopFileSystem() { return new CLinuxFileSystem; }

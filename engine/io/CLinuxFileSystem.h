@@ -34,6 +34,8 @@ public:
     [[nodiscard]] CStringW getUserFolder() override;
     [[nodiscard]] CStringW getCommonFolder() override;
     [[nodiscard]] CStringW getCacheFolder() override;
+    // The home folder ($HOME) written "~".
+    [[nodiscard]] CStringW displayPath(const CStringW& path) const override;
 
 protected:
     ~CLinuxFileSystem() override = default;

@@ -119,6 +119,11 @@ public:
     virtual void setCacheFolder(const CStringW& path) { m_cacheFolder = path; }
     [[nodiscard]] virtual CStringW getCacheFolder() { return m_cacheFolder; }
 
+    // `path` as its owner is used to reading it, for showing it on the
+    // screen: this class answers it unchanged; platform file systems write
+    // their home folder and separators as their desktops do.
+    [[nodiscard]] virtual CStringW displayPath(const CStringW& path) const { return path; }
+
     // Where makeUniqueName draws its numbers: by default the twister of the
     // engine managers' shared generator; an empty source restores that.
     void setRandomSource(std::function<uint32_t()> source) { m_random = std::move(source); }

@@ -57,6 +57,27 @@ CStringW CWin32FileSystem::getCommonFolder() {
     return applicationFolder(platformApplicationDataFolder(true), true, "common");
 }
 
+CStringW CWin32FileSystem::displayPath(const CStringW& path) const {
+    const auto backslashed = [](CStringW text) {
+        for (uint32_t i = 0; i < text.length(); ++i)
+            if (text[i] == u'/')
+                text[i] = u'\\';
+        while (text.length() > 0 && text[text.length() - 1] == u'\\')
+            text = text.subString(0, int(text.length() - 1));
+        return text;
+    };
+    const CStringW shown = backslashed(path);
+    for (const bool allUsers : {false, true}) {
+        const CStringW folder = backslashed(fromNativePath(platformApplicationDataFolder(allUsers)));
+        if (folder.empty() || shown.length() <= folder.length() || shown[folder.length()] != u'\\' ||
+            shown.subString(0, int(folder.length())) != folder)
+            continue;
+        return CStringW(allUsers ? u"%ProgramData%" : u"%APPDATA%") +
+               shown.subString(int(folder.length()), int(shown.length() - folder.length()));
+    }
+    return shown;
+}
+
 CStringW CWin32FileSystem::getCacheFolder() {
     if (!storedCacheFolder().empty())
         return storedCacheFolder();

@@ -24,6 +24,10 @@ public:
     [[nodiscard]] CStringW getUserFolder() override;
     [[nodiscard]] CStringW getCommonFolder() override;
     [[nodiscard]] CStringW getCacheFolder() override;
+    // Every "/" written "\", as Windows writes paths, and the application
+    // data folders as "%APPDATA%" and "%ProgramData%", as its desktop names
+    // them.
+    [[nodiscard]] CStringW displayPath(const CStringW& path) const override;
 
 protected:
     ~CWin32FileSystem() override = default;

@@ -1,6 +1,8 @@
 #include "engine/scene/CPropertyBag.h"
 
+#include "engine/content/IContentManager.h"
 #include "engine/core/CLog.h"
+#include "engine/core/NumberText.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/CXmlStreamWriter.h"
 #include "engine/scene/CPropertyDataAtlasTexture.h"
@@ -190,12 +192,37 @@ bool CPropertyBag::readXmlAtDepth(CXmlStreamReader* reader, bool checkName, cons
                 nested->readXmlAtDepth(reader, depth + 1);
             else
                 value->readXml(reader);
+            warnOfNumberOutOfRange(*value, propertyName, reader->attribute("Value"));
         }
         if (!propertyName.empty())
             add(propertyName, value);
     }
     // The input ended before the element did: keep what was read.
     return true;
+}
+
+void CPropertyBag::warnOfNumberOutOfRange(const IPropertyData& value, const CString& name, const CStringW& text) const {
+    // An int past its range reads as the largest, a float past it as an
+    // infinity: either leaves what the file meant (a level's goal, a place's
+    // position) out of reach, so it is said.
+    const int kind = value.getTypeId();
+    const bool integer = kind == IPropertyData::TypeInt;
+    const bool floats = kind == IPropertyData::TypeFloat || kind == IPropertyData::TypeColorf ||
+                        kind == IPropertyData::TypeVector2d || kind == IPropertyData::TypeVector3d ||
+                        kind == IPropertyData::TypeRect;
+    if ((!integer && !floats) || numbersFit(text.c_str(), integer))
+        return;
+    // The file read is the folder on top of the content manager's stack.
+    CStringW file;
+    if (m_contentManager) {
+        file = m_contentManager->popFolder();
+        m_contentManager->pushFolder(file);
+    }
+    CStringW read;
+    value.toStringW(read);
+    CLog::instance()->log(CStringW(u"Property value out of range: ") + name + u" = \"" + text + u"\"" +
+                              (file.empty() ? CStringW() : u" in " + file) + u", read as \"" + read + u"\"",
+                          CLog::Warning);
 }
 
 bool CPropertyBag::writeXml(CXmlStreamWriter* writer, bool startDocument, const CStringW& elementName,

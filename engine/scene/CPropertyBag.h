@@ -110,6 +110,9 @@ private:
 
     // readXml for a bag `depth` levels down from the outermost one.
     bool readXmlAtDepth(CXmlStreamReader* reader, bool checkName, const CStringW& elementName, int depth);
+    // Logs the value read from `text` when a number in it was past the range
+    // of the value's kind.
+    void warnOfNumberOutOfRange(const IPropertyData& value, const CString& name, const CStringW& text) const;
     void rebuildIndex();
 
     IContentManager* m_contentManager;

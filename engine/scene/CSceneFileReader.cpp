@@ -79,7 +79,7 @@ bool CSceneFileReader::fail(const CStringW& reason) {
 }
 
 bool CSceneFileReader::countNodes(uint64_t count) {
-    *m_created += count;
+    m_count->nodes += count;
     return overNodeBudget() ? fail(tooManyNodes()) : true;
 }
 
@@ -232,7 +232,9 @@ bool CSceneFileReader::readStates(BaseNode* node) {
             warnOfEndlessKeys(state.get());
             // A name registered before keeps its first state.
             if (node->getStates().size() < MaxStatesPerNode) {
-                static_cast<void>(node->addState(state.get()));
+                // A duplicate gives its place in the load back.
+                if (admitStates(1) && !node->addState(state.get()))
+                    --m_count->states;
             } else if (!full) {
                 logWarning(u"Scene file " + m_fileName + u": node \"" + node->getName().str() + u"\" has more than " +
                            int(MaxStatesPerNode) + u" states; the rest are left out");
@@ -241,6 +243,32 @@ bool CSceneFileReader::readStates(BaseNode* node) {
         }
     }
     return fail(kEndedInsideNode);
+}
+
+bool CSceneFileReader::admitStates(uint64_t count) {
+    if (m_count->states + count <= MaxStatesPerLoad) {
+        m_count->states += count;
+        return true;
+    }
+    if (!m_count->statesTold)
+        logWarning(u"Scene file " + m_fileName + u": the load holds more than " + int(MaxStatesPerLoad) +
+                   u" states; the rest are left out");
+    m_count->statesTold = true;
+    m_count->states = MaxStatesPerLoad;
+    return false;
+}
+
+void CSceneFileReader::keepStatesWithinLoad(BaseNode* root) {
+    CArray<BaseNode*> open;
+    open.push_back(root);
+    while (!open.empty()) {
+        BaseNode* node = open.back();
+        open.pop_back();
+        if (!node->getStates().empty() && !admitStates(node->getStates().size()))
+            node->releaseStates();
+        for (BaseNode* child : node->getChildren())
+            open.push_back(child);
+    }
 }
 
 void CSceneFileReader::warnOfEndlessKeys(const CNodeState* state) const {
@@ -276,7 +304,7 @@ bool CSceneFileReader::readChild(BaseNode* parent) {
             return true;
         }
         // The content manager refuses (and logs) a file that includes itself.
-        const uint64_t createdBefore = *m_created;
+        const uint64_t createdBefore = m_count->nodes;
         CRefHandle<IContent> loaded(manager->load(ContentTypeSceneNode, file, true));
         auto* root = dynamic_cast<BaseNode*>(loaded.get());
         if (overNodeBudget())
@@ -295,11 +323,16 @@ bool CSceneFileReader::readChild(BaseNode* parent) {
             if (!countNodes(treeSize(root, MaxNodesPerLoad)))
                 return false;
             child.reset(root->clone(nullptr, nullptr));
+            keepStatesWithinLoad(child.get());
         } else {
-            // Read just now (the nodes were counted as they were made), or a
-            // copy the manager made of its cached tree, counted here.
-            if (*m_created == createdBefore && !countNodes(treeSize(root, MaxNodesPerLoad)))
-                return false;
+            // Read just now (the nodes and states were counted as they were
+            // made), or a copy the manager made of its cached tree, counted
+            // here.
+            if (m_count->nodes == createdBefore) {
+                if (!countNodes(treeSize(root, MaxNodesPerLoad)))
+                    return false;
+                keepStatesWithinLoad(root);
+            }
             child = CRefHandle<BaseNode>::share(root);
         }
         parent->addChild(child.get());

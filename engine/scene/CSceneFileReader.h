@@ -36,6 +36,19 @@ public:
     // thousand would each be compared with all those before them.
     static constexpr uint32_t MaxStatesPerNode = 1024;
     static constexpr uint32_t MaxUsesPerNode = 64;
+    // States one load keeps, over a file and the files it includes: the
+    // rest are read past with one log line. The game's largest file has
+    // about 3,900; a damaged one of thousands of nodes, each with its own
+    // allowance of states, would take memory by the gigabyte.
+    static constexpr uint64_t MaxStatesPerLoad = 40000;
+
+    // What one load has made so far, over a file and the files it includes.
+    struct LoadCount {
+        uint64_t nodes = 0;
+        uint64_t states = 0;
+        // The line saying states were left out has been written.
+        bool statesTold = false;
+    };
 
     // Reads from `reader` (not owned), creating nodes and the keys of their
     // states with `factory` (not owned; the application's classes must be
@@ -45,10 +58,11 @@ public:
     // names the file in log lines.
     CSceneFileReader(CXmlStreamReader* reader, CNodeFactory* factory, uint32_t& depth, const CStringW& fileName);
 
-    // Counts the nodes created into `created` instead of the reader's own
-    // counter: the scene processor shares one among the files it reads inside
-    // each other, restarting it for each load from outside.
-    void shareNodeCount(uint64_t& created) { m_created = &created; }
+    // Counts the nodes created and the states kept into `count` instead of
+    // the reader's own counter: the scene processor shares one among the
+    // files it reads inside each other, restarting it for each load from
+    // outside.
+    void shareLoadCount(LoadCount& count) { m_count = &count; }
 
     CSceneFileReader(const CSceneFileReader&) = delete;
     CSceneFileReader& operator=(const CSceneFileReader&) = delete;
@@ -86,6 +100,12 @@ private:
     bool readProperties(BaseNode* node);
     bool readStates(BaseNode* node);
     bool readChild(BaseNode* parent);
+    // Counts `count` more states into the load; false (after the load's one
+    // line) when they would pass MaxStatesPerLoad.
+    bool admitStates(uint64_t count);
+    // Counts the states of a copied tree into the load, releasing those of
+    // the nodes that no longer fit.
+    void keepStatesWithinLoad(BaseNode* root);
     // Logs each SetProps or SetStates among the main keys of `state`.
     void warnOfEndlessKeys(const CNodeState* state) const;
     // Passes over the content of the SceneNode element the reader stands on.
@@ -94,13 +114,13 @@ private:
     // Adds `count` new nodes to the load; false (and the reason kept) once
     // the load would pass MaxNodesPerLoad.
     bool countNodes(uint64_t count);
-    [[nodiscard]] bool overNodeBudget() const { return *m_created > MaxNodesPerLoad; }
+    [[nodiscard]] bool overNodeBudget() const { return m_count->nodes > MaxNodesPerLoad; }
 
     CXmlStreamReader* m_reader;
     CNodeFactory* m_factory;
     uint32_t& m_depth;
-    uint64_t m_ownCount = 0;
-    uint64_t* m_created = &m_ownCount;
+    LoadCount m_ownCount;
+    LoadCount* m_count = &m_ownCount;
     CStringW m_fileName;
     CStringW m_error;
 };

@@ -49,8 +49,8 @@ IContent* CSceneNodeProcessor::load(IContentManager*, IReadableFile* file, const
     CSceneFileReader reader(xml.get(), m_nodeFactory.get(), m_nodeDepth, file->fileName());
     // A load from outside starts the count; files it includes add to it.
     if (m_nodeDepth == 0)
-        m_nodesCreated = 0;
-    reader.shareNodeCount(m_nodesCreated);
+        m_loadCount = CSceneFileReader::LoadCount();
+    reader.shareLoadCount(m_loadCount);
     return reader.readDocument(name, file->fileName()).detach();
 }
 

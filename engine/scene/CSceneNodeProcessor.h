@@ -2,6 +2,7 @@
 
 #include "engine/content/IContentProcessor.h"
 #include "engine/core/CRefHandle.h"
+#include "engine/scene/CSceneFileReader.h"
 
 #include <cstdint>
 
@@ -53,6 +54,7 @@ private:
     // other (a File child loads through the content manager, which calls
     // this processor again).
     uint32_t m_nodeDepth = 0;
-    // Nodes created by the load in progress, its included files counted.
-    uint64_t m_nodesCreated = 0;
+    // Nodes created and states kept by the load in progress, its included
+    // files counted.
+    CSceneFileReader::LoadCount m_loadCount;
 };

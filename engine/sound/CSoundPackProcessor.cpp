@@ -39,6 +39,14 @@ IContent* CSoundPackProcessor::load(IContentManager* manager, IReadableFile* fil
                               CLog::Warning);
     else if (!whole)
         CLog::instance()->log(u"Sound pack cut short, kept the cues read: " + file->fileName(), CLog::Warning);
+    // Missing files are reported by nobody else: a pack whose files are all
+    // gone would be silence without a word.
+    if (const uint32_t missing = pack->getMissingSoundCount(); missing > 0)
+        CLog::instance()->log(CStringW(u"Sound pack names sounds that do not load (") + int(missing) + u"; " +
+                                  int(pack->getSilentCueCount()) + u" of its " + int(pack->getCueCount()) +
+                                  u" cues silent; the first: " + pack->getFirstMissingSound() + u"): " +
+                                  file->fileName(),
+                              CLog::Warning);
     return pack;
 }
 

@@ -36,9 +36,11 @@ void SoundCue::addVariant(ISoundInstance* sound) {
         m_variants.push_back(CRefHandle<ISoundInstance>::share(sound));
 }
 
-void SoundCue::readFromXml(CXmlStreamReader* reader, IContentManager* manager, IAudioDevice* device) {
+uint32_t SoundCue::readFromXml(CXmlStreamReader* reader, IContentManager* manager, IAudioDevice* device,
+                               CStringW* firstMissing) {
     if (!reader)
-        return;
+        return 0;
+    uint32_t missing = 0;
     m_group = reader->attributeInt("GroupID", -1);
     m_volume = reader->attributeFloat("Vol", 1.0f);
     m_loop = reader->attribute("Loop") == u"true";
@@ -66,10 +68,15 @@ void SoundCue::readFromXml(CXmlStreamReader* reader, IContentManager* manager, I
                 if (!manager || fileName.empty())
                     continue;
                 IContent* content = manager->load(ContentTypeSound, fileName, true);
-                if (auto* sound = dynamic_cast<ISoundInstance*>(content))
+                if (auto* sound = dynamic_cast<ISoundInstance*>(content)) {
                     m_variants.push_back(CRefHandle<ISoundInstance>(sound));
-                else if (content)
+                    continue;
+                }
+                if (content)
                     content->release();
+                if (firstMissing && firstMissing->empty())
+                    *firstMissing = fileName;
+                ++missing;
             } else if (type == CXmlStreamReader::ElementEnd && reader->nodeName() == cueElement) {
                 break;
             }
@@ -78,6 +85,7 @@ void SoundCue::readFromXml(CXmlStreamReader* reader, IContentManager* manager, I
 
     if (device && streamingType != 0)
         device->setStreamingThreshold(savedThreshold);
+    return missing;
 }
 
 SoundCue* SoundCue::play(int32_t fadeInMs) {

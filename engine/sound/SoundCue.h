@@ -42,8 +42,11 @@ public:
     // "Sound" elements inside it, each loaded through `manager` as a sound
     // relative to the file being read; files that do not load are skipped.
     // "StreamingType" 1 makes every variant stream and 2 none, by changing
-    // `device`'s streaming threshold while the variants load.
-    void readFromXml(CXmlStreamReader* reader, IContentManager* manager, IAudioDevice* device);
+    // `device`'s streaming threshold while the variants load. Answers the
+    // number of "Sound" elements whose file did not load; `firstMissing`
+    // (may be null) gets the first such name when it is still empty.
+    uint32_t readFromXml(CXmlStreamReader* reader, IContentManager* manager, IAudioDevice* device,
+                         CStringW* firstMissing = nullptr);
 
     // Appends a variant (the cue takes a reference); null is ignored.
     void addVariant(ISoundInstance* sound);

@@ -23,7 +23,10 @@ bool SoundPack::readFromXml(CXmlStreamReader* reader, IContentManager* manager, 
         const int type = reader->nodeType();
         if (type == CXmlStreamReader::Element && reader->nodeName() == cueElement) {
             CRefHandle<SoundCue> cue(new SoundCue(CName(CString(reader->attribute("Name")))));
-            cue->readFromXml(reader, manager, device);
+            const uint32_t missing = cue->readFromXml(reader, manager, device, &m_firstMissingSound);
+            m_missingSounds += missing;
+            if (missing > 0 && cue->getVariantCount() == 0)
+                ++m_silentCues;
             m_cues.push_back(cue);
         } else if ((type == CXmlStreamReader::ElementEnd ||
                     (type == CXmlStreamReader::Element && reader->isSelfClosing())) &&

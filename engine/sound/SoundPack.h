@@ -3,6 +3,7 @@
 #include "engine/content/IContent.h"
 #include "engine/core/CArray.h"
 #include "engine/core/CRefHandle.h"
+#include "engine/core/CStringW.h"
 
 #include <cstdint>
 
@@ -31,10 +32,19 @@ public:
 
     [[nodiscard]] uint32_t getCueCount() const { return m_cues.size(); }
     [[nodiscard]] SoundCue* getCue(uint32_t index) const { return m_cues[index].get(); }
+    // The sounds the cues named whose files did not load, and the first of
+    // their names, as read.
+    [[nodiscard]] uint32_t getMissingSoundCount() const { return m_missingSounds; }
+    [[nodiscard]] const CStringW& getFirstMissingSound() const { return m_firstMissingSound; }
+    // The cues read that named sounds and have none that loaded.
+    [[nodiscard]] uint32_t getSilentCueCount() const { return m_silentCues; }
 
 protected:
     ~SoundPack() override;
 
 private:
     CArray<CRefHandle<SoundCue>> m_cues;
+    uint32_t m_missingSounds = 0;
+    uint32_t m_silentCues = 0;
+    CStringW m_firstMissingSound;
 };

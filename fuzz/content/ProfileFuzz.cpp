@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as both profile files, with and without a key (the
 // first byte chooses). Whatever was read must save and read back with every
-// player, and a second save and load must change nothing.
+// player, in files that grow no faster than the input (values nested deep
+// are cut as they are read), and a second save and load must change nothing.
 
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
@@ -163,6 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (first->getActiveProfile() && !first->findProfile(first->getActiveProfile()->getName()))
         __builtin_trap();
     if (!first->saveUserProfiles() || !first->saveCommonProfile())
+        __builtin_trap();
+    // Each element read adds at most two lines of the writer's indentation
+    // (bounded by the nesting), each character at most an escape.
+    const size_t bound = 4 * (CProfileParameters::MaxNesting + 8) * size + 65536;
+    if (files->files[u"/user/profile.dat"].size() > bound || files->files[u"/common/profile.dat"].size() > bound)
         __builtin_trap();
 
     // The first save may normalise what a foreign file held (number texts,

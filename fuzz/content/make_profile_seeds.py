@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seeds of fuzz_profile: a plain and a scrambled user file.
+"""Writes the seeds of fuzz_profile: a plain and a scrambled user file, the
+scrambled one with two bytes damaged (read for what it still holds), and a
+plain one holding a value nested 2,000 deep (cut at the bound as it is read).
 
 The first byte of a seed picks the key (0: none, 1: the fuzzer's key); the
 rest is the file. Run from anywhere: python3 fuzz/content/make_profile_seeds.py
@@ -51,14 +53,31 @@ TEXT = (
 )
 
 
-def main():
-    plain = b"\xff\xfe" + TEXT.encode("utf-16-le")
+def scramble(text):
+    plain = b"\xff\xfe" + text.encode("utf-16-le")
     scrambled = bytes(b ^ KEY[i % len(KEY)] for i, b in enumerate(plain))
-    scrambled += zlib.crc32(plain).to_bytes(4, "little")
+    return plain, scrambled + zlib.crc32(plain).to_bytes(4, "little")
+
+
+def main():
+    plain, scrambled = scramble(TEXT)
+    # A quote of the first player's line and a byte of a later value.
+    damaged = bytearray(scrambled)
+    damaged[2 + 2 * TEXT.index('Name="Ann"') + 10] ^= 0x05
+    damaged[2 + 2 * TEXT.index('"0120"') + 4] ^= 0x21
+    depth = 2000
+    nested = (
+        TEXT[: TEXT.index('\t\t\t<int Name="LevelIndex"')]
+        + '<properties Name="Deep">\r\n' * depth
+        + "</properties>\r\n" * depth
+        + TEXT[TEXT.index('\t\t\t<int Name="LevelIndex"') :]
+    )
     out = pathlib.Path(__file__).resolve().parents[1] / "corpus" / "fuzz_profile"
     out.mkdir(parents=True, exist_ok=True)
     (out / "plain.dat").write_bytes(b"\x00" + plain)
     (out / "scrambled.dat").write_bytes(b"\x01" + scrambled)
+    (out / "damaged.dat").write_bytes(b"\x01" + bytes(damaged))
+    (out / "nested.dat").write_bytes(b"\x00" + nested.encode("utf-8"))
 
 
 if __name__ == "__main__":

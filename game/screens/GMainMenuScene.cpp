@@ -9,6 +9,8 @@
 #include "engine/core/CEventKeyUp.h"
 #include "engine/core/CVector3d.h"
 #include "engine/core/ICursorControl.h"
+#include "engine/io/CVirtualFileSystem.h"
+#include "engine/io/FilePaths.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/Animator.h"
 #include "engine/scene/CEventClicked.h"
@@ -34,20 +36,37 @@ const CName& navFromSlide() {
 }
 
 // The warning of a profile file that failed its check: damaged (what could
-// be read is kept, with a copy of the file beside it), or there but not
+// be read is kept, with where the copy of the file lies), or there but not
 // readable at all, with the system's reason.
-CStringW profilesWarning(const CProfileManager& profiles) {
+CStringW profilesWarning(const CProfileManager& profiles, const CVirtualFileSystem* files) {
+    // A text shown as it is: a '%' in it is no dictionary key.
+    const auto shown = [](const CStringW& text) {
+        CStringW out;
+        for (char16_t c : text) {
+            out += c;
+            if (c == u'%')
+                out += c;
+        }
+        return out;
+    };
     const CStringW& problem = profiles.getUserFileProblem();
-    if (problem.empty())
-        return CStringW(u"%ProfilesDamaged%");
-    CStringW body(u"%ProfilesUnreadable%\n(");
-    // The reason is shown as it is: a '%' in it is no dictionary key.
-    for (char16_t c : problem) {
-        body += c;
-        if (c == u'%')
-            body += c;
+    if (!problem.empty())
+        return CStringW(u"%ProfilesUnreadable%\n(") + shown(problem) + u")";
+    CStringW body(u"%ProfilesDamaged%");
+    const CArray<CStringW>& copies = profiles.getDamagedCopies();
+    if (copies.size() > 0)
+        body += u"\n%ProfilesDamagedCopy%";
+    // The folder on a line of its own and the file's name on the next: a
+    // path breaks nowhere else where a reader would look for it.
+    for (const CStringW& copy : copies) {
+        const CStringW path = files ? files->displayPath(copy) : copy;
+        const CStringW folder = getDirectoryPart(path);
+        body += u"\n" + shown(folder);
+        if (!folder.empty())
+            body += u"\n";
+        body += shown(path.subString(int(folder.length()), int(path.length() - folder.length())));
     }
-    return body + u")";
+    return body;
 }
 
 const CName& navBackToSlide() {
@@ -199,19 +218,20 @@ bool GMainMenuScene::onNavigationFinished(CEventSceneChangeFinished* event) {
         return true;
     if (!isShownBy(event))
         return false;
-    if (currentPlayer())
-        return true;
     CProfileManager* profiles = profileManager();
-    // Coming back (from the player list, say) the warning has been seen.
+    // Profiles read damaged are told first, whether a player was read or
+    // not; coming back (from the player list, say) the warning has been seen.
     if (event->isForward() && profiles && !profiles->isCheckValueValid()) {
         // The town dims and the buttons slide away as when the player
         // scenes open; they then open over it as it is.
         applyStateRecursive(navFromSlide(), nullptr);
         m_dimmedForWarning = true;
+        CEngine* engine = findEngineInstance();
         CArray<CStringW> buttons;
         buttons.push_back(CStringW(u"%OkBtn%"));
-        (void)showMessageBox(CName("MessageBox1Button"), buttons, CStringW(u"%Warning%"), profilesWarning(*profiles));
-    } else {
+        (void)showMessageBox(CName("MessageBox1Button"), buttons, CStringW(u"%Warning%"),
+                             profilesWarning(*profiles, engine ? engine->getFileSystem() : nullptr));
+    } else if (!currentPlayer()) {
         openPlayerScenes();
     }
     return true;
@@ -221,11 +241,21 @@ bool GMainMenuScene::onMessageBoxResult(CEvent* event) {
     if (GBaseSceneNode::onMessageBoxResult(event))
         return true;
     if (static_cast<CEventMessageBoxClosed*>(event)->getResult() == 0) {
-        // The players read from the damaged file are written back whole, so
-        // the warning comes once; the damaged file stays beside as a copy.
-        if (CProfileManager* profiles = profileManager(); profiles && !profiles->isCheckValueValid())
+        // What was read from the damaged files is written back whole, so the
+        // warning comes once; the damaged files stay beside as copies.
+        if (CProfileManager* profiles = profileManager(); profiles && !profiles->isCheckValueValid()) {
             (void)profiles->saveUserProfiles();
-        openPlayerScenes();
+            (void)profiles->saveCommonProfile();
+            profiles->acknowledgeDamage();
+        }
+        if (!currentPlayer()) {
+            openPlayerScenes();
+        } else if (m_dimmedForWarning) {
+            // The player read goes on from the menu: it comes back as from
+            // any screen opened over it.
+            applyStateRecursive(navBackToSlide(), nullptr);
+            m_dimmedForWarning = false;
+        }
     }
     return true;
 }

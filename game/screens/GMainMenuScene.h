@@ -8,9 +8,10 @@ class ControlNode;
 class TextNode;
 
 // The front screen: greets the current player, opens the menu's screens over
-// itself (it stays on the stack beneath them) and starts the game. Without a
-// current player it opens the player list with the name entry on top, after a
-// warning when the saved players were damaged. A credits panel rolls the final
+// itself (it stays on the stack beneath them) and starts the game. Saved
+// players read damaged are told first, with where the copy of their file
+// lies, whether a player was read or not. Without a current player it opens
+// the player list with the name entry on top. A credits panel rolls the final
 // credits once after the last level; the character and the butterfly react to
 // the cursor.
 class GMainMenuScene : public GBaseSceneNode {
@@ -85,6 +86,6 @@ private:
     BaseNode* m_butterfly = nullptr;
     bool m_watchingClipNode = false;
     // The town was dimmed for the damaged-profile warning, before the player
-    // scenes open over it.
+    // scenes open over it or the menu comes back.
     bool m_dimmedForWarning = false;
 };

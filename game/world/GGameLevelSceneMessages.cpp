@@ -3,6 +3,7 @@
 // events (breakdowns, letters, resources, weather) and the level's requests.
 
 #include "engine/core/CUpdateScheduler.h"
+#include "engine/core/MathUtils.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeFactory.h"
 #include "engine/scene/SceneManager.h"
@@ -406,7 +407,8 @@ bool GGameLevelScene::onWeatherEffect(CEvent* event) {
     // The handler table sends only this message here.
     const GIntRange range = static_cast<GWeatherEffectEvent*>(event)->getDurationTimeRange();
     m_weatherNode->setEnabled(true);
-    m_weatherTimeLeft += drawInt(range.min, range.max);
+    // Showers in a row add up, to the longest time there is.
+    m_weatherTimeLeft = addSaturated(m_weatherTimeLeft, drawInt(range.min, range.max));
     const GlobalConfig* global = getGlobalConfig();
     if (global && global->levelSettingIndex(m_levelNumber) == 0)
         playCue(rainCue(), true);

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -259,15 +260,34 @@ bool GWGridNode::readWGrid(IReadableFile& file, CArray<CArray<uint8_t>>& cells, 
                               CLog::Error);
         return false;
     }
-    if (count == 0)
+    if (count == 0) {
         CLog::instance()->log(CStringW(u"Walk grid file names no road cell: ") + file.fileName(), CLog::Warning);
+        return true;
+    }
+    // A record names its cell by a byte of row and one of column: records
+    // past that many cells name cells twice, and are not read.
+    constexpr int32_t kNameableCells = (MaxFileCoordinate + 1) * (MaxFileCoordinate + 1);
+    if (count > kNameableCells) {
+        CLog::instance()->log(CStringW(u"Walk grid records past the ") + kNameableCells +
+                                  u" cells a file can name, not read (" + (count - kNameableCells) + u" of " + count +
+                                  u"): " + file.fileName(),
+                              CLog::Warning);
+        count = kNameableCells;
+    }
+    std::vector<uint8_t> records(std::size_t(count) * kRecordSize);
+    const int32_t got = std::max(file.read(records.data(), int32_t(records.size())), 0);
+    std::vector<uint8_t> named(kNameableCells, 0);
     int32_t outside = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        uint8_t record[kRecordSize];
-        if (file.read(record, kRecordSize) != kRecordSize)
-            break;
+    int32_t twice = 0;
+    int32_t notRoad = 0;
+    for (int32_t i = 0; i + kRecordSize <= got; i += kRecordSize) {
+        const uint8_t* record = records.data() + i;
         const int32_t row = record[1];
         const int32_t column = record[2];
+        uint8_t& seen = named[std::size_t(row * (MaxFileCoordinate + 1) + column)];
+        twice += seen;
+        seen = 1;
+        notRoad += record[0] != RoadCell ? 1 : 0;
         if (row < rows && column < columns && uint32_t(row) < cells.size() &&
             uint32_t(column) < cells[uint32_t(row)].size())
             cells[uint32_t(row)][uint32_t(column)] = record[0];
@@ -277,6 +297,21 @@ bool GWGridNode::readWGrid(IReadableFile& file, CArray<CArray<uint8_t>>& cells, 
     if (outside > 0)
         CLog::instance()->log(CStringW(u"Walk grid records outside the grid passed over: ") + file.fileName(),
                               CLog::Warning);
+    // The writer writes each road cell once, and road cells only.
+    if (twice > 0)
+        CLog::instance()->log(CStringW(u"Walk grid records naming a cell named before, the last of each kept (") +
+                                  twice + u"): " + file.fileName(),
+                              CLog::Warning);
+    if (notRoad > 0)
+        CLog::instance()->log(CStringW(u"Walk grid records of cells that are no road (") + notRoad + u"): " +
+                                  file.fileName(),
+                              CLog::Warning);
+    bool anyRoad = false;
+    for (const CArray<uint8_t>& row : cells)
+        for (uint8_t cell : row)
+            anyRoad = anyRoad || cell == RoadCell;
+    if (!anyRoad)
+        CLog::instance()->log(CStringW(u"Walk grid file names no road cell: ") + file.fileName(), CLog::Warning);
     return true;
 }
 

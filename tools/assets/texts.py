@@ -45,10 +45,9 @@ TEXTS = {
     "Yes": ("Yes", "Да"),
     "No": ("No", "Нет"),
     "Warning": ("Warning", "Внимание"),
-    "ProfilesDamaged": ("The file of saved players was damaged. The players that could be read are kept; "
-                        "a copy of the damaged file lies beside it.",
-                        "Файл сохранённых игроков повреждён. Те, кого удалось прочитать, сохранены; "
-                        "копия повреждённого файла лежит рядом."),
+    "ProfilesDamaged": ("The file of saved players was damaged. All that could be read from it is kept.",
+                        "Файл игроков повреждён. Всё, что удалось прочитать, сохранено."),
+    "ProfilesDamagedCopy": ("A copy of the damaged file is kept as:", "Копия файла сохранена как:"),
     "ProfilesUnreadable": ("The saved players could not be read. Their file is left untouched, and new "
                            "players cannot be saved until it can be read.",
                            "Не удалось прочитать сохранённых игроков. Их файл не тронут, а новых игроков "

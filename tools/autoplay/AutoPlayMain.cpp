@@ -63,12 +63,7 @@ bool playLevel(const std::string& assets, const std::string& source, const std::
     AutoPlayWorld world;
     if (!world.open(assets, source, seed) || !world.loadLevel(folder, levelNumberOf(folder)))
         return false;
-    // Twice the groups' time, and never less than ten minutes: a level
-    // the player has not finished by then is not going to be.
-    uint64_t total = 0;
-    for (uint32_t g = 0; g < world.getLevelConfiguration()->getGroupCount(); ++g)
-        total += uint64_t(world.getLevelConfiguration()->getGroup(g)->Time) * 1000;
-    const uint64_t limit = std::max<uint64_t>(600000, 2 * total);
+    const uint64_t limit = world.playLimitMs();
     AutoPlayer player(world);
     player.setTrace(verbose);
     player.setStyle(style);

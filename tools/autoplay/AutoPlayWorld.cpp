@@ -25,6 +25,7 @@
 #include "game/config/GPlayerProgress.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/config/ObjectivesGroup.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/RandomEvents.h"
 #include "game/config/UpgradesConfiguration.h"
@@ -138,6 +139,16 @@ bool AutoPlayWorld::open(const std::string& assetsFolder, const std::string& sou
     }
     m_manager->setTemplateCollection(m_templates.get());
     return true;
+}
+
+uint64_t AutoPlayWorld::playLimitMs() const {
+    constexpr uint64_t kShortest = 10 * 60 * 1000;
+    constexpr uint64_t kLongest = 2 * 60 * 60 * 1000;
+    uint64_t total = 0;
+    if (m_configuration)
+        for (uint32_t g = 0; g < m_configuration->getGroupCount(); ++g)
+            total += uint64_t(std::max(m_configuration->getGroup(g)->Time, 0)) * 1000;
+    return std::clamp(2 * total, kShortest, kLongest);
 }
 
 bool AutoPlayWorld::loadLevel(const std::string& levelFolder, int levelNumber) {

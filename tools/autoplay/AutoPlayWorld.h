@@ -62,6 +62,12 @@ public:
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const { return m_configuration.get(); }
     // Game time since the level started, in ms.
     [[nodiscard]] uint64_t getElapsed() const { return m_elapsed; }
+    // How long the automatic player is given for the level loaded: twice
+    // its stages' time, and never less than ten minutes, for a level not
+    // finished by then is not going to be; nor more than two hours, which
+    // no level needs (stages as long as a file can make them would keep the
+    // player for weeks). Ten minutes without a level.
+    [[nodiscard]] uint64_t playLimitMs() const;
 
 private:
     void closeLevel();

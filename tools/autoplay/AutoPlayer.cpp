@@ -2,6 +2,7 @@
 
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"
+#include "engine/core/MathUtils.h"
 #include "engine/scene/CEventClicked.h"
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
@@ -1033,7 +1034,7 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
     const std::string what = text(type->Name) + " on " + text(place->getName());
     m_saving = true;
     const auto money = cost.find(name("Money"));
-    const int spare = resource("Money") - (money != cost.end() ? money->value : 0);
+    const int spare = subtractSaturated(resource("Money"), money != cost.end() ? money->value : 0);
     if (m_townHall->getWorkersCount() < workers) {
         m_wait = "workers for " + what;
         // Workers come home by themselves; more are bought (dearly) when

@@ -369,7 +369,7 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         int secondLevel;
     } cases[] = {
         {"trailer byte", good.size() - 2, 0x40, 47},
-        {"body byte inside a value", *value + 16, 0x01, 46},
+        {"body byte inside a value", *value + 16, 0x01, 47},
         {"first body byte", 0, 0x01, 47},
     };
     for (const auto& c : cases) {
@@ -388,12 +388,177 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
             EXPECT_EQ(again->getProfile(int(i))->getName(), CStringW(samplePlayers()[i].name));
         EXPECT_EQ(again->getProfile(1)->getInt("LevelIndex"), c.secondLevel);
         EXPECT_EQ(again->getCommonProfile()->getInt("VideoDriver"), 3);
-        EXPECT_TRUE(log.contains("WRN: Profile file is damaged, reading what is left: "));
+        // One damaged byte is mended: the file reads as it was written.
+        EXPECT_TRUE(log.contains("WRN: Profile file is damaged, its one damaged byte mended: "));
+        expectSamePlayers(*saved, *again);
         // The damaged file is kept for a repair; the next save keeps every player.
         EXPECT_EQ(readAllBytes(userFile().string() + ".damaged"), damaged);
+        ASSERT_EQ(again->getDamagedCopies().size(), 1u);
+        EXPECT_EQ(fs::path(std::u16string(again->getDamagedCopies()[0].c_str())), userFile().string() + ".damaged");
         ASSERT_TRUE(again->saveUserProfiles());
         EXPECT_EQ(loaded()->getProfileCount(), samplePlayers().size());
     }
+}
+
+// Damage that the check value cannot mend (two bytes, one of them a quote or
+// bracket that the reader would take past the end of its line) costs the
+// records it hits and no more: the reader takes up the next line.
+TEST_F(CProfileManagerTest, DamageCostsOnlyTheRecordsItHits) {
+    const CRefHandle<CProfileManager> saved = savedSample();
+    const std::vector<uint8_t> good = readAllBytes(userFile());
+    std::vector<uint8_t> plain(good.begin(), good.end() - 4);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] ^= uint8_t(kKey[uint32_t(i % kKey.length())]);
+    std::u16string text;
+    for (size_t i = 2; i + 1 < plain.size(); i += 2)
+        text.push_back(char16_t(plain[i] | plain[i + 1] << 8));
+
+    // The lines of the body, each with the set it belongs to (-1 the
+    // CommonProfile, -2 none) and the record it holds.
+    struct Line {
+        size_t begin = 0;
+        size_t end = 0;
+        int owner = -2;
+        std::u16string name; // the value's name, or the player's on its Profile line
+        bool holder = false;
+    };
+    std::vector<Line> lines;
+    int owner = -2;
+    for (size_t begin = 0; begin < text.size();) {
+        Line line;
+        line.begin = begin;
+        line.end = text.find(u"\r\n", begin);
+        const std::u16string content = text.substr(begin, line.end - begin);
+        const size_t nameAt = content.find(u"Name=\"");
+        if (nameAt != std::u16string::npos)
+            line.name = content.substr(nameAt + 6, content.find(u'"', nameAt + 6) - nameAt - 6);
+        if (content.find(u"<CommonProfile>") != std::u16string::npos)
+            owner = -1;
+        if (content.find(u"<Profile ") != std::u16string::npos) {
+            ++owner;
+            line.holder = true;
+        }
+        line.owner = owner;
+        lines.push_back(line);
+        begin = line.end + 2;
+    }
+    ASSERT_GT(lines.size(), 4 * 36u);
+
+    for (const Line& line : lines) {
+        // Of the thirty tutorial flags of a player, that are all alike, two.
+        if (line.name.starts_with(u"ShowTutorial") && line.name != u"ShowTutorial0" && line.name != u"ShowTutorial1")
+            continue;
+        const std::u16string content = text.substr(line.begin, line.end - line.begin);
+        SCOPED_TRACE(CString(CStringW(content)).c_str());
+        // The first quote (or the last bracket) and the first character of
+        // the line, as the file lies on the disk.
+        const size_t quote = content.find(u'"');
+        const size_t hit = line.begin + (quote != std::u16string::npos ? quote : content.size() - 1);
+        std::vector<uint8_t> damaged = good;
+        damaged[2 + 2 * hit] ^= 0x05;
+        damaged[2 + 2 * line.begin + 1] ^= 0x21;
+        dir.write("user/profile.dat", damaged);
+
+        LogCapture log;
+        const CRefHandle<CProfileManager> again = newManager();
+        EXPECT_TRUE(again->loadUserFile());
+        EXPECT_FALSE(again->isCheckValueValid());
+        EXPECT_TRUE(log.contains("WRN: Profile file is damaged, reading what is left: "));
+
+        // Every player but one whose own line was hit, with every value but
+        // the one hit (which takes its default, when it has one).
+        const CRefHandle<CProfileManager> expected = newManager();
+        for (int i = 0; i < int(saved->getProfileCount()); ++i) {
+            if (line.holder && line.owner == i)
+                continue;
+            const CProfileParameters* player = saved->getProfile(i);
+            ASSERT_TRUE(expected->addProfile(player->getName()));
+            CProfileParameters* copy = expected->findProfile(player->getName());
+            copy->clear();
+            for (uint32_t k = 0; k < player->getCount(); ++k)
+                if (!(line.owner == i && !line.holder && player->getNameAt(k) == CString(CStringW(line.name))))
+                    copy->copyEntry(*player, k);
+            copy->applyDefaults(*expected->getNewProfileDefaults());
+        }
+        const CProfileParameters* common = saved->getCommonProfile();
+        for (uint32_t k = 0; k < common->getCount(); ++k)
+            if (!(line.owner == -1 && common->getNameAt(k) == CString(CStringW(line.name))))
+                expected->getCommonProfile()->copyEntry(*common, k);
+        expectSamePlayers(*expected, *again);
+
+        // Saving keeps all that was read.
+        ASSERT_TRUE(again->saveUserProfiles());
+        const CRefHandle<CProfileManager> reread = newManager();
+        EXPECT_TRUE(reread->loadUserFile());
+        EXPECT_TRUE(reread->isCheckValueValid());
+        expectSamePlayers(*expected, *reread);
+        fs::remove(userFile().string() + ".damaged");
+    }
+}
+
+// The start tag that holds a set may be what the damage hits: the set is
+// still read, for the player the damaged tag names or for the CommonProfile.
+TEST_F(CProfileManagerTest, ASetWhoseHolderWasDamagedIsStillRead) {
+    const auto file = [](std::u16string_view common, std::u16string_view player) {
+        return std::u16string(u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n") + std::u16string(common) +
+               u"\t\t<Parameters>\r\n\t\t\t<int Name=\"VideoDriver\" Value=\"3\" />\r\n\t\t</Parameters>\r\n"
+               u"\t</CommonProfile>\r\n" +
+               std::u16string(player) +
+               u"\t\t<Parameters>\r\n\t\t\t<int Name=\"LevelIndex\" Value=\"9\" />\r\n\t\t</Parameters>\r\n"
+               u"\t</Profile>\r\n</Profiles>\r\n";
+    };
+    const struct {
+        const char* what;
+        std::u16string text;
+        const char16_t* player; // null: no player
+    } cases[] = {
+        {"the player's element name",
+         file(u"\t<CommonProfile>\r\n", u"\t<Prof\u0131le Name=\"Ann\" Active=\"true\">\r\n"), u"Ann"},
+        {"the player's line lost", file(u"\t<CommonProfile>\r\n", u"\t<Profile Name=\"Ann\u0122 Active=\"true\">\r\n"),
+         nullptr},
+        {"the CommonProfile's line lost", file(u"\t<Comm\"onProfile>\r\n", u"\t<Profile Name=\"Ann\">\r\n"), u"Ann"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Scrambled, with the check value of another text: damaged.
+        std::vector<uint8_t> bytes = CRefHandle<CProfileManager>(newManager())->encode(utf16File(c.text));
+        bytes[bytes.size() - 1] ^= 0xFF;
+        bytes[bytes.size() - 2] ^= 0xFF;
+        dir.write("user/profile.dat", bytes);
+        const CRefHandle<CProfileManager> manager = loaded();
+        EXPECT_FALSE(manager->isCheckValueValid());
+        EXPECT_EQ(manager->getCommonProfile()->getInt("VideoDriver"), 3);
+        if (!c.player) {
+            EXPECT_EQ(manager->getProfileCount(), 0u);
+            continue;
+        }
+        ASSERT_EQ(manager->getProfileCount(), 1u);
+        EXPECT_EQ(manager->getProfile(0)->getName(), CStringW(c.player));
+        EXPECT_EQ(manager->getProfile(0)->getInt("LevelIndex"), 9);
+    }
+}
+
+// A value nested ten thousand deep is cut at the bound as it is read, so the
+// file saves again, whole and small, and reads back the same.
+TEST_F(CProfileManagerTest, ADeeplyNestedValueIsCutAndTheFileSavesAgain) {
+    std::u16string text(u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n\t<Profile Name=\"Ann\">\r\n\t\t<Parameters>\r\n");
+    for (int i = 0; i < 10000; ++i)
+        text += u"<properties Name=\"P\">\r\n";
+    for (int i = 0; i < 10000; ++i)
+        text += u"</properties>\r\n";
+    text += u"\t\t\t<int Name=\"LevelIndex\" Value=\"5\" />\r\n\t\t</Parameters>\r\n\t</Profile>\r\n</Profiles>\r\n";
+    dir.write("user/profile.dat", CRefHandle<CProfileManager>(newManager())->encode(utf16File(text)));
+
+    LogCapture log;
+    const CRefHandle<CProfileManager> manager = loaded();
+    EXPECT_EQ(log.count("WRN: Profile values nested deeper than 64 levels, the deeper part left out: Ann"), 1u);
+    const CProfileParameters* ann = manager->findProfile(u"Ann");
+    ASSERT_NE(ann, nullptr);
+    EXPECT_EQ(ann->getInt("LevelIndex"), 5);
+    ASSERT_TRUE(manager->saveUserProfiles());
+    EXPECT_LT(fs::file_size(userFile()), 64u * 1024);
+    const CRefHandle<CProfileManager> again = loaded();
+    expectSamePlayers(*manager, *again);
 }
 
 TEST_F(CProfileManagerTest, EitherFileFailingItsCheckOrUnreadableFailsTheLoad) {

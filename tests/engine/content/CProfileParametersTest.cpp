@@ -4,6 +4,7 @@
 #include "engine/io/CVirtualFile.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/CXmlStreamWriter.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -301,17 +302,36 @@ TEST(CProfileParameters, KeptValuesKeepTheirTexts) {
     EXPECT_EQ(writtenText(*readSet(std::string(written.begin(), written.end()))), written);
 }
 
-TEST(CProfileParameters, DeeplyNestedValuesAreKeptWithoutRecursion) {
+// Values nested deeper than the bound are cut there, with one line for the
+// set, and the set reads on after them; what is kept writes back in a text
+// that grows with the elements kept, not with their depth squared.
+TEST(CProfileParameters, DeeplyNestedValuesAreCutAtTheBound) {
     constexpr int depth = 100000;
     std::string inner = "<Parameters><properties Name=\"Deep\">";
     for (int i = 0; i < depth; ++i)
-        inner += "<properties Name=\"P\">";
+        inner += "<properties Name=\"P\"><int Name=\"I\" Value=\"1\"/>";
     for (int i = 0; i < depth; ++i)
         inner += "</properties>";
-    inner += "</properties><int Name=\"After\" Value=\"7\" /></Parameters>";
+    inner += "</properties><properties Name=\"AlsoDeep\">";
+    for (int i = 0; i < depth; ++i)
+        inner += "<properties Name=\"Q\">";
+    inner += "</Parameters><int Name=\"Past\" Value=\"1\" />";
+    LogCapture log;
     const CRefHandle<CProfileParameters> set = readSet(inner);
+    EXPECT_EQ(log.count("Profile values nested deeper than 64 levels, the deeper part left out: Holder"), 1u);
     ASSERT_EQ(set->getCount(), 2u);
     EXPECT_EQ(set->getKindAt(0), Kind::Properties);
-    EXPECT_EQ(set->getXmlAt(0)->size(), 2u * (depth + 1));
-    EXPECT_EQ(set->getInt("After"), 7);
+    // The value's own element and 63 levels inside it, each with its int
+    // but the deepest, whose int would be the 65th level.
+    const CArray<CProfileParameters::XmlNode>* deep = set->getXmlAt(0);
+    EXPECT_EQ(deep->size(), 2u * CProfileParameters::MaxNesting + (CProfileParameters::MaxNesting - 2));
+    // A value left open ends with the set, which ends at its own end tag.
+    EXPECT_EQ(set->getXmlAt(1)->size(), 2u * CProfileParameters::MaxNesting);
+    EXPECT_FALSE(set->has("Past"));
+
+    const std::u16string text = writtenText(*set);
+    EXPECT_LT(text.size(), 100u * (deep->size() + set->getXmlAt(1)->size()));
+    // Read again, the written set is the same.
+    const std::string again = CString(CStringW(text)).c_str();
+    EXPECT_TRUE(readSet(again)->equals(*set));
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 TEST(Crc32, MatchesTheStandardCheckValues) {
     const struct {
@@ -28,4 +30,43 @@ TEST(Crc32, RunningValueEqualsOneCrcOverTheWhole) {
     for (size_t at = 0; at < text.size(); at += 4096)
         running = updateCrc32(running, text.data() + at, std::min<size_t>(4096, text.size() - at));
     EXPECT_EQ(running, whole);
+}
+
+TEST(Crc32, FindsTheOneDamagedByte) {
+    std::vector<uint8_t> data(5000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 31 + 7);
+    const uint32_t crc = updateCrc32(0, data.data(), data.size());
+    using Where = Crc32ByteDamage::Where;
+    const struct {
+        const char* what;
+        std::vector<std::pair<size_t, uint8_t>> data; // position, flip
+        int checkByte;                                // the check value's byte damaged, or -1
+        uint8_t checkFlip;
+        Where where;
+        size_t position;
+        uint8_t flip;
+    } cases[] = {
+        {"nothing", {}, -1, 0, Where::Nowhere, 0, 0},
+        {"the first byte", {{0, 0x01}}, -1, 0, Where::Data, 0, 0x01},
+        {"a byte inside", {{2345, 0xA7}}, -1, 0, Where::Data, 2345, 0xA7},
+        {"the last byte", {{4999, 0xFF}}, -1, 0, Where::Data, 4999, 0xFF},
+        {"the check value's lowest byte", {}, 0, 0x40, Where::CheckValue, 0, 0x40},
+        {"the check value's highest byte", {}, 3, 0x81, Where::CheckValue, 3, 0x81},
+        {"two bytes", {{10, 0x05}, {3000, 0x21}}, -1, 0, Where::Nowhere, 0, 0},
+        {"a byte and the check value", {{10, 0x05}}, 2, 0x10, Where::Nowhere, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> damaged = data;
+        for (const auto& [position, flip] : c.data)
+            damaged[position] ^= flip;
+        const uint32_t stored = c.checkByte >= 0 ? crc ^ uint32_t(c.checkFlip) << (8 * c.checkByte) : crc;
+        const Crc32ByteDamage found = findCrc32ByteDamage(damaged.data(), damaged.size(), stored);
+        EXPECT_EQ(found.where, c.where);
+        if (c.where != Where::Nowhere) {
+            EXPECT_EQ(found.position, c.position);
+            EXPECT_EQ(found.flip, c.flip);
+        }
+    }
 }

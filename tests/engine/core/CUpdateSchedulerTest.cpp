@@ -252,6 +252,61 @@ TEST(CUpdateScheduler, DestructionReleasesObjectsAndClearsTheirLinks) {
     EXPECT_EQ(pending->referenceCount(), 1);
 }
 
+// Entries are found through the objects, not by searching the list: removals
+// in any order, outside and inside updates, of objects registered once or
+// twice, leave exactly the others, each called once an update.
+TEST(CUpdateScheduler, RemovalsInAnyOrderLeaveExactlyTheOthers) {
+    CRefHandle<CUpdateScheduler> scheduler(new CUpdateScheduler);
+    std::vector<CRefHandle<Ticker>> tickers;
+    for (int i = 0; i < 300; ++i) {
+        tickers.emplace_back(new Ticker);
+        scheduler->registerObject(tickers.back().get());
+    }
+    // Every seventh twice: two entries, two calls an update.
+    const auto twice = [](size_t i) { return i % 7 == 0; };
+    for (size_t i = 0; i < tickers.size(); i += 7)
+        scheduler->registerObject(tickers[i].get());
+    std::vector<bool> kept(tickers.size(), true);
+    // Outside an update: every third, from the last back (one registered
+    // twice goes with its link, the other entry at the next update's end).
+    for (size_t i = tickers.size(); i-- > 0;)
+        if (i % 3 == 0) {
+            scheduler->unregisterObject(tickers[i].get());
+            kept[i] = false;
+        }
+    // Inside an update: every fifth left, stopped by the first kept one.
+    Ticker* first = tickers[1].get();
+    first->onUpdate = [&] {
+        for (size_t i = 2; i < tickers.size(); i += 5)
+            if (kept[i] && !twice(i)) {
+                scheduler->unregisterObject(tickers[i].get());
+                kept[i] = false;
+            }
+    };
+    scheduler->update(10);
+    first->onUpdate = nullptr;
+    for (const CRefHandle<Ticker>& ticker : tickers)
+        ticker->calls.clear();
+    run(*scheduler, 2, 10);
+
+    uint32_t entries = 0;
+    for (size_t i = 0; i < tickers.size(); ++i) {
+        SCOPED_TRACE(i);
+        const uint32_t expected = !kept[i] ? 0 : twice(i) ? 2 : 1;
+        EXPECT_EQ(tickers[i]->calls.size(), 2 * expected);
+        EXPECT_EQ(tickers[i]->referenceCount(), int(1 + expected));
+        entries += expected;
+    }
+    EXPECT_EQ(scheduler->entryCount(), entries);
+    // And then every one of them, in registration order.
+    for (size_t i = 0; i < tickers.size(); ++i)
+        for (int twice = 0; twice < 2; ++twice)
+            scheduler->unregisterObject(tickers[i].get());
+    EXPECT_EQ(scheduler->entryCount(), 0u);
+    for (const CRefHandle<Ticker>& ticker : tickers)
+        EXPECT_EQ(ticker->referenceCount(), 1);
+}
+
 TEST(CUpdateScheduler, NeverConsumesTheUpdateEvent) {
     CRefHandle<CEngine> engine(new CEngine(CEngineCreationParams()));
     CRefHandle<CUpdateScheduler> first(engine->createScheduler());

@@ -121,3 +121,26 @@ TEST(CLinuxFileSystem, FoldersCountAsExisting) {
     EXPECT_FALSE(fileSystem->exists(widePath(dir.path() / "none"), true));
     EXPECT_FALSE(fileSystem->exists(CStringW(), false));
 }
+
+TEST(CLinuxFileSystem, PathsAreShownWithTheHomeFolderWrittenAsATilde) {
+    const struct {
+        const char* home;
+        const char16_t* path;
+        const char16_t* shown;
+    } cases[] = {
+        {"/home/ann", u"/home/ann/.local/share/Velmora/Brindlemoor/profile.dat.damaged",
+         u"~/.local/share/Velmora/Brindlemoor/profile.dat.damaged"},
+        {"/home/ann/", u"/home/ann/profile.dat", u"~/profile.dat"},
+        {"/home/ann", u"/home/anna/profile.dat", u"/home/anna/profile.dat"},
+        {"/home/ann", u"/home/ann", u"/home/ann"},
+        {"/home/ann", u"/srv/saves/profile.dat", u"/srv/saves/profile.dat"},
+        {"/", u"/profile.dat", u"/profile.dat"},
+        {"relative", u"relative/profile.dat", u"relative/profile.dat"},
+    };
+    CRefHandle<CLinuxFileSystem> fileSystem(new CLinuxFileSystem);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        EnvironmentScope home("HOME", c.home);
+        EXPECT_EQ(fileSystem->displayPath(CStringW(c.path)), CStringW(c.shown));
+    }
+}

@@ -2,7 +2,9 @@
 
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CRandom.h"
+#include "engine/core/CString.h"
 #include "engine/io/CVirtualFile.h"
+#include "engine/io/DesktopFileSystem.h"
 #include "engine/io/IArchiveOpener.h"
 #include "engine/io/IArchiveReader.h"
 #include "engine/io/IReadableFile.h"
@@ -60,6 +62,21 @@ private:
 } // namespace
 
 // A loose file in the current folder wins; then the archives in mount order.
+#ifdef _WIN32
+// Windows shows a path with its own separators, and the per-user data folder
+// by the name its desktop gives it.
+TEST(CVirtualFileSystem, TheWindowsFileSystemShowsPathsAsWindowsWritesThem) {
+    CRefHandle<CVirtualFileSystem> fileSystem(createDesktopFileSystem());
+    const CStringW folder = fileSystem->getUserFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string shown(CString(fileSystem->displayPath(folder + u"/profile.dat.damaged")).c_str());
+    EXPECT_EQ(shown.rfind("%APPDATA%\\", 0), 0u) << shown;
+    EXPECT_TRUE(shown.ends_with("\\profile.dat.damaged")) << shown;
+    EXPECT_EQ(shown.find('/'), std::string::npos) << shown;
+    EXPECT_EQ(std::string(CString(fileSystem->displayPath(CStringW(u"D:/games/x.dat"))).c_str()), "D:\\games\\x.dat");
+}
+#endif
+
 TEST(CVirtualFileSystem, OpensLooseFilesFirstThenArchivesInMountOrder) {
     TempDir dir;
     dir.write("assets/both.txt", std::string("folder"));

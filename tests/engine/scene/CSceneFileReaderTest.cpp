@@ -252,6 +252,45 @@ TEST(CSceneFileReader, ANodeKeepsAtMostItsCapOfStatesAndCollectionsWithOneLineEa
         log.contains("uses more than " + std::to_string(CSceneFileReader::MaxUsesPerNode) + " atlas collections"));
 }
 
+// A number past the range of its value (an int past int64, a float of 1e39)
+// would leave a level's goal or place out of reach unseen: one line for each,
+// naming the value, the file and what was read.
+TEST(CSceneFileReader, NumbersPastTheRangeOfTheirValuesAreToldWithTheFile) {
+    const struct {
+        const char* what;
+        const char* element;
+        const char* logged; // null: nothing
+    } cases[] = {
+        {"an int past int64", R"(<int Name="Goal" Value="99999999999999999999999"/>)",
+         R"(WRN: Property value out of range: Goal = "99999999999999999999999" in levels/Level.mscn, read as "2147483647")"},
+        {"an int just past its range", R"(<int Name="Goal" Value="-2147483649"/>)",
+         R"(Goal = "-2147483649" in levels/Level.mscn, read as "-2147483647")"},
+        {"a float of 1e39", R"(<float Name="Speed" Value="1e39"/>)",
+         R"(WRN: Property value out of range: Speed = "1e39" in levels/Level.mscn, read as ")"},
+        {"a position with one", R"(<vector3d Name="Position" Value="10;-1e39;0"/>)",
+         R"(WRN: Property value out of range: Position = "10;-1e39;0" in levels/Level.mscn)"},
+        {"values at the edges of their ranges",
+         R"(<int Name="A" Value="-2147483647"/><float Name="B" Value="3.4e38"/><rect Name="C" Value="0;1e-39;2;3"/>)",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRefHandle<FakeContentManager> manager(new FakeContentManager);
+        LogCapture log;
+        CRefHandle<BaseNode> root = readScene(std::string(R"(<SceneNode Type="BaseNode"><Properties>)") + c.element +
+                                                  R"(</Properties><SceneNode Type="TestNode"/></SceneNode>)",
+                                              manager.get(), CStringW(u"levels/Level.mscn"));
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->getChildren().size(), 1u);
+        if (c.logged) {
+            EXPECT_EQ(log.count("Property value out of range"), 1u);
+            EXPECT_TRUE(log.contains(c.logged));
+        } else {
+            EXPECT_TRUE(log.lines().empty());
+        }
+    }
+}
+
 TEST(CSceneFileReader, AnIncludedFileNeedsAContentManager) {
     LogCapture log;
     CRefHandle<BaseNode> root =

@@ -8,6 +8,7 @@
 #include "engine/core/CName.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/FilePaths.h"
+#include "engine/scene/CSceneFileReader.h"
 #include "engine/scene/TemplateCollectionNode.h"
 #include "tests/engine/scene/SceneFileTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -240,6 +241,49 @@ TEST_F(CSceneNodeProcessorTest, FilesIncludingEachOtherCannotMultiplyWithoutLimi
     ASSERT_NE(three, nullptr);
     EXPECT_EQ(three->getChildren().size(), 10u);
     EXPECT_EQ(childAt(childAt(childAt(three.get(), 9), 9), 9)->getChildren().size(), 20u);
+}
+
+// A load keeps a bounded number of states over all its files, whatever each
+// node's own allowance: the rest are read past with one line, and the rest of
+// the tree is read.
+TEST_F(CSceneNodeProcessorTest, StatesAreBoundedOverTheWholeLoad) {
+    // 105 nodes of 200 states: 21,000, within the bound; twice: beyond it.
+    std::string states = "<States>";
+    for (int i = 0; i < 200; ++i)
+        states += "<State Name=\"S" + std::to_string(i) + "\"/>";
+    states += "</States>";
+    std::string nodes;
+    for (int i = 0; i < 105; ++i)
+        nodes += named("BaseNode", "busy", states);
+    dir.write("Part.mscn", named("BaseNode", "part", nodes));
+    dir.write("Whole.mscn", named("BaseNode", "whole", include("Part.mscn") + include("Part.mscn")));
+    const auto statesIn = [](const BaseNode* root) {
+        uint64_t count = 0;
+        for (const BaseNode* part : root->getChildren())
+            for (const BaseNode* node : part->getChildren())
+                count += node->getStates().size();
+        return count;
+    };
+    {
+        LogCapture log;
+        CRefHandle<BaseNode> whole = load(u"Whole.mscn");
+        ASSERT_NE(whole, nullptr);
+        ASSERT_EQ(whole->getChildren().size(), 2u);
+        EXPECT_EQ(childAt(whole.get(), 1)->getChildren().size(), 105u) << "the rest of the tree is read";
+        EXPECT_EQ(statesIn(whole.get()), CSceneFileReader::MaxStatesPerLoad);
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.contains("WRN: Scene file Whole.mscn: the load holds more than 40000 states; "
+                                 "the rest are left out"));
+    }
+    // The count starts again with the next load.
+    LogCapture log;
+    CRefHandle<BaseNode> part = load(u"Part.mscn");
+    ASSERT_NE(part, nullptr);
+    uint64_t kept = 0;
+    for (const BaseNode* node : part->getChildren())
+        kept += node->getStates().size();
+    EXPECT_EQ(kept, 21000u);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(CSceneNodeProcessorTest, NestingIsCountedAcrossIncludedFiles) {

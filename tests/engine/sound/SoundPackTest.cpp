@@ -199,9 +199,12 @@ TEST(SoundPack, ReadsNothingFromFilesWithoutCues) {
     }
 }
 
-TEST(SoundPack, AnEmptyOrDamagedPackIsUsedAsReadWithOneWarning) {
+TEST(SoundPack, AnEmptyDamagedOrSilentPackIsUsedAsReadWithOneWarning) {
     PackFixture f;
     const std::string cut = "<SoundPack><SoundCue Name=\"A\"><Sound Filename=\"sounds/a.wav\"/></SoundCue><SoundCue Na";
+    const std::string missing = "<Sound Filename=\"sounds/missing.wav\"/>";
+    std::string whole = packText;
+    whole.erase(whole.find(missing), missing.size());
     const struct {
         const char* what;
         std::string text;
@@ -212,7 +215,13 @@ TEST(SoundPack, AnEmptyOrDamagedPackIsUsedAsReadWithOneWarning) {
         {"a pack without cues", "<SoundPack/>", 0, "WRN: Sound pack empty or damaged, its sounds stay silent: "},
         {"not xml", "not xml at all", 0, "WRN: Sound pack empty or damaged, its sounds stay silent: "},
         {"a pack cut short", cut, 1, "WRN: Sound pack cut short, kept the cues read: "},
-        {"a whole pack", packText, 4, nullptr},
+        {"a pack whose sounds are all missing",
+         "<SoundPack><SoundCue Name=\"A\"><Sound Filename=\"sounds/x.wav\"/></SoundCue><SoundCue Name=\"B\">"
+         "<Sound Filename=\"sounds/y.wav\"/><Sound Filename=\"sounds/z.wav\"/></SoundCue></SoundPack>",
+         2, "WRN: Sound pack names sounds that do not load (3; 2 of its 2 cues silent; the first: sounds/x.wav): "},
+        {"a pack with one sound missing", packText, 4,
+         "WRN: Sound pack names sounds that do not load (1; 0 of its 4 cues silent; the first: sounds/missing.wav): "},
+        {"a whole pack", whole, 4, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

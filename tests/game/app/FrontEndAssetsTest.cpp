@@ -269,11 +269,26 @@ TEST(FrontEndAssets, EveryNameInTheFilesLeadsToSomethingThatExists) {
     EXPECT_STREQ(config.child("GlobalConfig").child("SpeechSoundStopDelay").attribute("Value").value(), "500");
     const std::set<std::string>& english = catalogue.dictionaries.at("strings/Dictionary.xml");
     // Texts the screens' classes show by key rather than a scene file.
-    for (const char* key :
-         {"TitleName", "ThousandsDelimiter", "MainMenu_WelcomeTxt", "Warning", "ProfilesDamaged", "ProfilesUnreadable",
-          "ProfileSaveFailed", "ProgressSaveFailed", "OkBtn", "Yes", "No", "QuitConfirmation",
-          "QuitConfirmationRemoveProgress", "SelectPlayer_WantDelete", "ProfileNameWarning", "Options_On",
-          "Options_Off", "Options_CantGoWindow", "WarningTutorialRestart"})
+    for (const char* key : {"TitleName",
+                            "ThousandsDelimiter",
+                            "MainMenu_WelcomeTxt",
+                            "Warning",
+                            "ProfilesDamaged",
+                            "ProfilesDamagedCopy",
+                            "ProfilesUnreadable",
+                            "ProfileSaveFailed",
+                            "ProgressSaveFailed",
+                            "OkBtn",
+                            "Yes",
+                            "No",
+                            "QuitConfirmation",
+                            "QuitConfirmationRemoveProgress",
+                            "SelectPlayer_WantDelete",
+                            "ProfileNameWarning",
+                            "Options_On",
+                            "Options_Off",
+                            "Options_CantGoWindow",
+                            "WarningTutorialRestart"})
         EXPECT_TRUE(english.count(key)) << key;
     for (const auto& [dictionary, keys] : catalogue.dictionaries)
         EXPECT_EQ(keys, english) << dictionary;
@@ -911,26 +926,56 @@ TEST_F(FrontEndRun, AWorkerFromItsTemplateFlipsThroughItsWalkPicturesAndStands) 
     EXPECT_EQ(picture(), standing);
 }
 
-// A first start over a players' file that fails its check.
+// A start over a players' file that fails its check.
 class DamagedProfiles : public FrontEndRun {
 protected:
-    // The game started over a players' file holding `bytes`, past its logos
-    // to the warning that comes first; null when no warning came.
-    MessageBoxNode* startOverPlayersFile(const std::string& bytes) {
-        // Where the players are kept, from a start left at once.
+    void SetUp() override {
+        FrontEndRun::SetUp();
+        // The players' file where a player's own is, under the home folder,
+        // which the warning writes "~" when it says where the copy lies.
+        if (const char* home = std::getenv("HOME"))
+            m_home = home;
+        setEnvironmentVariable("HOME", m_dir.path().string());
+        setEnvironmentVariable("XDG_DATA_HOME", (m_dir.path() / ".local" / "share").string());
+    }
+    void TearDown() override {
+        FrontEndRun::TearDown();
+        if (!m_home.empty())
+            setEnvironmentVariable("HOME", m_home);
+    }
+
+    // Where the players are kept, from a start left at once; `players` runs
+    // on that start's profiles (saved after it).
+    fs::path playersFile(const std::function<void(CProfileManager&)>& players = nullptr) {
         GGameApplication* game = start();
         EXPECT_TRUE(game->init(CStringW()));
-        const fs::path userFile(narrow(game->getEngine()->getProfileManager()->getUserFilePath()));
+        CProfileManager* profiles = game->getEngine()->getProfileManager();
+        const fs::path userFile(narrow(profiles->getUserFilePath()));
         EXPECT_FALSE(userFile.empty());
+        if (players) {
+            players(*profiles);
+            EXPECT_TRUE(profiles->saveUserProfiles());
+        }
         game->release();
         m_game = nullptr;
         m_device.reset();
+        return userFile;
+    }
+
+    // The game started over a players' file holding `bytes`, past its logos
+    // to the warning that comes first; null when no warning came.
+    MessageBoxNode* startOverPlayersFile(const std::string& bytes) {
+        const fs::path userFile = playersFile();
         fs::create_directories(userFile.parent_path());
         {
             std::ofstream file(userFile, std::ios::binary);
             file << bytes;
         }
-        game = start();
+        return startToWarning();
+    }
+
+    MessageBoxNode* startToWarning() {
+        GGameApplication* game = start();
         EXPECT_TRUE(game->init(CStringW()));
         const bool warned = runUntil([&] {
             auto* logos = nodeCast<GLogosScene>(game->getSceneManager()->getCurrentScene());
@@ -940,6 +985,23 @@ protected:
         });
         return warned ? nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene()) : nullptr;
     }
+
+    // The warning's text for a damaged file whose copy is `copy`: its folder
+    // on a line, its name on the next.
+    CStringW warningWithCopy(const fs::path& copy) const {
+        const CStringW shown = m_game->getEngine()->getFileSystem()->displayPath(fromNativePath(copy.string()));
+        CStringW escaped;
+        for (char16_t c : shown) {
+            escaped += c;
+            if (c == u'%')
+                escaped += c;
+        }
+        const CStringW folder = getDirectoryPart(escaped);
+        return CStringW(u"%ProfilesDamaged%\n%ProfilesDamagedCopy%\n") + folder + u"\n" +
+               escaped.subString(int(folder.length()), int(escaped.length() - folder.length()));
+    }
+
+    std::string m_home;
 };
 
 // The file damaged: the warning comes over the town dimmed and its buttons
@@ -949,7 +1011,12 @@ TEST_F(DamagedProfiles, TheWarningShowsOverTheDimmedTown) {
     // Scrambled bytes whose check value does not match and that are no XML.
     auto* box = startOverPlayersFile(std::string(64, '\x5a') + "\x01\x02\x03\x04");
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->getBody(), CStringW(u"%ProfilesDamaged%"));
+    const fs::path copy = fs::path(narrow(m_game->getEngine()->getProfileManager()->getUserFilePath())) += ".damaged";
+    EXPECT_EQ(box->getBody(), warningWithCopy(copy));
+#ifndef _WIN32
+    EXPECT_EQ(narrow(m_game->getEngine()->getFileSystem()->displayPath(fromNativePath(copy.string()))),
+              "~/.local/share/Velmora/Brindlemoor/profile.dat.damaged");
+#endif
     SceneNode* menu = box->getSceneBelow();
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(std::string(menu->getName().str().c_str()), "MainMenuScene");
@@ -957,7 +1024,10 @@ TEST_F(DamagedProfiles, TheWarningShowsOverTheDimmedTown) {
     ASSERT_NE(town, nullptr);
     ASSERT_TRUE(runFor(600));
     EXPECT_LT(town->getAbsoluteColor().red(), 0xA0u) << "the town is dimmed behind the warning";
+#ifndef _WIN32
+    // Windows names the copy by its own application data folder.
     expectLooksLikeReference("MessageBoxProfilesDamaged");
+#endif
 
     // OK: the player scenes come over the town, which stays dimmed all the way.
     ASSERT_EQ(box->getButtonCount(), 1u);
@@ -975,6 +1045,104 @@ TEST_F(DamagedProfiles, TheWarningShowsOverTheDimmedTown) {
     ASSERT_TRUE(press(CEventKey::KeyEscape));
     ASSERT_TRUE(runFor(600));
     EXPECT_EQ(currentSceneName(), "SelectPlayerInputNameScene");
+}
+
+// A file that still holds the player, damaged as a disk or a copy leaves one:
+// cut short before the ranks, one byte of the ranks changed, or two. The
+// warning comes over the menu though a player was read, and says where the
+// copy lies; what could be read is there (one damaged byte mended whole, past
+// two the next records), OK goes on from the menu with the player, the save
+// it makes keeps all that was read, and the copy is the damaged file.
+TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead) {
+    CString key;
+    const fs::path userFile = playersFile([&key](CProfileManager& profiles) {
+        key = profiles.getKey();
+        for (const char16_t* name : {u"Ada", u"Bob"}) {
+            ASSERT_TRUE(profiles.addProfile(CStringW(name)));
+            CProfileParameters* player = profiles.findProfile(CStringW(name));
+            player->setInt("MaxUnlockedLevelIndex", 5);
+            player->setString("Ranks", "2;2;1;2;2");
+            player->setBool("PlayFirstComics", false);
+        }
+        ASSERT_TRUE(profiles.setActiveProfile(0));
+    });
+    const std::vector<uint8_t> good = readAllBytes(userFile);
+    ASSERT_FALSE(key.empty());
+    ASSERT_GT(good.size(), 4u);
+    // The file is its XML text (UTF-16) scrambled byte for byte: Ada's ranks
+    // record lies where it lies in the text.
+    std::u16string text;
+    for (size_t i = 2; i + 1 < good.size() - 4; i += 2)
+        text.push_back(char16_t((good[i] ^ uint8_t(key[uint32_t(i % key.length())])) |
+                                (good[i + 1] ^ uint8_t(key[uint32_t((i + 1) % key.length())])) << 8));
+    const size_t record = text.find(u"<string Name=\"Ranks\"");
+    ASSERT_NE(record, std::u16string::npos);
+    const size_t recordByte = 2 + 2 * record;
+    const size_t quoteByte = recordByte + 2 * std::u16string_view(u"<string Name=").size();
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool adaRanks;
+        bool bob;
+    } cases[] = {
+        {"cut before the ranks", std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(recordByte)), false,
+         false},
+        {"one byte of the ranks",
+         [&] {
+             std::vector<uint8_t> bytes = good;
+             bytes[quoteByte] ^= 0x05;
+             return bytes;
+         }(),
+         true, true},
+        {"two bytes of the ranks",
+         [&] {
+             std::vector<uint8_t> bytes = good;
+             bytes[quoteByte] ^= 0x05;
+             bytes[quoteByte + 20] ^= 0x21;
+             return bytes;
+         }(),
+         false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (m_game) {
+            m_game->release();
+            m_game = nullptr;
+            m_device.reset();
+        }
+        fs::remove(fs::path(userFile) += ".damaged");
+        m_dir.write(fs::relative(userFile, m_dir.path()).string(), c.bytes);
+        auto* box = startToWarning();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->getBody(), warningWithCopy(fs::path(userFile) += ".damaged"));
+        EXPECT_EQ(readAllBytes(fs::path(userFile) += ".damaged"), c.bytes);
+
+        CProfileManager* profiles = m_game->getEngine()->getProfileManager();
+        const CProfileParameters* ada = profiles->getActiveProfile();
+        ASSERT_NE(ada, nullptr);
+        EXPECT_EQ(narrow(ada->getName()), "Ada");
+        EXPECT_EQ(ada->getInt("MaxUnlockedLevelIndex"), 5);
+        EXPECT_EQ(ada->getString("Ranks"), CString(c.adaRanks ? "2;2;1;2;2" : ""));
+        const CProfileParameters* bob = profiles->findProfile(u"Bob");
+        ASSERT_EQ(bob != nullptr, c.bob);
+        if (bob) {
+            EXPECT_EQ(bob->getString("Ranks"), CString("2;2;1;2;2"));
+        }
+
+        // OK: on from the menu with the player, no player scenes.
+        ASSERT_TRUE(clickAt(middleOf(box->getButton(0))));
+        ASSERT_TRUE(settleOn("MainMenuScene"));
+        EXPECT_EQ(profiles->getActiveProfile(), ada);
+        // The save made at OK holds all that was read.
+        CRefHandle<CProfileManager> saved(new CProfileManager(m_game->getEngine()->getFileSystem()));
+        saved->setKey(key);
+        ASSERT_TRUE(saved->loadUserFile());
+        EXPECT_TRUE(saved->isCheckValueValid());
+        ASSERT_EQ(saved->getProfileCount(), profiles->getProfileCount());
+        for (int i = 0; i < int(profiles->getProfileCount()); ++i)
+            EXPECT_TRUE(saved->getProfile(i)->equals(*profiles->getProfile(i))) << i;
+    }
 }
 
 // A file that fails its check but still holds two players, neither marked

@@ -55,6 +55,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <limits>
 #include <string>
 #include <vector>
@@ -877,6 +878,12 @@ TEST_F(GGameLevelSceneTest, WeatherDurationsAddUpAndTheClockSwitchesItOff) {
     EXPECT_TRUE(weather->isEnabled());
     (void)scene->update(500);
     EXPECT_FALSE(weather->isEnabled());
+
+    // The longest shower twice in a row: the sum stops at the longest time.
+    send(new GWeatherEffectEvent({INT_MAX, INT_MAX}));
+    send(new GWeatherEffectEvent({INT_MAX, INT_MAX}));
+    EXPECT_EQ(scene->getWeatherTimeLeft(), INT_MAX);
+    EXPECT_TRUE(weather->isEnabled());
 }
 
 TEST_F(GGameLevelSceneTest, ADayOfNoLengthPaysNothingAndADayEndPostsTheIncome) {

@@ -90,6 +90,14 @@ bool readBytes(std::vector<uint8_t> bytes, CArray<CArray<uint8_t>>& cells, int32
     return GWGridNode::readWGrid(*file, cells, columns, rows);
 }
 
+// `count` records, all of the road cell in row 1, column 1.
+std::vector<uint8_t> sameCell(int32_t count) {
+    std::vector<uint8_t> bytes = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
+    for (int32_t i = 0; i < count; ++i)
+        bytes.insert(bytes.end(), {0, 1, 1, 0});
+    return bytes;
+}
+
 } // namespace
 
 TEST(GWGridNode, WGridFileRoundTripsByteForByte) {
@@ -137,6 +145,20 @@ TEST(GWGridNode, DamagedWGridFilesFailWithOneLineOrKeepWhatFits) {
          1},
         {"record with column 200 of 8", {1, 0, 0, 0, 0, 1, 200, 0}, true, "WRN: Walk grid records outside the grid", 0},
         {"trailing bytes past the records", {1, 0, 0, 0, 0, 1, 1, 0, 9, 9}, true, nullptr, 1},
+        {"a record of a cell that is no road",
+         {2, 0, 0, 0, 255, 1, 1, 0, 0, 2, 2, 0},
+         true,
+         "WRN: Walk grid records of cells that are no road (1): level/wgrid.bin",
+         1},
+        {"records of no road only", {1, 0, 0, 0, 255, 1, 1, 0}, true, "WRN: Walk grid file names no road cell", 0},
+        {"a cell named twice",
+         {2, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0},
+         true,
+         "WRN: Walk grid records naming a cell named before, the last of each kept (1): level/wgrid.bin",
+         1},
+        {"200,000 records of one cell", sameCell(200000), true,
+         "WRN: Walk grid records past the 65536 cells a file can name, not read (134464 of 200000): level/wgrid.bin",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
