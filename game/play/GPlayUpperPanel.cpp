@@ -197,6 +197,15 @@ void GPlayUpperPanel::updateFigures() {
         setTextOf(m_guestsText, groupedNumber(m_level->getLevelGuests()));
         setTextOf(m_happinessText, groupedNumber(m_level->getHappinessTotal()));
     }
+    fitCounters();
+}
+
+void GPlayUpperPanel::fitCounters() {
+    // A figure of four digits or more is drawn smaller, within its slot
+    // before the next icon.
+    for (TextNode* counter : {m_materialsAmountText, m_goldAmountText, m_guestsText, m_happinessText})
+        if (counter)
+            fitTextWidth(counter, counter->getBounds().x);
 }
 
 void GPlayUpperPanel::showRating(bool on) {
@@ -209,6 +218,7 @@ void GPlayUpperPanel::updateGuestsSign() {
     if (!levelConfiguration() || !m_guestsText)
         return;
     m_guestsText->setText(formatted("GuestsSign", groupedNumber(m_level->getLevelGuests())));
+    fitCounters();
 }
 
 void GPlayUpperPanel::updateGoalsPageTexts() {
@@ -356,8 +366,7 @@ void GPlayUpperPanel::reflowCards() {
     for (GoalsCard& card : m_cards) {
         const float rows = stackRows(card.checks);
         const BaseNode* first = !card.checks.empty() && card.checks[0] ? card.checks[0]->getParent() : nullptr;
-        card.fits = !m_panelGoals.empty() && first &&
-                    first->getPosition().y + rows <= card.node->getBounds().y + 0.5f;
+        card.fits = !m_panelGoals.empty() && first && first->getPosition().y + rows <= card.node->getBounds().y + 0.5f;
         card.node->setVisible(card.wanted && card.fits);
     }
 }

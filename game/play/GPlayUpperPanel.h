@@ -80,6 +80,8 @@ private:
     };
 
     [[nodiscard]] const LevelConfiguration* levelConfiguration() const;
+    // The stock's and the town's figures fit their slots in the bar.
+    void fitCounters();
     // The Money the town hall holds; 0 without one.
     [[nodiscard]] int townHallMoney() const;
     void layoutTabRows(const ObjectivesGroup* group);

@@ -257,9 +257,11 @@ def station_page():
     return page6
 
 
-def counter(icon_name, text_name, x, y):
+def counter(icon_name, text_name, x, y, w):
+    """A figure of the bar beside its icon; the play screen draws a figure
+    wider than its `w` smaller."""
     return [picture(icon_name + "Icon", G + f"Icons/{icon_name}Small.png", x, y, 0.5),
-            label(text_name, "0", x + 28, y, 46, 24, TEXT, LIGHT, z=0.5)]
+            label(text_name, "0", x + 28, y, w, 24, TEXT, LIGHT, z=0.5)]
 
 
 def upper_panel():
@@ -340,11 +342,12 @@ def upper_panel():
     chest.add(at(control("ButtonNode", "Sunduk", "Game_Chest", 0, 0, 38, 28), 0, 0, 0))
     panel.add(goals, chest)
 
-    for icon_name, text_name, x, y in [("Materials", "MaterialsAmountText", 806, 4),
-                                       ("Gold", "GoldAmountText", 880, 4),
-                                       ("Guests", "GuestsText", 806, 29),
-                                       ("Happiness", "HappinesText", 880, 29)]:
-        panel.add(*counter(icon_name, text_name, x, y))
+    # Each figure ends before the icon or the button right of it.
+    for icon_name, text_name, x, y, w in [("Materials", "MaterialsAmountText", 806, 4, 44),
+                                          ("Gold", "GoldAmountText", 880, 4, 36),
+                                          ("Guests", "GuestsText", 806, 29, 44),
+                                          ("Happiness", "HappinesText", 880, 29, 36)]:
+        panel.add(*counter(icon_name, text_name, x, y, w))
     panel.add(at(control("ButtonNode", "GoalsButton", "Game_GoalsButton", 0, 0, 38, 38), 946, 9, 0.5),
               at(control("ButtonNode", "MenuButton", "Game_MenuButton", 0, 0, 38, 38), 984, 9, 0.5))
     return panel

@@ -606,8 +606,8 @@ std::string goalsStandWhole(GGamePlayScene* play, const ObjectivesGroup& group) 
             failed += " " + std::to_string(boxes) + " boxes for " + std::to_string(group.size()) + " goals;";
     }
     BaseNode* page = play->upperPanel().getGoalsPage();
-    failed += rowsStandWhole(play->upperPanel().getTabGoalChecks(), group, page->findChild(CName("GoalsPlate"), 1),
-                             menu);
+    failed +=
+        rowsStandWhole(play->upperPanel().getTabGoalChecks(), group, page->findChild(CName("GoalsPlate"), 1), menu);
     for (BaseNode* boxPage : {play->buildList().getBuildGroupPage(), play->buildList().getBuildGroupPageOf(0)}) {
         if (!panel.showGoalsCard(boxPage, true))
             continue;
@@ -723,6 +723,50 @@ TEST_F(PlayScreenAssets, TheGoalsStandWholeOnThePlateOrAreCountedThere) {
     for (const CheckBoxNode* check : panel.getPanelGoalChecks())
         EXPECT_EQ(check->isChecked(), check->isVisible());
     EXPECT_EQ(warnings(), std::vector<std::string>());
+}
+
+// The town's stock and figures stand in the top bar beside their icons,
+// each before the icon or the button right of it however many digits it
+// has: a figure too wide for its slot is drawn smaller.
+TEST_F(PlayScreenAssets, TheBarsFiguresStandBeforeTheIconsRightOfThem) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    const BaseNode* menu = play->getGameMenu();
+    const BaseNode* upper = menu->findChild(CName("UpperPanel"), 1);
+    ASSERT_NE(upper, nullptr);
+    GPlayUpperPanel& panel = play->upperPanel();
+    const struct {
+        TextNode* figure;
+        const char* next;
+    } slots[] = {{panel.getMaterialsAmountText(), "GoldIcon"},
+                 {panel.getGoldAmountText(), "GoalsButton"},
+                 {panel.getGuestsText(), "HappinessIcon"},
+                 {panel.getHappinessText(), "GoalsButton"}};
+    // Materials and guests run to five digits; gold and happiness, in the
+    // narrower slots, to four.
+    for (const int value : {35, 1012, 12345}) {
+        SCOPED_TRACE(value);
+        const int fewer = std::min(value, 9999);
+        for (const auto& [resource, amount] : {std::pair{"Materials", value}, std::pair{"Gold", fewer}})
+            m_level->townHall->addResource(CName(resource), amount - m_level->townHall->getResource(CName(resource)));
+        m_level->guests = value;
+        m_level->happiness = fewer;
+        panel.updateFigures();
+        panel.updateGuestsSign();
+        for (const auto& slot : slots) {
+            ASSERT_NE(slot.figure, nullptr);
+            const BaseNode* next = upper->findChild(CName(slot.next), 1);
+            ASSERT_NE(next, nullptr) << slot.next;
+            const CRect ink = inkOf(slot.figure, menu);
+            const std::string what = text(slot.figure->getDisplayText()) + " at " + describe(ink);
+            EXPECT_LE(ink.right, cornerIn(next, menu).x - 1.0f) << what << " runs into " << slot.next;
+            EXPECT_GE(ink.top, 0.0f) << what;
+            EXPECT_LE(ink.bottom, kTopBar) << what;
+            // Still a figure a player reads.
+            EXPECT_GE(slot.figure->getFontScale(), 0.5f) << what;
+        }
+    }
 }
 
 // Every stage of every shipped level, in English and in Russian, shows its
@@ -926,9 +970,9 @@ TEST_F(PlayScreenAssets, TheOpeningTipsStandUnderTheTopBar) {
             ASSERT_NE(guide, nullptr);
             for (const BaseNode* part : {window, guide}) {
                 const CRect box = screenBox(part);
-                EXPECT_GE(box.top, kTopBar) << "level " << level << "'s tip " << i << " ("
-                                            << part->getName().str().c_str() << " " << describe(box)
-                                            << ") stands over the top bar";
+                EXPECT_GE(box.top, kTopBar)
+                    << "level " << level << "'s tip " << i << " (" << part->getName().str().c_str() << " "
+                    << describe(box) << ") stands over the top bar";
             }
             ++tips;
         }

@@ -7,10 +7,15 @@
 // are compared with their references (BM_UPDATE_REFERENCES=1 writes them
 // anew; look at them before committing them).
 
+#include "engine/content/CDictionary.h"
 #include "engine/content/CPixelImage.h"
 #include "engine/core/CColor.h"
+#include "engine/core/CEngineManagers.h"
 #include "engine/core/CEventUpdate.h"
+#include "engine/io/CVirtualFileSystem.h"
+#include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/BaseListNode.h"
+#include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeState.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "game/config/GActiveFeature.h"
@@ -274,6 +279,35 @@ TEST_F(TownSignsAndWeather, TheCoinOverAnEarningHouseShowsAsItsIncomeComesIn) {
     EXPECT_GE(highest, rest) << "the coin rose above where the place's signs stand";
     ASSERT_NO_FATAL_FAILURE(advance(1000));
     EXPECT_EQ(shown(), 0u) << "the coin stays after the income came in";
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// Every figure the town shows groups its thousands as the language does:
+// the float that rises from the money as the day's income comes in says the
+// income as the bar beside the money says it, in English and in Russian.
+TEST_F(TownSignsAndWeather, TheMoneyFloatSaysTheIncomeAsTheBarDoesInEachLanguage) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(
+        1, 1, {{"Place3", "Apartment3"}, {"Place4", "Shop2"}, {"Place8", "Apartment3"}, {"Place9", "Apartment3"}}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(1));
+    TextNode* floating = play()->getBurstIncomeText();
+    TextNode* bar = play()->upperPanel().getIncomeText();
+    ASSERT_NE(floating, nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GE(town()->getLevelIncome(), 1000.0f) << "the town earns too little for its thousands to be grouped";
+    const int day = town()->getLevelConfiguration()->DayLength * 1000;
+    ASSERT_TRUE(clickAt({900, 470}));
+    for (const char* language : {"assets_en", "assets_ru"}) {
+        SCOPED_TRACE(language);
+        CRefHandle<CXmlStreamReader> words(m_game->getEngine()->getFileSystem()->openXmlReader(
+            CStringW((std::string("../") + language + "/strings/Dictionary.xml").c_str())));
+        ASSERT_TRUE(words);
+        ASSERT_TRUE(CEngineManagers::instance().getDictionary()->load(words.get()));
+        floating->setText(CStringW());
+        ASSERT_NO_FATAL_FAILURE(advance(day));
+        ASSERT_FALSE(floating->getDisplayText().empty()) << "no income came in";
+        EXPECT_EQ(frontend::narrow(floating->getDisplayText()), "+ " + frontend::narrow(bar->getDisplayText()));
+    }
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }
