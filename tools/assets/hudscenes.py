@@ -328,7 +328,7 @@ def upper_panel():
              label("TextNode", "1", 58, 0, 24, 20, SMALL, DARK_GREEN))
     goals.add(task)
     for i in range(5):
-        row = container(f"Row{i + 1}", PANEL_GOALS_X, 4 + i * PANEL_GOAL_PITCH, PANEL_GOAL_W, 20, 0)
+        row = container(f"Row{i + 1}", PANEL_GOALS_X, 5 + i * PANEL_GOAL_PITCH, PANEL_GOAL_W, 20, 0)
         # The goals only tell: the pointer passes through them.
         check = control("CheckBoxNode", "Check", "GoalCheckPlate", 0, 0, PANEL_GOAL_W, 20).prop(
             "bool", "CanBeHit", "false")

@@ -471,8 +471,10 @@ const TextNode* goalWordsOf(const CheckBoxNode* check) {
 // town lies between them.
 constexpr float kTopBar = 56.0f;
 constexpr float kBottomPanel = 584.0f;
-// A plate's rim, and the least room between it and the words on the plate.
+// A plate's rim (and along its top the light line inside it), and the least
+// room between it and the words on the plate.
 constexpr float kPlateRim = 3.0f;
+constexpr float kPlateTopRim = 6.0f;
 constexpr float kRimAir = 1.0f;
 
 CRect boxIn(const BaseNode* node, const BaseNode* menu) {
@@ -501,9 +503,16 @@ CRect inkOf(const TextNode* words, const BaseNode* menu) {
     return CRect(at.x + ink.left, at.y + ink.top, at.x + ink.right, at.y + ink.bottom);
 }
 
-bool within(const CRect& inner, const CRect& outer, float margin) {
+bool within(const CRect& inner, const CRect& outer, float margin, float topMargin) {
     return inner.left >= outer.left + margin && inner.right <= outer.right - margin &&
-           inner.top >= outer.top + margin && inner.bottom <= outer.bottom - margin;
+           inner.top >= outer.top + topMargin && inner.bottom <= outer.bottom - margin;
+}
+
+bool within(const CRect& inner, const CRect& outer, float margin) { return within(inner, outer, margin, margin); }
+
+// Within a plate, clear of its rim.
+bool onPlate(const CRect& ink, const CRect& plate) {
+    return within(ink, plate, kPlateRim + kRimAir, kPlateTopRim + kRimAir);
 }
 
 std::string describe(const CRect& r) {
@@ -534,7 +543,7 @@ std::string rowsStandWhole(const CArray<CheckBoxNode*>& checks, const Objectives
         if (words->getTextWidth() > words->getBounds().x + 0.5f)
             failed += " a line of [" + goal + "] runs out of its box;";
         const CRect ink = inkOf(words, menu);
-        if (!within(ink, room, kPlateRim + kRimAir))
+        if (!onPlate(ink, room))
             failed += " [" + goal + "] at " + describe(ink) + " stands out of its plate " + describe(room) + ";";
         // Its lines, a line's height each, start under the last line of the
         // goal above.
@@ -567,7 +576,7 @@ std::string goalsStandWhole(GGamePlayScene* play, const ObjectivesGroup& group) 
     for (const char* name : {"Label", "TextNode"}) {
         const BaseNode* stage = menu->findChild(CName("chekpointTask"), 3);
         const auto* words = stage ? nodeCast<TextNode>(stage->findChild(CName(name), 1)) : nullptr;
-        if (!words || !within(inkOf(words, menu), boxIn(plate, menu), kPlateRim + kRimAir))
+        if (!words || !onPlate(inkOf(words, menu), boxIn(plate, menu)))
             failed += std::string(" the stage's ") + name + " stands out of the plate or on its rim;";
     }
     const CArray<CheckBoxNode*>& checks = panel.getPanelGoalChecks();
@@ -586,8 +595,7 @@ std::string goalsStandWhole(GGamePlayScene* play, const ObjectivesGroup& group) 
         if (summary->getDisplayText() != expected || expected.empty())
             failed += " the summary says [" + shown + "];";
         const CRect room = boxIn(plate, menu);
-        if (summary->getTextWidth() > summary->getBounds().x + 0.5f ||
-            !within(inkOf(summary, menu), room, kPlateRim + kRimAir))
+        if (summary->getTextWidth() > summary->getBounds().x + 0.5f || !onPlate(inkOf(summary, menu), room))
             failed += " the summary [" + shown + "] stands out of the plate;";
         float lastRight = 0.0f;
         uint32_t boxes = 0;
