@@ -257,6 +257,9 @@ def station_page():
     return page6
 
 
+INCOME_GREEN = "ffb8e6a0"
+
+
 def counter(icon_name, text_name, x, y, w):
     """A figure of the bar beside its icon; the play screen draws a figure
     wider than its `w` smaller."""
@@ -277,8 +280,14 @@ def upper_panel():
     counter_text.prop("int", "ValueDisplayMode", 0).prop("int", "CountingTime", 600)
     counter_text.prop("int", "StartValue", 0).prop("int", "EndValue", 0).prop("stringw", "Text", "0")
     money.add(counter_text)
-    money.add(picture("IncomeIcon", G + "Icons/IncomeSmall.png", 44, 27, 0.2, (18, 18)))
-    money.add(label("IncomeText", "", 66, 27, 130, 18, SMALL, "ffb8e6a0", z=0.3))
+    income_icon = picture("IncomeIcon", G + "Icons/IncomeSmall.png", 44, 27, 0.2, (18, 18))
+    income_line = label("IncomeText", "", 66, 27, 130, 18, SMALL, INCOME_GREEN, z=0.3)
+    # The day's income line gives way to the income as it comes in.
+    for node, colour in ((income_icon, "ffffffff"), (income_line, INCOME_GREEN)):
+        clear = "00" + colour[2:]
+        node.state("MoneyBurst", keyframes("color", "TintColor", [(0, colour), (150, clear), (1500, clear),
+                                                                 (1800, colour)]))
+    money.add(income_icon, income_line)
     day = Node("ControlNode", "ProgressBar", "ProgressBarNode")
     at(day, 8, 44, 0.3).prop("vector3d", "Bounds", vec(188, 4)).prop("int", "KnobType", 1)
     day.prop("float", "MinValue", 0).prop("float", "MaxValue", 1).prop("float", "Value", 0)
@@ -288,16 +297,18 @@ def upper_panel():
     bank = container("BankCount", 0, 0, 10, 10, 0).prop("bool", "Visible", "false")
     bank.add(label("MoneyText", "", 0, 0, 10, 10, SMALL, INK))
     money.add(bank)
-    burst = container("MoneyBurstController", 44, 54, 200, 30, 5).prop("color", "TintColor", CLEAR)
+    # The income as it comes in ("+ $2,500"): in the slot, over the line of
+    # the day's income, it rises a little towards the money and fades.
+    burst = container("MoneyBurstController", 44, 26, 156, 24, 5).prop("color", "TintColor", CLEAR)
     burst.state("MoneyBurst", keyframes("color", "TintColor", [(0, CLEAR), (200, SHOWN), (1400, SHOWN), (1800, CLEAR)])
-                + "\n" + keyframes("vector3d", "Position", [(0, vec(44, 62, 5)), (1800, vec(44, 44, 5))]))
-    table = container("IncomeTable", 0, 0, 200, 30, 0)
-    clipper = container("Clipper", 0, 0, 200, 30, 0)
-    clipper.add(label("IncomeText", "", 0, 0, 200, 30, CAPTION, "ff9cf07c", z=0))
+                + "\n" + keyframes("vector3d", "Position", [(0, vec(44, 26, 5)), (1800, vec(44, 20, 5))]))
+    table = container("IncomeTable", 0, 0, 156, 24, 0)
+    clipper = container("Clipper", 0, 0, 156, 24, 0)
+    clipper.add(label("IncomeText", "", 0, 0, 156, 24, TEXT, "ff9cf07c", z=0))
     table.add(clipper)
     burst.add(table)
     money.add(burst)
-    money.state("MoneyBurst", set_states("MoneyBurst", "MoneyBurstController"))
+    money.state("MoneyBurst", set_states("MoneyBurst", "MoneyBurstController;IncomeIcon;IncomeText"))
     panel.add(money)
 
     time = container("TimeNode", 216, 3, 252, 50, 0.2)
