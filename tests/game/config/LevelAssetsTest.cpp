@@ -472,9 +472,9 @@ TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
         GTEST_SKIP() << "the world tests' copy keeps its own field";
     constexpr float kTop = 56;     // under the top bar
     constexpr float kBottom = 580; // over the bottom panel
-    // A building rises 40 units above its place; its workers' plate ends 98
+    // A building rises 40 units above its place; its workers' plate ends 96
     // units below its place's top.
-    constexpr float kRise = 40, kPlateBottom = 98;
+    constexpr float kRise = 40, kPlateBottom = 96;
     const SceneOutline scene = outline(fileText(folder() + "Level.mscn"));
     // The signs a place or a place by the road shows over itself (out of
     // reach, broken, dirty, a house's happiness) stand this far above its top.
