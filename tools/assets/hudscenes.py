@@ -26,9 +26,10 @@ def goals_card(x=INFO_X, y=INFO_Y, w=INFO_W, h=INFO_H):
     card = container("GoalsCard", x, y, w, h, 2).prop("bool", "Visible", "false")
     card.add(frame("Plate", "Parchment.png", -8, -6, w + 16, h + 12, 14, 0))
     card.add(label("Title", "%GamePlay_GoalsTitle%", 0, 0, w, 26, TEXT, DARK_GREEN, halign=2, z=0.1))
+    # The stage plate's small rows: five long goals in either language fit.
     for i in range(5):
-        row = container(f"Row{i + 1}", 0, 30 + i * 24, w, 24, 0.1)
-        check = control("CheckBoxNode", "Check", "GoalCheck", 0, 0, w, 20).prop("bool", "CanBeHit", "false")
+        row = container(f"Row{i + 1}", 0, 28 + i * 20, w, 20, 0.1)
+        check = control("CheckBoxNode", "Check", "GoalCheckPlate", 0, 0, w, 20).prop("bool", "CanBeHit", "false")
         row.add(at(check, 0, 0, 0))
         card.add(row)
     return card
