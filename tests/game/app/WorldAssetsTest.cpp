@@ -195,29 +195,21 @@ bool meets(const CRect& a, const CRect& b) {
 }
 
 // The boxes of what `node` and its visible parts draw (pictures, frames,
-// words, a bar's fill), with their names.
+// words), with their names: words by the lines they take, not the box they
+// may use.
 void drawnBoxes(const BaseNode* node, const std::string& path, std::vector<std::pair<CRect, std::string>>& out) {
-    if (!node || !node->isVisible() || node->getTintColor().alpha() == 0)
-        return;
-    const std::string name = path + "/" + std::string(node->getName().str().view());
-    const auto* words = nodeCast<TextNode>(const_cast<BaseNode*>(node));
-    if (nodeCast<SpriteNode>(const_cast<BaseNode*>(node)) ||
-        nodeCast<NineGridSpriteNode>(const_cast<BaseNode*>(node)) || (words && !words->getDisplayText().empty())) {
-        CRect box = levelBox(node);
-        if (words) {
-            // The words, not the box they may use.
-            const float top = words->getLineTop(0);
-            box = CRect(box.left, box.top + top, box.right, box.top + top + words->getTextHeight());
-        }
-        if (box.right > box.left && box.bottom > box.top)
-            out.emplace_back(box, name);
-    }
-    for (const BaseNode* part : node->getChildren())
-        drawnBoxes(part, name, out);
-    if (const auto* control = nodeCast<ControlNode>(const_cast<BaseNode*>(node)))
-        if (const BaseNode* root = control->getTemplateRoot())
-            for (const BaseNode* part : root->getChildren())
-                drawnBoxes(part, name, out);
+    frontend::forEachDrawnPart(
+        node,
+        [&](const BaseNode* part, const std::string& name) {
+            CRect box = levelBox(part);
+            if (const auto* words = nodeCast<TextNode>(const_cast<BaseNode*>(part))) {
+                const float top = words->getLineTop(0);
+                box = CRect(box.left, box.top + top, box.right, box.top + top + words->getTextHeight());
+            }
+            if (box.right > box.left && box.bottom > box.top)
+                out.emplace_back(box, name);
+        },
+        path);
 }
 
 } // namespace

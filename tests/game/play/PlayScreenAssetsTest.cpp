@@ -632,20 +632,11 @@ std::string goalsStandWhole(GGamePlayScene* play, const ObjectivesGroup& group) 
 // What of the goals (their words and what they stand on) lies over the
 // town, between the top bar and the bottom panel; empty when nothing does.
 void collectOverTheTown(const BaseNode* node, const BaseNode* menu, std::string& found) {
-    if (!node || !node->isVisible())
-        return;
-    const auto* words = nodeCast<TextNode>(const_cast<BaseNode*>(node));
-    const bool drawn =
-        isA<SpriteNode>(node) || isA<NineGridSpriteNode>(node) || (words && !words->getDisplayText().empty());
-    const CRect box = boxIn(node, menu);
-    if (drawn && box.top < kBottomPanel && box.bottom > kTopBar)
-        found += " " + std::string(node->getName().str().view()) + " at " + describe(box);
-    for (const BaseNode* part : node->getChildren())
-        collectOverTheTown(part, menu, found);
-    if (const auto* control = nodeCast<ControlNode>(const_cast<BaseNode*>(node)))
-        if (const BaseNode* root = control->getTemplateRoot())
-            for (const BaseNode* part : root->getChildren())
-                collectOverTheTown(part, menu, found);
+    frontend::forEachDrawnPart(node, [&](const BaseNode* part, const std::string& name) {
+        const CRect box = boxIn(part, menu);
+        if (box.top < kBottomPanel && box.bottom > kTopBar)
+            found += " " + name + " at " + describe(box);
+    });
 }
 
 std::string goalsOverTheTown(GGamePlayScene* play) {
