@@ -156,8 +156,6 @@ void GPlayUpperPanel::bind(BaseNode* gameMenu) {
             card.node = node;
             node->setVisible(false);
             collectGoalChecks(node, card.checks);
-            for (CheckBoxNode* check : card.checks)
-                setRowWidth(check, node->getBounds().x);
             m_cards.push_back(card);
         }
     }

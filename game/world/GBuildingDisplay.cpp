@@ -57,7 +57,7 @@ void GBuildingNode::showIncomeBonus(int percent) {
     const bool served = m_type && (m_type->Kind == GBuildingType::BuildingPlace ||
                                    (m_type->Kind == GBuildingType::Apartment && isOperating()));
     // With an income upgrade the label's upgrade line carries the place's
-    // whole bonus, the upgrade's share in it, and the label's own figure
+    // whole bonus (the upgrade's share in it) and the label's own figure
     // gives way: one figure shows, never two over each other.
     auto* line = nodeCast<TextNode>(label->findChild(incomeBonusTextName(), 0));
     const bool upgraded = line && m_upgradeIncomeBonus != 0;

@@ -386,7 +386,7 @@ def marker_templates():
                        {"Normal": "Cream", "Highlight": "Green", "NegativeIncome": "Red", "IncomeUpgrade": "Green",
                         "Red": "Red", "Blue": "Blue", "Green": "Green"}, width=smile_w)
     # With an income upgrade the whole bonus stands on this line, in the
-    # label's place (the play screen's world clears the label's own figure).
+    # label's place: the building clears the label's own figure then.
     smile.add(text("IncomeBonusText", "", 0, 0, smile_w, 26, SMALL, "ffffffff", z=0.1))
     out.append(smile)
     # A house's happiness from the services around it: a smile and the
@@ -447,7 +447,7 @@ def marker_templates():
 
     # A letter over a house asking for money: the sum over the envelope and
     # the clock of how long it waits under it, all within the letter's box,
-    # which the house lowers under a railway that runs over it; it drops in,
+    # which the house lowers under a railway that runs over it; it rises in,
     # and is taken away (the envelope hops when the player answered it),
     # never higher than it stands.
     letter = Node("BaseNode", "MoneyLetter").prop("vector3d", "Position", vec(18, -96, 5))
