@@ -111,7 +111,7 @@ def upgrade_badge(kind):
         d.rectangle((12 * s, 8 * s, 14 * s, 18 * s), fill=art.CREAM)
         if kind == "Income":
             disc(d, s, (21, 5, 37, 21), (250, 206, 74, 255), art.BRASS_DARK, 2)
-            d.rectangle((28 * s, 9 * s, 30 * s, 17 * s), fill=art.BRASS_DARK)
+            d.text((29 * s, 13 * s), "$", fill=art.BRASS_DARK, font=art.font(11 * s, True), anchor="mm")
         else:
             d.ellipse((24 * s, 4 * s, 33 * s, 13 * s), fill=(238, 190, 148, 255))
             d.rectangle((23 * s, 3 * s, 34 * s, 6 * s), fill=(140, 100, 56, 255))

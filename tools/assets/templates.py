@@ -366,8 +366,10 @@ def marker_templates():
            sign("StationMark", "Station.png", 0, -36), income_coin()]
     # The badge of a building's special improvement says what it brings (a
     # coin for income, a guest for room); it grows a moment as the
-    # improvement is done, and stays at rest ("Normal") with its picture.
-    feature = sprite("FeatureText", MARKS + "UpgradeIncome.png", 26, -92, 3).prop("bool", "CanBeHit", "false")
+    # improvement is done, and stays at rest ("Normal") with its picture. It
+    # stands over the building's left corner, in the row of its signs, left
+    # of the coin and over the stars.
+    feature = sprite("FeatureText", MARKS + "UpgradeIncome.png", -12, -40, 3).prop("bool", "CanBeHit", "false")
     feature.prop("bool", "Visible", "false")
     for state, kind in {"Rating": "Income", "Guests": "Guests", "RatingUpgrade": "Income",
                         "GuestsUpgrade": "Guests"}.items():
