@@ -136,10 +136,12 @@ void GBuildingConfig::readFromXml(CXmlStreamReader& reader) {
     padWorkerWorkStates();
 }
 
-bool isStation(const GBuildingConfig* type) {
+CName stationTypeName() {
     static const CName station("RailRoadStation1");
-    return type && type->Name == station;
+    return station;
 }
+
+bool isStation(const GBuildingConfig* type) { return type && type->Name == stationTypeName(); }
 
 bool isGoldMine(const GBuildingConfig* type) {
     static const CName goldMine("GoldenMine1");

@@ -101,5 +101,6 @@ private:
 // ("LumberMill1", "LumberMill2") and the gold mine sound their own work.
 // Null is none of them.
 [[nodiscard]] bool isStation(const GBuildingConfig* type);
+[[nodiscard]] CName stationTypeName();
 [[nodiscard]] bool isGoldMine(const GBuildingConfig* type);
 [[nodiscard]] bool isLumberMill(const GBuildingConfig* type);

@@ -8,7 +8,6 @@
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CEventKeyUp.h"
-#include "engine/core/CEventMouseMove.h"
 #include "engine/core/CString.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/CheckBoxNode.h"
@@ -408,14 +407,6 @@ bool GGamePlayScene::showLevelCompleted(bool progressSaved) {
 
 // ---------------------------------------------------------------------------
 // Hover feedback (the hover part) and the action tabs
-
-bool GGamePlayScene::routeToChildren(int phase, CEvent* event) {
-    if (event && event->getType() == CEventMouseMove::TypeId) {
-        const auto* move = static_cast<const CEventMouseMove*>(event);
-        m_upperPanel.pointerAt(CVector3d(float(move->getX()), float(move->getY()), 0.0f));
-    }
-    return GBaseSceneNode::routeToChildren(phase, event);
-}
 
 bool GGamePlayScene::onControlHovered(CEvent* event) {
     if (GBaseSceneNode::onControlHovered(event))

@@ -92,8 +92,6 @@ public:
     [[nodiscard]] BaseNode* clone(BaseNode* parent, BaseNode* sceneManager) const override;
     // The HUD binding.
     void onLoaded() override;
-    // The goals board follows the pointer on its way to the controls.
-    bool routeToChildren(int phase, CEvent* event) override;
 
     [[nodiscard]] const CEventHandlerTable& getEventHandlerTable() const override;
     [[nodiscard]] static const CEventHandlerTable& handlerTable();
@@ -169,6 +167,7 @@ public:
                           const GUniqUpgradeConfig* upgrade) override {
         m_buildingPage.fillBuildingInfo(panel, type, building, upgrade);
     }
+    bool showGoalsCard(const BaseNode* page, bool free) override { return m_upperPanel.showGoalsCard(page, free); }
     // ---- Serve-area marks
     // The places `building` serves as `type` (its own without one) get the
     // serve-area marks; answers `out`, the served places.

@@ -59,6 +59,18 @@ template <class T> [[nodiscard]] T* childAs(const BaseNode* parent, const char* 
     return as<T>(child(parent, name));
 }
 
+// `text` is drawn smaller until its widest line fits `room` across; a text
+// that fits keeps its size.
+inline void fitTextWidth(TextNode* text, float room) {
+    if (!text)
+        return;
+    if (text->getFontScale() != 1.0f)
+        text->setFontScale(1.0f);
+    const float width = text->getTextWidth();
+    if (room > 0.0f && width > room)
+        text->setFontScale(room / width);
+}
+
 // A list's words that are wider than their box, or than their entry less a
 // rim on each side (a price of six figures on an offer's tile), are drawn
 // smaller until they fit; the others keep their size. For after the list's
@@ -70,17 +82,9 @@ inline void fitEntryTexts(ListNode* list, float rim = 8.0f) {
         const BaseNode* element = list->getElement(i);
         if (!element)
             continue;
-        for (BaseNode* part : element->getChildren()) {
-            auto* text = as<TextNode>(part);
-            if (!text)
-                continue;
-            if (text->getFontScale() != 1.0f)
-                text->setFontScale(1.0f);
-            const float room = std::min(text->getBounds().x, element->getBounds().x - 2.0f * rim);
-            const float width = text->getTextWidth();
-            if (room > 0.0f && width > room)
-                text->setFontScale(room / width);
-        }
+        for (BaseNode* part : element->getChildren())
+            if (auto* text = as<TextNode>(part))
+                fitTextWidth(text, std::min(text->getBounds().x, element->getBounds().x - 2.0f * rim));
     }
 }
 

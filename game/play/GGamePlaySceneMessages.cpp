@@ -15,6 +15,7 @@
 #include "engine/scene/SceneManager.h"
 #include "game/app/GGameApplication.h"
 #include "game/config/GBuildingConfig.h"
+#include "game/config/GNumberText.h"
 #include "game/config/GWorldMessages.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
@@ -170,14 +171,8 @@ bool GGamePlayScene::onIncomeCollected(GGameMessage*) {
         return true;
     if (m_moneyNode)
         m_moneyNode->applyStateRecursive(CName("MoneyBurst"), nullptr);
-    if (m_burstIncomeText) {
-        const int income = int(std::floor(m_level->getLevelIncome() + 0.5f));
-        CDictionary* dict = dictionary();
-        const CStringW none;
-        const CStringW amount = CStringW::formatIntegerWithSeparator(income, u',');
-        m_burstIncomeText->setText(CStringW(u"+ ") +
-                                   (dict ? dict->format(CString("MoneyDollar"), amount, none, none, none) : amount));
-    }
+    if (m_burstIncomeText)
+        m_burstIncomeText->setText(CStringW(u"+ ") + moneyText(int(std::floor(m_level->getLevelIncome() + 0.5f))));
     if (IPlayTownHall* office = playTownHall()) {
         GResourceMap popup;
         popup[nameIdBurstMoney()] = int(std::floor(m_headquarters->getIncome() + 0.5f));

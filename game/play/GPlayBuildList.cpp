@@ -202,6 +202,9 @@ void GPlayBuildList::updateBuildGroupPage() {
             lock->setEnabled(!lock->isLocked() && place->isReachable());
     }
     m_screen.fillBuildingInfo(child(m_buildGroupPage, "BuildingInfoNode"), place->getType(), place, nullptr);
+    // An empty place's words say little the page's line does not: the
+    // stage's goals stand over them.
+    (void)m_screen.showGoalsCard(m_buildGroupPage, true);
 }
 
 void GPlayBuildList::markNewBuildings(BaseNode* groupButton, ListNode* list) {
@@ -262,6 +265,9 @@ void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuild
         label->setVisible(true);
     if (info)
         info->setVisible(false);
+    // Until an entry is pointed at, the box under the information shows the
+    // stage's goals.
+    (void)m_screen.showGoalsCard(page, !(place && hovered));
     CDictionary* dict = dictionary();
     if (!dict || !sign || !hint || !label || !info)
         return;

@@ -132,7 +132,6 @@ void GPlayProductionLists::fillProductionList(ListNode* list, CName resource, co
         return;
     const int count = int(type->ProduceItems.size());
     list->setItemsCount(count);
-    const CStringW none;
     for (int i = 0; i < count; ++i) {
         CRefHandle<ProduceItemOffer> offer(new ProduceItemOffer(*type->ProduceItems[uint32_t(i)]));
         auto found = offer->ProducedResources.find(resource);
@@ -144,10 +143,8 @@ void GPlayProductionLists::fillProductionList(ListNode* list, CName resource, co
         auto money = offer->RequiredResources.find(nameIdMoney());
         const int price =
             money == offer->RequiredResources.end() ? 0 : configuration->ModifierValues.materialPrice(money->value);
-        list->setItemText(i, 0, CStringW::formatIntegerWithSeparator(amount, u','));
-        list->setItemText(
-            i, 1,
-            dict->format(CString("MoneyDollar"), CStringW::formatIntegerWithSeparator(price, u','), none, none, none));
+        list->setItemText(i, 0, groupedNumber(amount));
+        list->setItemText(i, 1, moneyText(price));
         list->setItemObject(i, offer.get());
         list->setItemData(i, numberedName(dataPrefix, i + 1));
     }

@@ -3,11 +3,12 @@
 
 #include "game/play/GPlayUpperPanel.h"
 
-#include "engine/core/CColor.h"
 #include "engine/core/CName.h"
 #include "engine/core/CString.h"
+#include "engine/core/CVector2d.h"
 #include "engine/nodes/CheckBoxNode.h"
 #include "engine/nodes/TextNode.h"
+#include "engine/scene/Font.h"
 #include "game/config/GNumberText.h"
 #include "game/config/GObjective.h"
 #include "game/config/GResources.h"
@@ -26,20 +27,17 @@ using namespace playscene;
 
 namespace {
 
-// Space kept under the last goal on the stage plate when it has to grow.
-constexpr float kGoalsPlateMargin = 6.0f;
-// The plate's rows: a line each, up to three, as far apart as the screen's
-// first two rows (this when it has fewer).
-constexpr float kPlateRowPitch = 18.0f;
+// The plate's lines: up to three, as far apart as the screen's first two
+// rows (this when it has fewer).
+constexpr float kPlateRowPitch = 15.0f;
 constexpr uint32_t kPlateRows = 3;
-// Over this many goals the list always takes the board.
+// Over this many goals the plate tells only how many are done.
 constexpr uint32_t kMostGoalsOnThePlate = 4;
-// The board's margins around its rows and the space between two goals.
-constexpr float kBoardMarginX = 10.0f;
-constexpr float kBoardMarginY = 7.0f;
-constexpr float kBoardRowGap = 3.0f;
-// How much of the board shows while the pointer rests on it.
-constexpr uint32_t kSeeThroughAlpha = 56;
+// The summary's boxes: a box's width, the step from one to the next, and
+// how far under the summary's line they stand.
+constexpr float kSummaryBoxWidth = 20.0f;
+constexpr float kSummaryBoxPitch = 20.0f;
+constexpr float kSummaryBoxesBelow = 22.0f;
 
 // Where `node`'s top left corner stands in `top`'s frame (the HUD is
 // neither scaled nor turned); its own position when `top` is not above it.
@@ -79,11 +77,19 @@ void setRowWidth(CheckBoxNode* check, float width) {
         check->setBounds(CVector3d(width, bounds.y, bounds.z));
     if (TextNode* words = wordsOf(check)) {
         const CVector3d& box = words->getBounds();
-        const float wordsWidth = width - words->getPosition().x;
+        const float wordsWidth = std::max(0.0f, width - words->getPosition().x);
         if (box.x != wordsWidth) {
             words->setBounds(CVector3d(wordsWidth, box.y, box.z));
             words->setWordWrap(true); // lays the words out in the new width
         }
+    }
+}
+
+void moveRow(BaseNode* row, float x, float y) {
+    const CVector3d& p = row->getPosition();
+    if (p.x != x || p.y != y) {
+        row->setPosition(CVector3d(x, y, p.z));
+        row->markTransformDirty();
     }
 }
 
@@ -95,17 +101,14 @@ void setRowWidth(CheckBoxNode* check, float width) {
 void GPlayUpperPanel::bind(BaseNode* gameMenu) {
     m_panelGoalChecks.clear();
     m_tabGoalChecks.clear();
+    m_cards.clear();
     m_panelGoals.clear();
     m_panelProgress.clear();
+    m_summary = nullptr;
     m_big = false;
-    m_seeThrough = false;
     m_gameMenu = gameMenu;
     m_plate = gameMenu ? child(gameMenu, "UpperPanelBg") : nullptr;
     m_rowsArea = m_plate ? m_gameMenu->findChild(CName("UpperGoalsPanelBg"), 2) : nullptr;
-    m_board = m_plate ? child(m_plate, "GoalsBoard") : nullptr;
-    m_plateHeight = m_plate ? m_plate->getBounds().y : 0.0f;
-    if (m_board)
-        m_board->setVisible(false);
     if (!gameMenu)
         return;
     if (BaseNode* upper = child(gameMenu, "UpperPanel")) {
@@ -116,7 +119,11 @@ void GPlayUpperPanel::bind(BaseNode* gameMenu) {
             m_incomeText = childAs<TextNode>(money, "IncomeText");
             m_bankMoneyText = childAs<TextNode>(child(money, "BankCount"), "MoneyText");
         }
-        collectGoalChecks(child(upper, "GoalsNode"), m_panelGoalChecks);
+        BaseNode* goals = child(upper, "GoalsNode");
+        collectGoalChecks(goals, m_panelGoalChecks);
+        m_summary = childAs<TextNode>(goals, "GoalsSummary");
+        if (m_summary)
+            m_summary->setVisible(false);
         if (!m_panelGoalChecks.empty() && m_panelGoalChecks[0]->getParent()) {
             const BaseNode* first = m_panelGoalChecks[0]->getParent();
             m_rowsX = first->getPosition().x;
@@ -133,6 +140,24 @@ void GPlayUpperPanel::bind(BaseNode* gameMenu) {
     if (BaseNode* tabs = child(gameMenu, "ActionsTabScene")) {
         m_goalsPage = child(tabs, "Tab4");
         collectGoalChecks(child(m_goalsPage, "GoalsNode"), m_tabGoalChecks);
+        // The goals cards of the pages and of the build groups' pages.
+        CArray<BaseNode*> pages;
+        for (BaseNode* page : tabs->getChildren()) {
+            pages.push_back(page);
+            if (BaseNode* groups = child(page, "SelectBuildingGroupTabScene"))
+                for (BaseNode* groupPage : groups->getChildren())
+                    pages.push_back(groupPage);
+        }
+        for (BaseNode* page : pages) {
+            BaseNode* node = child(page, "GoalsCard");
+            if (!node)
+                continue;
+            GoalsCard card;
+            card.node = node;
+            node->setVisible(false);
+            collectGoalChecks(node, card.checks);
+            m_cards.push_back(card);
+        }
     }
 }
 
@@ -170,6 +195,15 @@ void GPlayUpperPanel::updateFigures() {
         setTextOf(m_guestsText, groupedNumber(m_level->getLevelGuests()));
         setTextOf(m_happinessText, groupedNumber(m_level->getHappinessTotal()));
     }
+    fitCounters();
+}
+
+void GPlayUpperPanel::fitCounters() {
+    // A figure of four digits or more is drawn smaller, within its slot
+    // before the next icon.
+    for (TextNode* counter : {m_materialsAmountText, m_goldAmountText, m_guestsText, m_happinessText})
+        if (counter)
+            fitTextWidth(counter, counter->getBounds().x);
 }
 
 void GPlayUpperPanel::showRating(bool on) {
@@ -182,6 +216,7 @@ void GPlayUpperPanel::updateGuestsSign() {
     if (!levelConfiguration() || !m_guestsText)
         return;
     m_guestsText->setText(formatted("GuestsSign", groupedNumber(m_level->getLevelGuests())));
+    fitCounters();
 }
 
 void GPlayUpperPanel::updateGoalsPageTexts() {
@@ -208,6 +243,17 @@ void GPlayUpperPanel::updateGoalChecks(bool force) {
     if (!group || !objectiveLevel)
         return;
     bool changed = false;
+    bool ticked = false;
+    auto follow = [&](CheckBoxNode* check, const CStringW& words, bool done) {
+        if (!check)
+            return;
+        if (check->getText() != words) {
+            check->setText(words);
+            changed = true;
+        }
+        if (force || check->isChecked() != done)
+            check->setChecked(done);
+    };
     for (uint32_t i = 0; i < group->size(); ++i) {
         const GObjective* objective = group->get(i);
         const bool done = objective->isComplete(*objectiveLevel);
@@ -219,22 +265,22 @@ void GPlayUpperPanel::updateGoalChecks(bool force) {
             changed = true;
         }
         if (i < m_panelGoalChecks.size() && m_panelGoalChecks[i] &&
-            (force || m_panelGoalChecks[i]->isChecked() != done))
+            (force || m_panelGoalChecks[i]->isChecked() != done)) {
             m_panelGoalChecks[i]->setChecked(done);
-        if (i >= m_tabGoalChecks.size() || !m_tabGoalChecks[i])
-            continue;
-        CheckBoxNode* check = m_tabGoalChecks[i];
-        if (check->getText() != goal + progress) {
-            check->setText(goal + progress);
-            changed = true;
+            ticked = true;
         }
-        if (force || check->isChecked() != done)
-            check->setChecked(done);
+        if (i < m_tabGoalChecks.size())
+            follow(m_tabGoalChecks[i], goal + progress, done);
+        for (GoalsCard& card : m_cards)
+            if (i < card.checks.size())
+                follow(card.checks[i], goal + progress, done);
     }
     // A ticked goal drops its progress, a growing figure may wrap: the rows
     // follow their texts.
     if (changed)
         reflow();
+    else if (ticked && m_big)
+        writeSummary();
 }
 
 void GPlayUpperPanel::layoutTabRows(const ObjectivesGroup* group) {
@@ -248,16 +294,24 @@ void GPlayUpperPanel::layoutTabRows(const ObjectivesGroup* group) {
         m_panelProgress.push_back(u" (" + (objectiveLevel ? objective->getProgressText(*objectiveLevel) : CStringW()) +
                                   u")");
     }
+    writeRows(m_tabGoalChecks);
+    for (const GoalsCard& card : m_cards)
+        writeRows(card.checks);
+}
+
+void GPlayUpperPanel::writeRows(const CArray<CheckBoxNode*>& checks) {
     uint32_t i = 0;
-    for (; i < count && i < m_tabGoalChecks.size(); ++i) {
-        if (CheckBoxNode* check = m_tabGoalChecks[i]) {
+    for (; i < m_panelGoals.size() && i < checks.size(); ++i) {
+        if (CheckBoxNode* check = checks[i]) {
             check->setVisible(true);
+            // The words wrap across the row, as wide as its box.
+            setRowWidth(check, check->getBounds().x);
             check->setText(m_panelGoals[i] + m_panelProgress[i]);
         }
     }
-    for (; i < m_tabGoalChecks.size(); ++i)
-        if (m_tabGoalChecks[i])
-            m_tabGoalChecks[i]->setVisible(false);
+    for (; i < checks.size(); ++i)
+        if (checks[i])
+            checks[i]->setVisible(false);
 }
 
 float GPlayUpperPanel::stackRows(const CArray<CheckBoxNode*>& checks) {
@@ -275,12 +329,10 @@ float GPlayUpperPanel::stackRows(const CArray<CheckBoxNode*>& checks) {
         sum += height;
         if (BaseNode* row = check->getParent()) {
             const CVector3d& p = row->getPosition();
-            if (first) {
+            if (first)
                 y = p.y;
-            } else if (p.y != y) {
-                row->setPosition(CVector3d(p.x, y, p.z));
-                row->markTransformDirty();
-            }
+            else if (p.y != y)
+                moveRow(row, p.x, y);
         }
         first = false;
         y += height;
@@ -304,30 +356,41 @@ void GPlayUpperPanel::layoutGoalsFor(const ObjectivesGroup* group) {
 
 void GPlayUpperPanel::reflow() {
     (void)stackRows(m_tabGoalChecks);
+    reflowCards();
     presentPanelRows();
 }
 
-void GPlayUpperPanel::pointerAt(const CVector3d& point) {
-    const bool over = m_board && m_board->isVisible() && m_board->isPointInside(point);
-    if (over != m_seeThrough)
-        setSeeThrough(over);
+void GPlayUpperPanel::reflowCards() {
+    for (GoalsCard& card : m_cards) {
+        const float rows = stackRows(card.checks);
+        const BaseNode* first = !card.checks.empty() && card.checks[0] ? card.checks[0]->getParent() : nullptr;
+        card.fits = !m_panelGoals.empty() && first && first->getPosition().y + rows <= card.node->getBounds().y + 0.5f;
+        card.node->setVisible(card.wanted && card.fits);
+    }
 }
 
-void GPlayUpperPanel::setSeeThrough(bool seeThrough) {
-    m_seeThrough = seeThrough;
-    const CColor tint = seeThrough ? CColor(kSeeThroughAlpha, 255, 255, 255) : CColor(255, 255, 255, 255);
-    if (m_board)
-        m_board->setTintColor(tint);
-    for (CheckBoxNode* check : m_panelGoalChecks)
-        if (check)
-            check->setTintColor(m_big ? tint : CColor(255, 255, 255, 255));
+bool GPlayUpperPanel::showGoalsCard(const BaseNode* page, bool free) {
+    for (GoalsCard& card : m_cards) {
+        if (card.node->getParent() != page)
+            continue;
+        card.wanted = free;
+        card.node->setVisible(free && card.fits);
+        return card.node->isVisible();
+    }
+    return false;
 }
 
-float GPlayUpperPanel::stackPanelRows(float x, float y, float width, float linePitch, float gap, bool* oneLineEach) {
+BaseNode* GPlayUpperPanel::getGoalsCard(const BaseNode* page) const {
+    for (const GoalsCard& card : m_cards)
+        if (card.node->getParent() == page)
+            return card.node;
+    return nullptr;
+}
+
+float GPlayUpperPanel::stackPanelRows(float x, float y, float width, float linePitch, uint32_t* lines) {
     const uint32_t count = std::min(m_panelGoals.size(), m_panelGoalChecks.size());
-    bool first = true;
-    if (oneLineEach)
-        *oneLineEach = true;
+    if (lines)
+        *lines = 0;
     for (uint32_t i = 0; i < m_panelGoalChecks.size(); ++i) {
         CheckBoxNode* check = m_panelGoalChecks[i];
         BaseNode* row = check ? check->getParent() : nullptr;
@@ -337,30 +400,32 @@ float GPlayUpperPanel::stackPanelRows(float x, float y, float width, float lineP
         if (i >= count)
             continue;
         setRowWidth(check, width);
-        check->setText(m_panelGoals[i] + m_panelProgress[i]);
-        if (!first)
-            y += gap;
-        first = false;
-        const CVector3d& p = row->getPosition();
-        if (p.x != x || p.y != y) {
-            row->setPosition(CVector3d(x, y, p.z));
-            row->markTransformDirty();
+        TextNode* words = wordsOf(check);
+        if (const Font* font = words ? words->getFont() : nullptr) {
+            // A goal that wraps keeps its lines as far apart as two rows.
+            const float spacing = linePitch - font->getLineHeight() - font->getGlobalKerning().y;
+            if (words->getKerning().y != spacing)
+                words->setKerning(CVector2d(words->getKerning().x, spacing));
         }
-        const TextNode* words = wordsOf(check);
-        const bool oneLine = !words || words->getLines().size() <= 1;
-        if (!oneLine && oneLineEach)
-            *oneLineEach = false;
-        y += (oneLine && linePitch > 0.0f) || !words ? linePitch : words->getTextHeight();
+        check->setText(m_panelGoals[i] + m_panelProgress[i]);
+        moveRow(row, x, y);
+        // A word wider than the column (a sum with its progress) cannot
+        // stand there whole: the row takes more lines than the plate holds.
+        const bool cut = words && words->getTextWidth() > words->getBounds().x + 0.5f;
+        const uint32_t rowLines = cut ? kPlateRows + 1 : words ? std::max(1u, words->getLines().size()) : 1u;
+        if (lines)
+            *lines += rowLines;
+        y += float(rowLines) * linePitch;
     }
     return y;
 }
 
 void GPlayUpperPanel::presentPanelRows() {
     const uint32_t count = std::min(m_panelGoals.size(), m_panelGoalChecks.size());
-    // First on the plate, each goal whole: it holds them when they are few
-    // and stay within its rows' area.
-    bool oneLineEach = true;
-    const float end = stackPanelRows(m_rowsX, m_rowsY, m_rowsWidth, m_rowPitch, 0.0f, &oneLineEach);
+    // On the plate, each goal whole: it holds them when they are few and
+    // stay within its rows' area.
+    uint32_t lines = 0;
+    const float end = stackPanelRows(m_rowsX, m_rowsY, m_rowsWidth, m_rowPitch, &lines);
     bool big = count > kMostGoalsOnThePlate;
     if (m_rowsArea) {
         const float areaBottom = m_rowsArea->getPosition().y + m_rowsArea->getBounds().y;
@@ -371,54 +436,42 @@ void GPlayUpperPanel::presentPanelRows() {
         big = big || goalsTop + end > areaBottom;
     }
     m_big = big;
-    if (m_plate) {
+    if (m_plate)
         m_plate->setState(CName(big ? "BgGoalsBig" : "BgGoalsSmall"), nullptr, CName());
-        const CVector3d& bounds = m_plate->getBounds();
-        if (bounds.y != m_plateHeight)
-            m_plate->setBounds(CVector3d(bounds.x, m_plateHeight, bounds.z));
+    if (m_summary)
+        m_summary->setVisible(big && count > 0);
+    if (big) {
+        presentSummary();
+    } else if (count > 0 && lines < kPlateRows) {
+        // Fewer lines than the plate holds stand in the middle of the bar.
+        (void)stackPanelRows(m_rowsX, m_rowsY + m_rowPitch * float(kPlateRows - lines) / 2.0f, m_rowsWidth, m_rowPitch,
+                             nullptr);
     }
-    if (m_board)
-        m_board->setVisible(big && count > 0);
-    if (big && m_board && count > 0) {
-        // On the board under the railway, one goal under the other, each
-        // line as far from the next as in a goal that wraps.
-        const BaseNode* goals =
-            m_panelGoalChecks[0]->getParent() ? m_panelGoalChecks[0]->getParent()->getParent() : nullptr;
-        const CVector3d board = offsetIn(m_board, m_gameMenu);
-        const CVector3d origin = offsetIn(goals, m_gameMenu);
-        const float width = m_board->getBounds().x - 2.0f * kBoardMarginX;
-        const float top = board.y - origin.y + kBoardMarginY;
-        const float bottom =
-            stackPanelRows(board.x - origin.x + kBoardMarginX, top, width, 0.0f, kBoardRowGap, nullptr);
-        const CVector3d& bounds = m_board->getBounds();
-        m_board->setBounds(CVector3d(bounds.x, bottom - top + 2.0f * kBoardMarginY, bounds.z));
-    } else if (count > 0 && count < kPlateRows && oneLineEach) {
-        // Fewer one-line rows than the plate holds stand in the middle of
-        // the bar.
-        (void)stackPanelRows(m_rowsX, m_rowsY + m_rowPitch * float(kPlateRows - count) / 2.0f, m_rowsWidth, m_rowPitch,
-                             0.0f, nullptr);
-    } else if (big || !m_rowsArea) {
-        growPlate(end - m_rowsY);
-    }
-    setSeeThrough(m_seeThrough && big);
 }
 
-void GPlayUpperPanel::growPlate(float rowsHeight) {
-    // Without a board, goals that wrap into many lines reach past the plate:
-    // it then grows under the last of them, its margin kept.
-    const BaseNode* first = nullptr;
-    for (const CheckBoxNode* check : m_panelGoalChecks)
-        if (check && check->isVisible() && check->getParent()) {
-            first = check->getParent();
-            break;
-        }
-    if (!m_plate || !first)
+void GPlayUpperPanel::presentSummary() {
+    const uint32_t count = std::min(m_panelGoals.size(), m_panelGoalChecks.size());
+    const float y = m_summary ? m_summary->getPosition().y + kSummaryBoxesBelow : m_rowsY;
+    for (uint32_t i = 0; i < count; ++i) {
+        CheckBoxNode* check = m_panelGoalChecks[i];
+        BaseNode* row = check ? check->getParent() : nullptr;
+        if (!row)
+            continue;
+        check->setText(CStringW());
+        setRowWidth(check, kSummaryBoxWidth);
+        moveRow(row, m_rowsX + float(i) * kSummaryBoxPitch, y);
+    }
+    writeSummary();
+}
+
+void GPlayUpperPanel::writeSummary() {
+    if (!m_summary)
         return;
-    const float rowsTop = offsetIn(first, m_gameMenu).y - offsetIn(m_plate, m_gameMenu).y;
-    const float needed = rowsTop + rowsHeight + kGoalsPlateMargin;
-    const CVector3d& bounds = m_plate->getBounds();
-    if (needed > bounds.y)
-        m_plate->setBounds(CVector3d(bounds.x, needed, bounds.z));
+    const uint32_t count = std::min(m_panelGoals.size(), m_panelGoalChecks.size());
+    int done = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        done += m_panelGoalChecks[i] && m_panelGoalChecks[i]->isChecked() ? 1 : 0;
+    m_summary->setText(formatted("GamePlay_GoalsDone", plainNumber(done), plainNumber(int(count))));
 }
 
 void GPlayUpperPanel::showAllTicked(const ObjectivesGroup* group) {
@@ -430,9 +483,17 @@ void GPlayUpperPanel::showAllTicked(const ObjectivesGroup* group) {
             m_panelProgress[i] = CStringW();
         if (i < m_panelGoalChecks.size() && m_panelGoalChecks[i])
             m_panelGoalChecks[i]->setChecked(true);
-        if (i < m_tabGoalChecks.size() && m_tabGoalChecks[i]) {
-            m_tabGoalChecks[i]->setText(group->get(i)->getInfoText(true));
-            m_tabGoalChecks[i]->setChecked(true);
+        CArray<CheckBoxNode*> rows;
+        if (i < m_tabGoalChecks.size())
+            rows.push_back(m_tabGoalChecks[i]);
+        for (const GoalsCard& card : m_cards)
+            if (i < card.checks.size())
+                rows.push_back(card.checks[i]);
+        for (CheckBoxNode* check : rows) {
+            if (!check)
+                continue;
+            check->setText(group->get(i)->getInfoText(true));
+            check->setChecked(true);
         }
     }
     reflow();

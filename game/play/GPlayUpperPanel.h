@@ -11,13 +11,13 @@ class IPlayLevelView;
 class LevelConfiguration;
 class ObjectivesGroup;
 class TextNode;
-class CVector3d;
 
 // The play screen's upper panel and its goals: the money counter and the
-// figures beside it, and the current objectives group's goals, shown both as
-// the panel's rows and on the goals tab. It reads the level and the
-// town hall's stock and changes neither. Its nodes are found once after
-// the screen loads; each may be missing.
+// figures beside it, and the current objectives group's goals, shown as the
+// panel's rows, on the goals tab and on the goals cards of the pages'
+// information boxes. It reads the level and the town hall's stock and
+// changes neither. Its nodes are found once after the screen loads; each
+// may be missing.
 class GPlayUpperPanel {
 public:
     // Finds the panel's nodes under the HUD's "GameMenu" (null: none).
@@ -42,17 +42,20 @@ public:
     void layoutGoalsFor(const ObjectivesGroup* group);
     // At the level's end: the goals of `group`, all ticked.
     void showAllTicked(const ObjectivesGroup* group);
-    // Every goal shows whole with its progress. A few short goals stand on
-    // the stage plate in the top bar, a line each ("BgGoalsSmall"); more, or
-    // longer ones, stand on the goals board that hangs under the railway
-    // ("BgGoalsBig"), clear of the trains. While the pointer rests on the
-    // board (`point` in screen space) it turns see-through, so that what
-    // lies under it can be seen and clicked.
-    void pointerAt(const CVector3d& point);
+    // Every goal shows whole with its progress, and nothing of them over the
+    // town. A few short goals stand on the stage plate in the top bar, a
+    // line each ("BgGoalsSmall"); of more, or longer ones, the plate tells
+    // how many are done, a box each ("BgGoalsBig"). The goals tab lists them
+    // all, and so does the goals card of a page's information box while the
+    // page has nothing else to say there.
     [[nodiscard]] bool isBig() const { return m_big; }
-    [[nodiscard]] bool isSeeThrough() const { return m_seeThrough; }
-    // The goals board (null when the screen has none).
-    [[nodiscard]] BaseNode* getGoalsBoard() const { return m_board; }
+    // The goals card of `page` (a page of the action tabs or of the build
+    // groups) shows while `free` (the page's box has nothing else to say)
+    // and the goals fit it; answers whether it shows.
+    bool showGoalsCard(const BaseNode* page, bool free);
+    // The goals card of `page`; null when it has none.
+    [[nodiscard]] BaseNode* getGoalsCard(const BaseNode* page) const;
+    [[nodiscard]] TextNode* getGoalsSummary() const { return m_summary; }
 
     [[nodiscard]] GCounterTextNode* getMoneyCounter() const { return m_moneyCounter; }
     [[nodiscard]] TextNode* getBankMoneyText() const { return m_bankMoneyText; }
@@ -67,29 +70,42 @@ public:
     [[nodiscard]] const CArray<CheckBoxNode*>& getTabGoalChecks() const { return m_tabGoalChecks; }
 
 private:
+    // A page's goals card: its node, its rows' check boxes, whether the page
+    // wants it shown and whether the goals fit it.
+    struct GoalsCard {
+        BaseNode* node = nullptr;
+        CArray<CheckBoxNode*> checks;
+        bool wanted = false;
+        bool fits = false;
+    };
+
     [[nodiscard]] const LevelConfiguration* levelConfiguration() const;
+    // The stock's and the town's figures fit their slots in the bar.
+    void fitCounters();
     // The Money the town hall holds; 0 without one.
     [[nodiscard]] int townHallMoney() const;
     void layoutTabRows(const ObjectivesGroup* group);
+    // `checks` show the goals with their progress, one each; those beyond
+    // the goals hide.
+    void writeRows(const CArray<CheckBoxNode*>& checks);
     // Stacks the visible rows of `checks` under the first one by the height
     // of the texts they show now; the sum of those heights.
     float stackRows(const CArray<CheckBoxNode*>& checks);
-    // The panel's rows: on the plate when they fit it, else on the board
-    // (or, without a board, on the plate grown under the last of them).
+    // The panel's rows: on the plate when they fit it, else the summary.
     void presentPanelRows();
-    // The tab's rows follow texts that changed, and so do the panel's.
+    // The count of goals done over a box for each goal.
+    void presentSummary();
+    void writeSummary();
+    // The tab's rows and the cards' follow texts that changed, and so do the
+    // panel's.
     void reflow();
+    // Each card's rows stacked; it shows while wanted and its goals fit.
+    void reflowCards();
     // Lays the panel's rows out from (`x`, `y`) in the goals node's frame,
-    // `width` across, one under the other; a row of one line takes
-    // `linePitch` (its text's height when that is 0), a longer one its
-    // text's height, and `gap` between two.
-    // Answers where the last row ends; `oneLineEach` (may be null) whether
-    // every goal took one line.
-    float stackPanelRows(float x, float y, float width, float linePitch, float gap, bool* oneLineEach);
-    // Lengthens the stage plate when the panel's rows (`rowsHeight` from the
-    // first one down) reach past it.
-    void growPlate(float rowsHeight);
-    void setSeeThrough(bool seeThrough);
+    // `width` across, one under the other, every line `linePitch` under the
+    // one before. Answers where the last row ends, and in `lines` (may be
+    // null) how many lines the goals took.
+    float stackPanelRows(float x, float y, float width, float linePitch, uint32_t* lines);
 
     const IPlayLevelView* m_level = nullptr;
     const IPlayBuilding* m_townHall = nullptr;
@@ -105,18 +121,17 @@ private:
     BaseNode* m_goalsPage = nullptr;
     CArray<CheckBoxNode*> m_panelGoalChecks;
     CArray<CheckBoxNode*> m_tabGoalChecks;
-    // The panel's goals (their words and the progress after them), and
-    // where its first row stands and how wide the rows are as laid out.
+    CArray<GoalsCard> m_cards;
+    TextNode* m_summary = nullptr;
+    // The goals (their words and the progress after them), and where the
+    // panel's first row stands and how wide the rows are as laid out.
     CArray<CStringW> m_panelGoals;
     CArray<CStringW> m_panelProgress;
     BaseNode* m_plate = nullptr;
     BaseNode* m_rowsArea = nullptr;
-    BaseNode* m_board = nullptr;
-    float m_plateHeight = 0.0f;
     float m_rowsX = 0.0f;
     float m_rowsY = 0.0f;
     float m_rowsWidth = 0.0f;
     float m_rowPitch = 0.0f;
     bool m_big = false;
-    bool m_seeThrough = false;
 };

@@ -67,6 +67,10 @@ public:
     // hovered).
     virtual void fillBuildingInfo(BaseNode* panel, const GBuildingConfig* type, IPlayBuilding* building,
                                   const GUniqUpgradeConfig* upgrade) = 0;
+    // The stage's goals take `page`'s information box while `free` (the
+    // page has nothing else to say there) and they fit it; answers whether
+    // they show.
+    virtual bool showGoalsCard(const BaseNode* page, bool free) = 0;
 
     // What the input part asks of the screen besides.
     // The level scene and its world; null without a level (the world also

@@ -56,12 +56,24 @@ void GBuildingNode::showIncomeBonus(int percent) {
         return;
     const bool served = m_type && (m_type->Kind == GBuildingType::BuildingPlace ||
                                    (m_type->Kind == GBuildingType::Apartment && isOperating()));
-    if (percent == 0 || !served || m_taskKind != TaskNone) {
+    // With an income upgrade the label's upgrade line carries the place's
+    // whole bonus (the upgrade's share in it) and the label's own figure
+    // gives way: one figure shows, never two over each other.
+    auto* line = nodeCast<TextNode>(label->findChild(incomeBonusTextName(), 0));
+    const bool upgraded = line && m_upgradeIncomeBonus != 0;
+    if ((percent == 0 && !upgraded) || !served || m_taskKind != TaskNone) {
         label->setVisible(false);
         return;
     }
-    label->setText(percentText(percent));
-    setNodeState(label, percent < 0 ? redState() : (percent < 15 ? blueState() : greenState()));
+    label->setText(upgraded ? CStringW() : percentText(percent));
+    if (upgraded) {
+        line->setText(percentText(m_incomeBonus));
+        setNodeState(label, incomeUpgradeState());
+    } else {
+        if (line)
+            line->setText(CStringW());
+        setNodeState(label, percent < 0 ? redState() : (percent < 15 ? blueState() : greenState()));
+    }
     label->setVisible(true);
 }
 
@@ -90,6 +102,9 @@ void GBuildingNode::writeIncomeUpgradeText() {
         return;
     applyState(m_smileIcon, incomeUpgradeState());
     text->setText(percentText(m_incomeBonus));
+    // The line says it all: the label's own figure gives way to it.
+    if (auto* label = nodeCast<TextNode>(m_smileIcon))
+        label->setText(CStringW());
 }
 
 void GBuildingNode::showIncomeUpgrade() {
@@ -354,9 +369,22 @@ void GBuildingNode::bindChildren() {
         m_licenseMarker->setCanBeHit(false);
         setNodeState(m_licenseMarker, disappearState());
     }
+    if (!m_stationMark && (m_stationMark = cloneTemplate(stationMarkName(), this))) {
+        hide(m_stationMark);
+        m_stationMark->setCanBeHit(false);
+        m_stationMark->setNotSerialised(true);
+    }
 
     m_serveAreaMarker = root ? root->findChild(serveAreaMarkerName(), 1) : nullptr;
     placeSigns();
+}
+
+void GBuildingNode::showStationMark(bool show) {
+    if (!m_stationMark || show == (m_stationMark->isVisible() && !isInState(m_stationMark, disappearState())))
+        return;
+    if (show)
+        m_stationMark->setVisible(true);
+    setNodeState(m_stationMark, show ? appearState() : disappearState());
 }
 
 void GBuildingNode::setSignsTop(float top) {
@@ -365,11 +393,18 @@ void GBuildingNode::setSignsTop(float top) {
 }
 
 void GBuildingNode::placeSigns() const {
+    // The town hall's clock of the workers on their way and the popup of
+    // what came in are signs of its template's own.
     static const CName marker("Marker");
+    static const CName clockTower("ClockTower");
+    static const CName popup("ObjectsIncomeControl");
+    static const CName popupIcon("IncomeIcon");
     ControlNode* root = getTemplateRoot();
-    for (BaseNode* sign : {m_featureText, m_starIcons, m_featureIcon, root ? root->findChild(marker, 1) : nullptr,
-                           m_moneyBurst, m_unreachableMarker, m_licenseMarker, m_damageIcon})
+    for (BaseNode* sign : {m_featureText, m_starIcons, m_featureIcon, m_moneyBurst, m_unreachableMarker,
+                           m_licenseMarker, m_stationMark, m_damageIcon})
         placeSign(sign);
+    for (CName part : {marker, clockTower, popup, popupIcon})
+        placeSign(root ? root->findChild(part, 1) : nullptr);
 }
 
 void GBuildingNode::placeSign(BaseNode* sign) const {

@@ -128,10 +128,10 @@ void GBuildingNode::registerForRendering(CArray<CRenderItem>& list) {
 
 void GBuildingNode::onDescendantRemoved(BaseNode* node) {
     GObjectNode::onDescendantRemoved(node);
-    BaseNode** parts[] = {&m_starIcons,          &m_smileIcon,      &m_featureText,   &m_damageIcon,
-                          &m_selector,           &m_workersText,    &m_ratingText,    &m_featureIcon,
-                          &m_resourceAmountText, &m_moneyBurst,     &m_serveAreaHull, &m_unreachableMarker,
-                          &m_licenseMarker,      &m_serveAreaMarker};
+    BaseNode** parts[] = {&m_starIcons,          &m_smileIcon,   &m_featureText,    &m_damageIcon,
+                          &m_selector,           &m_workersText, &m_ratingText,     &m_featureIcon,
+                          &m_resourceAmountText, &m_moneyBurst,  &m_serveAreaHull,  &m_unreachableMarker,
+                          &m_licenseMarker,      &m_stationMark, &m_serveAreaMarker};
     for (BaseNode** part : parts) {
         if (*part && (*part == node || node->isAncestorOf(*part)))
             *part = nullptr;
@@ -546,3 +546,9 @@ bool GBuildingNode::onAllChildrenFinished(CEventNodeStateCompleted* event) {
 }
 
 bool GBuildingNode::railwayAllows(const GBuildingConfig* type) const { return m_onRailway || !isStation(type); }
+
+bool GBuildingNode::takesStation(const GBuildingConfig* station) const {
+    return station && m_type && m_type->Kind == GBuildingType::BuildingPlace && m_taskKind == TaskNone && isVisible() &&
+           isEnabled() && railwayAllows(station) && hasRequiredServices() &&
+           isRequiredServiceProvided(m_placeNumber, station);
+}

@@ -326,6 +326,13 @@ public:
     // station built on it (set by the level scene when it binds the railway).
     [[nodiscard]] bool isOnRailway() const { return m_onRailway; }
     void setOnRailway(bool onRailway) { m_onRailway = onRailway; }
+    // Whether the town hall would take `station` on the place as it stands:
+    // an empty place the railway passes, its services and the station's
+    // licence there (the road to it, the stock and the workers aside).
+    [[nodiscard]] bool takesStation(const GBuildingConfig* station) const;
+    // The sign that a railway station may stand on the place fades in or
+    // out.
+    void showStationMark(bool show);
     // The highest its signs (the wrench, the stars, the coin, a letter ...)
     // may stand, in the level's frame: under the play screen's top bar and
     // under a railway that runs over the place (set by the level scene when
@@ -468,6 +475,7 @@ public:
     [[nodiscard]] GTwoSpritesProgressBarNode* getFeatureProgress() const { return m_featureProgress; }
     [[nodiscard]] BaseNode* getMoneyBurst() const { return m_moneyBurst; }
     [[nodiscard]] BaseNode* getLicenseMarker() const { return m_licenseMarker; }
+    [[nodiscard]] BaseNode* getStationMark() const { return m_stationMark; }
     [[nodiscard]] BaseNode* getSmileIcon() const { return m_smileIcon; }
     [[nodiscard]] BaseNode* getRatingText() const { return m_ratingText; }
     [[nodiscard]] BaseNode* getResourceAmountText() const { return m_resourceAmountText; }
@@ -591,6 +599,7 @@ private:
     int m_placeNumber = -1;
     BaseNode* m_unreachableMarker = nullptr;
     BaseNode* m_licenseMarker = nullptr;
+    BaseNode* m_stationMark = nullptr;
     BaseNode* m_serveAreaMarker = nullptr;
     CVector2d m_chosenArrivalPoint;
     CVector2d m_lookPoint;

@@ -30,6 +30,7 @@ inline CName resourceAmountTextName() { return internedName<"ResourceAmountText"
 inline CName moneyBurstName() { return internedName<"MoneyBurst">(); }
 inline CName unreachableMarkerName() { return internedName<"UnreachableMarker">(); }
 inline CName licenseName() { return internedName<"License">(); }
+inline CName stationMarkName() { return internedName<"StationMark">(); }
 inline CName serveAreaMarkerName() { return internedName<"ServeAreaMarker">(); }
 inline CName serveAreaHullName() { return internedName<"ServeAreaConvexHull">(); }
 inline CName arrivalPositionName() { return internedName<"WorkerArrivalPosition">(); }

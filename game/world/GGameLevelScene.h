@@ -225,6 +225,9 @@ public:
     // Locations and places under the "Smoke" of a location cannot be hit.
     void blockHitsUnderSmoke() override;
     void collectServices();
+    // The places the railway station may stand on wear its sign while the
+    // level offers the station and the town has none yet.
+    void markStationPlaces();
     [[nodiscard]] static bool matchesEventFilters(const GBuildingNode* place, const CArray<CName>& typeNames,
                                                   const CArray<CName>& placeNames);
     void spawnTrainPool(int count, GTrainConfig* config);

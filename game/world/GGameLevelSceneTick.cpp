@@ -100,6 +100,20 @@ void GGameLevelScene::recalculate() {
     checkObjectives();
     collectServices();
     rebuildWalkGrid();
+    markStationPlaces();
+}
+
+void GGameLevelScene::markStationPlaces() {
+    const GBuildingConfig* station = m_objectsConfiguration->findBuilding(stationTypeName());
+    bool offered = station && m_levelNumber >= station->AllowedFromLevel;
+    for (CName forbidden : m_levelConfiguration->ForbiddenBuildings)
+        offered = offered && forbidden != stationTypeName();
+    // Once a station stands (or goes up), the trains have their stop: the
+    // other places need not say they could be one.
+    for (const GBuildingNode* place : m_places)
+        offered = offered && !isStation(place->getType());
+    for (GBuildingNode* place : m_places)
+        place->showStationMark(offered && place->takesStation(station));
 }
 
 void GGameLevelScene::postBuildingChanged(BaseNode* building, BaseNode* other) {

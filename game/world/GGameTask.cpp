@@ -74,6 +74,8 @@ void GGameTask::makeProgressBar(bool visible) {
     if (!m_bar)
         return;
     m_bar->setTemplateName(m_bar->getTemplateName());
+    // Over the building, as low as its other signs stand under a railway.
+    m_place->placeSign(m_bar.get());
     m_bar->setVisible(visible);
     m_bar->setMinValue(0.0f);
     m_bar->setMaxValue(1.0f);

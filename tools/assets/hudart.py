@@ -315,11 +315,17 @@ def badge(kind, size=30):
 
 
 def goal_box(checked, size=22):
+    """A goal's box, ticked when the goal is done; the stage plate's small
+    one (`size` 13) keeps a rim and a tick of whole pixels."""
+    k = size / 22
+    rim = max(1.5, 2 * k)
+
     def draw(d, s):
-        d.rounded_rectangle((0, 0, size * s - 1, size * s - 1), 5 * s, fill=BRASS_DARK)
-        d.rounded_rectangle((2 * s, 2 * s, size * s - 2 * s - 1, size * s - 2 * s - 1), 4 * s, fill=CREAM)
+        d.rounded_rectangle((0, 0, size * s - 1, size * s - 1), 5 * k * s, fill=BRASS_DARK)
+        d.rounded_rectangle((rim * s, rim * s, size * s - rim * s - 1, size * s - rim * s - 1), 4 * k * s, fill=CREAM)
         if checked:
-            d.line((5 * s, 11 * s, 9 * s, 16 * s, 18 * s, 4 * s), fill=FOREST, width=3 * s, joint="curve")
+            d.line((5 * k * s, 11 * k * s, 9 * k * s, 16 * k * s, 18 * k * s, 4 * k * s), fill=FOREST,
+                   width=max(2, round(3 * k)) * s, joint="curve")
     return smooth(size, size, draw)
 
 
@@ -353,15 +359,20 @@ def flag(colour, w=20, h=28):
     return smooth(w, h, draw)
 
 
-def chest(open_lid=False, w=44, h=36):
+def chest(open_lid=False, w=38, h=28):
+    """The chest on the stage plate (it fills as the quest's goods come);
+    its lid opens under the pointer."""
+    k = h / 36
+
     def draw(d, s):
-        d.rounded_rectangle((2 * s, 14 * s, (w - 2) * s, (h - 1) * s), 3 * s, fill=WOOD, outline=WOOD_DARK, width=s)
-        d.rounded_rectangle((2 * s, 3 * s, (w - 2) * s, 16 * s), 7 * s, fill=WOOD_LIGHT if not open_lid else GOLD,
+        d.rounded_rectangle((2 * s, 14 * k * s, (w - 2) * s, (h - 1) * s), 3 * s, fill=WOOD, outline=WOOD_DARK,
+                            width=s)
+        d.rounded_rectangle((2 * s, 2 * s, (w - 2) * s, 16 * k * s), 7 * k * s, fill=WOOD_LIGHT if not open_lid else GOLD,
                             outline=WOOD_DARK, width=s)
-        for x in (8, w - 12):
-            d.rectangle((x * s, 3 * s, (x + 4) * s, (h - 1) * s), fill=BRASS)
-        d.rounded_rectangle(((w / 2 - 4) * s, 12 * s, (w / 2 + 4) * s, 22 * s), 2 * s, fill=GOLD)
-        d.ellipse(((w / 2 - 1.5) * s, 15 * s, (w / 2 + 1.5) * s, 18 * s), fill=INK)
+        for x in (7, w - 11):
+            d.rectangle((x * s, 2 * s, (x + 4) * s, (h - 1) * s), fill=BRASS)
+        d.rounded_rectangle(((w / 2 - 4) * s, 12 * k * s, (w / 2 + 4) * s, 22 * k * s), 2 * s, fill=GOLD)
+        d.ellipse(((w / 2 - 1.5) * s, (17 * k - 1.5) * s, (w / 2 + 1.5) * s, (17 * k + 1.5) * s), fill=INK)
     return smooth(w, h, draw)
 
 
@@ -570,6 +581,8 @@ def draw_game_menu(folder, save):
     save(badge("Info", 28), f"{folder}/InfoIcon.png")
     save(goal_box(False), f"{folder}/GoalBox.png")
     save(goal_box(True), f"{folder}/GoalBoxChecked.png")
+    save(goal_box(False, 13), f"{folder}/GoalBoxSmall.png")
+    save(goal_box(True, 13), f"{folder}/GoalBoxSmallChecked.png")
     for kind in ["Groove", "Fill", "Gold"]:
         save(bar(kind), f"{folder}/Bar{kind}.png")
     for colour in ["Grey", "Green", "Red", "Gold"]:

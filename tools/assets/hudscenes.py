@@ -7,20 +7,38 @@ hudtemplates.py; hudart.py draws the pictures and texts.py holds the words.
 
 import config
 import hudart
-from hudtemplates import (BOTTOM_H, BOTTOM_Y, C, CLEAR, DARK_GREEN, G, GAME_MENU, GOALS_BOARD_W, GOALS_BOARD_X,
-                          GOALS_BOARD_Y, GOLDEN, HUD_Z, INFO_H, INFO_W, INFO_X, INFO_Y, INK, LIGHT, O, OBJ_MENU,
-                          PANEL_GOAL_PITCH, PANEL_GOAL_W, PANEL_GOALS_X, STAGE_W, STAGE_X, TOP_H,
+from hudtemplates import (BOTTOM_H, BOTTOM_Y, C, CLEAR, DARK_GREEN, G, GAME_MENU, GOLDEN, HUD_Z, INFO_H, INFO_W,
+                          INFO_X, INFO_Y, INK, LIGHT, O, OBJ_MENU, PANEL_GOAL_PITCH, PANEL_GOAL_W, PANEL_GOALS_X,
+                          STAGE_W, STAGE_X, TOP_H,
                           container, frame, label, picture, pulse, shown, squash, tint)
-from scenes import (CAPTION, COMMON, H, HIDDEN, SHOWN, SMALL, TEXT, W, Node, at, button, control, fade, input_group,
-                    keyframes, nine_grid, scene_root, set_props, set_states, sprite, vec)
+from scenes import (CAPTION, COMMON, H, HIDDEN, NOTE, SHOWN, SMALL, TEXT, W, Node, at, button, control, fade,
+                    input_group, keyframes, nine_grid, scene_root, set_props, set_states, sprite, vec)
 
 
 # ---------------------------------------------------------------------------
 # The play screen
 
-def info_panel(x=INFO_X, y=INFO_Y, w=INFO_W, h=INFO_H):
+def goals_card(x=INFO_X, y=INFO_Y, w=INFO_W, h=INFO_H):
+    """The stage's goals in the information box, for a page whose box has
+    nothing else to say: on a plate of its own over the box, the title and a
+    row for each goal, its words wrapped across the box; the play screen
+    shows it when they fit."""
+    card = container("GoalsCard", x, y, w, h, 2).prop("bool", "Visible", "false")
+    card.add(frame("Plate", "Parchment.png", -8, -6, w + 16, h + 12, 14, 0))
+    card.add(label("Title", "%GamePlay_GoalsTitle%", 0, 0, w, 26, TEXT, DARK_GREEN, halign=2, z=0.1))
+    # The stage plate's small rows: five long goals in either language fit.
+    for i in range(5):
+        row = container(f"Row{i + 1}", 0, 28 + i * 20, w, 20, 0.1)
+        check = control("CheckBoxNode", "Check", "GoalCheckPlate", 0, 0, w, 20).prop("bool", "CanBeHit", "false")
+        row.add(at(check, 0, 0, 0))
+        card.add(row)
+    return card
+
+
+def info_panel(x=INFO_X, y=INFO_Y, w=INFO_W, h=INFO_H, goals=False):
     """The building information panel on its plate: picture, name, figures,
-    description with its sign."""
+    description with its sign; with `goals`, the stage's goals card, which
+    takes the box while it says nothing else."""
     plate = frame("InfoPlate", "Parchment.png", x - 8, y - 6, w + 16, h + 12, 14, 0.5)
     panel = Node("ControlNode", "BuildingInfoNode", "GBuildingInfoNode")
     at(panel, x, y, 1).prop("vector3d", "Bounds", vec(w, h)).prop("bool", "CanBeHit", "false")
@@ -40,7 +58,7 @@ def info_panel(x=INFO_X, y=INFO_Y, w=INFO_W, h=INFO_H):
         extra = label(n, "", 0, 0, 10, 10, SMALL, INK).prop("bool", "Visible", "false")
         extra.state("Normal", tint(INK))
         panel.add(extra)
-    return [plate, panel]
+    return [plate, panel] + ([goals_card(x, y, w, h)] if goals else [])
 
 
 def hint_text(name="HintText", x=64, y=8, w=580, h=28, value="", fnt=TEXT):
@@ -78,7 +96,7 @@ def build_page():
         p.add(sign_board(value=f"%Hint_BuildTab_{group_name}%"), reason,
               build_list, label("LabelText", f"%Hint_BuildTab_{group_name}Tip%", 76, 142, 560, 36, SMALL, LIGHT,
                                 wrap=True),
-              *info_panel())
+              *info_panel(goals=True))
         tabs.add(p)
     back = control("ButtonNode", "BackToBuildButton", "Game_BackButton", 0, 0, 64, 96, "")
     at(back, 6, 40, 2)
@@ -211,7 +229,7 @@ def group_page():
         node = control("GLockButton", f"{group_name}Button", f"Game_Group{group_name}", 0, 0, 132, 124,
                        f"%Group_{group_name}%")
         page5.add(at(node, 24 + i * 150, 40, 2))
-    page5.add(*info_panel())
+    page5.add(*info_panel(goals=True))
     return page5
 
 
@@ -240,9 +258,14 @@ def station_page():
     return page6
 
 
-def counter(icon_name, text_name, x, y):
+INCOME_GREEN = "ffb8e6a0"
+
+
+def counter(icon_name, text_name, x, y, w):
+    """A figure of the bar beside its icon; the play screen draws a figure
+    wider than its `w` smaller."""
     return [picture(icon_name + "Icon", G + f"Icons/{icon_name}Small.png", x, y, 0.5),
-            label(text_name, "0", x + 28, y, 46, 24, TEXT, LIGHT, z=0.5)]
+            label(text_name, "0", x + 28, y, w, 24, TEXT, LIGHT, z=0.5)]
 
 
 def upper_panel():
@@ -258,8 +281,14 @@ def upper_panel():
     counter_text.prop("int", "ValueDisplayMode", 0).prop("int", "CountingTime", 600)
     counter_text.prop("int", "StartValue", 0).prop("int", "EndValue", 0).prop("stringw", "Text", "0")
     money.add(counter_text)
-    money.add(picture("IncomeIcon", G + "Icons/IncomeSmall.png", 44, 27, 0.2, (18, 18)))
-    money.add(label("IncomeText", "", 66, 27, 130, 18, SMALL, "ffb8e6a0", z=0.3))
+    income_icon = picture("IncomeIcon", G + "Icons/IncomeSmall.png", 44, 27, 0.2, (18, 18))
+    income_line = label("IncomeText", "", 66, 27, 130, 18, SMALL, INCOME_GREEN, z=0.3)
+    # The day's income line gives way to the income as it comes in.
+    for node, colour in ((income_icon, "ffffffff"), (income_line, INCOME_GREEN)):
+        clear = "00" + colour[2:]
+        node.state("MoneyBurst", keyframes("color", "TintColor", [(0, colour), (150, clear), (1500, clear),
+                                                                 (1800, colour)]))
+    money.add(income_icon, income_line)
     day = Node("ControlNode", "ProgressBar", "ProgressBarNode")
     at(day, 8, 44, 0.3).prop("vector3d", "Bounds", vec(188, 4)).prop("int", "KnobType", 1)
     day.prop("float", "MinValue", 0).prop("float", "MaxValue", 1).prop("float", "Value", 0)
@@ -269,16 +298,18 @@ def upper_panel():
     bank = container("BankCount", 0, 0, 10, 10, 0).prop("bool", "Visible", "false")
     bank.add(label("MoneyText", "", 0, 0, 10, 10, SMALL, INK))
     money.add(bank)
-    burst = container("MoneyBurstController", 44, 54, 200, 30, 5).prop("color", "TintColor", CLEAR)
+    # The income as it comes in ("+ $2,500"): in the slot, over the line of
+    # the day's income, it rises a little towards the money and fades.
+    burst = container("MoneyBurstController", 44, 26, 156, 24, 5).prop("color", "TintColor", CLEAR)
     burst.state("MoneyBurst", keyframes("color", "TintColor", [(0, CLEAR), (200, SHOWN), (1400, SHOWN), (1800, CLEAR)])
-                + "\n" + keyframes("vector3d", "Position", [(0, vec(44, 62, 5)), (1800, vec(44, 44, 5))]))
-    table = container("IncomeTable", 0, 0, 200, 30, 0)
-    clipper = container("Clipper", 0, 0, 200, 30, 0)
-    clipper.add(label("IncomeText", "", 0, 0, 200, 30, CAPTION, "ff9cf07c", z=0))
+                + "\n" + keyframes("vector3d", "Position", [(0, vec(44, 26, 5)), (1800, vec(44, 20, 5))]))
+    table = container("IncomeTable", 0, 0, 156, 24, 0)
+    clipper = container("Clipper", 0, 0, 156, 24, 0)
+    clipper.add(label("IncomeText", "", 0, 0, 156, 24, TEXT, "ff9cf07c", z=0))
     table.add(clipper)
     burst.add(table)
     money.add(burst)
-    money.state("MoneyBurst", set_states("MoneyBurst", "MoneyBurstController"))
+    money.state("MoneyBurst", set_states("MoneyBurst", "MoneyBurstController;IncomeIcon;IncomeText"))
     panel.add(money)
 
     time = container("TimeNode", 216, 3, 252, 50, 0.2)
@@ -304,27 +335,31 @@ def upper_panel():
     # clear of the railway under it: the stage and the chest on the left,
     # the goals beside them.
     goals = container("GoalsNode", 486, 0, 314, TOP_H, 0.4)
-    task = container("chekpointTask", 0, 1, 82, 20, 0)
+    task = container("chekpointTask", 0, 4, 82, 20, 0)
     task.add(label("Label", "%GamePlay_Stage%", 0, 0, 56, 20, SMALL, DARK_GREEN),
              label("TextNode", "1", 58, 0, 24, 20, SMALL, DARK_GREEN))
     goals.add(task)
     for i in range(5):
-        row = container(f"Row{i + 1}", PANEL_GOALS_X, 2 + i * PANEL_GOAL_PITCH, PANEL_GOAL_W, 20, 0)
-        # The goals only tell: the pointer passes through them to the town
-        # under the board.
-        check = control("CheckBoxNode", "Check", "GoalCheck", 0, 0, PANEL_GOAL_W, 20).prop("bool", "CanBeHit", "false")
+        row = container(f"Row{i + 1}", PANEL_GOALS_X, 5 + i * PANEL_GOAL_PITCH, PANEL_GOAL_W, 20, 0)
+        # The goals only tell: the pointer passes through them.
+        check = control("CheckBoxNode", "Check", "GoalCheckPlate", 0, 0, PANEL_GOAL_W, 20).prop(
+            "bool", "CanBeHit", "false")
         row.add(at(check, 0, 0, 0))
         goals.add(row)
+    # Over the boxes of a list too long for the plate: how many are done.
+    goals.add(label("GoalsSummary", "", PANEL_GOALS_X, 7, PANEL_GOAL_W, 20, NOTE, INK, z=0).prop(
+        "bool", "Visible", "false"))
     goals.state("Appear", keyframes("color", "TintColor", [(0, CLEAR), (400, SHOWN)]))
-    chest = container("GoalsBg", 505, 19, 50, 37, 0.4)
-    chest.add(at(control("ButtonNode", "Sunduk", "Game_Chest", 0, 0, 44, 36), 0, 0, 0))
+    chest = container("GoalsBg", 510, 23, 38, 28, 0.4)
+    chest.add(at(control("ButtonNode", "Sunduk", "Game_Chest", 0, 0, 38, 28), 0, 0, 0))
     panel.add(goals, chest)
 
-    for icon_name, text_name, x, y in [("Materials", "MaterialsAmountText", 806, 4),
-                                       ("Gold", "GoldAmountText", 880, 4),
-                                       ("Guests", "GuestsText", 806, 29),
-                                       ("Happiness", "HappinesText", 880, 29)]:
-        panel.add(*counter(icon_name, text_name, x, y))
+    # Each figure ends before the icon or the button right of it.
+    for icon_name, text_name, x, y, w in [("Materials", "MaterialsAmountText", 806, 4, 44),
+                                          ("Gold", "GoldAmountText", 880, 4, 36),
+                                          ("Guests", "GuestsText", 806, 29, 44),
+                                          ("Happiness", "HappinesText", 880, 29, 36)]:
+        panel.add(*counter(icon_name, text_name, x, y, w))
     panel.add(at(control("ButtonNode", "GoalsButton", "Game_GoalsButton", 0, 0, 38, 38), 946, 9, 0.5),
               at(control("ButtonNode", "MenuButton", "Game_MenuButton", 0, 0, 38, 38), 984, 9, 0.5))
     return panel
@@ -358,17 +393,13 @@ def game_play_scene():
     scene.state("NoTransTo", keyframes("color", "TintColor", [(0, SHOWN), (20, SHOWN)]))
     menu = container("GameMenu", 0, 0, W, H, 0)
     # The stage plate in the bar holds a few short goals, a line each
-    # ("BgGoalsSmall"); more or longer ones stand on the goals board that
-    # hangs under the railway, in the middle the first row of places leaves
-    # open, and the plate keeps the stage and the chest ("BgGoalsBig"); the
-    # play screen sizes the board to its goals.
-    upper_bg = frame("UpperPanelBg", "Parchment.png", STAGE_X, 0, 330, TOP_H, 14, 2.1)
-    upper_bg.state("BgGoalsSmall", set_props(("vector3d", "Bounds", vec(330, TOP_H))))
-    upper_bg.state("BgGoalsBig", set_props(("vector3d", "Bounds", vec(STAGE_W, TOP_H))))
+    # ("BgGoalsSmall"), or how many of more or longer ones are done
+    # ("BgGoalsBig"); nothing of the goals hangs over the town.
+    upper_bg = frame("UpperPanelBg", "Parchment.png", STAGE_X, 0, STAGE_W, TOP_H, 14, 2.1)
+    for state in ("BgGoalsSmall", "BgGoalsBig"):
+        upper_bg.state(state, set_props(("vector3d", "Bounds", vec(STAGE_W, TOP_H))))
     upper_bg.add(Node("BaseNode", "UpperGoalsPanelBg").prop("vector3d", "Position", vec(0, 0)).prop(
-        "vector3d", "Bounds", vec(330, TOP_H)))
-    board = frame("GoalsBoard", "Parchment.png", GOALS_BOARD_X - STAGE_X, GOALS_BOARD_Y, GOALS_BOARD_W, 60, 14, 0)
-    upper_bg.add(board.prop("bool", "Visible", "false"))
+        "vector3d", "Bounds", vec(STAGE_W, TOP_H)))
     actions_bg = frame("ActionsBg", "WoodBar.png", 0, BOTTOM_Y - 4, W, BOTTOM_H + 4, 8, 0)
     tabs = Node("TabSceneNode", "ActionsTabScene")
     at(tabs, 0, BOTTOM_Y, 1).prop("vector3d", "Bounds", vec(W, BOTTOM_H)).prop("int", "TabsCount", 6)

@@ -9,7 +9,7 @@ import re
 
 import config
 import hudart
-from scenes import (CHECK_STATES, CONTROL_STATES, H, IMG, SHOWN, SMALL, TEXT, W, Node, at, control, control_looks,
+from scenes import (CHECK_STATES, CONTROL_STATES, H, IMG, NOTE, SHOWN, SMALL, TEXT, W, Node, at, control, control_looks,
                     fade, group, keyframes, nine_grid, set_props, set_states, sprite, stateful_image, text, vec)
 
 GAME_MENU = "../atlases/GameMenu.xml"
@@ -165,28 +165,33 @@ def round_button(name, glyph, size=38):
 
 
 # The stage plate's goal column, right of the stage and the chest: up to
-# three short goals a line each. A longer list stands on the goals board
-# under the railway (map line 2, y 64-96), between the first row's places
-# (map columns 14 to 24, less the 12 units the building of column 11 leans
-# past its place), as tall as its goals need.
+# three short goals a line each; a longer list shows there as how many of
+# its goals are done, a box each, and whole on the goals page and in the
+# information box while that has nothing else to say.
 STAGE_X = 474
-STAGE_W = 98  # the plate around the stage and the chest alone
-GOALS_BOARD_X, GOALS_BOARD_Y, GOALS_BOARD_W = 460, 100, 340
+STAGE_W = 330
 PANEL_GOALS_X = 86
 PANEL_GOAL_W = 222
-PANEL_GOAL_PITCH = 17
+PANEL_GOAL_PITCH = 15
 
 
-def goal_check(name="GoalCheck", width=PANEL_GOAL_W):
-    """An objective's row: a box, ticked when done, and the objective
-    (`width` across, box and all)."""
+def goal_check(name="GoalCheck", width=PANEL_GOAL_W, box_size=16, small=False):
+    """An objective's row: a box, ticked when done, beside the first line of
+    the objective (`width` across, box and all); the stage plate's rows
+    (`small`) have the small box and the small letters."""
     tpl = Node("BaseNode", name).prop("vector3d", "Bounds", vec(width, 20))
-    box = at(sprite("Bg", G + "GoalBox.png", 0, 0, 0, stretch=(18, 18)), 0, 1, 0)
-    boxes = {"Normal": G + "GoalBox.png", "Hover": G + "GoalBox.png", "Press": G + "GoalBox.png",
-             "Disabled": G + "GoalBox.png"}
-    boxes.update({"Check" + k: G + "GoalBoxChecked.png" for k in ["Normal", "Hover", "Press", "Disabled"]})
+    empty, ticked = ("GoalBoxSmall.png", "GoalBoxSmallChecked.png") if small else ("GoalBox.png", "GoalBoxChecked.png")
+    # The box stands by the first line's capitals (4 to 16 under its top,
+    # 3 to 14 in the small letters).
+    middle = 9 if small else 10.5
+    box = at(sprite("Bg", G + empty, 0, 0, 0, stretch=None if small else (box_size, box_size)),
+             (18 - box_size) // 2, round(middle - box_size / 2), 0)
+    boxes = {"Normal": G + empty, "Hover": G + empty, "Press": G + empty, "Disabled": G + empty}
+    boxes.update({"Check" + k: G + ticked for k in ["Normal", "Hover", "Press", "Disabled"]})
     stateful_image(box, boxes)
-    tpl.add(box, label("Text", "", 24, 0, width - 24, 20, SMALL, INK, halign=1, valign=1, wrap=True))
+    words_x = box_size + 6 if small else 24
+    tpl.add(box, label("Text", "", words_x, 0, width - words_x, 20, NOTE if small else SMALL, INK, halign=1, valign=1,
+                       wrap=True))
     control_looks(tpl, CONTROL_STATES + CHECK_STATES)
     return tpl
 
@@ -346,7 +351,7 @@ def templates():
         out.append(action_button(name, glyph))
     out.append(round_button("Game_MenuButton", "Menu"))
     out.append(round_button("Game_GoalsButton", "Goals"))
-    chest = Node("BaseNode", "Game_Chest").prop("vector3d", "Bounds", vec(44, 36))
+    chest = Node("BaseNode", "Game_Chest").prop("vector3d", "Bounds", vec(38, 28))
     lid = sprite("Bg", G + "Chest.png")
     stateful_image(lid, {"Normal": G + "Chest.png", "Hover": G + "ChestOpen.png", "Press": G + "ChestOpen.png",
                          "Disabled": G + "Chest.png"})
@@ -356,7 +361,8 @@ def templates():
     # The plate under the bar is narrow; the goals tab has the width of the
     # bottom panel's parchment.
     out.append(goal_check())
-    out.append(goal_check("GoalCheckWide", 600))
+    out.append(goal_check("GoalCheckPlate", PANEL_GOAL_W, 13, small=True))
+    out.append(goal_check("GoalCheckWide", 600, 18))
     out.append(list_template("BuildList", 552, 100, 92, 100, "GLockButton"))
     offer_texts = [(8, 4, 40, 22, TEXT, INK, 1), (2, 70, 86, 24, SMALL, DARK_GREEN, 2)]
     out.append(list_template("ResourceList", 540, 100, 90, 100, texts=offer_texts))

@@ -23,13 +23,11 @@ player measures how long each level really takes.
 """
 
 import argparse
-import functools
 import os
 import random
 
 import levels
 from hudtemplates import TOP_H
-from levelcount import LEVEL_COUNT
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCES = os.path.join(HERE, "levels")
@@ -327,47 +325,19 @@ TIP_WINDOW = (0, 0, 400, 190)
 TIP_GUIDE = (300, -44, 411, 142)
 TIP_LEFT = (8, 1024 - 8 - 400)
 TIP_TOP = (TOP_H + 44, 580 - 8 - 190)
-# The goals board each level's first stage hangs under the railway as the
-# level starts, as the play screen lays it out in the shipped languages.
-OPENING_BOARDS = os.path.join(SOURCES, "opening-boards.txt")
-
-
-@functools.lru_cache(maxsize=None)
-def opening_boards():
-    """Level number -> the goals board of its first stage as the level
-    starts (left, top, right, bottom on the screen), None where the stage's
-    goals stand on the top bar's plate in every language."""
-    boards = {}
-    with open(OPENING_BOARDS, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            words = line.split("#")[0].split()
-            if not words:
-                continue
-            if len(words) not in (2, 5) or (len(words) == 2 and words[1] != "none"):
-                raise SystemExit(f"{OPENING_BOARDS}:{number}: expected 'level none' or 'level left top right bottom'")
-            boards[int(words[0])] = None if len(words) == 2 else tuple(int(v) for v in words[1:])
-    return boards
-
-
-def opening_board(boards, n):
-    if n not in boards:
-        raise SystemExit(f"{OPENING_BOARDS} has no line for level {n}: write it anew (see levels/README.md)")
-    return boards[n]
 
 
 def _overlap(a, b):
     return max(0, min(a[2], b[2]) - max(a[0], b[0])) * max(0, min(a[3], b[3]) - max(a[1], b[1]))
 
 
-def tip_position(rows, board=None):
+def tip_position(rows):
     """Where the guide's tips stand on the map `rows` (lines of text) as the
-    level starts, its first stage's goals `board` (a box, or None when the
-    stage shows none): clear of the top bar and of that board. Of those
-    spots, the one that touches the town hall least, then hides the fewest
-    building places whole, then the fewest places' middles (a building
-    rises a cell above its place), then the least of them; the lower right
-    when several are as good. As the tutorial file writes it: the window's
-    top left."""
+    level starts: clear of the top bar. Of those spots, the one that touches
+    the town hall least, then hides the fewest building places whole, then
+    the fewest places' middles (a building rises a cell above its place),
+    then the least of them; the lower right when several are as good. As the
+    tutorial file writes it: the window's top left."""
     CELL = levels.CELL
     places = []
     town_hall = []
@@ -381,8 +351,6 @@ def tip_position(rows, board=None):
     for top in range(-(-TIP_TOP[0] // 8) * 8, TIP_TOP[1] + 1, 8):
         for left in range(TIP_LEFT[0], TIP_LEFT[1] + 1, 8):
             parts = [(left + x0, top + y0, left + x1, top + y1) for x0, y0, x1, y1 in (TIP_WINDOW, TIP_GUIDE)]
-            if board and any(_overlap(part, board) for part in parts):
-                continue
 
             def hidden(x, y):
                 return any(x0 <= x <= x1 and y0 <= y <= y1 for x0, y0, x1, y1 in parts)
@@ -399,13 +367,13 @@ def tip_position(rows, board=None):
     return f"{best[1]};{best[2]}"
 
 
-def tutorial(n, rows, board):
+def tutorial(n, rows):
     keys = TIPS.get(n, [])
     if not keys:
         keys = [f"Tip_Season{setting_of(n)}"]
     lines = []
     for key in keys:
-        lines += ["hint Tip Gertruda", f"text = %{key}%", f"position = {tip_position(rows, board)}",
+        lines += ["hint Tip Gertruda", f"text = %{key}%", f"position = {tip_position(rows)}",
                   "action Type=Timed Time=9000", "action Type=MouseClick", ""]
     return lines
 
@@ -453,48 +421,14 @@ def source(n):
         for type_, value, values in group:
             lines.append(f"{type_} {value} " + " ".join(f"{k}={v}" for k, v in values.items()))
     rows = ["".join(row) for row in grid]
-    lines += ["", "[events]"] + events(n) + ["", "[tutorial]"] + tutorial(n, rows, opening_board(opening_boards(), n))
+    lines += ["", "[events]"] + events(n) + ["", "[tutorial]"] + tutorial(n, rows)
     return "\n".join(lines).rstrip() + "\n"
-
-
-def place_tips(text, name, board):
-    """The level source `text` with the guide's tips of its tutorial (the
-    ones the level starts with) placed anew, clear of its first stage's
-    goals `board`; nothing else changes."""
-    level = levels.Level(text, name)
-    position = f"position = {tip_position(level.map, board)}"
-    out = []
-    section = None
-    tip = False
-    for line in text.split("\n"):
-        stripped = line.strip()
-        if stripped.startswith("[") and stripped.endswith("]"):
-            section = stripped[1:-1]
-        elif section == "tutorial" and stripped.startswith("hint"):
-            tip = "Tip" in stripped.split()[1:]
-        elif section == "tutorial" and tip and stripped.partition("=")[0].strip() == "position":
-            line = position
-        out.append(line)
-    return "\n".join(out)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--from", dest="first", type=int, default=4)
-    parser.add_argument("--tips", action="store_true",
-                        help="only place the guide's opening tips anew in every level source")
     args = parser.parse_args()
-    if args.tips:
-        boards = opening_boards()
-        for n in range(1, LEVEL_COUNT + 1):
-            path = os.path.join(SOURCES, f"level{n}.txt")
-            with open(path, encoding="utf-8") as f:
-                text = f.read()
-            placed = place_tips(text, f"level{n}", opening_board(boards, n))
-            if placed != text:
-                with open(path, "w", encoding="utf-8", newline="\n") as f:
-                    f.write(placed)
-        return
     for n in range(args.first, 49):
         with open(os.path.join(SOURCES, f"level{n}.txt"), "w", encoding="utf-8", newline="\n") as f:
             f.write(source(n))

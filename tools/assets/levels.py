@@ -58,10 +58,8 @@ PLACE_CELLS = 3  # a building place covers 3 x 3 cells
 # The play screen shows the field from map line 2 to line 17: its top bar
 # hides lines 0 and 1, its bottom panel line 18 and below. The railway runs
 # on line 2, the first row of places stands on line 3, and no place stands
-# below line 15 (its workers' plate hangs under it). A stage's long goals
-# stand on a board under the railway from line 3 down, between columns 14
-# and 24: the first row's places keep to the columns beside it, by how many
-# the row holds.
+# below line 15 (its workers' plate hangs under it). The first row's places
+# keep to these columns, by how many the row holds.
 TOP_ROW_COLUMNS = {1: [1], 2: [1, 6], 3: [1, 6, 11], 4: [1, 6, 11, 26], 5: [1, 6, 11, 25, 28],
                    6: [0, 4, 8, 11, 25, 28]}
 HQ_CELLS = 4

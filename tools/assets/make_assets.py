@@ -247,8 +247,9 @@ def main():
 
         # Fonts.
         dejavu = art.FONT_DIR
+        # Note: the stage plate's goals, three lines within the top bar.
         for name, face, size in [("Caption", "DejaVuSans-Bold.ttf", 30), ("Text", "DejaVuSans.ttf", 22),
-                                 ("Small", "DejaVuSans.ttf", 17)]:
+                                 ("Small", "DejaVuSans.ttf", 17), ("Note", "DejaVuSans.ttf", 15)]:
             run([fontbuild, "--font", dejavu + face, "--size", str(size), "--chars", "latin1,cyrillic,punctuation",
                  f"{out}/fonts/{name}.mfnt"])
 

@@ -50,11 +50,13 @@ def star(filled):
 
 def warning(kind):
     """A round badge on a short pin: a wrench (repair), a dirt splash
-    (dirty), a crossed road (unreachable), a scroll (licence)."""
+    (dirty), a crossed road (unreachable), a scroll (licence), a locomotive
+    on its rails (a station may stand here)."""
     def draw(d, s):
         fill, rim = {"Repair": (art.BRICK, art.BRICK_DARK), "Dirty": ((150, 110, 60, 255), (90, 62, 30, 255)),
                      "Unreachable": ((236, 236, 230, 255), art.BRICK_DARK),
-                     "License": (art.CREAM, art.BRASS_DARK)}[kind]
+                     "License": (art.CREAM, art.BRASS_DARK),
+                     "Station": (art.FOREST_LIGHT, art.FOREST_DARK)}[kind]
         d.polygon([(13 * s, 24 * s), (19 * s, 24 * s), (16 * s, 31 * s)], fill=rim)
         disc(d, s, (2, 2, 30, 30), fill, rim, 3)
         if kind == "Repair":
@@ -67,6 +69,16 @@ def warning(kind):
         elif kind == "Unreachable":
             d.rectangle((9 * s, 14 * s, 23 * s, 18 * s), fill=art.GREY_DARK)
             d.line((9 * s, 9 * s, 23 * s, 23 * s), fill=art.BRICK, width=3 * s)
+        elif kind == "Station":
+            # The boiler with its chimney and the cab behind, on two wheels
+            # over a rail.
+            d.rectangle((8 * s, 13 * s, 19 * s, 19 * s), fill=art.CREAM)
+            d.rectangle((10 * s, 8 * s, 13 * s, 13 * s), fill=art.CREAM)
+            d.rectangle((18 * s, 9 * s, 24 * s, 19 * s), fill=art.CREAM)
+            d.rectangle((20 * s, 11 * s, 22 * s, 14 * s), fill=fill)
+            for x in (11.5, 20.5):
+                d.ellipse(((x - 2.5) * s, 18 * s, (x + 2.5) * s, 23 * s), fill=art.INK)
+            d.line((7 * s, 23.5 * s, 25 * s, 23.5 * s), fill=art.CREAM, width=s)
         else:
             d.rectangle((10 * s, 8 * s, 22 * s, 22 * s), fill=art.PAPER, outline=art.BRASS_DARK, width=s)
             for y in (11, 14, 17):
@@ -85,6 +97,27 @@ def coin():
 def badge(fill):
     """The round plate that carries a bonus or a worker count."""
     return art.panel(44, 26, fill, art.INK, radius=12, rim_width=2)
+
+
+def upgrade_badge(kind):
+    """The badge of a building's special improvement: a plate in the colour
+    of what it brings, with a plus and the thing it brings more of (a coin
+    for income, a guest for room)."""
+    fill = art.FOREST_LIGHT if kind == "Income" else (84, 130, 200, 255)
+    img = badge(fill)
+
+    def draw(d, s):
+        d.rectangle((8 * s, 12 * s, 18 * s, 14 * s), fill=art.CREAM)
+        d.rectangle((12 * s, 8 * s, 14 * s, 18 * s), fill=art.CREAM)
+        if kind == "Income":
+            disc(d, s, (21, 5, 37, 21), (250, 206, 74, 255), art.BRASS_DARK, 2)
+            d.text((29 * s, 13 * s), "$", fill=art.BRASS_DARK, font=art.font(11 * s, True), anchor="mm")
+        else:
+            d.ellipse((24 * s, 4 * s, 33 * s, 13 * s), fill=(238, 190, 148, 255))
+            d.rectangle((23 * s, 3 * s, 34 * s, 6 * s), fill=(140, 100, 56, 255))
+            d.rounded_rectangle((22 * s, 13 * s, 35 * s, 21 * s), 3 * s, fill=art.BRICK)
+    img.alpha_composite(smooth(44, 26, draw))
+    return img
 
 
 def worker_head():
@@ -230,13 +263,15 @@ def draw_markers(folder, save):
     save(selector((120, 210, 255, 255), 255), f"{folder}/SelectorBuild.png")
     save(star(True), f"{folder}/Star.png")
     save(star(False), f"{folder}/StarEmpty.png")
-    for kind in ("Repair", "Dirty", "Unreachable", "License"):
+    for kind in ("Repair", "Dirty", "Unreachable", "License", "Station"):
         save(warning(kind), f"{folder}/{kind}.png")
     save(coin(), f"{folder}/Coin.png")
     save(badge(art.FOREST_LIGHT), f"{folder}/BadgeGreen.png")
     save(badge((84, 130, 200, 255)), f"{folder}/BadgeBlue.png")
     save(badge(art.BRICK), f"{folder}/BadgeRed.png")
     save(badge(art.CREAM), f"{folder}/BadgeCream.png")
+    save(upgrade_badge("Income"), f"{folder}/UpgradeIncome.png")
+    save(upgrade_badge("Guests"), f"{folder}/UpgradeGuests.png")
     save(worker_head(), f"{folder}/Worker.png")
     save(smile_face(), f"{folder}/Smile.png")
     save(clock_face(), f"{folder}/ClockFace.png")

@@ -21,6 +21,7 @@ HQP = IMG + "hq/"
 CAPTION = "../fonts/Caption.mfnt"
 TEXT = "../fonts/Text.mfnt"
 SMALL = "../fonts/Small.mfnt"
+NOTE = "../fonts/Note.mfnt"
 
 W, H = 1024, 768
 FADE_MS = 300

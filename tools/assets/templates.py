@@ -298,15 +298,18 @@ def town_hall_parts(tpl, side):
     tower.state("WorkersProgressDisappear", keyframes("color", "TintColor", [(0, SHOWN), (400, CLEAR_TINT)]))
 
     def rising(node, x, y):
+        # It stands where its rise ends, as high as it goes: the town hall
+        # lowers it under a railway that runs over it (GBuildingNode's
+        # placeSign).
         for state in ("ObjectIncome", "QuestIncome"):
-            node.state(state, keyframes("vector3d", "Position", [(0, vec(x, y, 4)), (900, vec(x, y - 30, 4))]) +
+            node.state(state, keyframes("vector3d", "Position", [(0, vec(x, y + 30, 4)), (900, vec(x, y, 4))]) +
                        "\n" + keyframes("color", "TintColor", [(0, SHOWN), (600, SHOWN), (900, CLEAR_TINT)]))
         return node.prop("color", "TintColor", CLEAR_TINT).prop("bool", "CanBeHit", "false")
 
-    popup = rising(Node("BaseNode", "ObjectsIncomeControl").prop("vector3d", "Position", vec(side / 2 - 14, -60, 4))
-                   .prop("vector3d", "Bounds", vec(80, 26)), side / 2 - 14, -60)
+    popup = rising(Node("BaseNode", "ObjectsIncomeControl").prop("vector3d", "Position", vec(side / 2 - 14, -90, 4))
+                   .prop("vector3d", "Bounds", vec(80, 26)), side / 2 - 14, -90)
     popup.add(text("Text", "", 0, 0, 80, 26, TEXT, "ff2f5a1e", halign=1, z=0))
-    icon = rising(sprite("IncomeIcon", MARKS + "Coin.png", side / 2 - 40, -60, 4), side / 2 - 40, -60)
+    icon = rising(sprite("IncomeIcon", MARKS + "Coin.png", side / 2 - 40, -90, 4), side / 2 - 40, -90)
     for resource, picture in POPUP_ICONS.items():
         icon.state(resource, set_props(("atlasTexture", "AtlasTexture", MARKS + picture)))
     tpl.add(amount, tower, popup, icon)
@@ -358,33 +361,46 @@ def marker_templates():
     building site and its progress bar, and the income clock."""
     out = [sign("RepairIcon", "Repair.png"), sign("DirtyIcon", "Dirty.png"),
            sign("UnreachableMarker", "Unreachable.png"), sign("License", "License.png", 64, -36),
-           income_coin()]
-    feature = sprite("FeatureText", MARKS + "BadgeCream.png", 26, -92, 3).prop("bool", "CanBeHit", "false")
+           # Left of the others: a place the station may stand on may be
+           # out of reach or want a licence as well.
+           sign("StationMark", "Station.png", 0, -36), income_coin()]
+    # The badge of a building's special improvement says what it brings (a
+    # coin for income, a guest for room); it grows a moment as the
+    # improvement is done, and stays at rest ("Normal") with its picture. It
+    # stands over the building's left corner, in the row of its signs, left
+    # of the coin and over the stars.
+    feature = sprite("FeatureText", MARKS + "UpgradeIncome.png", -12, -40, 3).prop("bool", "CanBeHit", "false")
     feature.prop("bool", "Visible", "false")
-    for state, colour in {"Normal": "Cream", "Rating": "Green", "Guests": "Blue", "RatingUpgrade": "Green",
-                          "GuestsUpgrade": "Blue"}.items():
-        feature.state(state, set_props(("atlasTexture", "AtlasTexture", MARKS + f"Badge{colour}.png")))
+    for state, kind in {"Rating": "Income", "Guests": "Guests", "RatingUpgrade": "Income",
+                        "GuestsUpgrade": "Guests"}.items():
+        look = set_props(("atlasTexture", "AtlasTexture", MARKS + f"Upgrade{kind}.png"))
+        if state.endswith("Upgrade"):
+            look += "\n" + keyframes("vector3d", "Scale", [(0, "1;1;1"), (150, "1.25;1.25;1"), (300, "1;1;1")])
+        feature.state(state, look)
+    feature.state("Normal", set_props(("vector3d", "Scale", "1;1;1")))
     out.append(feature)
     # The income bonus of a place ("+20%") in the colour of its size, and a
     # building's income; wide enough for a sign, two digits and "%". It
     # stands on the place itself, in the middle, just above where the
     # workers' plate shows while they work there.
     smile_w = 64
-    smile = badge_text("SmileIcon", "BadgeCream.png", 48 - smile_w // 2, 46,
+    smile = badge_text("SmileIcon", "BadgeCream.png", 48 - smile_w // 2, 44,
                        {"Normal": "Cream", "Highlight": "Green", "NegativeIncome": "Red", "IncomeUpgrade": "Green",
                         "Red": "Red", "Blue": "Blue", "Green": "Green"}, width=smile_w)
-    smile.add(text("IncomeBonusText", "", 0, 0, smile_w, 26, SMALL, "ff262220", z=0.1))
+    # With an income upgrade the whole bonus stands on this line, in the
+    # label's place: the building clears the label's own figure then.
+    smile.add(text("IncomeBonusText", "", 0, 0, smile_w, 26, SMALL, "ffffffff", z=0.1))
     out.append(smile)
     # A house's happiness from the services around it: a smile and the
     # number on a plate, green for more, red for less, right under the
     # income bonus (the workers' plate there shows only while the house is
     # worked on, and then this one is hidden), so that it stays clear of the
     # top bar on the first row.
-    rating = badge_text("RatingText", "BadgeGreen.png", 41, 72, {"Red": "Red", "Blue": "Blue", "Green": "Green"},
+    rating = badge_text("RatingText", "BadgeGreen.png", 41, 70, {"Red": "Red", "Blue": "Blue", "Green": "Green"},
                         width=32, plate=(-20, 54))
     rating.add(sprite("Icon", MARKS + "Smile.png", -16, 5, 0.1).prop("bool", "CanBeHit", "false"))
     out.append(rating)
-    workers = Node("BaseNode", "WorkersText").prop("vector3d", "Position", vec(18, 72, 3))
+    workers = Node("BaseNode", "WorkersText").prop("vector3d", "Position", vec(18, 70, 3))
     workers.prop("vector3d", "Bounds", vec(60, 26)).prop("bool", "Visible", "false")
     workers.add(sprite("Plate", MARKS + "BadgeCream.png", 8, 0, 0).prop("bool", "CanBeHit", "false"),
                 sprite("Icon", MARKS + "Worker.png", 14, 5, 0.1).prop("bool", "CanBeHit", "false"),
@@ -431,19 +447,21 @@ def marker_templates():
     progress.add(sprite("Face", MARKS + "ClockFace.png"), sector, hand)
     out.append(clock.add(progress))
 
-    # A letter over a house asking for money: the envelope with the sum on
-    # it and the clock of how long it waits; it drops in, and is taken away
-    # (with a hop when the player answered it).
-    letter = Node("BaseNode", "MoneyLetter").prop("vector3d", "Position", vec(30, -78, 5))
-    letter.prop("vector3d", "Bounds", vec(36, 56)).prop("bool", "Visible", "false")
+    # A letter over a house asking for money: the sum over the envelope and
+    # the clock of how long it waits under it, all within the letter's box,
+    # which the house lowers under a railway that runs over it; it rises in,
+    # and is taken away (the envelope hops when the player answered it),
+    # never higher than it stands.
+    letter = Node("BaseNode", "MoneyLetter").prop("vector3d", "Position", vec(18, -96, 5))
+    letter.prop("vector3d", "Bounds", vec(60, 74)).prop("bool", "Visible", "false")
     letter.prop("color", "TintColor", CLEAR_TINT)
-    letter.state("Appear", keyframes("vector3d", "Position", [(0, vec(30, -98, 5)), (300, vec(30, -74, 5)),
-                                                              (400, vec(30, -78, 5))]) + "\n" +
+    letter.state("Appear", keyframes("vector3d", "Position", [(0, vec(18, -84, 5)), (300, vec(18, -92, 5)),
+                                                              (400, vec(18, -96, 5))]) + "\n" +
                  keyframes("color", "TintColor", [(0, CLEAR_TINT), (250, SHOWN)]))
     letter.state("Disappear", keyframes("color", "TintColor", [(0, SHOWN), (400, CLEAR_TINT)]))
-    letter.state("DisappearHit", keyframes("vector3d", "Position", [(0, vec(30, -78, 5)), (300, vec(30, -104, 5))]) +
-                 "\n" + keyframes("color", "TintColor", [(0, SHOWN), (300, CLEAR_TINT)]))
-    letter_clock = Node("BaseNode", "Progress").prop("vector3d", "Position", vec(4, 28, 0.2))
+    letter.state("DisappearHit", set_states("DisappearHit", "Envelope;Progress") + "\n" +
+                 keyframes("color", "TintColor", [(0, SHOWN), (300, CLEAR_TINT)]))
+    letter_clock = Node("BaseNode", "Progress").prop("vector3d", "Position", vec(16, 46, 0.2))
     letter_clock.prop("vector3d", "Bounds", vec(28, 28))
     letter_sector = Node("BaseNode", "Sector", "GEllipseSectorNode").prop("vector3d", "Bounds", vec(24, 24))
     letter_sector.prop("vector3d", "Position", vec(2, 2, 0.1))
@@ -451,8 +469,11 @@ def marker_templates():
                                            loop_to=0))
     letter_clock.add(sprite("Face", MARKS + "ClockFace.png"), letter_sector,
                      sprite("Hand", MARKS + "ClockHand.png", 12.5, 2, 0.2).prop("vector2d", "PivotPoint", "1.5;12"))
-    letter.add(sprite("Envelope", MARKS + "Letter.png", 2, 0, 0), letter_clock,
-               text("Text", "", -12, -18, 60, 20, SMALL, "ff2f5a1e", z=0.3))
+    envelope = sprite("Envelope", MARKS + "Letter.png", 14, 18, 0)
+    envelope.state("DisappearHit", keyframes("vector3d", "Position", [(0, vec(14, 18, 0)), (300, vec(14, 0, 0))]))
+    letter_clock.state("DisappearHit", keyframes("vector3d", "Position", [(0, vec(16, 46, 0.2)),
+                                                                          (300, vec(16, 28, 0.2))]))
+    letter.add(envelope, letter_clock, text("Text", "", 0, 0, 60, 20, SMALL, "ff2f5a1e", z=0.3))
     out.append(letter)
 
     # The bar a task shows over its building while the workers are at it.

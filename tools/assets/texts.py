@@ -600,6 +600,7 @@ PLAY_SCREEN = {
     "GamePlay_Stage": ("Stage", "Этап"),
     "GamePlay_TutorialClickToContinue": ("Click to go on", "Щёлкни, чтобы продолжить"),
     "GamePlay_GoalsTitle": ("Goals", "Цели"),
+    "GamePlay_GoalsDone": ("Goals done: #p of #p", "Выполнено целей: #p из #p"),
     "GamePlay_LevelCaption": ("Level", "Уровень"),
     "GamePlay_MONEY": ("Money: $#p", "Деньги: $#p"),
     "GamePlay_INCOME": ("Income a day: $#p", "Доход в день: $#p"),

@@ -27,8 +27,11 @@
 #include "engine/io/FilePaths.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/EditNode.h"
+#include "engine/nodes/NineGridSpriteNode.h"
+#include "engine/nodes/SpriteNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/BaseNode.h"
+#include "engine/scene/ControlNode.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/SceneNode.h"
 #include "engine/video/IGraphicsDriver.h"
@@ -54,6 +57,27 @@ namespace fs = std::filesystem;
 
 // Our names and log lines are plain ASCII.
 inline std::string narrow(const CStringW& text) { return std::string(CString(text).c_str()); }
+
+// Calls `visit` (node, its path of names from `node` down) for every part of
+// `node`'s tree a player sees drawn: a picture, a frame or words, shown and
+// not wholly see-through, the parts of its controls' templates included.
+inline void forEachDrawnPart(const BaseNode* node,
+                             const std::function<void(const BaseNode*, const std::string&)>& visit,
+                             const std::string& path = std::string()) {
+    if (!node || !node->isVisible() || node->getTintColor().alpha() == 0)
+        return;
+    const std::string name = path + "/" + std::string(node->getName().str().view());
+    const auto* words = nodeCast<TextNode>(const_cast<BaseNode*>(node));
+    if (nodeCast<SpriteNode>(const_cast<BaseNode*>(node)) ||
+        nodeCast<NineGridSpriteNode>(const_cast<BaseNode*>(node)) || (words && !words->getDisplayText().empty()))
+        visit(node, name);
+    for (const BaseNode* part : node->getChildren())
+        forEachDrawnPart(part, visit, name);
+    if (const auto* control = nodeCast<ControlNode>(const_cast<BaseNode*>(node)))
+        if (const BaseNode* root = control->getTemplateRoot())
+            for (const BaseNode* part : root->getChildren())
+                forEachDrawnPart(part, visit, name);
+}
 
 // The window device drawing through OpenGL, as the references were drawn:
 // where the system offers Direct3D, the game would take it first.

@@ -19,7 +19,11 @@
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/FilePaths.h"
+#include "engine/nodes/NineGridSpriteNode.h"
+#include "engine/nodes/ProgressBarNode.h"
 #include "engine/nodes/SpriteNode.h"
+#include "engine/nodes/TextNode.h"
+#include "engine/scene/CNodeState.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TemplateCollectionNode.h"
 #include "engine/sound/CSoundCueManager.h"
@@ -34,6 +38,7 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
+#include "game/world/GGameTaskProduceItem.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GRailRoadNode.h"
 #include "game/world/GTownHallOperations.h"
@@ -42,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -119,99 +125,280 @@ void loadTownTemplatesAndObjects(GGameApplication* game, CRefHandle<IContent>& h
 
 using frontend::FrontEndRun;
 
-// The signs over the first row of places in every shipped level (a house's
-// stars, a broken building's wrench, its coin, the sign of a missing
-// service, the upgrade badge, a letter) stand clear of the play screen's top
-// bar and of the railway where one runs over the row.
-TEST_F(FrontEndRun, TheSignsOfTheFirstRowStandOffTheRailsInEveryLevel) {
-    GGameApplication* game = start();
-    ASSERT_TRUE(game->init(CStringW()));
-    game->registerGameClasses();
-    ASSERT_TRUE(runSteps(5));
-    CContentManager* content = game->getContentManager();
-    std::vector<CRefHandle<IContent>> held;
-    for (const char16_t* atlas : {u"atlases/Common.xml", u"atlases/Buildings.xml"}) {
-        held.emplace_back(content->load(ContentTypeAtlasCollection, CStringW(atlas), false));
-        ASSERT_TRUE(held.back()) << frontend::narrow(CStringW(atlas));
+namespace {
+
+// The play screen's top bar ends at 56.
+constexpr float kTopBar = 56.0f;
+
+// Every shipped level in turn, loaded as the loading screen loads it for a
+// player who reached it (the town's templates and the shared
+// configuration), on the scene manager: `visit` (level number, level) looks
+// at it. (ASSERT_NO_FATAL_FAILURE)
+class ShippedTowns : public FrontEndRun {
+protected:
+    void walk(const std::function<void(int, GGameLevelScene*)>& visit) {
+        GGameApplication* game = start();
+        ASSERT_TRUE(game->init(CStringW()));
+        game->registerGameClasses();
+        ASSERT_TRUE(runSteps(5));
+        CProfileManager* profiles = game->getEngine()->getProfileManager();
+        ASSERT_TRUE(profiles->addProfile(CStringW(u"Ada")));
+        ASSERT_TRUE(profiles->setActiveProfile(0));
+        CContentManager* content = game->getContentManager();
+        for (const char16_t* atlas : {u"atlases/Common.xml", u"atlases/Buildings.xml"}) {
+            m_held.emplace_back(content->load(ContentTypeAtlasCollection, CStringW(atlas), false));
+            ASSERT_TRUE(m_held.back()) << frontend::narrow(CStringW(atlas));
+        }
+        CRefHandle<IContent> loaded;
+        ASSERT_NO_FATAL_FAILURE(loadTownTemplatesAndObjects(game, loaded));
+        m_templates = nodeCast<TemplateCollectionNode>(dynamic_cast<BaseNode*>(loaded.get()));
+        m_held.push_back(loaded);
+        SceneManager* scenes = game->getSceneManager();
+        CVirtualFileSystem* files = game->getEngine()->getFileSystem();
+        for (int number = 1; number <= int(kLevelCount); ++number) {
+            SCOPED_TRACE("level " + std::to_string(number));
+            profiles->getActiveProfile()->setInt("LevelIndex", number - 1);
+            const std::string folder = "levels/level" + std::to_string(number) + "/";
+            CRefHandle<LevelConfiguration> rules(new LevelConfiguration);
+            CRefHandle<CXmlStreamReader> reader(
+                files->openXmlReader(CStringW((folder + "LevelConfiguration.xml").c_str())));
+            ASSERT_TRUE(reader);
+            rules->readFromXml(*reader);
+            CRefHandle<IContent> levelContent(
+                content->load(ContentTypeSceneNode, CStringW((folder + "Level.mscn").c_str()), false));
+            CRefHandle<GGameLevelScene> level = CRefHandle<GGameLevelScene>::share(
+                nodeCast<GGameLevelScene>(dynamic_cast<BaseNode*>(levelContent.get())));
+            ASSERT_TRUE(level);
+            ASSERT_TRUE(scenes->setScene(level.get()));
+            level->setBuildingsConfiguration(game->getObjectsConfiguration());
+            level->setLevelConfiguration(rules.get());
+            level->rebuildWalkGrid();
+            ASSERT_TRUE(runSteps(2));
+            visit(number, level.get());
+            static_cast<void>(scenes->setScene(nullptr));
+        }
     }
-    CRefHandle<IContent> loaded;
-    ASSERT_NO_FATAL_FAILURE(loadTownTemplatesAndObjects(game, loaded));
-    auto* templates = nodeCast<TemplateCollectionNode>(dynamic_cast<BaseNode*>(loaded.get()));
-    SceneManager* scenes = game->getSceneManager();
-    CVirtualFileSystem* files = game->getEngine()->getFileSystem();
-    ObjectsConfiguration* objects = game->getObjectsConfiguration();
-    GBuildingConfig* house = objects->findBuilding(CName("Apartment3"));
-    ASSERT_NE(house, nullptr);
-    const CName letter("MoneyLetter");
-    // The play screen's top bar ends at 56.
-    constexpr float kTopBar = 56.0f;
-    int rowsWithRails = 0;
-    int signs = 0;
-    for (int number = 1; number <= int(kLevelCount); ++number) {
-        SCOPED_TRACE("level " + std::to_string(number));
-        const std::string folder = "levels/level" + std::to_string(number) + "/";
-        CRefHandle<LevelConfiguration> rules(new LevelConfiguration);
-        CRefHandle<CXmlStreamReader> reader(
-            files->openXmlReader(CStringW((folder + "LevelConfiguration.xml").c_str())));
-        ASSERT_TRUE(reader);
-        rules->readFromXml(*reader);
-        CRefHandle<IContent> levelContent(
-            content->load(ContentTypeSceneNode, CStringW((folder + "Level.mscn").c_str()), false));
-        CRefHandle<GGameLevelScene> level =
-            CRefHandle<GGameLevelScene>::share(nodeCast<GGameLevelScene>(dynamic_cast<BaseNode*>(levelContent.get())));
-        ASSERT_TRUE(level);
-        ASSERT_TRUE(scenes->setScene(level.get()));
-        level->setBuildingsConfiguration(objects);
-        level->setLevelConfiguration(rules.get());
-        ASSERT_TRUE(runSteps(2));
+
+    // `ms` of the game's clock in the longest update steps the engine takes,
+    // then a frame: animations run on, little is drawn.
+    void advance(uint32_t ms) {
+        for (; ms > 0; ms -= std::min(ms, 200u))
+            ASSERT_TRUE(step(std::min(ms, 200u)));
+    }
+
+    std::vector<CRefHandle<IContent>> m_held;
+    TemplateCollectionNode* m_templates = nullptr;
+};
+
+bool meets(const CRect& a, const CRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The boxes of what `node` and its visible parts draw (pictures, frames,
+// words), with their names: words by the lines they take, not the box they
+// may use.
+void drawnBoxes(const BaseNode* node, const std::string& path, std::vector<std::pair<CRect, std::string>>& out) {
+    frontend::forEachDrawnPart(
+        node,
+        [&](const BaseNode* part, const std::string& name) {
+            CRect box = levelBox(part);
+            if (const auto* words = nodeCast<TextNode>(const_cast<BaseNode*>(part))) {
+                const float top = words->getLineTop(0);
+                box = CRect(box.left, box.top + top, box.right, box.top + top + words->getTextHeight());
+            }
+            if (box.right > box.left && box.bottom > box.top)
+                out.emplace_back(box, name);
+        },
+        path);
+}
+
+} // namespace
+
+// Whether `sign` shows, or comes in: not hidden, nor on its way out.
+bool signShows(const BaseNode* sign) {
+    const CNodeState* state = sign ? sign->getCurrentState() : nullptr;
+    return sign && sign->isVisible() && !(state && state->getName() == CName("Disappear"));
+}
+
+// The town by its railway in every shipped level. The sign of where the
+// station may stand marks exactly the places the town hall takes the station
+// on (the town hall rich and every place in reach: what the place itself
+// decides), while the level offers the station and none stands; the signs
+// go as a station goes up and come back when it is called off. And every
+// sign, bar and float of the places, buildings and places by the road near
+// the rails or the top bar (a house's stars, its income and happiness
+// plates, a broken building's wrench, its coin as the income comes in, a
+// letter with its sum and clock as it comes and as it is answered, the
+// upgrade badge, the signs of a missing licence or road and of where the
+// station may stand, the workers' plate, the bar of a lumber mill's order,
+// the town hall's popup as it rises and its workers' clock) stands clear of
+// the play screen's top bar and of the railway, wherever the rails run.
+TEST_F(ShippedTowns, TheStationsSignMarksWhereItMayStandAndNoSignStandsOnTheRails) {
+    const CName letterName("MoneyLetter");
+    int nearRails = 0;
+    int stationPlaces = 0;
+    ASSERT_NO_FATAL_FAILURE(walk([&](int number, GGameLevelScene* level) {
         std::vector<CRect> rails;
         for (const BaseNode* strip : level->getRailways())
-            rails.push_back(levelBox(strip));
-        std::vector<std::pair<const BaseNode*, std::string>> shown;
+            if (strip->isVisible())
+                rails.push_back(levelBox(strip));
+        SceneManager* scenes = m_game->getSceneManager();
+        ObjectsConfiguration* objects = m_game->getObjectsConfiguration();
+        auto* hall = nodeCast<GMajorOfficeNode>(level->getTownHall());
+        ASSERT_NE(hall, nullptr);
+
+        // Where the station may stand.
+        GBuildingConfig* station = objects->findBuilding(stationTypeName());
+        ASSERT_NE(station, nullptr);
+        bool offered = number >= station->AllowedFromLevel;
+        for (CName forbidden : level->getLevelConfiguration()->ForbiddenBuildings)
+            offered = offered && forbidden != station->Name;
+        for (const char* resource : {"Money", "Materials", "Gold"})
+            hall->addResource(CName(resource), 10000000);
+        std::vector<GBuildingNode*> taken;
         for (GBuildingNode* place : level->getPlaces()) {
-            if (place->getPlaceNumber() < 0 || place->getPlaceNumber() >= 6 || !place->isVisible())
+            const bool reachable = place->isReachable();
+            place->setReachable(true);
+            const bool empty = place->getType() && place->getType()->Kind == GBuildingType::BuildingPlace;
+            if (offered && empty && buildRefusal(*hall, place, station) == GRefusal::None)
+                taken.push_back(place);
+            place->setReachable(reachable);
+            const bool takes = !taken.empty() && taken.back() == place;
+            EXPECT_EQ(signShows(place->getStationMark()), takes)
+                << place->getName().str().c_str()
+                << (takes ? " takes the station: no sign says so" : " takes no station, yet its sign says it may");
+        }
+        stationPlaces += int(taken.size());
+        if (!taken.empty()) {
+            GBuildingNode* first = taken.front();
+            first->setReachable(true);
+            ASSERT_TRUE(startBuild(*hall, first, station));
+            ASSERT_NO_FATAL_FAILURE(advance(200));
+            for (const GBuildingNode* place : level->getPlaces())
+                EXPECT_FALSE(signShows(place->getStationMark()))
+                    << place->getName().str().c_str() << " still says a station may stand there";
+            (void)first->cancelTask();
+            ASSERT_NO_FATAL_FAILURE(advance(200));
+            for (const GBuildingNode* place : taken)
+                EXPECT_TRUE(signShows(place->getStationMark()))
+                    << place->getName().str().c_str() << "'s sign did not come back";
+        }
+
+        // The signs near the rails and the top bar: of the places whose
+        // signs could reach either.
+        auto near = [&](const BaseNode* place) {
+            const CRect box = levelBox(place);
+            const CRect reach(box.left - 32.0f, box.top - 128.0f, box.right + 32.0f, box.bottom + 32.0f);
+            return reach.top < kTopBar ||
+                   std::any_of(rails.begin(), rails.end(), [&](const CRect& strip) { return meets(reach, strip); });
+        };
+        GBuildingConfig* house = objects->findBuilding(CName("Apartment3"));
+        ASSERT_NE(house, nullptr);
+        std::vector<std::pair<BaseNode*, GBuildingNode*>> shown;
+        std::vector<BaseNode*> letters;
+        std::vector<GBuildingNode*> places;
+        for (GBuildingNode* place : level->getPlaces()) {
+            if (!place->isVisible() || !near(place))
                 continue;
+            shown.emplace_back(place, place);
+            if (place == hall) {
+                // Its popup of what came in, as it rises, and its clock of
+                // the workers on their way.
+                if (auto* amount = nodeCast<TextNode>(place->findChild(CName("Text"), 3)))
+                    amount->setText(CStringW(u"2,500"));
+                for (const CName state : {CName("Money"), CName("ObjectIncome"), CName("WorkersProgressAppear")})
+                    place->applyStateRecursive(state, nullptr);
+                continue;
+            }
+            places.push_back(place);
             place->setType(house, false, false);
             place->setTemplateName(house->Name);
             place->applyTemplate();
             place->showLevelState(3, false, 0);
+            place->showIncomeBonus(25);
+            place->showHappinessBonus(4);
             place->setMayBreak(true);
             place->setDamageState(GBuildingNode::DamageBroken, true);
-            BaseNode* envelope = templates->findTemplate(letter)->clone(place, scenes);
+            place->setWorkersText(2);
+            BaseNode* envelope = m_templates->findTemplate(letterName)->clone(place, scenes);
             place->placeSign(envelope);
             envelope->setVisible(true);
-            if (BaseNode* badge = place->getFeatureText())
-                badge->setVisible(true);
-            if (BaseNode* coin = place->getMoneyBurst())
-                coin->setVisible(true);
-            if (BaseNode* licence = place->getLicenseMarker())
-                licence->setVisible(true);
-            ASSERT_NE(place->getDamageIcon(), nullptr);
-            ASSERT_NE(place->getStarIcons(), nullptr);
-            for (const BaseNode* sign : {place->getDamageIcon(), place->getStarIcons(), place->getMoneyBurst(),
-                                         place->getLicenseMarker(), place->getFeatureText(), envelope}) {
+            if (auto* sum = nodeCast<TextNode>(envelope->findChild(CName("Text"), 1)))
+                sum->setText(CStringW(u"$3,400"));
+            envelope->setState(CName("Appear"), nullptr, CName());
+            letters.push_back(envelope);
+            shown.emplace_back(envelope, place);
+            for (BaseNode* sign : {place->getFeatureText(), place->getLicenseMarker(), place->getUnreachableMarker(),
+                                   place->getStationMark()}) {
                 ASSERT_NE(sign, nullptr);
-                shown.emplace_back(sign, std::string(sign->getName().str().view()) + " of " +
-                                             std::string(place->getName().str().view()));
+                sign->setVisible(true);
+                sign->setState(CName("Show"), nullptr, CName());
+            }
+            if (BaseNode* coin = place->getMoneyBurst()) {
+                coin->setVisible(true);
+                coin->setState(CName("MoneyBurst"), nullptr, CName());
             }
         }
-        // The signs come in where they stand.
-        ASSERT_TRUE(runFor(500));
-        for (const auto& [sign, what] : shown) {
-            const CRect box = levelBox(sign);
-            ++signs;
-            EXPECT_GE(box.top, kTopBar) << what;
-            for (const CRect& strip : rails)
-                EXPECT_FALSE(box.left < strip.right && strip.left < box.right && box.top < strip.bottom &&
-                             strip.top < box.bottom)
-                    << what << " at " << box.top << " stands on the rails";
+        for (GBuildingNode* location : level->getLocations()) {
+            if (!location->isVisible() || !near(location))
+                continue;
+            if (BaseNode* bar = location->findChild(CName("ProgressBar"), 2))
+                bar->setVisible(true);
+            shown.emplace_back(location, location);
         }
-        EXPECT_FALSE(shown.empty());
-        rowsWithRails += rails.empty() ? 0 : 1;
-        static_cast<void>(scenes->setScene(nullptr));
-    }
-    EXPECT_GT(rowsWithRails, 0);
-    EXPECT_GT(signs, 0);
+        auto expectClear = [&](const CRect& box, const std::string& what) {
+            EXPECT_GE(box.top, kTopBar) << what << " stands over the top bar";
+            for (const CRect& strip : rails)
+                EXPECT_FALSE(meets(box, strip)) << what << " (" << box.left << "," << box.top << "-" << box.right << ","
+                                                << box.bottom << ") stands on the rails";
+        };
+        // Along the signs' ways: a letter comes, and goes as it is answered;
+        // a coin and a popup rise.
+        for (int ms = 200; ms <= 1400; ms += 200) {
+            if (ms == 600)
+                for (BaseNode* letter : letters)
+                    letter->setState(CName("DisappearHit"), nullptr, CName());
+            ASSERT_NO_FATAL_FAILURE(advance(200));
+            for (const auto& [node, place] : shown) {
+                std::vector<std::pair<CRect, std::string>> boxes;
+                drawnBoxes(node, std::string(place->getName().str().view()), boxes);
+                for (const auto& [box, what] : boxes) {
+                    // The place's own building (and the dust and smoke it
+                    // sends up) may reach over the rails; its signs may not.
+                    if (what.find("/Image") == std::string::npos && what.find("/Selector") == std::string::npos &&
+                        what.find("/ServeAreaMarker") == std::string::npos &&
+                        what.find("/BrokenDust") == std::string::npos && what.find("/Smoke") == std::string::npos)
+                        expectClear(box, what + " at " + std::to_string(ms) + " ms");
+                }
+            }
+        }
+
+        // A lumber mill at work on each of those places: the bar of its
+        // order over it, where the order puts it.
+        GBuildingConfig* mill = objects->findBuilding(CName("LumberMill1"));
+        ASSERT_NE(mill, nullptr);
+        ASSERT_FALSE(mill->ProduceItems.empty());
+        std::vector<CRefHandle<GGameTaskProduceItem>> orders;
+        for (GBuildingNode* place : places) {
+            place->setDamageState(GBuildingNode::DamageNone, true);
+            place->setType(mill, false, false);
+            place->setTemplateName(mill->Name);
+            place->applyTemplate();
+            orders.emplace_back(new GGameTaskProduceItem(level, place, mill, mill->ProduceItems[0].get()));
+            place->setTask(GBuildingNode::TaskProduce, orders.back().get());
+            ASSERT_NE(orders.back()->getProgressBar(), nullptr);
+        }
+        ASSERT_NO_FATAL_FAILURE(advance(20));
+        for (size_t i = 0; i < orders.size(); ++i) {
+            expectClear(levelBox(orders[i]->getProgressBar()),
+                        std::string(places[i]->getName().str().view()) + "'s order bar");
+            (void)orders[i]->cancel();
+            places[i]->setTask(GBuildingNode::TaskNone, nullptr);
+        }
+        nearRails += rails.empty() ? 0 : 1;
+    }));
+    EXPECT_GT(nearRails, 0);
+    EXPECT_GT(stationPlaces, 0);
 }
 
 // A state that hands on names a state of its own node; a SetStates step

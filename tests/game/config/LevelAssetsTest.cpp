@@ -323,9 +323,8 @@ TEST_P(LevelAssets, TutorialActionsAreKnownKindsOnKnownPlaces) {
 // with the fewest middles the level tools reach there: a tip's window is
 // taller than the space between two rows of places, so it stands across a
 // row wherever it goes, and the towns leave a gap that wide in few rows;
-// the goals board a first stage hangs under the railway, the top bar and
-// the town hall take more of the field. Levels 4 and 5 hide none (level 1
-// has no tips).
+// the top bar and the town hall take more of the field. Levels 4 and 5 hide
+// none (level 1 has no tips).
 const std::map<int, int> kTipsHidingMiddles = {
     {2, 1},  {3, 2},  {6, 1},  {7, 1},  {8, 1},  {9, 1},  {10, 1}, {11, 1}, {12, 2}, {13, 2}, {14, 2}, {15, 2},
     {16, 2}, {17, 2}, {18, 2}, {19, 2}, {20, 1}, {21, 4}, {22, 4}, {23, 4}, {24, 4}, {25, 4}, {26, 4}, {27, 4},
@@ -337,8 +336,8 @@ const std::map<int, int> kTipsHidingMiddles = {
 // reaching 44 over its top and 11 past it, kept on the field above the
 // bottom panel) stays off the town hall and hides the middle of no building
 // place, or, where no spot can, as few as the table above names and none
-// whole. (That they stay clear of the top bar and of the goals board is held
-// by the play screen's tests, which lay the board out.)
+// whole. (That they stay clear of the top bar is held by the play screen's
+// tests.)
 TEST_P(LevelAssets, TheGuidesTipsHideNoPlaceTheTownLeavesRoomFor) {
     if (GetParam().find("tests") == 0)
         GTEST_SKIP() << "the world tests' copy keeps its own tutorial";
@@ -465,23 +464,17 @@ TEST_P(LevelAssets, EveryPlaceAndPlaceByTheRoadHasARoadFromTheTownHall) {
 }
 
 // The play screen shows the field between its top bar and its bottom
-// panel, the stage's plate standing within the bar and a stage's long goals
-// on a board under the railway: every place, its building, the plates and
-// signs over and under it, every place by the road, road and rail lies in
-// what shows, and no place of the first row, nor a place by the road above
-// the street under it, lies under the goals board.
+// panel, the stage's plate with the goals standing within the bar: every
+// place, its building, the plates and signs over and under it, every place
+// by the road, road and rail lies in what shows.
 TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
     if (GetParam().find("tests") == 0)
         GTEST_SKIP() << "the world tests' copy keeps its own field";
     constexpr float kTop = 56;     // under the top bar
     constexpr float kBottom = 580; // over the bottom panel
-    // The goals board: from under the rails (line 2) across the first row's
-    // lines (3 to 5), between the buildings of columns 11 and 25.
-    constexpr float kBoardLeft = 460, kBoardRight = 800, kFirstRowBottom = 6 * kCell;
-    // A building rises 40 units above its place, starts 4 units in from its
-    // left side and leans 12 units past its right; its workers' plate ends
-    // 98 units below its place's top.
-    constexpr float kRise = 40, kLeftInset = 4, kRightLean = 12, kPlateBottom = 98;
+    // A building rises 40 units above its place; its workers' plate ends 96
+    // units below its place's top.
+    constexpr float kRise = 40, kPlateBottom = 96;
     const SceneOutline scene = outline(fileText(folder() + "Level.mscn"));
     // The signs a place or a place by the road shows over itself (out of
     // reach, broken, dirty, a house's happiness) stand this far above its top.
@@ -491,30 +484,20 @@ TEST_P(LevelAssets, EverythingThePlayerUsesShowsOnThePlayScreen) {
         ASSERT_TRUE(signs.positions.count(sign)) << sign;
         signTop = std::min(signTop, signs.positions.at(sign).second);
     }
-    auto clearOfBoard = [&](float left, float top, float right) {
-        return top >= kFirstRowBottom || right <= kBoardLeft || left >= kBoardRight;
-    };
     for (const std::string& name : scene.names) {
         const std::string& cls = scene.classes.at(name);
         if (scene.hidden.count(name) || !scene.positions.count(name))
             continue;
-        const auto [x, y] = scene.positions.at(name);
+        const float y = scene.positions.at(name).second;
         if (cls == "GBuildingNode" || cls == "GMajorOfficeNode") {
             const float side = cls == "GMajorOfficeNode" ? 4 * kCell : 3 * kCell;
             EXPECT_GE(y - kRise, kTop) << name << " stands under the top bar";
             EXPECT_GE(y + signTop, kTop) << name << ": its signs stand under the top bar";
             EXPECT_LE(y + std::max(side, kPlateBottom), kBottom) << name << " lies under the bottom panel";
-            EXPECT_TRUE(clearOfBoard(x + kLeftInset, y, x + side + kRightLean))
-                << name << " lies under the goals board";
         } else if (cls == "GOnRoadLocationNode") {
             EXPECT_GE(y, kTop) << name;
             EXPECT_GE(y + signTop, kTop) << name << ": its signs stand under the top bar";
             EXPECT_LE(y + 2 * kCell, kBottom) << name << " lies under the bottom panel";
-            // On the street under the first row at the highest: only a long
-            // stage's board reaches down to it (and turns see-through under
-            // the pointer).
-            EXPECT_TRUE(clearOfBoard(x, y, x + 2 * kCell) || y >= kFirstRowBottom - kCell / 2)
-                << name << " lies under the goals board";
         } else if (cls == "GRailRoadNode") {
             EXPECT_GE(y, kTop) << name << ": the rails lie under the top bar";
             EXPECT_LE(y + kCell, kBottom) << name;

@@ -645,8 +645,7 @@ TEST_F(PlayScreen, MoneyCounterIsRetargetedWhileItCounts) {
 
 // The goals on the stage plate stand whole, one under the other as their
 // texts are now: a goal ticked drops its progress, and the rows under it
-// move up when its text takes one line less. This screen has no goals
-// board: the plate grows under the last goal.
+// move up when its text takes one line less. The plate keeps its size.
 TEST_F(PlayScreen, GoalRowsFollowTheirTextsWhenAGoalIsTicked) {
     startWithObjects(R"(<Level><Objectives><ObjectivesGroup Time="300">
         <Objective Type="Money" Value="5000" InfoStr="Keep five thousand"/>
@@ -667,12 +666,10 @@ TEST_F(PlayScreen, GoalRowsFollowTheirTextsWhenAGoalIsTicked) {
     const float twoLines = first->getTextHeight();
     const float pitch = rowY(1) - rowY(0);
     EXPECT_FLOAT_EQ(pitch, twoLines);
-    // The stage plate, shorter than the rows, grows under the last of them
-    // (the rows of this screen stand 6 below its top).
     BaseNode* plate = m_play->getGameMenu()->findChild(CName("UpperPanelBg"), 1);
     ASSERT_NE(plate, nullptr);
-    const float secondHeight = textOf(checks[1])->getLines().size() > 1 ? textOf(checks[1])->getTextHeight() : 20.0f;
-    EXPECT_FLOAT_EQ(plate->getBounds().y, 6.0f + twoLines + secondHeight + 6.0f);
+    const CVector3d plateSize = plate->getBounds();
+    EXPECT_FALSE(m_play->upperPanel().isBig());
 
     m_level->townHall->addResource(CName("Money"), 6000);
     m_play->upperPanel().updateGoalChecks(false);
@@ -688,6 +685,7 @@ TEST_F(PlayScreen, GoalRowsFollowTheirTextsWhenAGoalIsTicked) {
     m_play->upperPanel().updateGoalChecks(false);
     EXPECT_LT(rowY(1) - rowY(0), twoLines);
     EXPECT_EQ(first->getLines().size(), 1u);
+    EXPECT_EQ(plate->getBounds().y, plateSize.y);
 }
 
 // ---------------------------------------------------------------------------

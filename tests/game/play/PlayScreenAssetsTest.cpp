@@ -16,6 +16,7 @@
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/CheckBoxNode.h"
 #include "engine/nodes/ListNode.h"
+#include "engine/nodes/NineGridSpriteNode.h"
 #include "engine/nodes/SpriteNode.h"
 #include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
@@ -83,6 +84,13 @@ bool loadShippedGoalTexts(GGamePlayScene* play, const std::string& language) {
         return false;
     for (CheckBoxNode* check : play->upperPanel().getPanelGoalChecks())
         check->setText(CStringW());
+    for (CheckBoxNode* check : play->upperPanel().getTabGoalChecks())
+        check->setText(CStringW());
+    for (BaseNode* page : {play->buildList().getBuildGroupPage(), play->buildList().getBuildGroupPageOf(0)})
+        if (BaseNode* card = play->upperPanel().getGoalsCard(page))
+            for (BaseNode* row : card->getChildren())
+                if (auto* check = nodeCast<CheckBoxNode>(row->findChild(CName("Check"), 1)))
+                    check->setText(CStringW());
     return true;
 }
 
@@ -444,11 +452,6 @@ TEST_F(PlayScreenAssets, EveryNodeTheScreensBindIsInTheirFiles) {
         EXPECT_TRUE(isA<ButtonNode>(menuScreen->findChild(CName(name), 3))) << name;
 }
 
-// The stage plate keeps within the top bar, clear of the railway under it:
-// each goal a line beside the stage and the chest, a long one cut short with
-// its progress kept, four in two columns (where a goal keeps its words before
-// its progress). The pointer on the plate unfolds
-// the whole list under it, each goal in full; off it, the plate folds again.
 // Where a node's top left corner stands in the HUD's frame (nothing in it
 // is scaled).
 CVector2d cornerIn(const BaseNode* node, const BaseNode* top) {
@@ -464,60 +467,68 @@ const TextNode* goalWordsOf(const CheckBoxNode* check) {
     return nodeCast<TextNode>(check->getTemplateRoot()->findChild(CName("Text"), 1));
 }
 
-// The play screen's top bar ends at 56; the railway runs under it from 64
-// to 96, where the trains come in.
+// The play screen's top bar ends at 56, its bottom panel starts at 584: the
+// town lies between them.
 constexpr float kTopBar = 56.0f;
-constexpr float kRailsBottom = 96.0f;
+constexpr float kBottomPanel = 584.0f;
+// A plate's rim (and along its top the light line inside it), and the least
+// room between it and the words on the plate.
+constexpr float kPlateRim = 3.0f;
+constexpr float kPlateTopRim = 6.0f;
+constexpr float kRimAir = 1.0f;
 
-// The first stage of shipped level `number` laid out on the play screen as
-// the level starts, in the language loaded: the town hall holds the stock
-// the level gives it and nothing stands yet. Answers where the goals board
-// hangs on the screen, or nothing when the goals stand on the top bar's
-// plate.
-std::optional<CRect> openingGoalsBoard(GGamePlayScene* play, PlayLevel& level, int number) {
-    const std::string xml = sourceText("assets/levels/level" + std::to_string(number) + "/LevelConfiguration.xml");
-    CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(xml.data(), xml.size()));
-    CRefHandle<LevelConfiguration> configuration(new LevelConfiguration);
-    configuration->readFromXml(*reader);
-    const ObjectivesGroup* stage = configuration->getGroup(0);
-    EXPECT_NE(stage, nullptr) << "level " << number;
-    if (!stage)
-        return std::nullopt;
-    for (const char* resource : {"Money", "Materials", "Gold"}) {
-        const CName name(resource);
-        level.townHall->addResource(name, configuration->InitResources[name] - level.townHall->getResource(name));
-    }
-    play->upperPanel().layoutGoalsFor(stage);
-    const BaseNode* board = play->upperPanel().getGoalsBoard();
-    if (!board || !board->isVisible())
-        return std::nullopt;
-    const CVector2d at = cornerIn(board, play->getGameMenu());
-    return CRect(at.x, at.y, at.x + board->getBounds().x, at.y + board->getBounds().y);
+CRect boxIn(const BaseNode* node, const BaseNode* menu) {
+    const CVector2d at = cornerIn(node, menu);
+    return CRect(at.x, at.y, at.x + node->getBounds().x, at.y + node->getBounds().y);
 }
 
-// The goals of the stage on show stand whole, each with its progress, on
-// the stage plate in the bar or on the goals board under the railway:
-// nothing cut, no line past its box, no row on another, nothing over the
-// rails. Answers what failed, empty when nothing did.
-std::string goalsStandWhole(GGamePlayScene* play, const ObjectivesGroup& group) {
-    const BaseNode* menu = play->getGameMenu();
-    const BaseNode* plate = menu->findChild(CName("UpperPanelBg"), 1);
-    const BaseNode* board = play->upperPanel().getGoalsBoard();
-    if (!plate || !board)
-        return "no plate or board";
-    const bool big = play->upperPanel().isBig();
-    const BaseNode* holder = big ? board : plate;
-    if (board->isVisible() != big)
-        return "the board shows for a small list, or not for a big one";
-    const CVector2d holderAt = cornerIn(holder, menu);
-    const CVector2d holderEnd(holderAt.x + holder->getBounds().x, holderAt.y + holder->getBounds().y);
-    if (cornerIn(plate, menu).y + plate->getBounds().y > kTopBar)
-        return "the plate reaches out of the bar";
-    if (big && holderAt.y < kRailsBottom)
-        return "the board covers the railway";
+// The ink of `words` in the HUD's frame: the glyphs it draws (nothing for
+// no text).
+CRect inkOf(const TextNode* words, const BaseNode* menu) {
+    const CVector2d at = cornerIn(words, menu);
+    CRect ink(0.0f, 0.0f, 0.0f, 0.0f);
+    bool any = false;
+    for (uint32_t i = 0; i < words->getGlyphQuads().size(); ++i) {
+        // A glyph's quad reaches half a pixel past its picture; a space's
+        // has none.
+        const CRect quad = words->getGlyphRect(int32_t(i));
+        const CRect glyph(quad.left + 0.5f, quad.top + 0.5f, quad.right - 0.5f, quad.bottom - 0.5f);
+        if (glyph.right <= glyph.left || glyph.bottom <= glyph.top)
+            continue;
+        ink = any ? CRect(std::min(ink.left, glyph.left), std::min(ink.top, glyph.top),
+                          std::max(ink.right, glyph.right), std::max(ink.bottom, glyph.bottom))
+                  : glyph;
+        any = true;
+    }
+    return CRect(at.x + ink.left, at.y + ink.top, at.x + ink.right, at.y + ink.bottom);
+}
+
+bool within(const CRect& inner, const CRect& outer, float margin, float topMargin) {
+    return inner.left >= outer.left + margin && inner.right <= outer.right - margin &&
+           inner.top >= outer.top + topMargin && inner.bottom <= outer.bottom - margin;
+}
+
+bool within(const CRect& inner, const CRect& outer, float margin) { return within(inner, outer, margin, margin); }
+
+// Within a plate, clear of its rim.
+bool onPlate(const CRect& ink, const CRect& plate) {
+    return within(ink, plate, kPlateRim + kRimAir, kPlateTopRim + kRimAir);
+}
+
+std::string describe(const CRect& r) {
+    return std::to_string(int(r.left)) + "," + std::to_string(int(r.top)) + "-" + std::to_string(int(r.right)) + "," +
+           std::to_string(int(r.bottom));
+}
+
+// `checks` show the goals of `group` whole, each with its progress (a
+// ticked one without it when `ticked`), one under the other within `plate`
+// and clear of its rim: nothing cut, no line past its box, no row on
+// another. Answers what failed, empty when nothing did.
+std::string rowsStandWhole(const CArray<CheckBoxNode*>& checks, const ObjectivesGroup& group, const BaseNode* plate,
+                           const BaseNode* menu) {
     std::string failed;
+    const CRect room = boxIn(plate, menu);
     float lastBottom = 0.0f;
-    const CArray<CheckBoxNode*>& checks = play->upperPanel().getPanelGoalChecks();
     uint32_t shown = 0;
     for (uint32_t i = 0; i < checks.size(); ++i) {
         if (!checks[i]->isVisible())
@@ -529,34 +540,128 @@ std::string goalsStandWhole(GGamePlayScene* play, const ObjectivesGroup& group) 
             text(CEngineManagers::instance().getDictionary()->translate(group.get(i)->getInfoText(true)));
         if (goal.rfind(expected + " (", 0) != 0 || goal.back() != ')' || goal.find("\u2026") != std::string::npos)
             failed += " [" + goal + "] is not [" + expected + "] with its progress;";
-        const CVector2d at = cornerIn(words, menu);
         if (words->getTextWidth() > words->getBounds().x + 0.5f)
             failed += " a line of [" + goal + "] runs out of its box;";
-        const float bottom = at.y + (words->getLines().size() > 1 ? words->getTextHeight() : 17.0f);
-        if (at.x < holderAt.x + 4.0f || at.x + words->getBounds().x > holderEnd.x - 4.0f || at.y < holderAt.y ||
-            bottom > holderEnd.y)
-            failed += " [" + goal + "] stands out of its plate;";
-        if (at.y < lastBottom - 0.5f)
+        const CRect ink = inkOf(words, menu);
+        if (!onPlate(ink, room))
+            failed += " [" + goal + "] at " + describe(ink) + " stands out of its plate " + describe(room) + ";";
+        // Its lines, a line's height each, start under the last line of the
+        // goal above.
+        const float top = cornerIn(words, menu).y + words->getLineTop(0);
+        if (top < lastBottom - 0.5f)
             failed += " [" + goal + "] stands on the goal above;";
-        lastBottom = bottom;
+        lastBottom = top + words->getTextHeight();
     }
     if (shown != group.size())
         failed += " " + std::to_string(shown) + " of " + std::to_string(group.size()) + " goals show;";
     return failed;
 }
 
-// A stage's goals stand whole with their progress: a few short ones on the
-// stage plate within the bar, more or longer ones on the goals board under
-// the railway, which turns see-through while the pointer rests on it.
-TEST_F(PlayScreenAssets, TheGoalsStandWholeOnThePlateOrOnTheBoardUnderTheRailway) {
+// The goals of the stage on show, as a player reads them: on the stage
+// plate within the bar each goal whole with its progress, or how many of
+// them are done over a box for each; on the goals page each whole with its
+// progress; and on the goals card of the group page and of a build page
+// (while nothing is pointed at there) when it shows. Answers what failed,
+// empty when nothing did.
+std::string goalsStandWhole(GGamePlayScene* play, const ObjectivesGroup& group) {
+    const BaseNode* menu = play->getGameMenu();
+    GPlayUpperPanel& panel = play->upperPanel();
+    const BaseNode* plate = menu->findChild(CName("UpperPanelBg"), 1);
+    if (!plate)
+        return "no stage plate";
+    std::string failed;
+    if (boxIn(plate, menu).bottom > kTopBar)
+        failed += " the plate reaches out of the bar;";
+    // The stage's number over the chest.
+    for (const char* name : {"Label", "TextNode"}) {
+        const BaseNode* stage = menu->findChild(CName("chekpointTask"), 3);
+        const auto* words = stage ? nodeCast<TextNode>(stage->findChild(CName(name), 1)) : nullptr;
+        if (!words || !onPlate(inkOf(words, menu), boxIn(plate, menu)))
+            failed += std::string(" the stage's ") + name + " stands out of the plate or on its rim;";
+    }
+    const CArray<CheckBoxNode*>& checks = panel.getPanelGoalChecks();
+    const TextNode* summary = panel.getGoalsSummary();
+    if (!summary)
+        return "no summary";
+    if (summary->isVisible() != panel.isBig())
+        failed += " the summary shows for goals that stand on the plate, or not for those that don't;";
+    if (!panel.isBig()) {
+        failed += rowsStandWhole(checks, group, plate, menu);
+    } else {
+        const CStringW expected = CEngineManagers::instance().getDictionary()->format(
+            CString("GamePlay_GoalsDone"), CStringW(u"0"), CStringW(std::to_string(group.size()).c_str()), CStringW(),
+            CStringW());
+        const std::string shown = text(summary->getDisplayText());
+        if (summary->getDisplayText() != expected || expected.empty())
+            failed += " the summary says [" + shown + "];";
+        const CRect room = boxIn(plate, menu);
+        if (summary->getTextWidth() > summary->getBounds().x + 0.5f || !onPlate(inkOf(summary, menu), room))
+            failed += " the summary [" + shown + "] stands out of the plate;";
+        float lastRight = 0.0f;
+        uint32_t boxes = 0;
+        for (const CheckBoxNode* check : checks) {
+            if (!check->isVisible())
+                continue;
+            ++boxes;
+            const CRect box = boxIn(check->getTemplateRoot()->findChild(CName("Bg"), 1), menu);
+            if (!within(box, room, kPlateRim) || box.top < inkOf(summary, menu).bottom || box.left < lastRight)
+                failed += " a box at " + describe(box) + " stands out of the plate, under the summary or on another;";
+            if (!goalWordsOf(check)->getDisplayText().empty())
+                failed += " a box has words;";
+            lastRight = box.right;
+        }
+        if (boxes != group.size())
+            failed += " " + std::to_string(boxes) + " boxes for " + std::to_string(group.size()) + " goals;";
+    }
+    BaseNode* page = play->upperPanel().getGoalsPage();
+    failed +=
+        rowsStandWhole(play->upperPanel().getTabGoalChecks(), group, page->findChild(CName("GoalsPlate"), 1), menu);
+    for (BaseNode* boxPage : {play->buildList().getBuildGroupPage(), play->buildList().getBuildGroupPageOf(0)}) {
+        if (!panel.showGoalsCard(boxPage, true))
+            continue;
+        const BaseNode* card = panel.getGoalsCard(boxPage);
+        CArray<CheckBoxNode*> rows;
+        for (const BaseNode* row : card->getChildren())
+            if (auto* check = nodeCast<CheckBoxNode>(row->findChild(CName("Check"), 1)))
+                rows.push_back(check);
+        failed += rowsStandWhole(rows, group, card->findChild(CName("Plate"), 1), menu);
+    }
+    return failed;
+}
+
+// What of the goals (their words and what they stand on) lies over the
+// town, between the top bar and the bottom panel; empty when nothing does.
+void collectOverTheTown(const BaseNode* node, const BaseNode* menu, std::string& found) {
+    frontend::forEachDrawnPart(node, [&](const BaseNode* part, const std::string& name) {
+        const CRect box = boxIn(part, menu);
+        if (box.top < kBottomPanel && box.bottom > kTopBar)
+            found += " " + name + " at " + describe(box);
+    });
+}
+
+std::string goalsOverTheTown(GGamePlayScene* play) {
+    const BaseNode* menu = play->getGameMenu();
+    std::string found;
+    collectOverTheTown(menu->findChild(CName("UpperPanelBg"), 1), menu, found);
+    collectOverTheTown(menu->findChild(CName("UpperPanel"), 1)->findChild(CName("GoalsNode"), 1), menu, found);
+    collectOverTheTown(play->upperPanel().getGoalsPage(), menu, found);
+    for (BaseNode* page : {play->buildList().getBuildGroupPage(), play->buildList().getBuildGroupPageOf(0)})
+        collectOverTheTown(play->upperPanel().getGoalsCard(page), menu, found);
+    return found;
+}
+
+// A stage's goals stand whole with their progress, and nothing of them
+// over the town: a few short ones on the stage plate within the bar, a line
+// each; of more or longer ones the plate tells how many are done, a box
+// each, ticked as they are done. The information box of the group page
+// shows them while it has nothing else to say, and a build page's until an
+// entry is pointed at.
+TEST_F(PlayScreenAssets, TheGoalsStandWholeOnThePlateOrAreCountedThere) {
     ASSERT_NO_FATAL_FAILURE(startGame());
     listen();
     GGamePlayScene* play = showPlayScreen();
     ASSERT_NE(play, nullptr);
-    const BaseNode* plate = play->getGameMenu()->findChild(CName("UpperPanelBg"), 1);
-    ASSERT_NE(plate, nullptr);
-    BaseNode* board = play->upperPanel().getGoalsBoard();
-    ASSERT_NE(board, nullptr);
+    GPlayUpperPanel& panel = play->upperPanel();
     const ControlNode* chest = play->getChestButton();
     ASSERT_NE(chest, nullptr);
     const float chestRight = cornerIn(chest, play->getGameMenu()).x + chest->getBounds().x;
@@ -568,6 +673,7 @@ TEST_F(PlayScreenAssets, TheGoalsStandWholeOnThePlateOrOnTheBoardUnderTheRailway
     } cases[] = {
         {"one goal", {"Build 2 houses"}, false, nullptr},
         {"two short goals", {"Build a shop", "Have 2 houses"}, false, nullptr},
+        {"three short goals", {"Have 3 houses", "Earn 29,000", "Build a doctor's"}, false, "PlayHudStagePlateFull"},
         {"three long goals",
          {"Have 2 houses of level 2 or better and a porch on each of them", "Build the railway station",
           "Give 2 houses a porch and a garden and a fence round them"},
@@ -587,52 +693,91 @@ TEST_F(PlayScreenAssets, TheGoalsStandWholeOnThePlateOrOnTheBoardUnderTheRailway
         CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(xml.data(), xml.size()));
         m_level->configuration->readFromXml(*reader);
         ASSERT_EQ(m_level->configuration->getGroupCount(), 1u);
-        ASSERT_TRUE(moveTo(CVector2di(500, 300)));
-        play->upperPanel().layoutGoals();
-        play->upperPanel().updateGoalChecks(true);
-        EXPECT_EQ(play->upperPanel().isBig(), c.big);
+        panel.layoutGoals();
+        panel.updateGoalChecks(true);
+        EXPECT_EQ(panel.isBig(), c.big);
         EXPECT_EQ(goalsStandWhole(play, *m_level->configuration->getGroup(0)), "");
-        EXPECT_EQ(plate->getBounds().y, kTopBar);
-        for (const CheckBoxNode* check : play->upperPanel().getPanelGoalChecks()) {
+        EXPECT_EQ(goalsOverTheTown(play), "");
+        for (const CheckBoxNode* check : panel.getPanelGoalChecks()) {
             if (!check->isVisible())
                 continue;
-            EXPECT_EQ(text(goalWordsOf(check)->getText()).find("(2/60)") != std::string::npos, true);
             if (!c.big) {
-                EXPECT_GE(cornerIn(check, play->getGameMenu()).x, chestRight);
+                EXPECT_NE(text(goalWordsOf(check)->getText()).find("(2/60)"), std::string::npos);
             }
+            EXPECT_GE(cornerIn(check, play->getGameMenu()).x, chestRight);
         }
         if (c.picture) {
+            showActionsPage(play, 4);
+            play->buildList().updateBuildGroupPage();
             ASSERT_TRUE(runFor(200));
             expectLooksLikeReference(c.picture);
+            showActionsPage(play, 3);
         }
-        if (!c.big)
-            continue;
-        // The pointer on the board sees through it to the town; off it, the
-        // board shows again.
-        const CVector2d boardAt = cornerIn(board, play->getGameMenu());
-        ASSERT_TRUE(moveTo(CVector2di(int(boardAt.x) + 40, int(boardAt.y) + 10)));
-        EXPECT_TRUE(play->upperPanel().isSeeThrough());
-        EXPECT_LT(board->getTintColor().alpha(), 100u);
-        if (c.picture) {
-            ASSERT_TRUE(runFor(200));
-            expectLooksLikeReference(std::string(c.picture) + "SeeThrough");
-        }
-        ASSERT_TRUE(moveTo(CVector2di(500, 400)));
-        EXPECT_FALSE(play->upperPanel().isSeeThrough());
-        EXPECT_EQ(board->getTintColor().alpha(), 255u);
     }
+
+    // The plate counts the goals done as they are done.
+    m_level->townHall->addResource(CName("Gold"), 60);
+    panel.updateGoalChecks(false);
+    EXPECT_EQ(text(panel.getGoalsSummary()->getDisplayText()), "Goals done: 3 of 3");
+    for (const CheckBoxNode* check : panel.getPanelGoalChecks())
+        EXPECT_EQ(check->isChecked(), check->isVisible());
     EXPECT_EQ(warnings(), std::vector<std::string>());
 }
 
+// The town's stock and figures stand in the top bar beside their icons,
+// each before the icon or the button right of it however many digits it
+// has: a figure too wide for its slot is drawn smaller.
+TEST_F(PlayScreenAssets, TheBarsFiguresStandBeforeTheIconsRightOfThem) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    const BaseNode* menu = play->getGameMenu();
+    const BaseNode* upper = menu->findChild(CName("UpperPanel"), 1);
+    ASSERT_NE(upper, nullptr);
+    GPlayUpperPanel& panel = play->upperPanel();
+    const struct {
+        TextNode* figure;
+        const char* next;
+    } slots[] = {{panel.getMaterialsAmountText(), "GoldIcon"},
+                 {panel.getGoldAmountText(), "GoalsButton"},
+                 {panel.getGuestsText(), "HappinessIcon"},
+                 {panel.getHappinessText(), "GoalsButton"}};
+    // Materials and guests run to five digits; gold and happiness, in the
+    // narrower slots, to four.
+    for (const int value : {35, 1012, 12345}) {
+        SCOPED_TRACE(value);
+        const int fewer = std::min(value, 9999);
+        for (const auto& [resource, amount] : {std::pair{"Materials", value}, std::pair{"Gold", fewer}})
+            m_level->townHall->addResource(CName(resource), amount - m_level->townHall->getResource(CName(resource)));
+        m_level->guests = value;
+        m_level->happiness = fewer;
+        panel.updateFigures();
+        panel.updateGuestsSign();
+        for (const auto& slot : slots) {
+            ASSERT_NE(slot.figure, nullptr);
+            const BaseNode* next = upper->findChild(CName(slot.next), 1);
+            ASSERT_NE(next, nullptr) << slot.next;
+            const CRect ink = inkOf(slot.figure, menu);
+            const std::string what = text(slot.figure->getDisplayText()) + " at " + describe(ink);
+            EXPECT_LE(ink.right, cornerIn(next, menu).x - 1.0f) << what << " runs into " << slot.next;
+            EXPECT_GE(ink.top, 0.0f) << what;
+            EXPECT_LE(ink.bottom, kTopBar) << what;
+            // Still a figure a player reads.
+            EXPECT_GE(slot.figure->getFontScale(), 0.5f) << what;
+        }
+    }
+}
+
 // Every stage of every shipped level, in English and in Russian, shows its
-// goals whole with their progress at a glance, clear of the railway.
+// goals whole with their progress where the player reads them, and nothing
+// of them over the town; level 1's tutorial tells the player the goals stand
+// at the top of the screen, so its stages' goals stand on the plate.
 TEST_F(PlayScreenAssets, EveryShippedStageShowsEachGoalWholeWithItsProgress) {
     ASSERT_NO_FATAL_FAILURE(startGame());
     GGamePlayScene* play = showPlayScreen();
     ASSERT_NE(play, nullptr);
     m_level->townHall->addResource(CName("Money"), 123456789 - m_level->townHall->getResource(CName("Money")));
     m_level->income = 1234567.0f;
-    int stages = 0;
     for (const char* language : {"assets_en", "assets_ru"}) {
         SCOPED_TRACE(language);
         ASSERT_TRUE(loadShippedGoalTexts(play, language));
@@ -644,13 +789,16 @@ TEST_F(PlayScreenAssets, EveryShippedStageShowsEachGoalWholeWithItsProgress) {
             ASSERT_GT(m_level->configuration->getGroupCount(), 0u) << level;
             for (uint32_t g = 0; g < m_level->configuration->getGroupCount(); ++g) {
                 const ObjectivesGroup* group = m_level->configuration->getGroup(g);
+                const std::string where = "level " + std::to_string(level) + ", stage " + std::to_string(g + 1);
                 play->upperPanel().layoutGoalsFor(group);
-                EXPECT_EQ(goalsStandWhole(play, *group), "") << "level " << level << ", stage " << g + 1;
-                ++stages;
+                EXPECT_EQ(goalsStandWhole(play, *group), "") << where;
+                EXPECT_EQ(goalsOverTheTown(play), "") << where;
+                if (level == 1) {
+                    EXPECT_FALSE(play->upperPanel().isBig()) << where;
+                }
             }
         }
     }
-    EXPECT_GT(stages, 2 * int(kLevelCount));
 }
 
 namespace {
@@ -788,128 +936,49 @@ TEST_F(PlayScreenAssets, EveryReasonTheBuildPagesGiveStandsWholeInItsRoom) {
 
 // The guide's tips come as a level starts, and stay for seconds: each tip's
 // window, and Gertrude over its edge, stands as the level's own tutorial
-// puts it, under the top bar's figures and clear of the goals board the
-// level's first stage shows, in English and in Russian.
-TEST_F(PlayScreenAssets, TheOpeningTipsStandClearOfTheTopBarAndTheGoalsBoard) {
+// puts it, under the top bar's figures.
+TEST_F(PlayScreenAssets, TheOpeningTipsStandUnderTheTopBar) {
     ASSERT_NO_FATAL_FAILURE(startGame());
     GGamePlayScene* play = showPlayScreen();
     ASSERT_NE(play, nullptr);
     const BaseNode* menu = play->getGameMenu();
     const BaseNode* panels = menu->findChild(CName("ActionsBg"), 1);
     ASSERT_NE(panels, nullptr);
-    auto overlaps = [](const CRect& a, const CRect& b) {
-        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-    };
-    auto describe = [](const CRect& r) {
-        return std::to_string(int(r.left)) + "," + std::to_string(int(r.top)) + "-" + std::to_string(int(r.right)) +
-               "," + std::to_string(int(r.bottom));
-    };
     int tips = 0;
-    int boards = 0;
-    for (const char* language : {"assets_en", "assets_ru"}) {
-        SCOPED_TRACE(language);
-        ASSERT_TRUE(loadShippedGoalTexts(play, language));
-        for (int level = 1; level <= int(kLevelCount); ++level) {
-            const std::string folder = "assets/levels/level" + std::to_string(level) + "/";
-            const std::optional<CRect> board = openingGoalsBoard(play, *m_level, level);
-            boards += board.has_value();
-
-            // The level's tutorial as the screen makes it: over the town,
-            // above the panels at the bottom.
-            const std::string tutorialXml = sourceText(folder + "Tutorial.xml");
-            CRefHandle<CXmlStreamReader> tutorialReader(new CXmlStreamReader(tutorialXml.data(), tutorialXml.size()));
-            m_tutorial.reset(
-                new GTutorialController(play->findChild(CName("Scene"), 1), m_templates, m_game->getContentManager()));
-            ASSERT_TRUE(m_tutorial->load(*tutorialReader, nullptr)) << level;
-            CRect area = m_tutorial->getWindowArea();
-            area.bottom = std::min(area.bottom, panels->getPosition().y);
-            m_tutorial->setWindowArea(area);
-            for (uint32_t i = 0; i < m_tutorial->getHints()->size(); ++i) {
-                if (!m_tutorial->getHints()->get(i)->Tip)
-                    continue;
-                m_tutorial->start(int(i));
-                ASSERT_TRUE(runFor(20));
-                const BaseNode* window = m_tutorial->getWindow();
-                ASSERT_NE(window, nullptr);
-                ASSERT_TRUE(window->isVisible()) << "level " << level << ", hint " << i;
-                const BaseNode* guide = window->findChild(CName("Gertruda"), 1);
-                ASSERT_NE(guide, nullptr);
-                for (const BaseNode* part : {window, guide}) {
-                    const CRect box = screenBox(part);
-                    const std::string where = "level " + std::to_string(level) + "'s tip " + std::to_string(i) + " (" +
-                                              part->getName().str().c_str() + " " + describe(box) + ")";
-                    EXPECT_GE(box.top, kTopBar) << where << " stands over the top bar";
-                    if (board) {
-                        EXPECT_FALSE(overlaps(box, *board)) << where << " covers the goals board " << describe(*board);
-                    }
-                }
-                ++tips;
-            }
-            m_tutorial->close();
-            m_tutorial = nullptr;
-        }
-    }
-    EXPECT_GT(tips, 2 * int(kLevelCount));
-    EXPECT_GT(boards, 0);
-}
-
-// The level tools place each level's opening tips clear of the goals board
-// its first stage hangs as the level starts, and of nothing where it hangs
-// none: tools/assets/levels/opening-boards.txt holds those boards as this
-// screen lays them out, the box over English and Russian.
-// BM_UPDATE_REFERENCES=1 writes the file anew.
-TEST_F(PlayScreenAssets, TheLevelToolsKnowEachOpeningStagesGoalsBoard) {
-    ASSERT_NO_FATAL_FAILURE(startGame());
-    GGamePlayScene* play = showPlayScreen();
-    ASSERT_NE(play, nullptr);
-    std::vector<std::optional<CRect>> boards(kLevelCount);
-    for (const char* language : {"assets_en", "assets_ru"}) {
-        SCOPED_TRACE(language);
-        ASSERT_TRUE(loadShippedGoalTexts(play, language));
-        for (int level = 1; level <= int(kLevelCount); ++level) {
-            const std::optional<CRect> board = openingGoalsBoard(play, *m_level, level);
-            std::optional<CRect>& both = boards[size_t(level - 1)];
-            if (board && both)
-                both = CRect(std::min(both->left, board->left), std::min(both->top, board->top),
-                             std::max(both->right, board->right), std::max(both->bottom, board->bottom));
-            else if (board)
-                both = board;
-        }
-    }
-    std::string made = "# The goals board each level's first stage hangs under the railway as the level starts,\n"
-                       "# as the play screen lays it out in English and in Russian (the box holding both, in\n"
-                       "# screen pixels; none where the goals stand on the top bar's plate in both), for\n"
-                       "# levelgen.py --tips. Written by the play screen's test:\n"
-                       "# BM_UPDATE_REFERENCES=1 ctest --preset test -R "
-                       "'PlayScreenAssets.TheLevelToolsKnowEachOpeningStagesGoalsBoard'\n"
-                       "# level  left top right bottom\n";
-    int shown = 0;
     for (int level = 1; level <= int(kLevelCount); ++level) {
-        const std::optional<CRect>& board = boards[size_t(level - 1)];
-        made += std::to_string(level);
-        if (!board) {
-            made += " none\n";
-            continue;
+        const std::string folder = "assets/levels/level" + std::to_string(level) + "/";
+        // The level's tutorial as the screen makes it: over the town, above
+        // the panels at the bottom.
+        const std::string tutorialXml = sourceText(folder + "Tutorial.xml");
+        CRefHandle<CXmlStreamReader> tutorialReader(new CXmlStreamReader(tutorialXml.data(), tutorialXml.size()));
+        m_tutorial.reset(
+            new GTutorialController(play->findChild(CName("Scene"), 1), m_templates, m_game->getContentManager()));
+        ASSERT_TRUE(m_tutorial->load(*tutorialReader, nullptr)) << level;
+        CRect area = m_tutorial->getWindowArea();
+        area.bottom = std::min(area.bottom, panels->getPosition().y);
+        m_tutorial->setWindowArea(area);
+        for (uint32_t i = 0; i < m_tutorial->getHints()->size(); ++i) {
+            if (!m_tutorial->getHints()->get(i)->Tip)
+                continue;
+            m_tutorial->start(int(i));
+            ASSERT_TRUE(runFor(20));
+            const BaseNode* window = m_tutorial->getWindow();
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(window->isVisible()) << "level " << level << ", hint " << i;
+            const BaseNode* guide = window->findChild(CName("Gertruda"), 1);
+            ASSERT_NE(guide, nullptr);
+            for (const BaseNode* part : {window, guide}) {
+                const CRect box = screenBox(part);
+                EXPECT_GE(box.top, kTopBar)
+                    << "level " << level << "'s tip " << i << " (" << part->getName().str().c_str() << " "
+                    << describe(box) << ") stands over the top bar";
+            }
+            ++tips;
         }
-        ++shown;
-        for (float edge :
-             {std::floor(board->left), std::floor(board->top), std::ceil(board->right), std::ceil(board->bottom)})
-            made += " " + std::to_string(int(edge));
-        made += "\n";
+        m_tutorial->close();
+        m_tutorial = nullptr;
     }
-    EXPECT_GT(shown, 0);
-    const fs::path file = sceneflow::kSourceFolder / "tools/assets/levels/opening-boards.txt";
-    if (std::getenv("BM_UPDATE_REFERENCES")) {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << made;
-        out.close();
-        ASSERT_TRUE(out.good()) << file;
-        return;
-    }
-    const std::vector<uint8_t> bytes = readAllBytes(file);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), made)
-        << file << " differs from the boards the play screen hangs: BM_UPDATE_REFERENCES=1 writes it anew, then "
-        << "tools/assets/levelgen.py --tips and scripts/make-assets.sh place the tips by it";
+    EXPECT_GT(tips, int(kLevelCount));
 }
 
 // An empty place chosen: the group buttons, the municipal works with the

@@ -7,12 +7,19 @@
 // are compared with their references (BM_UPDATE_REFERENCES=1 writes them
 // anew; look at them before committing them).
 
+#include "engine/content/CDictionary.h"
 #include "engine/content/CPixelImage.h"
 #include "engine/core/CColor.h"
+#include "engine/core/CEngineManagers.h"
 #include "engine/core/CEventUpdate.h"
+#include "engine/io/CVirtualFileSystem.h"
+#include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/BaseListNode.h"
+#include "engine/nodes/SpriteNode.h"
+#include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeState.h"
 #include "engine/sound/CSoundCueManager.h"
+#include "engine/video/CAtlasTexture.h"
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GGameMessage.h"
@@ -23,6 +30,7 @@
 #include "game/nodes/GWeatherParticlesNode.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
+#include "game/world/GMajorOfficeNode.h"
 #include "tests/game/play/FixtureLevelRun.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +282,95 @@ TEST_F(TownSignsAndWeather, TheCoinOverAnEarningHouseShowsAsItsIncomeComesIn) {
     EXPECT_GE(highest, rest) << "the coin rose above where the place's signs stand";
     ASSERT_NO_FATAL_FAILURE(advance(1000));
     EXPECT_EQ(shown(), 0u) << "the coin stays after the income came in";
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// The float that rises in the money's slot as the day's income comes in
+// says the income as the line under the money says it, grouping its
+// thousands as the language does (in English and in Russian), and stays
+// within the top bar, off the town and the rails under the bar.
+TEST_F(TownSignsAndWeather, TheMoneyFloatSaysTheIncomeAsTheBarDoesWithinTheBar) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(
+        1, 1, {{"Place3", "Apartment3"}, {"Place4", "Shop2"}, {"Place8", "Apartment3"}, {"Place9", "Apartment3"}}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(1));
+    TextNode* floating = play()->getBurstIncomeText();
+    TextNode* bar = play()->upperPanel().getIncomeText();
+    ASSERT_NE(floating, nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GE(town()->getLevelIncome(), 1000.0f) << "the town earns too little for its thousands to be grouped";
+    const int day = town()->getLevelConfiguration()->DayLength * 1000;
+    ASSERT_TRUE(clickAt({900, 470}));
+    for (const char* language : {"assets_en", "assets_ru"}) {
+        SCOPED_TRACE(language);
+        CRefHandle<CXmlStreamReader> words(m_game->getEngine()->getFileSystem()->openXmlReader(
+            CStringW((std::string("../") + language + "/strings/Dictionary.xml").c_str())));
+        ASSERT_TRUE(words);
+        ASSERT_TRUE(CEngineManagers::instance().getDictionary()->load(words.get()));
+        floating->setText(CStringW());
+        ASSERT_NO_FATAL_FAILURE(advance(day - 1000));
+        for (int ms = 0; ms < 2000 && floating->getDisplayText().empty(); ms += 100)
+            ASSERT_NO_FATAL_FAILURE(advance(100));
+        ASSERT_FALSE(floating->getDisplayText().empty()) << "no income came in";
+        EXPECT_EQ(frontend::narrow(floating->getDisplayText()), "+ " + frontend::narrow(bar->getDisplayText()));
+        // Wherever it rises to while it shows.
+        for (int ms = 0; ms < 2000; ms += 100) {
+            ASSERT_NO_FATAL_FAILURE(advance(100));
+            if (floating->getAbsoluteColor().alpha() == 0)
+                continue;
+            CVector3d top(0.0f, floating->getLineTop(0), 0.0f);
+            CVector3d bottom(0.0f, floating->getLineTop(0) + floating->getTextHeight(), 0.0f);
+            floating->getAbsoluteTransformation().transformPoint(top);
+            floating->getAbsoluteTransformation().transformPoint(bottom);
+            EXPECT_GE(top.y, 0.0f) << ms << " ms";
+            EXPECT_LE(bottom.y, 56.0f) << "the float reaches under the top bar at " << ms << " ms";
+            if (ms == 500 && std::string(language) == "assets_en")
+                expectLooksLikeReference("LevelMoneyFloat");
+        }
+    }
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// A house given a porch beside a shop: its income plate says the whole
+// bonus it earns once (not the shop's share and the whole written over each
+// other), and the badge of its improvement says what the porch brings (a
+// coin), not an empty plate.
+TEST_F(TownSignsAndWeather, AHouseWithAPorchShowsItsWholeBonusOnceAndABadgeThatSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(2, 1, {{"Place3", "Apartment3"}, {"Place4", "Shop2"}}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(2));
+    GBuildingNode* house = place("Place3");
+    ASSERT_NE(house, nullptr);
+    auto* hall = nodeCast<GMajorOfficeNode>(town()->getTownHall());
+    ASSERT_NE(hall, nullptr);
+    for (const char* resource : {"Money", "Materials"})
+        hall->addResource(CName(resource), 100000);
+    ASSERT_TRUE(clickAt({900, 470}));
+    ASSERT_TRUE(hall->orderUniqueUpgrade(house, CName("Up1")));
+    for (int ms = 0; ms < 60000 && house->getTaskKind() != GBuildingNode::TaskNone; ms += 500)
+        ASSERT_NO_FATAL_FAILURE(advance(500));
+    ASSERT_EQ(house->getTaskKind(), GBuildingNode::TaskNone) << "the porch was never done";
+    ASSERT_NO_FATAL_FAILURE(advance(1000));
+    ASSERT_NE(house->getUpgradeIncomeBonus(), 0);
+
+    auto* plate = nodeCast<TextNode>(house->getSmileIcon());
+    ASSERT_NE(plate, nullptr);
+    const auto* line = nodeCast<TextNode>(plate->findChild(CName("IncomeBonusText"), 1));
+    ASSERT_NE(line, nullptr);
+    std::vector<std::string> figures;
+    for (const TextNode* text : {static_cast<const TextNode*>(plate), line})
+        if (!text->getDisplayText().empty())
+            figures.push_back(frontend::narrow(text->getDisplayText()));
+    ASSERT_EQ(figures.size(), 1u) << "the plate says " << ::testing::PrintToString(figures);
+    EXPECT_EQ(figures[0], "+" + std::to_string(house->getIncomeBonusPercent()) + "%");
+
+    const auto* badge = nodeCast<SpriteNode>(house->getFeatureText());
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->isVisible());
+    ASSERT_NE(badge->getAtlasTexture(), nullptr);
+    EXPECT_NE(frontend::narrow(badge->getAtlasTexture()->getBaseName()).find("UpgradeIncome"), std::string::npos)
+        << frontend::narrow(badge->getAtlasTexture()->getBaseName());
+    expectLooksLikeReference("LevelHouseWithAPorch");
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }
