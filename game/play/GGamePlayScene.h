@@ -119,6 +119,8 @@ public:
     bool showLevelCompleted(bool progressSaved = true);
 
     // ---- Shared helpers
+    // Whether the level lets the player pull buildings down (the town
+    // hall's answer); true without a level.
     [[nodiscard]] bool isDestroyAllowed() const;
     void pollSoundGroupPlaying();
     void stopQuestVoice();
@@ -310,11 +312,11 @@ private:
     [[nodiscard]] const GlobalConfig* globalConfig() const;
     [[nodiscard]] int levelNumber() const override;
     [[nodiscard]] IPlayBuilding* focusedBuilding() const;
-    // The destroy button's condition for `building`.
+    // The destroy button's condition for `building`: the town hall would
+    // pull it down.
     [[nodiscard]] bool canDestroy(IPlayBuilding* building) const override;
     // The Money the town hall holds; 0 without one.
     [[nodiscard]] int townHallMoney() const;
-    [[nodiscard]] int freeWorkers() const;
 
     // Hangs `tutorial` before the handlers of the screen, the level, the
     // action tabs, the places (only the visible, enabled ones unless

@@ -253,7 +253,7 @@ void GPlayInput::clickLocation(IPlayLocation* location) {
     if (!available)
         return;
     IPlayTownHall* office = m_screen.getPlayTownHall();
-    if (office && office->canBuildAt(place, place->getType())) {
+    if (office && office->clearRefusalAt(place) == GRefusal::None) {
         m_panels.costHint.hide();
         m_screen.highlightBlockingLocations(nullptr);
         location->startWork();
@@ -293,10 +293,8 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
     }
     if (isNamed(list, "MaterialsList") || isNamed(list, "GoldList")) {
         auto* offer = dynamic_cast<ProduceItemOffer*>(list->getItemObject(item));
-        if (building && offer && office && office->productionRefusalAt(building, offer) == GRefusal::None) {
-            (void)office->orderProduction(building, offer);
+        if (building && offer && office && office->orderProduction(building, offer))
             showBuildingPage();
-        }
         return true;
     }
     if (isNamed(list, "BuyList") || isNamed(list, "SellList")) {
@@ -305,9 +303,7 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
         IPlayTrain* train = data ? playTrainOf(data->train.get()) : nullptr;
         IPlayTrain::Offer offer;
         if (train && level && office && train->getTrainOffer(data->index, offer)) {
-            const bool traded = offer.sale ? office->sell(offer.resource, offer.amount, offer.price)
-                                           : office->buy(offer.resource, offer.amount, offer.price);
-            if (traded) {
+            if (office->trade(offer)) {
                 train->markOfferUsed(data->index);
                 level->recalculate();
             }

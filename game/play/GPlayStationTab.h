@@ -2,9 +2,11 @@
 
 #include "engine/core/CRefCounted.h"
 #include "engine/core/CRefHandle.h"
+#include "engine/core/CStringW.h"
 
 class BaseNode;
 class IPlayScreen;
+class IPlayTrain;
 class ListNode;
 class TextNode;
 
@@ -47,8 +49,12 @@ public:
     [[nodiscard]] TextNode* getStationHintText() const { return m_stationHintText; }
 
 private:
-    // Fills `list` with the train's offers to buy or (`sale`) to sell; sets
-    // `used` when one of them was used already.
+    // What the player is told beside a train that brings nothing to buy,
+    // and beside one that buys nothing: what is missing, and for what.
+    [[nodiscard]] CStringW nothingToBuyText(const IPlayTrain& train) const;
+    [[nodiscard]] CStringW nothingToSellText(const IPlayTrain& train) const;
+    // Fills `list` with the train's offers to buy or (`sale`) to sell, each
+    // card saying which; sets `used` when one of them was used already.
     void fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used);
 
     IPlayScreen& m_screen;

@@ -180,15 +180,6 @@ public:
     [[nodiscard]] int getLevelClockMs() const override { return m_levelTime; }
     void setLevelClockMs(int ms) override { m_levelTime = ms; }
     [[nodiscard]] const IObjectiveLevel* getObjectivesView() const override { return &m_objectiveView; }
-    [[nodiscard]] bool canBuild(const IPlayBuilding* place, const GBuildingConfig* type) const override;
-    [[nodiscard]] GBuildListCheck buildListCheck(const IPlayBuilding* place,
-                                                 const GBuildingConfig* type) const override;
-    [[nodiscard]] bool canRepair(const IPlayBuilding* place, const GBuildingConfig* type) const override;
-    [[nodiscard]] GRefusal productionRefusal(const IPlayBuilding* place, const GProduceItemConfig* item) const override;
-    [[nodiscard]] bool canAffordUniqueUpgrade(const IPlayBuilding* place,
-                                              const GUniqUpgradeConfig* upgrade) const override;
-    [[nodiscard]] int getFreeWorkers() const override;
-    [[nodiscard]] int getWorkerOrderTimeLeft() const override;
     [[nodiscard]] bool getStationRailway(const IPlayBuilding* station, Railway& out) const override;
     [[nodiscard]] int getOnRoadLocationCount() const override { return int(m_locations.size()); }
     [[nodiscard]] GBuildingNode* getOnRoadLocation(int index) const override;

@@ -330,8 +330,7 @@ bool GGameLevelScene::onGroupStarted(GObjectivesGroupStartedMessage* message) {
 
 bool GGameLevelScene::onGroupCompleted(GObjectivesGroupCompletedMessage* message) {
     if (m_levelConfiguration) {
-        const bool inTime = message->getTime() >= message->getElapsedSeconds() || !m_levelConfiguration->IsClockOn;
-        m_groupResults.push_back(inTime ? 1 : 0);
+        m_groupResults.push_back(message->isInTime(m_levelConfiguration->IsClockOn) ? 1 : 0);
     }
     recalculate();
     return true;

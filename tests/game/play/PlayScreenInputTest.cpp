@@ -336,6 +336,7 @@ TEST_F(PlayInput, ListChoicesProduceOrderWorkersAndTradeThroughTheTownHall) {
 
     m_play->workersPage().fillWorkersList();
     m_hq->addResource(CName("Money"), 100000);
+    m_level->configuration->InitWorkersLimit = 20;
     EXPECT_FALSE(choose(m_play->workersPage().getWorkersList(), 0));
     EXPECT_GE(m_hq->getOrderTimeLeft(), 0);
     EXPECT_FALSE(m_play->workersPage().getWorkersList()->isVisible());
