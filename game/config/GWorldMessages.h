@@ -33,7 +33,6 @@ public:
 
     [[nodiscard]] int getGroupIndex() const { return m_groupIndex; }
     [[nodiscard]] int getTime() const { return m_time; }
-    [[nodiscard]] int getScore() const { return m_score; }
     [[nodiscard]] const CString& getTutorial() const { return m_tutorial; }
 
 protected:
@@ -57,7 +56,6 @@ public:
 
     [[nodiscard]] int getGroupIndex() const { return m_groupIndex; }
     [[nodiscard]] int getTime() const { return m_time; }
-    [[nodiscard]] int getScore() const { return m_score; }
     [[nodiscard]] int getElapsedSeconds() const { return m_elapsedSeconds; }
     [[nodiscard]] const CString& getTutorial() const { return m_tutorial; }
     // Whether the stage was met in time (stageInTime).

@@ -261,8 +261,6 @@ void GGamePlayScene::pollSoundGroupPlaying() {
         game->applySoundSettings(playing);
 }
 
-void GGamePlayScene::setQuestVoice(SoundCue* voice) { m_questVoice = CRefHandle<SoundCue>::share(voice); }
-
 void GGamePlayScene::stopQuestVoice() {
     if (m_questVoice)
         (void)m_questVoice->stop(kFadeOutMs);

@@ -199,12 +199,7 @@ public:
     [[nodiscard]] bool isLevelEndWaiting() const { return m_levelEndWaiting; }
     [[nodiscard]] ControlNode* getHoveredControl() const override { return m_hover.getHoveredControl(); }
     void setHoveredControl(ControlNode* control) { m_hover.setHoveredControl(control); }
-    [[nodiscard]] const CStringW& getTutorialFolder() const { return m_tutorialFolder; }
     [[nodiscard]] SoundCue* getQuestVoice() const { return m_questVoice.get(); }
-    void setQuestVoice(SoundCue* voice);
-    [[nodiscard]] SoundCue* getBuildingCue() const { return m_buildingCue.get(); }
-    [[nodiscard]] CName getLevelMusicCue() const { return m_levelMusicCue; }
-    void setLevelMusicCue(CName cue) { m_levelMusicCue = cue; }
 
     // Bound HUD nodes (null when the scene file lacks them).
     [[nodiscard]] BaseNode* getGameMenu() const { return m_gameMenu; }
@@ -259,7 +254,6 @@ public:
     [[nodiscard]] int getGroupChangeCountdown() const { return m_groupChangeCountdown; }
     void setGroupChangeCountdown(int ms) { m_groupChangeCountdown = ms; }
     [[nodiscard]] bool isTimeOverPlayed() const { return m_timeOverPlayed; }
-    [[nodiscard]] bool isLevelMusicReplayed() const { return m_levelMusicReplayed; }
 
     // ---- Clicks, list choices and keys (the input part)
     bool onControlClicked(CEvent* event) override;

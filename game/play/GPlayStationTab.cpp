@@ -232,7 +232,9 @@ void GPlayStationTab::updateStationHint() {
                                            {"Hint_MaterialsBuy", "Hint_MaterialsCantBuy"},
                                            {"Hint_GoldBuy", "Hint_GoldCantBuy"}};
     if (!hovered || m_hoveredItem == 0)
-        m_stationHintText->setText(translated("Hint_RailRoadStationTab"));
+        m_stationHintText->setText(translated(train->hasTrainOffers(false) || train->hasTrainOffers(true)
+                                                  ? "Hint_RailRoadStationTab"
+                                                  : "Hint_RailRoadNoTrade"));
     else if (m_hoveredItem >= 1 && m_hoveredItem <= 4)
         m_stationHintText->setText(translated(keys[m_hoveredItem - 1][enabled ? 0 : 1]));
     else

@@ -41,7 +41,6 @@ public:
 
     // The kind of offer under the pointer: 0 none, 1 materials to sell, 2
     // gold to sell, 3 materials to buy, 4 gold to buy.
-    [[nodiscard]] int getHoveredItem() const { return m_hoveredItem; }
     void setHoveredItem(int kind) { m_hoveredItem = kind; }
 
     [[nodiscard]] BaseNode* getStationPage() const { return m_stationPage; }

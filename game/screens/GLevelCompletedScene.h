@@ -53,7 +53,6 @@ public:
     // drops the one to the scene before.
     void setLevelScene(BaseNode* levelScene) override;
     void setProgressSaved(bool saved) override { m_progressSaved = saved; }
-    [[nodiscard]] bool isProgressSaved() const { return m_progressSaved; }
     // Leads on from the finished level by the player's progress.
     void continueAfterLevel();
 

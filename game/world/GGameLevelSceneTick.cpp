@@ -98,7 +98,6 @@ void GGameLevelScene::recalculate() {
     // 8 to 11.
     postStatsChanged();
     checkObjectives();
-    collectServices();
     rebuildWalkGrid();
 }
 
@@ -144,8 +143,6 @@ bool GGameLevelScene::update(uint32_t elapsed) {
         return true;
     const int dt = int(elapsed);
     m_groupElapsed += dt;
-    if (m_groupElapsed < getGroupTimeMs())
-        m_groupElapsedWithinLimit += dt;
     m_levelTime += dt;
     m_dayTime += float(dt) * 0.001f;
 

@@ -157,7 +157,6 @@ public:
     [[nodiscard]] int getOrderTimeLeft() const override { return m_orderTimeLeft; }
     [[nodiscard]] int getOrderTotalTime() const override { return m_orderTotalTime; }
     [[nodiscard]] int getOrderedWorkers() const { return m_orderedWorkers; }
-    [[nodiscard]] int getTextHoldCountdown() const { return m_textHoldCountdown; }
 
     // ---- Income popups and quest particles
 
@@ -176,7 +175,6 @@ public:
 
     // Bound children (null when the template has none).
     [[nodiscard]] TextNode* getWorkersAmountText() const { return m_workersAmountText; }
-    [[nodiscard]] TextNode* getWorkersAnimationText() const { return m_workersAnimationText; }
     [[nodiscard]] GEllipseProgressBarNode* getWorkersProgress() const { return m_workersProgress; }
     [[nodiscard]] TextNode* getIncomeText() const { return m_incomeText; }
     [[nodiscard]] BaseNode* getQuestParticleController() const { return m_questController; }

@@ -292,10 +292,6 @@ bool canBuild(const IWorkerDispatch& townHall, const GBuildingNode* place, const
     return costRefusalAt(townHall, place, type) == GRefusal::None;
 }
 
-bool canAffordUniqueUpgrade(const GMajorOfficeNode& townHall, const GBuildingNode* place, CName upgradeType) {
-    return uniqueUpgradeRefusal(townHall, place, upgradeType) == GRefusal::None;
-}
-
 bool canAffordProduction(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GProduceItemConfig* item) {
     return productionRefusal(townHall, place, item) == GRefusal::None;
 }

@@ -83,8 +83,6 @@ class IWorldLevel;
 
 // The checks by their names in the game's own terms: the refusal is None.
 [[nodiscard]] bool canBuild(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type);
-[[nodiscard]] bool canAffordUniqueUpgrade(const GMajorOfficeNode& townHall, const GBuildingNode* place,
-                                          CName upgradeType);
 [[nodiscard]] bool canAffordProduction(const GMajorOfficeNode& townHall, const GBuildingNode* place,
                                        const GProduceItemConfig* item);
 [[nodiscard]] bool canAffordFeature(const GMajorOfficeNode& townHall, const GBuildingNode* place, int index);

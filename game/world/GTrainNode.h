@@ -70,7 +70,6 @@ public:
 
     // Takes a reference to `config`; null is ignored.
     void setTrainConfig(GTrainConfig* config) override;
-    [[nodiscard]] GTrainConfig* getTrainConfig() const { return m_config.get(); }
     // The record's Velocity; 0 or below counts as 1.
     [[nodiscard]] int32_t getVelocity() const;
 
@@ -89,7 +88,6 @@ public:
     [[nodiscard]] GRailRoadNode* getStrip() const { return m_strip; }
     [[nodiscard]] GBuildingNode* getStation() const { return m_station; }
     [[nodiscard]] const CVector2d& getStartPoint() const { return m_startPoint; }
-    [[nodiscard]] const CVector2d& getEndPoint() const { return m_endPoint; }
     [[nodiscard]] float getTravelled() const { return m_travelled; }
     [[nodiscard]] bool isOnStrip() const { return m_onStrip; }
     [[nodiscard]] bool hasBuyOffers() const override { return m_buyOffersAvailable; }

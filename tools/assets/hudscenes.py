@@ -234,8 +234,8 @@ def station_page():
         offers = control("ListNode", name, "StationList", 0, 0, 270, 120)
         page6.add(at(offers.prop("int", "Orientation", 1), x, 40, 1))
     # Where a side has no offers, why stands in their place.
-    page6.add(label("CantBuyText", "", 96, 40, 270, 100, SMALL, LIGHT, wrap=True),
-              label("CantSellText", "%GamePlay_RailRoadCantSell%", 374, 40, 270, 100, SMALL, LIGHT, wrap=True))
+    page6.add(label("CantBuyText", "", 96, 40, 270, 120, SMALL, LIGHT, wrap=True),
+              label("CantSellText", "%GamePlay_RailRoadCantSell%", 374, 40, 270, 120, SMALL, LIGHT, wrap=True))
     destroy = control("ButtonNode", "DestroyButton", "Game_DestroyButton", 0, 0, 96, 96, "%Btn_Destroy%")
     page6.add(at(destroy, 0, 40, 2), *info_panel())
     return page6

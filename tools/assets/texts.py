@@ -610,22 +610,22 @@ PLAY_SCREEN = {
                            "Поезд ушёл. Следующий привезёт новые товары."),
     "GamePlay_RailRoadCantBuy": ("Nothing to buy: a train brings goods only to a town that holds #p as it comes. "
                                  "You need #p more.",
-                                 "Купить нечего: поезд привозит товар, только если у города есть #p, когда он "
-                                 "приходит. Не хватает #p."),
+                                 "Купить нечего: поезд привозит товар, только если у города при его приходе "
+                                 "есть #p. Не хватает #p."),
     "GamePlay_RailRoadCameEarly": ("Nothing to buy from this train: it came while you held less than #p. "
                                    "The next one brings goods.",
                                    "У этого поезда купить нечего: он пришёл, когда у тебя было меньше #p. "
-                                   "Следующий привезёт товар."),
+                                   "Товар привезёт следующий."),
     "GamePlay_RailRoadNothingToBuy": ("This train brings nothing to buy.", "Этот поезд не привёз товар на продажу."),
     "GamePlay_RailRoadCantSell": ("This train buys nothing.", "Этот поезд ничего не покупает."),
     "GamePlay_RailRoadNoGoods": ("Nothing to sell: a train buys only from a town whose stores hold #p materials "
                                  "or #p gold as it comes.",
-                                 "Продать нечего: поезд покупает, только если на складе есть материалы (от #p) "
-                                 "или золото (от #p), когда он приходит."),
+                                 "Продать нечего: поезд покупает, только если при его приходе на складе есть "
+                                 "#p материалов или #p золота."),
     "GamePlay_RailRoadCameBeforeGoods": ("Nothing to sell to this train: it came before your stores held #p "
                                          "materials or #p gold. The next one buys.",
-                                         "Этому поезду продать нечего: он пришёл, когда на складе не было "
-                                         "материалов (от #p) и золота (от #p). Следующий купит."),
+                                         "Этому поезду продать нечего: он пришёл, когда на складе было меньше #p "
+                                         "материалов и #p золота. Купит следующий."),
     "GamePlay_OfferBuy": ("Buy", "Купить"),
     "GamePlay_OfferSell": ("Sell", "Продать"),
     "GamePlay_SkipTutorialBtn": ("Skip the tutorial", "Пропустить обучение"),
@@ -708,6 +708,7 @@ PLAY_SCREEN = {
     "Hint_WorkersOnTheirWay": ("The workers ordered are on their way.", "Нанятые рабочие уже в пути."),
     "Hint_RailRoadStationTab": ("One trade and the train leaves: compare the prices.",
                                 "Одна сделка — и поезд уйдёт. Сравни цены!"),
+    "Hint_RailRoadNoTrade": ("This train has no trade for your town.", "Этому поезду нечем торговать с твоим городом."),
     "Hint_MaterialsBuy": ("Buy these materials.", "Купить эти материалы."),
     "Hint_MaterialsCantBuy": ("Not enough money for these materials.", "Не хватает денег на материалы."),
     "Hint_MaterialsSell": ("Sell these materials.", "Продать эти материалы."),

@@ -31,8 +31,21 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// A refusal by its name in a failure's message.
+void PrintTo(GRefusal refusal, std::ostream* out) {
+    static const char* const names[] = {"None",      "Unavailable", "Busy",       "NotInLevel",  "NotDestroyable",
+                                        "Damaged",   "NotReady",    "Upgraded",   "Unreachable", "NoServices",
+                                        "NoRailway", "NoLicence",   "WorkerRoom", "WorkerCap",   "Money",
+                                        "Materials", "Gold",        "Workers"};
+    static_assert(std::size(names) == size_t(GRefusal::Workers) + 1, "a name for every refusal");
+    const auto index = size_t(refusal);
+    *out << (index < std::size(names) ? names[index] : "?");
+}
 
 namespace {
 
