@@ -168,13 +168,14 @@ void GPlayBuildList::updateBuildGroupPage() {
     IPlayBuilding* place = m_screen.getFocusedBuilding();
     if (!m_screen.getLevel() || !m_buildGroupPage || !m_screen.getLevelConfiguration() || !place || !place->getType())
         return;
+    // The workers cannot reach the place: no list opens there, only the
+    // reason shows.
+    const bool outOfReach = siteRefusal(place) == GRefusal::Unreachable;
     for (int g = 0; g < 4; ++g) {
         auto* button = childAs<ButtonNode>(m_buildGroupPage, kGroups[g].button);
         markNewBuildings(button, getBuildList(g));
-        // The workers cannot reach the place: no list opens there, only the
-        // reason shows.
         if (auto* lock = as<GLockButton>(button))
-            lock->setEnabled(!lock->isLocked() && place->isReachable());
+            lock->setEnabled(!lock->isLocked() && !outOfReach);
     }
     m_screen.fillBuildingInfo(child(m_buildGroupPage, "BuildingInfoNode"), place->getType(), place, nullptr);
 }
@@ -266,7 +267,8 @@ void GPlayBuildList::updateBuildGroupHint(BaseNode* button) {
         return;
     if (!button) {
         const IPlayBuilding* place = m_screen.getFocusedBuilding();
-        hint->setText(CStringW(place && !place->isReachable() ? u"%GamePlay_NoRoadHint%" : u"%Hint_BuildingPlace%"));
+        hint->setText(CStringW(place && siteRefusal(place) == GRefusal::Unreachable ? u"%GamePlay_NoRoadHint%"
+                                                                                    : u"%Hint_BuildingPlace%"));
         return;
     }
     for (const BuildGroup& group : kGroups)
@@ -277,6 +279,11 @@ void GPlayBuildList::updateBuildGroupHint(BaseNode* button) {
 bool GPlayBuildList::isBuildingAllowedInLevel(CName building) const {
     const IPlayTownHall* townHall = m_screen.getPlayTownHall();
     return m_screen.getLevelConfiguration() && townHall && townHall->levelRefusalOf(building) == GRefusal::None;
+}
+
+GRefusal GPlayBuildList::siteRefusal(const IPlayBuilding* place) const {
+    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
+    return townHall ? townHall->siteRefusalAt(place, place->getType()) : GRefusal::Unavailable;
 }
 
 GBuildListCheck GPlayBuildList::listCheck(const IPlayBuilding* place, const GBuildingConfig* type) const {

@@ -65,6 +65,9 @@ private:
     // The town hall's answer for the entry `type` on `place`; Unavailable
     // without a town hall.
     [[nodiscard]] GBuildListCheck listCheck(const IPlayBuilding* place, const GBuildingConfig* type) const;
+    // Whether the place's own kind may stand there, as the town hall says
+    // (Unreachable: the workers cannot walk to it).
+    [[nodiscard]] GRefusal siteRefusal(const IPlayBuilding* place) const;
 
     IPlayScreen& m_screen;
     BaseNode* m_apartmentPage = nullptr;

@@ -195,9 +195,8 @@ bool GPlayInput::controlClicked(ControlNode* control) {
         return false;
     }
     if (isNamed(control, "CustomServeButton")) {
-        const GBuildingConfig* type = building ? building->getType() : nullptr;
-        if (type && type->Kind == GBuildingType::Uniq && building->getDamageState() == IPlayBuilding::DamageRestore &&
-            office) {
+        // The town hall restores what it may (a building to be restored).
+        if (building && office) {
             (void)office->orderRestore(building);
             m_panels.costHint.hide();
         }
@@ -238,7 +237,9 @@ void GPlayInput::abortTask(IPlayBuilding* building) {
 void GPlayInput::clickLocation(IPlayLocation* location) {
     IPlayBuilding* place = location->getLocationPlace();
     (void)place->playSound();
-    if (!place->isReachable()) {
+    IPlayTownHall* office = m_screen.getPlayTownHall();
+    const GRefusal refusal = office ? office->clearRefusalAt(place) : GRefusal::Unavailable;
+    if (refusal == GRefusal::Unreachable) {
         m_screen.highlightBlockingLocations(place);
         return;
     }
@@ -252,8 +253,7 @@ void GPlayInput::clickLocation(IPlayLocation* location) {
     }
     if (!available)
         return;
-    IPlayTownHall* office = m_screen.getPlayTownHall();
-    if (office && office->clearRefusalAt(place) == GRefusal::None) {
+    if (refusal == GRefusal::None) {
         m_panels.costHint.hide();
         m_screen.highlightBlockingLocations(nullptr);
         location->startWork();
@@ -276,7 +276,7 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
 
     if (indexOfName(list, kBuildLists) >= 0) {
         auto* type = dynamic_cast<GBuildingConfig*>(list->getItemObject(item));
-        if (type && building && building->isReachable() && office && office->orderBuild(building, type)) {
+        if (type && building && office && office->orderBuild(building, type)) {
             m_hover.forgetPreview(false);
             setPage(m_screen.getActionsTabs(), kBuildingPage);
             m_panels.buildingPage.updateBuildingPage();

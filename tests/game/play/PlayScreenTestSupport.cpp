@@ -80,6 +80,12 @@ GRefusal PlayTownHall::tradeRefusalOf(const GTrainOffer& offer) const {
     return answer(nullptr);
 }
 
+GRefusal PlayTownHall::answerAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
+    if (m_level.refusal == GRefusal::None && place && !place->isReachable())
+        return GRefusal::Unreachable;
+    return answer(type);
+}
+
 GRefusal PlayTownHall::answer(const GBuildingConfig* type) const {
     if (m_level.refusal != GRefusal::None)
         return m_level.refusal;

@@ -91,15 +91,19 @@ public:
     GRefusal siteRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
     int getShortfall(CName resource, int amount) const override;
     GBuildListCheck buildListCheckAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
-    GRefusal levelUpRefusalAt(const IPlayBuilding*, const GBuildingConfig* next) const override { return answer(next); }
-    GRefusal uniqueUpgradeRefusalAt(const IPlayBuilding*, CName) const override { return answer(nullptr); }
-    GRefusal productionRefusalAt(const IPlayBuilding*, const GProduceItemConfig*) const override {
-        return answer(nullptr);
+    GRefusal levelUpRefusalAt(const IPlayBuilding* place, const GBuildingConfig* next) const override {
+        return answerAt(place, next);
     }
-    GRefusal destroyRefusalAt(const IPlayBuilding*) const override { return answer(nullptr); }
-    GRefusal repairRefusalAt(const IPlayBuilding*) const override { return answer(nullptr); }
-    GRefusal restoreRefusalAt(const IPlayBuilding*) const override { return answer(nullptr); }
-    GRefusal clearRefusalAt(const IPlayBuilding*) const override { return answer(nullptr); }
+    GRefusal uniqueUpgradeRefusalAt(const IPlayBuilding* place, CName) const override {
+        return answerAt(place, nullptr);
+    }
+    GRefusal productionRefusalAt(const IPlayBuilding* place, const GProduceItemConfig*) const override {
+        return answerAt(place, nullptr);
+    }
+    GRefusal destroyRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
+    GRefusal repairRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
+    GRefusal restoreRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
+    GRefusal clearRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
     GRefusal hireRefusalOf(const GWorkerOffer* offer) const override;
     GRefusal tradeRefusalOf(const GTrainOffer& offer) const override;
     bool orderBuild(IPlayBuilding*, GBuildingConfig*) override { return false; }
@@ -113,8 +117,10 @@ public:
     bool trade(const GTrainOffer&) override { return false; }
 
 private:
-    // The answer for a command on a building of `type` (null: any).
+    // The answer for a command on a building of `type` (null: any), and for
+    // one at `place`, which first needs the place reachable.
     [[nodiscard]] GRefusal answer(const GBuildingConfig* type) const;
+    [[nodiscard]] GRefusal answerAt(const IPlayBuilding* place, const GBuildingConfig* type) const;
 
     const PlayLevel& m_level;
 };
