@@ -9,7 +9,8 @@
 # are among them; then each of the repository's headers those sources
 # include is compiled alone, as the only line of a file, with the flags of
 # a source that includes it (a header a source includes first was compiled
-# alone with that source already):
+# alone with that source already; a header that takes names its includer
+# brought in first says so on a line "// includes-check: after <header>"):
 #
 #   bash scripts/includes-check.sh [jobs [regex]]
 #   bash scripts/includes-check.sh --windows [jobs [regex]]
@@ -109,8 +110,14 @@ def first_include(entry):
 
 def header_alone(item):
     header, entry = item
+    # A header written for what its includer brings in first (the Direct3D
+    # version a shared driver header takes) names it on a line of its own:
+    #   // includes-check: after "engine/video/D3D8Headers.h"
+    # and is compiled after that alone.
+    before = re.findall(r'^// includes-check: after ([<"][^>"]+[>"])[ \t]*$', open(header, errors="replace").read(), re.M)
+    lines = "".join(f"#include {b}\n" for b in before) + f'#include "{header}"\n'
     run = subprocess.run(words_of(entry) + ["-fsyntax-only", "-x", "c++", "-"], cwd=entry["directory"],
-                         input=f'#include "{header}"\n', stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                         input=lines, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     return header, run.returncode, run.stdout
 
 failed = 0
