@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Checks that every C++ source compiles on its own. The test, optimised,
-# Windows and fuzz builds compile their sources in unity batches, where a
-# file can build only because a neighbour in its batch brought a header in;
-# a player's build, or any build without batches, then breaks. Here each
-# source is compiled alone (syntax only, no precompiled header), with clang
-# so that the fuzz targets are among them:
+# Checks that every C++ source and header compiles on its own. The test,
+# optimised, Windows and fuzz builds compile their sources in unity batches,
+# where a file can build only because a neighbour in its batch brought a
+# header in; a player's build, or any build without batches, then breaks;
+# and a header that needs its includer to bring something in first breaks
+# the next file that includes it first. Here each source is compiled alone
+# (syntax only, no precompiled header), with clang so that the fuzz targets
+# are among them; then each of the repository's headers those sources
+# include is compiled alone, as the only line of a file, with the flags of
+# a source that includes it (a header a source includes first was compiled
+# alone with that source already; a header that takes names its includer
+# brought in first says so on a line "// includes-check: after <header>"):
 #
 #   bash scripts/includes-check.sh [jobs [regex]]
 #   bash scripts/includes-check.sh --windows [jobs [regex]]
 #
-# A regex (Python's, searched in each source's path) checks only the files
-# it matches. With --windows the sources only the Windows build compiles are
-# compiled alone the same way, by the cross-compiler; that needs the Windows
-# libraries (scripts/windows-deps.sh).
+# A regex (Python's, searched in each file's path) checks only the files it
+# matches. With --windows the sources only the Windows build compiles, and
+# the headers they include, are compiled alone the same way, by the
+# cross-compiler; that needs the Windows libraries (scripts/windows-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 windows=""
@@ -33,14 +39,23 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-
 }
 
 # Runs each compile of $1/compile_commands.json as a syntax-only compile of
-# the file alone; prints the errors of every file that fails.
+# the file alone, then each repository header it includes alone; prints the
+# errors of every file that fails.
 check() {
-    python3 - "$1" "$jobs" "$only" "${2:-}" <<'PY'
-import json, re, shlex, subprocess, sys
+    python3 - "$1" "$jobs" "$only" "${2:-}" "$(pwd)" <<'PY'
+import json, os, re, shlex, subprocess, sys, tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-folder, jobs, only, linux = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-entries = [e for e in json.load(open(f"{folder}/compile_commands.json")) if re.search(only, e["file"])]
+folder, jobs, only, linux, root = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
+build = os.path.join(root, "build") + os.sep
+# A header the regex names is found through the sources beside it.
+header_folders = set()
+for base, folders, files in os.walk(root):
+    folders[:] = [f for f in folders if not f.startswith(".") and os.path.join(base, f) + os.sep != build]
+    if any(f.endswith(".h") and re.search(only, os.path.join(base, f)) for f in files):
+        header_folders.add(base)
+entries = [e for e in json.load(open(f"{folder}/compile_commands.json"))
+           if re.search(only, e["file"]) or os.path.dirname(e["file"]) in header_folders]
 if linux:
     # Only what the Linux check does not compile already.
     known = {e["file"] for e in json.load(open(f"{linux}/compile_commands.json"))}
@@ -48,8 +63,9 @@ if linux:
 if not entries:
     print("includes-check: no source to check")
     sys.exit(1)
+deps = tempfile.mkdtemp(prefix="includes-check-")
 
-def compile_alone(entry):
+def words_of(entry):
     words = shlex.split(entry["command"])
     out = []
     skip = False
@@ -60,17 +76,69 @@ def compile_alone(entry):
             skip = True
         elif w != "-c":
             out.append(w)
-    run = subprocess.run(out[:-1] + ["-fsyntax-only", out[-1]], cwd=entry["directory"],
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    return entry["file"], run.returncode, run.stdout
+    return out[:-1]
+
+def compile_alone(numbered):
+    number, entry = numbered
+    made = os.path.join(deps, f"{number}.d")
+    run = subprocess.run(words_of(entry) + ["-fsyntax-only", "-MMD", "-MF", made, entry["file"]],
+                         cwd=entry["directory"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    headers = []
+    if os.path.exists(made):
+        text = open(made).read().replace("\\\n", " ")
+        for path in text.split(":", 1)[-1].split():
+            path = os.path.normpath(os.path.join(entry["directory"], path))
+            if path.endswith(".h") and path.startswith(root + os.sep) and not path.startswith(build):
+                headers.append(path)
+    return entry, run.returncode, run.stdout, headers
+
+def first_include(entry):
+    # The header a source includes before anything else was compiled alone
+    # with the source.
+    try:
+        text = open(entry["file"], errors="replace").read()
+    except OSError:
+        return None
+    found = re.search(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', text, re.M)
+    if not found or found.group(1) != '"':
+        return None
+    for base in (os.path.dirname(entry["file"]), root):
+        path = os.path.normpath(os.path.join(base, found.group(2)))
+        if os.path.exists(path):
+            return path
+    return None
+
+def header_alone(item):
+    header, entry = item
+    # A header written for what its includer brings in first (the Direct3D
+    # version a shared driver header takes) names it on a line of its own:
+    #   // includes-check: after "engine/video/D3D8Headers.h"
+    # and is compiled after that alone.
+    before = re.findall(r'^// includes-check: after ([<"][^>"]+[>"])[ \t]*$', open(header, errors="replace").read(), re.M)
+    lines = "".join(f"#include {b}\n" for b in before) + f'#include "{header}"\n'
+    run = subprocess.run(words_of(entry) + ["-fsyntax-only", "-x", "c++", "-"], cwd=entry["directory"],
+                         input=lines, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return header, run.returncode, run.stdout
 
 failed = 0
+# Each header with the compile of the first source that includes it.
+includer = {}
 with ThreadPoolExecutor(jobs) as pool:
-    for name, code, text in pool.map(compile_alone, entries):
+    for entry, code, text, headers in pool.map(compile_alone, enumerate(entries)):
+        if code != 0 and re.search(only, entry["file"]):
+            failed += 1
+            print(f"includes-check: {entry['file']} does not compile on its own:\n{text}")
+        for header in headers:
+            includer.setdefault(header, entry)
+    firsts = {first_include(e) for e in entries}
+    checked = sorted((h, e) for h, e in includer.items() if re.search(only, h) and h not in firsts)
+    for header, code, text in pool.map(header_alone, checked):
         if code != 0:
             failed += 1
-            print(f"includes-check: {name} does not compile on its own:\n{text}")
-print(f"includes-check: {len(entries)} files compiled alone, {failed} failed")
+            print(f"includes-check: {header} does not compile on its own:\n{text}")
+sources = sum(1 for e in entries if re.search(only, e["file"]))
+print(f"includes-check: {sources} sources and {len(checked)} headers compiled alone (and "
+      f"{sum(1 for h in includer if h in firsts and re.search(only, h))} headers first in a source), {failed} failed")
 sys.exit(1 if failed else 0)
 PY
 }

@@ -35,8 +35,8 @@ stage() {
     stage_start=$SECONDS
 }
 
-# Every source compiles on its own, outside the unity batches the builds
-# below compile in.
+# Every source and header compiles on its own, outside the unity batches
+# the builds below compile in.
 bash scripts/includes-check.sh "$jobs"
 stage "the includes check"
 

@@ -2,6 +2,7 @@
 
 // Windows only: included by the Direct3D 9 and Direct3D 8 driver headers
 // after their own Direct3D header.
+// includes-check: after "engine/video/D3D8Headers.h"
 
 #include "engine/core/CColorf.h"
 #include "engine/core/CEngineCreationParams.h"

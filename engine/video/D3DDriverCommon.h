@@ -5,6 +5,7 @@
 // is a template on the device (and its material, light or viewport record),
 // instantiated by the driver that includes this header after its own
 // Direct3D header (d3d9.h or D3D8Headers.h), whose names it uses.
+// includes-check: after "engine/video/D3D8Headers.h"
 
 #include "engine/content/CPixelImage.h"
 #include "engine/core/CColor.h"

@@ -81,7 +81,6 @@ public:
     // Keeps `object` alive (one reference) as long as the screen; null is
     // ignored.
     void retain(CRefCounted* object);
-    [[nodiscard]] uint32_t getRetainedCount() const { return m_retained.size(); }
 
     // The screen-ratio state of the screen the game is shown on.
     [[nodiscard]] static CName getRatioStateName();
@@ -89,7 +88,6 @@ public:
     [[nodiscard]] static CName ratioStateName(int32_t width, int32_t height);
 
     [[nodiscard]] uint32_t getFocusedTime() const { return m_focusedTime; }
-    [[nodiscard]] bool isBackOnEsc() const { return m_backOnEsc; }
     void setBackOnEsc(bool on) { m_backOnEsc = on; }
 
 protected:

@@ -33,7 +33,6 @@ public:
 
     [[nodiscard]] bool isBuildLineShown() const { return m_showBuildLine; }
     void setBuildLineShown(bool on) { m_showBuildLine = on; }
-    [[nodiscard]] TextNode* getStatisticsText() const { return m_text.get(); }
 
 protected:
     ~GDebugStatsScene() override = default;

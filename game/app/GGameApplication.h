@@ -130,12 +130,10 @@ public:
     virtual bool onKeyDown(CEventKeyDown* event);
     virtual bool onKeyUp(CEventKeyUp* event);
 
-    [[nodiscard]] const CVector2d& getDesignSize() const { return m_designSize; }
     [[nodiscard]] CEngine* getEngine() const { return m_engine; }
     [[nodiscard]] SceneManager* getSceneManager() const { return m_sceneManager.get(); }
     [[nodiscard]] SceneManager* getOverlaySceneManager() const { return m_overlaySceneManager.get(); }
     [[nodiscard]] CUpdateScheduler* getScheduler() const { return m_scheduler.get(); }
-    [[nodiscard]] CUpdateScheduler* getOverlayScheduler() const { return m_overlayScheduler.get(); }
     [[nodiscard]] CContentManager* getContentManager() const { return m_contentManager.get(); }
     [[nodiscard]] const CEngineCreationParams& getCreationParams() const { return m_params; }
     // The configuration records the game object owns for the whole run: the
@@ -155,8 +153,6 @@ public:
     // The developer code: typing it switches developer mode on (refused while
     // the game runs from its packed archive).
     static constexpr const char* DeveloperCode = "coalyard";
-    // The typed characters the developer code is matched against.
-    [[nodiscard]] const CString& getTypedKeys() const { return m_typedKeys; }
     [[nodiscard]] bool isFullScreen() const { return m_params.fullScreen; }
     [[nodiscard]] uint32_t getLastStep() const { return m_lastStep; }
     [[nodiscard]] uint64_t getTotalTime() const { return m_totalTime; }
@@ -164,8 +160,6 @@ public:
     [[nodiscard]] const CRectI& getSecondBar() const { return m_secondBar; }
     [[nodiscard]] const CSizeI& getWindowSize() const { return m_windowSize; }
     [[nodiscard]] uint32_t getClearColor() const { return m_clearColor; }
-    void setClearColor(uint32_t color) { m_clearColor = color; }
-    [[nodiscard]] uint32_t getRetainedCount() const { return m_retained.size(); }
     // The steps of the last start-up with their durations, in order.
     [[nodiscard]] const CArray<GStartupStep>& getStartupSteps() const { return m_startupSteps; }
     // Frames drawn since start-up.
@@ -202,7 +196,6 @@ private:
     void switchDictionary();
 
     GGameOptions m_options;
-    CVector2d m_designSize{1024.0f, 768.0f};
     CRectI m_firstBar{0, 0, 0, 768};
     CRectI m_secondBar{1024, 0, 1024, 768};
     uint32_t m_clearColor = 0;

@@ -8,9 +8,6 @@
 
 // The common part of the messages about an active feature of a building.
 class GFeatureMessage : public GBuildingMessage {
-public:
-    [[nodiscard]] GActiveFeature* getFeature() const { return m_feature.get(); }
-
 protected:
     GFeatureMessage(BaseNode* building, GActiveFeature* feature)
         : GBuildingMessage(building), m_feature(CRefHandle<GActiveFeature>::share(feature)) {}

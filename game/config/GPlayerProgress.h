@@ -28,6 +28,12 @@ inline constexpr const char* kProgressFollowUpComic = "FollowUpComicLevel";
 // A level's rank: not passed, passed, passed with the top rank ("expert").
 enum LevelRank : int { RankNotPassed = 0, RankPassed = 1, RankTop = 2 };
 
+// Whether a stage (objectives group) of `timeSeconds` met after
+// `elapsedSeconds` was met in time: within its time, exactly at it too; in a
+// level without the clock always.
+[[nodiscard]] constexpr bool stageInTime(int timeSeconds, int elapsedSeconds, bool clockOn) {
+    return !clockOn || elapsedSeconds <= timeSeconds;
+}
 // The stages (objectives groups) the top rank needs in time out of
 // `groups`: half of them, rounded up.
 [[nodiscard]] int stagesForTopRank(int groups);

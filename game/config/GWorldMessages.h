@@ -6,6 +6,7 @@
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CString.h"
 #include "game/config/GGameMessage.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/config/GResources.h"
 
 #include <cstdint>
@@ -32,7 +33,6 @@ public:
 
     [[nodiscard]] int getGroupIndex() const { return m_groupIndex; }
     [[nodiscard]] int getTime() const { return m_time; }
-    [[nodiscard]] int getScore() const { return m_score; }
     [[nodiscard]] const CString& getTutorial() const { return m_tutorial; }
 
 protected:
@@ -56,9 +56,10 @@ public:
 
     [[nodiscard]] int getGroupIndex() const { return m_groupIndex; }
     [[nodiscard]] int getTime() const { return m_time; }
-    [[nodiscard]] int getScore() const { return m_score; }
     [[nodiscard]] int getElapsedSeconds() const { return m_elapsedSeconds; }
     [[nodiscard]] const CString& getTutorial() const { return m_tutorial; }
+    // Whether the stage was met in time (stageInTime).
+    [[nodiscard]] bool isInTime(bool clockOn) const { return stageInTime(m_time, m_elapsedSeconds, clockOn); }
 
 protected:
     ~GObjectivesGroupCompletedMessage() override;

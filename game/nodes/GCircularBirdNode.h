@@ -56,7 +56,6 @@ public:
     [[nodiscard]] CName getBirdTemplate() const { return m_birdTemplateId; }
     [[nodiscard]] BaseNode* getBody() const { return m_body.get(); }
     [[nodiscard]] BaseNode* getBird() const { return m_bird; }
-    [[nodiscard]] CName getHeading() const { return m_heading; }
     [[nodiscard]] int32_t getFlapCountdown() const { return m_flapCountdown; }
     // The source of random numbers (not owned); the engine's when none.
     void setRandom(CRandom* random) { m_random = random; }

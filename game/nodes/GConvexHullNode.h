@@ -43,7 +43,6 @@ public:
     void buildAround(const CArray<BaseNode*>& objects, BaseNode* owner);
 
     [[nodiscard]] BaseNode* getElementHolder() const { return m_holder; }
-    void setGeometry(const Geometry& geometry) { m_geometry = geometry; }
     [[nodiscard]] const Geometry& getGeometry() const { return m_geometry; }
 
     // The steps of the outline, open for tests and tools.

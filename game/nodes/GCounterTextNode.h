@@ -58,7 +58,6 @@ public:
     void setStartValue(int32_t value) { m_startValue = value; }
     [[nodiscard]] int32_t getEndValue() const { return m_endValue; }
     void setEndValue(int32_t value) { m_endValue = value; }
-    [[nodiscard]] int32_t getCountingTime() const { return m_countingTime; }
     void setCountingTime(int32_t ms) { m_countingTime = ms; }
     [[nodiscard]] bool getStartCounting() const { return m_startCounting; }
     [[nodiscard]] int32_t getValueDisplayMode() const { return m_valueDisplayMode; }

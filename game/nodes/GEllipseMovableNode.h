@@ -43,16 +43,9 @@ public:
 
     [[nodiscard]] float getAngle() const { return m_angle; }
     void setAngle(float degrees) { m_angle = degrees; }
-    [[nodiscard]] int32_t getEllipseSizeX() const { return m_ellipseSizeX; }
     void setEllipseSizeX(int32_t size) { m_ellipseSizeX = size; }
-    [[nodiscard]] int32_t getEllipseSizeY() const { return m_ellipseSizeY; }
     void setEllipseSizeY(int32_t size) { m_ellipseSizeY = size; }
-    [[nodiscard]] int32_t getAngularVelocity() const { return m_angularVelocity; }
     void setAngularVelocity(int32_t degreesPerSecond) { m_angularVelocity = degreesPerSecond; }
-    [[nodiscard]] int32_t getInitialAngleMin() const { return m_initialAngleMin; }
-    void setInitialAngleMin(int32_t degrees) { m_initialAngleMin = degrees; }
-    [[nodiscard]] int32_t getInitialAngleMax() const { return m_initialAngleMax; }
-    void setInitialAngleMax(int32_t degrees) { m_initialAngleMax = degrees; }
 
 protected:
     ~GEllipseMovableNode() override;

@@ -176,22 +176,13 @@ bool GHintNode::setCosts(const IHintLevel* level, const GResourceMap& costs, con
     const CName gold = nameIdGold();
     const CName workers = nameIdWorkers();
     const CName guests = nameIdGuests();
-    auto available = [&](CName resource) {
-        if (resource == workers)
-            return level->getFreeWorkers();
-        if (resource == guests)
-            return level->getLevelGuests();
-        return level->getTownHallResource(resource);
-    };
 
     GResourceMap shown;
     GResourceMap yields;
     if (shortfall) {
-        for (const auto& entry : costs) {
-            const int have = available(entry.key);
-            if (have < entry.value)
-                shown.insert(entry.key, int(addAmounts(have, entry.value == INT_MIN ? INT_MAX : -entry.value)));
-        }
+        for (const auto& entry : costs)
+            if (const int missing = level->getShortfall(entry.key, entry.value); missing > 0)
+                shown.insert(entry.key, -missing);
         if (shown.empty()) {
             m_costs = costs;
             m_produce = produce;
@@ -207,7 +198,7 @@ bool GHintNode::setCosts(const IHintLevel* level, const GResourceMap& costs, con
     m_shortfall = shortfall;
 
     auto stateFor = [&](int amount, CName resource) {
-        return amount < 0 || available(resource) < amount ? disabledState() : enabledState();
+        return amount < 0 || level->getShortfall(resource, amount) > 0 ? disabledState() : enabledState();
     };
     const struct {
         CName resource;

@@ -9,19 +9,17 @@
 
 #include <cstdint>
 
-// What the hint popup asks of the running level: the town hall's stock
-// and free workers, and the level's guests. The level scene implements it.
+// What the hint popup asks of the running level: whether it has a town
+// hall, and what the town hall lacks of a cost. The play screen answers it
+// with the town hall's own answer.
 class IHintLevel {
 public:
     // False while the level has no town hall: no hint can be shown then.
     [[nodiscard]] virtual bool hasTownHall() const = 0;
-    // The town hall's stock of `resource` (0 when it holds none).
-    [[nodiscard]] virtual int getTownHallResource(CName resource) const = 0;
-    // Workers present in the town hall plus those walking back to it
-    // empty-handed.
-    [[nodiscard]] virtual int getFreeWorkers() const = 0;
-    // The level's guests (both counters).
-    [[nodiscard]] virtual int getLevelGuests() const = 0;
+    // How much of `amount` of `resource` the town hall lacks; 0 when it has
+    // enough: the store, the free workers (Workers), the level's guests
+    // (Guests).
+    [[nodiscard]] virtual int getShortfall(CName resource, int amount) const = 0;
 
 protected:
     ~IHintLevel() = default;

@@ -67,7 +67,6 @@ public:
     [[nodiscard]] bool getShowVertices() const { return m_showVertices; }
     void setShowVertices(bool show) { m_showVertices = show; }
     [[nodiscard]] float getOptimizationTolerance() const { return m_optimizationTolerance; }
-    void setOptimizationTolerance(float tolerance) { m_optimizationTolerance = tolerance; }
 
 protected:
     ~GPolygonNode() override = default;

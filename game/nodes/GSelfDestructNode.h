@@ -36,7 +36,6 @@ public:
     [[nodiscard]] bool isListeningToChildren() const { return m_listenToChildren; }
     void setListenToChildren(bool listen) { m_listenToChildren = listen; }
     [[nodiscard]] CName getDestructStateName() const { return m_destructStateName; }
-    void setDestructStateName(CName name) { m_destructStateName = name; }
 
 protected:
     ~GSelfDestructNode() override = default;

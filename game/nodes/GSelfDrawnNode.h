@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CArray.h"
+#include "engine/scene/BaseNode.h"
 #include "engine/scene/CRenderItem.h"
 
 // A node that draws itself (its render call) under its children: while

@@ -33,7 +33,6 @@ public:
     void onLoaded() override;
 
     [[nodiscard]] bool usesBatchingForChildren() const { return m_useBatchingForChildren; }
-    void setUseBatchingForChildren(bool on) { m_useBatchingForChildren = on; }
 
 protected:
     ~GSpriteBatchingNode() override = default;

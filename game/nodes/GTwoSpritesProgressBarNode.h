@@ -56,7 +56,6 @@ public:
     [[nodiscard]] SpriteNode* getSprite1() const { return m_sprite1.get(); }
     [[nodiscard]] SpriteNode* getSprite2() const { return m_sprite2.get(); }
     [[nodiscard]] float getHorizontalScale() const { return m_horizontalScale; }
-    [[nodiscard]] float getVerticalScale() const { return m_verticalScale; }
 
 protected:
     ~GTwoSpritesProgressBarNode() override;

@@ -43,7 +43,6 @@ public:
     void setVelocity(const CVector3d& velocity) { m_velocity = velocity; }
     [[nodiscard]] int32_t getLifeTime() const { return m_lifeTime; }
     void setLifeTime(int32_t ms) { m_lifeTime = ms; }
-    [[nodiscard]] int32_t getRemainingTime() const { return m_remainingTime; }
 
 protected:
     ~GWaveNode() override;

@@ -127,7 +127,6 @@ public:
     // that does not open or does not read leaves the configuration as it
     // was. Every call empties the particles.
     void setConfigurationFilename(const CString& path);
-    [[nodiscard]] const CString& getConfigurationFilename() const { return m_configurationFilename; }
     void setAtlasTexture(CAtlasTexture* texture);
     [[nodiscard]] CAtlasTexture* getAtlasTexture() const { return m_atlasTexture.get(); }
     // Off stops spawning; the live particles live out their lives.

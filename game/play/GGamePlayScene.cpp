@@ -86,7 +86,7 @@ GGamePlayScene::~GGamePlayScene() {
     m_level = nullptr;
     m_world = nullptr;
     m_upperPanel.setLevel(nullptr, nullptr);
-    m_costHint.setLevel(nullptr, nullptr);
+    m_costHint.setTownHall(nullptr);
     m_levelScene = nullptr;
     if (GGameApplication* game = GGameApplication::instance()) {
         if (SceneManager* overlay = game->getOverlaySceneManager()) {
@@ -200,7 +200,7 @@ bool GGamePlayScene::bindLevel(SceneNode* levelScene) {
 void GGamePlayScene::setTownHall(IPlayBuilding* townHall) {
     m_headquarters = townHall;
     m_upperPanel.setLevel(m_level, townHall);
-    m_costHint.setLevel(m_level, townHall);
+    m_costHint.setTownHall(playTownHall());
 }
 
 void GGamePlayScene::setTabsConfiguration(TabsConfiguration* configuration) {
@@ -235,21 +235,17 @@ IPlayBuilding* GGamePlayScene::focusedBuilding() const { return m_level ? m_leve
 
 int GGamePlayScene::townHallMoney() const { return m_headquarters ? m_headquarters->getMoney() : 0; }
 
-int GGamePlayScene::freeWorkers() const { return m_level ? m_level->getFreeWorkers() : 0; }
-
 // ---------------------------------------------------------------------------
 // Shared helpers
 
 bool GGamePlayScene::isDestroyAllowed() const {
-    if (!m_levelScene)
-        return true;
-    return levelNumber() >= globalConfig()->AllowDestroyFromLevel;
+    const IPlayTownHall* townHall = playTownHall();
+    return !m_levelScene || (townHall && townHall->destroyLevelRefusal() == GRefusal::None);
 }
 
 bool GGamePlayScene::canDestroy(IPlayBuilding* building) const {
-    const GBuildingConfig* type = building ? building->getType() : nullptr;
-    return type && type->CanBeDestroyed && isDestroyAllowed() && building->isReachable() &&
-           freeWorkers() >= building->getDestroyWorkers();
+    const IPlayTownHall* townHall = playTownHall();
+    return isDestroyAllowed() && townHall && townHall->destroyRefusalAt(building) == GRefusal::None;
 }
 
 void GGamePlayScene::pollSoundGroupPlaying() {
@@ -263,8 +259,6 @@ void GGamePlayScene::pollSoundGroupPlaying() {
     if (GGameApplication* game = GGameApplication::instance())
         game->applySoundSettings(playing);
 }
-
-void GGamePlayScene::setQuestVoice(SoundCue* voice) { m_questVoice = CRefHandle<SoundCue>::share(voice); }
 
 void GGamePlayScene::stopQuestVoice() {
     if (m_questVoice)
@@ -302,7 +296,7 @@ bool GGamePlayScene::onGroupCompleted(GObjectivesGroupCompletedMessage* message)
     if (m_timeProgressBar && m_level) {
         const bool clockOn = configuration && configuration->IsClockOn;
         const int index = message->getGroupIndex();
-        if (message->getElapsedSeconds() > message->getTime() && clockOn) {
+        if (!message->isInTime(clockOn)) {
             m_timeProgressBar->setCheckpointPassedFail(uint32_t(std::max(index, 0)));
         } else {
             ++m_groupsPassedInTime;

@@ -118,6 +118,8 @@ public:
     bool showLevelCompleted(bool progressSaved = true);
 
     // ---- Shared helpers
+    // Whether the level lets the player pull buildings down (the town
+    // hall's answer); true without a level.
     [[nodiscard]] bool isDestroyAllowed() const;
     void pollSoundGroupPlaying();
     void stopQuestVoice();
@@ -199,12 +201,7 @@ public:
     [[nodiscard]] bool isWinKept() const override { return m_resultRecorded && m_resultSaved; }
     [[nodiscard]] ControlNode* getHoveredControl() const override { return m_hover.getHoveredControl(); }
     void setHoveredControl(ControlNode* control) { m_hover.setHoveredControl(control); }
-    [[nodiscard]] const CStringW& getTutorialFolder() const { return m_tutorialFolder; }
     [[nodiscard]] SoundCue* getQuestVoice() const { return m_questVoice.get(); }
-    void setQuestVoice(SoundCue* voice);
-    [[nodiscard]] SoundCue* getBuildingCue() const { return m_buildingCue.get(); }
-    [[nodiscard]] CName getLevelMusicCue() const { return m_levelMusicCue; }
-    void setLevelMusicCue(CName cue) { m_levelMusicCue = cue; }
 
     // Bound HUD nodes (null when the scene file lacks them).
     [[nodiscard]] BaseNode* getGameMenu() const { return m_gameMenu; }
@@ -259,7 +256,6 @@ public:
     [[nodiscard]] int getGroupChangeCountdown() const { return m_groupChangeCountdown; }
     void setGroupChangeCountdown(int ms) { m_groupChangeCountdown = ms; }
     [[nodiscard]] bool isTimeOverPlayed() const { return m_timeOverPlayed; }
-    [[nodiscard]] bool isLevelMusicReplayed() const { return m_levelMusicReplayed; }
 
     // ---- Clicks, list choices and keys (the input part)
     bool onControlClicked(CEvent* event) override;
@@ -312,11 +308,11 @@ private:
     [[nodiscard]] const GlobalConfig* globalConfig() const;
     [[nodiscard]] int levelNumber() const override;
     [[nodiscard]] IPlayBuilding* focusedBuilding() const;
-    // The destroy button's condition for `building`.
+    // The destroy button's condition for `building`: the town hall would
+    // pull it down.
     [[nodiscard]] bool canDestroy(IPlayBuilding* building) const override;
     // The Money the town hall holds; 0 without one.
     [[nodiscard]] int townHallMoney() const;
-    [[nodiscard]] int freeWorkers() const;
 
     // Hangs `tutorial` before the handlers of the screen, the level, the
     // action tabs, the places (only the visible, enabled ones unless

@@ -12,6 +12,7 @@
 #include "engine/scene/BaseNode.h"
 #include "engine/scene/ControlNode.h"
 #include "engine/sound/CSoundCueManager.h"
+#include "game/world/GRefusal.h"
 #include "game/world/IPlayBuilding.h"
 
 #include <algorithm>
@@ -134,6 +135,34 @@ inline void fitEntryTexts(ListNode* list, float rim = 8.0f) {
 inline void setTextOf(TextNode* text, const CStringW& value) {
     if (text)
         text->setText(value);
+}
+
+// The hint key that tells the player why a building cannot go up (a build
+// or a level-up, the building's name its argument), or that it can.
+[[nodiscard]] inline const char* buildHintKey(GRefusal refusal) {
+    switch (refusal) {
+    case GRefusal::None:
+        return "Hint_BuildTabBuild";
+    case GRefusal::NotInLevel:
+        return "Hint_BuildNotInLevel";
+    case GRefusal::Damaged:
+        return "Hint_BuildDamaged";
+    case GRefusal::Unreachable:
+        return "Hint_BuildCantReach";
+    case GRefusal::NoRailway:
+        return "Hint_BuildNoRailway";
+    case GRefusal::NoServices:
+    case GRefusal::NoLicence:
+        return "Hint_BuildNoLicense";
+    case GRefusal::Money:
+        return "Hint_BuildCantMoney";
+    case GRefusal::Materials:
+        return "Hint_BuildCantMaterials";
+    case GRefusal::Gold:
+        return "Hint_BuildCantGold";
+    default:
+        return "Hint_BuildCantWorkers";
+    }
 }
 
 } // namespace playscene

@@ -17,6 +17,7 @@
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
+#include "game/world/IPlayLevel.h"
 #include "game/world/IPlayLevelView.h"
 
 using namespace playscene;
@@ -54,31 +55,6 @@ GameHudButtonData* ensureHudData(BaseNode* node) {
     CRefHandle<GameHudButtonData> data(new GameHudButtonData);
     node->setUserData(data.get());
     return data.get();
-}
-
-// The hint key that tells the player why an entry cannot go up.
-const char* missingForBuild(GRefusal refusal) {
-    switch (refusal) {
-    case GRefusal::None:
-        return "Hint_BuildTabBuild";
-    case GRefusal::Unreachable:
-        return "Hint_BuildCantReach";
-    case GRefusal::NoRailway:
-        return "Hint_BuildNoRailway";
-    case GRefusal::NoServices:
-    case GRefusal::NoLicence:
-        return "Hint_BuildNoLicense";
-    case GRefusal::Money:
-        return "Hint_BuildCantMoney";
-    case GRefusal::Materials:
-        return "Hint_BuildCantMaterials";
-    case GRefusal::Gold:
-        return "Hint_BuildCantGold";
-    case GRefusal::Unavailable:
-    case GRefusal::Workers:
-        break;
-    }
-    return "Hint_BuildCantWorkers";
 }
 
 // The names of "AlreadyAllowedBuildings": split at ';', trimmed, empty parts
@@ -127,7 +103,6 @@ void GPlayBuildList::fillBuildLists() {
         !m_municipalList || !m_buildGroupPage || !m_screen.getTabsConfiguration() ||
         !m_screen.getLevelConfiguration() || !objects)
         return;
-    const int level = m_screen.levelNumber();
     for (CName tabType : m_screen.getTabsConfiguration()->getTabOrder()) {
         int group = -1;
         for (int g = 0; g < 4; ++g)
@@ -147,7 +122,7 @@ void GPlayBuildList::fillBuildLists() {
                 continue;
             list->setItemData(i, type->ButtonTemplate.id());
             auto* element = as<GLockButton>(list->getElement(i));
-            if (level >= type->AllowedFromLevel && isBuildingAllowedInLevel(type->Name)) {
+            if (isBuildingAllowedInLevel(type->Name)) {
                 list->setItemObject(i, type);
                 list->setItemEnabled(i, true);
                 allLocked = false;
@@ -179,7 +154,7 @@ void GPlayBuildList::updateBuildListStates(int group) {
         const GBuildingConfig* type = configOf(list, i);
         if (!type)
             continue;
-        const GBuildListCheck check = m_screen.getLevel()->buildListCheck(place, type);
+        const GBuildListCheck check = listCheck(place, type);
         list->setItemEnabled(i, check.refusal == GRefusal::None);
         if (auto* element = as<GLockButton>(list->getElement(i))) {
             element->setNoLicense(check.noLicence);
@@ -193,13 +168,14 @@ void GPlayBuildList::updateBuildGroupPage() {
     IPlayBuilding* place = m_screen.getFocusedBuilding();
     if (!m_screen.getLevel() || !m_buildGroupPage || !m_screen.getLevelConfiguration() || !place || !place->getType())
         return;
+    // The workers cannot reach the place: no list opens there, only the
+    // reason shows.
+    const bool outOfReach = siteRefusal(place) == GRefusal::Unreachable;
     for (int g = 0; g < 4; ++g) {
         auto* button = childAs<ButtonNode>(m_buildGroupPage, kGroups[g].button);
         markNewBuildings(button, getBuildList(g));
-        // The workers cannot reach the place: no list opens there, only the
-        // reason shows.
         if (auto* lock = as<GLockButton>(button))
-            lock->setEnabled(!lock->isLocked() && place->isReachable());
+            lock->setEnabled(!lock->isLocked() && !outOfReach);
     }
     m_screen.fillBuildingInfo(child(m_buildGroupPage, "BuildingInfoNode"), place->getType(), place, nullptr);
     // An empty place's words say little the page's line does not: the
@@ -277,9 +253,7 @@ void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuild
         m_screen.fillBuildingInfo(info, hovered, place, nullptr);
         const CStringW none;
         // An entry that cannot be built says what is missing.
-        const IPlayLevelView* level = m_screen.getLevel();
-        const char* key =
-            missingForBuild(level ? level->buildListCheck(place, hovered).refusal : GRefusal::Unavailable);
+        const char* key = buildHintKey(listCheck(place, hovered).refusal);
         hint->setText(dict->format(CString(key), dict->get(hovered->DisplayName), none, none, none));
     } else if (place) {
         hint->setText(CStringW(u"%Hint_BuildTabBack%"));
@@ -299,7 +273,8 @@ void GPlayBuildList::updateBuildGroupHint(BaseNode* button) {
         return;
     if (!button) {
         const IPlayBuilding* place = m_screen.getFocusedBuilding();
-        hint->setText(CStringW(place && !place->isReachable() ? u"%GamePlay_NoRoadHint%" : u"%Hint_BuildingPlace%"));
+        hint->setText(CStringW(place && siteRefusal(place) == GRefusal::Unreachable ? u"%GamePlay_NoRoadHint%"
+                                                                                    : u"%Hint_BuildingPlace%"));
         return;
     }
     for (const BuildGroup& group : kGroups)
@@ -308,21 +283,24 @@ void GPlayBuildList::updateBuildGroupHint(BaseNode* button) {
 }
 
 bool GPlayBuildList::isBuildingAllowedInLevel(CName building) const {
-    const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
-    if (!configuration)
-        return false;
-    for (CName forbidden : configuration->ForbiddenBuildings)
-        if (forbidden == building)
-            return false;
-    return true;
+    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
+    return m_screen.getLevelConfiguration() && townHall && townHall->levelRefusalOf(building) == GRefusal::None;
+}
+
+GRefusal GPlayBuildList::siteRefusal(const IPlayBuilding* place) const {
+    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
+    return townHall ? townHall->siteRefusalAt(place, place->getType()) : GRefusal::Unavailable;
+}
+
+GBuildListCheck GPlayBuildList::listCheck(const IPlayBuilding* place, const GBuildingConfig* type) const {
+    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
+    return townHall ? townHall->buildListCheckAt(place, type) : GBuildListCheck{GRefusal::Unavailable, false};
 }
 
 bool GPlayBuildList::isBuildingNew(CName building) const {
+    // The town hall's leave covers the level's own list and the building's
+    // first level.
     if (!isBuildingAllowedInLevel(building))
-        return false;
-    const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
-    const GBuildingConfig* type = objects ? objects->findBuilding(building) : nullptr;
-    if (type && m_screen.levelNumber() < type->AllowedFromLevel)
         return false;
     const CProfileParameters* player = activePlayer();
     return !player || !listHoldsName(player->getString("AlreadyAllowedBuildings"), building);

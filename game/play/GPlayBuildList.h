@@ -2,6 +2,7 @@
 
 #include "engine/core/CName.h"
 #include "engine/core/CRefCounted.h"
+#include "game/world/GRefusal.h"
 
 class BaseNode;
 class GBuildingConfig;
@@ -47,8 +48,9 @@ public:
     void updateBuildPageHint(int group, BaseNode* page, const GBuildingConfig* hovered, IPlayBuilding* place);
     void updateBuildGroupHint(BaseNode* button);
 
-    // Whether the level allows `building` at all, and whether it is allowed
-    // here but not yet seen by the player.
+    // Whether the level allows `building` at all (the town hall's answer:
+    // the level's list of forbidden kinds and the kind's first level), and
+    // whether it is allowed here but not yet seen by the player.
     [[nodiscard]] bool isBuildingAllowedInLevel(CName building) const;
     [[nodiscard]] bool isBuildingNew(CName building) const;
     // The player's profile remembers `building` as seen.
@@ -60,6 +62,13 @@ public:
     [[nodiscard]] BaseNode* getBuildGroupPage() const { return m_buildGroupPage; }
 
 private:
+    // The town hall's answer for the entry `type` on `place`; Unavailable
+    // without a town hall.
+    [[nodiscard]] GBuildListCheck listCheck(const IPlayBuilding* place, const GBuildingConfig* type) const;
+    // Whether the place's own kind may stand there, as the town hall says
+    // (Unreachable: the workers cannot walk to it).
+    [[nodiscard]] GRefusal siteRefusal(const IPlayBuilding* place) const;
+
     IPlayScreen& m_screen;
     BaseNode* m_apartmentPage = nullptr;
     ListNode* m_apartmentList = nullptr;

@@ -22,6 +22,7 @@
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
+#include "game/world/IPlayLevel.h"
 #include "game/world/IPlayLevelView.h"
 
 using namespace playscene;
@@ -68,11 +69,20 @@ void GPlayBuildingPage::setShownAndEnabled(ControlNode* control, bool flag) {
 }
 
 bool GPlayBuildingPage::canStartUniqueUpgrade(IPlayBuilding* building, const GUniqUpgradeConfig* upgrade) const {
-    if (!building || !upgrade || building->getDamageState() != IPlayBuilding::DamageNone)
-        return false;
-    if (building->hasUniqueUpgrade(upgrade->Name))
-        return false;
-    return m_screen.getLevel() && m_screen.getLevel()->canAffordUniqueUpgrade(building, upgrade);
+    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
+    return upgrade && townHall && townHall->uniqueUpgradeRefusalAt(building, upgrade->Type) == GRefusal::None;
+}
+
+GRefusal GPlayBuildingPage::upgradeRefusal(const IPlayBuilding* building) const {
+    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
+    const GBuildingConfig* next = nextLevelOf(building);
+    return townHall && next ? townHall->levelUpRefusalAt(building, next) : GRefusal::Unavailable;
+}
+
+const GBuildingConfig* GPlayBuildingPage::nextLevelOf(const IPlayBuilding* building) const {
+    const GBuildingConfig* type = building ? building->getType() : nullptr;
+    const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
+    return type && !type->Upgrades.empty() && objects ? objects->findBuilding(type->Upgrades[0]) : nullptr;
 }
 
 void GPlayBuildingPage::updateBuildingPage() {
@@ -181,8 +191,9 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
         destroy->setEnabled(m_screen.canDestroy(building));
     }
     if (building->getDamageState() == IPlayBuilding::DamageBroken) {
+        const IPlayTownHall* townHall = m_screen.getPlayTownHall();
         if (auto* repair = childAs<ControlNode>(container, "RepairButton"))
-            repair->setEnabled(m_screen.getLevel()->canRepair(building, type));
+            repair->setEnabled(townHall && townHall->repairRefusalAt(building) == GRefusal::None);
         container->applyStateRecursive(CName("Broken"), nullptr);
         return;
     }
@@ -197,12 +208,9 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
             upgrade->setUpgraded(true);
         } else if (!type->Upgrades.empty()) {
             upgrade->setUpgraded(false);
-            const GBuildingConfig* next = objects ? objects->findBuilding(type->Upgrades[0]) : nullptr;
-            if (next) {
+            if (nextLevelOf(building)) {
                 if (type->Level > 0) {
-                    upgrade->setEnabled(next->AllowedFromLevel <= level &&
-                                        building->getDamageState() == IPlayBuilding::DamageNone &&
-                                        m_screen.getLevel()->canBuild(building, next));
+                    upgrade->setEnabled(upgradeRefusal(building) == GRefusal::None);
                     upgrade->setVisible(true);
                 } else {
                     upgrade->setVisible(false);
@@ -223,7 +231,7 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
             return button;
         button->setVisible(level >= fromLevel);
         if (up) {
-            button->setEnabled(up->AllowedFromLevel <= level && !has1 && !has2 && canStartUniqueUpgrade(building, up));
+            button->setEnabled(canStartUniqueUpgrade(building, up));
             button->setUpgraded(has);
         } else {
             button->setEnabled(false);
@@ -263,8 +271,9 @@ void GPlayBuildingPage::updateCustomServiceButtons(IPlayBuilding* building, Cont
     if (auto* serve = childAs<ControlNode>(container, "CustomServeButton")) {
         const bool restore = building->getDamageState() == IPlayBuilding::DamageRestore;
         serve->setVisible(restore);
+        const IPlayTownHall* townHall = m_screen.getPlayTownHall();
         if (restore)
-            serve->setEnabled(m_screen.getLevel()->canBuild(building, building->getType()));
+            serve->setEnabled(townHall && townHall->restoreRefusalAt(building) == GRefusal::None);
     }
 }
 
@@ -281,6 +290,7 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
     } else if (hovered) {
         const bool enabled = hovered->isEnabled();
         const char* text = nullptr;
+        CStringW upgradeHint;
         if (isNamed(hovered, "UniqUpgradeButton")) {
             if (hasTemplate(hovered, "Game_UniqUpgradeButton"))
                 text = enabled ? "%Hint_BuildingTabUniqUpgrade%" : "%Hint_BuildingTabCantUniqUpgrade%";
@@ -289,11 +299,16 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
             else
                 text = "%Hint_BuildingTabUniqUpgradeAlreadyApplied%";
         } else if (isNamed(hovered, "UpgradeButton")) {
-            const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
-            if (type && !type->Upgrades.empty() && objects && objects->findBuilding(type->Upgrades[0]))
-                text = enabled ? "%Hint_BuildingTabUpgrade%" : "%Hint_BuildingTabCantUpgrade%";
-            else
+            // A level the town hall would not build says why, as the build
+            // list does.
+            const GBuildingConfig* next = nextLevelOf(building);
+            const GRefusal refusal = upgradeRefusal(building);
+            if (!next)
                 text = "%Hint_BuildingTabNoUpgrade%";
+            else if (refusal == GRefusal::None)
+                text = "%Hint_BuildingTabUpgrade%";
+            else
+                upgradeHint = formatted(buildHintKey(refusal), dictionary()->get(next->DisplayName));
         } else if (isNamed(hovered, "RepairButton")) {
             if (building->getDamageState() == IPlayBuilding::DamageBroken)
                 text = enabled ? "%Hint_BuildingTabRepare%" : "%Hint_BuildingTabCantRepare%";
@@ -307,6 +322,8 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
         }
         if (text)
             m_buildingHintText->setText(CStringW(text));
+        else if (!upgradeHint.empty())
+            m_buildingHintText->setText(upgradeHint);
     } else {
         resetInfoLabels(info);
         if (type && (type->Kind == GBuildingType::Commercial || type->Kind == GBuildingType::Service))
@@ -382,9 +399,11 @@ void GPlayBuildingPage::fillBuildingInfo(BaseNode* panelNode, const GBuildingCon
     const CStringW infoIcon(u"scenes/GameMenu/InfoIcon.png");
     const bool overlaps = building->overlapsOtherProvider(type);
     const GBuildingConfig* current = building->getType();
-    if (!building->isReachable()) {
+    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
+    const GRefusal site = townHall ? townHall->siteRefusalAt(building, type) : GRefusal::None;
+    if (site == GRefusal::Unreachable) {
         panel->setDescription(CStringW(u"%GamePlay_NoRoadHint%"));
-    } else if (!building->isRequiredServiceProvided(building->getPlaceNumber(), type)) {
+    } else if (site == GRefusal::NoLicence) {
         panel->setDescription(
             CStringW(type->Level > 0 ? u"%GamePlay_NoLicenseHint%" : u"%GamePlay_BuildingPlaceNoLicenseHint%"));
     } else if (building->getDamageState() == IPlayBuilding::DamageBroken) {

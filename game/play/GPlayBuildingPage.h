@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CStringW.h"
+#include "game/world/GRefusal.h"
 
 class BaseNode;
 class ControlNode;
@@ -41,7 +42,12 @@ public:
     // hovered).
     void fillBuildingInfo(BaseNode* panel, const GBuildingConfig* type, IPlayBuilding* building,
                           const GUniqUpgradeConfig* upgrade);
+    // Whether the town hall would start `upgrade` on `building`.
     [[nodiscard]] bool canStartUniqueUpgrade(IPlayBuilding* building, const GUniqUpgradeConfig* upgrade) const;
+    // The kind `building` levels up to (null: none), and why the town hall
+    // would not level it up now (Unavailable without a next level).
+    [[nodiscard]] const GBuildingConfig* nextLevelOf(const IPlayBuilding* building) const;
+    [[nodiscard]] GRefusal upgradeRefusal(const IPlayBuilding* building) const;
 
     // The next level's kind while the upgrade button is hovered; null else.
     [[nodiscard]] const GBuildingConfig* getHoveredUpgrade() const { return m_hoveredUpgrade; }

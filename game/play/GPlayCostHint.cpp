@@ -9,7 +9,7 @@
 #include "engine/scene/ControlNode.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/world/IPlayBuilding.h"
-#include "game/world/IPlayLevelView.h"
+#include "game/world/IPlayLevel.h"
 
 #include <algorithm>
 
@@ -34,18 +34,9 @@ void GPlayCostHint::bind(BaseNode* gameMenu, BaseNode* actionsTabs) {
     m_gameHint = childAs<GHintNode>(m_hintNode, "GameHint");
 }
 
-void GPlayCostHint::setLevel(const IPlayLevelView* level, const IPlayBuilding* townHall) {
-    m_level = level;
-    m_townHall = townHall;
+int GPlayCostHint::getShortfall(CName resource, int amount) const {
+    return m_townHall ? m_townHall->getShortfall(resource, amount) : 0;
 }
-
-int GPlayCostHint::getTownHallResource(CName resource) const {
-    return m_townHall ? m_townHall->getResource(resource) : 0;
-}
-
-int GPlayCostHint::getFreeWorkers() const { return m_townHall ? m_townHall->getWorkersCount() : 0; }
-
-int GPlayCostHint::getLevelGuests() const { return m_level ? m_level->getLevelGuests() : 0; }
 
 void GPlayCostHint::showHint(BaseNode* node, const GResourceMap& costs, const GResourceMap& produce) {
     if (!m_gameHint || m_quiet || !node)

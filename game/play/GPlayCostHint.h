@@ -7,20 +7,20 @@
 
 class BaseNode;
 class IPlayBuilding;
-class IPlayLevelView;
+class IPlayTownHall;
 
 // The play screen's cost popup: what an action, a production or clearing a
 // place by the road costs and yields, placed next to the thing it is about.
-// It reads the town hall's stock and free workers and the level's guests
-// and changes nothing of the level. Its nodes are found once after the
-// screen loads; each may be missing.
+// Which rows the town hall lacks is the town hall's answer; the popup
+// changes nothing of the level. Its nodes are found once after the screen
+// loads; each may be missing.
 class GPlayCostHint : private IHintLevel {
 public:
     // Finds "HintNode" and its "GameHint" under the HUD's "GameMenu" (null:
     // none); `actionsTabs` bounds the popup from below without "ActionsBg".
     void bind(BaseNode* gameMenu, BaseNode* actionsTabs);
-    // The level and the town hall the popup reads (either may be null).
-    void setLevel(const IPlayLevelView* level, const IPlayBuilding* townHall);
+    // The town hall the popup asks (null: none).
+    void setTownHall(const IPlayTownHall* townHall) { m_townHall = townHall; }
     // While quiet (a quest tutorial runs) no popup is shown.
     void setQuiet(bool quiet) { m_quiet = quiet; }
 
@@ -44,9 +44,7 @@ public:
 
 private:
     [[nodiscard]] bool hasTownHall() const override { return m_townHall != nullptr; }
-    [[nodiscard]] int getTownHallResource(CName resource) const override;
-    [[nodiscard]] int getFreeWorkers() const override;
-    [[nodiscard]] int getLevelGuests() const override;
+    [[nodiscard]] int getShortfall(CName resource, int amount) const override;
 
     // The popup for `costs` and `produce`, shown when setCosts has rows.
     void showHint(BaseNode* node, const GResourceMap& costs, const GResourceMap& produce);
@@ -56,8 +54,7 @@ private:
     // Plays the popup's `state` unless it plays it already.
     void playOnce(CName state);
 
-    const IPlayLevelView* m_level = nullptr;
-    const IPlayBuilding* m_townHall = nullptr;
+    const IPlayTownHall* m_townHall = nullptr;
     BaseNode* m_gameMenu = nullptr;
     BaseNode* m_actionsTabs = nullptr;
     BaseNode* m_hintNode = nullptr;

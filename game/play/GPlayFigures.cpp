@@ -3,18 +3,8 @@
 #include "game/config/GLevelModifierValues.h"
 #include "game/config/LevelConfiguration.h"
 
-#include <climits>
-
 int workerPrice(int price, const LevelConfiguration* configuration) {
     return configuration ? configuration->ModifierValues.workerPrice(price) : price;
-}
-
-int cantBuyAmount(int money, int itemMoney, int rounder) {
-    const long long twice = 2LL * itemMoney;
-    long long amount = money < twice ? twice - money : 1000;
-    if (rounder > 0)
-        amount = amount + rounder - (amount % rounder);
-    return amount > INT_MAX ? INT_MAX : int(amount);
 }
 
 int scaledGold(int gold, float goldM) { return GLevelModifierValues::priced(gold, goldM); }

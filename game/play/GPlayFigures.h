@@ -9,12 +9,6 @@ class LevelConfiguration;
 // (the price itself without a configuration), held within the int range.
 [[nodiscard]] int workerPrice(int price, const LevelConfiguration* configuration);
 
-// What the station's can't-buy text asks the player to gather: twice the
-// first offer's `itemMoney` less `money` while the player has less than
-// that, else 1000, taken up to the next multiple of `rounder` (a multiple
-// grows by a whole one). A rounder of 0 or below leaves the amount as it is.
-[[nodiscard]] int cantBuyAmount(int money, int itemMoney, int rounder);
-
 // A gold production of `gold` scaled by the level's GoldM: floor(x + 0.5)
 // in single precision; below 1 the offer is not shown.
 [[nodiscard]] int scaledGold(int gold, float goldM);

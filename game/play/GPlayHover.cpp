@@ -370,17 +370,15 @@ void GPlayHover::refreshBuildListHint(int group) {
 
 void GPlayHover::hoverWorkersItem(ListNode* list, int32_t item) {
     const IPlayTownHall* office = m_screen.getPlayTownHall();
-    const IPlayLevelView* level = m_screen.getLevel();
-    const int orderLeft = office ? office->getOrderTimeLeft() : (level ? level->getWorkerOrderTimeLeft() : -1);
     const auto* offer = dynamic_cast<const GWorkerOffer*>(list->getItemObject(item));
-    if (orderLeft >= 0 || !offer)
+    // While ordered workers are on their way the list shows nothing.
+    if (!office || !offer || office->hireRefusalOf(offer) == GRefusal::Busy)
         return;
     GResourceMap costs;
     // The Money the order takes, as the list shows it.
     costs[nameIdMoney()] = workerPrice(offer->Price, m_screen.getLevelConfiguration());
     if (const IPlayBuilding* townHall = m_screen.getTownHall()) {
-        const int workers = office ? office->getOwnedWorkerCount() : townHall->getWorkersCount();
-        costs[nameIdGuests()] = townHall->getGuestsForWorkers(workers + offer->Count);
+        costs[nameIdGuests()] = townHall->getGuestsForWorkers(office->getOwnedWorkerCount() + offer->Count);
     }
     m_panels.costHint.showCosts(elementOf(list, item), costs, 0);
     m_panels.workersPage.updateWorkersHint(offer, list->isItemEnabled(item));

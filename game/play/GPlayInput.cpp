@@ -195,9 +195,8 @@ bool GPlayInput::controlClicked(ControlNode* control) {
         return false;
     }
     if (isNamed(control, "CustomServeButton")) {
-        const GBuildingConfig* type = building ? building->getType() : nullptr;
-        if (type && type->Kind == GBuildingType::Uniq && building->getDamageState() == IPlayBuilding::DamageRestore &&
-            office) {
+        // The town hall restores what it may (a building to be restored).
+        if (building && office) {
             (void)office->orderRestore(building);
             m_panels.costHint.hide();
         }
@@ -238,7 +237,9 @@ void GPlayInput::abortTask(IPlayBuilding* building) {
 void GPlayInput::clickLocation(IPlayLocation* location) {
     IPlayBuilding* place = location->getLocationPlace();
     (void)place->playSound();
-    if (!place->isReachable()) {
+    IPlayTownHall* office = m_screen.getPlayTownHall();
+    const GRefusal refusal = office ? office->clearRefusalAt(place) : GRefusal::Unavailable;
+    if (refusal == GRefusal::Unreachable) {
         m_screen.highlightBlockingLocations(place);
         return;
     }
@@ -252,8 +253,7 @@ void GPlayInput::clickLocation(IPlayLocation* location) {
     }
     if (!available)
         return;
-    IPlayTownHall* office = m_screen.getPlayTownHall();
-    if (office && office->canBuildAt(place, place->getType())) {
+    if (refusal == GRefusal::None) {
         m_panels.costHint.hide();
         m_screen.highlightBlockingLocations(nullptr);
         location->startWork();
@@ -276,7 +276,7 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
 
     if (indexOfName(list, kBuildLists) >= 0) {
         auto* type = dynamic_cast<GBuildingConfig*>(list->getItemObject(item));
-        if (type && building && building->isReachable() && office && office->orderBuild(building, type)) {
+        if (type && building && office && office->orderBuild(building, type)) {
             m_hover.forgetPreview(false);
             setPage(m_screen.getActionsTabs(), kBuildingPage);
             m_panels.buildingPage.updateBuildingPage();
@@ -293,10 +293,8 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
     }
     if (isNamed(list, "MaterialsList") || isNamed(list, "GoldList")) {
         auto* offer = dynamic_cast<ProduceItemOffer*>(list->getItemObject(item));
-        if (building && offer && office && office->productionRefusalAt(building, offer) == GRefusal::None) {
-            (void)office->orderProduction(building, offer);
+        if (building && offer && office && office->orderProduction(building, offer))
             showBuildingPage();
-        }
         return true;
     }
     if (isNamed(list, "BuyList") || isNamed(list, "SellList")) {
@@ -305,9 +303,7 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
         IPlayTrain* train = data ? playTrainOf(data->train.get()) : nullptr;
         IPlayTrain::Offer offer;
         if (train && level && office && train->getTrainOffer(data->index, offer)) {
-            const bool traded = offer.sale ? office->sell(offer.resource, offer.amount, offer.price)
-                                           : office->buy(offer.resource, offer.amount, offer.price);
-            if (traded) {
+            if (office->trade(offer)) {
                 train->markOfferUsed(data->index);
                 level->recalculate();
             }

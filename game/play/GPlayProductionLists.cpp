@@ -16,7 +16,7 @@
 #include "game/play/IPlayScreen.h"
 #include "game/world/GRefusal.h"
 #include "game/world/IPlayBuilding.h"
-#include "game/world/IPlayLevelView.h"
+#include "game/world/IPlayLevel.h"
 
 #include <cmath>
 
@@ -73,13 +73,12 @@ void GPlayProductionLists::updateMaterialsList() {
 }
 
 void GPlayProductionLists::enableOrders(ListNode* list, const IPlayBuilding* building) {
-    // The town hall's refusal says whether the place can be worked at and
-    // the order paid; the list adds only that the building stands whole.
-    const IPlayLevelView* level = m_screen.getLevel();
+    // The town hall's refusal says whether the building stands whole and
+    // idle, can be worked at and the order paid.
+    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
     for (int32_t i = 0; i < list->getItemsCount(); ++i)
         if (const auto* item = dynamic_cast<const GProduceItemConfig*>(list->getItemObject(i)))
-            list->setItemEnabled(i, building->isOperating() && level &&
-                                        level->productionRefusal(building, item) == GRefusal::None);
+            list->setItemEnabled(i, townHall && townHall->productionRefusalAt(building, item) == GRefusal::None);
 }
 
 void GPlayProductionLists::updateProductionHint(TextNode* text, const ProduceItemOffer* item, const char* produceKey,

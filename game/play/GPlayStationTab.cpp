@@ -10,9 +10,6 @@
 #include "engine/nodes/TextNode.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GNumberText.h"
-#include "game/config/GlobalConfig.h"
-#include "game/config/ObjectsConfiguration.h"
-#include "game/config/RRStationItems.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayFigures.h"
@@ -46,7 +43,9 @@ void GPlayStationTab::bind(BaseNode* actionsTabs) {
 
 void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used) {
     const IPlayTrain* offers = playTrainOf(train);
-    const IPlayBuilding* townHall = m_screen.getTownHall();
+    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
+    // Each card says which way the goods go.
+    const CStringW verb = translated(sale ? "GamePlay_OfferSell" : "GamePlay_OfferBuy");
     list->setVisible(true);
     list->setItemsCount(kStationListItems);
     int item = 0;
@@ -58,10 +57,9 @@ void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale
         list->setItemObject(item, data.get());
         list->setItemText(item, 0, plainNumber(offer.amount));
         list->setItemText(item, 1, moneyText(offer.price));
+        list->setItemText(item, 2, verb);
         list->setItemData(item, offer.templateName.id());
-        const bool enabled = sale ? (townHall && townHall->hasResource(offer.resource, offer.amount))
-                                  : m_screen.getTownHallMoney() >= offer.price;
-        list->setItemEnabled(item, enabled);
+        list->setItemEnabled(item, townHall && townHall->tradeRefusalOf(offer) == GRefusal::None);
         if (offer.used)
             used = true;
         ++item;
@@ -155,24 +153,13 @@ void GPlayStationTab::updateStationPage() {
     const bool hasSell = standingTrain->hasTrainOffers(true);
     if (!hasBuy && cantBuy) {
         cantBuy->setVisible(true);
-        const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
-        const RRStationItems* items = objects ? objects->getStationItems() : nullptr;
-        // A train brings goods to buy only to a town holding twice the
-        // dearest price of its first gold offer: that is the sum asked for
-        // (the first materials offer's price where trains bring no gold).
-        const CArray<GRRStationItem>* gold = items ? &items->getList(RRStationItems::Gold) : nullptr;
-        const CArray<GRRStationItem>* wood = items ? &items->getList(RRStationItems::Materials) : nullptr;
-        const int price = gold && !gold->empty()   ? (*gold)[0].moneyMaximum
-                          : wood && !wood->empty() ? (*wood)[0].moneyMinimum
-                                                   : -1;
-        if (price >= 0) {
-            const int amount = cantBuyAmount(m_screen.getTownHallMoney(), price,
-                                             m_screen.getGlobalConfig()->RailRoadStationPricesRounder);
-            cantBuy->setText(formatted("GamePlay_RailRoadCantBuy", moneyText(amount)));
-        }
+        cantBuy->setText(nothingToBuyText(*standingTrain));
     }
-    if (cantSell)
+    if (cantSell) {
         cantSell->setVisible(!hasSell);
+        if (!hasSell)
+            cantSell->setText(nothingToSellText(*standingTrain));
+    }
     bool used = false;
     if (hasBuy)
         fillStationList(buyList, train, false, used);
@@ -189,6 +176,33 @@ void GPlayStationTab::updateStationPage() {
     fitEntryTexts(buyList);
     fitEntryTexts(sellList);
     updateStationHint();
+}
+
+CStringW GPlayStationTab::nothingToBuyText(const IPlayTrain& train) const {
+    // A train brings goods to buy only to a town holding its sum as it
+    // comes: the player is told the sum, and what is missing of it, or
+    // that this train came while the town held less.
+    const int needed = train.getPurchaseMoney();
+    const int money = m_screen.getTownHallMoney();
+    if (needed < 0)
+        return translated("GamePlay_RailRoadNothingToBuy");
+    if (money < needed)
+        return formatted("GamePlay_RailRoadCantBuy", moneyText(needed), moneyText(needed - money));
+    return formatted("GamePlay_RailRoadCameEarly", moneyText(needed));
+}
+
+CStringW GPlayStationTab::nothingToSellText(const IPlayTrain& train) const {
+    // A train buys a resource only from a town holding at least its least
+    // lot as it comes.
+    const IPlayBuilding* townHall = m_screen.getTownHall();
+    const int materials = train.getSaleMinimum(CName("Materials"));
+    const int gold = train.getSaleMinimum(CName("Gold"));
+    if (materials < 0 || gold < 0 || !townHall)
+        return translated("GamePlay_RailRoadCantSell");
+    const bool enoughNow =
+        townHall->hasResource(CName("Materials"), materials) || townHall->hasResource(CName("Gold"), gold);
+    return formatted(enoughNow ? "GamePlay_RailRoadCameBeforeGoods" : "GamePlay_RailRoadNoGoods",
+                     groupedNumber(materials), groupedNumber(gold));
 }
 
 void GPlayStationTab::updateStationHint() {
@@ -218,7 +232,9 @@ void GPlayStationTab::updateStationHint() {
                                            {"Hint_MaterialsBuy", "Hint_MaterialsCantBuy"},
                                            {"Hint_GoldBuy", "Hint_GoldCantBuy"}};
     if (!hovered || m_hoveredItem == 0)
-        m_stationHintText->setText(translated("Hint_RailRoadStationTab"));
+        m_stationHintText->setText(translated(train->hasTrainOffers(false) || train->hasTrainOffers(true)
+                                                  ? "Hint_RailRoadStationTab"
+                                                  : "Hint_RailRoadNoTrade"));
     else if (m_hoveredItem >= 1 && m_hoveredItem <= 4)
         m_stationHintText->setText(translated(keys[m_hoveredItem - 1][enabled ? 0 : 1]));
     else

@@ -2,9 +2,11 @@
 
 #include "engine/core/CRefCounted.h"
 #include "engine/core/CRefHandle.h"
+#include "engine/core/CStringW.h"
 
 class BaseNode;
 class IPlayScreen;
+class IPlayTrain;
 class ListNode;
 class TextNode;
 
@@ -39,7 +41,6 @@ public:
 
     // The kind of offer under the pointer: 0 none, 1 materials to sell, 2
     // gold to sell, 3 materials to buy, 4 gold to buy.
-    [[nodiscard]] int getHoveredItem() const { return m_hoveredItem; }
     void setHoveredItem(int kind) { m_hoveredItem = kind; }
 
     [[nodiscard]] BaseNode* getStationPage() const { return m_stationPage; }
@@ -47,8 +48,12 @@ public:
     [[nodiscard]] TextNode* getStationHintText() const { return m_stationHintText; }
 
 private:
-    // Fills `list` with the train's offers to buy or (`sale`) to sell; sets
-    // `used` when one of them was used already.
+    // What the player is told beside a train that brings nothing to buy,
+    // and beside one that buys nothing: what is missing, and for what.
+    [[nodiscard]] CStringW nothingToBuyText(const IPlayTrain& train) const;
+    [[nodiscard]] CStringW nothingToSellText(const IPlayTrain& train) const;
+    // Fills `list` with the train's offers to buy or (`sale`) to sell, each
+    // card saying which; sets `used` when one of them was used already.
     void fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used);
 
     IPlayScreen& m_screen;

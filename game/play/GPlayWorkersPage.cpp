@@ -13,7 +13,7 @@
 #include "game/play/GPlayFigures.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
-#include "game/world/IPlayLevelView.h"
+#include "game/world/IPlayLevel.h"
 
 using namespace playscene;
 
@@ -70,21 +70,16 @@ void GPlayWorkersPage::fillWorkersList() {
 }
 
 void GPlayWorkersPage::updateWorkersList() {
-    const IPlayLevelView* level = m_screen.getLevel();
     IPlayBuilding* townHall = m_screen.getTownHall();
-    const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
-    if (!m_workersPage || !m_workersList || !m_workersHintText || !m_resourcesPage || !configuration)
+    const IPlayTownHall* office = m_screen.getPlayTownHall();
+    if (!m_workersPage || !m_workersList || !m_workersHintText || !m_resourcesPage || !m_screen.getLevelConfiguration())
         return;
     if (townHall)
         m_screen.fillBuildingInfo(child(m_resourcesPage, "BuildingInfoNode"), townHall->getType(), townHall, nullptr);
-    const bool busy = level && level->getWorkerOrderTimeLeft() >= 0;
-    const int room = townHall ? townHall->getWorkersLimit() - townHall->getWorkersCount() : 0;
     for (int32_t i = 0; i < m_workersList->getItemsCount(); ++i) {
         const auto* offer = dynamic_cast<const GWorkerOffer*>(m_workersList->getItemObject(i));
         if (offer)
-            m_workersList->setItemEnabled(
-                i, !busy && m_screen.getTownHallMoney() >= workerPrice(offer->Price, configuration) &&
-                       room >= offer->Count);
+            m_workersList->setItemEnabled(i, office && office->hireRefusalOf(offer) == GRefusal::None);
     }
     m_workersList->updateElements();
     fitEntryTexts(m_workersList);
@@ -99,8 +94,27 @@ void GPlayWorkersPage::updateWorkersHint(const GWorkerOffer* offer, bool canBuy)
     }
     // The price charged, as the list shows it.
     const int price = workerPrice(offer->Price, m_screen.getLevelConfiguration());
-    if (canBuy)
+    if (canBuy) {
         m_workersHintText->setText(formatted("Hint_WorkersBuy", plainNumber(offer->Count), groupedNumber(price)));
-    else
+        return;
+    }
+    // What stands in the way, as the town hall says.
+    const IPlayTownHall* office = m_screen.getPlayTownHall();
+    switch (office ? office->hireRefusalOf(offer) : GRefusal::Unavailable) {
+    case GRefusal::Busy:
+        m_workersHintText->setText(translated("Hint_WorkersOnTheirWay"));
+        break;
+    case GRefusal::WorkerCap:
+        m_workersHintText->setText(formatted("Hint_WorkersCap", groupedNumber(IPlayTownHall::MaxWorkers)));
+        break;
+    case GRefusal::WorkerRoom:
+        m_workersHintText->setText(formatted("Hint_WorkersNoRoom", plainNumber(offer->Count)));
+        break;
+    case GRefusal::Money:
+        m_workersHintText->setText(formatted("Hint_WorkersCantMoney", plainNumber(offer->Count), groupedNumber(price)));
+        break;
+    default:
         m_workersHintText->setText(formatted("Hint_WorkersCantBuy", plainNumber(offer->Count)));
+        break;
+    }
 }

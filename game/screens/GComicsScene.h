@@ -52,9 +52,6 @@ public:
 
     [[nodiscard]] int32_t getCurrentPart() const { return m_currentPart; }
     [[nodiscard]] int32_t getItemIndex() const { return m_itemIndex; }
-    [[nodiscard]] uint32_t getPartCount() const { return m_parts.size(); }
-    [[nodiscard]] bool isPartEnding() const { return m_partEnding; }
-    [[nodiscard]] bool isPartAppearing() const { return m_partAppearing; }
     [[nodiscard]] int32_t getReadingTime() const { return m_readingTime; }
     [[nodiscard]] const CArray<CStringW>& getPendingSpeech() const { return m_pendingSpeech; }
 

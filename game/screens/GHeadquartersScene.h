@@ -62,13 +62,9 @@ public:
     [[nodiscard]] CStringW partInfo(CName part) const;
 
     [[nodiscard]] uint32_t getPointsLeft() const { return m_pointsLeft; }
-    [[nodiscard]] uint32_t getPartCount() const { return m_partCount; }
     [[nodiscard]] const CArray<CName>& getBoughtChain1() const { return m_boughtChain1; }
-    [[nodiscard]] const CArray<CName>& getBoughtChain2() const { return m_boughtChain2; }
     [[nodiscard]] BaseNode* getUpgradesNode() const { return m_upgradesNode; }
-    [[nodiscard]] BaseNode* getSelectedPart() const { return m_selectedPart; }
     [[nodiscard]] GTutorialController* getTutorial() const { return m_runningTutorial.get(); }
-    [[nodiscard]] int32_t getPendingTutorial() const { return m_pendingTutorial; }
     [[nodiscard]] const HQConfiguration* getConfiguration() const { return m_hqConfig.get(); }
 
 protected:

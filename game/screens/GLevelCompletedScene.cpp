@@ -18,8 +18,6 @@
 #include "game/screens/GScreenServices.h"
 #include "game/world/IPlayLevelView.h"
 
-#include <string_view>
-
 namespace {
 
 CStringW decimal(int32_t value) { return CStringW() + value; }
@@ -93,9 +91,7 @@ CArray<float> GLevelCompletedScene::groupFractions(const LevelConfiguration& con
     return fractions;
 }
 
-const char16_t* GLevelCompletedScene::rankText(int32_t passed, int32_t groups) {
-    return passed < stagesForTopRank(groups) ? u"%Rang_Gamer%" : u"%Rang%";
-}
+const char16_t* GLevelCompletedScene::rankText(LevelRank rank) { return rank == RankTop ? u"%Rang%" : u"%Rang_Gamer%"; }
 
 const char* GLevelCompletedScene::townHallNoteKey(int32_t levelIndex, bool topRank, int32_t hqLevel) {
     if (levelIndex < hqLevel - 1)
@@ -198,14 +194,17 @@ void GLevelCompletedScene::showNextGroupResult() {
     m_groupEnds.erase(0);
     if (!m_groupEnds.empty())
         return;
+    // The rank the level earned, as the profile records it.
+    const IPlayLevelView* finished = level();
+    const LevelConfiguration* configuration = finished ? finished->getLevelConfiguration() : nullptr;
+    const LevelRank rank = rankFor(groupCount(), m_passed, !configuration || configuration->IsClockOn);
     if (m_rankText && m_levelScene)
-        m_rankText->setText(CStringW(rankText(m_passed, groupCount())));
-    if (const IPlayLevelView* finished = m_townHallText ? level() : nullptr) {
+        m_rankText->setText(CStringW(rankText(rank)));
+    if (finished && m_townHallText) {
         const GlobalConfig* config = globalConfig();
         const int32_t hqLevel = config ? config->AllowHQUpgradeFromLevel : 0;
-        const bool top = rankText(m_passed, groupCount()) == std::u16string_view(u"%Rang%");
         m_townHallText->setText(
-            formatText(townHallNoteKey(finished->getLevelNumber() - 1, top, hqLevel), decimal(hqLevel)));
+            formatText(townHallNoteKey(finished->getLevelNumber() - 1, rank == RankTop, hqLevel), decimal(hqLevel)));
     }
     if (m_sceneNode)
         m_sceneNode->applyStateRecursive(CName("Rank"), nullptr);

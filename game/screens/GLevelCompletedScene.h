@@ -5,6 +5,8 @@
 #include "game/app/GBaseSceneNode.h"
 #include "game/app/GameTypeIds.h"
 #include "game/app/ILevelResultScreen.h"
+#include "game/config/GPlayerProgress.h"
+#include "game/config/LevelCount.h"
 
 #include <cstdint>
 
@@ -51,16 +53,14 @@ public:
     // drops the one to the scene before.
     void setLevelScene(BaseNode* levelScene) override;
     void setProgressSaved(bool saved) override { m_progressSaved = saved; }
-    [[nodiscard]] bool isProgressSaved() const { return m_progressSaved; }
     // Leads on to what the won level owes the player (takeLevelFollowUp).
     void continueAfterLevel();
 
     // Each group's share of the level's time, in order; equal shares when the
     // groups' times add up to nothing.
     [[nodiscard]] static CArray<float> groupFractions(const LevelConfiguration& configuration);
-    // The rank text for `passed` groups out of `groups`: the good rank needs
-    // half of them, rounded up.
-    [[nodiscard]] static const char16_t* rankText(int32_t passed, int32_t groups);
+    // The rank text of `rank` (rankFor: the top rank, or passed).
+    [[nodiscard]] static const char16_t* rankText(LevelRank rank);
     // The dictionary key of the line on what level `levelIndex` (0-based),
     // finished with the top rank or not, means for the town hall that opens
     // after level `hqLevel` (1-based).

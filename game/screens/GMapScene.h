@@ -62,7 +62,6 @@ public:
     [[nodiscard]] const CArray<BaseNode*>& getSettingOverlays() const { return m_settingOverlays; }
     [[nodiscard]] GTutorialController* getTutorial() const { return m_tutorial.get(); }
     [[nodiscard]] BaseNode* getLevelHint() const { return m_levelHint; }
-    [[nodiscard]] int32_t getHintDelay() const { return m_hintDelay; }
 
 protected:
     ~GMapScene() override;

@@ -340,7 +340,6 @@ public:
     // lower: all of them by one step, so that they keep their order, and
     // each at least down to it.
     void setSignsTop(float top);
-    [[nodiscard]] float getSignsTop() const { return m_signsTop; }
     // Draws `sign`, a child of the place or of its template, as low as the
     // signs top asks; its animations move it as before.
     void placeSign(BaseNode* sign) const;
@@ -377,8 +376,6 @@ public:
     // point; see applyTemplate.
     [[nodiscard]] const CArray<CVector2d>& getArrivalPoints() const { return m_arrivalPoints; }
     [[nodiscard]] const CVector2d& getLookPoint() const { return m_lookPoint; }
-    [[nodiscard]] const CVector3d& getResourceAppearPoint() const { return m_resourceAppearPoint; }
-    [[nodiscard]] const CVector3d& getResourceWorkerArrivalPoint() const { return m_resourceWorkerArrivalPoint; }
     // The chosen arrival point, else the first arrival point while the chosen
     // one is (0, 0), else (0, 0).
     [[nodiscard]] CVector2d getArrivalPoint() const;
@@ -391,7 +388,6 @@ public:
     // Reachable, with its services, operating and with no random resource
     // alive.
     [[nodiscard]] bool canSpawnRandomResource() const;
-    [[nodiscard]] int getRandomResourcesAlive() const { return int(m_randomResources.size()); }
     // Reachable when a walk path leads from the town hall to one of the
     // arrival points; the nearest one is chosen. The random resources
     // refresh theirs too.
@@ -460,7 +456,6 @@ public:
     void setGuestsBonusPreview(int bonus) override;
     void clearGuestsBonusPreview() override { setGuestsBonusPreview(-1); }
     [[nodiscard]] int getIncomeBonusPreview() const { return m_incomeBonusPreview; }
-    [[nodiscard]] int getGuestsBonusPreview() const { return m_guestsBonusPreview; }
     // While focused: a GBuildingChangedMessage naming this place twice, up to the parent.
     void notifyChanged();
 
@@ -478,7 +473,6 @@ public:
     [[nodiscard]] BaseNode* getStationMark() const { return m_stationMark; }
     [[nodiscard]] BaseNode* getSmileIcon() const { return m_smileIcon; }
     [[nodiscard]] BaseNode* getRatingText() const { return m_ratingText; }
-    [[nodiscard]] BaseNode* getResourceAmountText() const { return m_resourceAmountText; }
     [[nodiscard]] BaseNode* getServeAreaMarker() const { return m_serveAreaMarker; }
     [[nodiscard]] BaseNode* getServeAreaHull() const { return m_serveAreaHull; }
 

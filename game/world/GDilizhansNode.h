@@ -78,7 +78,6 @@ public:
     [[nodiscard]] GCharacterNode* getHorse() const { return m_horse.get(); }
     [[nodiscard]] GCharacterNode* getCart() const { return m_cart.get(); }
     [[nodiscard]] BaseNode* getHorseBody() const { return m_horseBody; }
-    [[nodiscard]] BaseNode* getCartBody() const { return m_cartBody; }
     [[nodiscard]] int32_t getTimeSincePassengerLeft() const override { return m_timeSincePassengerLeft; }
     [[nodiscard]] int32_t getLastPassengerSpeed() const override { return m_lastPassengerSpeed; }
 

@@ -180,15 +180,6 @@ public:
     [[nodiscard]] int getLevelClockMs() const override { return m_levelTime; }
     void setLevelClockMs(int ms) override { m_levelTime = ms; }
     [[nodiscard]] const IObjectiveLevel* getObjectivesView() const override { return &m_objectiveView; }
-    [[nodiscard]] bool canBuild(const IPlayBuilding* place, const GBuildingConfig* type) const override;
-    [[nodiscard]] GBuildListCheck buildListCheck(const IPlayBuilding* place,
-                                                 const GBuildingConfig* type) const override;
-    [[nodiscard]] bool canRepair(const IPlayBuilding* place, const GBuildingConfig* type) const override;
-    [[nodiscard]] GRefusal productionRefusal(const IPlayBuilding* place, const GProduceItemConfig* item) const override;
-    [[nodiscard]] bool canAffordUniqueUpgrade(const IPlayBuilding* place,
-                                              const GUniqUpgradeConfig* upgrade) const override;
-    [[nodiscard]] int getFreeWorkers() const override;
-    [[nodiscard]] int getWorkerOrderTimeLeft() const override;
     [[nodiscard]] bool getStationRailway(const IPlayBuilding* station, Railway& out) const override;
     [[nodiscard]] int getOnRoadLocationCount() const override { return int(m_locations.size()); }
     [[nodiscard]] GBuildingNode* getOnRoadLocation(int index) const override;
@@ -224,7 +215,6 @@ public:
     void refreshHoverStates() override;
     // Locations and places under the "Smoke" of a location cannot be hit.
     void blockHitsUnderSmoke() override;
-    void collectServices();
     // The places the railway station may stand on wear its sign while the
     // level offers the station and the town has none yet.
     void markStationPlaces();
@@ -294,7 +284,6 @@ public:
     [[nodiscard]] int getTrainCount() const override { return int(getTrainPool().size()); }
     [[nodiscard]] BaseNode* getTrain(int index) const override;
     [[nodiscard]] const CArray<BaseNode*>& getLetters() const override { return m_letters; }
-    [[nodiscard]] ControlNode* getBuildingsNode() const { return m_buildingsNode; }
     [[nodiscard]] BaseNode* getLocationsNode() const { return m_locationsNode; }
     [[nodiscard]] BaseNode* getCargosNode() const { return m_cargosNode; }
     [[nodiscard]] BaseNode* getEffectsNode() const { return m_effectsNode; }
@@ -310,8 +299,6 @@ public:
     [[nodiscard]] GBuildingNode* getSelectedBuilding() const { return m_selected; }
     [[nodiscard]] GBuildingNode* getPreviousSelection() const { return m_previousSelected; }
     [[nodiscard]] const CArray<GHistoryRecord>& getHistory() const { return m_history; }
-    [[nodiscard]] const CArray<int>& getProvidedServices() const { return m_providedServices; }
-    [[nodiscard]] const CArray<int>& getIdleServices() const { return m_idleServices; }
     [[nodiscard]] const CArray<uint8_t>* getGroupResults() const override { return &m_groupResults; }
     [[nodiscard]] float getPossibleIncome() const override { return m_possibleIncome; }
     [[nodiscard]] int getGoldIncome() const { return m_goldIncome; }
@@ -327,12 +314,8 @@ public:
     [[nodiscard]] bool hasGroupChanged() const { return m_groupChanged; }
     void clearGroupChanged() override { m_groupChanged = false; }
     [[nodiscard]] int getGroupElapsed() const override { return m_groupElapsed; }
-    [[nodiscard]] int getGroupElapsedWithinLimit() const { return m_groupElapsedWithinLimit; }
     [[nodiscard]] int getLevelTime() const override { return m_levelTime; }
-    // Raised by the play screen when a group is completed in time.
-    void setLevelTime(int ms) { m_levelTime = ms; }
     [[nodiscard]] float getDayTime() const override { return m_dayTime; }
-    [[nodiscard]] const CMap<CName, CRefHandle<GLevelModifier>>& getLevelModifiers() const { return m_levelModifiers; }
 
 protected:
     ~GGameLevelScene() override;
@@ -411,7 +394,6 @@ private:
     int m_groupIndex = -1;
     bool m_groupChanged = false;
     int m_groupElapsed = 0;
-    int m_groupElapsedWithinLimit = 0;
     CArray<uint8_t> m_groupResults;
     int m_levelTime = 0;
     float m_dayTime = 0.0f;
@@ -424,8 +406,6 @@ private:
     int m_happiness = 0;
     int m_possibleHappiness = 0;
     CArray<GHistoryRecord> m_history;
-    CArray<int> m_providedServices;
-    CArray<int> m_idleServices;
     CRefHandle<GWeatherParticlesNode> m_weatherNode;
     int m_weatherTimeLeft = 0;
     bool m_debugOverlay = false;

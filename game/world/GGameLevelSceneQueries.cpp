@@ -1,42 +1,9 @@
-// What the play screen and its hints read and ask of the running level: the
-// town hall's checks and workers, the stations' railways, and the places
-// by the road.
+// What the play screen and its hints read of the running level: the
+// stations' railways and the places by the road.
 
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GRailRoadNode.h"
 #include "game/world/GTrainNode.h"
-
-bool GGameLevelScene::canBuild(const IPlayBuilding* place, const GBuildingConfig* type) const {
-    const IPlayTownHall* office = getPlayTownHall();
-    return office && office->canBuildAt(place, type);
-}
-
-GBuildListCheck GGameLevelScene::buildListCheck(const IPlayBuilding* place, const GBuildingConfig* type) const {
-    const IPlayTownHall* office = getPlayTownHall();
-    return office ? office->buildListCheckAt(place, type) : GBuildListCheck{GRefusal::Unavailable, false};
-}
-
-bool GGameLevelScene::canRepair(const IPlayBuilding* place, const GBuildingConfig* type) const {
-    const IPlayTownHall* office = getPlayTownHall();
-    return office && office->canRepairAt(place, type);
-}
-
-GRefusal GGameLevelScene::productionRefusal(const IPlayBuilding* place, const GProduceItemConfig* item) const {
-    const IPlayTownHall* office = getPlayTownHall();
-    return office ? office->productionRefusalAt(place, item) : GRefusal::Unavailable;
-}
-
-bool GGameLevelScene::canAffordUniqueUpgrade(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const {
-    const IPlayTownHall* office = getPlayTownHall();
-    return office && office->canUpgradeAt(place, upgrade);
-}
-
-int GGameLevelScene::getFreeWorkers() const { return m_townHall ? m_townHall->getWorkersCount() : 0; }
-
-int GGameLevelScene::getWorkerOrderTimeLeft() const {
-    const IPlayTownHall* office = getPlayTownHall();
-    return office ? office->getOrderTimeLeft() : -1;
-}
 
 bool GGameLevelScene::getStationRailway(const IPlayBuilding* station, Railway& out) const {
     const GBuildingNode* place = ownPlace(station);

@@ -235,24 +235,6 @@ void GGameLevelScene::blockHitsUnderSmoke() {
     }
 }
 
-void GGameLevelScene::collectServices() {
-    m_providedServices.clear();
-    m_idleServices.clear();
-    for (GBuildingNode* place : m_places) {
-        const GBuildingConfig* type = place->getType();
-        if (!type || type->Level == 0)
-            continue;
-        if (place->getTaskKind() == GBuildingNode::TaskBuild && type->Level > 0)
-            type = place->getPreviousType();
-        if (!type)
-            continue;
-        if (type->ProvidedService != 0)
-            m_providedServices.push_back(type->ProvidedService);
-        if (place->getTaskKind() == GBuildingNode::TaskNone)
-            m_idleServices.push_back(type->ProvidedService);
-    }
-}
-
 bool GGameLevelScene::matchesEventFilters(const GBuildingNode* place, const CArray<CName>& typeNames,
                                           const CArray<CName>& placeNames) {
     if (!place)

@@ -98,7 +98,6 @@ void GGameLevelScene::recalculate() {
     // 8 to 11.
     postStatsChanged();
     checkObjectives();
-    collectServices();
     rebuildWalkGrid();
     markStationPlaces();
 }
@@ -158,8 +157,6 @@ bool GGameLevelScene::update(uint32_t elapsed) {
         return true;
     const int dt = int(elapsed);
     m_groupElapsed += dt;
-    if (m_groupElapsed < getGroupTimeMs())
-        m_groupElapsedWithinLimit += dt;
     m_levelTime += dt;
     m_dayTime += float(dt) * 0.001f;
 
@@ -344,8 +341,7 @@ bool GGameLevelScene::onGroupStarted(GObjectivesGroupStartedMessage* message) {
 
 bool GGameLevelScene::onGroupCompleted(GObjectivesGroupCompletedMessage* message) {
     if (m_levelConfiguration) {
-        const bool inTime = message->getTime() >= message->getElapsedSeconds() || !m_levelConfiguration->IsClockOn;
-        m_groupResults.push_back(inTime ? 1 : 0);
+        m_groupResults.push_back(message->isInTime(m_levelConfiguration->IsClockOn) ? 1 : 0);
     }
     recalculate();
     return true;

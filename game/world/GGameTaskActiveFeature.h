@@ -35,7 +35,6 @@ public:
 
     [[nodiscard]] int getPhase() const { return m_phase; }
     [[nodiscard]] int getWorkersNeeded() const { return m_workersNeeded; }
-    [[nodiscard]] GActiveFeature* getFeature() const { return m_feature.get(); }
     [[nodiscard]] BaseNode* getMarker() const { return m_marker.get(); }
 
 protected:

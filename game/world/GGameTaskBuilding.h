@@ -41,7 +41,6 @@ public:
     bool onNodeStateCompleted(CEventNodeStateCompleted* event);
 
     [[nodiscard]] int getStep() const { return m_step; }
-    [[nodiscard]] int getStartedFlag() const { return m_started; }
     [[nodiscard]] int getWorkersNeeded() const { return m_workersNeeded; }
     [[nodiscard]] float getElapsed() const { return m_elapsed; }
     [[nodiscard]] float getTotal() const { return m_total; }

@@ -34,10 +34,6 @@ public:
     static constexpr int FarDistance = 100000;
     // The workers text keeps the delivery's count this long (ms).
     static constexpr int DeliveryTextHold = 5000;
-    // The most workers the level holds, however many its file, its places
-    // and the player's orders add: each walks and draws, and a thousand is
-    // far beyond what any level needs.
-    static constexpr int MaxWorkers = 1000;
 
     // One gain waiting to be shown over the town hall.
     struct IncomePopup {
@@ -93,17 +89,26 @@ public:
     void refreshWorkerPoint() override { updateReachability(); }
     [[nodiscard]] CVector2d getWorkerPoint() const override { return getArrivalPoint(); }
     void activateFeature(GBuildingNode* building, int index) override;
-    // The play screen's commands (GMajorOfficeNodePlayView.cpp); the order
-    // clock, spawnWorkers, queueIncomePopup and setQuestParticlesTarget
-    // answer the rest of IPlayTownHall.
+    // The play screen's gate and commands (GMajorOfficeNodePlayView.cpp);
+    // the order clock, spawnWorkers, queueIncomePopup and
+    // setQuestParticlesTarget answer the rest of IPlayTownHall.
     [[nodiscard]] int getOwnedWorkerCount() const override;
-    [[nodiscard]] bool canBuildAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
-    [[nodiscard]] GRefusal productionRefusalAt(const IPlayBuilding* place,
-                                               const GProduceItemConfig* item) const override;
-    [[nodiscard]] bool canRepairAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
-    [[nodiscard]] bool canUpgradeAt(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const override;
+    [[nodiscard]] GRefusal levelRefusalOf(CName building) const override;
+    [[nodiscard]] GRefusal destroyLevelRefusal() const override;
+    [[nodiscard]] GRefusal siteRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
+    [[nodiscard]] int getShortfall(CName resource, int amount) const override;
     [[nodiscard]] GBuildListCheck buildListCheckAt(const IPlayBuilding* place,
                                                    const GBuildingConfig* type) const override;
+    [[nodiscard]] GRefusal levelUpRefusalAt(const IPlayBuilding* place, const GBuildingConfig* next) const override;
+    [[nodiscard]] GRefusal uniqueUpgradeRefusalAt(const IPlayBuilding* place, CName upgradeType) const override;
+    [[nodiscard]] GRefusal productionRefusalAt(const IPlayBuilding* place,
+                                               const GProduceItemConfig* item) const override;
+    [[nodiscard]] GRefusal destroyRefusalAt(const IPlayBuilding* place) const override;
+    [[nodiscard]] GRefusal repairRefusalAt(const IPlayBuilding* place) const override;
+    [[nodiscard]] GRefusal restoreRefusalAt(const IPlayBuilding* place) const override;
+    [[nodiscard]] GRefusal clearRefusalAt(const IPlayBuilding* location) const override;
+    [[nodiscard]] GRefusal hireRefusalOf(const GWorkerOffer* offer) const override;
+    [[nodiscard]] GRefusal tradeRefusalOf(const GTrainOffer& offer) const override;
     bool orderBuild(IPlayBuilding* place, GBuildingConfig* type) override;
     bool orderLevelUp(IPlayBuilding* place, GBuildingConfig* next) override;
     bool orderUniqueUpgrade(IPlayBuilding* place, CName upgradeType) override;
@@ -112,8 +117,7 @@ public:
     bool orderRepair(IPlayBuilding* place) override;
     bool orderRestore(IPlayBuilding* place) override;
     bool orderWorkers(const GWorkerOffer* offer) override;
-    bool buy(CName resource, int amount, int price) override;
-    bool sell(CName resource, int amount, int price) override;
+    bool trade(const GTrainOffer& offer) override;
     // A worker made elsewhere joins the town hall's workers.
     void addWorker(GWorkerNode* worker);
     // Walkers on their way here that carry nothing (stagecoaches and guides
@@ -153,7 +157,6 @@ public:
     [[nodiscard]] int getOrderTimeLeft() const override { return m_orderTimeLeft; }
     [[nodiscard]] int getOrderTotalTime() const override { return m_orderTotalTime; }
     [[nodiscard]] int getOrderedWorkers() const { return m_orderedWorkers; }
-    [[nodiscard]] int getTextHoldCountdown() const { return m_textHoldCountdown; }
 
     // ---- Income popups and quest particles
 
@@ -172,7 +175,6 @@ public:
 
     // Bound children (null when the template has none).
     [[nodiscard]] TextNode* getWorkersAmountText() const { return m_workersAmountText; }
-    [[nodiscard]] TextNode* getWorkersAnimationText() const { return m_workersAnimationText; }
     [[nodiscard]] GEllipseProgressBarNode* getWorkersProgress() const { return m_workersProgress; }
     [[nodiscard]] TextNode* getIncomeText() const { return m_incomeText; }
     [[nodiscard]] BaseNode* getQuestParticleController() const { return m_questController; }

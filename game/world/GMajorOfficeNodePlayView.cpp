@@ -1,5 +1,5 @@
-// The town hall as the play screen commands it: each command is one of
-// the town hall operations, run on this town hall.
+// The town hall as the play screen asks and commands it: each answer is one
+// of the town hall operations (the gate), run on this town hall.
 
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GTownHallOperations.h"
@@ -19,24 +19,53 @@ const GBuildingNode* worldPlace(const IPlayBuilding* place) {
 
 int GMajorOfficeNode::getOwnedWorkerCount() const { return int(getAllWorkers().size()); }
 
-bool GMajorOfficeNode::canBuildAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
-    return ::canBuild(*this, worldPlace(place), type);
+GRefusal GMajorOfficeNode::levelRefusalOf(CName building) const { return ::levelRefusal(getLevelScene(), building); }
+
+GRefusal GMajorOfficeNode::destroyLevelRefusal() const { return ::destroyLevelRefusal(getLevelScene()); }
+
+GRefusal GMajorOfficeNode::siteRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
+    return ::siteRefusal(worldPlace(place), type);
+}
+
+int GMajorOfficeNode::getShortfall(CName resource, int amount) const { return ::shortOf(*this, resource, amount); }
+
+GBuildListCheck GMajorOfficeNode::buildListCheckAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
+    return ::buildListCheck(*this, worldPlace(place), type);
+}
+
+GRefusal GMajorOfficeNode::levelUpRefusalAt(const IPlayBuilding* place, const GBuildingConfig* next) const {
+    return ::levelUpRefusal(*this, worldPlace(place), next);
+}
+
+GRefusal GMajorOfficeNode::uniqueUpgradeRefusalAt(const IPlayBuilding* place, CName upgradeType) const {
+    return ::uniqueUpgradeRefusal(*this, worldPlace(place), upgradeType);
 }
 
 GRefusal GMajorOfficeNode::productionRefusalAt(const IPlayBuilding* place, const GProduceItemConfig* item) const {
     return ::productionRefusal(*this, worldPlace(place), item);
 }
 
-bool GMajorOfficeNode::canRepairAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
-    return ::canRepair(*this, worldPlace(place), type);
+GRefusal GMajorOfficeNode::destroyRefusalAt(const IPlayBuilding* place) const {
+    return ::destroyRefusal(*this, worldPlace(place));
 }
 
-bool GMajorOfficeNode::canUpgradeAt(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const {
-    return ::canAffordUniqueUpgrade(*this, worldPlace(place), upgrade);
+GRefusal GMajorOfficeNode::repairRefusalAt(const IPlayBuilding* place) const {
+    return ::repairRefusal(*this, worldPlace(place));
 }
 
-GBuildListCheck GMajorOfficeNode::buildListCheckAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
-    return ::buildListCheck(*this, worldPlace(place), type);
+GRefusal GMajorOfficeNode::restoreRefusalAt(const IPlayBuilding* place) const {
+    return ::restoreRefusal(*this, worldPlace(place));
+}
+
+GRefusal GMajorOfficeNode::clearRefusalAt(const IPlayBuilding* location) const {
+    const GBuildingNode* place = worldPlace(location);
+    return ::costRefusalAt(*this, place, place ? place->getType() : nullptr);
+}
+
+GRefusal GMajorOfficeNode::hireRefusalOf(const GWorkerOffer* offer) const { return ::hireRefusal(*this, offer); }
+
+GRefusal GMajorOfficeNode::tradeRefusalOf(const GTrainOffer& offer) const {
+    return offer.sale ? ::sellRefusal(*this, offer.resource, offer.amount) : ::buyRefusal(*this, offer.price);
 }
 
 bool GMajorOfficeNode::orderBuild(IPlayBuilding* place, GBuildingConfig* type) {
@@ -63,10 +92,7 @@ bool GMajorOfficeNode::orderRestore(IPlayBuilding* place) { return ::startRestor
 
 bool GMajorOfficeNode::orderWorkers(const GWorkerOffer* offer) { return ::orderWorkers(*this, offer); }
 
-bool GMajorOfficeNode::buy(CName resource, int amount, int price) {
-    return ::buyResource(*this, resource, amount, price);
-}
-
-bool GMajorOfficeNode::sell(CName resource, int amount, int price) {
-    return ::sellResource(*this, resource, amount, price);
+bool GMajorOfficeNode::trade(const GTrainOffer& offer) {
+    return offer.sale ? ::sellResource(*this, offer.resource, offer.amount, offer.price)
+                      : ::buyResource(*this, offer.resource, offer.amount, offer.price);
 }

@@ -132,38 +132,21 @@ public:
     // ---- Properties
 
     [[nodiscard]] int getBuildMaterials() const { return m_buildMaterials; }
-    void setBuildMaterials(int value) { m_buildMaterials = value; }
-    [[nodiscard]] int getBuildGold() const { return m_buildGold; }
-    void setBuildGold(int value) { m_buildGold = value; }
-    [[nodiscard]] int getBuildMoney() const { return m_buildMoney; }
-    void setBuildMoney(int value) { m_buildMoney = value; }
-    [[nodiscard]] int getBuildWorkersOverride() const { return m_buildWorkers; }
-    void setBuildWorkersOverride(int value) { m_buildWorkers = value; }
-    [[nodiscard]] const CStringW& getBuildQuest() const { return m_buildQuest; }
-    // The field only; the quest names follow when the file is read.
-    void setBuildQuest(const CStringW& text) { m_buildQuest = text; }
     [[nodiscard]] const CArray<CName>& getQuestNames() const { return m_questNames; }
     [[nodiscard]] const CStringW& getQuest() const { return m_quest; }
-    // The field only; the store follows when the file is read.
-    void setQuest(const CStringW& text) { m_quest = text; }
     // The workers the location adds to the town hall when it is done.
     [[nodiscard]] int getYieldedWorkers() const { return m_workersYield; }
     // The field only; the store follows when the file is read.
     void setYieldedWorkers(int count) { m_workersYield = count; }
     [[nodiscard]] const CStringW& getQuestCharacterText() const override { return m_questCharacterText; }
-    void setQuestCharacterText(const CStringW& text) { m_questCharacterText = text; }
     [[nodiscard]] int getQuestCharacterTime() const override { return m_questCharacterTime; }
-    void setQuestCharacterTime(int ms) { m_questCharacterTime = ms; }
     [[nodiscard]] CName getBuildingStateName() const { return m_buildingStateName; }
     void setBuildingStateName(CName name) { m_buildingStateName = name; }
     [[nodiscard]] CName getBuiltStateName() const override { return m_builtStateName; }
-    void setBuiltStateName(CName name) { m_builtStateName = name; }
     [[nodiscard]] int getLockTimeOnAppear() const { return m_lockTimeOnAppear; }
     void setLockTimeOnAppear(int ms) { m_lockTimeOnAppear = ms; }
     [[nodiscard]] const CStringW& getFirstTutorialFileName() const override { return m_firstTutorialFileName; }
-    void setFirstTutorialFileName(const CStringW& name) { m_firstTutorialFileName = name; }
     [[nodiscard]] const CStringW& getTutorialFileName() const { return m_tutorialFileName; }
-    void setTutorialFileName(const CStringW& name) { m_tutorialFileName = name; }
 
     // ---- What the level and the play screen read
 
@@ -178,9 +161,6 @@ public:
     void updateReachability() override;
     [[nodiscard]] bool isLocationReachable() const override { return isReachable(); }
     [[nodiscard]] const GResourceMap& getReward() const { return m_reward; }
-    [[nodiscard]] int getAppearTimer() const { return m_appearTimer; }
-    [[nodiscard]] int getElapsedWorkTime() const { return m_elapsedWorkTime; }
-    [[nodiscard]] int getWorkDuration() const { return m_workDuration; }
     [[nodiscard]] bool getMaterialsBrought() const { return m_materialsBrought; }
     [[nodiscard]] bool isFirstOnRoad() const { return m_firstOnRoad; }
     [[nodiscard]] bool isImpending() const { return m_impending; }

@@ -83,8 +83,6 @@ public:
     // Stores the folder with '\' turned into '/' and trailing '/' removed.
     void setPathToRoadElements(const CStringW& path);
     [[nodiscard]] bool getShowGrid() const { return m_showGrid; }
-    void setShowGrid(bool show) { m_showGrid = show; }
-    [[nodiscard]] const CStringW& getElementFolder() const { return m_elementFolder; }
 
 protected:
     ~GRailRoadNode() override;

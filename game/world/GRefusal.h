@@ -2,20 +2,36 @@
 
 #include <cstdint>
 
-// Why the town hall refuses a command at a place, in the order the player
-// is told of it: the first that holds is the reason.
+// Why the town hall refuses a player's command. Each command checks its
+// rules in its own order (GTownHallOperations.h) and names the first one
+// broken; None when the command can be given.
 enum class GRefusal : uint8_t {
-    None,        // the command can be given
-    Unavailable, // no place, no type or item, or no town hall
-    Unreachable, // the workers cannot walk to the place
-    NoServices,  // the place's own type lacks a service it requires
-    NoRailway,   // a station where no railway passes: no train would stop
-    NoLicence,   // no other place serves the new type with a service it requires
-    Money,       // the store lacks the Money of the cost
-    Materials,   // ... its Materials
-    Gold,        // ... its Gold
-    Workers,     // the rest of the cost: the free workers (or another good it names)
+    None,           // the command can be given
+    Unavailable,    // nothing to give it to: no place, type, item, offer or record, or a place of another kind
+    Busy,           // the place works at a task already; a worker order is on its way
+    NotInLevel,     // the level does not allow it: forbidden here, or only from a later level on
+    NotDestroyable, // the type may never be pulled down
+    Damaged,        // the building is broken or dirty: mended first
+    NotReady,       // the feature runs or recharges
+    Upgraded,       // the building has a unique upgrade already
+    Unreachable,    // the workers cannot walk to the place
+    NoServices,     // the place's own type lacks a service it requires
+    NoRailway,      // a station where no railway passes: no train would stop
+    NoLicence,      // no other place serves the new type with a service it requires
+    WorkerRoom,     // the town has no room for more workers: more guests first
+    WorkerCap,      // the town holds the most workers a level can
+    Money,          // the store lacks the Money of the cost
+    Materials,      // ... its Materials
+    Gold,           // ... its Gold
+    Workers,        // the rest of the cost: the free workers (or another good it names)
 };
+
+// Whether only the stock stands in the way (Money, Materials, Gold or the
+// free workers): the command can be given once enough comes in.
+[[nodiscard]] constexpr bool waitsForStock(GRefusal refusal) {
+    return refusal == GRefusal::Money || refusal == GRefusal::Materials || refusal == GRefusal::Gold ||
+           refusal == GRefusal::Workers;
+}
 
 // The build list's answer for one entry: why it cannot go up (None when it
 // can), and whether the place lacks the licence for it. The licence is told

@@ -7,6 +7,7 @@
 #include "game/config/GProduceItemConfig.h"
 #include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GWorldMessages.h"
+#include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/world/GGameTaskActiveFeature.h"
@@ -18,12 +19,9 @@
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/IWorldLevel.h"
 
+#include <climits>
+
 namespace {
-
-// The place can be worked at: reachable and with its required services.
-bool canWorkAt(const GBuildingNode* place) { return place && place->isReachable() && place->hasRequiredServices(); }
-
-bool isIdle(const GBuildingNode* place) { return place && place->getTaskKind() == GBuildingNode::TaskNone; }
 
 // Hands `task` (its creation reference) to `place` under `kind`.
 void handOver(GBuildingNode* place, int kind, GGameTask* task) {
@@ -36,13 +34,26 @@ void recalculate(const GMajorOfficeNode& townHall) {
         level->recalculate();
 }
 
-const GActiveFeature* featureAt(const GBuildingNode* place, int index) {
-    return index >= 0 ? place->getFeatures()->get(uint32_t(index)) : nullptr;
+// The game's constants as the level has them, else their defaults.
+const GlobalConfig& globalOf(const IWorldLevel* level) {
+    static const CRefHandle<GlobalConfig> defaults(new GlobalConfig);
+    const GlobalConfig* global = level ? level->getGlobalConfig() : nullptr;
+    return global ? *global : *defaults;
 }
 
-} // namespace
+// Whether the level played is `fromLevel` or a later one; a level whose
+// number is unknown (0) is held to no number.
+bool levelReached(const IWorldLevel* level, int fromLevel) {
+    const int number = level ? level->getLevelNumber() : 0;
+    return number <= 0 || number >= fromLevel;
+}
 
-namespace {
+const GBuildingConfig* typeOf(const GBuildingNode* place) { return place ? place->getType() : nullptr; }
+
+// A place with a building on it (Level above 0).
+bool isBuilt(const GBuildingNode* place) { return typeOf(place) && place->getType()->Level != 0; }
+
+bool isIdle(const GBuildingNode* place) { return place->getTaskKind() == GBuildingNode::TaskNone; }
 
 // Why the town hall cannot pay `cost` and send `workers`: the first of Money,
 // Materials and Gold the store lacks, else Workers; None when it can.
@@ -65,93 +76,220 @@ GRefusal costRefusal(const IWorkerDispatch& townHall, const GResourceMap& cost, 
     return GRefusal::Workers;
 }
 
-// Whether the place can be worked at, and why not.
+// Whether the place can be worked at: reachable and with its required
+// services.
 GRefusal workRefusal(const GBuildingNode* place) {
-    if (!place)
-        return GRefusal::Unavailable;
     if (!place->isReachable())
         return GRefusal::Unreachable;
     return place->hasRequiredServices() ? GRefusal::None : GRefusal::NoServices;
 }
 
-// `noLicence`: the place lacks the licence for `type`, refused in its turn.
-GRefusal buildRefusalOf(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type,
-                        bool noLicence) {
-    if (!type)
+// The building stands whole: visible and neither broken nor dirty.
+GRefusal wholeRefusal(const GBuildingNode* place) {
+    if (!place->isVisible())
+        return GRefusal::Unavailable;
+    return place->getDamageState() == GBuildingNode::DamageNone ? GRefusal::None : GRefusal::Damaged;
+}
+
+// The first refusal of `checks` that is not None.
+template <class... F> GRefusal firstOf(F&&... checks) {
+    GRefusal refusal = GRefusal::None;
+    (void)((refusal = checks(), refusal == GRefusal::None) && ...);
+    return refusal;
+}
+
+// The record the level finds for the unique upgrade of `upgradeType` made
+// for the place's type; null when there is none.
+const GUniqUpgradeConfig* upgradeFor(const GBuildingNode* place, CName upgradeType) {
+    const ObjectsConfiguration* objects = place->getObjectsConfiguration();
+    const GBuildingConfig* type = objects ? objects->findBuilding(place->getType()->Name) : nullptr;
+    return type ? objects->findUniqUpgrade(upgradeType, type->Name) : nullptr;
+}
+
+const GActiveFeature* featureAt(const GBuildingNode* place, int index) {
+    return index >= 0 && place->getFeatures() ? place->getFeatures()->get(uint32_t(index)) : nullptr;
+}
+
+GBuildingConfig* emptyPlaceRecord(const GBuildingNode* place) {
+    static const CName emptyPlace("BuildingPlace");
+    const ObjectsConfiguration* objects = place->getObjectsConfiguration();
+    return objects ? objects->findBuilding(emptyPlace) : nullptr;
+}
+
+// The level's leave for a building of `name` (of the record `type`, when
+// there is one).
+GRefusal levelRefusalOf(const IWorldLevel* level, CName name, const GBuildingConfig* type) {
+    const LevelConfiguration* configuration = level ? level->getLevelConfiguration() : nullptr;
+    if (configuration)
+        for (CName forbidden : configuration->ForbiddenBuildings)
+            if (forbidden == name)
+                return GRefusal::NotInLevel;
+    return type && !levelReached(level, type->AllowedFromLevel) ? GRefusal::NotInLevel : GRefusal::None;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The level's leave and the ground
+
+GRefusal levelRefusal(const IWorldLevel* level, CName building) {
+    const ObjectsConfiguration* objects = level ? level->getObjectsConfiguration() : nullptr;
+    return levelRefusalOf(level, building, objects ? objects->findBuilding(building) : nullptr);
+}
+
+GRefusal destroyLevelRefusal(const IWorldLevel* level) {
+    return levelReached(level, globalOf(level).AllowDestroyFromLevel) ? GRefusal::None : GRefusal::NotInLevel;
+}
+
+GRefusal siteRefusal(const GBuildingNode* place, const GBuildingConfig* type) {
+    if (!place || !type)
+        return GRefusal::Unavailable;
+    if (!place->isReachable())
+        return GRefusal::Unreachable;
+    return place->isRequiredServiceProvided(place->getPlaceNumber(), type) ? GRefusal::None : GRefusal::NoLicence;
+}
+
+int shortOf(const GMajorOfficeNode& townHall, CName resource, int amount) {
+    long long have = 0;
+    if (resource == nameIdWorkers())
+        have = townHall.getWorkersCount();
+    else if (resource == nameIdGuests())
+        have = townHall.getLevelScene() ? townHall.getLevelScene()->getLevelGuests() : 0;
+    else
+        have = townHall.getResource(resource);
+    const long long missing = (long long)amount - have;
+    return missing <= 0 ? 0 : missing > INT_MAX ? INT_MAX : int(missing);
+}
+
+// ---------------------------------------------------------------------------
+// Commands on building places
+
+GRefusal costRefusalAt(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
+    if (!place || !type)
         return GRefusal::Unavailable;
     if (const GRefusal refusal = workRefusal(place); refusal != GRefusal::None)
         return refusal;
     // No train would ever stop at a station off the railway.
     if (!place->railwayAllows(type))
         return GRefusal::NoRailway;
-    if (noLicence)
-        return GRefusal::NoLicence;
     GResourceMap cost;
     place->getBuildCost(cost, type);
     return costRefusal(townHall, cost, place->getBuildWorkers(type));
 }
 
-} // namespace
-
 GRefusal buildRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
-    return buildRefusalOf(townHall, place, type, false);
+    if (!type || !typeOf(place) || isBuilt(place))
+        return GRefusal::Unavailable;
+    return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
+                   [&] { return levelRefusalOf(place->getLevelScene(), type->Name, type); },
+                   [&] { return workRefusal(place); },
+                   [&] { return place->railwayAllows(type) ? GRefusal::None : GRefusal::NoRailway; },
+                   [&] { return siteRefusal(place, type); }, [&] { return costRefusalAt(townHall, place, type); });
 }
 
 GBuildListCheck buildListCheck(const IWorkerDispatch& townHall, const GBuildingNode* place,
                                const GBuildingConfig* type) {
     GBuildListCheck check;
     check.noLicence = place && type && !place->isRequiredServiceProvided(place->getPlaceNumber(), type);
-    check.refusal = buildRefusalOf(townHall, place, type, check.noLicence);
+    check.refusal = buildRefusal(townHall, place, type);
     return check;
 }
 
-GRefusal repairRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
-    if (!type)
+GRefusal levelUpRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* next) {
+    if (!next || !isBuilt(place))
         return GRefusal::Unavailable;
-    if (const GRefusal refusal = workRefusal(place); refusal != GRefusal::None)
-        return refusal;
-    GResourceMap cost;
-    place->getRepairCost(cost, type);
-    return costRefusal(townHall, cost, place->getRepairWorkers(type));
+    return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
+                   [&] { return levelRefusalOf(place->getLevelScene(), next->Name, next); },
+                   [&] { return wholeRefusal(place); }, [&] { return costRefusalAt(townHall, place, next); });
+}
+
+GRefusal uniqueUpgradeRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place, CName upgradeType) {
+    const GUniqUpgradeConfig* upgrade = isBuilt(place) ? upgradeFor(place, upgradeType) : nullptr;
+    if (!upgrade)
+        return GRefusal::Unavailable;
+    const IWorldLevel* level = place->getLevelScene();
+    const GlobalConfig& global = globalOf(level);
+    // The first kind's button shows from one level on, the second's from
+    // another.
+    const int shownFrom =
+        upgradeType == CName("Up1") ? global.AllowUniqUpGuestsFromLevel : global.AllowUniqUpIncomeFromLevel;
+    return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
+                   [&] {
+                       return levelReached(level, upgrade->AllowedFromLevel) && levelReached(level, shownFrom)
+                                  ? GRefusal::None
+                                  : GRefusal::NotInLevel;
+                   },
+                   [&] { return wholeRefusal(place); },
+                   // A building takes one unique upgrade, of either kind.
+                   [&] { return place->hasUniqueUpgrade(CName()) ? GRefusal::Upgraded : GRefusal::None; },
+                   [&] { return workRefusal(place); },
+                   [&] { return costRefusal(townHall, upgrade->Build.Resources, upgrade->Build.Workers); });
 }
 
 GRefusal productionRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place,
                            const GProduceItemConfig* item) {
-    if (!item)
+    if (!item || !isBuilt(place))
         return GRefusal::Unavailable;
-    if (const GRefusal refusal = workRefusal(place); refusal != GRefusal::None)
-        return refusal;
-    const IWorldLevel* level = townHall.getLevelScene();
-    GResourceMap cost;
-    item->getCost(cost, level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr);
-    return costRefusal(townHall, cost, item->Workers);
+    return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; }, [&] { return wholeRefusal(place); },
+                   [&] { return workRefusal(place); },
+                   [&] {
+                       const IWorldLevel* level = townHall.getLevelScene();
+                       GResourceMap cost;
+                       item->getCost(cost,
+                                     level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr);
+                       return costRefusal(townHall, cost, item->Workers);
+                   });
 }
 
-bool canBuild(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
-    return buildRefusal(townHall, place, type) == GRefusal::None;
+GRefusal featureRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place, int index) {
+    const GActiveFeature* feature = typeOf(place) ? featureAt(place, index) : nullptr;
+    if (!feature)
+        return GRefusal::Unavailable;
+    return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
+                   [&] { return feature->getState() == GActiveFeature::Ready ? GRefusal::None : GRefusal::NotReady; },
+                   [&] { return workRefusal(place); },
+                   [&] { return costRefusal(townHall, feature->RequiredResources, feature->Workers); });
+}
+
+GRefusal destroyRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place) {
+    if (!isBuilt(place) || !emptyPlaceRecord(place))
+        return GRefusal::Unavailable;
+    const IWorldLevel* level = place->getLevelScene();
+    return firstOf([&] { return place->getType()->CanBeDestroyed ? GRefusal::None : GRefusal::NotDestroyable; },
+                   [&] { return destroyLevelRefusal(level); },
+                   [&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
+                   [&] { return place->isReachable() ? GRefusal::None : GRefusal::Unreachable; },
+                   // The demolition's workers carry its cost: without it they would
+                   // never set off.
+                   [&] {
+                       GResourceMap cost;
+                       place->getDestroyCost(cost);
+                       return costRefusal(townHall, cost, place->getDestroyWorkers());
+                   });
+}
+
+GRefusal repairRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place) {
+    if (!isBuilt(place) || place->getDamageState() != GBuildingNode::DamageBroken)
+        return GRefusal::Unavailable;
+    return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; }, [&] { return workRefusal(place); },
+                   [&] {
+                       GResourceMap cost;
+                       place->getRepairCost(cost);
+                       return costRefusal(townHall, cost, place->getRepairWorkers());
+                   });
+}
+
+GRefusal restoreRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place) {
+    if (!isBuilt(place) || place->getDamageState() != GBuildingNode::DamageRestore)
+        return GRefusal::Unavailable;
+    // The restore's workers carry the Build cost: like the other starts it
+    // needs the place reachable, the cost and the workers.
+    return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
+                   [&] { return costRefusalAt(townHall, place, place->getType()); });
 }
 
 bool canBuild(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
-    return buildRefusal(townHall, place, type) == GRefusal::None;
-}
-
-bool canRepair(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
-    return repairRefusal(townHall, place, type) == GRefusal::None;
-}
-
-bool canDestroy(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
-    if (!type || !place || !place->isReachable())
-        return false;
-    // The demolition's workers carry its cost: without it they would never
-    // set off.
-    GResourceMap cost;
-    place->getDestroyCost(cost, type);
-    return townHall.affords(cost, place->getDestroyWorkers(type));
-}
-
-bool canAffordUniqueUpgrade(const GMajorOfficeNode& townHall, const GBuildingNode* place,
-                            const GUniqUpgradeConfig* upgrade) {
-    return upgrade && canWorkAt(place) && townHall.affords(upgrade->Build.Resources, upgrade->Build.Workers);
+    return costRefusalAt(townHall, place, type) == GRefusal::None;
 }
 
 bool canAffordProduction(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GProduceItemConfig* item) {
@@ -159,16 +297,14 @@ bool canAffordProduction(const GMajorOfficeNode& townHall, const GBuildingNode* 
 }
 
 bool canAffordFeature(const GMajorOfficeNode& townHall, const GBuildingNode* place, int index) {
-    if (!canWorkAt(place) || !isIdle(place))
-        return false;
-    const GActiveFeature* feature = featureAt(place, index);
-    return feature && feature->getState() == GActiveFeature::Ready &&
-           townHall.affords(feature->RequiredResources, feature->Workers);
+    return featureRefusal(townHall, place, index) == GRefusal::None;
 }
 
+// ---------------------------------------------------------------------------
+// The starts
+
 bool startBuild(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* type) {
-    if (!isIdle(place) || !place->getType() || place->getType()->Level != 0 || !type ||
-        !canBuild(townHall, place, type))
+    if (buildRefusal(townHall, place, type) != GRefusal::None)
         return false;
     handOver(place, GBuildingNode::TaskBuild, new GGameTaskBuilding(townHall.getLevelScene(), place, type, nullptr));
     const CRefHandle<GLevelStatsChangedMessage> message(new GLevelStatsChangedMessage);
@@ -177,8 +313,7 @@ bool startBuild(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfi
 }
 
 bool startLevelUp(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* next) {
-    if (!isIdle(place) || !place->getType() || place->getType()->Level == 0 || !next ||
-        !canBuild(townHall, place, next) || !place->isOperating())
+    if (levelUpRefusal(townHall, place, next) != GRefusal::None)
         return false;
     handOver(place, GBuildingNode::TaskBuild, new GGameTaskBuilding(townHall.getLevelScene(), place, next, nullptr));
     recalculate(townHall);
@@ -186,13 +321,10 @@ bool startLevelUp(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingCon
 }
 
 bool startUniqueUpgrade(GMajorOfficeNode& townHall, GBuildingNode* place, CName upgradeType) {
-    const ObjectsConfiguration* objects = townHall.getObjectsConfiguration();
-    if (!objects || !isIdle(place) || !place->isOperating() || !place->getType() || place->getType()->Level == 0)
+    if (uniqueUpgradeRefusal(townHall, place, upgradeType) != GRefusal::None)
         return false;
-    GBuildingConfig* type = objects->findBuilding(place->getType()->Name);
-    GUniqUpgradeConfig* upgrade = type ? objects->findUniqUpgrade(upgradeType, type->Name) : nullptr;
-    if (!upgrade || !canAffordUniqueUpgrade(townHall, place, upgrade))
-        return false;
+    GBuildingConfig* type = place->getObjectsConfiguration()->findBuilding(place->getType()->Name);
+    GUniqUpgradeConfig* upgrade = place->getObjectsConfiguration()->findUniqUpgrade(upgradeType, type->Name);
     handOver(place, GBuildingNode::TaskUniqueUpgrade,
              new GGameTaskBuilding(townHall.getLevelScene(), place, type, upgrade));
     recalculate(townHall);
@@ -200,7 +332,7 @@ bool startUniqueUpgrade(GMajorOfficeNode& townHall, GBuildingNode* place, CName 
 }
 
 bool startProduction(GMajorOfficeNode& townHall, GBuildingNode* place, GProduceItemConfig* item) {
-    if (!isIdle(place) || !item || !place->getType() || !canAffordProduction(townHall, place, item))
+    if (productionRefusal(townHall, place, item) != GRefusal::None)
         return false;
     handOver(place, GBuildingNode::TaskProduce,
              new GGameTaskProduceItem(townHall.getLevelScene(), place, place->getType(), item));
@@ -209,7 +341,7 @@ bool startProduction(GMajorOfficeNode& townHall, GBuildingNode* place, GProduceI
 }
 
 bool startFeature(GMajorOfficeNode& townHall, GBuildingNode* place, int index) {
-    if (!isIdle(place) || !place->getType() || !canAffordFeature(townHall, place, index))
+    if (featureRefusal(townHall, place, index) != GRefusal::None)
         return false;
     handOver(place, GBuildingNode::TaskActiveFeature,
              new GGameTaskActiveFeature(townHall.getLevelScene(), place, place->getType(), index));
@@ -218,22 +350,16 @@ bool startFeature(GMajorOfficeNode& townHall, GBuildingNode* place, int index) {
 }
 
 bool startDestroy(GMajorOfficeNode& townHall, GBuildingNode* place) {
-    static const CName emptyPlace("BuildingPlace");
-    const ObjectsConfiguration* objects = townHall.getObjectsConfiguration();
-    if (!objects || !isIdle(place) || !place->getType() || place->getType()->Level == 0 ||
-        !canDestroy(townHall, place, place->getType()))
+    if (destroyRefusal(townHall, place) != GRefusal::None)
         return false;
-    GBuildingConfig* empty = objects->findBuilding(emptyPlace);
-    if (!empty)
-        return false;
-    handOver(place, GBuildingNode::TaskDestroy, new GGameTaskDestroy(townHall.getLevelScene(), place, empty));
+    handOver(place, GBuildingNode::TaskDestroy,
+             new GGameTaskDestroy(townHall.getLevelScene(), place, emptyPlaceRecord(place)));
     recalculate(townHall);
     return true;
 }
 
 bool startRepair(GMajorOfficeNode& townHall, GBuildingNode* place) {
-    if (!isIdle(place) || !place->getType() || place->getType()->Level == 0 ||
-        !canRepair(townHall, place, place->getType()) || place->getDamageState() != GBuildingNode::DamageBroken)
+    if (repairRefusal(townHall, place) != GRefusal::None)
         return false;
     handOver(place, GBuildingNode::TaskRepair, new GGameTaskRepair(townHall.getLevelScene(), place, place->getType()));
     place->setDamageState(GBuildingNode::DamageNone, false);
@@ -242,18 +368,66 @@ bool startRepair(GMajorOfficeNode& townHall, GBuildingNode* place) {
 }
 
 bool startRestore(GMajorOfficeNode& townHall, GBuildingNode* place) {
-    // The restore's workers carry the Build cost: like the other starts it
-    // needs the place reachable, the cost and the workers.
-    if (!isIdle(place) || !place->getType() || place->getType()->Level == 0 ||
-        place->getDamageState() != GBuildingNode::DamageRestore || !canBuild(townHall, place, place->getType()))
+    if (restoreRefusal(townHall, place) != GRefusal::None)
         return false;
     handOver(place, GBuildingNode::TaskRepair, new GGameTaskRestore(townHall.getLevelScene(), place, place->getType()));
     place->setDamageState(GBuildingNode::DamageNone, false);
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Hiring and trading
+
+namespace {
+
+const GLevelModifierValues* modifiersOf(const GMajorOfficeNode& townHall) {
+    const IWorldLevel* level = townHall.getLevelScene();
+    return level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr;
+}
+
+} // namespace
+
+GRefusal hireRefusal(const GMajorOfficeNode& townHall, const GWorkerOffer* offer) {
+    const GLevelModifierValues* values = modifiersOf(townHall);
+    if (!offer || !values)
+        return GRefusal::Unavailable;
+    if (townHall.getOrderTimeLeft() >= 0)
+        return GRefusal::Busy;
+    // Workers past the level's most would be paid for and never come.
+    if ((long long)townHall.getAllWorkers().size() + offer->Count > GMajorOfficeNode::MaxWorkers)
+        return GRefusal::WorkerCap;
+    if ((long long)townHall.getWorkersLimit() - townHall.getWorkersCount() < offer->Count)
+        return GRefusal::WorkerRoom;
+    return townHall.getMoney() < values->workerPrice(offer->Price) ? GRefusal::Money : GRefusal::None;
+}
+
+GRefusal buyRefusal(const GMajorOfficeNode& townHall, int price) {
+    return townHall.getMoney() < price ? GRefusal::Money : GRefusal::None;
+}
+
+GRefusal sellRefusal(const GMajorOfficeNode& townHall, CName resource, int amount) {
+    if (townHall.getResource(resource) >= amount)
+        return GRefusal::None;
+    return resource == nameIdMaterials() ? GRefusal::Materials
+           : resource == nameIdGold()    ? GRefusal::Gold
+                                         : GRefusal::Workers;
+}
+
+bool orderWorkers(GMajorOfficeNode& townHall, const GWorkerOffer* offer) {
+    if (hireRefusal(townHall, offer) != GRefusal::None)
+        return false;
+    townHall.setWorkerOrder(offer->Count, offer->DeliveryTime);
+    townHall.addResource(nameIdMoney(), -modifiersOf(townHall)->workerPrice(offer->Price));
+    recalculate(townHall);
+    if (townHall.getWorkersProgress()) {
+        static const CName appear("WorkersProgressAppear");
+        townHall.applyStateRecursive(appear, nullptr);
+    }
+    return true;
+}
+
 bool buyResource(GMajorOfficeNode& townHall, CName resource, int amount, int price) {
-    if (townHall.getMoney() < price)
+    if (buyRefusal(townHall, price) != GRefusal::None)
         return false;
     townHall.addResource(resource, amount);
     townHall.addResource(nameIdMoney(), -price);
@@ -263,29 +437,11 @@ bool buyResource(GMajorOfficeNode& townHall, CName resource, int amount, int pri
 }
 
 bool sellResource(GMajorOfficeNode& townHall, CName resource, int amount, int price) {
-    if (townHall.getResource(resource) < amount)
+    if (sellRefusal(townHall, resource, amount) != GRefusal::None)
         return false;
     townHall.addResource(resource, -amount);
     townHall.addResource(nameIdMoney(), price);
     const CRefHandle<GResourceSoldMessage> message(new GResourceSoldMessage(resource, amount, price));
     townHall.sendToLevelScene(message.get());
-    return true;
-}
-
-bool orderWorkers(GMajorOfficeNode& townHall, const GWorkerOffer* offer) {
-    const IWorldLevel* level = townHall.getLevelScene();
-    const GLevelModifierValues* values = level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr;
-    if (!offer || !values)
-        return false;
-    const int cost = values->workerPrice(offer->Price);
-    if (townHall.getMoney() < cost)
-        return false;
-    townHall.setWorkerOrder(offer->Count, offer->DeliveryTime);
-    townHall.addResource(nameIdMoney(), -cost);
-    recalculate(townHall);
-    if (townHall.getWorkersProgress()) {
-        static const CName appear("WorkersProgressAppear");
-        townHall.applyStateRecursive(appear, nullptr);
-    }
     return true;
 }

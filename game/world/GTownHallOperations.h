@@ -7,55 +7,90 @@ class GBuildingConfig;
 class GBuildingNode;
 class GMajorOfficeNode;
 class GProduceItemConfig;
-class GUniqUpgradeConfig;
 class GWorkerOffer;
 class IWorkerDispatch;
+class IWorldLevel;
 
-// What the player does to building places, through the town hall: the
-// checks the play screen enables its buttons with, the starts that create a
-// place's task, trading at the station and ordering workers. A check changes
-// nothing; a start answers whether its task was started. Every start needs
-// an idle place (task kind 0): a place busy with a task keeps it.
+// The gate of every player command: what the player does to building
+// places through the town hall (build, level up, the unique upgrades,
+// produce, start a feature, pull down, repair, restore), clearing a place
+// by the road, hiring workers and trading at the station. For each command
+// one function names why it cannot be given now (GRefusal: the first rule
+// broken, in the order listed; None when it can), and the command's start
+// asks that function and refuses what it refuses. The play screen and the
+// automatic player only ask and show; no rule of a command is decided
+// anywhere else. A check changes nothing.
 
-// Why `type` cannot go up on `place`: reachable with its services, off the
-// railway only when no train needs it, the town hall holding the cost and
-// the free workers. canBuild is this answering None.
+// ---- The level's leave and the ground
+
+// Whether the level lets a building of `building` go up at all: NotInLevel
+// when the level forbids it or comes before its AllowedFromLevel.
+[[nodiscard]] GRefusal levelRefusal(const IWorldLevel* level, CName building);
+// Whether the level lets the player pull buildings down at all: NotInLevel
+// before AllowDestroyFromLevel.
+[[nodiscard]] GRefusal destroyLevelRefusal(const IWorldLevel* level);
+// Whether `type` may stand at `place`: Unreachable when the workers cannot
+// walk there, NoLicence when no other place serves it with a service it
+// requires (what the information panel tells of a place).
+[[nodiscard]] GRefusal siteRefusal(const GBuildingNode* place, const GBuildingConfig* type);
+// The town hall's shortfall of `amount` of `resource` (0 when it has
+// enough): the store, the free workers for Workers, the level's guests for
+// Guests.
+[[nodiscard]] int shortOf(const GMajorOfficeNode& townHall, CName resource, int amount);
+
+// ---- Commands on building places
+
+// Building `type` on an empty idle place: the level's leave, reachable
+// with its services, off the railway only when no train needs it, the
+// type's licence, then the cost (Money, Materials, Gold) and the workers.
 [[nodiscard]] GRefusal buildRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
                                     const GBuildingConfig* type);
-// The build list's question: the same, and the place licensed for `type`
-// (another place serves it with one of the type's required services), its
-// refusal told after the railway's, its lack told whatever the refusal. A
-// command on a built place does not ask for the licence: the place's own
-// services stand for it.
+// The build list's question: the build's refusal, and whether the place
+// lacks the licence for `type` whatever the refusal.
 [[nodiscard]] GBuildListCheck buildListCheck(const IWorkerDispatch& townHall, const GBuildingNode* place,
                                              const GBuildingConfig* type);
-// Why a repair of `type`, and producing `item`, cannot start at the place:
-// reachable with its services, the cost (an item's at the level's material
-// price) and the workers.
-[[nodiscard]] GRefusal repairRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
-                                     const GBuildingConfig* type);
+// Levelling an idle building up to `next`: the level's leave for `next`,
+// the building whole, then as a build without the licence.
+[[nodiscard]] GRefusal levelUpRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
+                                      const GBuildingConfig* next);
+// The unique upgrade of Type `upgradeType` made for the place's type: the
+// level's leave (the upgrade's AllowedFromLevel and the level its button
+// shows from), the building whole and without a unique upgrade yet,
+// reachable with its services, the cost and the workers.
+[[nodiscard]] GRefusal uniqueUpgradeRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place,
+                                            CName upgradeType);
+// Producing `item` at an idle, whole building: reachable with its
+// services, the cost at the level's material price, the workers.
 [[nodiscard]] GRefusal productionRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place,
                                          const GProduceItemConfig* item);
+// Starting the feature `index` of an idle building: the feature ready,
+// reachable with its services, its cost and workers.
+[[nodiscard]] GRefusal featureRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place, int index);
+// Pulling an idle building down: a type that may be pulled down, the level
+// past AllowDestroyFromLevel, reachable, the Destroy cost and workers.
+[[nodiscard]] GRefusal destroyRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place);
+// Mending an idle broken building: reachable with its services, the Repair
+// cost and workers.
+[[nodiscard]] GRefusal repairRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place);
+// Restoring an idle building in damage state 3: as building its own type
+// there, without the licence.
+[[nodiscard]] GRefusal restoreRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place);
+// The cost check of `type` at `place` shared by the commands above and by
+// the places by the road: reachable with its services, off the railway
+// only when no train needs it, the cost and the workers.
+[[nodiscard]] GRefusal costRefusalAt(const IWorkerDispatch& townHall, const GBuildingNode* place,
+                                     const GBuildingConfig* type);
 
-[[nodiscard]] bool canBuild(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GBuildingConfig* type);
-// The same check for any town hall's dispatch (a place by the road asks).
+// The checks by their names in the game's own terms: the refusal is None.
 [[nodiscard]] bool canBuild(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type);
-[[nodiscard]] bool canRepair(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GBuildingConfig* type);
-// Reachable, with the Destroy cost and workers (services are not needed).
-[[nodiscard]] bool canDestroy(const GMajorOfficeNode& townHall, const GBuildingNode* place,
-                              const GBuildingConfig* type);
-[[nodiscard]] bool canAffordUniqueUpgrade(const GMajorOfficeNode& townHall, const GBuildingNode* place,
-                                          const GUniqUpgradeConfig* upgrade);
 [[nodiscard]] bool canAffordProduction(const GMajorOfficeNode& townHall, const GBuildingNode* place,
                                        const GProduceItemConfig* item);
-// Also needs the place idle and the feature at `index` ready.
 [[nodiscard]] bool canAffordFeature(const GMajorOfficeNode& townHall, const GBuildingNode* place, int index);
 
-// Builds `type` on an empty place.
+// The starts: each creates the place's task when its refusal is None and
+// answers whether it did; otherwise nothing changes.
 bool startBuild(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* type);
-// Levels an operating building up to `next`.
 bool startLevelUp(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* next);
-// Applies the upgrade of Type `upgradeType` made for the place's type.
 bool startUniqueUpgrade(GMajorOfficeNode& townHall, GBuildingNode* place, CName upgradeType);
 bool startProduction(GMajorOfficeNode& townHall, GBuildingNode* place, GProduceItemConfig* item);
 bool startFeature(GMajorOfficeNode& townHall, GBuildingNode* place, int index);
@@ -63,15 +98,23 @@ bool startFeature(GMajorOfficeNode& townHall, GBuildingNode* place, int index);
 bool startDestroy(GMajorOfficeNode& townHall, GBuildingNode* place);
 // Mends a broken building; its damage state is 0 from the start.
 bool startRepair(GMajorOfficeNode& townHall, GBuildingNode* place);
-// Restores a building in damage state 3, with the Build cost and workers;
+// Restores a building in damage state 3 with the Build cost and workers;
 // its damage state is 0 from the start.
 bool startRestore(GMajorOfficeNode& townHall, GBuildingNode* place);
 
-// Money for goods at the station; false (nothing changes) when the store
-// holds too little Money, or too little of the resource to sell.
+// ---- Hiring and trading
+
+// An order of the worker offer: none running, within the most workers a
+// level holds, room for them (the guests' limit on the free workers), and
+// floor(price x WorkerPriceM + 0.5) Money.
+[[nodiscard]] GRefusal hireRefusal(const GMajorOfficeNode& townHall, const GWorkerOffer* offer);
+// Buying goods for `price` Money; selling `amount` of `resource` (Materials,
+// Gold, else Workers: the store lacks it).
+[[nodiscard]] GRefusal buyRefusal(const GMajorOfficeNode& townHall, int price);
+[[nodiscard]] GRefusal sellRefusal(const GMajorOfficeNode& townHall, CName resource, int amount);
+
+// Pays for the offer and starts the delivery of its workers.
+bool orderWorkers(GMajorOfficeNode& townHall, const GWorkerOffer* offer);
+// Money for goods at the station, each telling the level.
 bool buyResource(GMajorOfficeNode& townHall, CName resource, int amount, int price);
 bool sellResource(GMajorOfficeNode& townHall, CName resource, int amount, int price);
-// Pays floor(price x WorkerPriceM + 0.5) Money and starts the delivery of
-// the offer's workers; false without an offer, a level configuration or the
-// Money.
-bool orderWorkers(GMajorOfficeNode& townHall, const GWorkerOffer* offer);

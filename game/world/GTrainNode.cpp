@@ -15,6 +15,7 @@
 #include "game/world/IWorldLevel.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -47,6 +48,14 @@ int randomInRange(int min, int max) {
 }
 
 int drawPrice(const GRRStationItem& item) { return randomInRange(item.moneyMinimum, item.moneyMaximum); }
+
+// Every list of the station items holds the offers a train draws from.
+bool hasEnoughItems(const RRStationItems& items) {
+    for (int list = 0; list < RRStationItems::ListCount; ++list)
+        if (items.getList(RRStationItems::List(list)).size() < kMinimumItems)
+            return false;
+    return true;
+}
 
 // The first item whose price range reaches `money`; the last one when none
 // does (a list out of order).
@@ -368,31 +377,65 @@ bool GTrainNode::getTrainOffer(int index, Offer& out) const {
 void GTrainNode::createOffers() {
     IWorldLevel* level = getLevelScene();
     const GObjectNode* townHall = level ? level->getTownHall() : nullptr;
-    const ObjectsConfiguration* objects = level ? level->getObjectsConfiguration() : nullptr;
-    const RRStationItems* items = objects ? objects->getStationItems() : nullptr;
-    if (!townHall || !items)
+    const RRStationItems* items = stationItems();
+    if (!townHall || !items || !hasEnoughItems(*items))
         return;
-    for (int list = 0; list < RRStationItems::ListCount; ++list) {
-        if (items->getList(RRStationItems::List(list)).size() < kMinimumItems)
-            return;
-    }
     m_offers.clear();
     m_buyOffersAvailable = true;
     m_sellOffersAvailable = true;
-    createPurchaseOffers(townHall->getMoney(), items->getList(RRStationItems::Materials),
-                         items->getList(RRStationItems::Gold));
-    createSaleOffers(townHall->getResource(nameIdMaterials()), townHall->getGold(),
-                     items->getList(RRStationItems::SaleMaterials), items->getList(RRStationItems::SaleGold));
+    createPurchaseOffers(townHall->getMoney(), *items);
+    createSaleOffers(townHall->getResource(nameIdMaterials()), townHall->getGold(), *items);
 }
 
-void GTrainNode::createPurchaseOffers(int money, const CArray<GRRStationItem>& materials,
-                                      const CArray<GRRStationItem>& gold) {
-    const int budgetMaterials = std::min(money / 2, materials.back().moneyMaximum);
-    const int budgetGold = std::min(money / 2, gold.back().moneyMaximum);
-    if (budgetMaterials < gold[0].moneyMaximum) {
+int GTrainNode::purchaseMoney(const RRStationItems& items) {
+    if (!hasEnoughItems(items))
+        return -1;
+    // Half the town's Money buys materials, the other half gold: the train
+    // brings goods only where that half reaches its first gold's dearest
+    // price, which the dearest materials offer must reach too.
+    const int firstGold = items.getList(RRStationItems::Gold)[0].moneyMaximum;
+    if (items.getList(RRStationItems::Materials).back().moneyMaximum < firstGold)
+        return -1;
+    const long long twice = 2LL * firstGold;
+    return twice > INT_MAX ? -1 : int(twice);
+}
+
+int GTrainNode::saleMinimum(const RRStationItems& items, CName resource) {
+    if (!hasEnoughItems(items))
+        return -1;
+    if (resource == nameIdMaterials())
+        return items.getList(RRStationItems::SaleMaterials)[0].amount;
+    if (resource == nameIdGold())
+        return items.getList(RRStationItems::SaleGold)[0].amount;
+    return -1;
+}
+
+const RRStationItems* GTrainNode::stationItems() const {
+    const IWorldLevel* level = getLevelScene();
+    const ObjectsConfiguration* objects = level ? level->getObjectsConfiguration() : nullptr;
+    return objects ? objects->getStationItems() : nullptr;
+}
+
+int GTrainNode::getPurchaseMoney() const {
+    const RRStationItems* items = stationItems();
+    return items ? purchaseMoney(*items) : -1;
+}
+
+int GTrainNode::getSaleMinimum(CName resource) const {
+    const RRStationItems* items = stationItems();
+    return items ? saleMinimum(*items, resource) : -1;
+}
+
+void GTrainNode::createPurchaseOffers(int money, const RRStationItems& items) {
+    const int needed = purchaseMoney(items);
+    if (needed < 0 || money < needed) {
         m_buyOffersAvailable = false;
         return;
     }
+    const CArray<GRRStationItem>& materials = items.getList(RRStationItems::Materials);
+    const CArray<GRRStationItem>& gold = items.getList(RRStationItems::Gold);
+    const int budgetMaterials = std::min(money / 2, materials.back().moneyMaximum);
+    const int budgetGold = std::min(money / 2, gold.back().moneyMaximum);
     const GRRStationItem& a = firstReaching(materials, budgetMaterials);
     const GRRStationItem& b = firstReaching(gold, budgetGold);
     const int r = rounder();
@@ -410,10 +453,11 @@ void GTrainNode::createPurchaseOffers(int money, const CArray<GRRStationItem>& m
     appendInOrder(extra, candidates[first], candidates[second]);
 }
 
-void GTrainNode::createSaleOffers(int materials, int gold, const CArray<GRRStationItem>& saleMaterials,
-                                  const CArray<GRRStationItem>& saleGold) {
-    const bool materialsOpen = materials >= saleMaterials[0].amount;
-    const bool goldOpen = gold >= saleGold[0].amount;
+void GTrainNode::createSaleOffers(int materials, int gold, const RRStationItems& items) {
+    const CArray<GRRStationItem>& saleMaterials = items.getList(RRStationItems::SaleMaterials);
+    const CArray<GRRStationItem>& saleGold = items.getList(RRStationItems::SaleGold);
+    const bool materialsOpen = materials >= saleMinimum(items, nameIdMaterials());
+    const bool goldOpen = gold >= saleMinimum(items, nameIdGold());
     const int m = std::clamp(materials - materials % kMaterialsLot, saleMaterials[0].amount,
                              std::max(saleMaterials[0].amount, saleMaterials.back().amount));
     const int g =

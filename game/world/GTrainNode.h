@@ -16,6 +16,7 @@
 class GBuildingNode;
 class GRailRoadNode;
 struct GRRStationItem;
+class RRStationItems;
 
 // A train of the level's pool. Sent to a railway station, it waits for a
 // free track, rolls in along the station's strip, stands there with its
@@ -69,7 +70,6 @@ public:
 
     // Takes a reference to `config`; null is ignored.
     void setTrainConfig(GTrainConfig* config) override;
-    [[nodiscard]] GTrainConfig* getTrainConfig() const { return m_config.get(); }
     // The record's Velocity; 0 or below counts as 1.
     [[nodiscard]] int32_t getVelocity() const;
 
@@ -88,7 +88,6 @@ public:
     [[nodiscard]] GRailRoadNode* getStrip() const { return m_strip; }
     [[nodiscard]] GBuildingNode* getStation() const { return m_station; }
     [[nodiscard]] const CVector2d& getStartPoint() const { return m_startPoint; }
-    [[nodiscard]] const CVector2d& getEndPoint() const { return m_endPoint; }
     [[nodiscard]] float getTravelled() const { return m_travelled; }
     [[nodiscard]] bool isOnStrip() const { return m_onStrip; }
     [[nodiscard]] bool hasBuyOffers() const override { return m_buyOffersAvailable; }
@@ -105,6 +104,17 @@ public:
         if (index >= 0 && uint32_t(index) < m_offers.size())
             m_offers[uint32_t(index)].used = true;
     }
+    [[nodiscard]] int getPurchaseMoney() const override;
+    [[nodiscard]] int getSaleMinimum(CName resource) const override;
+    // The Money a town must hold as a train arrives for it to bring goods
+    // to buy from the station items `items`: twice the dearest price of
+    // their first gold; -1 when no train would (too few items, or no
+    // materials offer dear enough).
+    [[nodiscard]] static int purchaseMoney(const RRStationItems& items);
+    // The least of `resource` a town must hold as a train arrives for it to
+    // buy that resource: the amount of its first sale item; -1 when no
+    // train would (too few items, or another resource).
+    [[nodiscard]] static int saleMinimum(const RRStationItems& items, CName resource);
     // -1 when the run goes to the left, +1 otherwise.
     [[nodiscard]] int32_t getDirection() const { return m_startPoint.x > m_endPoint.x ? -1 : 1; }
     // True unless another train on the strip runs the same way close ahead
@@ -135,9 +145,10 @@ private:
     void arrive();
     void updateTint();
     [[nodiscard]] int rounder() const;
-    void createPurchaseOffers(int money, const CArray<GRRStationItem>& materials, const CArray<GRRStationItem>& gold);
-    void createSaleOffers(int materials, int gold, const CArray<GRRStationItem>& saleMaterials,
-                          const CArray<GRRStationItem>& saleGold);
+    // The level's station items; null without them.
+    [[nodiscard]] const RRStationItems* stationItems() const;
+    void createPurchaseOffers(int money, const RRStationItems& items);
+    void createSaleOffers(int materials, int gold, const RRStationItems& items);
 
     CRefHandle<GTrainConfig> m_config;
     int32_t m_state = StateIdle;

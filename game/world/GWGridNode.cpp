@@ -3,10 +3,10 @@
 #include "engine/content/CPixelImage.h"
 #include "engine/content/ContentType.h"
 #include "engine/content/IContentManager.h"
+#include "engine/core/CColor.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CLog.h"
-#include "engine/core/CMat4.h"
 #include "engine/core/CRandom.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/IReadableFile.h"
@@ -21,7 +21,6 @@
 #include "engine/scene/PropertyValues.h"
 #include "engine/video/CAtlasTexture.h"
 #include "engine/video/CImageTexture.h"
-#include "engine/video/IGraphicsDriver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +28,6 @@
 
 namespace {
 
-constexpr uint32_t kOverlayColor = 0xFF00FF00u;
 constexpr int32_t kHorizontalStraight = 3;
 constexpr int32_t kVerticalStraight = 12;
 constexpr int32_t kAllNeighbours = 15;
@@ -535,32 +533,4 @@ void GWGridNode::placeTile(int32_t column, int32_t row) {
     slot = tile;
     tile->release();
     loadTileImage(tile, pattern);
-}
-
-// ---------------------------------------------------------------------------
-// Drawing
-
-void GWGridNode::render(IGraphicsDriver* driver, const CRect*) {
-    if (!driver || m_overlayFlag == 0 || m_rows <= 0 || m_columns <= 0)
-        return;
-    driver->applyMaterial(m_overlayMaterial);
-    const CColor color(kOverlayColor);
-    const CMat4& world = getAbsoluteTransformation();
-    const CVector2d origin(world[12], world[13]);
-    const float w = m_cellSize.x;
-    const float h = m_cellSize.y;
-    for (int32_t r = 0; r < m_rows; ++r) {
-        const float shift = m_rowShift * float(r);
-        const float top = h * float(r);
-        driver->drawLine2D(origin + CVector2d(shift, top), origin + CVector2d(shift + w * float(m_columns), top),
-                           color);
-        for (int32_t c = 0; c <= m_columns; ++c) {
-            const float x = shift + w * float(c);
-            driver->drawLine2D(origin + CVector2d(x, top), origin + CVector2d(x, top + h), color);
-        }
-    }
-    const float bottom = h * float(m_rows);
-    const float lastShift = m_rowShift * float(m_rows - 1);
-    driver->drawLine2D(origin + CVector2d(lastShift, bottom),
-                       origin + CVector2d(lastShift + w * float(m_columns), bottom), color);
 }

@@ -4,7 +4,6 @@
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
 #include "engine/core/CVector2d.h"
-#include "engine/video/Material.h"
 #include "game/world/GElementHolderNode.h"
 #include "game/world/GPathFinder.h"
 
@@ -75,9 +74,6 @@ public:
     // that takes it ends the routing.
     bool routeToChildren(int phase, CEvent* event) override;
 
-    // The grid lines, only while the overlay is switched on.
-    void render(IGraphicsDriver* driver, const CRect* clip) override;
-
     [[nodiscard]] const CVector2d& getCellSize() const { return m_cellSize; }
     void setCellSize(const CVector2d& size) { m_cellSize = size; }
     [[nodiscard]] int32_t getSkew() const { return m_skew; }
@@ -89,9 +85,6 @@ public:
     // Stores the folder with '\' turned into '/' and trailing '/' removed.
     void setPathToRoadElements(const CStringW& path);
     [[nodiscard]] bool getShowGrid() const { return m_showGrid; }
-    void setShowGrid(bool show) { m_showGrid = show; }
-    [[nodiscard]] int32_t getOverlayFlag() const { return m_overlayFlag; }
-    void setOverlayFlag(int32_t flag) { m_overlayFlag = flag; }
 
     [[nodiscard]] int32_t getColumns() const { return m_columns; }
     [[nodiscard]] int32_t getRows() const { return m_rows; }
@@ -158,8 +151,6 @@ private:
 
     CVector2d m_cellSize{20.0f, 20.0f};
     CArray<CArray<uint8_t>> m_cells;
-    int32_t m_overlayFlag = 0;
-    Material m_overlayMaterial;
     bool m_showGrid = true;
     CStringW m_pathToRoadElements;
     // The scene file the grid was read from (a copy keeps its source's): the

@@ -90,7 +90,6 @@ public:
 
     [[nodiscard]] int32_t getJobState() const { return m_jobState; }
     void setJobState(int32_t state) { m_jobState = state; }
-    [[nodiscard]] IWalkerCarrier* getCarrier() const { return m_carrier; }
     // The stagecoach it rides in (null, or a node that carries nobody,
     // forgets it).
     void setCarrier(BaseNode* stagecoach) override;
@@ -106,13 +105,11 @@ public:
     [[nodiscard]] bool carriesMaterials() const override { return m_carriesMaterials; }
     [[nodiscard]] GObjectNode* getStore() override { return this; }
     [[nodiscard]] GBuildingNode* getHome() const { return m_home; }
-    void setHome(GBuildingNode* home) { m_home = home; }
     [[nodiscard]] GBuildingNode* getSource() const { return m_source; }
     void setSource(GBuildingNode* source) { m_source = source; }
     [[nodiscard]] GBuildingNode* getTarget() const { return m_target; }
     void setTarget(GBuildingNode* target) { m_target = target; }
     [[nodiscard]] bool getFromCurrentPosition() const { return m_fromCurrentPosition; }
-    void setFromCurrentPosition(bool flag) { m_fromCurrentPosition = flag; }
 
     // True when a walker that left `elapsedMs` ago at `velocity` is more than
     // 1.5 widths of this worker away ((elapsed x velocity) / 1024 units,

@@ -13,7 +13,6 @@ class BaseNode;
 class CName;
 class GBuildingConfig;
 class GProduceItemConfig;
-class GUniqUpgradeConfig;
 class GWorkerOffer;
 class LevelConfiguration;
 class ObjectsConfiguration;
@@ -24,11 +23,18 @@ class ObjectsConfiguration;
 // behind it (a stand-in in tests) offers none of them, and the play screen
 // then leaves the world alone.
 
-// The town hall: its worker order and the commands the player gives
-// through it. Each command checks the town hall's stock first and answers
-// false, changing nothing, when the player cannot afford it.
+// The town hall: its worker order, and the gate of the player's commands.
+// For each command the gate names why it cannot be given now (GRefusal:
+// the first rule broken; None when it can), and the command itself asks
+// the same gate and refuses what it refuses (GTownHallOperations.h holds
+// every rule). The play screen only asks and shows.
 class IPlayTownHall {
 public:
+    // The most workers a level holds, however many its file, its places and
+    // the player's orders add: each walks and draws, and a thousand is far
+    // beyond what any level needs.
+    static constexpr int MaxWorkers = 1000;
+
     // The ms left of the running worker order (-1: none) and its whole length.
     [[nodiscard]] virtual int getOrderTimeLeft() const = 0;
     [[nodiscard]] virtual int getOrderTotalTime() const = 0;
@@ -40,16 +46,36 @@ public:
     // Where the quest particles fly to (the chest button of the HUD).
     virtual void setQuestParticlesTarget(BaseNode* target) = 0;
 
-    [[nodiscard]] virtual bool canBuildAt(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
-    // Why producing `item` at `place` cannot start (None when it can).
-    [[nodiscard]] virtual GRefusal productionRefusalAt(const IPlayBuilding* place,
-                                                       const GProduceItemConfig* item) const = 0;
-    [[nodiscard]] virtual bool canRepairAt(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
-    [[nodiscard]] virtual bool canUpgradeAt(const IPlayBuilding* place, const GUniqUpgradeConfig* upgrade) const = 0;
-    // Why the build list's entry `type` cannot go up on `place`, and whether
-    // the place lacks its licence.
+    // ---- The level's leave and the ground
+    // Whether the level lets a building of `building` go up at all.
+    [[nodiscard]] virtual GRefusal levelRefusalOf(CName building) const = 0;
+    // Whether the level lets the player pull buildings down at all.
+    [[nodiscard]] virtual GRefusal destroyLevelRefusal() const = 0;
+    // Whether `type` may stand at `place`: Unreachable, NoLicence or None.
+    [[nodiscard]] virtual GRefusal siteRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
+    // How much of `amount` of `resource` the town hall lacks (0: none): the
+    // store, the free workers (Workers), the level's guests (Guests).
+    [[nodiscard]] virtual int getShortfall(CName resource, int amount) const = 0;
+
+    // ---- Why a command cannot be given now
+    // The build list's entry `type` on the empty `place`, and whether the
+    // place lacks its licence.
     [[nodiscard]] virtual GBuildListCheck buildListCheckAt(const IPlayBuilding* place,
                                                            const GBuildingConfig* type) const = 0;
+    [[nodiscard]] virtual GRefusal levelUpRefusalAt(const IPlayBuilding* place, const GBuildingConfig* next) const = 0;
+    [[nodiscard]] virtual GRefusal uniqueUpgradeRefusalAt(const IPlayBuilding* place, CName upgradeType) const = 0;
+    [[nodiscard]] virtual GRefusal productionRefusalAt(const IPlayBuilding* place,
+                                                       const GProduceItemConfig* item) const = 0;
+    [[nodiscard]] virtual GRefusal destroyRefusalAt(const IPlayBuilding* place) const = 0;
+    [[nodiscard]] virtual GRefusal repairRefusalAt(const IPlayBuilding* place) const = 0;
+    [[nodiscard]] virtual GRefusal restoreRefusalAt(const IPlayBuilding* place) const = 0;
+    // Clearing a place by the road (its cost and workers).
+    [[nodiscard]] virtual GRefusal clearRefusalAt(const IPlayBuilding* location) const = 0;
+    [[nodiscard]] virtual GRefusal hireRefusalOf(const GWorkerOffer* offer) const = 0;
+    // Taking a train's offer: buying it (Money) or selling it (the goods).
+    [[nodiscard]] virtual GRefusal tradeRefusalOf(const GTrainOffer& offer) const = 0;
+
+    // ---- The commands; false, changing nothing, where the gate refuses
     virtual bool orderBuild(IPlayBuilding* place, GBuildingConfig* type) = 0;
     virtual bool orderLevelUp(IPlayBuilding* place, GBuildingConfig* next) = 0;
     virtual bool orderUniqueUpgrade(IPlayBuilding* place, CName upgradeType) = 0;
@@ -58,9 +84,8 @@ public:
     virtual bool orderRepair(IPlayBuilding* place) = 0;
     virtual bool orderRestore(IPlayBuilding* place) = 0;
     virtual bool orderWorkers(const GWorkerOffer* offer) = 0;
-    // A trade with a standing train: `amount` of `resource` at `price` each.
-    virtual bool buy(CName resource, int amount, int price) = 0;
-    virtual bool sell(CName resource, int amount, int price) = 0;
+    // A trade with a standing train: its offer bought or sold.
+    virtual bool trade(const GTrainOffer& offer) = 0;
 
 protected:
     ~IPlayTownHall() = default;
@@ -104,6 +129,12 @@ public:
     virtual void markOfferUsed(int index) = 0;
     // Draws the train's buy and sell offers anew.
     virtual void createOffers() = 0;
+    // The Money a town must hold as a train arrives for it to bring goods
+    // to buy; -1 when no train ever does.
+    [[nodiscard]] virtual int getPurchaseMoney() const = 0;
+    // The least of `resource` (Materials or Gold) a town must hold as a
+    // train arrives for it to buy that resource; -1 when no train does.
+    [[nodiscard]] virtual int getSaleMinimum(CName resource) const = 0;
 
 protected:
     ~IPlayTrain() = default;

@@ -1,26 +1,23 @@
 #pragma once
 
 #include "engine/core/CArray.h"
-#include "game/world/GRefusal.h"
 
 #include <cstdint>
 
 class CEventReceiver;
 class CStringW;
-class GBuildingConfig;
 class GlobalConfig;
 class LevelConfiguration;
 class ObjectsConfiguration;
-class GProduceItemConfig;
-class GUniqUpgradeConfig;
 class IObjectiveLevel;
 class IPlayBuilding;
 class IPlayTownHall;
 
 // The level as the play screen and the screens after it read it: the places
 // and the building in focus as IPlayBuilding, the totals, the clock and the
-// objectives, the town hall's checks of a command, a station's railway and
-// the places by the road (the trains answer for themselves, IPlayTrain). The
+// objectives, a station's railway and the places by the road (the trains
+// answer for themselves, IPlayTrain; the town hall, IPlayTownHall, is the
+// gate of every command and alone says whether one can be given). The
 // level scene implements it, and so do the tests' stand-in levels; every
 // answer is the implementer's own, so a stand-in that leaves one out does
 // not build.
@@ -75,27 +72,6 @@ public:
     // One entry per finished objectives group, 1 when it was passed; null
     // while the level keeps none.
     [[nodiscard]] virtual const CArray<uint8_t>* getGroupResults() const = 0;
-
-    // The town hall's checks of a command on `place` (false without
-    // town hall).
-    [[nodiscard]] virtual bool canBuild(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
-    // Why the build list's entry `type` cannot go up on `place` (the town
-    // hall's check and the place's licence for the type; Unavailable
-    // without town hall), and whether the place lacks that licence.
-    [[nodiscard]] virtual GBuildListCheck buildListCheck(const IPlayBuilding* place,
-                                                         const GBuildingConfig* type) const = 0;
-    [[nodiscard]] virtual bool canRepair(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
-    // Why producing `item` at `place` cannot start: the place reachable
-    // with its services, the cost and the workers (Unavailable without town
-    // hall).
-    [[nodiscard]] virtual GRefusal productionRefusal(const IPlayBuilding* place,
-                                                     const GProduceItemConfig* item) const = 0;
-    [[nodiscard]] virtual bool canAffordUniqueUpgrade(const IPlayBuilding* place,
-                                                      const GUniqUpgradeConfig* upgrade) const = 0;
-    // The town hall's free workers, and the ms left of a worker order (-1:
-    // none).
-    [[nodiscard]] virtual int getFreeWorkers() const = 0;
-    [[nodiscard]] virtual int getWorkerOrderTimeLeft() const = 0;
 
     // The railway of a station: kind, x, width and the first train's
     // Velocity (0: no train); false without one.

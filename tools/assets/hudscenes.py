@@ -249,10 +249,11 @@ def station_page():
     bar.add(slide, picture("Sign", G + "Train.png", 0, -42, 0.02))
     page6.add(bar)
     for name, x in [("BuyList", 96), ("SellList", 374)]:
-        offers = control("ListNode", name, "StationList", 0, 0, 270, 100)
+        offers = control("ListNode", name, "StationList", 0, 0, 270, 120)
         page6.add(at(offers.prop("int", "Orientation", 1), x, 40, 1))
-    page6.add(label("CantBuyText", "", 96, 142, 270, 36, SMALL, LIGHT, wrap=True),
-              label("CantSellText", "%GamePlay_RailRoadCantSell%", 374, 142, 270, 36, SMALL, LIGHT, wrap=True))
+    # Where a side has no offers, why stands in their place.
+    page6.add(label("CantBuyText", "", 96, 40, 270, 120, SMALL, LIGHT, wrap=True),
+              label("CantSellText", "%GamePlay_RailRoadCantSell%", 374, 40, 270, 120, SMALL, LIGHT, wrap=True))
     destroy = control("ButtonNode", "DestroyButton", "Game_DestroyButton", 0, 0, 96, 96, "%Btn_Destroy%")
     page6.add(at(destroy, 0, 40, 2), *info_panel())
     return page6

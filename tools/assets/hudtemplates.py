@@ -366,7 +366,9 @@ def templates():
     out.append(list_template("BuildList", 552, 100, 92, 100, "GLockButton"))
     offer_texts = [(8, 4, 40, 22, TEXT, INK, 1), (2, 70, 86, 24, SMALL, DARK_GREEN, 2)]
     out.append(list_template("ResourceList", 540, 100, 90, 100, texts=offer_texts))
-    out.append(list_template("StationList", 270, 100, 90, 100, texts=offer_texts))
+    # A train's offer says under its tile whether the player buys or sells.
+    verb = (2, 100, 86, 20, SMALL, LIGHT, 2)
+    out.append(list_template("StationList", 270, 120, 90, 120, texts=offer_texts + [verb]))
     out += hint_templates()
     for tpl in out:
         squash(tpl)

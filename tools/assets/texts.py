@@ -623,9 +623,26 @@ PLAY_SCREEN = {
                           "На вокзале нет поезда. Следующий уже в пути."),
     "GamePlay_TrainLeft": ("The train has gone; the next brings new offers.",
                            "Поезд ушёл. Следующий привезёт новые товары."),
-    "GamePlay_RailRoadCantBuy": ("Nothing to buy: bring #p to buy from the next train.",
-                                 "Купить не на что: нужно #p, чтобы купить у следующего поезда."),
-    "GamePlay_RailRoadCantSell": ("Nothing the train wants from your stores.", "Поезду нечего продать со склада."),
+    "GamePlay_RailRoadCantBuy": ("Nothing to buy: a train brings goods only to a town that holds #p as it comes. "
+                                 "You need #p more.",
+                                 "Купить нечего: поезд привозит товар, только если у города при его приходе "
+                                 "есть #p. Не хватает #p."),
+    "GamePlay_RailRoadCameEarly": ("Nothing to buy from this train: it came while you held less than #p. "
+                                   "The next one brings goods.",
+                                   "У этого поезда купить нечего: он пришёл, когда у тебя было меньше #p. "
+                                   "Товар привезёт следующий."),
+    "GamePlay_RailRoadNothingToBuy": ("This train brings nothing to buy.", "Этот поезд не привёз товар на продажу."),
+    "GamePlay_RailRoadCantSell": ("This train buys nothing.", "Этот поезд ничего не покупает."),
+    "GamePlay_RailRoadNoGoods": ("Nothing to sell: a train buys only from a town whose stores hold #p materials "
+                                 "or #p gold as it comes.",
+                                 "Продать нечего: поезд покупает, только если при его приходе на складе есть "
+                                 "#p материалов или #p золота."),
+    "GamePlay_RailRoadCameBeforeGoods": ("Nothing to sell to this train: it came before your stores held #p "
+                                         "materials or #p gold. The next one buys.",
+                                         "Этому поезду продать нечего: он пришёл, когда на складе было меньше #p "
+                                         "материалов и #p золота. Купит следующий."),
+    "GamePlay_OfferBuy": ("Buy", "Купить"),
+    "GamePlay_OfferSell": ("Sell", "Продать"),
     "GamePlay_SkipTutorialBtn": ("Skip the tutorial", "Пропустить обучение"),
     "GamePlay_SkipTutorialMsg": ("The tutorial is off now. The options can switch it on again.",
                                  "Обучение выключено. Его можно снова включить в настройках."),
@@ -669,6 +686,8 @@ PLAY_SCREEN = {
     "Hint_BuildCantReach": ("#p: the workers cannot get here yet.", "#p: рабочие пока не пройдут сюда."),
     "Hint_BuildNoLicense": ("#p: needs a service nearby.", "#p: нужна служба рядом."),
     "Hint_BuildNoRailway": ("#p: no train passes this place.", "#p: поезда здесь не ходят."),
+    "Hint_BuildNotInLevel": ("#p: not allowed in this town.", "#p: в этом городе нельзя."),
+    "Hint_BuildDamaged": ("#p: put the building right first.", "#p: сначала приведи здание в порядок."),
     "Hint_BuildTabBack": ("Back to the building groups.", "Назад к группам зданий."),
     "Hint_BuildingTab": ("Choose what to do with this building.", "Выбери, что сделать с этим зданием."),
     "Hint_BuildingTabDestroy": ("Pull the building down and free the place.", "Снести здание и освободить участок."),
@@ -696,8 +715,15 @@ PLAY_SCREEN = {
     "Hint_WorkersTab": ("Hire more workers for the town.", "Найми ещё рабочих для города."),
     "Hint_WorkersBuy": ("Hire #p {worker|workers} for $#p.", "Нанять рабочих: #p за $#p."),
     "Hint_WorkersCantBuy": ("You cannot hire #p {worker|workers} now.", "Сейчас нельзя нанять рабочих: #p."),
+    "Hint_WorkersCantMoney": ("Not enough money to hire #p {worker|workers} for $#p.",
+                              "Не хватает денег, чтобы нанять рабочих: #p за $#p."),
+    "Hint_WorkersNoRoom": ("No room for #p more {worker|workers}: the town needs more guests.",
+                           "Нет места для новых рабочих (#p): нужно больше жителей."),
+    "Hint_WorkersCap": ("A town holds at most #p workers.", "В городе может быть не больше #p рабочих."),
+    "Hint_WorkersOnTheirWay": ("The workers ordered are on their way.", "Нанятые рабочие уже в пути."),
     "Hint_RailRoadStationTab": ("One trade and the train leaves: compare the prices.",
                                 "Одна сделка — и поезд уйдёт. Сравни цены!"),
+    "Hint_RailRoadNoTrade": ("This train has no trade for your town.", "Этому поезду нечем торговать с твоим городом."),
     "Hint_MaterialsBuy": ("Buy these materials.", "Купить эти материалы."),
     "Hint_MaterialsCantBuy": ("Not enough money for these materials.", "Не хватает денег на материалы."),
     "Hint_MaterialsSell": ("Sell these materials.", "Продать эти материалы."),

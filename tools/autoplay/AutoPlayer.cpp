@@ -12,7 +12,6 @@
 #include "game/config/GPlayerProgress.h"
 #include "game/config/GProduceItemConfig.h"
 #include "game/config/GUniqUpgradeConfig.h"
-#include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/config/ObjectsConfiguration.h"
@@ -78,7 +77,6 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
         result.stuck = "the level did not start";
         return result;
     }
-    m_levelNumber = m_level->getLevelNumber();
     result.groups = int(m_rules->getGroupCount());
     if (m_trace)
         for (GBuildingNode* location : m_level->getLocations())
@@ -115,10 +113,10 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
             return false;
         int late = 0;
         for (size_t g = 0; g < m_groupElapsed.size() && g < m_rules->getGroupCount(); ++g)
-            late += m_groupElapsed[g] / 1000 > m_rules->getGroup(uint32_t(g))->Time ? 1 : 0;
+            late += stageInTime(m_rules->getGroup(uint32_t(g))->Time, m_groupElapsed[g] / 1000, true) ? 0 : 1;
         const int index = m_level->getGroupIndex();
         if (index >= 0 && uint32_t(index) < m_rules->getGroupCount() && size_t(index) >= m_groupElapsed.size() &&
-            m_level->getGroupElapsed() / 1000 > m_rules->getGroup(uint32_t(index))->Time)
+            !stageInTime(m_rules->getGroup(uint32_t(index))->Time, m_level->getGroupElapsed() / 1000, true))
             ++late;
         return late > result.groups - half;
     };
@@ -469,15 +467,14 @@ bool AutoPlayer::acquire(const CArray<CName>& types, const CArray<CName>& placeN
 bool AutoPlayer::makeRoom(const CArray<CName>& keep, CName wanted) {
     // Pulls down the building that earns least, of a type the objective
     // does not ask for, where the level allows it.
-    const GlobalConfig* global = m_level->getGlobalConfig();
-    if (global && m_levelNumber < global->AllowDestroyFromLevel)
+    if (destroyLevelRefusal(m_level) != GRefusal::None)
         return false;
     GBuildingNode* victim = nullptr;
     for (GBuildingNode* place : m_level->getPlaces()) {
         const GBuildingConfig* type = place->getType();
-        if (!type || place == m_townHall || type->Level == 0 || !type->CanBeDestroyed || !isIdle(place) ||
-            contains(keep, type->Name) || stepsTo(type, keep) >= 0 || produces(type, name("Materials")) ||
-            produces(type, name("Gold")) || !type->ServeAreas.empty() || !place->isReachable() || isNeeded(place))
+        if (place == m_townHall || !mayPullDown(place) || contains(keep, type->Name) || stepsTo(type, keep) >= 0 ||
+            produces(type, name("Materials")) || produces(type, name("Gold")) || !type->ServeAreas.empty() ||
+            isNeeded(place))
             continue;
         if (!victim || place->getIncome() < victim->getIncome())
             victim = place;
@@ -633,15 +630,12 @@ bool AutoPlayer::getGold() {
 }
 
 bool AutoPlayer::orderWorkers() {
-    // The worker offers as the town hall's page lists them: one order at
-    // a time, within the money and the room the town has for workers.
+    // The cheapest worker offer the town hall would take now.
     if (m_townHall->getOrderTimeLeft() >= 0)
         return false;
-    const int room = m_townHall->getWorkersLimit() - m_townHall->getWorkersCount();
     const GWorkerOffer* cheapest = nullptr;
     for (const auto& offer : m_rules->getWorkerOffers())
-        if (offer->Count <= room && resource("Money") >= workerPrice(offer->Price, m_rules) &&
-            (!cheapest || offer->Price < cheapest->Price))
+        if (hireRefusal(*m_townHall, offer.get()) == GRefusal::None && (!cheapest || offer->Price < cheapest->Price))
             cheapest = offer.get();
     if (cheapest && ::orderWorkers(*m_townHall, cheapest)) {
         note("orders " + std::to_string(cheapest->Count) + " workers");
@@ -728,13 +722,15 @@ void AutoPlayer::useFeatures() {
 
 bool AutoPlayer::upgradeFits(const GBuildingNode* place, const GUniqUpgradeConfig* upgrade) const {
     const GBuildingConfig* type = place->getType();
-    return type && type->Level > 0 && place != m_townHall && m_levelNumber >= upgrade->AllowedFromLevel &&
-           contains(upgrade->BuildingTypes, type->Name) && !place->hasUniqueUpgrade(upgrade->Name) &&
-           m_objects->findUniqUpgrade(upgrade->Type, type->Name) == upgrade;
+    if (!type || place == m_townHall || m_objects->findUniqUpgrade(upgrade->Type, type->Name) != upgrade)
+        return false;
+    // What the town hall says of it: refused for good, or only for now.
+    const GRefusal refusal = uniqueUpgradeRefusal(*m_townHall, place, upgrade->Type);
+    return refusal != GRefusal::Unavailable && refusal != GRefusal::NotInLevel && refusal != GRefusal::Upgraded;
 }
 
 bool AutoPlayer::addUpgrade(GBuildingNode* place, const GUniqUpgradeConfig* upgrade, const std::string& why) {
-    if (canAffordUniqueUpgrade(*m_townHall, place, upgrade) && startUniqueUpgrade(*m_townHall, place, upgrade->Type)) {
+    if (startUniqueUpgrade(*m_townHall, place, upgrade->Type)) {
         note("adds the " + text(upgrade->Name) + " to " + text(place->getName()) + why);
         m_pending[place] = place->getType()->Name;
         ++m_upgrades;
@@ -749,7 +745,6 @@ bool AutoPlayer::addUpgrade(GBuildingNode* place, const GUniqUpgradeConfig* upgr
 }
 
 bool AutoPlayer::uniqueUpgrade(const CArray<CName>& types, const CArray<CName>& placeNames) {
-    const int level = m_levelNumber;
     bool any = false;
     for (GBuildingNode* place : m_level->getPlaces()) {
         const GBuildingConfig* type = place->getType();
@@ -759,12 +754,10 @@ bool AutoPlayer::uniqueUpgrade(const CArray<CName>& types, const CArray<CName>& 
             continue;
         for (const auto& entry : m_objects->getUniqUpgrades()) {
             const GUniqUpgradeConfig* upgrade = entry.value.get();
-            if (level < upgrade->AllowedFromLevel || !contains(upgrade->BuildingTypes, type->Name) ||
-                place->hasUniqueUpgrade(upgrade->Name))
+            if (!upgradeFits(place, upgrade))
                 continue;
             any = true;
-            if (canAffordUniqueUpgrade(*m_townHall, place, upgrade) &&
-                startUniqueUpgrade(*m_townHall, place, upgrade->Type)) {
+            if (startUniqueUpgrade(*m_townHall, place, upgrade->Type)) {
                 note("adds the " + text(upgrade->Name) + " to " + text(place->getName()));
                 m_pending[place] = type->Name;
                 ++m_upgrades;
@@ -792,7 +785,7 @@ bool AutoPlayer::activateFeature(const CArray<CName>& types, const CArray<CName>
             continue;
         for (uint32_t i = 0; i < features->size(); ++i) {
             any = true;
-            if (canAffordFeature(*m_townHall, place, int(i)) && startFeature(*m_townHall, place, int(i))) {
+            if (startFeature(*m_townHall, place, int(i))) {
                 note("starts a feature of " + text(place->getName()));
                 return true;
             }
@@ -820,8 +813,7 @@ bool AutoPlayer::pullDown(const CArray<CName>& types, const CArray<CName>& place
     GBuildingNode* victim = nullptr;
     for (GBuildingNode* place : m_level->getPlaces()) {
         const GBuildingConfig* type = place->getType();
-        if (!type || place == m_townHall || type->Level == 0 || !type->CanBeDestroyed || !isIdle(place) ||
-            !place->isReachable() || (!types.empty() && !contains(types, type->Name)) ||
+        if (place == m_townHall || !mayPullDown(place) || (!types.empty() && !contains(types, type->Name)) ||
             (!placeNames.empty() && !contains(placeNames, place->getName())))
             continue;
         if (!victim || place->getIncome() < victim->getIncome())
@@ -956,9 +948,9 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget)
             used = used || offer.used;
             if (offer.sale != sale || offer.resource != wanted)
                 continue;
-            const bool affordable =
-                sale ? m_townHall->hasResource(offer.resource, offer.amount) : resource("Money") >= offer.price;
-            if (!affordable || (!sale && offer.price > budget))
+            const GRefusal refusal =
+                sale ? sellRefusal(*m_townHall, offer.resource, offer.amount) : buyRefusal(*m_townHall, offer.price);
+            if (refusal != GRefusal::None || (!sale && offer.price > budget))
                 continue;
             // Buying: the cheapest offer that brings enough, else the most
             // goods. Selling: the best price.
@@ -1035,7 +1027,7 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
     m_saving = true;
     const auto money = cost.find(name("Money"));
     const int spare = subtractSaturated(resource("Money"), money != cost.end() ? money->value : 0);
-    if (m_townHall->getWorkersCount() < workers) {
+    if (shortOf(*m_townHall, name("Workers"), workers) > 0) {
         m_wait = "workers for " + what;
         // Workers come home by themselves; more are bought (dearly) when
         // every worker the level has would not do, or when the town has
@@ -1045,12 +1037,12 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
         return false;
     }
     for (const auto& entry : cost) {
-        const int have = m_townHall->getResource(entry.key);
-        if (have >= entry.value)
+        const int missing = shortOf(*m_townHall, entry.key, entry.value);
+        if (missing == 0)
             continue;
         m_wait = text(entry.key) + " for " + what;
         if (entry.key == name("Materials") || entry.key == name("Gold"))
-            return getResource(entry.key, entry.value - have, casual() ? INT_MAX : spare);
+            return getResource(entry.key, missing, casual() ? INT_MAX : spare);
         return false;
     }
     m_wait = what + " refused";
@@ -1060,8 +1052,8 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
 bool AutoPlayer::getLackingGoods(const GResourceMap& cost, bool& started) {
     for (const char* goods : {"Materials", "Gold"}) {
         auto needed = cost.find(name(goods));
-        if (needed != cost.end() && resource(goods) < needed->value) {
-            started = getResource(name(goods), needed->value - resource(goods));
+        if (const int missing = needed != cost.end() ? shortOf(*m_townHall, name(goods), needed->value) : 0) {
+            started = getResource(name(goods), missing);
             return true;
         }
     }
@@ -1074,8 +1066,8 @@ bool AutoPlayer::getResource(CName resource, int amount, int budget) {
     for (GBuildingNode* place : m_level->getPlaces()) {
         GActiveFeatureList* features = place->getFeatures();
         const GActiveFeature* first = features ? features->get(0) : nullptr;
-        if (!first || first->getState() != GActiveFeature::Ready || !isIdle(place) || !place->isOperating() ||
-            place->getResource(resource) <= 0 || !canAffordFeature(*m_townHall, place, 0))
+        if (!first || !isIdle(place) || !place->isOperating() || place->getResource(resource) <= 0 ||
+            !canAffordFeature(*m_townHall, place, 0))
             continue;
         if (startFeature(*m_townHall, place, 0)) {
             note("starts the " + text(first->FeatureName) + " of " + text(place->getName()) + " for its " +
@@ -1268,19 +1260,20 @@ GBuildingNode* AutoPlayer::bestPlaceFor(const GBuildingConfig* type, const CArra
 
 bool AutoPlayer::isFreeable(const GBuildingNode* spot) const {
     const GBuildingConfig* type = spot->getType();
-    const GlobalConfig* global = m_level->getGlobalConfig();
-    return type && spot != m_townHall && type->Level == 1 && type->CanBeDestroyed && isIdle(spot) &&
-           spot->isReachable() && (!global || m_levelNumber >= global->AllowDestroyFromLevel) &&
-           !produces(type, name("Materials")) && !produces(type, name("Gold")) && type->ServeAreas.empty() &&
-           !isNeeded(spot);
+    return spot != m_townHall && mayPullDown(spot) && type->Level == 1 && !produces(type, name("Materials")) &&
+           !produces(type, name("Gold")) && type->ServeAreas.empty() && !isNeeded(spot);
+}
+
+bool AutoPlayer::mayPullDown(const GBuildingNode* spot) const {
+    // The town hall would pull it down now, or once it has the cost.
+    const GRefusal refusal = destroyRefusal(*m_townHall, spot);
+    return isIdle(spot) && (refusal == GRefusal::None || waitsForStock(refusal));
 }
 
 bool AutoPlayer::isReplaceable(const GBuildingNode* spot) const {
     const GBuildingConfig* type = spot->getType();
-    const GlobalConfig* global = m_level->getGlobalConfig();
-    if (!type || spot == m_townHall || type->Level == 0 || !type->CanBeDestroyed || !isIdle(spot) ||
-        !spot->isReachable() || (global && m_levelNumber < global->AllowDestroyFromLevel) ||
-        produces(type, name("Materials")) || produces(type, name("Gold")) || isStation(type) || isNeeded(spot))
+    if (spot == m_townHall || !mayPullDown(spot) || produces(type, name("Materials")) || produces(type, name("Gold")) ||
+        isStation(type) || isNeeded(spot))
         return false;
     // A provider stays while a building it serves has the service from
     // nobody else.
@@ -1371,7 +1364,7 @@ bool AutoPlayer::canBeServed(const GBuildingNode* place, const GBuildingConfig* 
 }
 
 bool AutoPlayer::isAllowed(const GBuildingConfig* type) const {
-    return type && !contains(m_rules->ForbiddenBuildings, type->Name) && m_levelNumber >= type->AllowedFromLevel;
+    return type && levelRefusal(m_level, type->Name) == GRefusal::None;
 }
 
 bool AutoPlayer::isBuildable(const GBuildingConfig* type) const {

@@ -174,6 +174,9 @@ private:
 
     // The free place where a new `type` does the most good (null: none).
     [[nodiscard]] GBuildingNode* bestPlaceFor(const GBuildingConfig* type, const CArray<CName>& placeNames) const;
+    // A building the town hall would pull down (now, or once it has the
+    // cost), not waited on by the player's own plans.
+    [[nodiscard]] bool mayPullDown(const GBuildingNode* spot) const;
     // A building that may be pulled down to make room.
     [[nodiscard]] bool isFreeable(const GBuildingNode* spot) const;
     // A bigger building, or a provider whose every client is served by
@@ -213,7 +216,6 @@ private:
     GMajorOfficeNode* m_townHall = nullptr;
     LevelConfiguration* m_rules = nullptr;
     ObjectsConfiguration* m_objects = nullptr;
-    int m_levelNumber = 0;
     // Places with a build or level-up started and the type they will hold.
     std::map<GBuildingNode*, CName> m_pending;
     // Places pulled down for a building and the type they are kept for.

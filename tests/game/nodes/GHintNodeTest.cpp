@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,12 +20,14 @@ namespace {
 class FakeLevel : public IHintLevel {
 public:
     [[nodiscard]] bool hasTownHall() const override { return townHall; }
-    [[nodiscard]] int getTownHallResource(CName resource) const override {
+    [[nodiscard]] int getShortfall(CName resource, int amount) const override {
         const auto found = stock.find(std::string(resource.str().view()));
-        return found == stock.end() ? 0 : found->second;
+        const int have = resource == CName("Workers")  ? workers
+                         : resource == CName("Guests") ? guests
+                         : found == stock.end()        ? 0
+                                                       : found->second;
+        return std::max(amount - have, 0);
     }
-    [[nodiscard]] int getFreeWorkers() const override { return workers; }
-    [[nodiscard]] int getLevelGuests() const override { return guests; }
 
     bool townHall = true;
     std::map<std::string, int> stock{{"Money", 2000}, {"Gold", 5}, {"Materials", 50}};

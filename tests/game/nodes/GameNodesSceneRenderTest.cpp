@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -181,11 +182,14 @@ CColor arrowPixel(uint32_t x, uint32_t y) {
 class TownHall : public IHintLevel {
 public:
     [[nodiscard]] bool hasTownHall() const override { return true; }
-    [[nodiscard]] int getTownHallResource(CName resource) const override {
-        return resource == CName("Money") ? 5000 : 1;
+    // 5,000 Money, 3 free workers, no guests and 1 of anything else.
+    [[nodiscard]] int getShortfall(CName resource, int amount) const override {
+        const int have = resource == CName("Money")     ? 5000
+                         : resource == CName("Workers") ? 3
+                         : resource == CName("Guests")  ? 0
+                                                        : 1;
+        return std::max(amount - have, 0);
     }
-    [[nodiscard]] int getFreeWorkers() const override { return 3; }
-    [[nodiscard]] int getLevelGuests() const override { return 0; }
 };
 
 class GameNodesSceneRenderTest : public GLSceneFixture {

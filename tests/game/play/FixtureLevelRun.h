@@ -10,6 +10,7 @@
 #include "engine/scene/SceneManager.h"
 #include "game/app/GBaseSceneNode.h"
 #include "game/play/GGamePlayScene.h"
+#include "game/world/GGameLevelScene.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 
 #include <gtest/gtest.h>

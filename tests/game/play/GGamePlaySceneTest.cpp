@@ -97,7 +97,17 @@ void setTexts() {
     dict()->set("MoneyDollar", CStringW(u"$#p"));
     dict()->set("Hint_WorkersBuy", CStringW(u"Buy #p for #p"));
     dict()->set("Hint_WorkersCantBuy", CStringW(u"No #p"));
-    dict()->set("GamePlay_RailRoadCantBuy", CStringW(u"Gather #p"));
+    dict()->set("Hint_WorkersCantMoney", CStringW(u"No money for #p at #p"));
+    dict()->set("Hint_WorkersNoRoom", CStringW(u"No room for #p"));
+    dict()->set("Hint_WorkersCap", CStringW(u"At most #p"));
+    dict()->set("Hint_WorkersOnTheirWay", CStringW(u"On their way"));
+    dict()->set("GamePlay_RailRoadCantBuy", CStringW(u"Gather #p, #p more"));
+    dict()->set("GamePlay_RailRoadCameEarly", CStringW(u"Came below #p"));
+    dict()->set("GamePlay_RailRoadNothingToBuy", CStringW(u"Nothing ever"));
+    dict()->set("GamePlay_RailRoadNoGoods", CStringW(u"Hold #p or #p"));
+    dict()->set("GamePlay_RailRoadCameBeforeGoods", CStringW(u"Came before #p or #p"));
+    dict()->set("GamePlay_OfferBuy", CStringW(u"Buy"));
+    dict()->set("GamePlay_OfferSell", CStringW(u"Sell"));
 }
 
 // The state applied last to `node` and its subtree, as its child named
@@ -338,56 +348,28 @@ TEST_F(PlayScreen, WorkerOffersShowAndChargeTheScaledPrice) {
     EXPECT_EQ(text(workers->getItemText(0, 1)), "$1,502");
     EXPECT_EQ(workers->getItemData(1), CName("Game_WorkersButton2").id());
 
+    // The offers follow the town hall's answer, and the hint of one it
+    // refuses says why.
+    const GWorkerOffer* first = m_level->configuration->getWorkerOffers()[0].get();
     const struct {
-        const char* what;
-        int money;
-        int workersPresent;
-        int orderLeft;
+        GRefusal refusal;
         bool enabled;
+        const char* hint;
     } rows[] = {
-        {"one short of the charged price", 1501, 0, -1, false},
-        {"the charged price", 1502, 0, -1, true},
-        {"an order on its way", 1000000, 0, 0, false},
-        {"no room for two more", 1000000, 4, -1, false},
+        {GRefusal::None, true, "Buy 2 for 1,502"},      {GRefusal::Money, false, "No money for 2 at 1,502"},
+        {GRefusal::WorkerRoom, false, "No room for 2"}, {GRefusal::WorkerCap, false, "At most 1,000"},
+        {GRefusal::Busy, false, "On their way"},        {GRefusal::Unavailable, false, "No 2"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        CRefHandle<GBuildingNode> townHall(new GBuildingNode(CObjectName(), nullptr, nullptr));
-        townHall->setLevelScene(m_level.get());
-        townHall->addResource(CName("Money"), row.money);
-        for (int i = 0; i < row.workersPresent; ++i) {
-            CRefHandle<BaseNode> worker(new BaseNode(CObjectName(), nullptr, nullptr));
-            townHall->addIncomingWorker(worker.get());
-            townHall->onWorkerArrived(worker.get());
-        }
-        m_play->setTownHall(townHall.get());
-        m_level->orderTimeLeft = row.orderLeft;
+        SCOPED_TRACE(row.hint);
+        m_level->hireRefusal = row.refusal;
+        m_level->townHall->addResource(CName("Money"), 1000000);
         m_play->workersPage().updateWorkersList();
         EXPECT_EQ(workers->isItemEnabled(0), row.enabled);
-        m_play->setTownHall(nullptr);
+        m_play->workersPage().updateWorkersHint(first, row.enabled);
+        EXPECT_EQ(text(m_play->workersPage().getWorkersHintText()->getText()), row.hint);
     }
-
-    m_play->workersPage().updateWorkersHint(m_level->configuration->getWorkerOffers()[0].get(), true);
-    EXPECT_EQ(text(m_play->workersPage().getWorkersHintText()->getText()), "Buy 2 for 1,502");
-    m_play->workersPage().updateWorkersHint(m_level->configuration->getWorkerOffers()[0].get(), false);
-    EXPECT_EQ(text(m_play->workersPage().getWorkersHintText()->getText()), "No 2");
-}
-
-TEST(PlayFigures, CantBuyAmountRoundsUpToTheRounder) {
-    const struct {
-        int money, itemMoney, rounder, expected;
-    } rows[] = {
-        {900, 600, 5000, 5000},  // 300 up to 5000
-        {1200, 600, 5000, 5000}, // enough for twice: 1000, up to 5000
-        {0, 2500, 5000, 10000},  // a multiple grows by a whole rounder
-        {900, 600, 0, 300},      // no rounding
-        {900, 600, -5, 300},     // nor below 0
-        {0, 2000000000, 5000, INT32_MAX},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.money << " " << row.itemMoney << " " << row.rounder);
-        EXPECT_EQ(cantBuyAmount(row.money, row.itemMoney, row.rounder), row.expected);
-    }
+    m_level->hireRefusal = GRefusal::None;
 }
 
 TEST(PlayFigures, StationBarStaysWithinZeroAndOne) {
@@ -417,7 +399,10 @@ TEST_F(PlayScreen, StationShowsThreeOffersASideAndSendsTrainsAwayOnceOneIsUsed) 
     CRefHandle<StandingTrain> train(new StandingTrain);
     station->onTrainAssigned(train.get());
     station->onTrainArrived(train.get());
-    m_level->townHall->addResource(CName("Money"), 250);
+    // The town hall refuses the dearest offer.
+    m_level->tradeAnswer = [](const GTrainOffer& offer) {
+        return offer.price > 250 ? GRefusal::Money : GRefusal::None;
+    };
     for (int i = 0; i < 4; ++i)
         train->offers.push_back({false, false, CName("Materials"), 10 * (i + 1), 100 * (i + 1), CName("Buy")});
     m_play->stationTab().updateStationPage();
@@ -426,8 +411,9 @@ TEST_F(PlayScreen, StationShowsThreeOffersASideAndSendsTrainsAwayOnceOneIsUsed) 
     EXPECT_TRUE(buy->isVisible());
     EXPECT_EQ(text(buy->getItemText(2, 0)), "30");
     EXPECT_EQ(text(buy->getItemText(2, 1)), "$300");
-    EXPECT_TRUE(buy->isItemEnabled(1));  // 200 of 250
-    EXPECT_FALSE(buy->isItemEnabled(2)); // 300
+    EXPECT_EQ(text(buy->getItemText(2, 2)), "Buy") << "the card says which way the goods go";
+    EXPECT_TRUE(buy->isItemEnabled(1));
+    EXPECT_FALSE(buy->isItemEnabled(2));
     auto* data = dynamic_cast<StationItemData*>(buy->getItemObject(2));
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->index, 2);
@@ -468,15 +454,38 @@ TEST_F(PlayScreen, StationShowsThreeOffersASideAndSendsTrainsAwayOnceOneIsUsed) 
     station->onTrainArrived(train.get());
     train->state = 3;
 
-    // Only sell offers: the can't-buy text asks for what the next train
-    // wants the town to hold before it brings goods to buy, twice the
-    // dearest price of the first gold offer, rounded up (twice the first
-    // materials offer would ask for 5,000 only).
+    // Only sell offers: the can't-buy text says what the train asks of the
+    // town as it comes, and what the town lacks of it now; or, once the
+    // town holds it, that the train came while it held less.
     train->offers.assign(1, {true, false, CName("Materials"), 5, 100, CName("Sell")});
+    m_level->tradeAnswer = nullptr;
+    m_level->townHall->addResource(CName("Money"), 250);
+    train->purchaseMoney = 6000;
     m_play->stationTab().updateStationPage();
     auto* cantBuy = nodeCast<TextNode>(m_play->stationTab().getStationPage()->findChild(CName("CantBuyText"), 1));
     EXPECT_TRUE(cantBuy->isVisible());
-    EXPECT_EQ(text(cantBuy->getText()), "Gather $10,000");
+    EXPECT_EQ(text(cantBuy->getText()), "Gather $6,000, $5,750 more");
+    auto* sell = nodeCast<ListNode>(m_play->stationTab().getStationPage()->findChild(CName("SellList"), 1));
+    EXPECT_EQ(text(sell->getItemText(0, 2)), "Sell");
+    m_level->townHall->addResource(CName("Money"), 6000);
+    m_play->stationTab().updateStationPage();
+    EXPECT_EQ(text(cantBuy->getText()), "Came below $6,000");
+    train->purchaseMoney = -1;
+    m_play->stationTab().updateStationPage();
+    EXPECT_EQ(text(cantBuy->getText()), "Nothing ever");
+
+    // Only buy offers: the can't-sell text the same way, with the least
+    // lots of materials and gold the train takes.
+    train->offers.assign(1, {false, false, CName("Materials"), 5, 100, CName("Buy")});
+    train->materialsLot = 100;
+    train->goldLot = 3;
+    m_play->stationTab().updateStationPage();
+    auto* cantSell = nodeCast<TextNode>(m_play->stationTab().getStationPage()->findChild(CName("CantSellText"), 1));
+    EXPECT_TRUE(cantSell->isVisible());
+    EXPECT_EQ(text(cantSell->getText()), "Hold 100 or 3");
+    m_level->townHall->addResource(CName("Gold"), 3);
+    m_play->stationTab().updateStationPage();
+    EXPECT_EQ(text(cantSell->getText()), "Came before 100 or 3");
 }
 
 TEST_F(PlayScreen, GoldListFollowsGoldMAndLeavesOutWhatRoundsToNothing) {
@@ -535,18 +544,17 @@ TEST_F(PlayScreen, GoldListFollowsGoldMAndLeavesOutWhatRoundsToNothing) {
 }
 
 // An order of a workshop's or the gold mine's list can be chosen where the
-// town hall's refusal says it would start, and only while the building
-// stands whole.
-TEST_F(PlayScreen, ProductionOrdersFollowTheTownHallsRefusalOnAWholeBuilding) {
+// town hall's refusal says it would start.
+TEST_F(PlayScreen, ProductionOrdersFollowTheTownHallsRefusal) {
     startWithObjects();
     ASSERT_TRUE(runSteps(3));
     const struct {
         GRefusal refusal;
-        bool broken;
         bool enabled;
     } rows[] = {
-        {GRefusal::None, false, true},   {GRefusal::Unreachable, false, false}, {GRefusal::NoServices, false, false},
-        {GRefusal::Money, false, false}, {GRefusal::Workers, false, false},     {GRefusal::None, true, false},
+        {GRefusal::None, true},   {GRefusal::Unreachable, false}, {GRefusal::NoServices, false},
+        {GRefusal::Money, false}, {GRefusal::Workers, false},     {GRefusal::Damaged, false},
+        {GRefusal::Busy, false},
     };
     for (const char* name : {"Sawmill1", "GoldenMine1"}) {
         SCOPED_TRACE(name);
@@ -561,9 +569,8 @@ TEST_F(PlayScreen, ProductionOrdersFollowTheTownHallsRefusalOnAWholeBuilding) {
             lists.fillMaterialsList();
         ASSERT_NE(list->getItemObject(0), nullptr);
         for (const auto& row : rows) {
-            SCOPED_TRACE(testing::Message() << int(row.refusal) << (row.broken ? " broken" : ""));
+            SCOPED_TRACE(testing::Message() << int(row.refusal));
             m_level->refusal = row.refusal;
-            place->setDamageState(row.broken ? 1 : 0, true);
             if (gold)
                 lists.refreshGoldTab();
             else
@@ -594,13 +601,17 @@ TEST_F(PlayScreen, UniqueUpgradeButtonsTakeEachUpgradesOwnState) {
     EXPECT_FALSE(up2->isEnabled()); // none configured
     EXPECT_TRUE(upgrade->isEnabled());
 
-    // Only Up1 is configured; once bought it shows bought, and both stay off.
+    // Only Up1 is configured; once bought it shows bought, and the town hall
+    // takes no more.
     hotel->applyUniqueUpgrade(m_level->objects->findUniqUpgrade(CName("Up1"), CName("Hotel1")));
+    m_level->refusal = GRefusal::Upgraded;
     m_play->buildingPage().updateBuildingPage();
     EXPECT_TRUE(up1->isUpgraded());
     EXPECT_FALSE(up1->isEnabled());
     EXPECT_FALSE(up2->isUpgraded());
     EXPECT_FALSE(up2->isEnabled());
+
+    m_level->refusal = GRefusal::None;
 
     // Broken: the repair state; a level-4 hotel: its upgrade off and upgraded.
     hotel->setDamageState(GBuildingNode::DamageBroken, true);

@@ -101,17 +101,15 @@ public:
     int32_t getObjectivesGroupCount() const override { return 3; }
 };
 
-// The level's stock as the cost popup reads it.
+// What the cost popup asks, as the level's town hall answers it.
 class HintLevel : public IHintLevel {
 public:
-    explicit HintLevel(const PlayLevel& level) : m_level(level) {}
+    explicit HintLevel(const IPlayTownHall& townHall) : m_townHall(townHall) {}
     bool hasTownHall() const override { return true; }
-    int getTownHallResource(CName resource) const override { return m_level.townHall->getResource(resource); }
-    int getFreeWorkers() const override { return m_level.freeWorkers; }
-    int getLevelGuests() const override { return m_level.guests; }
+    int getShortfall(CName resource, int amount) const override { return m_townHall.getShortfall(resource, amount); }
 
 private:
-    const PlayLevel& m_level;
+    const IPlayTownHall& m_townHall;
 };
 
 std::string text(const CStringW& s) { return narrow(s); }
@@ -1126,7 +1124,7 @@ TEST_F(PlayScreenAssets, TheBuildingAndGoalsPagesLookLikeTheirReferences) {
     costs[CName("Materials")] = 40;
     costs[CName("Workers")] = 2;
     GResourceMap produce;
-    const HintLevel hintLevel(*m_level);
+    const HintLevel hintLevel(*m_level->getPlayTownHall());
     ASSERT_TRUE(hint->setCosts(&hintLevel, costs, produce, false));
     BaseNode* upgrade = play->buildingPage()
                             .getBuildingPage()

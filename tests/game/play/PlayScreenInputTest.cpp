@@ -336,6 +336,7 @@ TEST_F(PlayInput, ListChoicesProduceOrderWorkersAndTradeThroughTheTownHall) {
 
     m_play->workersPage().fillWorkersList();
     m_hq->addResource(CName("Money"), 100000);
+    m_level->configuration->InitWorkersLimit = 20;
     EXPECT_FALSE(choose(m_play->workersPage().getWorkersList(), 0));
     EXPECT_GE(m_hq->getOrderTimeLeft(), 0);
     EXPECT_FALSE(m_play->workersPage().getWorkersList()->isVisible());
@@ -833,6 +834,34 @@ TEST_F(PlayInput, TheWorkerOffersShowNothingWhileAnOrderRuns) {
     ASSERT_LT(m_hq->getOrderTimeLeft(), 0);
     EXPECT_TRUE(hoverItem(m_play->workersPage().getWorkersList(), 0));
     EXPECT_NE(text(m_play->workersPage().getWorkersHintText()->getText()), "Workers tab");
+}
+
+// The level holds at most a thousand workers: an offer that would bring more
+// is refused before it is paid for, and its hint says why; one that brings
+// exactly the rest is taken.
+TEST_F(PlayInput, AnOrderPastTheLevelsMostWorkersIsRefusedBeforeItIsPaidAndSaysWhy) {
+    start();
+    playScreenInputDict()->set("Hint_WorkersCap", CStringW(u"At most #p"));
+    m_level->configuration->InitWorkersLimit = 2 * IPlayTownHall::MaxWorkers;
+    m_hq->spawnWorkers(IPlayTownHall::MaxWorkers - 3 - int(m_hq->getAllWorkers().size()));
+    ASSERT_EQ(m_hq->getAllWorkers().size(), uint32_t(IPlayTownHall::MaxWorkers - 3));
+    m_hq->addResource(CName("Money"), 1000000);
+    const int money = m_hq->getMoney();
+    ListNode* offers = m_play->workersPage().getWorkersList();
+    m_play->workersPage().fillWorkersList();
+    m_play->workersPage().updateWorkersList();
+    // The offers bring 1, 2, 3 and 4 workers.
+    EXPECT_TRUE(offers->isItemEnabled(2));
+    EXPECT_FALSE(offers->isItemEnabled(3));
+    EXPECT_TRUE(hoverItem(offers, 3));
+    EXPECT_EQ(text(m_play->workersPage().getWorkersHintText()->getText()), "At most 1,000");
+
+    EXPECT_FALSE(choose(offers, 3));
+    EXPECT_EQ(m_hq->getMoney(), money) << "nothing paid for workers who would never come";
+    EXPECT_LT(m_hq->getOrderTimeLeft(), 0);
+    EXPECT_FALSE(choose(offers, 2));
+    EXPECT_LT(m_hq->getMoney(), money);
+    EXPECT_GE(m_hq->getOrderTimeLeft(), 0);
 }
 
 TEST_F(PlayInput, ANewGroupBringsItsTutorialUnlessTheLevelsOwnRunsWithTutorialsOn) {

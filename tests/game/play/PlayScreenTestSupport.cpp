@@ -7,6 +7,7 @@
 #include "engine/scene/TemplateCollectionNode.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "engine/sound/SoundCue.h"
+#include "game/world/GTownHallOperations.h"
 
 #include <algorithm>
 
@@ -25,26 +26,72 @@ GBuildingNode* PlayLevel::getPlace(int index) const {
     return index >= 0 && index < int(places.size()) ? places[size_t(index)].get() : nullptr;
 }
 
-bool PlayLevel::canBuild(const IPlayBuilding*, const GBuildingConfig* type) const {
-    return affordable && type && std::find(unaffordable.begin(), unaffordable.end(), type->Name) == unaffordable.end();
+int PlayTownHall::getOrderTimeLeft() const { return m_level.orderTimeLeft; }
+
+int PlayTownHall::getOwnedWorkerCount() const { return m_level.freeWorkers; }
+
+GRefusal PlayTownHall::levelRefusalOf(CName building) const { return levelRefusal(&m_level, building); }
+
+GRefusal PlayTownHall::destroyLevelRefusal() const { return ::destroyLevelRefusal(&m_level); }
+
+GRefusal PlayTownHall::siteRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
+    return siteRefusal(place ? nodeCast<GBuildingNode>(place->getPlaceNode()) : nullptr, type);
 }
 
-GBuildListCheck PlayLevel::buildListCheck(const IPlayBuilding* place, const GBuildingConfig* type) const {
+int PlayTownHall::getShortfall(CName resource, int amount) const {
+    const int have = resource == CName("Workers")  ? m_level.freeWorkers
+                     : resource == CName("Guests") ? m_level.guests
+                                                   : m_level.townHall->getResource(resource);
+    return std::max(amount - have, 0);
+}
+
+GBuildListCheck PlayTownHall::buildListCheckAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
     GBuildListCheck check;
     check.noLicence = place && !place->isRequiredServiceProvided(place->getPlaceNumber(), type);
-    if (refusal != GRefusal::None)
-        check.refusal = refusal;
-    else if (!canBuild(place, type))
-        check.refusal = GRefusal::Money;
-    else if (check.noLicence)
+    check.refusal = answer(type);
+    if (check.refusal == GRefusal::None && check.noLicence)
         check.refusal = GRefusal::NoLicence;
     return check;
 }
 
-GRefusal PlayLevel::productionRefusal(const IPlayBuilding*, const GProduceItemConfig*) const {
-    if (refusal != GRefusal::None)
-        return refusal;
-    return affordable ? GRefusal::None : GRefusal::Money;
+GRefusal PlayTownHall::hireRefusalOf(const GWorkerOffer* offer) const {
+    if (m_level.hireRefusal != GRefusal::None || !offer)
+        return m_level.hireRefusal;
+    // The world's rules as far as the stand-in town hall holds them.
+    const GBuildingNode& townHall = *m_level.townHall;
+    if (m_level.orderTimeLeft >= 0)
+        return GRefusal::Busy;
+    if (townHall.getWorkersLimit() - townHall.getWorkersCount() < offer->Count)
+        return GRefusal::WorkerRoom;
+    if (townHall.getMoney() < m_level.configuration->ModifierValues.workerPrice(offer->Price))
+        return GRefusal::Money;
+    return answer(nullptr);
+}
+
+GRefusal PlayTownHall::tradeRefusalOf(const GTrainOffer& offer) const {
+    if (m_level.tradeAnswer)
+        return m_level.tradeAnswer(offer);
+    // The world's rules as far as the stand-in town hall holds them.
+    const GBuildingNode& townHall = *m_level.townHall;
+    if (offer.sale && !townHall.hasResource(offer.resource, offer.amount))
+        return offer.resource == CName("Gold") ? GRefusal::Gold : GRefusal::Materials;
+    if (!offer.sale && townHall.getMoney() < offer.price)
+        return GRefusal::Money;
+    return answer(nullptr);
+}
+
+GRefusal PlayTownHall::answerAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
+    if (m_level.refusal == GRefusal::None && place && !place->isReachable())
+        return GRefusal::Unreachable;
+    return answer(type);
+}
+
+GRefusal PlayTownHall::answer(const GBuildingConfig* type) const {
+    if (m_level.refusal != GRefusal::None)
+        return m_level.refusal;
+    const bool dear = type && std::find(m_level.unaffordable.begin(), m_level.unaffordable.end(), type->Name) !=
+                                  m_level.unaffordable.end();
+    return m_level.affordable && !dear ? GRefusal::None : GRefusal::Money;
 }
 
 bool StandingTrain::hasTrainOffers(bool sale) const {
@@ -96,6 +143,10 @@ void PlayLevel::readConfiguration(std::string_view xml) {
     configuration = CRefHandle<LevelConfiguration>(new LevelConfiguration);
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(xml.data(), xml.size()));
     configuration->readFromXml(*reader);
+    // The places and the town hall keep the level's configuration.
+    townHall->setLevelScene(this);
+    for (const auto& place : places)
+        place->setLevelScene(this);
 }
 
 GBuildingNode* PlayLevel::addPlace(const char* type) {

@@ -16,6 +16,7 @@
 #include "tests/engine/sound/FakeSound.h"
 #include "tests/game/app/SceneFlowFixture.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,14 @@ public:
     bool getTrainOffer(int index, Offer& offer) const override;
     void markOfferUsed(int index) override { usedOffers.push_back(index); }
     void createOffers() override {}
+    int getPurchaseMoney() const override { return purchaseMoney; }
+    int getSaleMinimum(CName resource) const override { return resource == CName("Gold") ? goldLot : materialsLot; }
 
     int departures = 0;
+    // What it asks of a town to trade with it.
+    int purchaseMoney = 10000;
+    int materialsLot = 10;
+    int goldLot = 1;
     int state = IPlayTrain::Standing;
     std::vector<Offer> offers;
     // The offers marked as traded, in order.
@@ -60,6 +67,64 @@ public:
     CArray<GHistoryRecord> history;
 };
 
+class PlayLevel;
+
+// The town hall's gate as the test sets it: each question answers the
+// level's `refusal` when one is set, else Money where the level is not
+// `affordable` (or the kind is among its `unaffordable`), else None; a
+// worker offer and a train's offer first look at the stand-in town hall's
+// stock as the world would (unless the test sets their answers). The
+// level's leave for a building and a place's ground are the world's own
+// answers over the stand-in level. It gives no command.
+class PlayTownHall : public IPlayTownHall {
+public:
+    explicit PlayTownHall(const PlayLevel& level) : m_level(level) {}
+
+    int getOrderTimeLeft() const override;
+    int getOrderTotalTime() const override { return 0; }
+    int getOwnedWorkerCount() const override;
+    void spawnWorkers(int) override {}
+    void queueIncomePopup(const GResourceMap&) override {}
+    void setQuestParticlesTarget(BaseNode*) override {}
+    GRefusal levelRefusalOf(CName building) const override;
+    GRefusal destroyLevelRefusal() const override;
+    GRefusal siteRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
+    int getShortfall(CName resource, int amount) const override;
+    GBuildListCheck buildListCheckAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
+    GRefusal levelUpRefusalAt(const IPlayBuilding* place, const GBuildingConfig* next) const override {
+        return answerAt(place, next);
+    }
+    GRefusal uniqueUpgradeRefusalAt(const IPlayBuilding* place, CName) const override {
+        return answerAt(place, nullptr);
+    }
+    GRefusal productionRefusalAt(const IPlayBuilding* place, const GProduceItemConfig*) const override {
+        return answerAt(place, nullptr);
+    }
+    GRefusal destroyRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
+    GRefusal repairRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
+    GRefusal restoreRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
+    GRefusal clearRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
+    GRefusal hireRefusalOf(const GWorkerOffer* offer) const override;
+    GRefusal tradeRefusalOf(const GTrainOffer& offer) const override;
+    bool orderBuild(IPlayBuilding*, GBuildingConfig*) override { return false; }
+    bool orderLevelUp(IPlayBuilding*, GBuildingConfig*) override { return false; }
+    bool orderUniqueUpgrade(IPlayBuilding*, CName) override { return false; }
+    bool orderProduction(IPlayBuilding*, GProduceItemConfig*) override { return false; }
+    bool orderDestroy(IPlayBuilding*) override { return false; }
+    bool orderRepair(IPlayBuilding*) override { return false; }
+    bool orderRestore(IPlayBuilding*) override { return false; }
+    bool orderWorkers(const GWorkerOffer*) override { return false; }
+    bool trade(const GTrainOffer&) override { return false; }
+
+private:
+    // The answer for a command on a building of `type` (null: any), and for
+    // one at `place`, which first needs the place reachable.
+    [[nodiscard]] GRefusal answer(const GBuildingConfig* type) const;
+    [[nodiscard]] GRefusal answerAt(const IPlayBuilding* place, const GBuildingConfig* type) const;
+
+    const PlayLevel& m_level;
+};
+
 // The level scene as far as the play screen reads it, every answer set by
 // the test. Its places and town hall are real building places, which live in
 // it as their world level.
@@ -81,7 +146,7 @@ public:
     GBuildingNode* getTownHall() const override { return townHall.get(); }
     IPlayBuilding* getPlayPlace(int index) const override { return getPlace(index); }
     IPlayBuilding* getTownHallPlace() const override { return townHall.get(); }
-    IPlayTownHall* getPlayTownHall() const override { return townHallCommands; }
+    IPlayTownHall* getPlayTownHall() const override { return townHallCommands ? townHallCommands : &m_gate; }
     void recalculate() override {}
     // Its places neither walk nor play effects: no scheduler, paths or
     // layers, and a level of no width.
@@ -103,17 +168,6 @@ public:
     const IObjectiveLevel* getObjectivesView() const override { return &view; }
     int getLevelClockMs() const override { return clockMs; }
     void setLevelClockMs(int ms) override { clockMs = ms; }
-    bool canBuild(const IPlayBuilding*, const GBuildingConfig* type) const override;
-    // `refusal` when set; else a town hall that cannot build refuses for its
-    // Money, and the place's licence decides. The licence is told whatever
-    // the refusal.
-    GBuildListCheck buildListCheck(const IPlayBuilding* place, const GBuildingConfig* type) const override;
-    bool canRepair(const IPlayBuilding*, const GBuildingConfig*) const override { return affordable; }
-    // `refusal` when set; else Money when not `affordable`.
-    GRefusal productionRefusal(const IPlayBuilding*, const GProduceItemConfig*) const override;
-    bool canAffordUniqueUpgrade(const IPlayBuilding*, const GUniqUpgradeConfig*) const override { return affordable; }
-    int getFreeWorkers() const override { return freeWorkers; }
-    int getWorkerOrderTimeLeft() const override { return orderTimeLeft; }
     bool getStationRailway(const IPlayBuilding*, Railway& out) const override;
     int getOnRoadLocationCount() const override { return int(locations.size()); }
     IPlayBuilding* getOnRoadLocation(int index) const override;
@@ -141,11 +195,19 @@ public:
     int happiness = 0;
     ObjectivesView view;
     int clockMs = 0;
+    // The stand-in gate's answers (PlayTownHall).
     bool affordable = true;
     // Types the town hall refuses to build, by name.
     std::vector<CName> unaffordable;
     GRefusal refusal = GRefusal::None;
-    // The town hall's commands, when the test's town hall takes them.
+    // A worker offer's answer when set; else the town hall's order, room
+    // and Money decide, then the answers above.
+    GRefusal hireRefusal = GRefusal::None;
+    // A train offer's answer when set; else the town hall's stock decides,
+    // then the answers above.
+    std::function<GRefusal(const GTrainOffer&)> tradeAnswer;
+    // The town hall's gate and commands, when the test's town hall is a
+    // real one.
     IPlayTownHall* townHallCommands = nullptr;
     int freeWorkers = 10;
     int orderTimeLeft = -1;
@@ -164,6 +226,9 @@ public:
 
 protected:
     ~PlayLevel() override = default;
+
+private:
+    mutable PlayTownHall m_gate{*this};
 };
 
 // The game with the fixture play screen on its main scene manager over a

@@ -52,19 +52,6 @@ public:
     void setLevelClockMs(int) override {}
     [[nodiscard]] const IObjectiveLevel* getObjectivesView() const override { return nullptr; }
     [[nodiscard]] const CArray<uint8_t>* getGroupResults() const override { return &m_results; }
-    [[nodiscard]] bool canBuild(const IPlayBuilding*, const GBuildingConfig*) const override { return false; }
-    [[nodiscard]] GBuildListCheck buildListCheck(const IPlayBuilding*, const GBuildingConfig*) const override {
-        return {GRefusal::Unavailable, false};
-    }
-    [[nodiscard]] bool canRepair(const IPlayBuilding*, const GBuildingConfig*) const override { return false; }
-    [[nodiscard]] GRefusal productionRefusal(const IPlayBuilding*, const GProduceItemConfig*) const override {
-        return GRefusal::Unavailable;
-    }
-    [[nodiscard]] bool canAffordUniqueUpgrade(const IPlayBuilding*, const GUniqUpgradeConfig*) const override {
-        return false;
-    }
-    [[nodiscard]] int getFreeWorkers() const override { return 0; }
-    [[nodiscard]] int getWorkerOrderTimeLeft() const override { return -1; }
     [[nodiscard]] bool getStationRailway(const IPlayBuilding*, Railway&) const override { return false; }
     [[nodiscard]] int getOnRoadLocationCount() const override { return 0; }
     [[nodiscard]] IPlayBuilding* getOnRoadLocation(int) const override { return nullptr; }

@@ -7,6 +7,7 @@
 #include "engine/core/CRefHandle.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/scene/BaseNode.h"
+#include "game/config/GPlayerProgress.h"
 #include "game/screens/GHeadquartersScene.h"
 #include "game/screens/GLevelCompletedScene.h"
 #include "game/screens/GMapLocationButton.h"
@@ -56,13 +57,17 @@ TEST(GLevelCompletedScene, TheGoodRankNeedsHalfTheGroupsRoundedUp) {
     const struct {
         int passed;
         int groups;
+        bool clockOn;
         const char16_t* rank;
     } rows[] = {
-        {2, 4, u"%Rang%"}, {1, 4, u"%Rang_Gamer%"}, {1, 3, u"%Rang_Gamer%"}, {2, 3, u"%Rang%"}, {0, 1, u"%Rang_Gamer%"},
-        {1, 1, u"%Rang%"}, {3, 5, u"%Rang%"},       {2, 5, u"%Rang_Gamer%"}, {0, 0, u"%Rang%"},
+        {2, 4, true, u"%Rang%"},  {1, 4, true, u"%Rang_Gamer%"}, {1, 3, true, u"%Rang_Gamer%"},
+        {2, 3, true, u"%Rang%"},  {0, 1, true, u"%Rang_Gamer%"}, {1, 1, true, u"%Rang%"},
+        {3, 5, true, u"%Rang%"},  {2, 5, true, u"%Rang_Gamer%"}, {0, 0, true, u"%Rang%"},
+        {0, 3, false, u"%Rang%"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(std::u16string(GLevelCompletedScene::rankText(row.passed, row.groups)), std::u16string(row.rank))
+        EXPECT_EQ(std::u16string(GLevelCompletedScene::rankText(rankFor(row.groups, row.passed, row.clockOn))),
+                  std::u16string(row.rank))
             << row.passed << " of " << row.groups;
 }
 

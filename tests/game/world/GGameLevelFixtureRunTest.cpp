@@ -51,7 +51,7 @@ TEST(GGameLevelFixtureRun, AHouseATrainAndThreeGroupsToTheLevelsEnd) {
     EXPECT_EQ(countOf<GGertrudaNode>(walkers), GGameLevelScene::GuideCount);
     EXPECT_EQ(scene->getTrainPool().size(), uint32_t(GGameLevelScene::TrainPoolSize));
     EXPECT_EQ(hq->getMoney(), 50000);
-    EXPECT_EQ(scene->getFreeWorkers(), 3);
+    EXPECT_EQ(hq->getWorkersCount(), 3);
     EXPECT_EQ(run.manager->ids(4096, 4098), std::vector<int>{4097});
     EXPECT_EQ(scene->getCurrentGroupIndex(), 0);
 
@@ -77,7 +77,7 @@ TEST(GGameLevelFixtureRun, AHouseATrainAndThreeGroupsToTheLevelsEnd) {
     EXPECT_TRUE(house->hasRequiredServices());
     EXPECT_TRUE(hq->isReachable());
     EXPECT_EQ(hq->getWorkersCount(), 3);
-    EXPECT_TRUE(scene->canBuild(house, cottage));
+    EXPECT_EQ(scene->getPlayTownHall()->buildListCheckAt(house, cottage).refusal, GRefusal::None);
     ASSERT_TRUE(startBuild(*hq, house, cottage));
     EXPECT_EQ(hq->getMoney(), 35000);
     run.clickField();
@@ -206,17 +206,19 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     level.setOnRoadLocationImpending(tree, false);
     EXPECT_FALSE(nodeCast<GOnRoadLocationNode>(tree->getPlaceNode())->isImpending());
 
-    // The town hall's checks and workers.
+    // The town hall's gate, as the play screen asks it.
     GBuildingConfig* cottage = run.objects->findBuilding(CName("Apartment1"));
-    EXPECT_TRUE(level.canBuild(run.place("Place2"), cottage));
-    EXPECT_FALSE(level.canBuild(run.place("Place4"), cottage)) << "unreachable";
-    EXPECT_FALSE(level.canBuild(nullptr, cottage));
+    const IPlayTownHall* gate = level.getPlayTownHall();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->buildListCheckAt(run.place("Place2"), cottage).refusal, GRefusal::None);
+    EXPECT_EQ(gate->buildListCheckAt(run.place("Place4"), cottage).refusal, GRefusal::Unreachable);
+    EXPECT_EQ(gate->buildListCheckAt(nullptr, cottage).refusal, GRefusal::Unavailable);
     hq->addResource(CName("Money"), -hq->getMoney());
-    EXPECT_FALSE(level.canBuild(run.place("Place2"), cottage)) << "no money";
-    EXPECT_EQ(level.getFreeWorkers(), 3);
-    EXPECT_EQ(level.getWorkerOrderTimeLeft(), -1);
+    EXPECT_EQ(gate->buildListCheckAt(run.place("Place2"), cottage).refusal, GRefusal::Money);
+    EXPECT_EQ(gate->getShortfall(CName("Workers"), 5), 2) << "three free workers";
+    EXPECT_EQ(gate->getOrderTimeLeft(), -1);
     hq->setWorkerOrder(2, 5000);
-    EXPECT_GE(level.getWorkerOrderTimeLeft(), 0);
+    EXPECT_GE(gate->getOrderTimeLeft(), 0);
 
     // The level clock runs with the level and takes the play screen's jump.
     run.step(1000);

@@ -14,6 +14,7 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GLevelModifierValues.h"
 #include "game/config/GProduceItemConfig.h"
+#include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
@@ -27,9 +28,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <ostream>
 #include <string>
+#include <vector>
+
+// A refusal by its name in a failure's message.
+void PrintTo(GRefusal refusal, std::ostream* out) {
+    static const char* const names[] = {"None",      "Unavailable", "Busy",       "NotInLevel",  "NotDestroyable",
+                                        "Damaged",   "NotReady",    "Upgraded",   "Unreachable", "NoServices",
+                                        "NoRailway", "NoLicence",   "WorkerRoom", "WorkerCap",   "Money",
+                                        "Materials", "Gold",        "Workers"};
+    static_assert(std::size(names) == size_t(GRefusal::Workers) + 1, "a name for every refusal");
+    const auto index = size_t(refusal);
+    *out << (index < std::size(names) ? names[index] : "?");
+}
 
 namespace {
 
@@ -80,6 +96,9 @@ public:
         manager->setTemplateCollection(collection.get());
 
         level.walkerLayer = make<BaseNode>(root.get(), "Walkers");
+        // Past the levels that keep pulling down and the unique upgrades
+        // back.
+        level.levelNumber = 10;
         hq = make<GMajorOfficeNode>(root.get(), "TownHall");
         hq->setPosition({100.0f, 100.0f, 0.0f});
         hq->setBounds({60.0f, 40.0f, 0.0f});
@@ -160,129 +179,306 @@ TEST_F(GTownHallOperationsTest, ACancelBeforeTheWorkersArriveBringsTheCostBackWi
     EXPECT_EQ(hq->getWorkersCount(), 8);
 }
 
-TEST_F(GTownHallOperationsTest, TheChecksNeedTheCostTheWorkersAndAPlaceToWorkAt) {
-    GBuildingConfig* shop = type("Shop1");
-    hq->addResource(nameIdMoney(), 100);
-    const struct {
-        const char* what;
-        std::function<void(GTownHallOperationsTest&)> change;
-        bool build;
-        bool destroy;
-    } cases[] = {
-        {"everything there", [](GTownHallOperationsTest&) {}, true, true},
-        {"unreachable", [](GTownHallOperationsTest& t) { t.place->setReachable(false); }, false, false},
-        {"without its services", [](GTownHallOperationsTest& t) { t.place->setRequiredServices(false); }, false, true},
-        {"short of Money for the build", [](GTownHallOperationsTest& t) { t.hq->addResource(nameIdMoney(), -71); },
-         false, false},
-        {"short of workers",
-         [](GTownHallOperationsTest& t) {
-             GResourceMap none;
-             ASSERT_TRUE(t.hq->dispatchWorkers(t.place, none, 7));
-         },
-         false, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.change(*this);
-        EXPECT_EQ(canBuild(*hq, place, shop), c.build);
-        EXPECT_EQ(canDestroy(*hq, place, shop), c.destroy) << "the Destroy cost is 30 Money";
-        place->setReachable(true);
-        place->setRequiredServices(true);
-        hq->addResource(nameIdMoney(), 100 - hq->getMoney());
-        place->releaseWorkers(false);
-        run(3000);
-    }
-    EXPECT_FALSE(canBuild(*hq, place, nullptr));
-    EXPECT_FALSE(canBuild(*hq, nullptr, shop));
-}
+// One command as the table below gives it: how to make it possible on the
+// fixture, what its gate says, and its start.
+struct GateCommand {
+    const char* name;
+    std::function<void(GTownHallOperationsTest&)> ready;
+    std::function<GRefusal(GTownHallOperationsTest&)> ask;
+    // Null for a command without a task (hiring and trading change the
+    // stock instead).
+    std::function<bool(GTownHallOperationsTest&)> start;
+};
 
-// The play screen's build list tells the player this reason: the first that
-// holds, in the order the checks run.
-TEST_F(GTownHallOperationsTest, ARefusedBuildSaysTheFirstThingMissing) {
+// One rule of a command: what breaks it, the reason the gate gives, and
+// whether it breaks only alone (it changes what another rule looks at).
+struct GateRule {
+    const char* what;
+    std::function<void(GTownHallOperationsTest&)> breakIt;
+    GRefusal reason;
+    bool alone = false;
+};
+
+// Every command the player gives through the town hall asks one gate: each
+// of its rules broken alone is refused with that rule's reason, and, broken
+// together with every rule after it, still with that reason (the first rule
+// broken is the one told). The command's start refuses whatever the gate
+// refuses and changes nothing: pulling down a type that may never be pulled
+// down, building what the level forbids; it starts once nothing is broken.
+TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
+    using T = GTownHallOperationsTest;
+    level.levelNumber = 10;
+    level.configuration->InitWorkersLimit = 5000;
+    hq->spawnWorkers(8);
+    run(3000);
+    // What breaks a rule is put right before the next case.
     GBuildingConfig* villa = type("Villa1");
-    ASSERT_NE(villa, nullptr);
-    const auto holdOnly = [&](CName resource, int amount) {
-        hq->addResource(resource, amount - hq->getResource(resource));
+    GBuildingConfig* shop = type("Shop1");
+    GBuildingConfig* shop2 = type("Shop2");
+    GUniqUpgradeConfig* awning = level.objects->findUniqUpgrade(townHallOperationsId("Up1"), shop->Name);
+    ASSERT_NE(awning, nullptr);
+    CRefHandle<GProduceItemConfig> item(new GProduceItemConfig);
+    item->Workers = 2;
+    item->RequiredResources[nameIdMoney()] = 100;
+    item->ProducedResources[nameIdMaterials()] = 5;
+    CRefHandle<GWorkerOffer> offer(new GWorkerOffer(3, 100, 4000));
+    CRefHandle<GGameTaskBuilding> running(new GGameTaskBuilding(&level, nullptr, nullptr, nullptr));
+    GBuildingConfig* target = nullptr;
+    const auto reset = [&](T& t) {
+        t.place->setTask(GBuildingNode::TaskNone, nullptr);
+        t.place->releaseWorkers(false);
+        hq->setWorkerOrder(-1, -1);
+        t.run(3000);
+        t.place->setReachable(true);
+        t.place->setRequiredServices(true);
+        t.place->setOnRailway(false);
+        t.place->setType(t.type("BuildingPlace"), false, false);
+        t.place->setDamageState(GBuildingNode::DamageNone, true);
+        t.place->getFeatures()->clear();
+        t.place->clearUniqueUpgrades();
+        t.level.levelNumber = 10;
+        t.level.configuration->ForbiddenBuildings.clear();
+        t.level.configuration->InitWorkersLimit = 5000;
+        for (GBuildingConfig* record : {villa, shop, shop2})
+            record->AllowedFromLevel = 1;
+        villa->RequiredServeAreas.clear();
+        shop->CanBeDestroyed = true;
+        awning->AllowedFromLevel = 1;
+        offer->Count = 3;
+        const auto hold = [&](CName resource, int amount) {
+            hq->addResource(resource, amount - hq->getResource(resource));
+        };
+        hold(nameIdMoney(), 1000);
+        hold(nameIdMaterials(), 10);
+        hold(nameIdGold(), 5);
+        target = nullptr;
     };
+    const auto hold = [](CName resource, int amount) {
+        return [resource, amount](T& t) { t.hq->addResource(resource, amount - t.hq->getResource(resource)); };
+    };
+    // The free workers left: the others walk off to a job far away.
+    const auto freeWorkers = [](int left) {
+        return [left](T& t) {
+            GResourceMap none;
+            ASSERT_TRUE(t.hq->dispatchWorkers(t.place, none, uint32_t(t.hq->getWorkersCount() - left)));
+        };
+    };
+    const auto busy = [&](T& t) { t.place->setTask(GBuildingNode::TaskProduce, running.get()); };
+    const auto unreachable = [](T& t) { t.place->setReachable(false); };
+    const auto noServices = [](T& t) { t.place->setRequiredServices(false); };
+    const auto built = [shop](T& t) { t.place->setType(shop, false, false); };
+    const auto broken = [](T& t) {
+        t.place->setCanBeHit(true);
+        t.place->setDamageState(GBuildingNode::DamageBroken, true);
+    };
+    const auto withFeature = [](bool ready) {
+        return [ready](T& t) {
+            t.place->setType(t.type("Shop1"), false, false);
+            CRefHandle<GActiveFeature> feature(GActiveFeature::create(CStringW(u"GoldPercent")));
+            feature->Workers = 2;
+            feature->RequiredResources[nameIdMoney()] = 50;
+            static_cast<void>(t.place->getFeatures()->add(feature.get()));
+            if (ready)
+                t.place->getFeatures()->updateAll(10, true);
+        };
+    };
+
     const struct {
-        const char* what;
-        std::function<void(GTownHallOperationsTest&)> change;
-        GRefusal refusal;
-    } cases[] = {
-        {"everything there", [](GTownHallOperationsTest&) {}, GRefusal::None},
-        {"unreachable, and short of everything",
-         [&](GTownHallOperationsTest& t) {
-             t.place->setReachable(false);
-             holdOnly(nameIdMoney(), 0);
-         },
-         GRefusal::Unreachable},
-        {"without its own services", [](GTownHallOperationsTest& t) { t.place->setRequiredServices(false); },
-         GRefusal::NoServices},
-        {"Money short, the rest short too",
-         [&](GTownHallOperationsTest&) {
-             holdOnly(nameIdMoney(), 499);
-             holdOnly(nameIdMaterials(), 0);
-             holdOnly(nameIdGold(), 0);
-         },
-         GRefusal::Money},
-        {"Materials short", [&](GTownHallOperationsTest&) { holdOnly(nameIdMaterials(), 9); }, GRefusal::Materials},
-        {"Gold short", [&](GTownHallOperationsTest&) { holdOnly(nameIdGold(), 1); }, GRefusal::Gold},
-        {"every resource there, the workers missing",
-         [](GTownHallOperationsTest& t) {
-             GResourceMap none;
-             ASSERT_TRUE(t.hq->dispatchWorkers(t.place, none, 6));
-         },
-         GRefusal::Workers},
+        GateCommand command;
+        std::vector<GateRule> rules;
+    } table[] = {
+        {{"build", [&](T&) { target = villa; }, [&](T& t) { return buildRefusal(*t.hq, t.place, target); },
+          [&](T& t) { return startBuild(*t.hq, t.place, target); }},
+         {{"busy", busy, GRefusal::Busy},
+          {"forbidden in the level", [&](T& t) { t.level.configuration->ForbiddenBuildings.push_back(villa->Name); },
+           GRefusal::NotInLevel},
+          {"from a later level", [&](T&) { villa->AllowedFromLevel = 11; }, GRefusal::NotInLevel},
+          {"unreachable", unreachable, GRefusal::Unreachable},
+          {"the place without its services", noServices, GRefusal::NoServices},
+          {"a station off the railway", [&](T& t) { target = t.type("RailRoadStation1"); }, GRefusal::NoRailway, true},
+          {"no licence", [&](T&) { villa->RequiredServeAreas.push_back(townHallOperationsId("Water")); },
+           GRefusal::NoLicence},
+          {"Money short", hold(nameIdMoney(), 499), GRefusal::Money},
+          {"Materials short", hold(nameIdMaterials(), 9), GRefusal::Materials},
+          {"Gold short", hold(nameIdGold(), 1), GRefusal::Gold},
+          {"workers short", freeWorkers(2), GRefusal::Workers}}},
+        {{"level up", built, [&](T& t) { return levelUpRefusal(*t.hq, t.place, shop2); },
+          [&](T& t) { return startLevelUp(*t.hq, t.place, shop2); }},
+         {{"busy", busy, GRefusal::Busy},
+          {"the next level forbidden", [&](T& t) { t.level.configuration->ForbiddenBuildings.push_back(shop2->Name); },
+           GRefusal::NotInLevel},
+          {"the next level from a later level", [&](T&) { shop2->AllowedFromLevel = 11; }, GRefusal::NotInLevel},
+          {"broken", broken, GRefusal::Damaged},
+          {"dirty", [](T& t) { t.place->setDamageState(GBuildingNode::DamageDirty, true); }, GRefusal::Damaged},
+          {"unreachable", unreachable, GRefusal::Unreachable},
+          {"the place without its services", noServices, GRefusal::NoServices},
+          {"Money short", hold(nameIdMoney(), 149), GRefusal::Money},
+          {"workers short", freeWorkers(1), GRefusal::Workers}}},
+        {{"unique upgrade", built,
+          [](T& t) { return uniqueUpgradeRefusal(*t.hq, t.place, townHallOperationsId("Up1")); },
+          [](T& t) { return startUniqueUpgrade(*t.hq, t.place, townHallOperationsId("Up1")); }},
+         {{"busy", busy, GRefusal::Busy},
+          {"the upgrade from a later level", [&](T&) { awning->AllowedFromLevel = 11; }, GRefusal::NotInLevel},
+          {"before its button shows",
+           [](T& t) { t.level.levelNumber = t.level.global->AllowUniqUpGuestsFromLevel - 1; }, GRefusal::NotInLevel},
+          {"broken", broken, GRefusal::Damaged},
+          {"upgraded already", [&](T& t) { t.place->applyUniqueUpgrade(awning); }, GRefusal::Upgraded},
+          {"unreachable", unreachable, GRefusal::Unreachable},
+          {"the place without its services", noServices, GRefusal::NoServices},
+          {"Gold short", hold(nameIdGold(), 4), GRefusal::Gold},
+          {"workers short", freeWorkers(0), GRefusal::Workers}}},
+        {{"production", built, [&](T& t) { return productionRefusal(*t.hq, t.place, item.get()); },
+          [&](T& t) { return startProduction(*t.hq, t.place, item.get()); }},
+         {{"busy", busy, GRefusal::Busy},
+          {"broken", broken, GRefusal::Damaged},
+          {"unreachable", unreachable, GRefusal::Unreachable},
+          {"the place without its services", noServices, GRefusal::NoServices},
+          {"Money short", hold(nameIdMoney(), 99), GRefusal::Money},
+          {"workers short", freeWorkers(1), GRefusal::Workers}}},
+        {{"feature", withFeature(true), [](T& t) { return featureRefusal(*t.hq, t.place, 0); },
+          [](T& t) { return startFeature(*t.hq, t.place, 0); }},
+         {{"busy", busy, GRefusal::Busy},
+          {"recharging",
+           [&](T& t) {
+               t.place->getFeatures()->clear();
+               withFeature(false)(t);
+           },
+           GRefusal::NotReady},
+          {"unreachable", unreachable, GRefusal::Unreachable},
+          {"the place without its services", noServices, GRefusal::NoServices},
+          {"Money short", hold(nameIdMoney(), 49), GRefusal::Money},
+          {"workers short", freeWorkers(1), GRefusal::Workers}}},
+        {{"pull down", built, [](T& t) { return destroyRefusal(*t.hq, t.place); },
+          [](T& t) { return startDestroy(*t.hq, t.place); }},
+         {{"a type never pulled down", [&](T&) { shop->CanBeDestroyed = false; }, GRefusal::NotDestroyable},
+          {"before the level allows it", [](T& t) { t.level.levelNumber = t.level.global->AllowDestroyFromLevel - 1; },
+           GRefusal::NotInLevel},
+          {"busy", busy, GRefusal::Busy},
+          {"unreachable", unreachable, GRefusal::Unreachable},
+          {"Money short", hold(nameIdMoney(), 29), GRefusal::Money},
+          {"workers short", freeWorkers(0), GRefusal::Workers}}},
+        {{"repair",
+          [&](T& t) {
+              built(t);
+              broken(t);
+          },
+          [](T& t) { return repairRefusal(*t.hq, t.place); }, [](T& t) { return startRepair(*t.hq, t.place); }},
+         {{"busy", busy, GRefusal::Busy},
+          {"unreachable", unreachable, GRefusal::Unreachable},
+          {"the place without its services", noServices, GRefusal::NoServices},
+          {"Money short", hold(nameIdMoney(), 19), GRefusal::Money},
+          {"workers short", freeWorkers(0), GRefusal::Workers}}},
+        {{"restore", [](T& t) { t.place->setType(t.type("Castle1"), false, false); },
+          [](T& t) { return restoreRefusal(*t.hq, t.place); }, [](T& t) { return startRestore(*t.hq, t.place); }},
+         {{"busy", busy, GRefusal::Busy},
+          {"unreachable", unreachable, GRefusal::Unreachable},
+          {"the place without its services", noServices, GRefusal::NoServices},
+          {"Money short", hold(nameIdMoney(), 199), GRefusal::Money},
+          {"workers short", freeWorkers(2), GRefusal::Workers}}},
+        {{"hire", [](T&) {}, [&](T& t) { return hireRefusal(*t.hq, offer.get()); }, nullptr},
+         {{"an order on its way", [](T& t) { t.hq->setWorkerOrder(1, 4000); }, GRefusal::Busy},
+          {"past the most workers a level holds",
+           [&](T& t) { offer->Count = IPlayTownHall::MaxWorkers - int(t.hq->getAllWorkers().size()) + 1; },
+           GRefusal::WorkerCap},
+          {"no room for them", [](T& t) { t.level.configuration->InitWorkersLimit = 18; }, GRefusal::WorkerRoom},
+          {"Money short", hold(nameIdMoney(), 99), GRefusal::Money}}},
+        {{"buy", [](T&) {}, [](T& t) { return buyRefusal(*t.hq, 800); }, nullptr},
+         {{"Money short", hold(nameIdMoney(), 799), GRefusal::Money}}},
+        {{"sell gold", [](T&) {}, [](T& t) { return sellRefusal(*t.hq, nameIdGold(), 5); }, nullptr},
+         {{"Gold short", hold(nameIdGold(), 4), GRefusal::Gold}}},
+        {{"sell materials", [](T&) {}, [](T& t) { return sellRefusal(*t.hq, nameIdMaterials(), 10); }, nullptr},
+         {{"Materials short", hold(nameIdMaterials(), 9), GRefusal::Materials}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        holdOnly(nameIdMoney(), 500);
-        holdOnly(nameIdMaterials(), 10);
-        holdOnly(nameIdGold(), 2);
-        c.change(*this);
-        EXPECT_EQ(buildRefusal(*hq, place, villa), c.refusal);
-        EXPECT_EQ(buildListCheck(*hq, place, villa).refusal, c.refusal) << "the villa needs no licence";
-        EXPECT_FALSE(buildListCheck(*hq, place, villa).noLicence);
-        EXPECT_EQ(canBuild(*hq, place, villa), c.refusal == GRefusal::None);
-        place->setReachable(true);
-        place->setRequiredServices(true);
-        place->releaseWorkers(false);
-        run(3000);
+    for (const auto& [command, rules] : table) {
+        SCOPED_TRACE(command.name);
+        // Every rule alone, then each with every later one broken too.
+        for (size_t first = 0; first < rules.size(); ++first) {
+            for (bool together : {false, true}) {
+                if (together && rules[first].alone)
+                    continue;
+                SCOPED_TRACE(testing::Message() << rules[first].what << (together ? ", and every later rule" : ""));
+                reset(*this);
+                command.ready(*this);
+                for (size_t rule = rules.size(); rule-- > first;)
+                    if (rule == first || (together && !rules[rule].alone))
+                        rules[rule].breakIt(*this);
+                EXPECT_EQ(command.ask(*this), rules[first].reason);
+                if (!command.start)
+                    continue;
+                const int taskKind = place->getTaskKind();
+                const int money = hq->getMoney();
+                EXPECT_FALSE(command.start(*this)) << "the start refuses what its gate refuses";
+                EXPECT_EQ(place->getTaskKind(), taskKind);
+                EXPECT_EQ(hq->getMoney(), money);
+            }
+        }
+        reset(*this);
+        command.ready(*this);
+        EXPECT_EQ(command.ask(*this), GRefusal::None) << "nothing broken";
+        if (command.start) {
+            EXPECT_TRUE(command.start(*this));
+        }
+        static_cast<void>(place->cancelTask());
     }
-    EXPECT_EQ(buildRefusal(*hq, place, type("RailRoadStation1")), GRefusal::NoRailway);
+    reset(*this);
+    // Nothing to give a command to.
     EXPECT_EQ(buildRefusal(*hq, place, nullptr), GRefusal::Unavailable);
     EXPECT_EQ(buildRefusal(*hq, nullptr, villa), GRefusal::Unavailable);
+    EXPECT_EQ(levelUpRefusal(*hq, place, shop2), GRefusal::Unavailable) << "an empty place";
+    EXPECT_EQ(destroyRefusal(*hq, place), GRefusal::Unavailable) << "an empty place";
+    EXPECT_EQ(repairRefusal(*hq, place), GRefusal::Unavailable);
+    EXPECT_EQ(productionRefusal(*hq, place, nullptr), GRefusal::Unavailable);
+    EXPECT_EQ(hireRefusal(*hq, nullptr), GRefusal::Unavailable);
+    place->setType(villa, false, false);
+    EXPECT_EQ(uniqueUpgradeRefusal(*hq, place, townHallOperationsId("Up1")), GRefusal::Unavailable)
+        << "no such upgrade for the villa";
+    EXPECT_EQ(featureRefusal(*hq, place, 0), GRefusal::Unavailable) << "no feature";
+    place->setType(shop, false, false);
+    EXPECT_EQ(buildRefusal(*hq, place, villa), GRefusal::Unavailable) << "a building stands there";
+    reset(*this);
+}
 
-    // A type that needs a service no other place gives: the build list asks
-    // for its licence after the railway, a command on a built place does not.
-    // The missing licence is told also where an earlier reason is the one
-    // refused with (the entry's lock shows it).
+// The build list's question: the licence is told apart from the refusal,
+// also where an earlier reason (the place out of reach) is the one refused
+// with; a level-up or a restore does not ask for it.
+TEST_F(GTownHallOperationsTest, TheBuildListTellsTheLicenceWhateverTheRefusal) {
+    GBuildingConfig* villa = type("Villa1");
+    hq->addResource(nameIdMoney(), 500);
+    hq->addResource(nameIdMaterials(), 10);
+    hq->addResource(nameIdGold(), 2);
+    EXPECT_FALSE(buildListCheck(*hq, place, villa).noLicence);
+    EXPECT_EQ(buildListCheck(*hq, place, villa).refusal, GRefusal::None);
     villa->RequiredServeAreas.push_back(CName("Water"));
     EXPECT_EQ(buildListCheck(*hq, place, villa).refusal, GRefusal::NoLicence);
     EXPECT_TRUE(buildListCheck(*hq, place, villa).noLicence);
-    EXPECT_EQ(buildRefusal(*hq, place, villa), GRefusal::None);
+    EXPECT_EQ(siteRefusal(place, villa), GRefusal::NoLicence);
     place->setReachable(false);
     EXPECT_EQ(buildListCheck(*hq, place, villa).refusal, GRefusal::Unreachable);
     EXPECT_TRUE(buildListCheck(*hq, place, villa).noLicence);
-    holdOnly(nameIdMoney(), 0);
+    EXPECT_EQ(siteRefusal(place, villa), GRefusal::Unreachable);
     place->setReachable(true);
-    EXPECT_EQ(buildListCheck(*hq, place, villa).refusal, GRefusal::NoLicence) << "the licence comes before the cost";
     EXPECT_TRUE(buildListCheck(*hq, place, nullptr).refusal == GRefusal::Unavailable &&
                 !buildListCheck(*hq, place, nullptr).noLicence);
+    EXPECT_TRUE(canBuild(*hq, place, villa)) << "the cost check of a place by the road asks for no licence";
     villa->RequiredServeAreas.clear();
 }
 
-TEST_F(GTownHallOperationsTest, RepairAndProductionSayWhyTheyCannotStart) {
-    GBuildingConfig* shop = type("Shop1");
-    hq->addResource(nameIdMoney(), 19 - hq->getMoney());
-    EXPECT_EQ(repairRefusal(*hq, place, shop), GRefusal::Money) << "the repair costs 20 Money";
-    hq->addResource(nameIdMoney(), 1);
-    EXPECT_EQ(repairRefusal(*hq, place, shop), GRefusal::None);
-    EXPECT_TRUE(canRepair(*hq, place, shop));
-    place->setReachable(false);
-    EXPECT_EQ(repairRefusal(*hq, place, shop), GRefusal::Unreachable);
-    EXPECT_EQ(productionRefusal(*hq, place, nullptr), GRefusal::Unavailable);
-    place->setReachable(true);
+// What the cost popup marks red: the town hall's shortfall of each row.
+TEST_F(GTownHallOperationsTest, TheShortfallIsWhatTheStoreTheWorkersAndTheGuestsLack) {
+    hq->addResource(nameIdMoney(), 300);
+    level.guests = 12;
+    const struct {
+        CName resource;
+        int amount;
+        int shortfall;
+    } rows[] = {
+        {nameIdMoney(), 300, 0}, {nameIdMoney(), 450, 150}, {nameIdGold(), 2, 2},
+        {nameIdWorkers(), 8, 0}, {nameIdWorkers(), 11, 3},  {nameIdGuests(), 20, 8},
+        {nameIdGuests(), 12, 0}, {CName("Lantern"), 1, 1},  {nameIdMoney(), INT_MIN, 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(shortOf(*hq, row.resource, row.amount), row.shortfall)
+            << row.resource.str().c_str() << " " << row.amount;
 }
 
 TEST_F(GTownHallOperationsTest, AStationGoesOnlyWhereTheRailwayPasses) {
@@ -416,6 +612,7 @@ TEST_F(GTownHallOperationsTest, TradesMoveMoneyAndTellTheLevel) {
 
 TEST_F(GTownHallOperationsTest, OrderedWorkersCostTheirPriceAtWorkerPriceM) {
     level.configuration->ModifierValues.WorkerPriceM = 1.25f;
+    level.configuration->InitWorkersLimit = 20;
     const struct {
         int price;
         int cost;
