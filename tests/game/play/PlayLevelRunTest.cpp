@@ -34,6 +34,7 @@
 #include "game/world/GOnRoadLocationNode.h"
 #include "game/world/GRefusal.h"
 #include "game/world/IPlayBuilding.h"
+#include "game/world/IPlayLevel.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 
 #include <algorithm>
@@ -565,10 +566,12 @@ TEST_F(PlayLevelRun, TheFirstLevelsSecondHouseMovesTheTutorialOnWhereverTheTownL
     ASSERT_NO_FATAL_FAILURE(toTheSecondHouse());
     // The table: every empty place on which the level lets a house go up.
     std::vector<std::string> seconds;
+    const IPlayTownHall* gate = town()->getPlayTownHall();
+    ASSERT_NE(gate, nullptr);
     for (GBuildingNode* building : town()->getPlaces()) {
         const IPlayBuilding* where = playBuildingOf(building);
         if (where && where->getType() && where->getType()->Level == 0 &&
-            town()->buildListCheck(where, house).refusal == GRefusal::None)
+            gate->buildListCheckAt(where, house).refusal == GRefusal::None)
             seconds.emplace_back(building->getName().str().c_str());
     }
     // The shop's place comes last: the walk goes on from there.

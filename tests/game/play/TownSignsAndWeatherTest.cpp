@@ -337,8 +337,9 @@ TEST_F(TownSignsAndWeather, TheMoneyFloatSaysTheIncomeAsTheBarDoesWithinTheBar) 
 // other), and the badge of its improvement says what the porch brings (a
 // coin), not an empty plate.
 TEST_F(TownSignsAndWeather, AHouseWithAPorchShowsItsWholeBonusOnceAndABadgeThatSaysSo) {
-    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(2, 1, {{"Place3", "Apartment3"}, {"Place4", "Shop2"}}));
-    ASSERT_NO_FATAL_FAILURE(enterLevel(2));
+    // The porch's button shows from the third level on.
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(3, 1, {{"Place3", "Apartment3"}, {"Place4", "Shop2"}}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
     GBuildingNode* house = place("Place3");
     ASSERT_NE(house, nullptr);
     auto* hall = nodeCast<GMajorOfficeNode>(town()->getTownHall());
