@@ -237,21 +237,24 @@ CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, boo
 }
 
 void CProfileManager::recoverBody(std::vector<uint8_t>& plain, uint32_t storedCrc, bool hasCrc, const CStringW& path) {
-    // One damaged byte, the usual damage of a disk or a copy, is found by
-    // the check value and mended, when the mended body is whole.
+    // One flipped bit, the usual damage of a disk or of memory, is found by
+    // the check value and mended. Several damaged bytes can leave a check
+    // value that one byte elsewhere would explain: a mend is taken only when
+    // it is very unlikely to be wrong, a single bit that the body does not
+    // read whole without and does with.
     if (hasCrc) {
         const Crc32ByteDamage damage = findCrc32ByteDamage(plain.data(), plain.size(), storedCrc);
-        std::vector<uint8_t> mended;
-        if (damage.where == Crc32ByteDamage::Where::Data) {
-            mended = plain;
-            mended[damage.position] ^= damage.flip;
+        const bool oneBit = damage.flip != 0 && (damage.flip & (damage.flip - 1)) == 0;
+        bool mended = false;
+        if (oneBit && damage.where == Crc32ByteDamage::Where::CheckValue) {
+            mended = isWholeProfileBody(plain);
+        } else if (oneBit && damage.where == Crc32ByteDamage::Where::Data && !isWholeProfileBody(plain)) {
+            plain[damage.position] ^= damage.flip;
+            mended = isWholeProfileBody(plain);
+            if (!mended)
+                plain[damage.position] ^= damage.flip;
         }
-        const bool whole = damage.where == Crc32ByteDamage::Where::CheckValue ? isWholeProfileBody(plain)
-                           : damage.where == Crc32ByteDamage::Where::Data     ? isWholeProfileBody(mended)
-                                                                              : false;
-        if (whole) {
-            if (damage.where == Crc32ByteDamage::Where::Data)
-                plain = std::move(mended);
+        if (mended) {
             CLog::instance()->log(CStringW(u"Profile file is damaged, its one damaged byte mended: ") + path,
                                   CLog::Warning);
             return;

@@ -28,9 +28,9 @@ class CXmlStreamReader;
 // renamed over it. A scrambled file whose CRC-32 does not match is taken as
 // plain XML when it is one; otherwise it is damaged, and is read for what it
 // still holds, with a warning and a copy kept as "profile.dat.damaged": one
-// damaged byte is found by the CRC-32 and mended; beyond that, every record
-// (line) still whole is read and the damaged ones are passed over. Main
-// thread only.
+// flipped bit that breaks a record is found by the CRC-32 and mended; beyond
+// that, every record (line) still whole is read and the damaged ones are
+// passed over. Main thread only.
 class CProfileManager : public CRefCounted {
 public:
     // Empty key, empty sets, no players. Takes a reference on `fileSystem`
@@ -121,8 +121,9 @@ private:
     [[nodiscard]] CRefHandle<CXmlStreamReader> openFile(const CStringW& path, bool& unreadable, bool& damaged,
                                                         CStringW* problem = nullptr);
     // Mends or trims the plain body of a damaged file for reading: one
-    // damaged byte is found by the check value `storedCrc` (when the file
-    // has one) and mended; otherwise the lines that are not whole go.
+    // flipped bit is found by the check value `storedCrc` (when the file has
+    // one) and mended when the body reads whole only with the mend;
+    // otherwise the lines that are not whole go.
     void recoverBody(std::vector<uint8_t>& plain, uint32_t storedCrc, bool hasCrc, const CStringW& path);
     // Adds the player `name` (none when empty or taken) and reads its set
     // from `reader`, positioned at the set's holder or "Parameters" element.
