@@ -39,9 +39,7 @@ bool isNameCharacter(char16_t c) {
 
 // A character the writer leaves as it is in a text or an attribute value:
 // all but what XML needs escaped (control characters and DEL among them).
-bool isPlainCharacter(char16_t c) {
-    return isWrittenAsItIs(c) && c != u'<' && c != u'>' && c != u'"' && c != u'&';
-}
+bool isPlainCharacter(char16_t c) { return isWrittenAsItIs(c) && c != u'<' && c != u'>' && c != u'"' && c != u'&'; }
 
 class LineReader {
 public:

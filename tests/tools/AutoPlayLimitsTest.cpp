@@ -88,7 +88,8 @@ TEST(AutoPlayLimits, AThousandStagesAtTheLongestAddUpWithoutWrappingRound) {
         const std::string longest = std::to_string(LevelConfiguration::MaxGroupSecondsFromFile);
         std::string more;
         for (int i = 0; i < 1000; ++i)
-            more += "<ObjectivesGroup Time=\"" + longest + "\"><Objective Type=\"Income\" Value=\"999999\" />"
+            more += "<ObjectivesGroup Time=\"" + longest +
+                    "\"><Objective Type=\"Income\" Value=\"999999\" />"
                     "</ObjectivesGroup>";
         rules = std::regex_replace(rules, std::regex("ObjectivesGroup Time=\"[0-9]+\""),
                                    "ObjectivesGroup Time=\"" + longest + "\"");

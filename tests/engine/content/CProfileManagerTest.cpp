@@ -204,9 +204,8 @@ std::vector<uint8_t> utf16File(std::u16string_view text) {
 std::optional<size_t> findUtf16(const std::vector<uint8_t>& bytes, std::u16string_view text, size_t from = 0) {
     const std::vector<uint8_t> encoded = utf16File(text);
     const std::vector<uint8_t> needle(encoded.begin() + 2, encoded.end());
-    const auto at =
-        std::search(bytes.begin() + std::ptrdiff_t(std::min(from, bytes.size())), bytes.end(), needle.begin(),
-                    needle.end());
+    const auto at = std::search(bytes.begin() + std::ptrdiff_t(std::min(from, bytes.size())), bytes.end(),
+                                needle.begin(), needle.end());
     if (at == bytes.end())
         return std::nullopt;
     return size_t(at - bytes.begin());
@@ -403,8 +402,7 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         {"three bits of a value's quote", {{*value + 12, 0x05}}, -1, false, 0, "0120", "pic1"},
         // Two letters of the picture and the check value: what is left of
         // the check value would be explained by the ranks' '1' made '3'.
-        {"several bytes", {{*picture + 14, 0x20}, {*picture + 16, 0x04}}, long(rankDigit), false, 47, "0120",
-         "Pmc1"},
+        {"several bytes", {{*picture + 14, 0x20}, {*picture + 16, 0x04}}, long(rankDigit), false, 47, "0120", "Pmc1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
