@@ -958,10 +958,16 @@ protected:
             players(*profiles);
             EXPECT_TRUE(profiles->saveUserProfiles());
         }
-        game->release();
+        stopGame();
+        return userFile;
+    }
+
+    // The game started last ends, as a player closes it.
+    void stopGame() {
+        if (m_game)
+            m_game->release();
         m_game = nullptr;
         m_device.reset();
-        return userFile;
     }
 
     // The game started over a players' file holding `bytes`, past its logos
@@ -1069,11 +1075,7 @@ TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (m_game) {
-            m_game->release();
-            m_game = nullptr;
-            m_device.reset();
-        }
+        stopGame();
         setEnvironmentVariable("XDG_DATA_HOME", (m_dir.path() / c.dataHome).string());
         const fs::path userFile = m_dir.path() / c.dataHome / "Velmora" / "Brindlemoor" / "profile.dat";
         const fs::path settingsFile = m_dir.path() / ".config" / "Velmora" / "Brindlemoor" / "profile.dat";
@@ -1175,11 +1177,7 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (m_game) {
-            m_game->release();
-            m_game = nullptr;
-            m_device.reset();
-        }
+        stopGame();
         fs::remove(fs::path(userFile) += ".damaged");
         m_dir.write(fs::relative(userFile, m_dir.path()).string(), c.bytes);
         auto* box = startToWarning();
