@@ -88,10 +88,10 @@ bool CProfileManager::loadProfiles() {
 }
 
 bool CProfileManager::loadUserFile() {
-    bool damaged = false;
-    CRefHandle<CXmlStreamReader> reader = openFile(getUserFilePath(), m_userFileHeld, damaged, &m_userFileProblem);
+    CRefHandle<CXmlStreamReader> reader = openFile(getUserFilePath(), m_userReport);
     if (!reader)
         return false;
+    const bool damaged = m_userReport.damaged;
     // In a damaged file the start tag of a set's holder may be what was
     // lost or changed: a "Parameters" element met outside a holder then
     // belongs to the element just before it, a player when that one has a
@@ -145,10 +145,10 @@ void CProfileManager::readPlayer(CXmlStreamReader* reader, const CStringW& name,
 }
 
 bool CProfileManager::loadCommonFile() {
-    bool damaged = false;
-    CRefHandle<CXmlStreamReader> reader = openFile(getCommonFilePath(), m_commonFileHeld, damaged);
+    CRefHandle<CXmlStreamReader> reader = openFile(getCommonFilePath(), m_commonReport);
     if (!reader)
         return false;
+    const bool damaged = m_commonReport.damaged;
     bool globalRead = false;
     while (reader->readNext()) {
         if (reader->nodeType() == CXmlStreamReader::ElementEnd && reader->nodeName() == u"Profiles")
@@ -166,12 +166,8 @@ bool CProfileManager::loadCommonFile() {
     return true;
 }
 
-CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, bool& unreadable, bool& damaged,
-                                                       CStringW* problem) {
-    unreadable = false;
-    damaged = false;
-    if (problem)
-        *problem = CStringW();
+CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, FileReport& report) {
+    report = FileReport();
     if (path.empty() || !m_fileSystem)
         return nullptr;
     CRefHandle<IReadableFile> file(m_fileSystem->openForRead(path));
@@ -181,21 +177,19 @@ CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, boo
         const std::string reason = CDiskReadFile::unreadableReason(path);
         if (reason.empty())
             return nullptr;
-        unreadable = true;
+        report.held = true;
         m_checkValue = false;
-        if (problem)
-            *problem = fromNativePath(reason);
+        report.problem = fromNativePath(reason);
         CLog::instance()->log(CStringW(u"Can't read profile file: ") + path + u": " + fromNativePath(reason),
                               CLog::Error);
         return nullptr;
     }
     std::vector<uint8_t> bytes;
     if (!readWhole(file.get(), kMaxFileSize, bytes)) {
-        unreadable = true;
+        report.held = true;
         m_checkValue = false;
         const CStringW why(file->size() > kMaxFileSize ? u"it is too large" : u"reading failed");
-        if (problem)
-            *problem = why;
+        report.problem = why;
         CLog::instance()->log(CStringW(u"Can't read profile file: ") + path + u": " + why, CLog::Error);
         return nullptr;
     }
@@ -211,20 +205,22 @@ CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, boo
         bytes.size() >= kTrailerSize && updateCrc32(0, plain.data(), plain.size()) == readLe32(bytes.data() + bodySize);
     m_checkValue = m_checkValue && valid;
     if (!valid) {
+        report.failedCheck = true;
         // A plain XML file (written without a key) is taken as it stands.
         if (hasProfilesRoot(bytes))
             return CRefHandle<CXmlStreamReader>(new CXmlStreamReader(bytes.data(), bytes.size()));
         // Otherwise the file is damaged: what it still holds is better than
         // an empty list that the next save would make permanent, and a copy
         // of it stays beside it for a later repair.
-        damaged = true;
+        report.damaged = true;
         const CStringW copyPath = freeDamagedCopyPath(path);
         if (storeFile(copyPath, bytes)) {
+            report.copy = copyPath;
             m_damagedCopies.push_back(copyPath);
         } else {
             // Without the copy a save would be the end of the damaged
             // original: it stays, and saves leave it alone.
-            unreadable = true;
+            report.held = true;
             CLog::instance()->log(CStringW(u"Profile file is damaged and no copy of it could be kept, "
                                            u"saves leave it as it is: ") +
                                       path,
@@ -237,21 +233,24 @@ CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, boo
 }
 
 void CProfileManager::recoverBody(std::vector<uint8_t>& plain, uint32_t storedCrc, bool hasCrc, const CStringW& path) {
-    // One damaged byte, the usual damage of a disk or a copy, is found by
-    // the check value and mended, when the mended body is whole.
+    // One flipped bit, the usual damage of a disk or of memory, is found by
+    // the check value and mended. Several damaged bytes can leave a check
+    // value that one byte elsewhere would explain: a mend is taken only when
+    // it is very unlikely to be wrong, a single bit that the body does not
+    // read whole without and does with.
     if (hasCrc) {
         const Crc32ByteDamage damage = findCrc32ByteDamage(plain.data(), plain.size(), storedCrc);
-        std::vector<uint8_t> mended;
-        if (damage.where == Crc32ByteDamage::Where::Data) {
-            mended = plain;
-            mended[damage.position] ^= damage.flip;
+        const bool oneBit = damage.flip != 0 && (damage.flip & (damage.flip - 1)) == 0;
+        bool mended = false;
+        if (oneBit && damage.where == Crc32ByteDamage::Where::CheckValue) {
+            mended = isWholeProfileBody(plain);
+        } else if (oneBit && damage.where == Crc32ByteDamage::Where::Data && !isWholeProfileBody(plain)) {
+            plain[damage.position] ^= damage.flip;
+            mended = isWholeProfileBody(plain);
+            if (!mended)
+                plain[damage.position] ^= damage.flip;
         }
-        const bool whole = damage.where == Crc32ByteDamage::Where::CheckValue ? isWholeProfileBody(plain)
-                           : damage.where == Crc32ByteDamage::Where::Data     ? isWholeProfileBody(mended)
-                                                                              : false;
-        if (whole) {
-            if (damage.where == Crc32ByteDamage::Where::Data)
-                plain = std::move(mended);
+        if (mended) {
             CLog::instance()->log(CStringW(u"Profile file is damaged, its one damaged byte mended: ") + path,
                                   CLog::Warning);
             return;
@@ -296,10 +295,10 @@ bool CProfileManager::saveFile(bool userFile) {
     }
     // A file that was there but could not be read holds players this run
     // does not know: it is read first (as a start-up would have), or kept.
-    bool& held = userFile ? m_userFileHeld : m_commonFileHeld;
-    if (held) {
+    const FileReport& report = userFile ? m_userReport : m_commonReport;
+    if (report.held) {
         static_cast<void>(userFile ? loadUserFile() : loadCommonFile());
-        if (held) {
+        if (report.held) {
             CLog::instance()->log(CStringW(u"Can't save profile file: ") + path +
                                       u": the file there could not be read, or kept as a copy, and is left alone",
                                   CLog::Error);

@@ -28,9 +28,9 @@ class CXmlStreamReader;
 // renamed over it. A scrambled file whose CRC-32 does not match is taken as
 // plain XML when it is one; otherwise it is damaged, and is read for what it
 // still holds, with a warning and a copy kept as "profile.dat.damaged": one
-// damaged byte is found by the CRC-32 and mended; beyond that, every record
-// (line) still whole is read and the damaged ones are passed over. Main
-// thread only.
+// flipped bit that breaks a record is found by the CRC-32 and mended; beyond
+// that, every record (line) still whole is read and the damaged ones are
+// passed over. Main thread only.
 class CProfileManager : public CRefCounted {
 public:
     // Empty key, empty sets, no players. Takes a reference on `fileSystem`
@@ -92,9 +92,26 @@ public:
     // once the application has told the player (acknowledgeDamage).
     [[nodiscard]] bool isCheckValueValid() const { return m_checkValue; }
     void acknowledgeDamage() { m_checkValue = true; }
-    // Why the user file, there at the last load, could not be read (as the
-    // system says it); empty when it was read, damaged or not, or missing.
-    [[nodiscard]] const CStringW& getUserFileProblem() const { return m_userFileProblem; }
+
+    // What the last read of the user (or common) file found.
+    struct FileReport {
+        // It failed its check: a plain XML file taken as it stands, or a
+        // damaged one (`damaged`) read for what it still holds.
+        bool failedCheck = false;
+        bool damaged = false;
+        // Saves leave it as it is: it could not be read, or it is damaged
+        // and no copy of it could be kept. A save tries again first.
+        bool held = false;
+        // Where the damaged file was copied; empty when no copy was made.
+        CStringW copy;
+        // Why it could not be read (as the system says it); empty when it
+        // was read, damaged or not, or is missing.
+        CStringW problem;
+    };
+    [[nodiscard]] const FileReport& getFileReport(bool userFile) const {
+        return userFile ? m_userReport : m_commonReport;
+    }
+    [[nodiscard]] const CStringW& getUserFileProblem() const { return m_userReport.problem; }
     // The copies of the damaged files read since the last loadProfiles(),
     // kept beside them as they were ("profile.dat.damaged" and on).
     [[nodiscard]] const CArray<CStringW>& getDamagedCopies() const { return m_damagedCopies; }
@@ -115,14 +132,13 @@ protected:
 
 private:
     // The XML reader over the file at `path`, descrambled and checked, or
-    // null when the file is missing or cannot be read; `unreadable` tells
-    // the second (logged) from the first; `damaged` tells a file read for
-    // what it still holds.
-    [[nodiscard]] CRefHandle<CXmlStreamReader> openFile(const CStringW& path, bool& unreadable, bool& damaged,
-                                                        CStringW* problem = nullptr);
+    // null when the file is missing or cannot be read (logged); `report`
+    // tells what was found.
+    [[nodiscard]] CRefHandle<CXmlStreamReader> openFile(const CStringW& path, FileReport& report);
     // Mends or trims the plain body of a damaged file for reading: one
-    // damaged byte is found by the check value `storedCrc` (when the file
-    // has one) and mended; otherwise the lines that are not whole go.
+    // flipped bit is found by the check value `storedCrc` (when the file has
+    // one) and mended when the body reads whole only with the mend;
+    // otherwise the lines that are not whole go.
     void recoverBody(std::vector<uint8_t>& plain, uint32_t storedCrc, bool hasCrc, const CStringW& path);
     // Adds the player `name` (none when empty or taken) and reads its set
     // from `reader`, positioned at the set's holder or "Parameters" element.
@@ -144,10 +160,8 @@ private:
     CProfileParameters* m_activeProfile = nullptr;
     CArray<CProfileParameters*> m_profiles;
     bool m_checkValue = true;
-    // A file exists there that could not be read: saving over it would lose
-    // what it holds.
-    bool m_userFileHeld = false;
-    bool m_commonFileHeld = false;
-    CStringW m_userFileProblem;
+    // A held file is one saving over which would lose what it holds.
+    FileReport m_userReport;
+    FileReport m_commonReport;
     CArray<CStringW> m_damagedCopies;
 };

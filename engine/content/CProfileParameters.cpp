@@ -6,6 +6,8 @@
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/CXmlStreamWriter.h"
 
+#include <utility>
+
 namespace {
 
 using XmlNode = CProfileParameters::XmlNode;
@@ -145,7 +147,11 @@ bool keepAsWritten(CXmlStreamReader* reader, const CStringW& holder, CArray<XmlN
 
 // Writes a value kept by keepAsWritten in the writer's layout: each element
 // on its own line, except around texts, whose own white space stays as read.
+// Lines inside the value are indented at most KeptIndentLevels deeper than
+// its own element.
 void writeAsWritten(CXmlStreamWriter* writer, const CArray<XmlNode>& nodes) {
+    const int indentLimit = writer->getIndentLimit();
+    writer->setIndentLimit(writer->depth() + int(CProfileParameters::KeptIndentLevels));
     for (uint32_t i = 0; i < nodes.size(); ++i) {
         const XmlNode& node = nodes[i];
         switch (node.type) {
@@ -162,6 +168,7 @@ void writeAsWritten(CXmlStreamWriter* writer, const CArray<XmlNode>& nodes) {
         if (i + 1 < nodes.size() && node.type != XmlNode::Type::Text && nodes[i + 1].type != XmlNode::Type::Text)
             writer->newLine();
     }
+    writer->setIndentLimit(indentLimit);
 }
 
 bool sameAttributes(const CArray<CStringW>& a, const CArray<CStringW>& b) {
@@ -263,8 +270,11 @@ bool CProfileParameters::readFrom(CXmlStreamReader* reader) {
             // dropped whole: nothing could reach it.
             entry.kind = keptKindOf(typeName);
             const bool setEnded = keepAsWritten(reader, holder, entry.xml, cut);
-            if (!entry.name.empty())
-                m_entries.push_back(entry);
+            if (!entry.name.empty()) {
+                // Moved in rather than copied: a kept value may be large.
+                m_entries.push_back(Entry());
+                m_entries.back() = std::move(entry);
+            }
             if (setEnded)
                 return tellCut();
             continue;

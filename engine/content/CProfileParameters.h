@@ -28,9 +28,12 @@ class CProfileParameters : public CRefCounted {
 public:
     // Levels of elements a value kept as written holds, its own element the
     // first; deeper ones are left out when it is read, with one log line for
-    // the set. Each level indents every line inside it once more when the
-    // set is written.
+    // the set.
     static constexpr uint32_t MaxNesting = 64;
+    // Levels of indentation inside a value kept as written: deeper lines
+    // are written as far in as these, so that a file of deep values saves
+    // in a size linear in what it holds (the game writes no nested values).
+    static constexpr uint32_t KeptIndentLevels = 4;
 
     // Other, StringWArray and Properties values are kept as written.
     enum class Kind { None, Int, Bool, Float, String, StringW, Other, StringWArray, Properties };

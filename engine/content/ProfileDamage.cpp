@@ -15,6 +15,10 @@ std::u16string textOf(const std::vector<uint8_t>& plain) {
     return text;
 }
 
+// A 0 ends the reader's text: the rest of the file would be lost with it.
+// Line breaks are the writer's alone: inside a text or value it escapes them.
+bool isWrittenAsItIs(char16_t c) { return c != 0 && c != u'\r' && c != u'\n'; }
+
 bool isNameCharacter(char16_t c) {
     switch (c) {
     case u'<':
@@ -25,16 +29,17 @@ bool isNameCharacter(char16_t c) {
     case u'\'':
     case u'&':
     case u'?':
+    case u' ':
+    case u'\t':
         return false;
     default:
-        return c > u' ' && c != 0x7F;
+        return isWrittenAsItIs(c);
     }
 }
 
-// A character the writer leaves as it is in a text or an attribute value.
-bool isPlainCharacter(char16_t c) {
-    return (c >= u' ' || c == u'\t') && c != 0x7F && c != u'<' && c != u'>' && c != u'"' && c != u'&';
-}
+// A character the writer leaves as it is in a text or an attribute value:
+// all but what XML needs escaped (control characters and DEL among them).
+bool isPlainCharacter(char16_t c) { return isWrittenAsItIs(c) && c != u'<' && c != u'>' && c != u'"' && c != u'&'; }
 
 class LineReader {
 public:

@@ -14,7 +14,7 @@
 [[nodiscard]] bool isWholeProfileBody(const std::vector<uint8_t>& plain);
 
 // Removes from `plain` every line that is not whole as the writer writes
-// lines (a tag left open, a quote or bracket too many or too few, a control
+// lines (a tag left open, a quote or bracket too many or too few, a 0
 // character, a character lost to a line break), so that the XML reader takes
 // up the next record after one it cannot read rather than running on into
 // the rest of the file. Answers the number of lines removed.

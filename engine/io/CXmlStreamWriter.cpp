@@ -63,6 +63,8 @@ void CXmlStreamWriter::putAttribute(const char16_t* name, const char16_t* value)
 }
 
 void CXmlStreamWriter::putIndent(int levels) {
+    if (m_indentLimit >= 0 && levels > m_indentLimit)
+        levels = m_indentLimit;
     for (int i = 0; i < levels; ++i)
         put(u"\t");
 }

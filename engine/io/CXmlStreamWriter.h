@@ -51,6 +51,11 @@ public:
 
     // Elements opened and not yet closed.
     [[nodiscard]] int depth() const { return m_depth; }
+    // Lines are indented by at most `levels` tabs however deep they lie
+    // (negative: no bound, the default): a deep document stays linear in
+    // what it holds. Readers take no notice of the indentation.
+    void setIndentLimit(int levels) { m_indentLimit = levels; }
+    [[nodiscard]] int getIndentLimit() const { return m_indentLimit; }
     // A write fell short (or there is no file): the output is incomplete.
     [[nodiscard]] bool hasError() const { return m_error; }
 
@@ -69,6 +74,7 @@ private:
 
     IWritableFile* m_target = nullptr;
     int m_depth = 0;
+    int m_indentLimit = -1;
     bool m_textWritten = false;
     bool m_error = false;
     // Bytes of the operation in progress.

@@ -31,8 +31,24 @@ void MessageBoxNode::setTitle(const CStringW& title) {
 
 void MessageBoxNode::setBody(const CStringW& body) {
     m_body = body;
-    if (m_bodyChild)
-        m_bodyChild->setText(m_body);
+    fitBody();
+}
+
+void MessageBoxNode::fitBody() {
+    // Half the template's size still reads; a path of a hundred characters
+    // and more takes three lines there.
+    constexpr float kSmallestBodyScale = 0.5f;
+    if (!m_bodyChild)
+        return;
+    m_bodyChild->setText(m_body);
+    m_bodyChild->fitFontScale(m_bodyFontScale, kSmallestBodyScale * m_bodyFontScale);
+}
+
+bool MessageBoxNode::onDictionaryChanged(CEventDictionaryChanged* event) {
+    if (SceneNode::onDictionaryChanged(event))
+        return true;
+    fitBody();
+    return false;
 }
 
 void MessageBoxNode::setButtonTexts(const CArray<CStringW>& texts) {
@@ -66,7 +82,8 @@ void MessageBoxNode::applyTemplate() {
     if (m_titleChild)
         m_titleChild->setText(m_title);
     if (m_bodyChild)
-        m_bodyChild->setText(m_body);
+        m_bodyFontScale = m_bodyChild->getFontScale();
+    fitBody();
     pushButtonTexts();
 }
 

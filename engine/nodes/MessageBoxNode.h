@@ -10,6 +10,7 @@
 
 class ButtonNode;
 class CEventClicked;
+class CEventDictionaryChanged;
 class TextNode;
 
 // The modal question: a scene made from a template with a "TitleText" and a
@@ -17,6 +18,8 @@ class TextNode;
 // manager opens it over a screen; a click on one of its buttons records
 // that button's index (template order) as the result and sends the box
 // back, and the screen below then receives CEventMessageBoxClosed with it.
+// A body longer than its room is drawn smaller, down to half the template's
+// size, rather than over the title and the buttons.
 class MessageBoxNode : public SceneNode, public IMessageBox {
 public:
     static constexpr int32_t TypeId = MessageBoxTypeId;
@@ -43,6 +46,8 @@ public:
     // A click of one of the buttons closes the box (consumed); clicks of
     // other controls are not handled.
     virtual bool onButtonClicked(CEventClicked* event);
+    // The body is fitted again in the new language. The event goes on.
+    bool onDictionaryChanged(CEventDictionaryChanged* event) override;
 
     void setButtonTexts(const CArray<CStringW>& texts) override;
     void setTitle(const CStringW& title) override;
@@ -60,6 +65,7 @@ protected:
 
 private:
     void pushButtonTexts();
+    void fitBody();
 
     int32_t m_result = 0;
     CStringW m_title;
@@ -67,5 +73,7 @@ private:
     CArray<CStringW> m_buttonTexts;
     CRefHandle<TextNode> m_titleChild;
     CRefHandle<TextNode> m_bodyChild;
+    // The body's font scale as the template has it.
+    float m_bodyFontScale = 1.0f;
     CArray<CRefHandle<ButtonNode>> m_buttons;
 };

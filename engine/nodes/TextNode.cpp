@@ -115,6 +115,18 @@ void TextNode::setFontScale(float scale) {
     rebuild();
 }
 
+void TextNode::fitFontScale(float scale, float smallest) {
+    expand();
+    const float step = 0.05f * scale;
+    float fitted = scale;
+    setFontScale(fitted);
+    while ((getTextWidth() > getBounds().x || getTextHeight() > getBounds().y) &&
+           fitted - step >= smallest - step / 2) {
+        fitted -= step;
+        setFontScale(fitted);
+    }
+}
+
 void TextNode::setKerning(const CVector2d& kerning) {
     m_layout.kerning = kerning;
     rebuild();

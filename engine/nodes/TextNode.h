@@ -64,6 +64,11 @@ public:
     [[nodiscard]] Font* getFont() const { return m_font.get(); }
     void setFontScale(float scale);
     [[nodiscard]] float getFontScale() const { return m_layout.fontScale; }
+    // Lays the text out anew (expanded by the dictionary as it now stands) at
+    // `scale`, then, while it is wider or taller than the bounds, smaller by
+    // steps of a twentieth of `scale` down to `smallest`: a long name or path
+    // is drawn smaller rather than over what lies around it.
+    void fitFontScale(float scale, float smallest);
     // x: extra advance after every character; y: extra space between lines.
     void setKerning(const CVector2d& kerning);
     [[nodiscard]] const CVector2d& getKerning() const { return m_layout.kerning; }

@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as both profile files, with and without a key (the
-// first byte chooses). Whatever was read must save and read back with every
-// player, in files that grow no faster than the input (values nested deep
-// are cut as they are read), and a second save and load must change nothing.
+// first byte chooses). Whatever was read must keep to the nesting bound, save
+// and read back with every player, in files that grow no faster than the
+// input allows (the indentation inside values is bounded), and a second save
+// and load must change nothing.
 
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
@@ -131,6 +132,27 @@ void requireSameValues(const CProfileParameters& a, const CProfileParameters& b)
         __builtin_trap();
 }
 
+// No value kept as written holds more levels of elements than the bound,
+// its own element the first.
+void requireNestingBound(const CProfileParameters& set) {
+    for (uint32_t i = 0; i < set.getCount(); ++i) {
+        const CArray<CProfileParameters::XmlNode>* nodes = set.getXmlAt(i);
+        if (!nodes)
+            continue;
+        uint32_t open = 0;
+        for (const CProfileParameters::XmlNode& node : *nodes) {
+            if (node.type == CProfileParameters::XmlNode::Type::Close) {
+                --open;
+            } else if (node.type == CProfileParameters::XmlNode::Type::Open) {
+                if (open + 1 > CProfileParameters::MaxNesting)
+                    __builtin_trap();
+                if (!node.selfClosing)
+                    ++open;
+            }
+        }
+    }
+}
+
 void requireSameSets(const CProfileManager& a, const CProfileManager& b) {
     if (!b.isCheckValueValid() || a.getProfileCount() != b.getProfileCount())
         __builtin_trap();
@@ -163,11 +185,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static_cast<void>(first->loadProfiles());
     if (first->getActiveProfile() && !first->findProfile(first->getActiveProfile()->getName()))
         __builtin_trap();
+    requireNestingBound(*first->getCommonProfile());
+    requireNestingBound(*first->getGlobalProfile());
+    for (int i = 0; i < int(first->getProfileCount()); ++i)
+        requireNestingBound(*first->getProfile(i));
     if (!first->saveUserProfiles() || !first->saveCommonProfile())
         __builtin_trap();
-    // Each element read adds at most two lines of the writer's indentation
-    // (bounded by the nesting), each character at most an escape.
-    const size_t bound = 4 * (CProfileParameters::MaxNesting + 8) * size + 65536;
+    // The most a save writes for what it read: an element of three bytes
+    // ("<b>") comes back as two lines (its end supplied when the input lacks
+    // it) as deeply indented as any, the three levels around the values and
+    // the value's own, in two bytes a character. Less comes of every other
+    // input (a character of an attribute as an escape of six: 12 bytes). An
+    // indentation growing with the nesting would overrun it.
+    const size_t indent = 3 + CProfileParameters::KeptIndentLevels;
+    const size_t lines = (indent + 3 + 2) + (indent + 4 + 2); // "<b>" and "</b>" with their breaks
+    const size_t bound = (2 * lines / 3 + 1) * size + 65536;
     if (files->files[u"/user/profile.dat"].size() > bound || files->files[u"/common/profile.dat"].size() > bound)
         __builtin_trap();
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seeds of fuzz_profile: a plain and a scrambled user file, the
 scrambled one with two bytes damaged (read for what it still holds), and a
-plain one holding a value nested 2,000 deep (cut at the bound as it is read).
+plain one holding a value nested 2,000 deep (cut at the bound as it is read)
+with many small elements at the bound.
 
 The first byte of a seed picks the key (0: none, 1: the fuzzer's key); the
 rest is the file. Run from anywhere: python3 fuzz/content/make_profile_seeds.py
@@ -65,11 +66,20 @@ def main():
     damaged = bytearray(scrambled)
     damaged[2 + 2 * TEXT.index('Name="Ann"') + 10] ^= 0x05
     damaged[2 + 2 * TEXT.index('"0120"') + 4] ^= 0x21
+    # A value 2,000 deep in short names, with ten thousand empty elements
+    # at the deepest level the bound keeps (64, the value's own the first).
+    # Read past the bound it breaks the nesting check; written with an
+    # indentation that grows with the depth, the growth check.
     depth = 2000
+    kept = 64
     nested = (
         TEXT[: TEXT.index('\t\t\t<int Name="LevelIndex"')]
-        + '<properties Name="Deep">\r\n' * depth
-        + "</properties>\r\n" * depth
+        + '<p Name="Deep">'
+        + "<p>" * (kept - 2)
+        + "<b/>" * 10000
+        + "<p>" * (depth - kept + 1)
+        + "</p>" * depth
+        + "\r\n"
         + TEXT[TEXT.index('\t\t\t<int Name="LevelIndex"') :]
     )
     out = pathlib.Path(__file__).resolve().parents[1] / "corpus" / "fuzz_profile"

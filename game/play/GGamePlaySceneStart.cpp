@@ -261,9 +261,8 @@ void GGamePlayScene::layoutLevelClock() {
     const LevelConfiguration* configuration = levelConfiguration();
     if (!m_timeProgressBar || !configuration)
         return;
-    int total = 0;
-    for (uint32_t i = 0; i < configuration->getGroupCount(); ++i)
-        total += configuration->getGroup(i)->Time;
+    // Saturated: stage times read from a file may add up past an int.
+    const int total = configuration->getTotalTime();
     m_timeProgressBar->setMinValue(0.0f);
     m_timeProgressBar->setMaxValue(float(total));
     m_timeProgressBar->clearCheckpoints();

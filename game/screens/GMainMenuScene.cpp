@@ -7,7 +7,6 @@
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CEventKeyUp.h"
-#include "engine/core/CVector3d.h"
 #include "engine/core/ICursorControl.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/FilePaths.h"
@@ -35,38 +34,15 @@ const CName& navFromSlide() {
     return name;
 }
 
-// The warning of a profile file that failed its check: damaged (what could
-// be read is kept, with where the copy of the file lies), or there but not
-// readable at all, with the system's reason.
-CStringW profilesWarning(const CProfileManager& profiles, const CVirtualFileSystem* files) {
-    // A text shown as it is: a '%' in it is no dictionary key.
-    const auto shown = [](const CStringW& text) {
-        CStringW out;
-        for (char16_t c : text) {
+// A text shown as it is: a '%' in it is no dictionary key.
+CStringW shownAsItIs(const CStringW& text) {
+    CStringW out;
+    for (char16_t c : text) {
+        out += c;
+        if (c == u'%')
             out += c;
-            if (c == u'%')
-                out += c;
-        }
-        return out;
-    };
-    const CStringW& problem = profiles.getUserFileProblem();
-    if (!problem.empty())
-        return CStringW(u"%ProfilesUnreadable%\n(") + shown(problem) + u")";
-    CStringW body(u"%ProfilesDamaged%");
-    const CArray<CStringW>& copies = profiles.getDamagedCopies();
-    if (copies.size() > 0)
-        body += u"\n%ProfilesDamagedCopy%";
-    // The folder on a line of its own and the file's name on the next: a
-    // path breaks nowhere else where a reader would look for it.
-    for (const CStringW& copy : copies) {
-        const CStringW path = files ? files->displayPath(copy) : copy;
-        const CStringW folder = getDirectoryPart(path);
-        body += u"\n" + shown(folder);
-        if (!folder.empty())
-            body += u"\n";
-        body += shown(path.subString(int(folder.length()), int(path.length() - folder.length())));
     }
-    return body;
+    return out;
 }
 
 const CName& navBackToSlide() {
@@ -85,9 +61,8 @@ bool currentStateFinished(const BaseNode* node) {
     return true;
 }
 
-// The steps by which the greeting's font shrinks to fit a long name, and the
-// smallest it gets, as parts of its own scale.
-constexpr float kWelcomeScaleStep = 0.05f;
+// The smallest the greeting's font gets to fit a long name, as a part of its
+// own scale.
 constexpr float kSmallestWelcomeScale = 0.6f;
 
 // `name` with its blanks as no-break spaces: a greeting wraps around a
@@ -100,6 +75,50 @@ CStringW unbreakable(const CStringW& name) {
 }
 
 } // namespace
+
+CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const CVirtualFileSystem* files) {
+    const CProfileManager::FileReport& user = profiles.getFileReport(true);
+    const CProfileManager::FileReport& common = profiles.getFileReport(false);
+    CStringW body;
+    const auto say = [&body](const CStringW& text) {
+        if (!body.empty())
+            body += u"\n";
+        body += text;
+    };
+    if (!user.problem.empty())
+        say(CStringW(u"%ProfilesUnreadable%\n(") + shownAsItIs(user.problem) + u")");
+    else if (user.held)
+        say(CStringW(u"%ProfilesDamagedNotCopied%"));
+    if (!common.problem.empty())
+        say(CStringW(u"%SettingsUnreadable%\n(") + shownAsItIs(common.problem) + u")");
+    else if (common.held)
+        say(CStringW(u"%SettingsDamagedNotCopied%"));
+    const bool userRead = user.failedCheck && !user.held;
+    const bool commonRead = common.failedCheck && !common.held;
+    if (userRead && commonRead)
+        say(CStringW(u"%ProfilesAndSettingsDamaged%"));
+    else if (userRead)
+        say(CStringW(u"%ProfilesDamaged%"));
+    else if (commonRead)
+        say(CStringW(u"%SettingsDamaged%"));
+    CArray<CStringW> copies;
+    for (const CProfileManager::FileReport* report : {&user, &common})
+        if (!report->copy.empty())
+            copies.push_back(report->copy);
+    if (copies.size() > 0)
+        say(CStringW(copies.size() == 1 ? u"%ProfilesDamagedCopy%" : u"%ProfilesDamagedCopies%"));
+    // The folder on a line of its own and the file's name on the next: a
+    // path breaks nowhere else where a reader would look for it.
+    for (const CStringW& copy : copies) {
+        const CStringW path = files ? files->displayPath(copy) : copy;
+        const CStringW folder = getDirectoryPart(path);
+        body += u"\n" + shownAsItIs(folder);
+        if (!folder.empty())
+            body += u"\n";
+        body += shownAsItIs(path.subString(int(folder.length()), int(path.length() - folder.length())));
+    }
+    return body;
+}
 
 GMainMenuScene::GMainMenuScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager)
     : GBaseSceneNode(contentName, parent, sceneManager) {}
@@ -196,14 +215,7 @@ void GMainMenuScene::refreshWelcomeText() {
 void GMainMenuScene::fitWelcomeText() {
     // A long name may leave the greeting wider or taller than its bubble:
     // it is drawn smaller, by steps, until it fits.
-    m_welcomeText->setFontScale(m_welcomeFontScale);
-    const CVector3d& box = m_welcomeText->getBounds();
-    float scale = m_welcomeFontScale;
-    while ((m_welcomeText->getTextWidth() > box.x || m_welcomeText->getTextHeight() > box.y) &&
-           scale > kSmallestWelcomeScale * m_welcomeFontScale) {
-        scale -= kWelcomeScaleStep * m_welcomeFontScale;
-        m_welcomeText->setFontScale(scale);
-    }
+    m_welcomeText->fitFontScale(m_welcomeFontScale, kSmallestWelcomeScale * m_welcomeFontScale);
 }
 
 bool GMainMenuScene::onDictionaryChanged(CEventDictionaryChanged* event) {
@@ -221,16 +233,23 @@ bool GMainMenuScene::onNavigationFinished(CEventSceneChangeFinished* event) {
     CProfileManager* profiles = profileManager();
     // Profiles read damaged are told first, whether a player was read or
     // not; coming back (from the player list, say) the warning has been seen.
+    CStringW warning;
     if (event->isForward() && profiles && !profiles->isCheckValueValid()) {
+        CEngine* engine = findEngineInstance();
+        warning = profilesWarning(*profiles, engine ? engine->getFileSystem() : nullptr);
+        // Read again since, and whole: nothing is left to tell.
+        if (warning.empty())
+            profiles->acknowledgeDamage();
+    }
+    if (!warning.empty()) {
         // The town dims and the buttons slide away as when the player
         // scenes open; they then open over it as it is.
         applyStateRecursive(navFromSlide(), nullptr);
         m_dimmedForWarning = true;
-        CEngine* engine = findEngineInstance();
         CArray<CStringW> buttons;
         buttons.push_back(CStringW(u"%OkBtn%"));
-        (void)showMessageBox(CName("MessageBox1Button"), buttons, CStringW(u"%Warning%"),
-                             profilesWarning(*profiles, engine ? engine->getFileSystem() : nullptr));
+        if (showMessageBox(CName("MessageBox1Button"), buttons, CStringW(u"%Warning%"), warning))
+            m_box = Box::Warning;
     } else if (!currentPlayer()) {
         openPlayerScenes();
     }
@@ -240,24 +259,57 @@ bool GMainMenuScene::onNavigationFinished(CEventSceneChangeFinished* event) {
 bool GMainMenuScene::onMessageBoxResult(CEvent* event) {
     if (GBaseSceneNode::onMessageBoxResult(event))
         return true;
-    if (static_cast<CEventMessageBoxClosed*>(event)->getResult() == 0) {
-        // What was read from the damaged files is written back whole, so the
-        // warning comes once; the damaged files stay beside as copies.
-        if (CProfileManager* profiles = profileManager(); profiles && !profiles->isCheckValueValid()) {
-            (void)profiles->saveUserProfiles();
-            (void)profiles->saveCommonProfile();
-            profiles->acknowledgeDamage();
-        }
-        if (!currentPlayer()) {
-            openPlayerScenes();
-        } else if (m_dimmedForWarning) {
-            // The player read goes on from the menu: it comes back as from
-            // any screen opened over it.
-            applyStateRecursive(navBackToSlide(), nullptr);
-            m_dimmedForWarning = false;
+    if (static_cast<CEventMessageBoxClosed*>(event)->getResult() != 0)
+        return true;
+    const Box closed = m_box;
+    m_box = Box::None;
+    if (closed == Box::Warning && !saveWhatWasRead()) {
+        // Told before anything else opens; the warning comes again at the
+        // next start, as the files still are.
+        CArray<CStringW> buttons;
+        buttons.push_back(CStringW(u"%OkBtn%"));
+        if (showMessageBox(CName("MessageBox1Button"), buttons, CStringW(u"%Warning%"),
+                           CStringW(u"%ProfilesNotSaved%"))) {
+            m_box = Box::NotSaved;
+            return true;
         }
     }
+    leaveWarning();
     return true;
+}
+
+bool GMainMenuScene::saveWhatWasRead() {
+    CProfileManager* profiles = profileManager();
+    if (!profiles || profiles->isCheckValueValid())
+        return true;
+    // The damaged files stay beside as copies. A file left as it is (held)
+    // is read again by the save first, and saved when it now reads; while
+    // it stays held its save fails, as the warning said it would.
+    bool saved = true;
+    bool told = true;
+    for (const bool userFile : {true, false}) {
+        const CProfileManager::FileReport& report = profiles->getFileReport(userFile);
+        if (!report.failedCheck && !report.held)
+            continue;
+        if (userFile ? profiles->saveUserProfiles() : profiles->saveCommonProfile())
+            continue;
+        saved = false;
+        told = told && report.held;
+    }
+    if (saved)
+        profiles->acknowledgeDamage();
+    return told;
+}
+
+void GMainMenuScene::leaveWarning() {
+    if (!currentPlayer()) {
+        openPlayerScenes();
+    } else if (m_dimmedForWarning) {
+        // The player read goes on from the menu: it comes back as from any
+        // screen opened over it.
+        applyStateRecursive(navBackToSlide(), nullptr);
+        m_dimmedForWarning = false;
+    }
 }
 
 bool GMainMenuScene::onControlClicked(CEvent* event) {

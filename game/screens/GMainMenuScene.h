@@ -5,12 +5,14 @@
 class CEventDictionaryChanged;
 class CEventNodeStateCompleted;
 class ControlNode;
+class CProfileManager;
+class CVirtualFileSystem;
 class TextNode;
 
 // The front screen: greets the current player, opens the menu's screens over
 // itself (it stays on the stack beneath them) and starts the game. Saved
-// players read damaged are told first, with where the copy of their file
-// lies, whether a player was read or not. Without a current player it opens
+// players read damaged (or not read) are told first, with where the copies
+// of their files lie, whether a player was read or not. Without a current player it opens
 // the player list with the name entry on top. A credits panel rolls the final
 // credits once after the last level; the character and the butterfly react to
 // the cursor.
@@ -41,6 +43,13 @@ public:
     bool onNavigationFinished(CEventSceneChangeFinished* event) override;
     bool onControlClicked(CEvent* event) override;
     bool onControlHovered(CEvent* event) override;
+
+    // The warning of the profile files that failed their check, true of
+    // each: there but not readable, or damaged with no copy kept (left as
+    // they are, saves refused while they stay so), or read for all they
+    // held, with where the copies of the damaged ones lie (as `files` shows
+    // paths, when given). Empty when neither file is at fault.
+    [[nodiscard]] static CStringW profilesWarning(const CProfileManager& profiles, const CVirtualFileSystem* files);
 
     // Hides the menu and shows the credits panel; its content rolls the
     // credits. The panel closes by its BackButton or when "Scrolling" of the
@@ -73,6 +82,12 @@ private:
     void fitWelcomeText();
     // Listens to the ClipNode for the end of its credits (or stops).
     void watchClipNode(bool on);
+    // Writes back whole what was read of the profile files that failed their
+    // check, and marks the warning seen once they are; false when a save
+    // failed that the warning did not announce.
+    [[nodiscard]] bool saveWhatWasRead();
+    // On from the warning: the player scenes, or the menu back.
+    void leaveWarning();
 
     BaseNode* m_sceneBubble = nullptr;
     TextNode* m_welcomeText = nullptr;
@@ -88,4 +103,8 @@ private:
     // The town was dimmed for the damaged-profile warning, before the player
     // scenes open over it or the menu comes back.
     bool m_dimmedForWarning = false;
+    // The box over the menu: the warning, or the one that tells that what
+    // was read could not be saved.
+    enum class Box { None, Warning, NotSaved };
+    Box m_box = Box::None;
 };

@@ -4,6 +4,8 @@
 #include "engine/io/CXmlStreamReader.h"
 #include "game/config/ConfigXml.h"
 
+#include <algorithm>
+
 void HQConfiguration::readFromXml(CXmlStreamReader& reader) {
     HQConfigItem item;
     bool inItem = false;
@@ -28,7 +30,8 @@ void HQConfiguration::readFromXml(CXmlStreamReader& reader) {
             entry.name = CName(CString(reader.attribute(u"Value")));
             item.entries.push_back(entry);
         } else if (inItem && isStartElement(reader, u"TimeDelay")) {
-            delay = reader.attributeInt(u"Value", 0);
+            // Below 0 is none: the screen adds the delays up as it counts.
+            delay = std::max(0, reader.attributeInt(u"Value", 0));
         }
     }
 }

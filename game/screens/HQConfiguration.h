@@ -25,7 +25,7 @@ struct HQConfigItem {
 
 // The flashing groups of the town hall screen ("scenes/HQConfig.xml"):
 // "Item" elements holding "Name" and "TimeDelay" elements. An item without a
-// delay keeps the one before it.
+// delay keeps the one before it; a delay below 0 is 0.
 class HQConfiguration : public CRefCounted {
 public:
     HQConfiguration() = default;

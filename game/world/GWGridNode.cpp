@@ -274,6 +274,10 @@ bool GWGridNode::readWGrid(IReadableFile& file, CArray<CArray<uint8_t>>& cells, 
     }
     std::vector<uint8_t> records(std::size_t(count) * kRecordSize);
     const int32_t got = std::max(file.read(records.data(), int32_t(records.size())), 0);
+    if (got < int32_t(records.size()))
+        CLog::instance()->log(CStringW(u"Walk grid file read short, ") + got / kRecordSize + u" of its " + count +
+                                  u" records read: " + file.fileName(),
+                              CLog::Warning);
     std::vector<uint8_t> named(kNameableCells, 0);
     int32_t outside = 0;
     int32_t twice = 0;

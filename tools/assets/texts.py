@@ -47,11 +47,35 @@ TEXTS = {
     "Warning": ("Warning", "Внимание"),
     "ProfilesDamaged": ("The file of saved players was damaged. All that could be read from it is kept.",
                         "Файл игроков повреждён. Всё, что удалось прочитать, сохранено."),
+    "SettingsDamaged": ("The file of shared settings was damaged. All that could be read from it is kept.",
+                        "Файл общих настроек повреждён. Всё, что удалось прочитать, сохранено."),
+    "ProfilesAndSettingsDamaged": ("The files of saved players and of shared settings were damaged. "
+                                   "All that could be read is kept.",
+                                   "Файлы игроков и общих настроек повреждены. Всё, что удалось прочитать, "
+                                   "сохранено."),
     "ProfilesDamagedCopy": ("A copy of the damaged file is kept as:", "Копия файла сохранена как:"),
+    "ProfilesDamagedCopies": ("Copies of the damaged files are kept as:", "Копии файлов сохранены как:"),
     "ProfilesUnreadable": ("The saved players could not be read. Their file is left untouched, and new "
                            "players cannot be saved until it can be read.",
                            "Не удалось прочитать сохранённых игроков. Их файл не тронут, а новых игроков "
                            "нельзя сохранить, пока его не удастся прочитать."),
+    "ProfilesDamagedNotCopied": ("The file of saved players was damaged, and no copy of it could be made. "
+                                 "The players read from it are here, but nothing is saved until a copy "
+                                 "can be made.",
+                                 "Файл игроков повреждён, и сделать его копию не удалось. Прочитанные игроки "
+                                 "здесь, но ничего не сохранится, пока копию не удастся сделать."),
+    "SettingsUnreadable": ("The shared settings could not be read. Their file is left untouched until it "
+                           "can be read.",
+                           "Не удалось прочитать общие настройки. Их файл не тронут, пока его не удастся "
+                           "прочитать."),
+    "SettingsDamagedNotCopied": ("The file of shared settings was damaged, and no copy of it could be made. "
+                                 "It is left untouched until a copy can be made.",
+                                 "Файл общих настроек повреждён, и сделать его копию не удалось. Он не тронут, "
+                                 "пока копию не удастся сделать."),
+    "ProfilesNotSaved": ("What could be read could not be saved yet. Is the disk full? The game tries again "
+                         "at the next save.",
+                         "Прочитанное пока не удалось сохранить. Может быть, диск переполнен? Игра "
+                         "попробует снова при следующем сохранении."),
     "ProfileSaveFailed": ("This player could not be saved. You can play, but the progress will not be kept.",
                           "Не удалось сохранить игрока. Играть можно, но успехи не сохранятся."),
     "ProgressSaveFailed": ("Your progress could not be saved. Is the disk full? You can play on; the game "

@@ -678,9 +678,10 @@ int AutoPlayer::secondsLeft() const {
     const int index = m_level->getGroupIndex();
     if (index < 0 || uint32_t(index) >= m_rules->getGroupCount())
         return 0;
+    // Stage times read from a file: their sum stops at the largest int.
     int left = -m_level->getGroupElapsed() / 1000;
     for (uint32_t g = uint32_t(index); g < m_rules->getGroupCount(); ++g)
-        left += m_rules->getGroup(g)->Time;
+        left = addSaturated(left, m_rules->getGroup(g)->Time);
     return left;
 }
 

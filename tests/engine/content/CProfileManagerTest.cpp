@@ -200,11 +200,12 @@ std::vector<uint8_t> utf16File(std::u16string_view text) {
     return bytes;
 }
 
-// The position of `text` (UTF-16 little-endian) in `bytes`.
-std::optional<size_t> findUtf16(const std::vector<uint8_t>& bytes, std::u16string_view text) {
+// The position of `text` (UTF-16 little-endian) in `bytes`, from `from` on.
+std::optional<size_t> findUtf16(const std::vector<uint8_t>& bytes, std::u16string_view text, size_t from = 0) {
     const std::vector<uint8_t> encoded = utf16File(text);
     const std::vector<uint8_t> needle(encoded.begin() + 2, encoded.end());
-    const auto at = std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end());
+    const auto at = std::search(bytes.begin() + std::ptrdiff_t(std::min(from, bytes.size())), bytes.end(),
+                                needle.begin(), needle.end());
     if (at == bytes.end())
         return std::nullopt;
     return size_t(at - bytes.begin());
@@ -353,6 +354,11 @@ TEST_F(CProfileManagerTest, PlainFileIsReadWhenAKeyIsSet) {
     EXPECT_FALSE(log.contains("damaged"));
 }
 
+// One flipped bit, the usual damage of a disk or of memory, is mended when
+// the file does not read whole without the mend and does with it; any other
+// damage is read as it stands, the lines it broke passed over. Several
+// damaged bytes may leave a check value that one byte elsewhere would
+// explain: that byte is not "mended" into a value never written.
 TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
     const CRefHandle<CProfileManager> saved = savedSample();
     const std::vector<uint8_t> good = readAllBytes(userFile());
@@ -361,21 +367,57 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         plain[i] ^= uint8_t(kKey[uint32_t(i % kKey.length())]);
     const std::optional<size_t> value = findUtf16(plain, u"Value=\"47\"");
     ASSERT_TRUE(value.has_value());
+    // The second player's ranks, after the first one's, and the first
+    // player's picture.
+    const std::optional<size_t> firstRanks = findUtf16(plain, u"Value=\"0120\"");
+    ASSERT_TRUE(firstRanks.has_value());
+    const std::optional<size_t> secondRanks = findUtf16(plain, u"Value=\"0120\"", *firstRanks + 2);
+    ASSERT_TRUE(secondRanks.has_value());
+    const std::optional<size_t> picture = findUtf16(plain, u"Value=\"pic1\"");
+    ASSERT_TRUE(picture.has_value());
+    // The byte that a false mend would change: the '1' of "0120", made '3'
+    // by one bit.
+    const size_t rankDigit = *secondRanks + 2 * 8;
+    ASSERT_EQ(plain[rankDigit], uint8_t('1'));
 
     const struct {
         const char* what;
-        size_t position;
-        uint8_t flip;
+        std::vector<std::pair<size_t, uint8_t>> flips; // position in the stored file, bits
+        // The check value stored: the one a mend of this plain byte would
+        // match (-1: as damaged by `flips`).
+        long pointedAt;
+        bool mended;
         int secondLevel;
+        const char* secondRanks;
+        const char* firstPicture;
     } cases[] = {
-        {"trailer byte", good.size() - 2, 0x40, 47},
-        {"body byte inside a value", *value + 16, 0x01, 47},
-        {"first body byte", 0, 0x01, 47},
+        {"a bit of the trailer", {{good.size() - 2, 0x40}}, -1, true, 47, "0120", "pic1"},
+        {"a bit of the first body byte", {{0, 0x01}}, -1, true, 47, "0120", "pic1"},
+        {"a bit of a value's quote", {{*value + 12, 0x02}}, -1, true, 47, "0120", "pic1"},
+        // A digit still a digit: the file reads whole as it is, and nothing
+        // tells the damaged value from a written one.
+        {"a bit of a value's digit", {{*value + 16, 0x01}}, -1, false, 46, "0120", "pic1"},
+        // A quote made an apostrophe by three bits: not a flipped bit; the
+        // line goes.
+        {"three bits of a value's quote", {{*value + 12, 0x05}}, -1, false, 0, "0120", "pic1"},
+        // Two letters of the picture and the check value: what is left of
+        // the check value would be explained by the ranks' '1' made '3'.
+        {"several bytes", {{*picture + 14, 0x20}, {*picture + 16, 0x04}}, long(rankDigit), false, 47, "0120", "Pmc1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> damaged = good;
-        damaged[c.position] ^= c.flip;
+        for (const auto& [position, bits] : c.flips)
+            damaged[position] ^= bits;
+        if (c.pointedAt >= 0) {
+            std::vector<uint8_t> falseMend(damaged.begin(), damaged.end() - 4);
+            for (size_t i = 0; i < falseMend.size(); ++i)
+                falseMend[i] ^= uint8_t(kKey[uint32_t(i % kKey.length())]);
+            falseMend[size_t(c.pointedAt)] ^= 0x02;
+            const uint32_t crc = updateCrc32(0, falseMend.data(), falseMend.size());
+            for (int i = 0; i < 4; ++i)
+                damaged[good.size() - 4 + size_t(i)] = uint8_t(crc >> (8 * i));
+        }
         dir.write("user/profile.dat", damaged);
         fs::remove(userFile().string() + ".damaged");
 
@@ -387,10 +429,15 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         for (size_t i = 0; i < samplePlayers().size(); ++i)
             EXPECT_EQ(again->getProfile(int(i))->getName(), CStringW(samplePlayers()[i].name));
         EXPECT_EQ(again->getProfile(1)->getInt("LevelIndex"), c.secondLevel);
+        EXPECT_EQ(again->getProfile(1)->getString("Ranks"), CString(c.secondRanks));
+        EXPECT_EQ(again->getProfile(0)->getStringW("PlayerPicture"), CStringW(c.firstPicture));
         EXPECT_EQ(again->getCommonProfile()->getInt("VideoDriver"), 3);
-        // One damaged byte is mended: the file reads as it was written.
-        EXPECT_TRUE(log.contains("WRN: Profile file is damaged, its one damaged byte mended: "));
-        expectSamePlayers(*saved, *again);
+        EXPECT_EQ(log.contains("WRN: Profile file is damaged, its one damaged byte mended: "), c.mended);
+        EXPECT_EQ(log.contains("WRN: Profile file is damaged, reading what is left: "), !c.mended);
+        if (c.mended) {
+            // The file reads as it was written.
+            expectSamePlayers(*saved, *again);
+        }
         // The damaged file is kept for a repair; the next save keeps every player.
         EXPECT_EQ(readAllBytes(userFile().string() + ".damaged"), damaged);
         ASSERT_EQ(again->getDamagedCopies().size(), 1u);
@@ -494,6 +541,69 @@ TEST_F(CProfileManagerTest, DamageCostsOnlyTheRecordsItHits) {
         expectSamePlayers(*expected, *reread);
         fs::remove(userFile().string() + ".damaged");
     }
+}
+
+// The writer escapes only what XML needs escaped: other control characters
+// and DEL stand in the file as they are. In a file damaged elsewhere their
+// lines are whole, and the players and values holding them are read.
+TEST_F(CProfileManagerTest, CharactersWrittenAsTheyAreSurviveDamageElsewhere) {
+    const std::u16string names[] = {u"Bo\u007Fb", u"Cy\u0001", u"Di\u001Fx\u000Bz"};
+    {
+        CRefHandle<CProfileManager> manager = newManager();
+        manager->getCommonProfile()->setInt("VideoDriver", 3);
+        for (const std::u16string& name : names) {
+            ASSERT_TRUE(manager->addProfile(CStringW(name)));
+            manager->findProfile(CStringW(name))->setStringW("PlayerPicture", CStringW(u"<" + name + u">"));
+        }
+        ASSERT_TRUE(manager->saveUserProfiles());
+    }
+    // Three bits of the common set's value quote: no mend, that line goes.
+    std::vector<uint8_t> damaged = readAllBytes(userFile());
+    std::vector<uint8_t> plain(damaged.begin(), damaged.end() - 4);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] ^= uint8_t(kKey[uint32_t(i % kKey.length())]);
+    const std::optional<size_t> value = findUtf16(plain, u"Value=\"3\"");
+    ASSERT_TRUE(value.has_value());
+    damaged[*value + 12] ^= 0x05;
+    dir.write("user/profile.dat", damaged);
+
+    const CRefHandle<CProfileManager> again = loaded();
+    EXPECT_FALSE(again->isCheckValueValid());
+    EXPECT_EQ(again->getCommonProfile()->getInt("VideoDriver"), 2) << "the damaged line takes the default";
+    ASSERT_EQ(again->getProfileCount(), std::size(names));
+    for (const std::u16string& name : names) {
+        const CProfileParameters* player = again->findProfile(CStringW(name));
+        ASSERT_NE(player, nullptr) << CString(CStringW(name)).c_str();
+        EXPECT_EQ(player->getStringW("PlayerPicture"), CStringW(u"<" + name + u">"));
+    }
+}
+
+// A hostile file may hold megabytes of values as deep as the bound lets
+// them be: it saves again, in a file within a small factor of its size, and
+// reads back the same.
+TEST_F(CProfileManagerTest, AFileOfValuesAtTheNestingBoundSavesInASizeLikeItsOwn) {
+    std::string text("<?xml version=\"1.0\"?><Profiles><Profile Name=\"Ann\"><Parameters><properties Name=\"P\">");
+    // The value's own element is the first level, the empty ones the last.
+    for (uint32_t level = 2; level < CProfileParameters::MaxNesting; ++level)
+        text += "<p>";
+    while (text.size() < 1024 * 1024)
+        text += "<b/>";
+    for (uint32_t level = 2; level < CProfileParameters::MaxNesting; ++level)
+        text += "</p>";
+    text += "</properties><int Name=\"LevelIndex\" Value=\"5\" /></Parameters></Profile></Profiles>";
+    dir.write("user/profile.dat", std::vector<uint8_t>(text.begin(), text.end()));
+
+    LogCapture log;
+    const CRefHandle<CProfileManager> manager = loaded();
+    EXPECT_FALSE(log.contains("nested deeper")) << "nothing was cut";
+    ASSERT_NE(manager->findProfile(u"Ann"), nullptr);
+    EXPECT_EQ(manager->findProfile(u"Ann")->getInt("LevelIndex"), 5);
+    ASSERT_TRUE(manager->saveUserProfiles());
+    // Each 8-bit character of the file is two bytes in the saved one, and a
+    // little layout around each element.
+    EXPECT_LT(fs::file_size(userFile()), 8 * text.size());
+    const CRefHandle<CProfileManager> again = loaded();
+    expectSamePlayers(*manager, *again);
 }
 
 // The start tag that holds a set may be what the damage hits: the set is

@@ -37,6 +37,7 @@
 #include "engine/nodes/MessageBoxNode.h"
 #include "engine/nodes/SliderNode.h"
 #include "engine/nodes/SpriteNode.h"
+#include "engine/nodes/TextNode.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/scene/ControlNode.h"
 #include "engine/scene/SceneManager.h"
@@ -937,6 +938,7 @@ protected:
             m_home = home;
         setEnvironmentVariable("HOME", m_dir.path().string());
         setEnvironmentVariable("XDG_DATA_HOME", (m_dir.path() / ".local" / "share").string());
+        setEnvironmentVariable("XDG_CONFIG_HOME", (m_dir.path() / ".config").string());
     }
     void TearDown() override {
         FrontEndRun::TearDown();
@@ -956,10 +958,16 @@ protected:
             players(*profiles);
             EXPECT_TRUE(profiles->saveUserProfiles());
         }
-        game->release();
+        stopGame();
+        return userFile;
+    }
+
+    // The game started last ends, as a player closes it.
+    void stopGame() {
+        if (m_game)
+            m_game->release();
         m_game = nullptr;
         m_device.reset();
-        return userFile;
     }
 
     // The game started over a players' file holding `bytes`, past its logos
@@ -986,9 +994,13 @@ protected:
         return warned ? nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene()) : nullptr;
     }
 
-    // The warning's text for a damaged file whose copy is `copy`: its folder
-    // on a line, its name on the next.
+    // The warning's text for a damaged file whose copy is `copy`.
     CStringW warningWithCopy(const fs::path& copy) const {
+        return CStringW(u"%ProfilesDamaged%\n%ProfilesDamagedCopy%") + copyLines(copy);
+    }
+    // Where the warning says the copy `copy` lies: its folder on a line, its
+    // name on the next.
+    CStringW copyLines(const fs::path& copy) const {
         const CStringW shown = m_game->getEngine()->getFileSystem()->displayPath(fromNativePath(copy.string()));
         CStringW escaped;
         for (char16_t c : shown) {
@@ -997,7 +1009,7 @@ protected:
                 escaped += c;
         }
         const CStringW folder = getDirectoryPart(escaped);
-        return CStringW(u"%ProfilesDamaged%\n%ProfilesDamagedCopy%\n") + folder + u"\n" +
+        return CStringW(u"\n") + folder + u"\n" +
                escaped.subString(int(folder.length()), int(escaped.length() - folder.length()));
     }
 
@@ -1047,12 +1059,71 @@ TEST_F(DamagedProfiles, TheWarningShowsOverTheDimmedTown) {
     EXPECT_EQ(currentSceneName(), "SelectPlayerInputNameScene");
 }
 
+// Both files damaged, or the players kept in a folder far longer than the
+// usual one: the warning's text keeps to its box, drawn smaller where it
+// must, in English and in Russian, the title and OK clear of it.
+TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
+    const struct {
+        const char* what;
+        const char* dataHome; // under the home folder
+        bool settingsDamaged;
+        const char* picture;
+    } cases[] = {
+        {"two copies", ".local/share", true, "MessageBoxProfilesDamagedTwoCopies"},
+        {"a long folder", "a-rather-long-folder-of-saved-games-for-the-whole-family", false,
+         "MessageBoxProfilesDamagedLongFolder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stopGame();
+        setEnvironmentVariable("XDG_DATA_HOME", (m_dir.path() / c.dataHome).string());
+        const fs::path userFile = m_dir.path() / c.dataHome / "Velmora" / "Brindlemoor" / "profile.dat";
+        const fs::path settingsFile = m_dir.path() / ".config" / "Velmora" / "Brindlemoor" / "profile.dat";
+        // Scrambled bytes whose check value does not match and that are no XML.
+        const std::string damaged = std::string(64, '\x5a') + "\x01\x02\x03\x04";
+        std::vector<fs::path> copies;
+        for (const fs::path& file : {userFile, settingsFile}) {
+            fs::remove_all(file.parent_path());
+            if (file == settingsFile && !c.settingsDamaged)
+                continue;
+            m_dir.write(fs::relative(file, m_dir.path()).string(),
+                        std::vector<uint8_t>(damaged.begin(), damaged.end()));
+            copies.push_back(fs::path(file) += ".damaged");
+        }
+        MessageBoxNode* box = startToWarning();
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(narrow(m_game->getEngine()->getProfileManager()->getUserFilePath()), userFile.string());
+        const CStringW body = copies.size() == 1 ? warningWithCopy(copies[0])
+                                                 : CStringW(u"%ProfilesAndSettingsDamaged%\n%ProfilesDamagedCopies%") +
+                                                       copyLines(copies[0]) + copyLines(copies[1]);
+        EXPECT_EQ(box->getBody(), body);
+        const auto* text = nodeCast<TextNode>(box->getTemplateRoot()->findChild(CName("BodyText"), 1));
+        ASSERT_NE(text, nullptr);
+        ASSERT_TRUE(type(GGameApplication::DeveloperCode));
+        for (const bool russian : {false, true}) {
+            SCOPED_TRACE(russian ? "ru" : "en");
+            if (russian) {
+                ASSERT_TRUE(press(CEventKey::KeyF3));
+                ASSERT_TRUE(runFor(200));
+            }
+            EXPECT_LE(text->getTextHeight(), text->getBounds().y);
+            EXPECT_LE(text->getTextWidth(), text->getBounds().x);
+            EXPECT_LT(text->getFontScale(), 1.0f) << "drawn smaller";
+            EXPECT_GE(text->getFontScale(), 0.5f);
+            expectLooksLikeReference(std::string(c.picture) + (russian ? "InRussian" : ""));
+        }
+        ASSERT_TRUE(press(CEventKey::KeyF3));
+        GGameApplication::setDeveloperMode(false);
+    }
+}
+
 // A file that still holds the player, damaged as a disk or a copy leaves one:
-// cut short before the ranks, one byte of the ranks changed, or two. The
-// warning comes over the menu though a player was read, and says where the
-// copy lies; what could be read is there (one damaged byte mended whole, past
-// two the next records), OK goes on from the menu with the player, the save
-// it makes keeps all that was read, and the copy is the damaged file.
+// cut short before the ranks, one bit of the ranks flipped, or two bytes
+// changed. The warning comes over the menu though a player was read, and
+// says where the copy lies; what could be read is there (one flipped bit
+// mended whole, past two bytes the next records), OK goes on from the menu
+// with the player, the save it makes keeps all that was read, and the copy
+// is the damaged file.
 TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead) {
     CString key;
     const fs::path userFile = playersFile([&key](CProfileManager& profiles) {
@@ -1088,10 +1159,10 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
     } cases[] = {
         {"cut before the ranks", std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(recordByte)), false,
          false},
-        {"one byte of the ranks",
+        {"one bit of the ranks",
          [&] {
              std::vector<uint8_t> bytes = good;
-             bytes[quoteByte] ^= 0x05;
+             bytes[quoteByte] ^= 0x02;
              return bytes;
          }(),
          true, true},
@@ -1106,11 +1177,7 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (m_game) {
-            m_game->release();
-            m_game = nullptr;
-            m_device.reset();
-        }
+        stopGame();
         fs::remove(fs::path(userFile) += ".damaged");
         m_dir.write(fs::relative(userFile, m_dir.path()).string(), c.bytes);
         auto* box = startToWarning();

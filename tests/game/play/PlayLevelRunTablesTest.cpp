@@ -17,6 +17,7 @@
 #include "game/app/GLevelObjectivesScene.h"
 #include "game/config/GRandomEventMessages.h"
 #include "game/config/GWorldMessages.h"
+#include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/nodes/GProgressBarWithCheckpointsNode.h"
 #include "game/play/GTutorialController.h"
@@ -25,7 +26,9 @@
 #include "tests/game/play/PlayScreenTestSupport.h"
 #include "tests/support/LogCapture.h"
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 using namespace sceneflow;
 
@@ -37,7 +40,7 @@ constexpr const char* kPlayLevelRunTablesTabs =
 
 // A level whose groups last `times` seconds, the clock and the rating on
 // unless said.
-std::string playLevelRunTablesLevelWithGroups(std::initializer_list<int> times, bool clockOn = true,
+std::string playLevelRunTablesLevelWithGroups(const std::vector<int>& times, bool clockOn = true,
                                               bool ratingOn = true) {
     std::string xml = std::string("<Level><IsClockOn Value=\"") + (clockOn ? "true" : "false") +
                       "\"/><IsRatingOn Value=\"" + (ratingOn ? "true" : "false") + "\"/><Objectives>";
@@ -216,6 +219,20 @@ TEST_F(PlayLevelRunTables, TheClockHasOneCheckpointPerGroupAtTheSumOfTheirTimes)
     clock->clearCheckpoints();
     arrive(false);
     EXPECT_TRUE(clock->getCheckpointTimes().empty());
+}
+
+// A thousand stages, each as long as a file can make it: the clock's end
+// stops at the largest int rather than wrapping round.
+TEST_F(PlayLevelRunTables, AThousandStagesAtTheLongestEndTheClockAtTheLargestInt) {
+    startGame();
+    ASSERT_TRUE(startWorldLevel(
+        playLevelRunTablesLevelWithGroups(std::vector<int>(1001, LevelConfiguration::MaxGroupSecondsFromFile))));
+    arrive(true);
+    GProgressBarWithCheckpointsNode* clock = m_play->getTimeProgressBar();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->getMaxValue(), float(INT32_MAX));
+    ASSERT_EQ(clock->getCheckpointTimes().size(), 1001u);
+    EXPECT_GT(clock->getCheckpointTimes()[0], 0.0f);
 }
 
 TEST_F(PlayLevelRunTables, TheGroupsEndIsAnnouncedOnceAndItsTimeOverOnce) {

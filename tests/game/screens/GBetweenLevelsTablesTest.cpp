@@ -153,17 +153,19 @@ TEST(HQConfiguration, ItemsKeepTheDelayBeforeThemAndCountOnceTheyEnd) {
         <Item><TimeDelay Value="1500"/><Name Value="Clock"/></Item>
         <Item><Other/><Name Value="Bell"/></Item>
         <Item/>
+        <Item><TimeDelay Value="-2147483648"/><Name Value="Garden"/></Item>
         <Item><TimeDelay Value="250"/><Name Value="Flag"/>
       </HQConfiguration><Item><Name Value="After"/></Item>)";
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(xml.data(), xml.size()));
     CRefHandle<HQConfiguration> config(new HQConfiguration());
     config->readFromXml(*reader);
     const CArray<HQConfigItem>& items = config->getItems();
-    ASSERT_EQ(items.size(), 4u) << "an item cut off by the end of the list is left out";
+    ASSERT_EQ(items.size(), 5u) << "an item cut off by the end of the list is left out";
+    // A delay below 0 is none: the screen adds the delays up as it counts.
     const struct {
         int32_t delay;
         std::vector<const char*> names;
-    } expected[] = {{0, {"Boiler", "Porch"}}, {1500, {"Clock"}}, {1500, {"Bell"}}, {1500, {}}};
+    } expected[] = {{0, {"Boiler", "Porch"}}, {1500, {"Clock"}}, {1500, {"Bell"}}, {1500, {}}, {0, {"Garden"}}};
     for (uint32_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(items[i].timeDelay, expected[i].delay);

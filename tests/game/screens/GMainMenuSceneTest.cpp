@@ -15,6 +15,7 @@
 #include "engine/core/CEventMouseMove.h"
 #include "engine/core/ICursorControl.h"
 #include "engine/device/CEventSystemFlowCloseRequest.h"
+#include "engine/io/CVirtualFileSystem.h"
 #include "engine/nodes/EditNode.h"
 #include "engine/nodes/MessageBoxNode.h"
 #include "engine/nodes/TextNode.h"
@@ -29,10 +30,13 @@
 #include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/app/SceneFlowFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestSupport.h"
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 using namespace sceneflow;
 
@@ -354,6 +358,60 @@ TEST_F(GMainMenuFlow, AProfileFileThatCannotBeReadIsReportedWithTheSystemsReason
     ASSERT_FALSE(reason.empty());
     EXPECT_EQ(body.rfind("%ProfilesUnreadable%", 0), 0u) << body;
     EXPECT_NE(body.find(reason), std::string::npos) << body;
+}
+
+// The OK that writes back what was read tells a save that failed where the
+// warning had not said it would, before the player scenes; the warning
+// counts as seen only once the save went through, and comes again until
+// then.
+TEST_F(GMainMenuFlow, TheWarningsOkTellsASaveThatFailedUnannounced) {
+    namespace fs = std::filesystem;
+    startToMenu();
+    const fs::path userFile(m_game->getEngine()->getProfileManager()->getUserFilePath().c_str());
+    restart();
+    const fs::path copy = fs::path(userFile).concat(".damaged");
+    const struct {
+        const char* what;
+        // A folder where a file of the save goes.
+        fs::path blocked;
+        const char16_t* warning;
+        bool notSaved;
+    } cases[] = {
+        // The copy's temporary file: no copy, and the damaged file is left
+        // as it is, as the warning says.
+        {"no copy kept", fs::path(copy).concat(".tmp"), u"%ProfilesDamagedNotCopied%", false},
+        // The save's temporary file: nothing said the save would fail.
+        {"its save failing", fs::path(userFile).concat(".tmp"), u"%ProfilesDamaged%", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (m_game)
+            restart();
+        fs::remove_all(copy);
+        fs::create_directories(c.blocked);
+        // Scrambled bytes whose check value does not match and that are no XML.
+        std::ofstream(userFile, std::ios::binary) << std::string(64, '\x5a') << "\x01\x02\x03\x04";
+        GMainMenuScene* menu = startToMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(runUntilIdle());
+        auto* box = nodeCast<MessageBoxNode>(m_game->getSceneManager()->getCurrentScene());
+        ASSERT_NE(box, nullptr) << stack();
+        EXPECT_EQ(std::u16string(box->getBody().view()).rfind(c.warning, 0), 0u) << CString(box->getBody()).c_str();
+
+        clickAt({500, 425});
+        ASSERT_TRUE(runUntilIdle());
+        if (c.notSaved) {
+            box = nodeCast<MessageBoxNode>(m_game->getSceneManager()->getCurrentScene());
+            ASSERT_NE(box, nullptr) << stack();
+            EXPECT_EQ(box->getBody(), CStringW(u"%ProfilesNotSaved%"));
+            EXPECT_EQ(box->getSceneBelow(), menu);
+            clickAt({500, 425});
+            ASSERT_TRUE(runUntilIdle());
+        }
+        EXPECT_EQ(stack(), "NameEntry > PlayerList > Menu > Intro");
+        EXPECT_FALSE(m_game->getEngine()->getProfileManager()->isCheckValueValid()) << "not seen";
+        fs::remove_all(c.blocked);
+    }
 }
 
 TEST_F(GMainMenuFlow, TheFinalCreditsRollOnceAndThePanelClosesByItselfOrByItsBackButton) {
@@ -743,4 +801,86 @@ TEST_F(MainMenuGreeting, KeepsEveryNameTheNameEntryTakesWholeOnOneLineInsideTheB
         }
     }
     GGameApplication::setDeveloperMode(false);
+}
+
+// What the warning says of each file that failed its check, case by case,
+// over files the test makes.
+TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    CRefHandle<CVirtualFileSystem> files(new CVirtualFileSystem);
+    files->setUserFolder(CStringW((dir.path() / "user").u16string()));
+    files->setCommonFolder(CStringW((dir.path() / "common").u16string()));
+    const fs::path userFile = dir.path() / "user" / "profile.dat";
+    const fs::path commonFile = dir.path() / "common" / "profile.dat";
+    const auto copyOf = [](const fs::path& path) { return fs::path(path).concat(".damaged"); };
+    // Scrambled bytes whose check value does not match and that are no XML.
+    const std::string damaged = std::string(64, '\x5a') + "\x01\x02\x03\x04";
+    const auto place = [](const fs::path& path, const std::string& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    // A copy's folder on a line and its name on the next.
+    const auto lines = [](const fs::path& path) {
+        const std::string text = path.string();
+        return "\n" + text.substr(0, text.rfind('/') + 1) + "\n" + text.substr(text.rfind('/') + 1);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string warning;
+    } cases[] = {
+        {"nothing wrong", [] {}, ""},
+        {"the players' file damaged", [&] { place(userFile, damaged); },
+         "%ProfilesDamaged%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+        {"the shared settings damaged", [&] { place(commonFile, damaged); },
+         "%SettingsDamaged%\n%ProfilesDamagedCopy%" + lines(copyOf(commonFile))},
+        {"both files damaged",
+         [&] {
+             place(userFile, damaged);
+             place(commonFile, damaged);
+         },
+         "%ProfilesAndSettingsDamaged%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) + lines(copyOf(commonFile))},
+        {"the players' file plain, as written without a key",
+         [&] { place(userFile, "<?xml version=\"1.0\"?><Profiles><Profile Name=\"Ada\" /></Profiles>"); },
+         "%ProfilesDamaged%"},
+        // A folder where the copy's temporary file goes: no copy, and the
+        // damaged file is left as it is.
+        {"the players' file damaged with no copy kept",
+         [&] {
+             place(userFile, damaged);
+             fs::create_directories(fs::path(copyOf(userFile)).concat(".tmp"));
+         },
+         "%ProfilesDamagedNotCopied%"},
+        {"the shared settings damaged with no copy kept",
+         [&] {
+             place(commonFile, damaged);
+             fs::create_directories(fs::path(copyOf(commonFile)).concat(".tmp"));
+         },
+         "%SettingsDamagedNotCopied%"},
+        {"a folder in place of the players' file", [&] { fs::create_directories(userFile); },
+         "%ProfilesUnreadable%\n(a folder is in its place)"},
+        {"a folder in place of the shared settings", [&] { fs::create_directories(commonFile); },
+         "%SettingsUnreadable%\n(a folder is in its place)"},
+        {"the players' file unreadable, the settings damaged",
+         [&] {
+             fs::create_directories(userFile);
+             place(commonFile, damaged);
+         },
+         "%ProfilesUnreadable%\n(a folder is in its place)\n%SettingsDamaged%\n%ProfilesDamagedCopy%" +
+             lines(copyOf(commonFile))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() / "user");
+        fs::remove_all(dir.path() / "common");
+        fs::create_directories(dir.path() / "user");
+        fs::create_directories(dir.path() / "common");
+        c.make();
+        CRefHandle<CProfileManager> profiles(new CProfileManager(files.get()));
+        profiles->setKey("Fz!0123456789abc");
+        ASSERT_TRUE(profiles->loadProfiles());
+        EXPECT_EQ(profiles->isCheckValueValid(), c.warning.empty());
+        EXPECT_EQ(std::string(CString(GMainMenuScene::profilesWarning(*profiles, nullptr)).c_str()), c.warning);
+    }
 }

@@ -8,6 +8,7 @@
 #include "engine/core/CRefHandle.h"
 #include "engine/io/CBufferFile.h"
 #include "engine/io/FilePaths.h"
+#include "engine/io/IReadableFile.h"
 #include "engine/nodes/SpriteNode.h"
 #include "engine/scene/CPropertyBag.h"
 #include "engine/scene/CPropertyDataInt.h"
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +92,36 @@ bool readBytes(std::vector<uint8_t> bytes, CArray<CArray<uint8_t>>& cells, int32
         new CBufferFile(bytes.data(), int32_t(bytes.size()), CStringW(u"level/wgrid.bin"), false));
     return GWGridNode::readWGrid(*file, cells, columns, rows);
 }
+
+// A file whose reads stop after `limit` bytes though its size says more, as
+// on a failing disk.
+class ShortFile : public IReadableFile {
+public:
+    ShortFile(std::vector<uint8_t> bytes, int32_t limit) : m_bytes(std::move(bytes)), m_limit(limit) {}
+    int32_t read(void* buffer, int32_t count) override {
+        const int32_t n = std::max(0, std::min({count, m_limit - m_at, int32_t(m_bytes.size()) - m_at}));
+        if (n > 0)
+            std::memcpy(buffer, m_bytes.data() + m_at, std::size_t(n));
+        m_at += n;
+        return n;
+    }
+    bool seek(int32_t position, bool relative) override {
+        m_at = relative ? m_at + position : position;
+        return true;
+    }
+    int32_t size() const override { return int32_t(m_bytes.size()); }
+    int32_t position() const override { return m_at; }
+    const CStringW& fileName() const override { return m_name; }
+
+protected:
+    ~ShortFile() override = default;
+
+private:
+    std::vector<uint8_t> m_bytes;
+    int32_t m_limit;
+    int32_t m_at = 0;
+    CStringW m_name{u"level/wgrid.bin"};
+};
 
 // `count` records, all of the road cell in row 1, column 1.
 std::vector<uint8_t> sameCell(int32_t count) {
@@ -181,6 +214,16 @@ TEST(GWGridNode, DamagedWGridFilesFailWithOneLineOrKeepWhatFits) {
     CArray<CArray<uint8_t>> cells = emptyCells(4, 4);
     ASSERT_TRUE(readBytes({1, 0, 0, 0, 7, 2, 3, 0}, cells, 4, 4));
     EXPECT_EQ(cells[2][3], 7);
+
+    // Records that read short of the file's size: those that came are kept.
+    LogCapture log;
+    CArray<CArray<uint8_t>> some = emptyCells(4, 4);
+    CRefHandle<ShortFile> shortFile(new ShortFile({3, 0, 0, 0, 0, 1, 1, 0, 0, 1, 2, 0, 0, 1, 3, 0}, 4 + 2 * 4 + 1));
+    ASSERT_TRUE(GWGridNode::readWGrid(*shortFile, some, 4, 4));
+    EXPECT_EQ(some[1][1], GWGridNode::RoadCell);
+    EXPECT_EQ(some[1][2], GWGridNode::RoadCell);
+    EXPECT_EQ(some[1][3], GWGridNode::NoRoadCell);
+    EXPECT_EQ(log.count("WRN: Walk grid file read short, 2 of its 3 records read: level/wgrid.bin"), 1u);
 }
 
 TEST(GWGridNode, WriterLeavesOutCellsBeyondByteRange) {
