@@ -233,8 +233,6 @@ int GGamePlayScene::levelNumber() const { return m_level ? m_level->getLevelNumb
 
 IPlayBuilding* GGamePlayScene::focusedBuilding() const { return m_level ? m_level->getFocusedBuilding() : nullptr; }
 
-int GGamePlayScene::townHallMoney() const { return m_headquarters ? m_headquarters->getMoney() : 0; }
-
 // ---------------------------------------------------------------------------
 // Shared helpers
 
@@ -246,6 +244,11 @@ bool GGamePlayScene::isDestroyAllowed() const {
 bool GGamePlayScene::canDestroy(IPlayBuilding* building) const {
     const IPlayTownHall* townHall = playTownHall();
     return isDestroyAllowed() && townHall && townHall->destroyRefusalAt(building) == GRefusal::None;
+}
+
+bool GGamePlayScene::isDestroyable(IPlayBuilding* building) const {
+    const IPlayTownHall* townHall = playTownHall();
+    return townHall && townHall->destroyRefusalAt(building) != GRefusal::NotDestroyable;
 }
 
 void GGamePlayScene::pollSoundGroupPlaying() {

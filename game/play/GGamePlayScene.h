@@ -187,7 +187,6 @@ public:
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const override { return levelConfiguration(); }
     [[nodiscard]] IPlayBuilding* getFocusedBuilding() const override { return focusedBuilding(); }
     [[nodiscard]] IPlayBuilding* getTownHall() const override { return m_headquarters; }
-    [[nodiscard]] int getTownHallMoney() const override { return townHallMoney(); }
     [[nodiscard]] ObjectsConfiguration* getObjectsConfiguration() const override { return objectsConfiguration(); }
     [[nodiscard]] const GlobalConfig* getGlobalConfig() const override { return globalConfig(); }
     void setTownHall(IPlayBuilding* townHall);
@@ -311,8 +310,9 @@ private:
     // The destroy button's condition for `building`: the town hall would
     // pull it down.
     [[nodiscard]] bool canDestroy(IPlayBuilding* building) const override;
-    // The Money the town hall holds; 0 without one.
-    [[nodiscard]] int townHallMoney() const;
+    // Whether the destroy button shows for `building`: the town hall does
+    // not refuse it as a type never pulled down.
+    [[nodiscard]] bool isDestroyable(IPlayBuilding* building) const override;
 
     // Hangs `tutorial` before the handlers of the screen, the level, the
     // action tabs, the places (only the visible, enabled ones unless

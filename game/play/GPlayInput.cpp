@@ -299,15 +299,10 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
     }
     if (isNamed(list, "BuyList") || isNamed(list, "SellList")) {
         const auto* data = dynamic_cast<const StationItemData*>(list->getItemObject(item));
-        IPlayLevelView* level = m_screen.getLevel();
-        IPlayTrain* train = data ? playTrainOf(data->train.get()) : nullptr;
-        IPlayTrain::Offer offer;
-        if (train && level && office && train->getTrainOffer(data->index, offer)) {
-            if (office->trade(offer)) {
-                train->markOfferUsed(data->index);
-                level->recalculate();
-            }
-        }
+        // The town hall's trade marks the offer used, recalculates and sends
+        // the train on its way.
+        if (data && office)
+            (void)office->trade(data->train.get(), data->index);
         m_panels.stationTab.updateStationPage();
         if (CSoundCueManager* cues = cueManager())
             (void)cues->play(CName("Bought"), false, 0);
