@@ -192,7 +192,6 @@ public:
     void setTownHall(IPlayBuilding* townHall);
     void setTabsConfiguration(TabsConfiguration* configuration);
     [[nodiscard]] TabsConfiguration* getTabsConfiguration() const override { return m_tabsConfiguration.get(); }
-    [[nodiscard]] int getGroupsPassedInTime() const { return m_groupsPassedInTime; }
     // True while the level is won (its result saved) but waits for its
     // tutorial's last words before the result screen.
     [[nodiscard]] bool isLevelEndWaiting() const { return m_levelEndWaiting; }
@@ -384,7 +383,6 @@ private:
     CStringW m_tutorialFolder;
     int m_questState = -1;
     BaseNode* m_questPlace = nullptr;
-    int m_groupsPassedInTime = 0;
     bool m_levelEndWaiting = false;
     uint32_t m_levelEndWaitedMs = 0;
     // The won level's result is in the profile (and whether it was saved).

@@ -165,7 +165,7 @@ public:
     int getPossibleGuests() const override { return 0; }
     int getCurrentGroupIndex() const override { return 0; }
     bool isGroupJustCompleted() const override { return false; }
-    const CArray<uint8_t>* getGroupResults() const override { return nullptr; }
+    const CArray<uint8_t>* getGroupResults() const override { return &groupResults; }
     const IObjectiveLevel* getObjectivesView() const override { return &view; }
     int getLevelClockMs() const override { return clockMs; }
     void setLevelClockMs(int ms) override { clockMs = ms; }
@@ -196,6 +196,8 @@ public:
     int happiness = 0;
     ObjectivesView view;
     int clockMs = 0;
+    // The stages finished, 1 for each in time (the level's record).
+    CArray<uint8_t> groupResults;
     // The stand-in gate's answers (PlayTownHall).
     bool affordable = true;
     // Types the town hall refuses to build, by name.
