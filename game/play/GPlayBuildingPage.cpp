@@ -78,7 +78,7 @@ GRefusal GPlayBuildingPage::upgradeRefusal(const IPlayBuilding* building) const 
     return townHall && next ? townHall->levelUpRefusalAt(building, next) : GRefusal::Unavailable;
 }
 
-const GBuildingConfig* GPlayBuildingPage::nextLevelOf(const IPlayBuilding* building) const {
+GBuildingConfig* GPlayBuildingPage::nextLevelOf(const IPlayBuilding* building) const {
     const GBuildingConfig* type = building ? building->getType() : nullptr;
     const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
     return type && !type->Upgrades.empty() && objects ? objects->findBuilding(type->Upgrades[0]) : nullptr;
