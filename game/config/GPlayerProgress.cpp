@@ -13,6 +13,13 @@ LevelRank rankFor(int groups, int inTime, bool clockOn) {
     return clockOn && inTime < stagesForTopRank(groups) ? RankPassed : RankTop;
 }
 
+int stagesInTime(const CArray<uint8_t>& results, int groups) {
+    int inTime = 0;
+    for (uint32_t i = 0; i < results.size() && int(i) < groups; ++i)
+        inTime += results[i] == 1 ? 1 : 0;
+    return inTime;
+}
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

@@ -3,6 +3,8 @@
 #include "engine/core/CArray.h"
 #include "engine/core/CString.h"
 
+#include <cstdint>
+
 class ComicsConfiguration;
 class CProfileParameters;
 
@@ -40,6 +42,9 @@ enum LevelRank : int { RankNotPassed = 0, RankPassed = 1, RankTop = 2 };
 // The rank of a finished level of `groups` stages, `inTime` of them in
 // time: with the clock off every finish is the top rank.
 [[nodiscard]] LevelRank rankFor(int groups, int inTime, bool clockOn);
+// The stages met in time among the first `groups` of a level's stage
+// results (1: in time), as the level records them.
+[[nodiscard]] int stagesInTime(const CArray<uint8_t>& results, int groups);
 
 // The "Ranks" record, one entry per level index. An entry that is not a
 // rank (damaged, out of range) reads as not passed and keeps its place, so

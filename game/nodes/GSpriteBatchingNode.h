@@ -32,8 +32,6 @@ public:
     void copyFrom(const BaseNode* source, BaseNode* sceneManager) override;
     void onLoaded() override;
 
-    [[nodiscard]] bool usesBatchingForChildren() const { return m_useBatchingForChildren; }
-
 protected:
     ~GSpriteBatchingNode() override = default;
 

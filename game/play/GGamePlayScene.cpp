@@ -233,8 +233,6 @@ int GGamePlayScene::levelNumber() const { return m_level ? m_level->getLevelNumb
 
 IPlayBuilding* GGamePlayScene::focusedBuilding() const { return m_level ? m_level->getFocusedBuilding() : nullptr; }
 
-int GGamePlayScene::townHallMoney() const { return m_headquarters ? m_headquarters->getMoney() : 0; }
-
 // ---------------------------------------------------------------------------
 // Shared helpers
 
@@ -246,6 +244,11 @@ bool GGamePlayScene::isDestroyAllowed() const {
 bool GGamePlayScene::canDestroy(IPlayBuilding* building) const {
     const IPlayTownHall* townHall = playTownHall();
     return isDestroyAllowed() && townHall && townHall->destroyRefusalAt(building) == GRefusal::None;
+}
+
+bool GGamePlayScene::isDestroyable(IPlayBuilding* building) const {
+    const IPlayTownHall* townHall = playTownHall();
+    return townHall && townHall->destroyRefusalAt(building) != GRefusal::NotDestroyable;
 }
 
 void GGamePlayScene::pollSoundGroupPlaying() {
@@ -299,7 +302,6 @@ bool GGamePlayScene::onGroupCompleted(GObjectivesGroupCompletedMessage* message)
         if (!message->isInTime(clockOn)) {
             m_timeProgressBar->setCheckpointPassedFail(uint32_t(std::max(index, 0)));
         } else {
-            ++m_groupsPassedInTime;
             m_timeProgressBar->setCheckpointPassedOk(uint32_t(std::max(index, 0)));
             // The clock jumps to the end of the group's time; a group
             // finished late (clock off) leaves the clock where it is.
@@ -371,9 +373,13 @@ bool GGamePlayScene::recordLevelResult(bool devExpert) {
         return m_resultSaved;
     m_resultRecorded = true;
 
+    // The stages met in time as the level recorded them, the count the
+    // result screen shows.
     const LevelConfiguration* configuration = levelConfiguration();
+    const CArray<uint8_t>* results = m_level ? m_level->getGroupResults() : nullptr;
+    const int groups = configuration ? int(configuration->getGroupCount()) : 0;
     LevelRank rank = configuration
-                         ? rankFor(int(configuration->getGroupCount()), m_groupsPassedInTime, configuration->IsClockOn)
+                         ? rankFor(groups, results ? stagesInTime(*results, groups) : 0, configuration->IsClockOn)
                          : RankTop;
     if (GGameApplication::isDeveloperMode() && devExpert)
         rank = RankTop;

@@ -187,13 +187,11 @@ public:
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const override { return levelConfiguration(); }
     [[nodiscard]] IPlayBuilding* getFocusedBuilding() const override { return focusedBuilding(); }
     [[nodiscard]] IPlayBuilding* getTownHall() const override { return m_headquarters; }
-    [[nodiscard]] int getTownHallMoney() const override { return townHallMoney(); }
     [[nodiscard]] ObjectsConfiguration* getObjectsConfiguration() const override { return objectsConfiguration(); }
     [[nodiscard]] const GlobalConfig* getGlobalConfig() const override { return globalConfig(); }
     void setTownHall(IPlayBuilding* townHall);
     void setTabsConfiguration(TabsConfiguration* configuration);
     [[nodiscard]] TabsConfiguration* getTabsConfiguration() const override { return m_tabsConfiguration.get(); }
-    [[nodiscard]] int getGroupsPassedInTime() const { return m_groupsPassedInTime; }
     // True while the level is won (its result saved) but waits for its
     // tutorial's last words before the result screen.
     [[nodiscard]] bool isLevelEndWaiting() const { return m_levelEndWaiting; }
@@ -311,8 +309,9 @@ private:
     // The destroy button's condition for `building`: the town hall would
     // pull it down.
     [[nodiscard]] bool canDestroy(IPlayBuilding* building) const override;
-    // The Money the town hall holds; 0 without one.
-    [[nodiscard]] int townHallMoney() const;
+    // Whether the destroy button shows for `building`: the town hall does
+    // not refuse it as a type never pulled down.
+    [[nodiscard]] bool isDestroyable(IPlayBuilding* building) const override;
 
     // Hangs `tutorial` before the handlers of the screen, the level, the
     // action tabs, the places (only the visible, enabled ones unless
@@ -384,7 +383,6 @@ private:
     CStringW m_tutorialFolder;
     int m_questState = -1;
     BaseNode* m_questPlace = nullptr;
-    int m_groupsPassedInTime = 0;
     bool m_levelEndWaiting = false;
     uint32_t m_levelEndWaitedMs = 0;
     // The won level's result is in the profile (and whether it was saved).

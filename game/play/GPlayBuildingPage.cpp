@@ -14,7 +14,6 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GNumberText.h"
 #include "game/config/GUniqUpgradeConfig.h"
-#include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/nodes/GBuildingInfoNode.h"
@@ -79,7 +78,7 @@ GRefusal GPlayBuildingPage::upgradeRefusal(const IPlayBuilding* building) const 
     return townHall && next ? townHall->levelUpRefusalAt(building, next) : GRefusal::Unavailable;
 }
 
-const GBuildingConfig* GPlayBuildingPage::nextLevelOf(const IPlayBuilding* building) const {
+GBuildingConfig* GPlayBuildingPage::nextLevelOf(const IPlayBuilding* building) const {
     const GBuildingConfig* type = building ? building->getType() : nullptr;
     const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
     return type && !type->Upgrades.empty() && objects ? objects->findBuilding(type->Upgrades[0]) : nullptr;
@@ -198,7 +197,6 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
         return;
     }
     container->applyStateRecursive(CName("Repaired"), nullptr);
-    const int level = m_screen.levelNumber();
     ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
 
     auto* upgrade = childAs<GLockButton>(container, "UpgradeButton");
@@ -224,12 +222,13 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
     // Each upgrade's state is its own, also when only one is configured.
     const bool has1 = up1 && building->hasUniqueUpgrade(up1->Name);
     const bool has2 = up2 && building->hasUniqueUpgrade(up2->Name);
-    const GlobalConfig* global = m_screen.getGlobalConfig();
-    auto updateUnique = [&](const char* name, int fromLevel, const GUniqUpgradeConfig* up, bool has) {
+    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
+    auto updateUnique = [&](const char* name, CName kind, const GUniqUpgradeConfig* up, bool has) {
         auto* button = childAs<GLockButton>(container, name);
         if (!button)
             return button;
-        button->setVisible(level >= fromLevel);
+        // The level shows the kind's button from its own level on.
+        button->setVisible(townHall && townHall->uniqueUpgradeLevelRefusal(kind) == GRefusal::None);
         if (up) {
             button->setEnabled(canStartUniqueUpgrade(building, up));
             button->setUpgraded(has);
@@ -238,8 +237,8 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
         }
         return button;
     };
-    GLockButton* unique1 = updateUnique("UniqUp1Button", global->AllowUniqUpGuestsFromLevel, up1, has1);
-    GLockButton* unique2 = updateUnique("UniqUp2Button", global->AllowUniqUpIncomeFromLevel, up2, has2);
+    GLockButton* unique1 = updateUnique("UniqUp1Button", CName("Up1"), up1, has1);
+    GLockButton* unique2 = updateUnique("UniqUp2Button", CName("Up2"), up2, has2);
 
     const bool upgradeShown = upgrade && upgrade->isVisible();
     const bool shown1 = unique1 && unique1->isVisible();

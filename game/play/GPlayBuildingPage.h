@@ -46,7 +46,7 @@ public:
     [[nodiscard]] bool canStartUniqueUpgrade(IPlayBuilding* building, const GUniqUpgradeConfig* upgrade) const;
     // The kind `building` levels up to (null: none), and why the town hall
     // would not level it up now (Unavailable without a next level).
-    [[nodiscard]] const GBuildingConfig* nextLevelOf(const IPlayBuilding* building) const;
+    [[nodiscard]] GBuildingConfig* nextLevelOf(const IPlayBuilding* building) const;
     [[nodiscard]] GRefusal upgradeRefusal(const IPlayBuilding* building) const;
 
     // The next level's kind while the upgrade button is hovered; null else.

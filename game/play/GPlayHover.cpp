@@ -94,9 +94,8 @@ bool GPlayHover::controlHovered(BaseNode* hovered) {
     m_screen.holdBlockingMarks(hovered);
 
     if (isNamed(hovered, "UpgradeButton")) {
-        const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
         if (type && !type->Upgrades.empty()) {
-            m_panels.buildingPage.setHoveredUpgrade(objects ? objects->findBuilding(type->Upgrades[0]) : nullptr);
+            m_panels.buildingPage.setHoveredUpgrade(m_panels.buildingPage.nextLevelOf(building));
             if (m_panels.buildingPage.getHoveredUpgrade()) {
                 GResourceMap cost;
                 building->getBuildCost(cost, m_panels.buildingPage.getHoveredUpgrade());

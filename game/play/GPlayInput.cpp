@@ -17,7 +17,6 @@
 #include "game/config/GRandomEventMessages.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/LevelConfiguration.h"
-#include "game/config/ObjectsConfiguration.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayBuildList.h"
@@ -114,7 +113,6 @@ bool GPlayInput::controlClicked(ControlNode* control) {
         world->setRandomEventsPaused(false);
     IPlayBuilding* building = m_screen.getFocusedBuilding();
     IPlayTownHall* office = m_screen.getPlayTownHall();
-    ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
 
     if (isNamed(control, "MenuButton")) {
         m_screen.openInGameMenu();
@@ -146,14 +144,11 @@ bool GPlayInput::controlClicked(ControlNode* control) {
         return true;
     }
     if (isNamed(control, "UpgradeButton")) {
-        const GBuildingConfig* type = building ? building->getType() : nullptr;
-        if (type && !type->Upgrades.empty() && objects && office) {
-            GBuildingConfig* next = objects->findBuilding(type->Upgrades[0]);
-            if (next && office->orderLevelUp(building, next)) {
-                m_panels.buildingPage.setHoveredUpgrade(nullptr);
-                m_panels.costHint.hide();
-                m_panels.buildingPage.updateBuildingPage();
-            }
+        GBuildingConfig* next = m_panels.buildingPage.nextLevelOf(building);
+        if (next && office && office->orderLevelUp(building, next)) {
+            m_panels.buildingPage.setHoveredUpgrade(nullptr);
+            m_panels.costHint.hide();
+            m_panels.buildingPage.updateBuildingPage();
         }
         return true;
     }
@@ -299,15 +294,10 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
     }
     if (isNamed(list, "BuyList") || isNamed(list, "SellList")) {
         const auto* data = dynamic_cast<const StationItemData*>(list->getItemObject(item));
-        IPlayLevelView* level = m_screen.getLevel();
-        IPlayTrain* train = data ? playTrainOf(data->train.get()) : nullptr;
-        IPlayTrain::Offer offer;
-        if (train && level && office && train->getTrainOffer(data->index, offer)) {
-            if (office->trade(offer)) {
-                train->markOfferUsed(data->index);
-                level->recalculate();
-            }
-        }
+        // The town hall's trade marks the offer used, recalculates and sends
+        // the train on its way.
+        if (data && office)
+            (void)office->trade(data->train.get(), data->index);
         m_panels.stationTab.updateStationPage();
         if (CSoundCueManager* cues = cueManager())
             (void)cues->play(CName("Bought"), false, 0);

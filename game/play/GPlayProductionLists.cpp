@@ -62,7 +62,7 @@ void GPlayProductionLists::updateMaterialsList() {
         type->Kind != GBuildingType::Produce)
         return;
     if (auto* destroy = childAs<ButtonNode>(m_materialsPage, "DestroyButton")) {
-        destroy->setVisible(type->CanBeDestroyed);
+        destroy->setVisible(m_screen.isDestroyable(building));
         destroy->setEnabled(m_screen.canDestroy(building));
     }
     m_screen.fillBuildingInfo(child(m_resourcesPage, "BuildingInfoNode"), type, building, nullptr);

@@ -41,7 +41,7 @@ void GPlayStationTab::bind(BaseNode* actionsTabs) {
     m_stationHintText = childAs<TextNode>(m_stationPage, "HintText");
 }
 
-void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used) {
+void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale) {
     const IPlayTrain* offers = playTrainOf(train);
     const IPlayTownHall* townHall = m_screen.getPlayTownHall();
     // Each card says which way the goods go.
@@ -59,9 +59,7 @@ void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale
         list->setItemText(item, 1, moneyText(offer.price));
         list->setItemText(item, 2, verb);
         list->setItemData(item, offer.templateName.id());
-        list->setItemEnabled(item, townHall && townHall->tradeRefusalOf(offer) == GRefusal::None);
-        if (offer.used)
-            used = true;
+        list->setItemEnabled(item, townHall && townHall->tradeRefusalOf(train, index) == GRefusal::None);
         ++item;
     }
 }
@@ -93,7 +91,7 @@ void GPlayStationTab::updateStationPage() {
     sellList->setVisible(false);
     m_screen.fillBuildingInfo(child(m_stationPage, "BuildingInfoNode"), type, station, nullptr);
     if (auto* destroy = childAs<ButtonNode>(m_stationPage, "DestroyButton")) {
-        destroy->setVisible(type->CanBeDestroyed);
+        destroy->setVisible(m_screen.isDestroyable(station));
         destroy->setEnabled(m_screen.canDestroy(station));
     }
 
@@ -160,17 +158,12 @@ void GPlayStationTab::updateStationPage() {
         if (!hasSell)
             cantSell->setText(nothingToSellText(*standingTrain));
     }
-    bool used = false;
+    // One trade a train: the town hall's trade sends it on its way, and its
+    // gate takes no other offer of it.
     if (hasBuy)
-        fillStationList(buyList, train, false, used);
+        fillStationList(buyList, train, false);
     if (hasSell)
-        fillStationList(sellList, train, true, used);
-    if (used) {
-        // One trade a train: it leaves with the rest of its offers.
-        emptyOffers(buyList);
-        emptyOffers(sellList);
-        station->sendTrainsAway();
-    }
+        fillStationList(sellList, train, true);
     buyList->updateElements();
     sellList->updateElements();
     fitEntryTexts(buyList);
@@ -183,24 +176,24 @@ CStringW GPlayStationTab::nothingToBuyText(const IPlayTrain& train) const {
     // comes: the player is told the sum, and what is missing of it, or
     // that this train came while the town held less.
     const int needed = train.getPurchaseMoney();
-    const int money = m_screen.getTownHallMoney();
-    if (needed < 0)
+    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
+    if (needed < 0 || !townHall)
         return translated("GamePlay_RailRoadNothingToBuy");
-    if (money < needed)
-        return formatted("GamePlay_RailRoadCantBuy", moneyText(needed), moneyText(needed - money));
+    if (const int missing = townHall->getShortfall(CName("Money"), needed); missing > 0)
+        return formatted("GamePlay_RailRoadCantBuy", moneyText(needed), moneyText(missing));
     return formatted("GamePlay_RailRoadCameEarly", moneyText(needed));
 }
 
 CStringW GPlayStationTab::nothingToSellText(const IPlayTrain& train) const {
     // A train buys a resource only from a town holding at least its least
     // lot as it comes.
-    const IPlayBuilding* townHall = m_screen.getTownHall();
+    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
     const int materials = train.getSaleMinimum(CName("Materials"));
     const int gold = train.getSaleMinimum(CName("Gold"));
     if (materials < 0 || gold < 0 || !townHall)
         return translated("GamePlay_RailRoadCantSell");
     const bool enoughNow =
-        townHall->hasResource(CName("Materials"), materials) || townHall->hasResource(CName("Gold"), gold);
+        townHall->getShortfall(CName("Materials"), materials) == 0 || townHall->getShortfall(CName("Gold"), gold) == 0;
     return formatted(enoughNow ? "GamePlay_RailRoadCameBeforeGoods" : "GamePlay_RailRoadNoGoods",
                      groupedNumber(materials), groupedNumber(gold));
 }

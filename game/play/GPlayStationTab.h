@@ -53,8 +53,8 @@ private:
     [[nodiscard]] CStringW nothingToBuyText(const IPlayTrain& train) const;
     [[nodiscard]] CStringW nothingToSellText(const IPlayTrain& train) const;
     // Fills `list` with the train's offers to buy or (`sale`) to sell, each
-    // card saying which; sets `used` when one of them was used already.
-    void fillStationList(ListNode* list, BaseNode* train, bool sale, bool& used);
+    // card saying which, enabled as the town hall's gate lets it be taken.
+    void fillStationList(ListNode* list, BaseNode* train, bool sale);
 
     IPlayScreen& m_screen;
     BaseNode* m_stationPage = nullptr;

@@ -32,11 +32,10 @@ public:
     [[nodiscard]] virtual ObjectsConfiguration* getObjectsConfiguration() const = 0;
     // The game's constants, else the level's, else the defaults; never null.
     [[nodiscard]] virtual const GlobalConfig* getGlobalConfig() const = 0;
-    // The town hall (null without one) and the Money it holds (0 without).
+    // The town hall; null without one.
     [[nodiscard]] virtual IPlayBuilding* getTownHall() const = 0;
     // The town hall's commands; null without a town hall in the world.
     [[nodiscard]] virtual IPlayTownHall* getPlayTownHall() const = 0;
-    [[nodiscard]] virtual int getTownHallMoney() const = 0;
     // Which building kinds each build group offers, in order; null before
     // the level starts.
     [[nodiscard]] virtual TabsConfiguration* getTabsConfiguration() const = 0;
@@ -58,8 +57,10 @@ public:
     // pointer leaves a control.
     virtual void holdBlockingMarks(const BaseNode* hovered) = 0;
     virtual void releaseBlockingMarks() = 0;
-    // The destroy button's condition for `building`.
+    // The destroy button's condition for `building`, and whether the button
+    // shows for it at all (its type may be pulled down).
     [[nodiscard]] virtual bool canDestroy(IPlayBuilding* building) const = 0;
+    [[nodiscard]] virtual bool isDestroyable(IPlayBuilding* building) const = 0;
     // The building page's hint line follows `hovered` (null: the page's own
     // hint).
     virtual void updateBuildingTabHint(ControlNode* hovered) = 0;

@@ -144,9 +144,7 @@ bool GLevelCompletedScene::onNavigationStarted(CEventSceneChangeStarted* event) 
         m_groupResults.push_back(unfinished);
     // The count is the level's from the first frame; the bar replays how it
     // came about.
-    int32_t passed = 0;
-    for (uint32_t i = 0; i < m_groupResults.size() && int32_t(i) < groupCount(); ++i)
-        passed += m_groupResults[i] == 1 ? 1 : 0;
+    const int32_t passed = stagesInTime(m_groupResults, groupCount());
     setNumberText(passed);
     m_timeBar->layoutCheckpoints();
     m_timeBar->setValue(0.0f);

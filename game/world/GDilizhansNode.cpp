@@ -268,9 +268,3 @@ void GDilizhansNode::addPassenger(BaseNode* node) {
 BaseNode* GDilizhansNode::getPassenger(int index) const {
     return index >= 0 && uint32_t(index) < m_passengers.size() ? m_passengers[uint32_t(index)] : nullptr;
 }
-
-void GDilizhansNode::removePassenger(GWorkerNode* worker) {
-    const int64_t index = m_passengers.indexOf(worker);
-    if (index >= 0)
-        m_passengers.erase(uint32_t(index));
-}

@@ -69,7 +69,6 @@ public:
     // The workers riding along (the town hall and the places fill the
     // list; no references held). A node that is no worker is not taken.
     void addPassenger(BaseNode* worker) override;
-    void removePassenger(GWorkerNode* worker);
     void clearPassengers() override { m_passengers.clear(); }
     [[nodiscard]] int getPassengerCount() const override { return int(m_passengers.size()); }
     [[nodiscard]] BaseNode* getPassenger(int index) const override;

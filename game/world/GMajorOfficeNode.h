@@ -95,6 +95,7 @@ public:
     [[nodiscard]] int getOwnedWorkerCount() const override;
     [[nodiscard]] GRefusal levelRefusalOf(CName building) const override;
     [[nodiscard]] GRefusal destroyLevelRefusal() const override;
+    [[nodiscard]] GRefusal uniqueUpgradeLevelRefusal(CName upgradeType) const override;
     [[nodiscard]] GRefusal siteRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
     [[nodiscard]] int getShortfall(CName resource, int amount) const override;
     [[nodiscard]] GBuildListCheck buildListCheckAt(const IPlayBuilding* place,
@@ -108,7 +109,7 @@ public:
     [[nodiscard]] GRefusal restoreRefusalAt(const IPlayBuilding* place) const override;
     [[nodiscard]] GRefusal clearRefusalAt(const IPlayBuilding* location) const override;
     [[nodiscard]] GRefusal hireRefusalOf(const GWorkerOffer* offer) const override;
-    [[nodiscard]] GRefusal tradeRefusalOf(const GTrainOffer& offer) const override;
+    [[nodiscard]] GRefusal tradeRefusalOf(const BaseNode* train, int index) const override;
     bool orderBuild(IPlayBuilding* place, GBuildingConfig* type) override;
     bool orderLevelUp(IPlayBuilding* place, GBuildingConfig* next) override;
     bool orderUniqueUpgrade(IPlayBuilding* place, CName upgradeType) override;
@@ -117,7 +118,7 @@ public:
     bool orderRepair(IPlayBuilding* place) override;
     bool orderRestore(IPlayBuilding* place) override;
     bool orderWorkers(const GWorkerOffer* offer) override;
-    bool trade(const GTrainOffer& offer) override;
+    bool trade(BaseNode* train, int index) override;
     // A worker made elsewhere joins the town hall's workers.
     void addWorker(GWorkerNode* worker);
     // Walkers on their way here that carry nothing (stagecoaches and guides

@@ -23,6 +23,10 @@ GRefusal GMajorOfficeNode::levelRefusalOf(CName building) const { return ::level
 
 GRefusal GMajorOfficeNode::destroyLevelRefusal() const { return ::destroyLevelRefusal(getLevelScene()); }
 
+GRefusal GMajorOfficeNode::uniqueUpgradeLevelRefusal(CName upgradeType) const {
+    return ::uniqueUpgradeLevelRefusal(getLevelScene(), upgradeType);
+}
+
 GRefusal GMajorOfficeNode::siteRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
     return ::siteRefusal(worldPlace(place), type);
 }
@@ -58,14 +62,13 @@ GRefusal GMajorOfficeNode::restoreRefusalAt(const IPlayBuilding* place) const {
 }
 
 GRefusal GMajorOfficeNode::clearRefusalAt(const IPlayBuilding* location) const {
-    const GBuildingNode* place = worldPlace(location);
-    return ::costRefusalAt(*this, place, place ? place->getType() : nullptr);
+    return ::clearRefusal(*this, worldPlace(location));
 }
 
 GRefusal GMajorOfficeNode::hireRefusalOf(const GWorkerOffer* offer) const { return ::hireRefusal(*this, offer); }
 
-GRefusal GMajorOfficeNode::tradeRefusalOf(const GTrainOffer& offer) const {
-    return offer.sale ? ::sellRefusal(*this, offer.resource, offer.amount) : ::buyRefusal(*this, offer.price);
+GRefusal GMajorOfficeNode::tradeRefusalOf(const BaseNode* train, int index) const {
+    return ::tradeRefusal(*this, train, index);
 }
 
 bool GMajorOfficeNode::orderBuild(IPlayBuilding* place, GBuildingConfig* type) {
@@ -92,7 +95,4 @@ bool GMajorOfficeNode::orderRestore(IPlayBuilding* place) { return ::startRestor
 
 bool GMajorOfficeNode::orderWorkers(const GWorkerOffer* offer) { return ::orderWorkers(*this, offer); }
 
-bool GMajorOfficeNode::trade(const GTrainOffer& offer) {
-    return offer.sale ? ::sellResource(*this, offer.resource, offer.amount, offer.price)
-                      : ::buyResource(*this, offer.resource, offer.amount, offer.price);
-}
+bool GMajorOfficeNode::trade(BaseNode* train, int index) { return ::startTrade(*this, train, index); }

@@ -399,7 +399,7 @@ int GOnRoadLocationNode::getBuildWorkers(const GBuildingConfig* type) const {
 
 bool GOnRoadLocationNode::canBeBuilt() const {
     const IWorkerDispatch* hq = townHall();
-    return hq && canBuild(*hq, this, getType());
+    return hq && clearRefusal(*hq, this) == GRefusal::None;
 }
 
 void GOnRoadLocationNode::onHoverChanged() {
@@ -572,7 +572,8 @@ void GOnRoadLocationNode::refreshPointerHover() {
 }
 
 void GOnRoadLocationNode::startWork() {
-    if (m_workState != Available || !isReachable())
+    // The town hall's gate decides, as it does for the play screen's click.
+    if (m_workState != Available || !canBeBuilt())
         return;
     m_workersNeeded = getBuildWorkers();
     GResourceMap cost;

@@ -98,9 +98,9 @@ public:
     // Runs the building's update, then the step of the work state; always
     // stays scheduled. The step runs while the level is paused too.
     [[nodiscard]] bool update(uint32_t elapsed) override;
-    // The player's click on an available, reachable location: the
-    // town hall sends its build cost with the workers; nothing when it
-    // refuses.
+    // The player's click on an available location: the town hall sends its
+    // build cost with the workers; nothing when its gate (clearRefusal)
+    // refuses or the workers cannot go.
     void startWork() override;
     // The first click on a location with a tutorial: the guide character
     // goes, carrying the build cost when the town hall holds it and one
@@ -195,7 +195,7 @@ private:
     void takeUnwalkableRects();
     // Applies `state` once; the same name twice in a row is applied once.
     void setHoverState(CName state);
-    // The town hall's canBuild for this location and its current type.
+    // Whether the town hall's gate lets it be cleared now (clearRefusal).
     [[nodiscard]] bool canBeBuilt() const;
     // The level's town hall; null without one.
     [[nodiscard]] IWorkerDispatch* townHall() const;

@@ -14,6 +14,7 @@ enum class GRefusal : uint8_t {
     Damaged,        // the building is broken or dirty: mended first
     NotReady,       // the feature runs or recharges
     Upgraded,       // the building has a unique upgrade already
+    Leaving,        // the train has had its one trade, or is on its way out
     Unreachable,    // the workers cannot walk to the place
     NoServices,     // the place's own type lacks a service it requires
     NoRailway,      // a station where no railway passes: no train would stop

@@ -1,5 +1,6 @@
 #include "game/world/GTownHallOperations.h"
 
+#include "engine/scene/BaseNode.h"
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GBuildingConfig.h"
@@ -17,6 +18,9 @@
 #include "game/world/GGameTaskRestore.h"
 #include "game/world/GGameTaskServe.h"
 #include "game/world/GMajorOfficeNode.h"
+#include "game/world/GObjectNode.h"
+#include "game/world/GTrainNode.h"
+#include "game/world/IPlayLevel.h"
 #include "game/world/IWorldLevel.h"
 
 #include <climits>
@@ -141,6 +145,15 @@ GRefusal destroyLevelRefusal(const IWorldLevel* level) {
     return levelReached(level, globalOf(level).AllowDestroyFromLevel) ? GRefusal::None : GRefusal::NotInLevel;
 }
 
+GRefusal uniqueUpgradeLevelRefusal(const IWorldLevel* level, CName upgradeType) {
+    const GlobalConfig& global = globalOf(level);
+    // The first kind's button shows from one level on, the second's from
+    // another.
+    static const CName first("Up1");
+    const int shownFrom = upgradeType == first ? global.AllowUniqUpGuestsFromLevel : global.AllowUniqUpIncomeFromLevel;
+    return levelReached(level, shownFrom) ? GRefusal::None : GRefusal::NotInLevel;
+}
+
 GRefusal siteRefusal(const GBuildingNode* place, const GBuildingConfig* type) {
     if (!place || !type)
         return GRefusal::Unavailable;
@@ -208,15 +221,10 @@ GRefusal uniqueUpgradeRefusal(const GMajorOfficeNode& townHall, const GBuildingN
     if (!upgrade)
         return GRefusal::Unavailable;
     const IWorldLevel* level = place->getLevelScene();
-    const GlobalConfig& global = globalOf(level);
-    // The first kind's button shows from one level on, the second's from
-    // another.
-    const int shownFrom =
-        upgradeType == CName("Up1") ? global.AllowUniqUpGuestsFromLevel : global.AllowUniqUpIncomeFromLevel;
     return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
                    [&] {
-                       return levelReached(level, upgrade->AllowedFromLevel) && levelReached(level, shownFrom)
-                                  ? GRefusal::None
+                       return levelReached(level, upgrade->AllowedFromLevel)
+                                  ? uniqueUpgradeLevelRefusal(level, upgradeType)
                                   : GRefusal::NotInLevel;
                    },
                    [&] { return wholeRefusal(place); },
@@ -252,11 +260,16 @@ GRefusal featureRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* p
 }
 
 GRefusal destroyRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place) {
-    if (!isBuilt(place) || !emptyPlaceRecord(place))
+    if (!isBuilt(place))
+        return GRefusal::Unavailable;
+    // A type never pulled down is told as such whatever else holds: the
+    // play screen hides its destroy button on this answer.
+    if (!place->getType()->CanBeDestroyed)
+        return GRefusal::NotDestroyable;
+    if (!emptyPlaceRecord(place))
         return GRefusal::Unavailable;
     const IWorldLevel* level = place->getLevelScene();
-    return firstOf([&] { return place->getType()->CanBeDestroyed ? GRefusal::None : GRefusal::NotDestroyable; },
-                   [&] { return destroyLevelRefusal(level); },
+    return firstOf([&] { return destroyLevelRefusal(level); },
                    [&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
                    [&] { return place->isReachable() ? GRefusal::None : GRefusal::Unreachable; },
                    // The demolition's workers carry its cost: without it they would
@@ -286,6 +299,10 @@ GRefusal restoreRefusal(const IWorkerDispatch& townHall, const GBuildingNode* pl
     // needs the place reachable, the cost and the workers.
     return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
                    [&] { return costRefusalAt(townHall, place, place->getType()); });
+}
+
+GRefusal clearRefusal(const IWorkerDispatch& townHall, const GBuildingNode* location) {
+    return costRefusalAt(townHall, location, typeOf(location));
 }
 
 bool canBuild(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
@@ -385,32 +402,59 @@ const GLevelModifierValues* modifiersOf(const GMajorOfficeNode& townHall) {
     return level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr;
 }
 
-} // namespace
-
-GRefusal hireRefusal(const GMajorOfficeNode& townHall, const GWorkerOffer* offer) {
-    const GLevelModifierValues* values = modifiersOf(townHall);
-    if (!offer || !values)
-        return GRefusal::Unavailable;
-    if (townHall.getOrderTimeLeft() >= 0)
-        return GRefusal::Busy;
-    // Workers past the level's most would be paid for and never come.
-    if ((long long)townHall.getAllWorkers().size() + offer->Count > GMajorOfficeNode::MaxWorkers)
-        return GRefusal::WorkerCap;
-    if ((long long)townHall.getWorkersLimit() - townHall.getWorkersCount() < offer->Count)
-        return GRefusal::WorkerRoom;
-    return townHall.getMoney() < values->workerPrice(offer->Price) ? GRefusal::Money : GRefusal::None;
+// Buying goods for `price` Money.
+GRefusal buyRefusal(const GObjectNode& store, int price) {
+    return store.getMoney() < price ? GRefusal::Money : GRefusal::None;
 }
 
-GRefusal buyRefusal(const GMajorOfficeNode& townHall, int price) {
-    return townHall.getMoney() < price ? GRefusal::Money : GRefusal::None;
-}
-
-GRefusal sellRefusal(const GMajorOfficeNode& townHall, CName resource, int amount) {
-    if (townHall.getResource(resource) >= amount)
+// Selling `amount` of `resource`: the store lacks Materials, Gold, else the
+// goods (Workers).
+GRefusal sellRefusal(const GObjectNode& store, CName resource, int amount) {
+    if (store.getResource(resource) >= amount)
         return GRefusal::None;
     return resource == nameIdMaterials() ? GRefusal::Materials
            : resource == nameIdGold()    ? GRefusal::Gold
                                          : GRefusal::Workers;
+}
+
+} // namespace
+
+GRefusal hireRefusal(const GHireStock& stock, const GWorkerOffer* offer, const GLevelModifierValues* values) {
+    if (!offer || !values)
+        return GRefusal::Unavailable;
+    if (stock.orderTimeLeft >= 0)
+        return GRefusal::Busy;
+    // Workers past the level's most would be paid for and never come.
+    if ((long long)stock.ownedWorkers + offer->Count > IPlayTownHall::MaxWorkers)
+        return GRefusal::WorkerCap;
+    if ((long long)stock.workersLimit - stock.freeWorkers < offer->Count)
+        return GRefusal::WorkerRoom;
+    return stock.money < values->workerPrice(offer->Price) ? GRefusal::Money : GRefusal::None;
+}
+
+GRefusal hireRefusal(const GMajorOfficeNode& townHall, const GWorkerOffer* offer) {
+    GHireStock stock;
+    stock.orderTimeLeft = townHall.getOrderTimeLeft();
+    stock.ownedWorkers = int(townHall.getAllWorkers().size());
+    stock.freeWorkers = townHall.getWorkersCount();
+    stock.workersLimit = townHall.getWorkersLimit();
+    stock.money = townHall.getMoney();
+    return hireRefusal(stock, offer, modifiersOf(townHall));
+}
+
+GRefusal tradeRefusal(const GObjectNode& store, const BaseNode* train, int index) {
+    const auto* offers = dynamic_cast<const IPlayTrain*>(train);
+    GTrainOffer offer;
+    if (!offers || !offers->getTrainOffer(index, offer) || offers->getTrainState() < IPlayTrain::Standing)
+        return GRefusal::Unavailable;
+    // One trade a train: it leaves with the rest of its offers.
+    if (offers->getTrainState() != IPlayTrain::Standing)
+        return GRefusal::Leaving;
+    GTrainOffer other;
+    for (int i = 0; offers->getTrainOffer(i, other); ++i)
+        if (other.used)
+            return GRefusal::Leaving;
+    return offer.sale ? sellRefusal(store, offer.resource, offer.amount) : buyRefusal(store, offer.price);
 }
 
 bool orderWorkers(GMajorOfficeNode& townHall, const GWorkerOffer* offer) {
@@ -443,5 +487,22 @@ bool sellResource(GMajorOfficeNode& townHall, CName resource, int amount, int pr
     townHall.addResource(nameIdMoney(), price);
     const CRefHandle<GResourceSoldMessage> message(new GResourceSoldMessage(resource, amount, price));
     townHall.sendToLevelScene(message.get());
+    return true;
+}
+
+bool startTrade(GMajorOfficeNode& townHall, BaseNode* train, int index) {
+    IPlayTrain* offers = playTrainOf(train);
+    GTrainOffer offer;
+    if (tradeRefusal(townHall, train, index) != GRefusal::None || !offers->getTrainOffer(index, offer))
+        return false;
+    const bool traded = offer.sale ? sellResource(townHall, offer.resource, offer.amount, offer.price)
+                                   : buyResource(townHall, offer.resource, offer.amount, offer.price);
+    if (!traded)
+        return false;
+    offers->markOfferUsed(index);
+    recalculate(townHall);
+    // One trade a train: the station sends its trains on their way.
+    if (auto* node = dynamic_cast<GTrainNode*>(train); node && node->getStation())
+        node->getStation()->sendTrainsAway();
     return true;
 }

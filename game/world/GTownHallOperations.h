@@ -3,9 +3,12 @@
 #include "engine/core/CName.h"
 #include "game/world/GRefusal.h"
 
+class BaseNode;
 class GBuildingConfig;
 class GBuildingNode;
+class GLevelModifierValues;
 class GMajorOfficeNode;
+class GObjectNode;
 class GProduceItemConfig;
 class GWorkerOffer;
 class IWorkerDispatch;
@@ -29,6 +32,10 @@ class IWorldLevel;
 // Whether the level lets the player pull buildings down at all: NotInLevel
 // before AllowDestroyFromLevel.
 [[nodiscard]] GRefusal destroyLevelRefusal(const IWorldLevel* level);
+// Whether the level shows the buttons of the unique upgrades of Type
+// `upgradeType`: NotInLevel before AllowUniqUpGuestsFromLevel for "Up1",
+// before AllowUniqUpIncomeFromLevel for the other kind.
+[[nodiscard]] GRefusal uniqueUpgradeLevelRefusal(const IWorldLevel* level, CName upgradeType);
 // Whether `type` may stand at `place`: Unreachable when the workers cannot
 // walk there, NoLicence when no other place serves it with a service it
 // requires (what the information panel tells of a place).
@@ -54,9 +61,9 @@ class IWorldLevel;
 [[nodiscard]] GRefusal levelUpRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
                                       const GBuildingConfig* next);
 // The unique upgrade of Type `upgradeType` made for the place's type: the
-// level's leave (the upgrade's AllowedFromLevel and the level its button
-// shows from), the building whole and without a unique upgrade yet,
-// reachable with its services, the cost and the workers.
+// level's leave (the upgrade's AllowedFromLevel and
+// uniqueUpgradeLevelRefusal), the building whole and without a unique
+// upgrade yet, reachable with its services, the cost and the workers.
 [[nodiscard]] GRefusal uniqueUpgradeRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place,
                                             CName upgradeType);
 // Producing `item` at an idle, whole building: reachable with its
@@ -67,7 +74,8 @@ class IWorldLevel;
 // reachable with its services, its cost and workers.
 [[nodiscard]] GRefusal featureRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place, int index);
 // Pulling an idle building down: a type that may be pulled down, the level
-// past AllowDestroyFromLevel, reachable, the Destroy cost and workers.
+// past AllowDestroyFromLevel, reachable, the Destroy cost and workers (the
+// place's services are not asked for).
 [[nodiscard]] GRefusal destroyRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place);
 // Mending an idle broken building: reachable with its services, the Repair
 // cost and workers.
@@ -75,13 +83,17 @@ class IWorldLevel;
 // Restoring an idle building in damage state 3: as building its own type
 // there, without the licence.
 [[nodiscard]] GRefusal restoreRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place);
+// Clearing a place by the road (GOnRoadLocationNode::startWork): its own
+// type's costRefusalAt (reachable with its services, the cost, the workers).
+[[nodiscard]] GRefusal clearRefusal(const IWorkerDispatch& townHall, const GBuildingNode* location);
 // The cost check of `type` at `place` shared by the commands above and by
-// the places by the road: reachable with its services, off the railway
-// only when no train needs it, the cost and the workers.
+// clearing: reachable with its services, off the railway only when no
+// train needs it, the cost and the workers.
 [[nodiscard]] GRefusal costRefusalAt(const IWorkerDispatch& townHall, const GBuildingNode* place,
                                      const GBuildingConfig* type);
 
 // The checks by their names in the game's own terms: the refusal is None.
+// canBuild is costRefusalAt's.
 [[nodiscard]] bool canBuild(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type);
 [[nodiscard]] bool canAffordProduction(const GMajorOfficeNode& townHall, const GBuildingNode* place,
                                        const GProduceItemConfig* item);
@@ -104,17 +116,36 @@ bool startRestore(GMajorOfficeNode& townHall, GBuildingNode* place);
 
 // ---- Hiring and trading
 
+// The town hall as a worker order finds it.
+struct GHireStock {
+    int orderTimeLeft = -1; // ms left of the order on its way; -1: none
+    int ownedWorkers = 0;   // every worker it owns, busy or free
+    int freeWorkers = 0;
+    int workersLimit = 0; // the most free workers the level's guests allow
+    int money = 0;
+};
 // An order of the worker offer: none running, within the most workers a
 // level holds, room for them (the guests' limit on the free workers), and
-// floor(price x WorkerPriceM + 0.5) Money.
+// floor(price x WorkerPriceM + 0.5) Money (`values`: the level's
+// modifiers; Unavailable without them).
+[[nodiscard]] GRefusal hireRefusal(const GHireStock& stock, const GWorkerOffer* offer,
+                                   const GLevelModifierValues* values);
+// The same for the town hall as it stands.
 [[nodiscard]] GRefusal hireRefusal(const GMajorOfficeNode& townHall, const GWorkerOffer* offer);
-// Buying goods for `price` Money; selling `amount` of `resource` (Materials,
-// Gold, else Workers: the store lacks it).
-[[nodiscard]] GRefusal buyRefusal(const GMajorOfficeNode& townHall, int price);
-[[nodiscard]] GRefusal sellRefusal(const GMajorOfficeNode& townHall, CName resource, int amount);
+// Taking the offer `index` of `train` (a train node) with what `store`
+// holds: Unavailable without the train or the offer, or before the train
+// stands at its station; Leaving once it has had its one trade or is on its
+// way out; then Money to buy, the goods to sell (Materials, Gold, else
+// Workers: the store lacks them).
+[[nodiscard]] GRefusal tradeRefusal(const GObjectNode& store, const BaseNode* train, int index);
 
 // Pays for the offer and starts the delivery of its workers.
 bool orderWorkers(GMajorOfficeNode& townHall, const GWorkerOffer* offer);
 // Money for goods at the station, each telling the level.
 bool buyResource(GMajorOfficeNode& townHall, CName resource, int amount, int price);
 bool sellResource(GMajorOfficeNode& townHall, CName resource, int amount, int price);
+// Takes the offer `index` of `train`: the goods and the Money change hands
+// (buyResource, sellResource), the offer is marked used, the level
+// recalculates and the train leaves with the rest of its offers (one trade
+// a train).
+bool startTrade(GMajorOfficeNode& townHall, BaseNode* train, int index);

@@ -25,12 +25,6 @@ void GWorkerSpacing::addWorker(GWorkerNode* worker) {
         m_workers.push_back(worker);
 }
 
-void GWorkerSpacing::removeWorker(GWorkerNode* worker) {
-    const int64_t index = m_workers.indexOf(worker);
-    if (index >= 0)
-        m_workers.erase(uint32_t(index));
-}
-
 void GWorkerSpacing::update(uint32_t elapsed) {
     if (m_countdown >= 0) {
         m_countdown -= int32_t(std::min<uint32_t>(elapsed, 0x7FFFFFFF));

@@ -20,7 +20,6 @@ public:
 
     // Listed once; the list holds no references.
     void addWorker(GWorkerNode* worker);
-    void removeWorker(GWorkerNode* worker);
     [[nodiscard]] const CArray<GWorkerNode*>& getWorkers() const { return m_workers; }
 
     void update(uint32_t elapsed);

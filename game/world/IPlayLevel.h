@@ -51,6 +51,9 @@ public:
     [[nodiscard]] virtual GRefusal levelRefusalOf(CName building) const = 0;
     // Whether the level lets the player pull buildings down at all.
     [[nodiscard]] virtual GRefusal destroyLevelRefusal() const = 0;
+    // Whether the level shows the buttons of the unique upgrades of Type
+    // `upgradeType` ("Up1", "Up2").
+    [[nodiscard]] virtual GRefusal uniqueUpgradeLevelRefusal(CName upgradeType) const = 0;
     // Whether `type` may stand at `place`: Unreachable, NoLicence or None.
     [[nodiscard]] virtual GRefusal siteRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const = 0;
     // How much of `amount` of `resource` the town hall lacks (0: none): the
@@ -72,8 +75,10 @@ public:
     // Clearing a place by the road (its cost and workers).
     [[nodiscard]] virtual GRefusal clearRefusalAt(const IPlayBuilding* location) const = 0;
     [[nodiscard]] virtual GRefusal hireRefusalOf(const GWorkerOffer* offer) const = 0;
-    // Taking a train's offer: buying it (Money) or selling it (the goods).
-    [[nodiscard]] virtual GRefusal tradeRefusalOf(const GTrainOffer& offer) const = 0;
+    // Taking the offer `index` of `train` (a train node): the train standing
+    // and not traded with yet (one trade a train), then buying it (Money) or
+    // selling it (the goods).
+    [[nodiscard]] virtual GRefusal tradeRefusalOf(const BaseNode* train, int index) const = 0;
 
     // ---- The commands; false, changing nothing, where the gate refuses
     virtual bool orderBuild(IPlayBuilding* place, GBuildingConfig* type) = 0;
@@ -84,8 +89,9 @@ public:
     virtual bool orderRepair(IPlayBuilding* place) = 0;
     virtual bool orderRestore(IPlayBuilding* place) = 0;
     virtual bool orderWorkers(const GWorkerOffer* offer) = 0;
-    // A trade with a standing train: its offer bought or sold.
-    virtual bool trade(const GTrainOffer& offer) = 0;
+    // A trade with a standing train: its offer `index` bought or sold,
+    // marked used, and the train sent on its way.
+    virtual bool trade(BaseNode* train, int index) = 0;
 
 protected:
     ~IPlayTownHall() = default;

@@ -939,19 +939,15 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget)
         IPlayTrain* train = playTrainOf(standing[0]);
         if (!train || train->getTrainState() != IPlayTrain::Standing || !train->hasTrainOffers(sale))
             continue;
-        // The page lists a side's offers in order; a train traded with
-        // already is on its way out.
+        // The page lists a side's offers in order; the town hall's gate
+        // takes none of a train traded with already.
         int chosen = -1;
         IPlayTrain::Offer best;
         IPlayTrain::Offer offer;
-        bool used = false;
         for (int index = 0; train->getTrainOffer(index, offer); ++index) {
-            used = used || offer.used;
             if (offer.sale != sale || offer.resource != wanted)
                 continue;
-            const GRefusal refusal =
-                sale ? sellRefusal(*m_townHall, offer.resource, offer.amount) : buyRefusal(*m_townHall, offer.price);
-            if (refusal != GRefusal::None || (!sale && offer.price > budget))
+            if (tradeRefusal(*m_townHall, standing[0], index) != GRefusal::None || (!sale && offer.price > budget))
                 continue;
             // Buying: the cheapest offer that brings enough, else the most
             // goods. Selling: the best price.
@@ -968,15 +964,9 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget)
                 best = offer;
             }
         }
-        if (used || chosen < 0)
+        // The trade marks the offer used and sends the station's trains on.
+        if (chosen < 0 || !startTrade(*m_townHall, standing[0], chosen))
             continue;
-        const bool traded = sale ? sellResource(*m_townHall, best.resource, best.amount, best.price)
-                                 : buyResource(*m_townHall, best.resource, best.amount, best.price);
-        if (!traded)
-            continue;
-        train->markOfferUsed(chosen);
-        m_level->recalculate();
-        station->sendTrainsAway();
         ++m_trades;
         note(std::string(sale ? "sells " : "buys ") + std::to_string(best.amount) + " " + text(wanted) + " for " +
              std::to_string(best.price) + " at " + text(station->getName()));

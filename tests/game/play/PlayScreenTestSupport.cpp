@@ -34,6 +34,10 @@ GRefusal PlayTownHall::levelRefusalOf(CName building) const { return levelRefusa
 
 GRefusal PlayTownHall::destroyLevelRefusal() const { return ::destroyLevelRefusal(&m_level); }
 
+GRefusal PlayTownHall::uniqueUpgradeLevelRefusal(CName upgradeType) const {
+    return ::uniqueUpgradeLevelRefusal(&m_level, upgradeType);
+}
+
 GRefusal PlayTownHall::siteRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
     return siteRefusal(place ? nodeCast<GBuildingNode>(place->getPlaceNode()) : nullptr, type);
 }
@@ -57,27 +61,26 @@ GBuildListCheck PlayTownHall::buildListCheckAt(const IPlayBuilding* place, const
 GRefusal PlayTownHall::hireRefusalOf(const GWorkerOffer* offer) const {
     if (m_level.hireRefusal != GRefusal::None || !offer)
         return m_level.hireRefusal;
-    // The world's rules as far as the stand-in town hall holds them.
+    // The world's rules on the stand-in town hall's stock.
     const GBuildingNode& townHall = *m_level.townHall;
-    if (m_level.orderTimeLeft >= 0)
-        return GRefusal::Busy;
-    if (townHall.getWorkersLimit() - townHall.getWorkersCount() < offer->Count)
-        return GRefusal::WorkerRoom;
-    if (townHall.getMoney() < m_level.configuration->ModifierValues.workerPrice(offer->Price))
-        return GRefusal::Money;
-    return answer(nullptr);
+    GHireStock stock;
+    stock.orderTimeLeft = m_level.orderTimeLeft;
+    stock.ownedWorkers = townHall.getWorkersCount();
+    stock.freeWorkers = townHall.getWorkersCount();
+    stock.workersLimit = townHall.getWorkersLimit();
+    stock.money = townHall.getMoney();
+    const GRefusal refusal = ::hireRefusal(stock, offer, &m_level.configuration->ModifierValues);
+    return refusal != GRefusal::None ? refusal : answer(nullptr);
 }
 
-GRefusal PlayTownHall::tradeRefusalOf(const GTrainOffer& offer) const {
-    if (m_level.tradeAnswer)
+GRefusal PlayTownHall::tradeRefusalOf(const BaseNode* train, int index) const {
+    const auto* offers = dynamic_cast<const IPlayTrain*>(train);
+    GTrainOffer offer;
+    if (m_level.tradeAnswer && offers && offers->getTrainOffer(index, offer))
         return m_level.tradeAnswer(offer);
-    // The world's rules as far as the stand-in town hall holds them.
-    const GBuildingNode& townHall = *m_level.townHall;
-    if (offer.sale && !townHall.hasResource(offer.resource, offer.amount))
-        return offer.resource == CName("Gold") ? GRefusal::Gold : GRefusal::Materials;
-    if (!offer.sale && townHall.getMoney() < offer.price)
-        return GRefusal::Money;
-    return answer(nullptr);
+    // The world's rules on the stand-in town hall's stock.
+    const GRefusal refusal = ::tradeRefusal(*m_level.townHall, train, index);
+    return refusal != GRefusal::None ? refusal : answer(nullptr);
 }
 
 GRefusal PlayTownHall::answerAt(const IPlayBuilding* place, const GBuildingConfig* type) const {

@@ -88,6 +88,7 @@ public:
     void setQuestParticlesTarget(BaseNode*) override {}
     GRefusal levelRefusalOf(CName building) const override;
     GRefusal destroyLevelRefusal() const override;
+    GRefusal uniqueUpgradeLevelRefusal(CName upgradeType) const override;
     GRefusal siteRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
     int getShortfall(CName resource, int amount) const override;
     GBuildListCheck buildListCheckAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
@@ -105,7 +106,7 @@ public:
     GRefusal restoreRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
     GRefusal clearRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
     GRefusal hireRefusalOf(const GWorkerOffer* offer) const override;
-    GRefusal tradeRefusalOf(const GTrainOffer& offer) const override;
+    GRefusal tradeRefusalOf(const BaseNode* train, int index) const override;
     bool orderBuild(IPlayBuilding*, GBuildingConfig*) override { return false; }
     bool orderLevelUp(IPlayBuilding*, GBuildingConfig*) override { return false; }
     bool orderUniqueUpgrade(IPlayBuilding*, CName) override { return false; }
@@ -114,7 +115,7 @@ public:
     bool orderRepair(IPlayBuilding*) override { return false; }
     bool orderRestore(IPlayBuilding*) override { return false; }
     bool orderWorkers(const GWorkerOffer*) override { return false; }
-    bool trade(const GTrainOffer&) override { return false; }
+    bool trade(BaseNode*, int) override { return false; }
 
 private:
     // The answer for a command on a building of `type` (null: any), and for
@@ -164,7 +165,7 @@ public:
     int getPossibleGuests() const override { return 0; }
     int getCurrentGroupIndex() const override { return 0; }
     bool isGroupJustCompleted() const override { return false; }
-    const CArray<uint8_t>* getGroupResults() const override { return nullptr; }
+    const CArray<uint8_t>* getGroupResults() const override { return &groupResults; }
     const IObjectiveLevel* getObjectivesView() const override { return &view; }
     int getLevelClockMs() const override { return clockMs; }
     void setLevelClockMs(int ms) override { clockMs = ms; }
@@ -195,6 +196,8 @@ public:
     int happiness = 0;
     ObjectivesView view;
     int clockMs = 0;
+    // The stages finished, 1 for each in time (the level's record).
+    CArray<uint8_t> groupResults;
     // The stand-in gate's answers (PlayTownHall).
     bool affordable = true;
     // Types the town hall refuses to build, by name.

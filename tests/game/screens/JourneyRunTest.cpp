@@ -182,6 +182,8 @@ protected:
         for (uint32_t group = 0; top && group < configuration->getGroupCount(); ++group) {
             CRefHandle<GGameMessage> inTime(new GObjectivesGroupCompletedMessage(
                 int(group), configuration->getGroup(group)->Time, 0, 0, CString()));
+            // The level records the stage, the screen shows it.
+            ASSERT_TRUE(level->onGroupCompleted(static_cast<GObjectivesGroupCompletedMessage*>(inTime.get())));
             ASSERT_TRUE(screen->handleEvent(inTime.get()));
         }
         CRefHandle<GGameMessage> won(new GGameMessage(1));

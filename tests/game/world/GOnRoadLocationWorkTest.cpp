@@ -420,6 +420,7 @@ TEST_F(RoadWork, NothingStartsWhileAppearingUnreachableOrRefused) {
     step(600);
     ASSERT_EQ(location->getWorkState(), GOnRoadLocationNode::Available);
     hq->addResource(nameIdMaterials(), -1);
+    ASSERT_EQ(clearRefusal(*hq, location), GRefusal::Materials);
     location->startWork();
     EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::Available) << "the town hall refused";
     EXPECT_EQ(hq->getWorkersCount(), 3);
@@ -429,6 +430,11 @@ TEST_F(RoadWork, NothingStartsWhileAppearingUnreachableOrRefused) {
     hq->addResource(nameIdMaterials(), 1);
     location->startWork();
     EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::Available) << "not reachable";
+    // The click starts the work once the town hall's gate lets it.
+    location->setReachable(true);
+    ASSERT_EQ(clearRefusal(*hq, location), GRefusal::None);
+    location->startWork();
+    EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::WaitingWorkers);
 }
 
 TEST_F(RoadWork, ACostOfNoneOfAResourceNeverHeldLetsTheClickStartTheWork) {

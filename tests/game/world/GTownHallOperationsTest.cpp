@@ -23,6 +23,7 @@
 #include "game/world/GGertrudaNode.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GWorkerNode.h"
+#include "game/world/IPlayLevel.h"
 #include "tests/game/world/StandInLevel.h"
 
 #include <gtest/gtest.h>
@@ -38,10 +39,10 @@
 
 // A refusal by its name in a failure's message.
 void PrintTo(GRefusal refusal, std::ostream* out) {
-    static const char* const names[] = {"None",      "Unavailable", "Busy",       "NotInLevel",  "NotDestroyable",
-                                        "Damaged",   "NotReady",    "Upgraded",   "Unreachable", "NoServices",
-                                        "NoRailway", "NoLicence",   "WorkerRoom", "WorkerCap",   "Money",
-                                        "Materials", "Gold",        "Workers"};
+    static const char* const names[] = {"None",       "Unavailable", "Busy",      "NotInLevel", "NotDestroyable",
+                                        "Damaged",    "NotReady",    "Upgraded",  "Leaving",    "Unreachable",
+                                        "NoServices", "NoRailway",   "NoLicence", "WorkerRoom", "WorkerCap",
+                                        "Money",      "Materials",   "Gold",      "Workers"};
     static_assert(std::size(names) == size_t(GRefusal::Workers) + 1, "a name for every refusal");
     const auto index = size_t(refusal);
     *out << (index < std::size(names) ? names[index] : "?");
@@ -68,12 +69,46 @@ const char* const kObjects = R"(<ObjectsConfiguration>
   <Building><Type Value="Uniq"/><Name Value="Castle1"/><Level Value="1"/>
     <Build><Time Value="300"/><Workers Value="3"/><Money Value="200"/></Build>
   </Building>
+  <Building><Type Value="OnRoad"/><Name Value="Rock1"/><Level Value="1"/>
+    <Build><Time Value="300"/><Workers Value="2"/><Money Value="40"/></Build>
+  </Building>
   <UniqUpgrade><Name Value="Awning"/><Type Value="Up1"/><BuildingTypes Value="Shop1"/>
     <Build><Time Value="300"/><Workers Value="1"/><Gold Value="5"/></Build>
   </UniqUpgrade>
 </ObjectsConfiguration>)";
 
 CName townHallOperationsId(const char* text) { return CName(text); }
+
+// A train standing at its station with its offers: buying Materials for
+// 800 Money, selling 5 Gold, selling 10 Materials.
+class OfferTrain : public BaseNode, public IPlayTrain {
+public:
+    OfferTrain() : BaseNode(CObjectName(), nullptr, nullptr) { reset(); }
+    void reset() {
+        state = IPlayTrain::Standing;
+        offers = {{false, false, nameIdMaterials(), 10, 800, CName()},
+                  {true, false, nameIdGold(), 5, 60, CName()},
+                  {true, false, nameIdMaterials(), 10, 90, CName()}};
+    }
+    int getTrainState() const override { return state; }
+    bool hasTrainOffers(bool) const override { return true; }
+    bool getTrainOffer(int index, Offer& out) const override {
+        if (index < 0 || size_t(index) >= offers.size())
+            return false;
+        out = offers[size_t(index)];
+        return true;
+    }
+    void markOfferUsed(int index) override { offers[size_t(index)].used = true; }
+    void createOffers() override {}
+    int getPurchaseMoney() const override { return -1; }
+    int getSaleMinimum(CName) const override { return -1; }
+
+    int state = IPlayTrain::Standing;
+    std::vector<Offer> offers;
+
+protected:
+    ~OfferTrain() override = default;
+};
 
 template <class T> T* make(BaseNode* parent, const char* name) {
     auto* node = new T(CObjectName(), parent, nullptr);
@@ -185,8 +220,8 @@ struct GateCommand {
     const char* name;
     std::function<void(GTownHallOperationsTest&)> ready;
     std::function<GRefusal(GTownHallOperationsTest&)> ask;
-    // Null for a command without a task (hiring and trading change the
-    // stock instead).
+    // Null where the table asks only the gate (hiring changes the stock;
+    // a place by the road starts its clearing itself).
     std::function<bool(GTownHallOperationsTest&)> start;
 };
 
@@ -224,6 +259,7 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
     CRefHandle<GWorkerOffer> offer(new GWorkerOffer(3, 100, 4000));
     CRefHandle<GGameTaskBuilding> running(new GGameTaskBuilding(&level, nullptr, nullptr, nullptr));
     GBuildingConfig* target = nullptr;
+    CRefHandle<OfferTrain> train(new OfferTrain);
     const auto reset = [&](T& t) {
         t.place->setTask(GBuildingNode::TaskNone, nullptr);
         t.place->releaseWorkers(false);
@@ -245,6 +281,7 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
         shop->CanBeDestroyed = true;
         awning->AllowedFromLevel = 1;
         offer->Count = 3;
+        train->reset();
         const auto hold = [&](CName resource, int amount) {
             hq->addResource(resource, amount - hq->getResource(resource));
         };
@@ -356,7 +393,9 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
           {"busy", busy, GRefusal::Busy},
           {"unreachable", unreachable, GRefusal::Unreachable},
           {"Money short", hold(nameIdMoney(), 29), GRefusal::Money},
-          {"workers short", freeWorkers(0), GRefusal::Workers}}},
+          {"workers short", freeWorkers(0), GRefusal::Workers},
+          // Pulling down asks nothing of the place's services.
+          {"the place without its services", noServices, GRefusal::None, true}}},
         {{"repair",
           [&](T& t) {
               built(t);
@@ -375,6 +414,12 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
           {"the place without its services", noServices, GRefusal::NoServices},
           {"Money short", hold(nameIdMoney(), 199), GRefusal::Money},
           {"workers short", freeWorkers(2), GRefusal::Workers}}},
+        {{"clear", [](T& t) { t.place->setType(t.type("Rock1"), false, false); },
+          [](T& t) { return clearRefusal(*t.hq, t.place); }, nullptr},
+         {{"unreachable", unreachable, GRefusal::Unreachable},
+          {"the place without its services", noServices, GRefusal::NoServices},
+          {"Money short", hold(nameIdMoney(), 39), GRefusal::Money},
+          {"workers short", freeWorkers(1), GRefusal::Workers}}},
         {{"hire", [](T&) {}, [&](T& t) { return hireRefusal(*t.hq, offer.get()); }, nullptr},
          {{"an order on its way", [](T& t) { t.hq->setWorkerOrder(1, 4000); }, GRefusal::Busy},
           {"past the most workers a level holds",
@@ -382,11 +427,18 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
            GRefusal::WorkerCap},
           {"no room for them", [](T& t) { t.level.configuration->InitWorkersLimit = 18; }, GRefusal::WorkerRoom},
           {"Money short", hold(nameIdMoney(), 99), GRefusal::Money}}},
-        {{"buy", [](T&) {}, [](T& t) { return buyRefusal(*t.hq, 800); }, nullptr},
-         {{"Money short", hold(nameIdMoney(), 799), GRefusal::Money}}},
-        {{"sell gold", [](T&) {}, [](T& t) { return sellRefusal(*t.hq, nameIdGold(), 5); }, nullptr},
-         {{"Gold short", hold(nameIdGold(), 4), GRefusal::Gold}}},
-        {{"sell materials", [](T&) {}, [](T& t) { return sellRefusal(*t.hq, nameIdMaterials(), 10); }, nullptr},
+        {{"buy", [](T&) {}, [&](T& t) { return tradeRefusal(*t.hq, train.get(), 0); },
+          [&](T& t) { return startTrade(*t.hq, train.get(), 0); }},
+         {{"the train coming in", [&](T&) { train->state = IPlayTrain::Standing - 1; }, GRefusal::Unavailable},
+          {"the train leaving", [&](T&) { train->state = IPlayTrain::Standing + 1; }, GRefusal::Leaving},
+          {"the train traded with already", [&](T&) { train->offers[2].used = true; }, GRefusal::Leaving},
+          {"Money short", hold(nameIdMoney(), 799), GRefusal::Money}}},
+        {{"sell gold", [](T&) {}, [&](T& t) { return tradeRefusal(*t.hq, train.get(), 1); },
+          [&](T& t) { return startTrade(*t.hq, train.get(), 1); }},
+         {{"the train traded with already", [&](T&) { train->offers[0].used = true; }, GRefusal::Leaving},
+          {"Gold short", hold(nameIdGold(), 4), GRefusal::Gold}}},
+        {{"sell materials", [](T&) {}, [&](T& t) { return tradeRefusal(*t.hq, train.get(), 2); },
+          [&](T& t) { return startTrade(*t.hq, train.get(), 2); }},
          {{"Materials short", hold(nameIdMaterials(), 9), GRefusal::Materials}}},
     };
     for (const auto& [command, rules] : table) {
@@ -405,6 +457,12 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
                 EXPECT_EQ(command.ask(*this), rules[first].reason);
                 if (!command.start)
                     continue;
+                if (rules[first].reason == GRefusal::None) {
+                    // Not a rule of this command: it starts all the same.
+                    EXPECT_TRUE(command.start(*this));
+                    static_cast<void>(place->cancelTask());
+                    continue;
+                }
                 const int taskKind = place->getTaskKind();
                 const int money = hq->getMoney();
                 EXPECT_FALSE(command.start(*this)) << "the start refuses what its gate refuses";
@@ -435,6 +493,15 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
     EXPECT_EQ(featureRefusal(*hq, place, 0), GRefusal::Unavailable) << "no feature";
     place->setType(shop, false, false);
     EXPECT_EQ(buildRefusal(*hq, place, villa), GRefusal::Unavailable) << "a building stands there";
+    reset(*this);
+    // A trade marks its offer used: the train takes no other.
+    ASSERT_TRUE(startTrade(*hq, train.get(), 1));
+    EXPECT_TRUE(train->offers[1].used);
+    EXPECT_EQ(hq->getMoney(), 1060);
+    EXPECT_EQ(tradeRefusal(*hq, train.get(), 2), GRefusal::Leaving) << "one trade a train";
+    EXPECT_FALSE(startTrade(*hq, train.get(), 0));
+    EXPECT_EQ(tradeRefusal(*hq, nullptr, 0), GRefusal::Unavailable);
+    EXPECT_EQ(tradeRefusal(*hq, train.get(), 3), GRefusal::Unavailable) << "past the last offer";
     reset(*this);
 }
 
