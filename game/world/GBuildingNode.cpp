@@ -546,9 +546,3 @@ bool GBuildingNode::onAllChildrenFinished(CEventNodeStateCompleted* event) {
 }
 
 bool GBuildingNode::railwayAllows(const GBuildingConfig* type) const { return m_onRailway || !isStation(type); }
-
-bool GBuildingNode::takesStation(const GBuildingConfig* station) const {
-    return station && m_type && m_type->Kind == GBuildingType::BuildingPlace && m_taskKind == TaskNone && isVisible() &&
-           isEnabled() && railwayAllows(station) && hasRequiredServices() &&
-           isRequiredServiceProvided(m_placeNumber, station);
-}

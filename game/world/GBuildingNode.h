@@ -326,10 +326,6 @@ public:
     // station built on it (set by the level scene when it binds the railway).
     [[nodiscard]] bool isOnRailway() const { return m_onRailway; }
     void setOnRailway(bool onRailway) { m_onRailway = onRailway; }
-    // Whether the town hall would take `station` on the place as it stands:
-    // an empty place the railway passes, its services and the station's
-    // licence there (the road to it, the stock and the workers aside).
-    [[nodiscard]] bool takesStation(const GBuildingConfig* station) const;
     // The sign that a railway station may stand on the place fades in or
     // out.
     void showStationMark(bool show);

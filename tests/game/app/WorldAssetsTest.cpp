@@ -222,22 +222,24 @@ bool signShows(const BaseNode* sign) {
 
 // The town by its railway in every shipped level. The sign of where the
 // station may stand marks exactly the places the town hall takes the station
-// on (the town hall rich and every place in reach: what the place itself
-// decides), while the level offers the station and none stands; the signs
-// go as a station goes up and come back when it is called off. And every
-// sign, bar and float of the places, buildings and places by the road near
-// the rails or the top bar (a house's stars, its income and happiness
-// plates, a broken building's wrench, its coin as the income comes in, a
-// letter with its sum and clock as it comes and as it is answered, the
-// upgrade badge, the signs of a missing licence or road and of where the
-// station may stand, the workers' plate, the bar of a lumber mill's order,
-// the town hall's popup as it rises and its workers' clock) stands clear of
-// the play screen's top bar and of the railway, wherever the rails run.
+// on as the town is, or will once enough money, materials and workers come
+// in, while none stands: a place cut off by a fallen tree or a stone wears
+// none until the road to it is cleared. The signs go as a station goes up
+// and come back when it is called off. And every sign, bar and float of the
+// places, buildings and places by the road near the rails or the top bar (a
+// house's stars, its income and happiness plates, a broken building's
+// wrench, its coin as the income comes in, a letter with its sum and clock
+// as it comes and as it is answered, the upgrade badge, the signs of a
+// missing licence or road and of where the station may stand, the workers'
+// plate, the bar of a lumber mill's order, the town hall's popup as it rises
+// and its workers' clock) stands clear of the play screen's top bar and of
+// the railway, wherever the rails run.
 TEST_F(ShippedTowns, TheStationsSignMarksWhereItMayStandAndNoSignStandsOnTheRails) {
     const CName letterName("MoneyLetter");
     int nearRails = 0;
     int stationPlaces = 0;
-    ASSERT_NO_FATAL_FAILURE(walk([&](int number, GGameLevelScene* level) {
+    int reachedPlaces = 0;
+    ASSERT_NO_FATAL_FAILURE(walk([&](int, GGameLevelScene* level) {
         std::vector<CRect> rails;
         for (const BaseNode* strip : level->getRailways())
             if (strip->isVisible())
@@ -247,31 +249,60 @@ TEST_F(ShippedTowns, TheStationsSignMarksWhereItMayStandAndNoSignStandsOnTheRail
         auto* hall = nodeCast<GMajorOfficeNode>(level->getTownHall());
         ASSERT_NE(hall, nullptr);
 
-        // Where the station may stand.
+        // Where the station may stand: the sign marks the places the town
+        // hall takes it on as the town is, or will once the money, the
+        // materials and the workers come in.
         GBuildingConfig* station = objects->findBuilding(stationTypeName());
         ASSERT_NE(station, nullptr);
-        bool offered = number >= station->AllowedFromLevel;
-        for (CName forbidden : level->getLevelConfiguration()->ForbiddenBuildings)
-            offered = offered && forbidden != station->Name;
+        auto takes = [&](const GBuildingNode* place) {
+            const GRefusal refusal = buildRefusal(*hall, place, station);
+            return refusal == GRefusal::None || waitsForStock(refusal);
+        };
+        auto expectSignsWhereTaken = [&](const std::string& when) {
+            std::vector<GBuildingNode*> taking;
+            for (GBuildingNode* place : level->getPlaces()) {
+                if (takes(place))
+                    taking.push_back(place);
+                const bool sign = signShows(place->getStationMark());
+                EXPECT_EQ(sign, takes(place))
+                    << when << ": " << place->getName().str().c_str()
+                    << (sign ? " takes no station, yet its sign says it may" : " takes the station: no sign says so");
+            }
+            return taking;
+        };
+        std::vector<GBuildingNode*> taken = expectSignsWhereTaken("at the start");
+        // A place by the railway cut off by what lies on the road: its sign
+        // comes as the road is cleared, and goes as it is closed again.
+        for (GBuildingNode* place : level->getPlaces()) {
+            if (!place->isVisible() || !place->isOnRailway() ||
+                buildRefusal(*hall, place, station) != GRefusal::Unreachable)
+                continue;
+            const CArray<GBuildingNode*> blocking = level->findBlockingLocations(place);
+            if (blocking.empty())
+                continue;
+            const std::string name(place->getName().str().view());
+            for (GBuildingNode* obstacle : blocking)
+                obstacle->setVisible(false);
+            level->recalculate();
+            ASSERT_NO_FATAL_FAILURE(advance(200));
+            if (place->isReachable()) {
+                ++reachedPlaces;
+                (void)expectSignsWhereTaken("with the road to " + name + " cleared");
+            }
+            for (GBuildingNode* obstacle : blocking)
+                obstacle->setVisible(true);
+            level->recalculate();
+            ASSERT_NO_FATAL_FAILURE(advance(200));
+            (void)expectSignsWhereTaken("with the road to " + name + " closed again");
+        }
         for (const char* resource : {"Money", "Materials", "Gold"})
             hall->addResource(CName(resource), 10000000);
-        std::vector<GBuildingNode*> taken;
-        for (GBuildingNode* place : level->getPlaces()) {
-            const bool reachable = place->isReachable();
-            place->setReachable(true);
-            const bool empty = place->getType() && place->getType()->Kind == GBuildingType::BuildingPlace;
-            if (offered && empty && buildRefusal(*hall, place, station) == GRefusal::None)
-                taken.push_back(place);
-            place->setReachable(reachable);
-            const bool takes = !taken.empty() && taken.back() == place;
-            EXPECT_EQ(signShows(place->getStationMark()), takes)
-                << place->getName().str().c_str()
-                << (takes ? " takes the station: no sign says so" : " takes no station, yet its sign says it may");
-        }
         stationPlaces += int(taken.size());
-        if (!taken.empty()) {
-            GBuildingNode* first = taken.front();
-            first->setReachable(true);
+        const auto ready = std::find_if(taken.begin(), taken.end(), [&](const GBuildingNode* place) {
+            return buildRefusal(*hall, place, station) == GRefusal::None;
+        });
+        if (ready != taken.end()) {
+            GBuildingNode* first = *ready;
             ASSERT_TRUE(startBuild(*hall, first, station));
             ASSERT_NO_FATAL_FAILURE(advance(200));
             for (const GBuildingNode* place : level->getPlaces())
@@ -399,6 +430,7 @@ TEST_F(ShippedTowns, TheStationsSignMarksWhereItMayStandAndNoSignStandsOnTheRail
     }));
     EXPECT_GT(nearRails, 0);
     EXPECT_GT(stationPlaces, 0);
+    EXPECT_GT(reachedPlaces, 0) << "no place by the railway was cut off and reached";
 }
 
 // A state that hands on names a state of its own node; a SetStates step
