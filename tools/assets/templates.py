@@ -6,6 +6,7 @@ folk and trains, and the play screen's own templates from hudtemplates.py;
 """
 
 import hudtemplates
+import levels
 from scenes import (CAPTION, CHECK_STATES, CLEAR_TINT, COMMON, CONTROL_STATES, HIDDEN, HQP, HQ_ATLAS, IMG, MAP,
                     MAPMENU, MARKS, SHOWN, SMALL, TEXT, Node, at, button, button_template, control, control_looks,
                     document, fade, hold, keyframes, nine_grid, pop, position_of, set_props, set_states, sprite,
@@ -257,6 +258,8 @@ def building_templates():
             tpl.add(serve_marker(side), broken_dust(side))
         if kind == "Produce":
             tpl.add(smoke(side))
+        if record.get("RandomResource"):
+            tpl.add(*levels.pile_positions(levels.PILE_SPOT))
         if kind == "Apartment":
             tpl.add(star_icons(side))
         if kind != "OnRoad":

@@ -127,8 +127,9 @@ using frontend::FrontEndRun;
 
 namespace {
 
-// The play screen's top bar ends at 56.
+// The play screen's top bar ends at 56; its bottom panel starts at 576.
 constexpr float kTopBar = 56.0f;
+constexpr float kBottomPanel = 576.0f;
 
 // Every shipped level in turn, loaded as the loading screen loads it for a
 // player who reached it (the town's templates and the shared
@@ -233,12 +234,17 @@ bool signShows(const BaseNode* sign) {
 // missing licence or road and of where the station may stand, the workers'
 // plate, the bar of a lumber mill's order, the town hall's popup as it rises
 // and its workers' clock) stands clear of the play screen's top bar and of
-// the railway, wherever the rails run.
-TEST_F(ShippedTowns, TheStationsSignMarksWhereItMayStandAndNoSignStandsOnTheRails) {
+// the railway, wherever the rails run. And the pile a lumber mill or a gold
+// mine throws up now and then, on every place it may stand on, lies in the
+// town's field, under the top bar and over the bottom panel, off the rails,
+// the town hall and what lies on the roads, clear of the other piles, and
+// the workers reach it from the town hall.
+TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
     const CName letterName("MoneyLetter");
     int nearRails = 0;
     int stationPlaces = 0;
     int reachedPlaces = 0;
+    int piles = 0;
     ASSERT_NO_FATAL_FAILURE(walk([&](int, GGameLevelScene* level) {
         std::vector<CRect> rails;
         for (const BaseNode* strip : level->getRailways())
@@ -427,10 +433,57 @@ TEST_F(ShippedTowns, TheStationsSignMarksWhereItMayStandAndNoSignStandsOnTheRail
             places[i]->setTask(GBuildingNode::TaskNone, nullptr);
         }
         nearRails += rails.empty() ? 0 : 1;
+
+        // What a lumber mill or a gold mine throws up now and then, on every
+        // place it may stand on.
+        std::vector<GBuildingConfig*> throwers;
+        for (const auto& entry : objects->getBuildings())
+            if (entry.value->RandomResource.TimeRange.max > 0)
+                throwers.push_back(entry.value.get());
+        ASSERT_FALSE(throwers.empty());
+        // A thing by the road stands on the middle cell of its 64 units.
+        auto cellOf = [](const BaseNode* location) {
+            const CRect box = levelBox(location);
+            return CRect(box.left + 16.0f, box.top + 16.0f, box.left + 48.0f, box.top + 48.0f);
+        };
+        std::vector<std::pair<CRect, std::string>> lying;
+        for (const BaseNode* strip : level->getRailways())
+            if (strip->isVisible())
+                lying.emplace_back(levelBox(strip), "the rails");
+        for (const GBuildingNode* location : level->getLocations())
+            if (location->isVisible())
+                lying.emplace_back(cellOf(location), std::string(location->getName().str().view()));
+        lying.emplace_back(levelBox(level->getTownHall()), "the town hall");
+        for (GBuildingNode* place : level->getPlaces()) {
+            if (place == level->getTownHall() || !place->isVisible() || !place->isReachable())
+                continue;
+            // Each kind on a place in turn: they all throw their piles from
+            // the same spot.
+            GBuildingConfig* type = throwers[size_t(piles++) % throwers.size()];
+            const std::string name(place->getName().str().view());
+            SCOPED_TRACE(name + " as " + type->Name.str().c_str());
+            place->setType(type, false, false);
+            place->setTemplateName(type->Name);
+            place->applyTemplate();
+            place->spawnRandomResource(type->RandomResource, false);
+            ASSERT_EQ(place->getRandomResources().size(), 1u);
+            GBuildingNode* pile = place->getRandomResources()[0].get();
+            pile->updateAbsoluteTransformation();
+            pile->updateReachability();
+            EXPECT_TRUE(pile->isReachable()) << "no worker reaches the pile";
+            const CRect cell = cellOf(pile);
+            EXPECT_TRUE(cell.left >= 16.0f && cell.right <= 1008.0f && cell.top >= kTopBar + 16.0f &&
+                        cell.bottom <= kBottomPanel - 16.0f)
+                << "the pile (" << cell.left << "," << cell.top << ") lies out of the town's field";
+            for (const auto& [other, what] : lying)
+                EXPECT_FALSE(meets(cell, other)) << "the pile lies on " << what;
+            lying.emplace_back(cell, name + "'s pile");
+        }
     }));
     EXPECT_GT(nearRails, 0);
     EXPECT_GT(stationPlaces, 0);
     EXPECT_GT(reachedPlaces, 0) << "no place by the railway was cut off and reached";
+    EXPECT_GT(piles, 0);
 }
 
 // A state that hands on names a state of its own node; a SetStates step
