@@ -410,6 +410,128 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
             }
         }
 
+        // What a place shows at once, each sign apart from the others and
+        // in its order (the row of signs, the stars, the plates), however
+        // far the rails or the top bar bring them down.
+        GBuildingConfig* cottage = objects->findBuilding(CName("Apartment1"));
+        GBuildingConfig* emptyPlace = objects->findBuilding(CName("BuildingPlace"));
+        ASSERT_TRUE(cottage && emptyPlace);
+        using Sign = BaseNode* (GBuildingNode::*)() const;
+        const Sign wrench = &GBuildingNode::getDamageIcon;
+        const Sign stars = &GBuildingNode::getStarIcons;
+        const Sign income = &GBuildingNode::getSmileIcon;
+        const Sign happiness = &GBuildingNode::getRatingText;
+        const Sign cutOff = &GBuildingNode::getUnreachableMarker;
+        const Sign licence = &GBuildingNode::getLicenseMarker;
+        // Each row of signs over the next one.
+        const struct {
+            const char* what;
+            GBuildingConfig* type;
+            int level;
+            int damage;
+            std::vector<std::vector<Sign>> rows;
+        } looks[] = {
+            {"a broken house", house, 3, GBuildingNode::DamageBroken, {{wrench}, {stars}, {income}, {happiness}}},
+            {"a broken cottage", cottage, 1, GBuildingNode::DamageBroken, {{wrench}, {stars}, {income}, {happiness}}},
+            {"a house cut off without its licence",
+             house,
+             3,
+             GBuildingNode::DamageNone,
+             {{cutOff, licence}, {stars}, {income}, {happiness}}},
+            {"an earning house with its porch",
+             house,
+             3,
+             GBuildingNode::DamageNone,
+             {{&GBuildingNode::getFeatureText, &GBuildingNode::getMoneyBurst}, {stars}, {income}, {happiness}}},
+            {"a house being improved",
+             house,
+             3,
+             GBuildingNode::DamageNone,
+             {{stars}, {&GBuildingNode::getWorkersText}}},
+            {"an empty place cut off without licence where the station may stand",
+             emptyPlace,
+             0,
+             GBuildingNode::DamageNone,
+             {{&GBuildingNode::getStationMark, cutOff, licence}, {income}}},
+        };
+        // Each look on every such place at once, then the places in turn.
+        for (const auto& look : looks) {
+            SCOPED_TRACE(look.what);
+            std::vector<std::vector<BaseNode*>> signsOf;
+            std::vector<size_t> rowOf;
+            for (size_t row = 0; row < look.rows.size(); ++row)
+                rowOf.insert(rowOf.end(), look.rows[row].size(), row);
+            for (GBuildingNode* place : places) {
+                place->setDamageState(GBuildingNode::DamageNone, true);
+                place->setType(look.type, false, false);
+                place->setTemplateName(look.type->Name);
+                place->applyTemplate();
+                place->showLevelState(look.level, false, 0);
+                place->setDamageState(look.damage, true);
+                if (look.type->Level > 0)
+                    place->showHappinessBonus(4);
+                signsOf.emplace_back();
+                for (const std::vector<Sign>& row : look.rows)
+                    for (Sign sign : row)
+                        signsOf.back().push_back((place->*sign)());
+                for (BaseNode* sign : signsOf.back()) {
+                    ASSERT_NE(sign, nullptr) << place->getName().str().c_str();
+                    sign->setVisible(true);
+                    if (sign == place->getMoneyBurst())
+                        continue;
+                    if (sign == place->getWorkersText())
+                        place->setWorkersText(2);
+                    else if (sign == place->getSmileIcon())
+                        place->showIncomeBonus(25);
+                    else if (sign != place->getStarIcons() && sign != place->getRatingText())
+                        sign->setState(CName("Appear"), nullptr, CName());
+                }
+            }
+            // Where they rest (the signs risen, the stars grown), the coin at
+            // the foot of its rise.
+            ASSERT_NO_FATAL_FAILURE(advance(400));
+            for (GBuildingNode* place : places)
+                if (BaseNode* coin = place->getMoneyBurst(); coin && coin->isVisible())
+                    coin->setState(CName("MoneyBurst"), nullptr, CName());
+            ASSERT_NO_FATAL_FAILURE(advance(20));
+            for (size_t p = 0; p < places.size(); ++p) {
+                // The level's own bonus (none yet) hides the income plate
+                // as it counts.
+                places[p]->showIncomeBonus(25);
+                std::vector<std::pair<CRect, std::string>> boxes;
+                std::vector<size_t> rows;
+                for (BaseNode* const& sign : signsOf[p]) {
+                    std::vector<std::pair<CRect, std::string>> parts;
+                    drawnBoxes(sign, std::string(sign->getName().str().view()), parts);
+                    // The game's own rules hide some (a broken house earns
+                    // nothing, so it shows no income).
+                    if (parts.empty())
+                        continue;
+                    CRect all = parts[0].first;
+                    for (const auto& [box, part] : parts)
+                        all = CRect(std::min(all.left, box.left), std::min(all.top, box.top),
+                                    std::max(all.right, box.right), std::max(all.bottom, box.bottom));
+                    boxes.emplace_back(all, std::string(places[p]->getName().str().view()) + "'s " +
+                                                sign->getName().str().c_str());
+                    rows.push_back(rowOf[size_t(&sign - signsOf[p].data())]);
+                }
+                EXPECT_GE(boxes.size(), 2u) << places[p]->getName().str().c_str() << " shows too little";
+                for (size_t i = 0; i < boxes.size(); ++i)
+                    for (size_t j = i + 1; j < boxes.size(); ++j) {
+                        EXPECT_FALSE(meets(boxes[i].first, boxes[j].first))
+                            << boxes[i].second << " lies on " << boxes[j].second << " " << boxes[i].first.top << "-"
+                            << boxes[i].first.bottom << " " << boxes[j].first.top << "-" << boxes[j].first.bottom;
+                        if (rows[i] < rows[j]) {
+                            EXPECT_LE(boxes[i].first.bottom, boxes[j].first.top)
+                                << boxes[j].second << " does not stand under " << boxes[i].second;
+                        }
+                    }
+                for (BaseNode* sign : signsOf[p])
+                    sign->setVisible(false);
+                places[p]->setDamageState(GBuildingNode::DamageNone, true);
+            }
+        }
+
         // A lumber mill at work on each of those places: the bar of its
         // order over it, where the order puts it.
         GBuildingConfig* mill = objects->findBuilding(CName("LumberMill1"));
