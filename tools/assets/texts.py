@@ -628,9 +628,9 @@ PLAY_SCREEN = {
                                  "Купить нечего: поезд привозит товар, только если у города при его приходе "
                                  "есть #p. Не хватает #p."),
     "GamePlay_RailRoadCameEarly": ("Nothing to buy from this train: it came while you held less than #p. "
-                                   "The next one brings goods.",
+                                   "The next one brings goods if you still hold it then.",
                                    "У этого поезда купить нечего: он пришёл, когда у тебя было меньше #p. "
-                                   "Товар привезёт следующий."),
+                                   "Следующий привезёт товар, если столько ещё будет."),
     "GamePlay_RailRoadNothingToBuy": ("This train brings nothing to buy.", "Этот поезд не привёз товар на продажу."),
     "GamePlay_RailRoadCantSell": ("This train buys nothing.", "Этот поезд ничего не покупает."),
     "GamePlay_RailRoadNoGoods": ("Nothing to sell: a train buys only from a town whose stores hold #p materials "
@@ -638,9 +638,9 @@ PLAY_SCREEN = {
                                  "Продать нечего: поезд покупает, только если при его приходе на складе есть "
                                  "#p материалов или #p золота."),
     "GamePlay_RailRoadCameBeforeGoods": ("Nothing to sell to this train: it came before your stores held #p "
-                                         "materials or #p gold. The next one buys.",
-                                         "Этому поезду продать нечего: он пришёл, когда на складе было меньше #p "
-                                         "материалов и #p золота. Купит следующий."),
+                                         "materials or #p gold. The next one buys if your stores still hold it then.",
+                                         "Продать нечего: к приходу поезда на складе было меньше #p "
+                                         "материалов и #p золота. Следующий купит, если запас будет."),
     "GamePlay_OfferBuy": ("Buy", "Купить"),
     "GamePlay_OfferSell": ("Sell", "Продать"),
     "GamePlay_SkipTutorialBtn": ("Skip the tutorial", "Пропустить обучение"),
