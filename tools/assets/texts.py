@@ -196,11 +196,11 @@ TEXTS.update({
     "Obj_Houses2Level2": ("Have 2 houses of level 2 or better", "Имей 2 дома второго уровня или выше"),
     "Obj_Houses2Level3": ("Have 2 houses of level 3 or better", "Имей 2 дома третьего уровня или выше"),
     "Obj_Shop1": ("Open a general store", "Открой лавку"),
-    "Obj_Income7000": ("Earn $7,000 a day", "Получай 7 000 $ в день"),
-    "Obj_Income30000": ("Earn $30,000 a day", "Получай 30 000 $ в день"),
+    "Obj_Income7000": ("Earn $7,000 a day", "Получай $7 000 в день"),
+    "Obj_Income30000": ("Earn $30,000 a day", "Получай $30 000 в день"),
     # The goals that name their number themselves.
-    "Obj_Income": ("Earn $#p a day", "Получай #p $ в день"),
-    "Obj_IncomeFull": ("Earn $#p a day", "Получай #p $ в день"),
+    "Obj_Income": ("Earn $#p a day", "Получай $#p в день"),
+    "Obj_IncomeFull": ("Earn $#p a day", "Получай $#p в день"),
     "Obj_Workers": ("Have #p {worker|workers}", "Имей #p {рабочего|рабочих|рабочих}"),
     "Obj_HaveGuests": ("House #p {person|people}", "Засели #p {жителя|жителей|жителей}"),
     "Obj_Happiness": ("Make the town happy: #p {smile|smiles}",
@@ -550,8 +550,8 @@ def objective_text(key):
     m = re.fullmatch(r"Obj_(Income|Money|Gold|GuestsCount|Happiness)(\d+)", key)
     if m:
         v = int(m.group(2))
-        return {"Income": (f"Earn ${thousands(v, ',')} a day", f"Получай {thousands(v, chr(160))} $ в день"),
-                "Money": (f"Save ${thousands(v, ',')}", f"Накопи {thousands(v, chr(160))} $"),
+        return {"Income": (f"Earn ${thousands(v, ',')} a day", f"Получай ${thousands(v, chr(160))} в день"),
+                "Money": (f"Save ${thousands(v, ',')}", f"Накопи ${thousands(v, chr(160))}"),
                 "Gold": (f"Have {v} gold", f"Имей {v} золота"),
                 "GuestsCount": (f"House {v} {'person' if v == 1 else 'people'}",
                                 f"Засели {v} {ru_plural(v, 'жителя', 'жителей', 'жителей')}"),
