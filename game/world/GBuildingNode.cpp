@@ -197,6 +197,8 @@ void GBuildingNode::setTask(int kind, IBuildingTask* task) {
     m_task = CRefHandle<IBuildingTask>::share(task);
     showLevelState(-1, false, 0);
     updateFeatureDisplay();
+    // The plate of what the place earns gives way to the task's bar.
+    showServiceBonuses();
 }
 
 int GBuildingNode::cancelTask() {
