@@ -849,9 +849,10 @@ TEST_F(PlayScreenAssets, EveryReasonTheBuildPagesGiveStandsWholeInItsRoom) {
     m_level->focused = place;
     GPlayBuildList& lists = play->buildList();
     const CRect panel(0.0f, 584.0f, 1024.0f, 768.0f);
-    const GRefusal refusals[] = {
-        GRefusal::None,      GRefusal::Unavailable, GRefusal::Unreachable, GRefusal::NoServices, GRefusal::NoRailway,
-        GRefusal::NoLicence, GRefusal::Money,       GRefusal::Materials,   GRefusal::Gold,       GRefusal::Workers};
+    const GRefusal refusals[] = {GRefusal::None,      GRefusal::Unavailable, GRefusal::NotInLevel,
+                                 GRefusal::Damaged,   GRefusal::Unreachable, GRefusal::NoServices,
+                                 GRefusal::NoRailway, GRefusal::NoLicence,   GRefusal::Money,
+                                 GRefusal::Materials, GRefusal::Gold,        GRefusal::Workers};
     const char* const groups[] = {"Apartment", "Commercial", "Service", "Municipal"};
     int checked = 0;
     struct {
