@@ -337,6 +337,7 @@ public:
     // ground under it as far as they must to keep their order without one
     // lying on another, and each higher sign at least down to it.
     void setSignsTop(float top);
+    [[nodiscard]] float getSignsTop() const { return m_signsTop; }
     // Draws `sign`, a child of the place or of its template, as low as the
     // signs top asks; its animations move it as before.
     void placeSign(BaseNode* sign) const;

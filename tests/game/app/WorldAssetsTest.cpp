@@ -48,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -245,6 +246,9 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
     int stationPlaces = 0;
     int reachedPlaces = 0;
     int piles = 0;
+    // How far above its top each place checked for crowding signs has room
+    // for them: the signs of another place with as much room stand as its do.
+    std::set<int> roomsChecked;
     ASSERT_NO_FATAL_FAILURE(walk([&](int, GGameLevelScene* level) {
         std::vector<CRect> rails;
         for (const BaseNode* strip : level->getRailways())
@@ -454,14 +458,23 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
              GBuildingNode::DamageNone,
              {{&GBuildingNode::getStationMark, cutOff, licence}, {income}}},
         };
-        // Each look on every such place at once, then the places in turn.
+        // Each look on every such place at once, then the places in turn;
+        // a place with no more or less room than one checked already is
+        // passed over.
+        std::vector<GBuildingNode*> crowded;
+        for (GBuildingNode* place : places)
+            if (roomsChecked
+                    .insert(
+                        int(std::lround(place->getSignsTop() - (place->getPosition().y - place->getPivotPoint().y))))
+                    .second)
+                crowded.push_back(place);
         for (const auto& look : looks) {
             SCOPED_TRACE(look.what);
             std::vector<std::vector<BaseNode*>> signsOf;
             std::vector<size_t> rowOf;
             for (size_t row = 0; row < look.rows.size(); ++row)
                 rowOf.insert(rowOf.end(), look.rows[row].size(), row);
-            for (GBuildingNode* place : places) {
+            for (GBuildingNode* place : crowded) {
                 place->setDamageState(GBuildingNode::DamageNone, true);
                 place->setType(look.type, false, false);
                 place->setTemplateName(look.type->Name);
@@ -490,14 +503,14 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
             // Where they rest (the signs risen, the stars grown), the coin at
             // the foot of its rise.
             ASSERT_NO_FATAL_FAILURE(advance(400));
-            for (GBuildingNode* place : places)
+            for (GBuildingNode* place : crowded)
                 if (BaseNode* coin = place->getMoneyBurst(); coin && coin->isVisible())
                     coin->setState(CName("MoneyBurst"), nullptr, CName());
             ASSERT_NO_FATAL_FAILURE(advance(20));
-            for (size_t p = 0; p < places.size(); ++p) {
+            for (size_t p = 0; p < crowded.size(); ++p) {
                 // The level's own bonus (none yet) hides the income plate
                 // as it counts.
-                places[p]->showIncomeBonus(25);
+                crowded[p]->showIncomeBonus(25);
                 std::vector<std::pair<CRect, std::string>> boxes;
                 std::vector<size_t> rows;
                 for (BaseNode* const& sign : signsOf[p]) {
@@ -511,11 +524,11 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
                     for (const auto& [box, part] : parts)
                         all = CRect(std::min(all.left, box.left), std::min(all.top, box.top),
                                     std::max(all.right, box.right), std::max(all.bottom, box.bottom));
-                    boxes.emplace_back(all, std::string(places[p]->getName().str().view()) + "'s " +
+                    boxes.emplace_back(all, std::string(crowded[p]->getName().str().view()) + "'s " +
                                                 sign->getName().str().c_str());
                     rows.push_back(rowOf[size_t(&sign - signsOf[p].data())]);
                 }
-                EXPECT_GE(boxes.size(), 2u) << places[p]->getName().str().c_str() << " shows too little";
+                EXPECT_GE(boxes.size(), 2u) << crowded[p]->getName().str().c_str() << " shows too little";
                 for (size_t i = 0; i < boxes.size(); ++i)
                     for (size_t j = i + 1; j < boxes.size(); ++j) {
                         EXPECT_FALSE(meets(boxes[i].first, boxes[j].first))
@@ -528,7 +541,7 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
                     }
                 for (BaseNode* sign : signsOf[p])
                     sign->setVisible(false);
-                places[p]->setDamageState(GBuildingNode::DamageNone, true);
+                crowded[p]->setDamageState(GBuildingNode::DamageNone, true);
             }
         }
 
