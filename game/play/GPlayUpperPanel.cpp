@@ -6,6 +6,7 @@
 #include "engine/core/CName.h"
 #include "engine/core/CString.h"
 #include "engine/core/CVector2d.h"
+#include "engine/core/CVector3d.h"
 #include "engine/nodes/CheckBoxNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/Font.h"
@@ -222,7 +223,15 @@ void GPlayUpperPanel::updateGuestsSign() {
 void GPlayUpperPanel::updateGoalsPageTexts() {
     if (!levelConfiguration() || !m_goalsPage)
         return;
-    setTextOf(childAs<TextNode>(m_goalsPage, "LevelNumberText"), plainNumber(m_level ? m_level->getLevelNumber() : 0));
+    auto* number = childAs<TextNode>(m_goalsPage, "LevelNumberText");
+    setTextOf(number, plainNumber(m_level ? m_level->getLevelNumber() : 0));
+    // The number a space after its caption, however long the caption is in
+    // the player's language.
+    if (const auto* caption = childAs<TextNode>(m_goalsPage, "LevelNumberCaption"); caption && number) {
+        constexpr float kGap = 10.0f;
+        const CVector3d& at = number->getPosition();
+        number->setPosition(CVector3d(caption->getPosition().x + caption->getTextWidth() + kGap, at.y, at.z));
+    }
     setTextOf(childAs<TextNode>(m_goalsPage, "MoneyText"), formatted("GamePlay_MONEY", groupedNumber(townHallMoney())));
     setTextOf(childAs<TextNode>(m_goalsPage, "IncomeText"),
               formatted("GamePlay_INCOME", groupedNumber(int(std::floor(m_level->getLevelIncome() + 0.5f)))));

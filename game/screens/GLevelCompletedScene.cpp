@@ -182,8 +182,6 @@ void GLevelCompletedScene::showNextGroupResult() {
         if (m_groupResults[m_nextGroup] == 1) {
             ++m_passed;
             m_timeBar->setCheckpointPassedOk(uint32_t(m_nextGroup));
-            if (BaseNode* numbers = m_sceneNode ? m_sceneNode->findChild(CName("NumbersControl"), 1) : nullptr)
-                numbers->applyStateRecursive(CName("PassedOk"), nullptr);
         } else {
             m_timeBar->setCheckpointPassedFail(uint32_t(m_nextGroup));
         }
@@ -206,6 +204,10 @@ void GLevelCompletedScene::showNextGroupResult() {
     }
     if (m_sceneNode)
         m_sceneNode->applyStateRecursive(CName("Rank"), nullptr);
+    // The count has stood at its figure from the start; it beats once as the
+    // bar that replays it reaches its end, when some stage was passed in time.
+    if (BaseNode* numbers = m_sceneNode && m_passed > 0 ? m_sceneNode->findChild(CName("NumbersControl"), 1) : nullptr)
+        numbers->applyStateRecursive(CName("PassedOk"), nullptr);
     showOkButton(true);
 }
 

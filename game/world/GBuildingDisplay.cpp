@@ -34,11 +34,33 @@ constexpr float kArrivalPointMerge = 3.0f;
 // The outline's delays without the game's settings.
 constexpr int kHullShowDelay = 500;
 constexpr int kHullHideDelay = 2000;
-// How far the signs over a place rise above its top: the coin of its
-// income and the wrench, the stars under them (the upgrade badge and a
-// letter stand higher still). Where less room is left above the place, they
-// all come down by the room they lack.
+// The row of signs over a place (the coin of its income, the wrench, the
+// upgrade badge, the signs of a missing road or licence) rises this far
+// above the place's top and ends kSignsRowEnd above it; a house's stars
+// stand under it, the plates of the place's ground under them, and a
+// letter higher still. Where less room is left above the place, the row
+// comes down by the room it lacks, the stars and the plates under it as far
+// as they must to keep clear of what stands over them, and a higher sign
+// down to where the room begins.
 constexpr float kSignsRise = 40.0f;
+constexpr float kSignsRowEnd = 6.0f;
+
+// Where `sign` stands as its template puts it: its top over the place's top
+// (negative above it), whatever lowers it now.
+float templateTop(const BaseNode* place, const BaseNode* sign) {
+    float y = sign->getPosition().y;
+    for (const BaseNode* up = sign->getParent(); up && up != place; up = up->getParent())
+        y += up->getPosition().y - up->getPivotPoint().y;
+    return y;
+}
+
+// Draws `sign` `drop` lower than its template puts it: the sign's own point
+// that stands at its position rises by the drop, so that its animations,
+// which move its position, still play from there.
+void lower(BaseNode* sign, float drop) {
+    if (sign)
+        sign->setPivotPoint(CVector2d(sign->getPivotPoint().x, -drop));
+}
 
 CName name(const char* text) { return CName(text); }
 
@@ -400,25 +422,34 @@ void GBuildingNode::placeSigns() const {
     static const CName popup("ObjectsIncomeControl");
     static const CName popupIcon("IncomeIcon");
     ControlNode* root = getTemplateRoot();
-    for (BaseNode* sign : {m_featureText, m_starIcons, m_featureIcon, m_moneyBurst, m_unreachableMarker,
-                           m_licenseMarker, m_stationMark, m_damageIcon})
+    for (BaseNode* sign : {m_featureText, m_featureIcon, m_moneyBurst, m_unreachableMarker, m_licenseMarker,
+                           m_stationMark, m_damageIcon})
         placeSign(sign);
     for (CName part : {marker, clockTower, popup, popupIcon})
         placeSign(root ? root->findChild(part, 1) : nullptr);
+    // Under the row the stars, under them the plates, each in its order.
+    float free = signsRowDrop() - kSignsRowEnd;
+    if (m_starIcons) {
+        const float top = templateTop(this, m_starIcons);
+        const float drop = std::max(0.0f, free - top);
+        lower(m_starIcons, drop);
+        free = top + drop + m_starIcons->getBounds().y;
+    }
+    const float plates = m_smileIcon ? std::max(0.0f, free - templateTop(this, m_smileIcon)) : 0.0f;
+    for (BaseNode* plate : {m_smileIcon, m_ratingText, m_workersText})
+        lower(plate, plates);
+}
+
+float GBuildingNode::signsRowDrop() const {
+    const float room = m_signsTop - (getPosition().y - getPivotPoint().y);
+    return std::max(0.0f, room + kSignsRise);
 }
 
 void GBuildingNode::placeSign(BaseNode* sign) const {
     if (!sign)
         return;
-    // Where the sign stands over the place's top when nothing lowers it.
-    float y = sign->getPosition().y;
-    for (const BaseNode* up = sign->getParent(); up && up != this; up = up->getParent())
-        y += up->getPosition().y - up->getPivotPoint().y;
     const float room = m_signsTop - (getPosition().y - getPivotPoint().y);
-    const float drop = std::max({0.0f, room + kSignsRise, room - y});
-    // The sign's own point that stands at its position rises by the drop, so
-    // that its animations, which move its position, still play from there.
-    sign->setPivotPoint(CVector2d(sign->getPivotPoint().x, -drop));
+    lower(sign, std::max(signsRowDrop(), room - templateTop(this, sign)));
 }
 
 void GBuildingNode::takeArrivalPoints() {

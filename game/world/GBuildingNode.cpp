@@ -197,6 +197,8 @@ void GBuildingNode::setTask(int kind, IBuildingTask* task) {
     m_task = CRefHandle<IBuildingTask>::share(task);
     showLevelState(-1, false, 0);
     updateFeatureDisplay();
+    // The plate of what the place earns gives way to the task's bar.
+    showServiceBonuses();
 }
 
 int GBuildingNode::cancelTask() {
@@ -546,9 +548,3 @@ bool GBuildingNode::onAllChildrenFinished(CEventNodeStateCompleted* event) {
 }
 
 bool GBuildingNode::railwayAllows(const GBuildingConfig* type) const { return m_onRailway || !isStation(type); }
-
-bool GBuildingNode::takesStation(const GBuildingConfig* station) const {
-    return station && m_type && m_type->Kind == GBuildingType::BuildingPlace && m_taskKind == TaskNone && isVisible() &&
-           isEnabled() && railwayAllows(station) && hasRequiredServices() &&
-           isRequiredServiceProvided(m_placeNumber, station);
-}

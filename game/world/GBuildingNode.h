@@ -326,10 +326,6 @@ public:
     // station built on it (set by the level scene when it binds the railway).
     [[nodiscard]] bool isOnRailway() const { return m_onRailway; }
     void setOnRailway(bool onRailway) { m_onRailway = onRailway; }
-    // Whether the town hall would take `station` on the place as it stands:
-    // an empty place the railway passes, its services and the station's
-    // licence there (the road to it, the stock and the workers aside).
-    [[nodiscard]] bool takesStation(const GBuildingConfig* station) const;
     // The sign that a railway station may stand on the place fades in or
     // out.
     void showStationMark(bool show);
@@ -337,9 +333,11 @@ public:
     // may stand, in the level's frame: under the play screen's top bar and
     // under a railway that runs over the place (set by the level scene when
     // it binds the railway). The signs that would stand higher are drawn
-    // lower: all of them by one step, so that they keep their order, and
-    // each at least down to it.
+    // lower: the row of signs by one step, the stars and the plates of the
+    // ground under it as far as they must to keep their order without one
+    // lying on another, and each higher sign at least down to it.
     void setSignsTop(float top);
+    [[nodiscard]] float getSignsTop() const { return m_signsTop; }
     // Draws `sign`, a child of the place or of its template, as low as the
     // signs top asks; its animations move it as before.
     void placeSign(BaseNode* sign) const;
@@ -497,8 +495,11 @@ private:
     void takeArrivalPoints();
     void applySceneryStates();
     void showUnreachableMarker();
-    // placeSign for every sign the place holds.
+    // placeSign for every sign the place holds; the stars under the row of
+    // signs and the plates under the stars, as low as they must stand.
     void placeSigns() const;
+    // How far the row of signs comes down under the signs top.
+    [[nodiscard]] float signsRowDrop() const;
     // A clone of the template `name` under `parent`, or null.
     BaseNode* cloneTemplate(CName name, BaseNode* parent);
     [[nodiscard]] int actionWorkers(const GBuildingConfig* type,

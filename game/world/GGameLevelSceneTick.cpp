@@ -17,7 +17,9 @@
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GGameLevelSceneParts.h"
+#include "game/world/GTownHallOperations.h"
 #include "game/world/ILevelParts.h"
+#include "game/world/IWorkerDispatch.h"
 
 #include <cmath>
 #include <cstdint>
@@ -104,15 +106,18 @@ void GGameLevelScene::recalculate() {
 
 void GGameLevelScene::markStationPlaces() {
     const GBuildingConfig* station = m_objectsConfiguration->findBuilding(stationTypeName());
-    bool offered = station && m_levelNumber >= station->AllowedFromLevel;
-    for (CName forbidden : m_levelConfiguration->ForbiddenBuildings)
-        offered = offered && forbidden != stationTypeName();
+    const IWorkerDispatch* townHall = workerDispatchOf(m_townHall);
     // Once a station stands (or goes up), the trains have their stop: the
     // other places need not say they could be one.
+    bool wanted = station && townHall;
     for (const GBuildingNode* place : m_places)
-        offered = offered && !isStation(place->getType());
-    for (GBuildingNode* place : m_places)
-        place->showStationMark(offered && place->takesStation(station));
+        wanted = wanted && !isStation(place->getType());
+    // The sign marks where the town hall takes the station now, or once
+    // enough money, materials and workers come in.
+    for (GBuildingNode* place : m_places) {
+        const GRefusal refusal = wanted ? buildRefusal(*townHall, place, station) : GRefusal::Unavailable;
+        place->showStationMark(refusal == GRefusal::None || waitsForStock(refusal));
+    }
 }
 
 void GGameLevelScene::postBuildingChanged(BaseNode* building, BaseNode* other) {

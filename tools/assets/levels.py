@@ -83,6 +83,26 @@ def read_modifier_kinds(path=MODIFIER_HEADER):
 MODIFIER_KINDS = read_modifier_kinds()
 LOCATION_CELLS = 2
 
+# Where a lumber mill or a gold mine now and then puts a pile of what it
+# makes, and where the workers who fetch it stand: two road cells beside the
+# place, (column, row) from its top-left cell. The buildings' templates take
+# the road below the place, right of the middle where the building's own
+# workers stand; a place whose road runs elsewhere is given its own.
+PILE_SPOT = ((2, 3), (1, 3))
+
+
+def pile_positions(spot):
+    """The "ResourceAppearPosition" (the pile's corner: it is centred on its
+    cell) and "ResourceWorkerArrivalPosition" nodes of `spot`, in a place's
+    frame."""
+    (pc, pr), (wc, wr) = spot
+    half = LOCATION_CELLS * CELL // 2
+    return [scenes.Node("BaseNode", name).prop("vector3d", "Position", scenes.vec(x, y))
+            .prop("bool", "CanBeHit", "false")
+            for name, x, y in (("ResourceAppearPosition", pc * CELL + CELL // 2 - half, pr * CELL + CELL // 2 - half),
+                               ("ResourceWorkerArrivalPosition", wc * CELL + CELL // 2, wr * CELL + CELL // 2))]
+
+
 SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels")
 
 
@@ -262,6 +282,74 @@ class Level:
                     out.append((f"Place{number}", "GBuildingNode", None, 0, 0, PLACE_CELLS, False, 0))
         return out
 
+    def pile_spots(self):
+        """{(c, r): spot} for every building place: the road cells beside it
+        where its pile lies and its workers stand, as PILE_SPOT gives them.
+        The road below, else above, a cell off the middle, else a side road;
+        never a crossing, a place by the road, the cell a place's workers
+        stand on nor another place's pile; only where nothing else is left,
+        the cell its own workers stand on. A road the town hall's workers
+        reach past what lies on the roads comes first. A place with no road
+        beside it has none."""
+        places = [(c, r) for row in self.place_rows for c, r, ch in row if ch != "H"]
+        piles = set()
+        hq = [(c, r) for row in self.place_rows for c, r, ch in row if ch == "H"]
+        # Where the workers stand at a place: the middle of each side.
+        taken = set()
+        for c, r in places:
+            taken |= {(c + 1, r - 1), (c + 1, r + PLACE_CELLS), (c - 1, r + 1), (c + PLACE_CELLS, r + 1)}
+        hq_sides = set()
+        for c, r in hq:
+            hq_sides |= {(c + 1, r - 1), (c + 2, r - 1), (c + 1, r + HQ_CELLS), (c + 2, r + HQ_CELLS),
+                         (c - 1, r + 1), (c - 1, r + 2), (c + HQ_CELLS, r + 1), (c + HQ_CELLS, r + 2)}
+        taken |= hq_sides
+
+        # The road the town hall's workers walk before anything is cleared.
+        reached = set()
+        frontier = list(hq_sides)
+        while frontier:
+            column, row = frontier.pop()
+            if (column, row) in reached or self.cell(column, row) not in "#+":
+                continue
+            reached.add((column, row))
+            frontier += [(column + 1, row), (column - 1, row), (column, row + 1), (column, row - 1)]
+
+        def spot_of(c, r, walked):
+            def free(dc, dr):
+                return plain_road(c + dc, r + dr) and (c + dc, r + dr) not in taken
+
+            def plain_road(column, row):
+                return self.cell(column, row) == "#" and (not walked or (column, row) in reached)
+            for dr, columns in ((PLACE_CELLS, (2, 0, PLACE_CELLS, -1)), (-1, (0, 2, -1, PLACE_CELLS))):
+                for dc in columns:
+                    if not free(dc, dr):
+                        continue
+                    for wc in sorted((dc - 1, dc + 1), key=lambda x: abs(x - 1)):
+                        if plain_road(c + wc, r + dr):
+                            return (dc, dr), (wc, dr)
+            for dc in (PLACE_CELLS, -1):
+                for dr in (0, 2):
+                    if not free(dc, dr):
+                        continue
+                    for wr in (dr + 1, dr - 1):
+                        if plain_road(c + dc, r + wr):
+                            return (dc, dr), (dc, wr)
+            for dr in (PLACE_CELLS, -1):
+                if plain_road(c + 1, r + dr) and (c + 1, r + dr) not in piles:
+                    for wc in (2, 0):
+                        if plain_road(c + wc, r + dr):
+                            return (1, dr), (wc, dr)
+            return None
+
+        spots = {}
+        for c, r in places:
+            spot = spot_of(c, r, True) or spot_of(c, r, False)
+            if spot:
+                spots[(c, r)] = spot
+                taken.add((c + spot[0][0], r + spot[0][1]))
+                piles.add((c + spot[0][0], r + spot[0][1]))
+        return spots
+
     def station_places(self):
         """Node names of the places where a station may stand: the railway's states."""
         names = []
@@ -318,6 +406,7 @@ class Level:
 
         buildings = scenes.Node("ControlNode", "Buildings").prop("vector3d", "Position", scenes.vec(0, 0))
         buildings.prop("vector3d", "Bounds", scenes.vec(W, H))
+        spots = self.pile_spots()
         for name, cls, template, c, r, size, visible, luck in self.places():
             node = scenes.Node("ControlNode", name, cls)
             node.prop("vector3d", "Position", scenes.vec(c * CELL, r * CELL))
@@ -328,6 +417,9 @@ class Level:
                 node.prop("bool", "Visible", "false").prop("bool", "Enabled", "false")
             if luck:
                 node.prop("int", "LuckinessType", luck)
+            spot = spots.get((c, r)) if visible and cls == "GBuildingNode" else None
+            if spot and spot != PILE_SPOT:
+                node.add(*pile_positions(spot))
             buildings.add(node)
         root.add(buildings)
 

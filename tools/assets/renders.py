@@ -174,6 +174,14 @@ def update(check=False):
     return update_cache(CACHE, MANIFEST, hashes, lambda name: render(todo[name]), check)
 
 
+def model_top(name):
+    """The first row of the render `name` (its path under img/) where its
+    model shows: a building's roof."""
+    with Image.open(os.path.join(CACHE, name + ".png")) as picture:
+        box = picture.getchannel("A").point(lambda alpha: 255 if alpha > 40 else 0).getbbox()
+    return box[1] if box else 0
+
+
 def copy_to(folder, group):
     """The renders of one group ("buildings", "people") into `folder`."""
     os.makedirs(folder, exist_ok=True)

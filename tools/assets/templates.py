@@ -6,6 +6,8 @@ folk and trains, and the play screen's own templates from hudtemplates.py;
 """
 
 import hudtemplates
+import levels
+import renders
 from scenes import (CAPTION, CHECK_STATES, CLEAR_TINT, COMMON, CONTROL_STATES, HIDDEN, HQP, HQ_ATLAS, IMG, MAP,
                     MAPMENU, MARKS, SHOWN, SMALL, TEXT, Node, at, button, button_template, control, control_looks,
                     document, fade, hold, keyframes, nine_grid, pop, position_of, set_props, set_states, sprite,
@@ -95,10 +97,18 @@ def feature_display(side, gold=False):
     return [icon, bar]
 
 
-def star_icons(side):
+# Where a house's stars stand over its place's top: right under the row of
+# its signs (which ends 6 above it), or on its roof when that is lower.
+STARS_TOP = -6
+
+
+def star_icons(side, roof):
     """Four stars over an apartment: one filled per level, the next one
-    empty while the next level is on offer."""
-    stars = Node("BaseNode", "StarIcons").prop("vector3d", "Position", vec(side / 2 - 40, -14, 2))
+    empty while the next level is on offer. They stand under the row of the
+    building's signs, on its roof (`roof`: its top over the place's top), not
+    in the air over a low one."""
+    top = max(STARS_TOP, roof - 4)
+    stars = Node("BaseNode", "StarIcons").prop("vector3d", "Position", vec(side / 2 - 40, top, 2))
     stars.prop("vector3d", "Bounds", vec(80, 20))
     for i in range(1, 5):
         star = sprite(f"Star{i}", MARKS + "Star.png", (i - 1) * 20, 0).prop("bool", "CanBeHit", "false")
@@ -257,8 +267,10 @@ def building_templates():
             tpl.add(serve_marker(side), broken_dust(side))
         if kind == "Produce":
             tpl.add(smoke(side))
+        if record.get("RandomResource"):
+            tpl.add(*levels.pile_positions(levels.PILE_SPOT))
         if kind == "Apartment":
-            tpl.add(star_icons(side))
+            tpl.add(star_icons(side, side / 2 - 101 + renders.model_top(f"buildings/{name}")))
         if kind != "OnRoad":
             tpl.add(serve_area_hull())
         if record.get("ActiveFeature"):
@@ -352,7 +364,7 @@ def income_coin():
     coin = sign("MoneyBurst", "Coin.png", 36, -40)
     coin.state("MoneyBurst", set_props(("bool", "Visible", "true")) + "\n" +
                keyframes("color", "TintColor", [(0, CLEAR_TINT), (200, SHOWN), (900, SHOWN), (1300, CLEAR_TINT)]) +
-               "\n" + keyframes("vector3d", "Position", [(0, vec(36, -28, 3)), (1300, vec(36, -40, 3))]))
+               "\n" + keyframes("vector3d", "Position", [(0, vec(36, -30, 3)), (1300, vec(36, -40, 3))]))
     return coin
 
 
@@ -360,10 +372,10 @@ def marker_templates():
     """The signs and badges the town's buildings clone over themselves, the
     building site and its progress bar, and the income clock."""
     out = [sign("RepairIcon", "Repair.png"), sign("DirtyIcon", "Dirty.png"),
-           sign("UnreachableMarker", "Unreachable.png"), sign("License", "License.png", 64, -36),
+           sign("UnreachableMarker", "Unreachable.png"), sign("License", "License.png", 64),
            # Left of the others: a place the station may stand on may be
            # out of reach or want a licence as well.
-           sign("StationMark", "Station.png", 0, -36), income_coin()]
+           sign("StationMark", "Station.png", 0), income_coin()]
     # The badge of a building's special improvement says what it brings (a
     # coin for income, a guest for room); it grows a moment as the
     # improvement is done, and stays at rest ("Normal") with its picture. It

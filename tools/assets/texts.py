@@ -220,11 +220,11 @@ TEXTS.update({
     "Obj_Houses2Level2": ("Have 2 houses of level 2 or better", "Имей 2 дома второго уровня или выше"),
     "Obj_Houses2Level3": ("Have 2 houses of level 3 or better", "Имей 2 дома третьего уровня или выше"),
     "Obj_Shop1": ("Open a general store", "Открой лавку"),
-    "Obj_Income7000": ("Earn $7,000 a day", "Получай 7 000 $ в день"),
-    "Obj_Income30000": ("Earn $30,000 a day", "Получай 30 000 $ в день"),
+    "Obj_Income7000": ("Earn $7,000 a day", "Получай $7 000 в день"),
+    "Obj_Income30000": ("Earn $30,000 a day", "Получай $30 000 в день"),
     # The goals that name their number themselves.
-    "Obj_Income": ("Earn $#p a day", "Получай #p $ в день"),
-    "Obj_IncomeFull": ("Earn $#p a day", "Получай #p $ в день"),
+    "Obj_Income": ("Earn $#p a day", "Получай $#p в день"),
+    "Obj_IncomeFull": ("Earn $#p a day", "Получай $#p в день"),
     "Obj_Workers": ("Have #p {worker|workers}", "Имей #p {рабочего|рабочих|рабочих}"),
     "Obj_HaveGuests": ("House #p {person|people}", "Засели #p {жителя|жителей|жителей}"),
     "Obj_Happiness": ("Make the town happy: #p {smile|smiles}",
@@ -574,8 +574,8 @@ def objective_text(key):
     m = re.fullmatch(r"Obj_(Income|Money|Gold|GuestsCount|Happiness)(\d+)", key)
     if m:
         v = int(m.group(2))
-        return {"Income": (f"Earn ${thousands(v, ',')} a day", f"Получай {thousands(v, chr(160))} $ в день"),
-                "Money": (f"Save ${thousands(v, ',')}", f"Накопи {thousands(v, chr(160))} $"),
+        return {"Income": (f"Earn ${thousands(v, ',')} a day", f"Получай ${thousands(v, chr(160))} в день"),
+                "Money": (f"Save ${thousands(v, ',')}", f"Накопи ${thousands(v, chr(160))}"),
                 "Gold": (f"Have {v} gold", f"Имей {v} золота"),
                 "GuestsCount": (f"House {v} {'person' if v == 1 else 'people'}",
                                 f"Засели {v} {ru_plural(v, 'жителя', 'жителей', 'жителей')}"),
@@ -652,9 +652,9 @@ PLAY_SCREEN = {
                                  "Купить нечего: поезд привозит товар, только если у города при его приходе "
                                  "есть #p. Не хватает #p."),
     "GamePlay_RailRoadCameEarly": ("Nothing to buy from this train: it came while you held less than #p. "
-                                   "The next one brings goods.",
+                                   "The next one brings goods if you still hold it then.",
                                    "У этого поезда купить нечего: он пришёл, когда у тебя было меньше #p. "
-                                   "Товар привезёт следующий."),
+                                   "Следующий привезёт товар, если столько ещё будет."),
     "GamePlay_RailRoadNothingToBuy": ("This train brings nothing to buy.", "Этот поезд не привёз товар на продажу."),
     "GamePlay_RailRoadCantSell": ("This train buys nothing.", "Этот поезд ничего не покупает."),
     "GamePlay_RailRoadNoGoods": ("Nothing to sell: a train buys only from a town whose stores hold #p materials "
@@ -662,9 +662,9 @@ PLAY_SCREEN = {
                                  "Продать нечего: поезд покупает, только если при его приходе на складе есть "
                                  "#p материалов или #p золота."),
     "GamePlay_RailRoadCameBeforeGoods": ("Nothing to sell to this train: it came before your stores held #p "
-                                         "materials or #p gold. The next one buys.",
-                                         "Этому поезду продать нечего: он пришёл, когда на складе было меньше #p "
-                                         "материалов и #p золота. Купит следующий."),
+                                         "materials or #p gold. The next one buys if your stores still hold it then.",
+                                         "Продать нечего: к приходу поезда на складе было меньше #p "
+                                         "материалов и #p золота. Следующий купит, если запас будет."),
     "GamePlay_OfferBuy": ("Buy", "Купить"),
     "GamePlay_OfferSell": ("Sell", "Продать"),
     "GamePlay_SkipTutorialBtn": ("Skip the tutorial", "Пропустить обучение"),

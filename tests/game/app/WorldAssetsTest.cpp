@@ -48,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -127,8 +128,9 @@ using frontend::FrontEndRun;
 
 namespace {
 
-// The play screen's top bar ends at 56.
+// The play screen's top bar ends at 56; its bottom panel starts at 576.
 constexpr float kTopBar = 56.0f;
+constexpr float kBottomPanel = 576.0f;
 
 // Every shipped level in turn, loaded as the loading screen loads it for a
 // player who reached it (the town's templates and the shared
@@ -222,22 +224,32 @@ bool signShows(const BaseNode* sign) {
 
 // The town by its railway in every shipped level. The sign of where the
 // station may stand marks exactly the places the town hall takes the station
-// on (the town hall rich and every place in reach: what the place itself
-// decides), while the level offers the station and none stands; the signs
-// go as a station goes up and come back when it is called off. And every
-// sign, bar and float of the places, buildings and places by the road near
-// the rails or the top bar (a house's stars, its income and happiness
-// plates, a broken building's wrench, its coin as the income comes in, a
-// letter with its sum and clock as it comes and as it is answered, the
-// upgrade badge, the signs of a missing licence or road and of where the
-// station may stand, the workers' plate, the bar of a lumber mill's order,
-// the town hall's popup as it rises and its workers' clock) stands clear of
-// the play screen's top bar and of the railway, wherever the rails run.
-TEST_F(ShippedTowns, TheStationsSignMarksWhereItMayStandAndNoSignStandsOnTheRails) {
+// on as the town is, or will once enough money, materials and workers come
+// in, while none stands: a place cut off by a fallen tree or a stone wears
+// none until the road to it is cleared. The signs go as a station goes up
+// and come back when it is called off. And every sign, bar and float of the
+// places, buildings and places by the road near the rails or the top bar (a
+// house's stars, its income and happiness plates, a broken building's
+// wrench, its coin as the income comes in, a letter with its sum and clock
+// as it comes and as it is answered, the upgrade badge, the signs of a
+// missing licence or road and of where the station may stand, the workers'
+// plate, the bar of a lumber mill's order, the town hall's popup as it rises
+// and its workers' clock) stands clear of the play screen's top bar and of
+// the railway, wherever the rails run. And the pile a lumber mill or a gold
+// mine throws up now and then, on every place it may stand on, lies in the
+// town's field, under the top bar and over the bottom panel, off the rails,
+// the town hall and what lies on the roads, clear of the other piles, and
+// the workers reach it from the town hall.
+TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
     const CName letterName("MoneyLetter");
     int nearRails = 0;
     int stationPlaces = 0;
-    ASSERT_NO_FATAL_FAILURE(walk([&](int number, GGameLevelScene* level) {
+    int reachedPlaces = 0;
+    int piles = 0;
+    // How far above its top each place checked for crowding signs has room
+    // for them: the signs of another place with as much room stand as its do.
+    std::set<int> roomsChecked;
+    ASSERT_NO_FATAL_FAILURE(walk([&](int, GGameLevelScene* level) {
         std::vector<CRect> rails;
         for (const BaseNode* strip : level->getRailways())
             if (strip->isVisible())
@@ -247,31 +259,60 @@ TEST_F(ShippedTowns, TheStationsSignMarksWhereItMayStandAndNoSignStandsOnTheRail
         auto* hall = nodeCast<GMajorOfficeNode>(level->getTownHall());
         ASSERT_NE(hall, nullptr);
 
-        // Where the station may stand.
+        // Where the station may stand: the sign marks the places the town
+        // hall takes it on as the town is, or will once the money, the
+        // materials and the workers come in.
         GBuildingConfig* station = objects->findBuilding(stationTypeName());
         ASSERT_NE(station, nullptr);
-        bool offered = number >= station->AllowedFromLevel;
-        for (CName forbidden : level->getLevelConfiguration()->ForbiddenBuildings)
-            offered = offered && forbidden != station->Name;
+        auto takes = [&](const GBuildingNode* place) {
+            const GRefusal refusal = buildRefusal(*hall, place, station);
+            return refusal == GRefusal::None || waitsForStock(refusal);
+        };
+        auto expectSignsWhereTaken = [&](const std::string& when) {
+            std::vector<GBuildingNode*> taking;
+            for (GBuildingNode* place : level->getPlaces()) {
+                if (takes(place))
+                    taking.push_back(place);
+                const bool sign = signShows(place->getStationMark());
+                EXPECT_EQ(sign, takes(place))
+                    << when << ": " << place->getName().str().c_str()
+                    << (sign ? " takes no station, yet its sign says it may" : " takes the station: no sign says so");
+            }
+            return taking;
+        };
+        std::vector<GBuildingNode*> taken = expectSignsWhereTaken("at the start");
+        // A place by the railway cut off by what lies on the road: its sign
+        // comes as the road is cleared, and goes as it is closed again.
+        for (GBuildingNode* place : level->getPlaces()) {
+            if (!place->isVisible() || !place->isOnRailway() ||
+                buildRefusal(*hall, place, station) != GRefusal::Unreachable)
+                continue;
+            const CArray<GBuildingNode*> blocking = level->findBlockingLocations(place);
+            if (blocking.empty())
+                continue;
+            const std::string name(place->getName().str().view());
+            for (GBuildingNode* obstacle : blocking)
+                obstacle->setVisible(false);
+            level->recalculate();
+            ASSERT_NO_FATAL_FAILURE(advance(200));
+            if (place->isReachable()) {
+                ++reachedPlaces;
+                (void)expectSignsWhereTaken("with the road to " + name + " cleared");
+            }
+            for (GBuildingNode* obstacle : blocking)
+                obstacle->setVisible(true);
+            level->recalculate();
+            ASSERT_NO_FATAL_FAILURE(advance(200));
+            (void)expectSignsWhereTaken("with the road to " + name + " closed again");
+        }
         for (const char* resource : {"Money", "Materials", "Gold"})
             hall->addResource(CName(resource), 10000000);
-        std::vector<GBuildingNode*> taken;
-        for (GBuildingNode* place : level->getPlaces()) {
-            const bool reachable = place->isReachable();
-            place->setReachable(true);
-            const bool empty = place->getType() && place->getType()->Kind == GBuildingType::BuildingPlace;
-            if (offered && empty && buildRefusal(*hall, place, station) == GRefusal::None)
-                taken.push_back(place);
-            place->setReachable(reachable);
-            const bool takes = !taken.empty() && taken.back() == place;
-            EXPECT_EQ(signShows(place->getStationMark()), takes)
-                << place->getName().str().c_str()
-                << (takes ? " takes the station: no sign says so" : " takes no station, yet its sign says it may");
-        }
         stationPlaces += int(taken.size());
-        if (!taken.empty()) {
-            GBuildingNode* first = taken.front();
-            first->setReachable(true);
+        const auto ready = std::find_if(taken.begin(), taken.end(), [&](const GBuildingNode* place) {
+            return buildRefusal(*hall, place, station) == GRefusal::None;
+        });
+        if (ready != taken.end()) {
+            GBuildingNode* first = *ready;
             ASSERT_TRUE(startBuild(*hall, first, station));
             ASSERT_NO_FATAL_FAILURE(advance(200));
             for (const GBuildingNode* place : level->getPlaces())
@@ -373,6 +414,137 @@ TEST_F(ShippedTowns, TheStationsSignMarksWhereItMayStandAndNoSignStandsOnTheRail
             }
         }
 
+        // What a place shows at once, each sign apart from the others and
+        // in its order (the row of signs, the stars, the plates), however
+        // far the rails or the top bar bring them down.
+        GBuildingConfig* cottage = objects->findBuilding(CName("Apartment1"));
+        GBuildingConfig* emptyPlace = objects->findBuilding(CName("BuildingPlace"));
+        ASSERT_TRUE(cottage && emptyPlace);
+        using Sign = BaseNode* (GBuildingNode::*)() const;
+        const Sign wrench = &GBuildingNode::getDamageIcon;
+        const Sign stars = &GBuildingNode::getStarIcons;
+        const Sign income = &GBuildingNode::getSmileIcon;
+        const Sign happiness = &GBuildingNode::getRatingText;
+        const Sign cutOff = &GBuildingNode::getUnreachableMarker;
+        const Sign licence = &GBuildingNode::getLicenseMarker;
+        // Each row of signs over the next one.
+        const struct {
+            const char* what;
+            GBuildingConfig* type;
+            int level;
+            int damage;
+            std::vector<std::vector<Sign>> rows;
+        } looks[] = {
+            {"a broken house", house, 3, GBuildingNode::DamageBroken, {{wrench}, {stars}, {income}, {happiness}}},
+            {"a broken cottage", cottage, 1, GBuildingNode::DamageBroken, {{wrench}, {stars}, {income}, {happiness}}},
+            {"a house cut off without its licence",
+             house,
+             3,
+             GBuildingNode::DamageNone,
+             {{cutOff, licence}, {stars}, {income}, {happiness}}},
+            {"an earning house with its porch",
+             house,
+             3,
+             GBuildingNode::DamageNone,
+             {{&GBuildingNode::getFeatureText, &GBuildingNode::getMoneyBurst}, {stars}, {income}, {happiness}}},
+            {"a house being improved",
+             house,
+             3,
+             GBuildingNode::DamageNone,
+             {{stars}, {&GBuildingNode::getWorkersText}}},
+            {"an empty place cut off without licence where the station may stand",
+             emptyPlace,
+             0,
+             GBuildingNode::DamageNone,
+             {{&GBuildingNode::getStationMark, cutOff, licence}, {income}}},
+        };
+        // Each look on every such place at once, then the places in turn;
+        // a place with no more or less room than one checked already is
+        // passed over.
+        std::vector<GBuildingNode*> crowded;
+        for (GBuildingNode* place : places)
+            if (roomsChecked
+                    .insert(
+                        int(std::lround(place->getSignsTop() - (place->getPosition().y - place->getPivotPoint().y))))
+                    .second)
+                crowded.push_back(place);
+        for (const auto& look : looks) {
+            SCOPED_TRACE(look.what);
+            std::vector<std::vector<BaseNode*>> signsOf;
+            std::vector<size_t> rowOf;
+            for (size_t row = 0; row < look.rows.size(); ++row)
+                rowOf.insert(rowOf.end(), look.rows[row].size(), row);
+            for (GBuildingNode* place : crowded) {
+                place->setDamageState(GBuildingNode::DamageNone, true);
+                place->setType(look.type, false, false);
+                place->setTemplateName(look.type->Name);
+                place->applyTemplate();
+                place->showLevelState(look.level, false, 0);
+                place->setDamageState(look.damage, true);
+                if (look.type->Level > 0)
+                    place->showHappinessBonus(4);
+                signsOf.emplace_back();
+                for (const std::vector<Sign>& row : look.rows)
+                    for (Sign sign : row)
+                        signsOf.back().push_back((place->*sign)());
+                for (BaseNode* sign : signsOf.back()) {
+                    ASSERT_NE(sign, nullptr) << place->getName().str().c_str();
+                    sign->setVisible(true);
+                    if (sign == place->getMoneyBurst())
+                        continue;
+                    if (sign == place->getWorkersText())
+                        place->setWorkersText(2);
+                    else if (sign == place->getSmileIcon())
+                        place->showIncomeBonus(25);
+                    else if (sign != place->getStarIcons() && sign != place->getRatingText())
+                        sign->setState(CName("Appear"), nullptr, CName());
+                }
+            }
+            // Where they rest (the signs risen, the stars grown), the coin at
+            // the foot of its rise.
+            ASSERT_NO_FATAL_FAILURE(advance(400));
+            for (GBuildingNode* place : crowded)
+                if (BaseNode* coin = place->getMoneyBurst(); coin && coin->isVisible())
+                    coin->setState(CName("MoneyBurst"), nullptr, CName());
+            ASSERT_NO_FATAL_FAILURE(advance(20));
+            for (size_t p = 0; p < crowded.size(); ++p) {
+                // The level's own bonus (none yet) hides the income plate
+                // as it counts.
+                crowded[p]->showIncomeBonus(25);
+                std::vector<std::pair<CRect, std::string>> boxes;
+                std::vector<size_t> rows;
+                for (BaseNode* const& sign : signsOf[p]) {
+                    std::vector<std::pair<CRect, std::string>> parts;
+                    drawnBoxes(sign, std::string(sign->getName().str().view()), parts);
+                    // The game's own rules hide some (a broken house earns
+                    // nothing, so it shows no income).
+                    if (parts.empty())
+                        continue;
+                    CRect all = parts[0].first;
+                    for (const auto& [box, part] : parts)
+                        all = CRect(std::min(all.left, box.left), std::min(all.top, box.top),
+                                    std::max(all.right, box.right), std::max(all.bottom, box.bottom));
+                    boxes.emplace_back(all, std::string(crowded[p]->getName().str().view()) + "'s " +
+                                                sign->getName().str().c_str());
+                    rows.push_back(rowOf[size_t(&sign - signsOf[p].data())]);
+                }
+                EXPECT_GE(boxes.size(), 2u) << crowded[p]->getName().str().c_str() << " shows too little";
+                for (size_t i = 0; i < boxes.size(); ++i)
+                    for (size_t j = i + 1; j < boxes.size(); ++j) {
+                        EXPECT_FALSE(meets(boxes[i].first, boxes[j].first))
+                            << boxes[i].second << " lies on " << boxes[j].second << " " << boxes[i].first.top << "-"
+                            << boxes[i].first.bottom << " " << boxes[j].first.top << "-" << boxes[j].first.bottom;
+                        if (rows[i] < rows[j]) {
+                            EXPECT_LE(boxes[i].first.bottom, boxes[j].first.top)
+                                << boxes[j].second << " does not stand under " << boxes[i].second;
+                        }
+                    }
+                for (BaseNode* sign : signsOf[p])
+                    sign->setVisible(false);
+                crowded[p]->setDamageState(GBuildingNode::DamageNone, true);
+            }
+        }
+
         // A lumber mill at work on each of those places: the bar of its
         // order over it, where the order puts it.
         GBuildingConfig* mill = objects->findBuilding(CName("LumberMill1"));
@@ -396,9 +568,57 @@ TEST_F(ShippedTowns, TheStationsSignMarksWhereItMayStandAndNoSignStandsOnTheRail
             places[i]->setTask(GBuildingNode::TaskNone, nullptr);
         }
         nearRails += rails.empty() ? 0 : 1;
+
+        // What a lumber mill or a gold mine throws up now and then, on every
+        // place it may stand on.
+        std::vector<GBuildingConfig*> throwers;
+        for (const auto& entry : objects->getBuildings())
+            if (entry.value->RandomResource.TimeRange.max > 0)
+                throwers.push_back(entry.value.get());
+        ASSERT_FALSE(throwers.empty());
+        // A thing by the road stands on the middle cell of its 64 units.
+        auto cellOf = [](const BaseNode* location) {
+            const CRect box = levelBox(location);
+            return CRect(box.left + 16.0f, box.top + 16.0f, box.left + 48.0f, box.top + 48.0f);
+        };
+        std::vector<std::pair<CRect, std::string>> lying;
+        for (const BaseNode* strip : level->getRailways())
+            if (strip->isVisible())
+                lying.emplace_back(levelBox(strip), "the rails");
+        for (const GBuildingNode* location : level->getLocations())
+            if (location->isVisible())
+                lying.emplace_back(cellOf(location), std::string(location->getName().str().view()));
+        lying.emplace_back(levelBox(level->getTownHall()), "the town hall");
+        for (GBuildingNode* place : level->getPlaces()) {
+            if (place == level->getTownHall() || !place->isVisible() || !place->isReachable())
+                continue;
+            // Each kind on a place in turn: they all throw their piles from
+            // the same spot.
+            GBuildingConfig* type = throwers[size_t(piles++) % throwers.size()];
+            const std::string name(place->getName().str().view());
+            SCOPED_TRACE(name + " as " + type->Name.str().c_str());
+            place->setType(type, false, false);
+            place->setTemplateName(type->Name);
+            place->applyTemplate();
+            place->spawnRandomResource(type->RandomResource, false);
+            ASSERT_EQ(place->getRandomResources().size(), 1u);
+            GBuildingNode* pile = place->getRandomResources()[0].get();
+            pile->updateAbsoluteTransformation();
+            pile->updateReachability();
+            EXPECT_TRUE(pile->isReachable()) << "no worker reaches the pile";
+            const CRect cell = cellOf(pile);
+            EXPECT_TRUE(cell.left >= 16.0f && cell.right <= 1008.0f && cell.top >= kTopBar + 16.0f &&
+                        cell.bottom <= kBottomPanel - 16.0f)
+                << "the pile (" << cell.left << "," << cell.top << ") lies out of the town's field";
+            for (const auto& [other, what] : lying)
+                EXPECT_FALSE(meets(cell, other)) << "the pile lies on " << what;
+            lying.emplace_back(cell, name + "'s pile");
+        }
     }));
     EXPECT_GT(nearRails, 0);
     EXPECT_GT(stationPlaces, 0);
+    EXPECT_GT(reachedPlaces, 0) << "no place by the railway was cut off and reached";
+    EXPECT_GT(piles, 0);
 }
 
 // A state that hands on names a state of its own node; a SetStates step

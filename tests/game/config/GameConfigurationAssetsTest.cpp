@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -234,6 +235,22 @@ TEST_F(GameConfigurationAssets, NamesAndDescriptionsAreInBothDictionaries) {
         for (const std::string& dictionary : dictionaries) {
             for (const std::string& key : {std::string(b.DisplayName.c_str()), description})
                 EXPECT_NE(dictionary.find("n=\"" + key + "\""), std::string::npos) << key;
+        }
+    }
+}
+
+// Each language writes a sum of money one way everywhere: the dollar sign
+// before its figure ("$29,000", "$29 000"), in the goals as on the counters.
+TEST_F(GameConfigurationAssets, EachLanguageWritesMoneyOneWay) {
+    for (const char* path : {"strings/Dictionary.xml", "../assets_ru/strings/Dictionary.xml"}) {
+        SCOPED_TRACE(path);
+        const std::string dictionary = assetText(path);
+        ASSERT_FALSE(dictionary.empty());
+        for (size_t at = dictionary.find('$'); at != std::string::npos; at = dictionary.find('$', at + 1)) {
+            const char next = at + 1 < dictionary.size() ? dictionary[at + 1] : '\0';
+            const size_t line = dictionary.rfind('\n', at) + 1;
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(next)) || next == '#')
+                << dictionary.substr(line, dictionary.find('\n', at) - line);
         }
     }
 }

@@ -86,7 +86,8 @@ std::string stateOf(const BaseNode* node) {
 // it offers goods to buy and to sell, each card saying "Buy" or "Sell". A
 // train that came while the town held less brings nothing to buy: the page
 // says what a train asks and how much is missing now, and once the town
-// holds it, that this train came while it held less. The same for what a
+// holds it, that this train came while it held less and the next one trades
+// only if the town still holds it then. The same for what a
 // train buys, by the least lots of materials and gold it takes. In Russian
 // every such line stays inside its box.
 TEST_F(PlayCommandsRun, TheStationSaysWhatATrainAsksAndEachOfferWhichWayItGoes) {
@@ -146,16 +147,20 @@ TEST_F(PlayCommandsRun, TheStationSaysWhatATrainAsksAndEachOfferWhichWayItGoes) 
               "Nothing to sell: a train buys only from a town whose stores hold 10 materials or 1 gold as it comes.");
     expectLooksLikeReference("StationNothingToTrade");
 
-    // The town now holds what it lacked; this train still has nothing.
+    // The town now holds what it lacked; this train still has nothing, and
+    // the next one trades only if the town still holds it when it comes.
     hold("Money", 40000);
     hold("Materials", 30);
     play()->refreshCurrentTab();
-    EXPECT_EQ(textOf(cantBuy),
-              "Nothing to buy from this train: it came while you held less than $36,000. The next one brings goods.");
+    EXPECT_EQ(textOf(cantBuy), "Nothing to buy from this train: it came while you held less than $36,000. The next "
+                               "one brings goods if you still hold it then.");
     EXPECT_EQ(textOf(cantSell), "Nothing to sell to this train: it came before your stores held 10 materials or 1 "
-                                "gold. The next one buys.");
+                                "gold. The next one buys if your stores still hold it then.");
+    ASSERT_TRUE(runFor(100));
+    for (const BaseNode* words : {cantBuy, cantSell})
+        EXPECT_TRUE(fitsItsBox(nodeCast<TextNode>(words))) << textOf(words);
 
-    // In Russian each of the four lines keeps to its box.
+    // In Russian each of the four lines keeps to its box as well.
     ASSERT_TRUE(speak("assets_ru"));
     std::vector<std::string> russian;
     for (int money : {40000, 22500}) {
@@ -166,7 +171,8 @@ TEST_F(PlayCommandsRun, TheStationSaysWhatATrainAsksAndEachOfferWhichWayItGoes) 
         ASSERT_TRUE(runFor(100));
         for (const BaseNode* words : {cantBuy, cantSell}) {
             SCOPED_TRACE(textOf(words));
-            EXPECT_TRUE(fitsItsBox(nodeCast<TextNode>(words)));
+            const auto* lines = nodeCast<TextNode>(words);
+            EXPECT_TRUE(fitsItsBox(lines)) << lines->getTextHeight() << " of " << lines->getBounds().y << " high";
             EXPECT_EQ(textOf(words).find('%'), std::string::npos) << "a key without its words";
             russian.push_back(textOf(words));
         }

@@ -849,9 +849,10 @@ TEST_F(PlayScreenAssets, EveryReasonTheBuildPagesGiveStandsWholeInItsRoom) {
     m_level->focused = place;
     GPlayBuildList& lists = play->buildList();
     const CRect panel(0.0f, 584.0f, 1024.0f, 768.0f);
-    const GRefusal refusals[] = {
-        GRefusal::None,      GRefusal::Unavailable, GRefusal::Unreachable, GRefusal::NoServices, GRefusal::NoRailway,
-        GRefusal::NoLicence, GRefusal::Money,       GRefusal::Materials,   GRefusal::Gold,       GRefusal::Workers};
+    const GRefusal refusals[] = {GRefusal::None,      GRefusal::Unavailable, GRefusal::NotInLevel,
+                                 GRefusal::Damaged,   GRefusal::Unreachable, GRefusal::NoServices,
+                                 GRefusal::NoRailway, GRefusal::NoLicence,   GRefusal::Money,
+                                 GRefusal::Materials, GRefusal::Gold,        GRefusal::Workers};
     const char* const groups[] = {"Apartment", "Commercial", "Service", "Municipal"};
     int checked = 0;
     struct {
@@ -1142,6 +1143,21 @@ TEST_F(PlayScreenAssets, TheBuildingAndGoalsPagesLookLikeTheirReferences) {
     showActionsPage(play, 3);
     ASSERT_TRUE(runFor(400));
     expectLooksLikeReference("PlayHudGoalsPage");
+    // The level's number stands a space after its caption in each language.
+    auto* caption = nodeCast<TextNode>(play->upperPanel().getGoalsPage()->findChild(CName("LevelNumberCaption"), 1));
+    const TextNode* number =
+        nodeCast<TextNode>(play->upperPanel().getGoalsPage()->findChild(CName("LevelNumberText"), 1));
+    ASSERT_TRUE(caption && number);
+    for (const char* language : {"assets_ru", "assets_en"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(loadShippedDictionary(language));
+        caption->setText(CStringW());
+        caption->setText(CStringW(u"%GamePlay_LevelCaption%"));
+        play->upperPanel().updateGoalsPageTexts();
+        const float captionEnd = caption->getPosition().x + caption->getTextWidth();
+        EXPECT_GE(number->getPosition().x, captionEnd + 6.0f) << text(caption->getDisplayText());
+        EXPECT_LE(number->getPosition().x, captionEnd + 14.0f) << text(caption->getDisplayText());
+    }
     EXPECT_EQ(warnings(), std::vector<std::string>());
 }
 

@@ -22,9 +22,11 @@
 #include "engine/video/CAtlasTexture.h"
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
+#include "game/config/GBuildingConfig.h"
 #include "game/config/GGameMessage.h"
 #include "game/config/GRandomEventMessages.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/config/ObjectsConfiguration.h"
 #include "game/nodes/GConvexHullNode.h"
 #include "game/nodes/GTwoSpritesProgressBarNode.h"
 #include "game/nodes/GWeatherParticlesNode.h"
@@ -411,6 +413,53 @@ TEST_F(TownSignsAndWeather, AFeaturesSignAndTimeBarStandOverItsBuilding) {
     advance(dance->DurationTime / 2);
     EXPECT_NEAR(bar->getValue(), 0.5f, 0.1f) << "the bar empties while the dance lasts";
     EXPECT_EQ(townSignsAndWeatherStateOf(saloon->getFeatureIcon()), "Disappear");
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// A lumber mill now and then leaves a pile of planks beside it, on the road
+// its workers walk: in level 24 the one on the street's middle row puts it
+// on the road below, in sight and within the workers' reach; a click on the
+// pile sends a worker, who brings its planks to the town hall.
+TEST_F(TownSignsAndWeather, AMillsPileLiesOnTheRoadBesideItAndAWorkerFetchesIt) {
+    ASSERT_NO_FATAL_FAILURE(enterLevel(24));
+    GBuildingNode* mill = place("Place9");
+    ASSERT_NE(mill, nullptr);
+    GBuildingConfig* type = m_game->getObjectsConfiguration()->findBuilding(CName("LumberMill1"));
+    ASSERT_NE(type, nullptr);
+    mill->setType(type, false, false);
+    mill->setTemplateName(type->Name);
+    mill->applyTemplate();
+    town()->recalculate();
+    ASSERT_TRUE(runFor(500));
+    ASSERT_TRUE(mill->canSpawnRandomResource());
+    mill->spawnRandomResource(type->RandomResource, true);
+    ASSERT_EQ(mill->getRandomResources().size(), 1u);
+    GBuildingNode* pile = mill->getRandomResources()[0].get();
+    ASSERT_TRUE(runFor(1500));
+    expectLooksLikeReference("LevelMillPile");
+
+    // The pile's middle: on the road right under the mill's place.
+    CVector3d middle(32.0f, 32.0f, 0.0f);
+    pile->getAbsoluteTransformation().transformPoint(middle);
+    CVector3d corner(0.0f, 0.0f, 0.0f);
+    CVector3d far = mill->getBounds();
+    mill->getAbsoluteTransformation().transformPoint(corner);
+    mill->getAbsoluteTransformation().transformPoint(far);
+    EXPECT_GT(middle.x, corner.x);
+    EXPECT_LT(middle.x, far.x);
+    EXPECT_GT(middle.y, far.y);
+    EXPECT_LT(middle.y, far.y + 32.0f);
+    EXPECT_TRUE(pile->isReachable());
+
+    const int planks = pile->getResource(CName("Materials"));
+    EXPECT_GE(planks, type->RandomResource.MaterialsRange.min);
+    const int held = town()->getTownHall()->getResource(CName("Materials"));
+    ASSERT_TRUE(clickAt({int32_t(middle.x), int32_t(middle.y)}));
+    ASSERT_TRUE(runUntil([&] { return pile->getWorkState() == GBuildingNode::WorkDone; }))
+        << "no worker fetched the pile";
+    ASSERT_TRUE(runUntil([&] { return town()->getTownHall()->getResource(CName("Materials")) >= held + planks; }))
+        << "the planks never reached the town hall";
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }

@@ -118,7 +118,21 @@ protected:
                   "Level " + std::to_string(number) + " completed!");
         auto* ok = nodeCast<ButtonNode>(onScreen("OkButton"));
         ASSERT_NE(ok, nullptr);
-        ASSERT_TRUE(runUntil([&] { return completed->getGroupEnds().empty() && ok->isEnabled(); }));
+        // The count stands at its figure from the first frame: it beats
+        // once, as the bar replaying the stages reaches its end.
+        const BaseNode* count = onScreen("Nomber");
+        ASSERT_NE(count, nullptr);
+        auto beats = [&] {
+            const CNodeState* state = count->getCurrentState();
+            return state && state->getName() == CName("PassedOk");
+        };
+        bool beatEarly = false;
+        ASSERT_TRUE(runUntil([&] {
+            beatEarly = beatEarly || (beats() && !completed->getGroupEnds().empty());
+            return completed->getGroupEnds().empty() && ok->isEnabled();
+        }));
+        EXPECT_FALSE(beatEarly) << "the count beats while the bar still replays the stages";
+        EXPECT_TRUE(beats()) << "the count does not beat as the bar ends";
         EXPECT_EQ(narrow(nodeCast<TextNode>(onScreen("RangText"))->getText()),
                   result.rank == 2 ? "%Rang%" : "%Rang_Gamer%");
         ASSERT_TRUE(runFor(800));

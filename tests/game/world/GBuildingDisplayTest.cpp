@@ -144,6 +144,12 @@ TEST(GBuildingDisplay, IncomeAndHappinessLabelsShowTheirSizeInTheirColour) {
     EXPECT_TRUE(scene.place(1).getSmileIcon()->isVisible());
     EXPECT_EQ(textOf(scene.place(1).getSmileIcon()), "-10%");
     EXPECT_EQ(stateOf(scene.place(1).getSmileIcon()), "Red");
+    // A building going up on the place hides the plate at once, under the
+    // site's bar; a cancelled one brings it back.
+    scene.place(1).setTask(GBuildingNode::TaskBuild, nullptr);
+    EXPECT_FALSE(scene.place(1).getSmileIcon()->isVisible()) << "the plate stays on the building site";
+    scene.place(1).setTask(GBuildingNode::TaskNone, nullptr);
+    EXPECT_TRUE(scene.place(1).getSmileIcon()->isVisible()) << "the plate does not come back";
 }
 
 TEST(GBuildingDisplay, TheUpgradeBadgeFollowsUpgradesAndPreviews) {
