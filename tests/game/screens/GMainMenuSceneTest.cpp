@@ -820,10 +820,10 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
     };
-    // A copy's folder on a line and its name on the next.
+    // A copy's folder on a line and its name on the next, the name joined to
+    // the folder as the store joins it.
     const auto lines = [](const fs::path& path) {
-        const std::string text = path.string();
-        return "\n" + text.substr(0, text.rfind('/') + 1) + "\n" + text.substr(text.rfind('/') + 1);
+        return "\n" + path.parent_path().string() + "/\n" + path.filename().string();
     };
     const struct {
         const char* what;
