@@ -26,6 +26,7 @@ import argparse
 import functools
 import os
 import random
+import sys
 
 import levels
 from hudtemplates import TOP_H
@@ -479,6 +480,14 @@ def place_tips(text, name, board):
 
 
 def main():
+    try:
+        run()
+    except levels.LevelError as error:
+        # One line naming the file, the line and what is wrong.
+        sys.exit(str(error))
+
+
+def run():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--from", dest="first", type=int, default=4)
     parser.add_argument("--tips", action="store_true",
@@ -490,7 +499,7 @@ def main():
             path = os.path.join(SOURCES, f"level{n}.txt")
             with open(path, encoding="utf-8") as f:
                 text = f.read()
-            placed = place_tips(text, f"level{n}", opening_board(boards, n))
+            placed = place_tips(text, levels.source_name(path), opening_board(boards, n))
             if placed != text:
                 with open(path, "w", encoding="utf-8", newline="\n") as f:
                     f.write(placed)
