@@ -8,15 +8,20 @@
 #
 #   scripts/autoplay.sh [PLAYER [JOBS [SEEDS]]]     (SEEDS: "1 2 3" by default)
 #
-# The table of the journey is made from the report (tools/autoplay/journey.py),
-# and written to the file BM_JOURNEY names (tools/autoplay/JOURNEY.md) when it
-# is set; a level with a stage already met as it begins fails the run.
+# The table of the journey is made from the report (tools/autoplay/journey.py):
+# with CI's seeds (the default) the run fails when tools/autoplay/JOURNEY.md
+# differs from it (BM_JOURNEY_UPDATE=1 writes it there instead); with others
+# it is written to the file BM_JOURNEY names, when set. A level with a stage
+# already met as it begins, one won inside a third of its clock or a stage
+# finished with less than a tenth of its clock left fails the run as well.
+# BM_REPORT names a file to keep the report in.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 player="${1:-build/test/tools/autoplay}"
 jobs="${2:-$(nproc)}"
-seeds="${3:-1 2 3}"
+ci_seeds="1 2 3"
+seeds="${3:-$ci_seeds}"
 report="$(mktemp)"
 codes="$(mktemp)"
 trap 'rm -f "$report" "$codes"' EXIT
@@ -57,9 +62,18 @@ for level in assets/levels/level*; do
 done
 casual=$(awk '$3 == "finished" && $10 == 2 { n++ } END { print n + 0 }' "$report")
 echo "autoplay.sh: $(wc -l <"$report") plays; the casual player took the top rank in $casual of them"
-# The journey's table is made from every run (and kept where BM_JOURNEY
-# names); a stage already met as it begins fails the run.
-journey="${BM_JOURNEY:-$(mktemp)}"
-python3 tools/autoplay/journey.py --report "$report" --out "$journey" --check || status=1
-[ -n "${BM_JOURNEY:-}" ] || rm -f "$journey"
+[ -z "${BM_REPORT:-}" ] || cp "$report" "$BM_REPORT"
+# The journey's table is made from every run; CI's seeds make the committed
+# file's, which must be what this run makes (the player gives the same
+# report on every machine and build: its clock is stepped, its randomness
+# seeded).
+if [ "$seeds" = "$ci_seeds" ] && [ -n "${BM_JOURNEY_UPDATE:-}" ]; then
+    python3 tools/autoplay/journey.py --report "$report" --update tools/autoplay/JOURNEY.md --check || status=1
+elif [ "$seeds" = "$ci_seeds" ]; then
+    python3 tools/autoplay/journey.py --report "$report" --compare tools/autoplay/JOURNEY.md --check || status=1
+else
+    journey="${BM_JOURNEY:-$(mktemp)}"
+    python3 tools/autoplay/journey.py --report "$report" --out "$journey" --check || status=1
+    [ -n "${BM_JOURNEY:-}" ] || rm -f "$journey"
+fi
 exit "$status"

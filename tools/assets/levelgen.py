@@ -25,6 +25,7 @@ player measures how long each level really takes.
 import argparse
 import os
 import random
+import sys
 
 import levels
 from hudtemplates import TOP_H
@@ -426,6 +427,14 @@ def source(n):
 
 
 def main():
+    try:
+        run()
+    except levels.LevelError as error:
+        # One line naming the file, the line and what is wrong.
+        sys.exit(str(error))
+
+
+def run():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--from", dest="first", type=int, default=4)
     args = parser.parse_args()

@@ -107,7 +107,17 @@ SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels")
 
 
 class LevelError(Exception):
-    pass
+    """A level source that cannot be read: the message names the file, the
+    line and what is wrong."""
+
+
+# The [level] keys and how each is read: "int", "on/off" or text.
+SETTINGS = {"number": "int", "setting": "int", "description": "text", "day": "int", "happiness": "int",
+            "workers": "int", "limit": "int", "step": "int", "money": "int", "materials": "int", "gold": "int",
+            "forbid": "text", "bonus1": "int", "bonus2": "int", "destroybonus": "int", "rating": "on/off",
+            "clock": "on/off", "modifiers": "text"}
+# What a map cell may hold besides a place by the road (a lower-case letter).
+MAP_CELLS = ".#=+HPS"
 
 
 def parse(text, name="level"):
@@ -127,6 +137,14 @@ def parse(text, name="level"):
     return sections
 
 
+def split_words(line, where):
+    """The line's words, quotes kept together."""
+    try:
+        return shlex.split(line)
+    except ValueError as error:
+        raise LevelError(f"{where}: {error}") from None
+
+
 def pairs(words, where):
     out = {}
     for word in words:
@@ -137,6 +155,13 @@ def pairs(words, where):
     return out
 
 
+def whole_number(text, what, where):
+    try:
+        return int(text)
+    except ValueError:
+        raise LevelError(f"{where}: {what} must be a whole number, not {text!r}") from None
+
+
 class Level:
     def __init__(self, text, name="level"):
         self.name = name
@@ -145,8 +170,11 @@ class Level:
                          "destroybonus": "0", "rating": "on", "clock": "on", "description": "", "setting": "1",
                          "modifiers": ""}
         self.map = []
+        self.map_lines = []  # the source line of each map line
+        self.map_at = 0  # the source line of [map]
         self.legend = {}
         self.lucky = {}
+        self.lucky_lines = {}
         self.groups = []
         self.events = []
         self.hints = []
@@ -156,36 +184,57 @@ class Level:
             if section == "level":
                 for n, line in lines:
                     if line.strip():
-                        key, _, value = line.partition("=")
-                        self.settings[key.strip()] = value.strip()
+                        self.read_setting(line, f"{name}:{n}")
             elif section == "map":
-                self.map = [line for _, line in lines if line.strip()]
+                self.map_at = number
+                rows = [(n, line) for n, line in lines if line.strip()]
+                self.map = [line for _, line in rows]
+                self.map_lines = [n for n, _ in rows]
             elif section == "legend":
                 for n, line in lines:
                     if line.strip():
-                        words = shlex.split(line)
+                        words = split_words(line, f"{name}:{n}")
                         if len(words) < 3 or words[1] != "=":
                             raise LevelError(f"{name}:{n}: legend lines read: letter = Record key=value ...")
-                        self.legend[words[0]] = (words[2], pairs(words[3:], f"{name}:{n}"))
+                        if len(words[0]) != 1 or not words[0].islower():
+                            raise LevelError(f"{name}:{n}: a place by the road is named by one lower-case letter, "
+                                             f"not {words[0]!r}")
+                        values = pairs(words[3:], f"{name}:{n}")
+                        if "group" in values and whole_number(values["group"], "group", f"{name}:{n}") < 1:
+                            raise LevelError(f"{name}:{n}: group counts the objectives groups from 1")
+                        self.legend[words[0]] = (words[2], values)
             elif section == "lucky":
                 for n, line in lines:
                     for word in line.split():
-                        self.lucky[abs(int(word))] = -1 if word.startswith("-") else 1
+                        place = whole_number(word, "a lucky place", f"{name}:{n}")
+                        if place == 0:
+                            raise LevelError(f"{name}:{n}: places are counted from 1")
+                        self.lucky[abs(place)] = -1 if place < 0 else 1
+                        self.lucky_lines[abs(place)] = n
             elif section == "group":
                 body = [(n, line) for n, line in lines if line.strip()]
                 if not body:
                     raise LevelError(f"{where}: an objectives group needs its time and score")
-                head = body[0][1].split()
+                n, line = body[0]
+                head = line.split()
+                if len(head) not in (2, 3):
+                    raise LevelError(f"{name}:{n}: an objectives group opens with: time score [tutorial]")
+                if whole_number(head[0], "the group's time", f"{name}:{n}") <= 0:
+                    raise LevelError(f"{name}:{n}: the group's time must be more than 0 seconds")
+                whole_number(head[1], "the group's score", f"{name}:{n}")
                 group = {"Time": head[0], "Score": head[1], "Tutorial": head[2] if len(head) > 2 else "",
                          "Objectives": []}
                 for n, line in body[1:]:
-                    words = shlex.split(line)
+                    words = split_words(line, f"{name}:{n}")
+                    if len(words) < 2:
+                        raise LevelError(f"{name}:{n}: objectives read: Type Value key=value ...")
+                    whole_number(words[1], "the objective's value", f"{name}:{n}")
                     group["Objectives"].append({"Type": words[0], "Value": words[1], **pairs(words[2:], f"{name}:{n}")})
                 self.groups.append(group)
             elif section == "events":
                 for n, line in lines:
                     if line.strip():
-                        words = shlex.split(line)
+                        words = split_words(line, f"{name}:{n}")
                         self.events.append({"Type": words[0], **pairs(words[1:], f"{name}:{n}")})
             elif section == "tutorial":
                 self.read_tutorial(lines)
@@ -194,6 +243,10 @@ class Level:
             else:
                 raise LevelError(f"{where}: unknown section [{section}]")
         self.lay_out()
+        for number, line in self.lucky_lines.items():
+            slots = self.places()
+            if number > len(slots) or not slots[number - 1][6]:
+                raise LevelError(f"{name}:{line}: the town has no place {number}")
         for file in self.group_tutorial_names():
             if file not in self.group_tutorials:
                 raise LevelError(f"{name}: a group names the tutorial {file!r}, which no [tutorial {file}] gives")
@@ -202,6 +255,23 @@ class Level:
             if file and file not in self.group_tutorials:
                 raise LevelError(f"{name}: place by the road {letter!r} names the tutorial {file!r}, "
                                  f"which no [tutorial {file}] gives")
+
+    def read_setting(self, line, where):
+        key, equals, value = (part.strip() for part in line.partition("="))
+        if not equals:
+            raise LevelError(f"{where}: expected key = value, got {line.strip()!r}")
+        kind = SETTINGS.get(key)
+        if kind is None:
+            raise LevelError(f"{where}: unknown key {key!r} (known: {', '.join(SETTINGS)})")
+        if kind == "int":
+            whole_number(value, key, where)
+        elif kind == "on/off" and value not in ("on", "off"):
+            raise LevelError(f"{where}: {key} is on or off, not {value!r}")
+        if key == "setting" and value not in ("1", "2", "3", "4"):
+            raise LevelError(f"{where}: setting is 1 to 4 (the season), not {value!r}")
+        if key == "modifiers":
+            read_modifiers(value, where)
+        self.settings[key] = value
 
     def read_tutorial(self, lines):
         self.hints = read_hints(lines, self.name)
@@ -213,9 +283,22 @@ class Level:
             return self.map[row][column]
         return "."
 
+    def map_line(self, row):
+        """Where map line `row` (from 0) stands in the source."""
+        return f"{self.name}:{self.map_lines[row] if row < len(self.map_lines) else self.map_at}"
+
     def lay_out(self):
-        if len(self.map) != ROWS or any(len(line) != COLUMNS for line in self.map):
-            raise LevelError(f"{self.name}: the map is {COLUMNS} x {ROWS} characters")
+        for r, line in enumerate(self.map[:ROWS]):
+            if len(line) != COLUMNS:
+                raise LevelError(f"{self.map_line(r)}: a map line has {COLUMNS} characters, this one {len(line)}")
+            for c, ch in enumerate(line):
+                if ch not in MAP_CELLS and not ("a" <= ch <= "z"):
+                    raise LevelError(f"{self.map_line(r)}: column {c + 1} holds {ch!r}, which no map cell is "
+                                     f"(one of {MAP_CELLS} or a lower-case letter)")
+        if len(self.map) != ROWS:
+            raise LevelError(f"{self.name}:{self.map_at}: the map has {ROWS} lines of {COLUMNS} characters, "
+                             f"this one {len(self.map)}")
+
         def road(c, r):
             ch = self.cell(c, r)
             return ch in "#+" or (ch.islower() and (self.cell(c - 1, r) == self.cell(c + 1, r) == "#" or
@@ -225,10 +308,12 @@ class Level:
         for r, line in enumerate(self.map):
             for c, ch in enumerate(line):
                 size = {"H": HQ_CELLS, "P": PLACE_CELLS, "S": PLACE_CELLS}.get(ch, 0)
+                if size and (c + size > COLUMNS or r + size > ROWS):
+                    raise LevelError(f"{self.map_line(r)}: the building at column {c + 1} reaches past the map")
                 for dr in range(size):
                     for dc in range(size):
                         if (dr or dc) and self.cell(c + dc, r + dr) != ".":
-                            raise LevelError(f"{self.name}: the building at map line {r + 1}, column {c + 1} "
+                            raise LevelError(f"{self.map_line(r)}: the building at map line {r + 1}, column {c + 1} "
                                              "overlaps something")
         # Building places, row by row of the map.
         self.place_rows = []
@@ -240,17 +325,18 @@ class Level:
                     row.append((c, r, ch))
             if row:
                 if len(row) > 6:
-                    raise LevelError(f"{self.name}: map line {r + 1} holds more than six places")
+                    raise LevelError(f"{self.map_line(r)}: map line {r + 1} holds more than six places")
                 self.place_rows.append(row)
-        if not any(ch == "H" for row in self.place_rows for _, _, ch in row):
-            raise LevelError(f"{self.name}: the map has no town hall (H)")
+        halls = sum(ch == "H" for row in self.place_rows for _, _, ch in row)
+        if halls != 1:
+            raise LevelError(f"{self.name}:{self.map_at}: the map has {halls} town halls (H), not one")
         # Places by the road.
         self.locations = []
         for r, line in enumerate(self.map):
             for c, ch in enumerate(line):
                 if ch.islower():
                     if ch not in self.legend:
-                        raise LevelError(f"{self.name}: map letter {ch!r} is not in the legend")
+                        raise LevelError(f"{self.map_line(r)}: map letter {ch!r} is not in the legend")
                     self.locations.append((c, r, ch))
         # Rails: one horizontal run.
         rails = [(r, c) for r in range(ROWS) for c in range(COLUMNS) if self.map[r][c] in "=+"]
@@ -258,10 +344,10 @@ class Level:
         if rails:
             rows = {r for r, _ in rails}
             if len(rows) != 1:
-                raise LevelError(f"{self.name}: the rails lie on one map line")
+                raise LevelError(f"{self.map_line(max(rows))}: the rails lie on one map line")
             columns = sorted(c for _, c in rails)
             if columns != list(range(columns[0], columns[-1] + 1)):
-                raise LevelError(f"{self.name}: the rails make one unbroken run")
+                raise LevelError(f"{self.map_line(rails[0][0])}: the rails make one unbroken run")
             self.rails = (rows.pop(), columns[0], columns[-1])
 
     def places(self):
@@ -499,17 +585,7 @@ class Level:
 
     def modifiers(self):
         """The level's own modifiers: (kind, value) pairs in their order."""
-        out = []
-        for item in filter(None, (part.strip() for part in self.settings["modifiers"].split(";"))):
-            kind, _, value = item.partition(":")
-            if kind not in MODIFIER_KINDS:
-                raise LevelError(f"{self.name}: unknown level modifier {kind!r}")
-            try:
-                float(value)
-            except ValueError:
-                raise LevelError(f"{self.name}: the modifier {kind} needs a number, not {value!r}") from None
-            out.append((kind, value))
-        return out
+        return read_modifiers(self.settings["modifiers"], self.name)
 
     def tutorial(self):
         return tutorial_xml(self.hints)
@@ -520,12 +596,27 @@ class Level:
         return [group["Tutorial"] for group in self.groups if group["Tutorial"]]
 
 
+def read_modifiers(text, where):
+    """The modifiers a [level] line names: (kind, value) pairs in their order."""
+    out = []
+    for item in filter(None, (part.strip() for part in text.split(";"))):
+        kind, _, value = item.partition(":")
+        if kind not in MODIFIER_KINDS:
+            raise LevelError(f"{where}: unknown level modifier {kind!r}")
+        try:
+            float(value)
+        except ValueError:
+            raise LevelError(f"{where}: the modifier {kind} needs a number, not {value!r}") from None
+        out.append((kind, value))
+    return out
+
+
 def read_hints(lines, name):
     """The hints of a [tutorial] section."""
     hints = []
     hint = None
     for n, line in lines:
-        words = shlex.split(line) if line.strip() else []
+        words = split_words(line, f"{name}:{n}") if line.strip() else []
         if not words:
             continue
         if words[0] == "hint":
@@ -539,9 +630,13 @@ def read_hints(lines, name):
                 raise LevelError(f"{name}:{n}: an action names its Type")
             hint["actions"].append(action)
         elif words[0] == "arrow":
+            if len(words) not in (2, 3, 4):
+                raise LevelError(f"{name}:{n}: arrows read: arrow x;y [rotation [place]]")
             hint["arrows"].append((words[1], words[2] if len(words) > 2 else "0", words[3] if len(words) > 3 else ""))
         else:
-            key, _, value = line.partition("=")
+            key, equals, value = line.partition("=")
+            if not equals:
+                raise LevelError(f"{name}:{n}: expected key = value, action or arrow, got {line.strip()!r}")
             hint["values"].append((key.strip(), value.strip()))
     return hints
 
@@ -605,9 +700,11 @@ def screen_tutorials():
     """Path under assets/ -> tutorial file of the map and town-hall screens."""
     out = {}
     for name in SCREEN_TUTORIALS:
-        with open(os.path.join(SOURCES, name + ".txt"), encoding="utf-8") as f:
-            sections = parse(f.read(), name + ".txt")
-        hints = [hint for section, lines, _ in sections if section == "tutorial" for hint in read_hints(lines, name)]
+        path = os.path.join(SOURCES, name + ".txt")
+        with open(path, encoding="utf-8") as f:
+            sections = parse(f.read(), source_name(path))
+        hints = [hint for section, lines, _ in sections if section == "tutorial"
+                 for hint in read_hints(lines, source_name(path))]
         out[f"scenes/{name}.xml"] = tutorial_xml(hints)
     return out
 
@@ -617,6 +714,14 @@ def sources():
     out = {}
     for name in sorted(os.listdir(SOURCES)):
         if name.startswith("level") and name.endswith(".txt"):
-            with open(os.path.join(SOURCES, name), encoding="utf-8") as f:
-                out[int(name[5:-4])] = Level(f.read(), name)
+            path = os.path.join(SOURCES, name)
+            with open(path, encoding="utf-8") as f:
+                out[int(name[5:-4])] = Level(f.read(), source_name(path))
     return out
+
+
+def source_name(path):
+    """How messages name a source file: from the working folder when it lies
+    under it."""
+    relative = os.path.relpath(path)
+    return path if relative.startswith("..") else relative

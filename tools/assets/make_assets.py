@@ -297,4 +297,8 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except levels.LevelError as error:
+        # A level source that cannot be read: one line naming its file and line.
+        sys.exit(str(error))

@@ -1151,13 +1151,16 @@ bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* ty
     for (CName area : type->RequiredServeAreas) {
         if (hasService(place, area))
             continue;
-        // A provider of the area on a free place whose area covers this one.
+        // A provider of the area on a free place whose area covers this one;
+        // not on the last free place the railway passes while the town has
+        // no station, which a station will need.
         for (const auto& entry : m_objects->getBuildings()) {
             GBuildingConfig* provider = entry.value.get();
             if (!isBuildable(provider))
                 continue;
             for (GBuildingNode* free : m_level->getPlaces())
-                if (isFreeFor(free, provider) && covers(free, provider, place, area)) {
+                if (isFreeFor(free, provider) && !(free->isOnRailway() && keptForStation()) &&
+                    covers(free, provider, place, area)) {
                     m_wait = text(area) + " for " + text(place->getName());
                     return tryBuild(free, provider, false) || true;
                 }
@@ -1381,6 +1384,28 @@ int AutoPlayer::stepsTo(const GBuildingConfig* from, const CArray<CName>& types)
 bool AutoPlayer::isEmptyPlace(const GBuildingNode* place) const {
     return place->isVisible() && place->isEnabled() && place->getType() && place->getType()->Level == 0 &&
            place->getType()->Kind == GBuildingType::BuildingPlace && place != m_townHall;
+}
+
+bool AutoPlayer::keptForStation() const {
+    // Only a town whose stages ask for a station keeps it a place.
+    bool asked = false;
+    for (uint32_t g = 0; g < m_rules->getGroupCount() && !asked; ++g)
+        for (uint32_t i = 0; i < m_rules->getGroup(g)->size() && !asked; ++i)
+            if (const auto* typed =
+                    dynamic_cast<const GObjectiveHaveTypedBuildingsCount*>(m_rules->getGroup(g)->get(i)))
+                for (CName type : typed->BuildingTypes)
+                    if (const GBuildingConfig* config = m_objects->findBuilding(type); config && isStation(config))
+                        asked = true;
+    if (!asked)
+        return false;
+    int free = 0;
+    for (GBuildingNode* place : m_level->getPlaces()) {
+        if (place->getType() && isStation(place->getType()))
+            return false;
+        if (place->isOnRailway() && isEmptyPlace(place))
+            ++free;
+    }
+    return free == 1;
 }
 
 bool AutoPlayer::isFreeFor(const GBuildingNode* place, const GBuildingConfig* type) const {

@@ -201,6 +201,9 @@ private:
     [[nodiscard]] bool isEmptyPlace(const GBuildingNode* place) const;
     [[nodiscard]] bool isIdle(const GBuildingNode* place) const;
     // An empty, idle, reachable place not kept for another type.
+    // Whether the only free place the railway passes is kept for a station
+    // the town does not have yet.
+    [[nodiscard]] bool keptForStation() const;
     [[nodiscard]] bool isFreeFor(const GBuildingNode* place, const GBuildingConfig* type) const;
     [[nodiscard]] bool isPending(const CArray<CName>& types) const;
     [[nodiscard]] bool covers(const GBuildingNode* provider, const GBuildingConfig* providerType,

@@ -2,25 +2,40 @@
 """Writes tools/autoplay/JOURNEY.md: the levels in a table, each with its
 town, its setting, what it brings that no level before it had, and how the
 full and the casual automatic player did on it (the lowest rank over the
-seeds played and the least time left).
+seeds played and the least time left); and, at its end, how the full player
+did over more seeds than CI plays.
 
-    tools/autoplay/journey.py --report FILE [--out tools/autoplay/JOURNEY.md] [--check]
+    tools/autoplay/journey.py --report FILE [--out PATH] [--check]
+    tools/autoplay/journey.py --report FILE (--compare | --update) JOURNEY.md [--check]
+    tools/autoplay/journey.py --sweep FILE... --update JOURNEY.md [--check]
 
-FILE is the report scripts/autoplay.sh prints; run from the source folder.
-The table also gives each level's clock (the groups' times together) and the
-share of it the full player used at most, and what the full player did besides
-building in every seed (trades with trains, workers bought, unique upgrades,
-features started; the fewest of a seed). The closing note names the levels
-the full player wins inside a third of their clock, those where it finishes a
-stage late on some seed and those with a stage already met when it begins;
-with --check any of them fails the run (status 1).
+FILE is a report scripts/autoplay.sh prints; run from the source folder.
+The table also gives each level's clock (the groups' times together), the
+share of it the full player used at most, the least share of a stage's
+clock it left, and what the full player did besides building in every seed
+(trades with trains, workers bought, unique upgrades, features started; the
+fewest of a seed). The closing note names the levels the full player wins
+inside a third of their clock, those where it finishes a stage with less
+than a tenth of the stage's clock left (or late) on some seed and those with
+a stage already met when it begins; with --check any of them fails the run
+(status 1).
+
+--out writes the table and its notes (the file's first part) alone;
+--compare fails (status 1, with the difference) when the first part of the
+file named differs from what the report makes, and --update writes it
+there, keeping the file's last part. With --sweep, the reports are of
+tools/autoplay/sweep.sh's seed ranges, and --update writes the file's last
+part from them, keeping the first.
 """
 
 import argparse
 import collections
+import difflib
+import math
 import os
 import re
 import sys
+import textwrap
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -126,49 +141,91 @@ def town(texts, number):
     return first if first and len(first.split()) <= 3 else "Brindlemoor"
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--report", required=True)
-    parser.add_argument("--out", default=os.path.join("tools", "autoplay", "JOURNEY.md"))
-    parser.add_argument("--check", action="store_true")
-    args = parser.parse_args()
+# Where the file's last part, the sweep's, begins.
+SWEEP_HEADING = "## Over more seeds"
 
+
+def read_report(path):
+    """The report's plays, by level folder."""
     rows = collections.defaultdict(list)
-    with open(args.report, encoding="utf-8") as report:
+    with open(path, encoding="utf-8") as report:
         for line in report:
             row = autoplay_report.parse(line)
             if row:
                 rows[row["folder"]].append(row)
+    return rows
+
+
+def seeds_of(rows):
+    return sorted({r["seed"] for plays in rows.values() for r in plays})
+
+
+def seed_words(seeds):
+    """ "1-20" for a run of seeds, else the seeds one by one."""
+    if len(seeds) > 2 and seeds == list(range(seeds[0], seeds[-1] + 1)):
+        return f"{seeds[0]}-{seeds[-1]}"
+    return ", ".join(str(s) for s in seeds) or "-"
+
+
+def judged(number, plays):
+    """What the full player's plays of level `number` show: (won inside a
+    third of the clock, a stage with less than a tenth of its clock left or
+    late, a stage met as it begins, the least share of a stage's clock left
+    with its stage and seed, the least share of the level's clock used with
+    its seed)."""
+    times = group_times(number)
+    clock = sum(times)
+    quick = any(p["finished"] and sum(p["used"]) * 3 <= clock for p in plays)
+    tight = any(not p["finished"] or len(p["used"]) < len(times) or
+                any((t - u) * 10 < t for u, t in zip(p["used"], times)) for p in plays)
+    premet = any(0 in p["used"] for p in plays)
+    least_left = min(((t - u) / t, g, p["seed"]) for p in plays for g, (u, t) in enumerate(zip(p["used"], times))
+                     if t > 0) if plays and times else None
+    least_used = min((sum(p["used"]) / clock, p["seed"]) for p in plays) if plays and clock else None
+    return quick, tight, premet, least_left, least_used
+
+
+def listed(numbers):
+    return ", ".join(map(str, numbers)) or "none"
+
+
+def journey_lines(rows):
+    """The file's first part: the table and its notes."""
     texts = dictionary("assets_en/strings/Dictionary.xml")
     kinds = buildings()
     seen = set()
+    seeds = seeds_of(rows)
     lines = [
         "# The journey",
         "",
-        "Made by `tools/autoplay/journey.py` from a report of `scripts/autoplay.sh`; do not edit by hand.",
+        "Made by `tools/autoplay/journey.py` from the automatic player's run in CI (`scripts/autoplay.sh`,",
+        f"seeds {seed_words(seeds)}), which fails when this part of the file differs from what the run makes;",
+        "`BM_JOURNEY_UPDATE=1 bash scripts/autoplay.sh build/release-check/tools/autoplay` writes it anew.",
+        "The last section is made by `tools/autoplay/sweep.sh` over more seeds, which CI does not play.",
         "Ranks: 2 top, 1 finished, 0 not finished; the lowest over the seeds, with the least time left",
         "(seconds of the groups' clocks not used). The casual player is the full player's planner deciding",
         "only every five seconds: it spends money as it comes instead of saving for the objective under way,",
         "and never pulls a building down, hires workers, starts a feature for what it pays or sells its",
         "surplus. It is stopped once it has lost the top rank (\"below 2\"). Where it loses, it is for never",
         "pulling down (a stage asks for a building the town has no free place left for), not for being slow;",
-        "no level is tuned to it. The clocks are tuned to the full player alone, measured over seeds 1-20",
-        "(`tools/autoplay/sweep.sh`): it finishes every stage of every level in time on each seed, and wins",
-        "no level inside a third of its clock.",
-        "\"Full uses\" counts what the full player did besides building, the fewest of a seed: trades with",
-        "the trains, workers bought, unique upgrades bought and features started, each because it paid.",
+        "no level is tuned to it. The clocks are tuned to the full player alone, over seeds 1-20, and hold",
+        "on seeds they were not tuned on as well (the last section): on every seed it finishes each stage",
+        "with at least a tenth of the stage's clock left and uses more than a third of the level's clock.",
+        "\"Full used\" is the most of the level's clock the full player used, \"stage left\" the least of a",
+        "stage's clock it left. \"Full uses\" counts what it did besides building, the fewest of a seed:",
+        "trades with the trains, workers bought, unique upgrades bought and features started, each because",
+        "it paid.",
         "",
+        f"Seeds: {', '.join(str(s) for s in seeds) or '-'}.",
+        "",
+        "| level | town | setting | introduces | clock | full used | stage left | full rank | full left |"
+        " casual rank | casual left | full uses |",
+        "|---:|---|---|---|---:|---:|---:|:---:|---:|:---:|---:|---|",
     ]
-    seeds = sorted({r["seed"] for plays in rows.values() for r in plays})
-    lines.append(f"Seeds: {', '.join(str(s) for s in seeds) or '-'}.")
-    lines.append("")
-    lines.append("| level | town | setting | introduces | clock | full used | full rank | full left | casual rank |"
-                 " casual left | full uses |")
-    lines.append("|---:|---|---|---|---:|---:|:---:|---:|:---:|---:|---|")
     # What pays, and the levels where the full player does it in every seed.
     uses = [("trades", "trades"), ("hires", "hires"), ("upgrades", "upgrades"), ("features", "features")]
     using = {key: [] for key, _ in uses}
-    quick, premet, late = [], [], []
+    quick, premet, tight = [], [], []
     casual_top = {"early": [0, 0], "late": [0, 0]}
     # The curve told by stretches of the journey: the casual player's top
     # ranks among the levels played in each.
@@ -182,20 +239,16 @@ def main():
         seen |= used
         plays = rows.get(f"assets/levels/level{number}", [])
         clock = clock_of(number)
-        used_share = "-"
+        used_share, stage_left = "-", "-"
         if plays and clock > 0:
             most = max(sum(p["used"]) for p in plays)
             used_share = f"{most * 100 // clock}%"
-            if any(p["finished"] and sum(p["used"]) * 3 < clock for p in plays):
-                quick.append(number)
-            # A stage the full player ends after its clock ran out, or never.
-            times = group_times(number)
-            if any(not p["finished"] or len(p["used"]) < len(times) or
-                   any(u > t for u, t in zip(p["used"], times)) for p in plays):
-                late.append(number)
-            # A group that took no time at all was met as it began.
-            if any(0 in p["used"] for p in plays):
-                premet.append(number)
+            is_quick, is_tight, is_premet, least_left, _ = judged(number, plays)
+            if least_left:
+                stage_left = f"{math.floor(least_left[0] * 100)}%"
+            for flag, names in ((is_quick, quick), (is_tight, tight), (is_premet, premet)):
+                if flag:
+                    names.append(number)
         if plays:
             full_rank = min(p["rank"] for p in plays)
             full_left = min(p.get("time_left", 0) for p in plays)
@@ -219,30 +272,117 @@ def main():
         else:
             full, casual_rank, casual_left, used_too = ("-", "-"), "-", "-", "-"
         lines.append(f"| {number} | {town(texts, number)} | {SEASONS.get(setting.group(1) if setting else '', '-')} | "
-                     f"{', '.join(new) or '-'} | {clock} | {used_share} | {full[0]} | {full[1]} | {casual_rank} | "
-                     f"{casual_left} | {used_too} |")
+                     f"{', '.join(new) or '-'} | {clock} | {used_share} | {stage_left} | {full[0]} | {full[1]} | "
+                     f"{casual_rank} | {casual_left} | {used_too} |")
     lines.append("")
     lines.append(f"The casual player keeps the top rank on {casual_top['early'][0]} of levels 1-8 "
                  f"and on {casual_top['late'][0]} of the {casual_top['late'][1]} levels from 9 on.")
     lines.append("The curve: the casual player keeps the top rank on " +
                  ", ".join(f"{top} of levels {first}-{last}" for (first, last), (top, played) in stretch_top.items()
                            if played) + ".")
-    lines.append("Won by the full player inside a third of the clock: "
-                 f"{', '.join(map(str, quick)) or 'none'}. A stage finished late by the full player: "
-                 f"{', '.join(map(str, late)) or 'none'}. A stage already met as it begins: "
-                 f"{', '.join(map(str, premet)) or 'none'}.")
+    lines.append(f"Won by the full player inside a third of the clock: {listed(quick)}. A stage finished by the "
+                 f"full player with less than a tenth of its clock left: {listed(tight)}. A stage already met as "
+                 f"it begins: {listed(premet)}.")
     lines.append("The full player, in every seed, trades with the trains in levels "
-                 f"{', '.join(map(str, using['trades'])) or 'none'}; buys workers in "
-                 f"{', '.join(map(str, using['hires'])) or 'none'}; buys unique upgrades in "
-                 f"{', '.join(map(str, using['upgrades'])) or 'none'}; starts features in "
-                 f"{', '.join(map(str, using['features'])) or 'none'}.")
-    with open(args.out, "w", encoding="utf-8") as out:
-        out.write("\n".join(lines) + "\n")
+                 f"{listed(using['trades'])}; buys workers in {listed(using['hires'])}; buys unique upgrades in "
+                 f"{listed(using['upgrades'])}; starts features in {listed(using['features'])}.")
+    failures = [(premet, "a stage already met as it begins"),
+                (quick, "won by the full player inside a third of the clock"),
+                (tight, "a stage the full player finishes with less than a tenth of its clock left")]
+    return lines, failures
+
+
+def sweep_lines(reports):
+    """The file's last part: the sweep's seed ranges, each in a paragraph."""
+    lines = [SWEEP_HEADING, "",
+             "Made by `tools/autoplay/sweep.sh`: the clocks are tuned on the first range and checked on the",
+             "second, which they were not tuned on; CI plays neither.", ""]
+    failures = []
+    for rows in reports:
+        seeds = seeds_of(rows)
+        plays = sum(len(p) for p in rows.values())
+        quick, tight, premet, below = [], [], [], []
+        tightest, least = None, None
+        for number in range(1, LEVELS + 1):
+            level_plays = rows.get(f"assets/levels/level{number}", [])
+            if not level_plays:
+                continue
+            if any(p["rank"] != 2 or not p["finished"] for p in level_plays):
+                below.append(number)
+            is_quick, is_tight, is_premet, least_left, least_used = judged(number, level_plays)
+            for flag, names in ((is_quick, quick), (is_tight, tight), (is_premet, premet)):
+                if flag:
+                    names.append(number)
+            if least_left and (tightest is None or least_left[0] < tightest[0]):
+                tightest = (least_left[0], number, least_left[1], least_left[2])
+            if least_used and (least is None or least_used[0] < least[0]):
+                least = (least_used[0], number, least_used[1])
+        top = "every level finished with the top rank" if not below else f"the top rank missed in levels {listed(below)}"
+        text = (f"Seeds {seed_words(seeds)} ({plays} plays): {top}; "
+                f"won inside a third of the clock: {listed(quick)}; a stage with less than a tenth of its clock "
+                f"left: {listed(tight)}; a stage met as it begins: {listed(premet)}.")
+        if tightest:
+            text += (f" The tightest stage: level {tightest[1]}'s stage {tightest[2] + 1}, "
+                     f"{math.floor(tightest[0] * 100)}% of its clock left (seed {tightest[3]}).")
+        if least:
+            text += f" The least of a level's clock used: level {least[1]}, {math.floor(least[0] * 100)}% (seed {least[2]})."
+        lines += textwrap.wrap(text, 104) + [""]
+        failures += [(premet, f"seeds {seed_words(seeds)}: a stage already met as it begins"),
+                     (quick, f"seeds {seed_words(seeds)}: won by the full player inside a third of the clock"),
+                     (tight, f"seeds {seed_words(seeds)}: a stage finished with less than a tenth of its clock left"),
+                     (below, f"seeds {seed_words(seeds)}: not finished with the top rank")]
+    return lines[:-1], failures
+
+
+def split(text):
+    """The file's two parts."""
+    at = text.find("\n" + SWEEP_HEADING + "\n")
+    return (text, "") if at < 0 else (text[:at], text[at + 1:])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    made = parser.add_mutually_exclusive_group(required=True)
+    made.add_argument("--report")
+    made.add_argument("--sweep", nargs="+")
+    where = parser.add_mutually_exclusive_group()
+    where.add_argument("--out")
+    where.add_argument("--compare")
+    where.add_argument("--update")
+    parser.add_argument("--check", action="store_true")
+    args = parser.parse_args()
+
+    if args.sweep:
+        if not args.update:
+            parser.error("--sweep writes the file's last part: name the file with --update")
+        lines, failures = sweep_lines([read_report(path) for path in args.sweep])
+    else:
+        lines, failures = journey_lines(read_report(args.report))
+    part = "\n".join(lines) + "\n"
     status = 0
+    if args.out:
+        with open(args.out, "w", encoding="utf-8") as out:
+            out.write(part)
+    elif args.compare or args.update:
+        path = args.compare or args.update
+        try:
+            with open(path, encoding="utf-8") as f:
+                first, last = split(f.read())
+        except FileNotFoundError:
+            first, last = "", ""
+        if args.compare:
+            if first != part:
+                sys.stdout.writelines(difflib.unified_diff(first.splitlines(True), part.splitlines(True),
+                                                           path, "what the run makes"))
+                print(f"journey.py: {path} differs from what the run makes (BM_JOURNEY_UPDATE=1 bash "
+                      "scripts/autoplay.sh build/release-check/tools/autoplay writes it anew)")
+                status = 1
+        else:
+            text = first + "\n" + part if args.sweep else part + ("\n" + last if last else "")
+            with open(path, "w", encoding="utf-8") as out:
+                out.write(text)
     if args.check:
-        for levels, what in ((premet, "a stage already met as it begins"),
-                             (quick, "won by the full player inside a third of the clock"),
-                             (late, "a stage the full player finishes late")):
+        for levels, what in failures:
             if levels:
                 print(f"journey.py: {what} in level(s) {', '.join(map(str, levels))}")
                 status = 1

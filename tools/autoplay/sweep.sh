@@ -1,29 +1,44 @@
 #!/usr/bin/env bash
-# Plays every level over more seeds than CI does (1 to 20 by default), with
-# the full and the casual automatic player, as scripts/autoplay.sh does for
-# CI's three, and prints the report with the journey's closing notes. Fails
-# when a level is not finished with the top rank on some seed, when the full
-# player finishes a stage late or wins a level inside a third of its clock,
-# or when a stage is already met as it begins. Run it after tuning levels;
-# CI does not (the whole sweep takes a while on a few cores).
+# Plays every level over more seeds than CI does, with the full and the
+# casual automatic player, as scripts/autoplay.sh does for CI's three, range
+# by range (seeds 1-20, the ones the clocks are tuned on, and 21-40, which
+# they are not, by default), and prints each report with the journey's
+# closing notes. Fails when a level is not finished with the top rank on some
+# seed, when the full player finishes a stage with less than a tenth of its
+# clock left, wins a level inside a third of its clock (uses no more than a
+# third of it), or when a stage is already met as it begins. Run it after
+# tuning levels; CI does not (the whole sweep takes a while on a few cores).
 #
-#   tools/autoplay/sweep.sh [PLAYER [JOBS [LAST_SEED]]]
+#   tools/autoplay/sweep.sh [PLAYER [JOBS [RANGES]]]
 #
 # PLAYER defaults to the optimised build's (cmake --preset release-check &&
-# cmake --build --preset release-check --target autoplay), JOBS to 4. The
-# journey's table is written where BM_JOURNEY names (tools/autoplay/JOURNEY.md
-# is made this way, over the sweep's seeds).
+# cmake --build --preset release-check --target autoplay), JOBS to 3, RANGES
+# to "1-20 21-40". With BM_JOURNEY_UPDATE=1 the sweep's figures are written to
+# the last section of tools/autoplay/JOURNEY.md.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
 player="${1:-build/release-check/tools/autoplay}"
-jobs="${2:-4}"
-last="${3:-20}"
-journey="${BM_JOURNEY:-$(mktemp)}"
-[ -n "${BM_JOURNEY:-}" ] || trap 'rm -f "$journey"' EXIT
-BM_JOURNEY="$journey" bash scripts/autoplay.sh "$player" "$jobs" "$(seq -s ' ' 1 "$last")"
-status=$?
-echo
-echo "sweep.sh: seeds 1-$last:"
-sed -n '/^The casual player keeps/,$p' "$journey"
+jobs="${2:-3}"
+ranges="${3:-1-20 21-40}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+reports=()
+for range in $ranges; do
+    first=${range%-*}
+    last=${range#*-}
+    report="$work/report-$range"
+    BM_REPORT="$report" BM_JOURNEY="$work/journey-$range" \
+        bash scripts/autoplay.sh "$player" "$jobs" "$(seq -s ' ' "$first" "$last")" || status=1
+    reports+=("$report")
+    echo
+    echo "sweep.sh: seeds $range:"
+    sed -n '/^The casual player keeps/,$p' "$work/journey-$range"
+    echo
+done
+if [ -n "${BM_JOURNEY_UPDATE:-}" ]; then
+    python3 tools/autoplay/journey.py --sweep "${reports[@]}" --update tools/autoplay/JOURNEY.md || status=1
+    sed -n '/^## Over more seeds/,$p' tools/autoplay/JOURNEY.md
+fi
 exit "$status"

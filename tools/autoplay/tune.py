@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """Tunes the objectives groups' times of levels by what the automatic player
-takes: plays each level with several seeds, takes each group's longest time
-and proposes the time that leaves the level's margin over it, the margin
-shrinking along the journey (a third of the time early on, an eighth at the
-end). A group whose time already leaves a margin between the level's and a
-fair bit more keeps it; a group's time is never cut below what the level's
-source gives it (the player plays far faster than a person where a group asks
-only for buildings).
+takes: plays each level with the seeds it is tuned on (1 to 20), takes each
+group's longest time and proposes the time that leaves the level's margin
+over it, the margin shrinking along the journey (about a third of the time
+early on, a fifth at the end), and never less than twice the group's median
+time, wide enough that a seed the clocks were not tuned on still finishes
+each group with a tenth of its time left. A group
+whose time already leaves more keeps it (the player plays far faster than a
+person where a group asks only for buildings), unless the fastest seed would
+then use less than two fifths of the level's clock: the groups with the
+most time to spare are cut, never below their margin, until it uses that.
 
 With --money, a level whose groups would need much more time than its source
 gives them (a level short of start money waits for its income) is first
@@ -31,6 +34,7 @@ import concurrent.futures
 import math
 import os
 import re
+import statistics
 import subprocess
 import sys
 
@@ -45,9 +49,15 @@ SOURCES = os.path.join("tools", "assets", "levels")
 FIRST, LAST = 4, LEVEL_COUNT
 # The share of a group's time the slowest seed must leave, at the first
 # tuned level and at the last.
-EARLY_MARGIN, LATE_MARGIN = 0.32, 0.12
-# How much more than its margin a group may leave before its time is cut.
-SLACK = 0.22
+EARLY_MARGIN, LATE_MARGIN = 0.35, 0.22
+# A group's time is at least this many times its median over the seeds,
+# where the level's clock leaves room for it: a seed the clocks were not
+# tuned on may meet a run of breakdowns and empty purses that none of the
+# tuning seeds did, and take twice as long.
+FLOOR = 2.2
+# The least share of the level's clock the fastest seed is to use (the sweep
+# wants more than a third on any seed).
+LEAST_USED = 0.38
 ROUND = 10
 # Start money tried by --money, as multiples of the source's.
 MONEY_STEPS = [1.0, 1.25, 1.5, 1.75, 2.0, 2.5]
@@ -134,15 +144,39 @@ def write_level(level, times=None, money=None):
         f.write(level_sources.Level(text, os.path.basename(path)).configuration())
 
 
-def needed(level, runs, groups):
+def needed(level, runs, groups, floor=1.0):
     """The time each group needs to leave the level's margin to its slowest
-    seed (None: some seed did not complete it)."""
+    seed, and `floor` times its median (None: some seed did not complete
+    it)."""
     margin = margin_of(level)
     out = []
     for g in range(groups):
         used = [run["used"][g] for run in runs if g < len(run["used"])]
-        out.append(int(math.ceil(max(used) / (1.0 - margin) / ROUND)) * ROUND if len(used) == len(runs) else None)
+        least = max(max(used) / (1.0 - margin), floor * statistics.median(used)) if used else 0
+        out.append(int(math.ceil(least / ROUND)) * ROUND if len(used) == len(runs) else None)
     return out
+
+
+def cut_to_use(times, wide, need, runs):
+    """`times` (each at least its `wide`) cut until the fastest of `runs`
+    uses LEAST_USED of the level's clock: first what they have over `wide`,
+    all alike, then what `wide` has over `need`, all alike, never below
+    `need`. The groups keep their shares of the clock, a person being slower
+    than the player where the player is quickest. A second cut of the times
+    it gives leaves them as they are."""
+    fastest = min((sum(run["used"]) for run in runs if run["finished"]), default=None)
+    if fastest is None or any(n is None for n in need):
+        return list(times)
+
+    def between(low, high, share):
+        return [lo + int((hi - lo) * share) // ROUND * ROUND for lo, hi in zip(low, high)]
+
+    for low, high in ((wide, times), (need, wide)):
+        if fastest >= LEAST_USED * sum(between(low, high, 0.0)):
+            share = max((k / 100 for k in range(101)), key=lambda k: k if fastest >= LEAST_USED * sum(
+                between(low, high, k)) else -1)
+            return between(low, high, share)
+    return list(need)
 
 
 def stretch(times, need):
@@ -176,7 +210,10 @@ def tune(level, args, seeds):
                 break
         else:
             money, runs, need = first
-    proposed = [t if n is None else max(t, n) for t, n in zip(times, need)]
+    wide = needed(level, runs, len(times), FLOOR)
+    proposed = [t if n is None else max(t, n) for t, n in zip(times, wide)]
+    if all(n is not None for n in wide):
+        proposed = cut_to_use(proposed, wide, need, runs)
     slowest = []
     for g in range(len(times)):
         used = [run["used"][g] for run in runs if g < len(run["used"])]

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -326,10 +328,10 @@ TEST_P(LevelAssets, TutorialActionsAreKnownKindsOnKnownPlaces) {
 // the top bar and the town hall take more of the field. Levels 4 and 5 hide
 // none (level 1 has no tips).
 const std::map<int, int> kTipsHidingMiddles = {
-    {2, 1},  {3, 2},  {6, 1},  {7, 1},  {8, 1},  {9, 1},  {10, 1}, {11, 1}, {12, 2}, {13, 2}, {14, 2}, {15, 2},
-    {16, 2}, {17, 2}, {18, 2}, {19, 2}, {20, 1}, {21, 4}, {22, 4}, {23, 4}, {24, 4}, {25, 4}, {26, 4}, {27, 4},
-    {28, 4}, {29, 4}, {30, 4}, {31, 4}, {32, 4}, {33, 4}, {34, 4}, {35, 4}, {36, 4}, {37, 4}, {38, 4}, {39, 4},
-    {40, 4}, {41, 6}, {42, 4}, {43, 4}, {44, 6}, {45, 5}, {46, 4}, {47, 4}, {48, 4}};
+    {2, 1},  {3, 2},  {5, 1},  {7, 2},  {8, 2},  {9, 1},  {10, 3}, {11, 2}, {12, 2}, {14, 2}, {15, 2},
+    {16, 2}, {17, 1}, {18, 3}, {19, 2}, {20, 1}, {21, 4}, {22, 4}, {23, 2}, {24, 2}, {25, 3}, {26, 4},
+    {27, 3}, {28, 3}, {29, 3}, {30, 4}, {31, 4}, {32, 4}, {34, 2}, {35, 4}, {36, 4}, {37, 1}, {38, 3},
+    {39, 1}, {40, 1}, {41, 2}, {42, 4}, {43, 3}, {44, 3}, {45, 4}, {46, 2}, {47, 4}, {48, 3}};
 
 // The guide's tips come at the level's start, when every place is still to
 // be built on. A tip's window (400 x 190, Gertrude on its right edge
@@ -586,57 +588,76 @@ TEST(Journey, FourSeasonsOfTwelveLevelsGrowHarder) {
         EXPECT_LT(groups[season - 1], groups[season]) << "season " << season + 1;
 }
 
-// Each town is laid out its own way: its roads, rails, building places and
-// town hall, cell by cell, differ from every other town's in at least a
-// street's worth of cells, so no two levels share a street plan or differ
-// only by a place or a short road.
+// Each town has streets of its own: a player never meets a street plan again,
+// turned round, mirrored or a few cells aside. Two towns' road cells are laid
+// one over the other, the second as it is, mirrored left to right, top to
+// bottom or both, and shifted up to three cells each way; in every one of
+// those, at most half of the cells that are road in either town may be road
+// in both. Two towns may share a street (the one under the railway is in
+// most of them), not most of their roads. The first three levels are one
+// town, Brindlemoor, growing from its first street: they keep their streets
+// from level to level and are compared with every other town, not with one
+// another.
 TEST(Journey, EachTownLaysOutItsOwnStreets) {
-    constexpr int kColumns = 32, kRows = 24;
-    constexpr int kLeastDifference = 20;
-    enum Cell : char { Grass = 0, Road, Rail, Place, Hall };
-    using Plan = std::vector<char>;
+    constexpr int kColumns = 32, kRows = 24, kShift = 3, kBrindlemoorLevels = 3;
+    using Plan = std::array<uint32_t, kRows>; // a row's road cells as bits, column 0 the lowest
     std::vector<Plan> plans;
     for (int n = 1; n <= kLevelCount; ++n) {
-        const std::string folder = "assets/levels/level" + std::to_string(n) + "/";
-        const SceneOutline scene = outline(fileText(folder + "Level.mscn"));
-        Plan plan(kColumns * kRows, Grass);
-        auto fill = [&](float x, float y, float w, float h, Cell cell) {
-            for (int r = int(y / kCell); r < int((y + h) / kCell) && r < kRows; ++r)
-                for (int c = int(x / kCell); c < int((x + w) / kCell) && c < kColumns; ++c)
-                    if (r >= 0 && c >= 0)
-                        plan[r * kColumns + c] = cell;
-        };
-        for (const std::string& node : scene.names) {
-            const std::string& cls = scene.classes.at(node);
-            if (scene.hidden.count(node) || !scene.positions.count(node))
-                continue;
-            const auto [x, y] = scene.positions.at(node);
-            if (cls == "GRailRoadNode" && scene.bounds.count(node))
-                fill(x, y, scene.bounds.at(node).first, scene.bounds.at(node).second, Rail);
-        }
-        for (const auto& [row, column] : roadCells(fileText(folder + "wgrid.bin")))
+        Plan plan{};
+        for (const auto& [row, column] : roadCells(fileText("assets/levels/level" + std::to_string(n) + "/wgrid.bin")))
             if (row < kRows && column < kColumns)
-                plan[row * kColumns + column] = Road;
-        for (const std::string& node : scene.names) {
-            const std::string& cls = scene.classes.at(node);
-            if (scene.hidden.count(node) || !scene.positions.count(node))
-                continue;
-            const auto [x, y] = scene.positions.at(node);
-            if (cls == "GBuildingNode")
-                fill(x, y, 3 * kCell, 3 * kCell, Place);
-            else if (cls == "GMajorOfficeNode")
-                fill(x, y, 4 * kCell, 4 * kCell, Hall);
-        }
-        ASSERT_GT(std::count(plan.begin(), plan.end(), Road), 0) << "level " << n;
-        plans.push_back(std::move(plan));
+                plan[size_t(row)] |= 1u << column;
+        ASSERT_TRUE(std::any_of(plan.begin(), plan.end(), [](uint32_t r) { return r != 0; })) << "level " << n;
+        plans.push_back(plan);
     }
-    for (std::size_t a = 0; a < plans.size(); ++a)
-        for (std::size_t b = a + 1; b < plans.size(); ++b) {
-            int differ = 0;
-            for (std::size_t i = 0; i < plans[a].size(); ++i)
-                differ += plans[a][i] != plans[b][i] ? 1 : 0;
-            EXPECT_GE(differ, kLeastDifference)
-                << "levels " << a + 1 << " and " << b + 1 << " lay out their streets alike";
+    auto turned = [&](const Plan& plan, bool acrossRows, bool acrossColumns, int dx, int dy) {
+        Plan out{};
+        for (int r = 0; r < kRows; ++r) {
+            uint32_t row = plan[size_t(acrossRows ? kRows - 1 - r : r)];
+            if (acrossColumns) {
+                uint32_t mirrored = 0;
+                for (int c = 0; c < kColumns; ++c)
+                    if (row & (1u << c))
+                        mirrored |= 1u << (kColumns - 1 - c);
+                row = mirrored;
+            }
+            const int to = r + dy;
+            if (to >= 0 && to < kRows)
+                out[size_t(to)] = dx >= 0 ? row << dx : row >> -dx;
+        }
+        return out;
+    };
+    for (size_t a = 0; a < plans.size(); ++a)
+        for (size_t b = a + 1; b < plans.size(); ++b) {
+            if (b < kBrindlemoorLevels)
+                continue;
+            int worstShared = 0;
+            int worstUnion = 1;
+            std::string worst;
+            for (int flip = 0; flip < 4; ++flip)
+                for (int dy = -kShift; dy <= kShift; ++dy)
+                    for (int dx = -kShift; dx <= kShift; ++dx) {
+                        const Plan other = turned(plans[b], flip & 1, flip & 2, dx, dy);
+                        int shared = 0;
+                        int either = 0;
+                        for (int r = 0; r < kRows; ++r) {
+                            shared += std::popcount(plans[a][size_t(r)] & other[size_t(r)]);
+                            either += std::popcount(plans[a][size_t(r)] | other[size_t(r)]);
+                        }
+                        if (int64_t(shared) * worstUnion > int64_t(worstShared) * either) {
+                            worstShared = shared;
+                            worstUnion = either;
+                            worst = std::string(flip & 1 ? " mirrored top to bottom" : "") +
+                                    (flip & 2 ? " mirrored left to right" : "") +
+                                    (dx || dy ? " shifted " + std::to_string(dx) + " columns and " +
+                                                    std::to_string(dy) + " rows"
+                                              : "") +
+                                    (flip || dx || dy ? "" : " as it is");
+                        }
+                    }
+            EXPECT_LE(2 * worstShared, worstUnion)
+                << "levels " << a + 1 << " and " << b + 1 << " share " << worstShared << " of the " << worstUnion
+                << " road cells either has, level " << b + 1 << worst;
         }
 }
 

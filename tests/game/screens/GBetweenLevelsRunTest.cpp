@@ -992,16 +992,24 @@ TEST_F(BetweenLevels, TheGuideFetchesThePileByTheRoadAndSaysHowTheFirstTime) {
     ASSERT_TRUE(click("OkButton"));
     ASSERT_TRUE(settleOn("GamePlayScene", 500));
 
-    auto* pile = nodeCast<GOnRoadLocationNode>(onScreen("Location1", 12));
-    ASSERT_NE(pile, nullptr);
-    ASSERT_EQ(pile->getTemplateName(), CName("OnRoadMaterials"));
+    // The town's piles, wagons and the like are its locations, numbered as
+    // the map is read; the one by the road is among them.
+    GOnRoadLocationNode* pile = nullptr;
+    std::string name;
+    for (int n = 1; n <= 12 && !pile; ++n) {
+        name = "Location" + std::to_string(n);
+        auto* location = nodeCast<GOnRoadLocationNode>(onScreen(name.c_str(), 12));
+        if (location && location->getTemplateName() == CName("OnRoadMaterials"))
+            pile = location;
+    }
+    ASSERT_NE(pile, nullptr) << "the pile by the road";
     EXPECT_FALSE(pile->getFirstTutorialFileName().empty());
     ASSERT_TRUE(pile->isReachable()) << "nothing lies between the town hall and the pile";
     auto* office = nodeCast<GMajorOfficeNode>(onScreen("MajorOffice", 12));
     ASSERT_NE(office, nullptr);
     const int materials = office->getResource(CName("Materials"));
 
-    ASSERT_TRUE(click("Location1"));
+    ASSERT_TRUE(click(name.c_str()));
     EXPECT_TRUE(pile->isGuideSent());
     ASSERT_TRUE(runUntil([&] { return shownOnScreen("SkipTutorialButton") != nullptr; }))
         << "the guide's tip shows as she reaches the pile";
