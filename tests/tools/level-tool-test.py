@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
-"""The level tool (tools/assets/levelgen.py) reading level sources with bad
-values: it ends with status 1 and one line naming the file, the line and
-what is wrong, never a Python traceback.
+"""The level tools (tools/assets/levels.py, which make_assets.py writes the
+levels with) reading level sources with bad values: they end with status 1
+and one line naming the file, the line and what is wrong, never a Python
+traceback.
 
     level-tool-test.py SOURCE_DIR
 
 Each case spoils one line of a copy of level 1's source, in a copy of the
-tools and the headers they read, and runs `levelgen.py --tips` there (the
-run that reads every level source, level 1 first).
+tools and the headers they read, and runs `levels.py` there (which reads
+every level source, level 1 first).
 """
 
 import os
@@ -37,6 +38,7 @@ CASES = [
      "the objective's value must be a whole number, not 'BuildingTypes="),
     ("an objective alone", "Income 7000 InfoStr=%Obj_Income7000%", "Income", "objectives read: Type Value"),
     ("an arrow without its place", "arrow 204;126 270", "arrow", "arrows read: arrow x;y"),
+    ("an arrow with a word too many", "arrow 204;126 270", "arrow 204;126 270 Place2 now", "arrows read: arrow x;y"),
 ]
 
 
@@ -65,7 +67,7 @@ def main():
             number = original[:original.index(line)].count("\n") + spoiled.count("\n") + 1
             with open(os.path.join(work, LEVEL), "w", encoding="utf-8") as f:
                 f.write(text)
-            run = subprocess.run([python, "tools/assets/levelgen.py", "--tips"], cwd=work, capture_output=True,
+            run = subprocess.run([python, "tools/assets/levels.py"], cwd=work, capture_output=True,
                                  text=True)
             expected = f"{LEVEL}:{number}: "
             told = run.stderr.strip("\n").split("\n")

@@ -390,12 +390,15 @@ class Level:
                          (c - 1, r + 1), (c - 1, r + 2), (c + HQ_CELLS, r + 1), (c + HQ_CELLS, r + 2)}
         taken |= hq_sides
 
-        # The road the town hall's workers walk before anything is cleared.
+        # The road the town hall's workers walk before anything is cleared:
+        # what lies on the road from the start blocks it; what a later stage
+        # brings is not there yet.
+        later = {ch for ch, (_, values) in self.legend.items() if "group" in values}
         reached = set()
         frontier = list(hq_sides)
         while frontier:
             column, row = frontier.pop()
-            if (column, row) in reached or self.cell(column, row) not in "#+":
+            if (column, row) in reached or (self.cell(column, row) not in "#+" and self.cell(column, row) not in later):
                 continue
             reached.add((column, row))
             frontier += [(column + 1, row), (column - 1, row), (column, row + 1), (column, row - 1)]
@@ -425,6 +428,24 @@ class Level:
                     for wc in (2, 0):
                         if plain_road(c + wc, r + dr):
                             return (1, dr), (wc, dr)
+            # A place whose road touches it at one cell only, where its own
+            # workers stand: the pile lies there, its fetchers beside it on
+            # the road or, with no road beside, on it.
+            for dc, dr in ((1, PLACE_CELLS), (1, -1), (-1, 1), (PLACE_CELLS, 1)):
+                if not plain_road(c + dc, r + dr) or (c + dc, r + dr) in piles:
+                    continue
+                for wc, wr in ((dc + 1, dr), (dc - 1, dr), (dc, dr + 1), (dc, dr - 1)):
+                    inside = 0 <= wc < PLACE_CELLS and 0 <= wr < PLACE_CELLS
+                    if not inside and plain_road(c + wc, r + wr):
+                        return (dc, dr), (wc, wr)
+                return (dc, dr), (dc, dr)
+            # Else the nearest road cell round the place that no pile takes.
+            ring = [(dc, dr) for dr in range(-2, PLACE_CELLS + 2) for dc in range(-2, PLACE_CELLS + 2)
+                    if not (0 <= dc < PLACE_CELLS and 0 <= dr < PLACE_CELLS)]
+            ring.sort(key=lambda d: (abs(d[0] - 1) + abs(d[1] - 1), d[1], d[0]))
+            for dc, dr in ring:
+                if plain_road(c + dc, r + dr) and (c + dc, r + dr) not in piles:
+                    return (dc, dr), (dc, dr)
             return None
 
         spots = {}
@@ -725,3 +746,17 @@ def source_name(path):
     under it."""
     relative = os.path.relpath(path)
     return path if relative.startswith("..") else relative
+
+
+def main():
+    """Reads every level source and says the first bad value in one line
+    naming the file and the line (make_assets.py writes the levels)."""
+    try:
+        for level in sources().values():
+            level.tutorial()
+    except LevelError as error:
+        sys.exit(str(error))
+
+
+if __name__ == "__main__":
+    main()

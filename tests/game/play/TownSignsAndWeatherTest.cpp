@@ -418,12 +418,12 @@ TEST_F(TownSignsAndWeather, AFeaturesSignAndTimeBarStandOverItsBuilding) {
 }
 
 // A lumber mill now and then leaves a pile of planks beside it, on the road
-// its workers walk: in level 24 the one on the street's middle row puts it
+// its workers walk: in level 24 the second place of the third row puts it
 // on the road below, in sight and within the workers' reach; a click on the
 // pile sends a worker, who brings its planks to the town hall.
 TEST_F(TownSignsAndWeather, AMillsPileLiesOnTheRoadBesideItAndAWorkerFetchesIt) {
     ASSERT_NO_FATAL_FAILURE(enterLevel(24));
-    GBuildingNode* mill = place("Place9");
+    GBuildingNode* mill = place("Place14");
     ASSERT_NE(mill, nullptr);
     GBuildingConfig* type = m_game->getObjectsConfiguration()->findBuilding(CName("LumberMill1"));
     ASSERT_NE(type, nullptr);
