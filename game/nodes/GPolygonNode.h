@@ -66,6 +66,7 @@ public:
     void setVisibleInGame(bool visible) { m_visibleInGame = visible; }
     [[nodiscard]] bool getShowVertices() const { return m_showVertices; }
     void setShowVertices(bool show) { m_showVertices = show; }
+    [[nodiscard]] float getOptimizationTolerance() const { return m_optimizationTolerance; }
 
 protected:
     ~GPolygonNode() override = default;
