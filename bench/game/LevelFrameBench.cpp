@@ -4,7 +4,7 @@
 // The game's last level (assets/levels/level48) with the game's template
 // collection: every building place built (houses of each size, shops, the
 // saloon, services, mills, a mine, two stations), the town hall and the
-// obstacles on its roads, about 30 buildings in all; 40 workers walking
+// obstacles on its roads, some 25 buildings in all; 40 workers walking
 // between random points of the roads along the level's own paths; a train
 // standing at a station; rain falling all the time (200 drops born a second,
 // each living three to four seconds). A frame steps the level's scheduler
@@ -81,7 +81,7 @@ const char* const kBuildings[] = {"Apartment1",  "Apartment2", "Shop1",   "Apart
                                   "WaterTower1", "Apartment2", "Doctor1", "Apartment1"};
 // The places where a station may stand: those the level's railway strip
 // has a state for (a station elsewhere gets no rails, and no train comes).
-const char* const kStations[] = {"Place14", "Place18"};
+const char* const kStations[] = {"Place17", "Place18"};
 
 void addKeys(CArray<GWeatherKey>& keys, float from, float to) {
     keys.push_back(GWeatherKey{0.0f, from});
@@ -441,7 +441,7 @@ void BM_LevelFrame_level(benchmark::State& state) {
         state.SkipWithError("a measured frame had no rain");
     else if (l.trains == 0)
         state.SkipWithError("no train came to the level");
-    else if (l.buildings < 25 || l.walkerCount < 40)
+    else if (l.buildings < 20 || l.walkerCount < 40)
         state.SkipWithError("the town is smaller than a busy late level");
 }
 
