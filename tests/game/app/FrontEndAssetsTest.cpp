@@ -1109,7 +1109,10 @@ TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
             }
             EXPECT_LE(text->getTextHeight(), text->getBounds().y);
             EXPECT_LE(text->getTextWidth(), text->getBounds().x);
+#ifndef _WIN32
+            // Windows writes the long folder shorter, whole at full size.
             EXPECT_LT(text->getFontScale(), 1.0f) << "drawn smaller";
+#endif
             EXPECT_GE(text->getFontScale(), 0.5f);
 #ifndef _WIN32
             // Windows writes the folders its own way.
