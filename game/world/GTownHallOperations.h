@@ -6,7 +6,7 @@
 class BaseNode;
 class GBuildingConfig;
 class GBuildingNode;
-class GLevelModifierValues;
+struct GLevelModifierValues;
 class GMajorOfficeNode;
 class GObjectNode;
 class GProduceItemConfig;
