@@ -227,18 +227,25 @@ template <class Ch> bool numbersFitT(const Ch* text, bool integers) {
     if (!text)
         return true;
     if (integers) {
+        const auto blank = [](Ch c) { return c == Ch(' ') || (c >= Ch('\t') && c <= Ch('\r')); };
         const Ch* p = text;
-        while (*p == Ch(' ') || (*p >= Ch('\t') && *p <= Ch('\r')))
+        while (blank(*p))
             ++p;
+        if (*p == Ch(0))
+            return true;
         if (*p == Ch('-') || *p == Ch('+'))
             ++p;
+        const Ch* const digits = p;
         int64_t magnitude = 0;
         for (; isDigit(*p); ++p) {
             magnitude = magnitude * 10 + int64_t(*p - Ch('0'));
             if (magnitude > INT_MAX)
                 return false;
         }
-        return true;
+        // "1e30" or "2.5" reads as its first digits alone.
+        while (blank(*p))
+            ++p;
+        return p != digits && *p == Ch(0);
     }
     bool fit = true;
     readNumbers(text, [&fit](float value) {

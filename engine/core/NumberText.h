@@ -51,8 +51,9 @@ void parseIntPair(const char16_t* text, int& x, int& y);
 [[nodiscard]] CArray<int> parseIntList(const char16_t* text);
 
 // Whether the numbers of `text` keep their values as read: with `integers`,
-// the one parseInt reads after leading white space holds no magnitude above
-// INT_MAX; otherwise none of the numbers of the running text (as the float
+// the text is blank or one whole number, white space around it allowed, of
+// no magnitude above INT_MAX (parseInt reads "1e30" or "2.5" as its first
+// digits); otherwise none of the numbers of the running text (as the float
 // readers above take them) lies past FLT_MAX, which reads as an infinity.
 [[nodiscard]] bool numbersFit(const char* text, bool integers);
 [[nodiscard]] bool numbersFit(const char16_t* text, bool integers);

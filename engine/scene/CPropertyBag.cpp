@@ -18,11 +18,25 @@
 #include "engine/scene/CPropertyDataVector3d.h"
 #include "engine/scene/PropertyValues.h"
 
+#include <cstdint>
+
 namespace {
 
 const CStringW& defaultElementName() {
     static const CStringW name(u"Properties");
     return name;
+}
+
+// Whether `text` is a colour as written: eight hex digits, alpha first.
+bool isColorText(const CStringW& text) {
+    if (text.length() != 8)
+        return false;
+    for (uint32_t i = 0; i < 8; ++i) {
+        const char16_t c = text[i];
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
+    }
+    return true;
 }
 
 // Reads past the end of the current element, whatever it holds.
@@ -203,14 +217,21 @@ bool CPropertyBag::readXmlAtDepth(CXmlStreamReader* reader, bool checkName, cons
 
 void CPropertyBag::warnOfNumberOutOfRange(const IPropertyData& value, const CString& name, const CStringW& text) const {
     // An int past its range reads as the largest, a float past it as an
-    // infinity: either leaves what the file meant (a level's goal, a place's
-    // position) out of reach, so it is said.
+    // infinity, an int written "1e30" as 1 and a colour of other than its
+    // eight digits as what its first digits make (a tint of "1e39" is a
+    // clear one): each leaves what the file meant (a level's goal, a place's
+    // position, a building seen) out of reach, so it is said.
     const int kind = value.getTypeId();
     const bool integer = kind == IPropertyData::TypeInt;
     const bool floats = kind == IPropertyData::TypeFloat || kind == IPropertyData::TypeColorf ||
                         kind == IPropertyData::TypeVector2d || kind == IPropertyData::TypeVector3d ||
                         kind == IPropertyData::TypeRect;
-    if ((!integer && !floats) || numbersFit(text.c_str(), integer))
+    const char16_t* fault = nullptr;
+    if ((integer || floats) && !numbersFit(text.c_str(), integer))
+        fault = u"out of range";
+    else if (kind == IPropertyData::TypeColor && !isColorText(text))
+        fault = u"not a colour of eight hex digits";
+    if (!fault)
         return;
     // The file read is the folder on top of the content manager's stack.
     CStringW file;
@@ -220,7 +241,7 @@ void CPropertyBag::warnOfNumberOutOfRange(const IPropertyData& value, const CStr
     }
     CStringW read;
     value.toStringW(read);
-    CLog::instance()->log(CStringW(u"Property value out of range: ") + name + u" = \"" + text + u"\"" +
+    CLog::instance()->log(CStringW(u"Property value ") + fault + u": " + name + u" = \"" + text + u"\"" +
                               (file.empty() ? CStringW() : u" in " + file) + u", read as \"" + read + u"\"",
                           CLog::Warning);
 }

@@ -111,7 +111,8 @@ private:
     // readXml for a bag `depth` levels down from the outermost one.
     bool readXmlAtDepth(CXmlStreamReader* reader, bool checkName, const CStringW& elementName, int depth);
     // Logs the value read from `text` when a number in it was past the range
-    // of the value's kind.
+    // of the value's kind or not written as its kind is (an int "1e30", a
+    // colour that is not eight hex digits).
     void warnOfNumberOutOfRange(const IPropertyData& value, const CString& name, const CStringW& text) const;
     void rebuildIndex();
 

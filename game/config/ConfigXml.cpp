@@ -38,6 +38,27 @@ GFloatRange valueFloatRange(const CXmlStreamReader& reader) { return attributeFl
 
 CArray<CName> valueNames(const CXmlStreamReader& reader) { return attributeNames(reader, "Value"); }
 
+int checkedAttributeInt(const CXmlStreamReader& reader, const char* attribute, int fallback, const CStringW& what,
+                        int min, int max) {
+    const int value = reader.attributeInt(attribute, fallback);
+    const CStringW& text = reader.attribute(attribute);
+    const auto said = [&](const CStringW& fault) {
+        CLog::instance()->log(CStringW(u"Configuration value ") + fault + u": " + what + u" = \"" + text + u"\"",
+                              CLog::Warning);
+    };
+    if (value < min || value > max) {
+        const int limited = value < min ? min : max;
+        said(CStringW(u"out of range, limited to ") + limited);
+        return limited;
+    }
+    // The reader's ints take no blank before the number: " 7" reads as 0.
+    const char16_t first = text.empty() ? u'0' : text[0];
+    const bool blankFirst = first == u' ' || (first >= u'\t' && first <= u'\r');
+    if (blankFirst || !numbersFit(text.c_str(), true))
+        said(CStringW(u"not a whole number, read as ") + value);
+    return value;
+}
+
 CName attributeName(const CXmlStreamReader& reader, const char* attribute) {
     const CStringW& text = reader.attribute(attribute);
     return text.empty() ? CName() : CName(CString(text));

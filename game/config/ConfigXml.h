@@ -107,6 +107,13 @@ bool readConfigDocument(CXmlStreamReader& reader, const char16_t* rootName, OnEl
 // The value split at ';', each part trimmed and interned, empty parts left out.
 [[nodiscard]] CArray<CName> valueNames(const CXmlStreamReader& reader);
 
+// The int attribute `attribute` of the current element, `fallback` when it
+// is missing, held within [min, max]. One line naming `what` and the text
+// says a value limited to the range, or else a text that is no whole number
+// of the int range (a damaged "1e30" reads as 1, " 7" as 0).
+[[nodiscard]] int checkedAttributeInt(const CXmlStreamReader& reader, const char* attribute, int fallback,
+                                      const CStringW& what, int min = INT32_MIN, int max = INT32_MAX);
+
 // The same for a named attribute of the current element.
 [[nodiscard]] CName attributeName(const CXmlStreamReader& reader, const char* attribute);
 [[nodiscard]] GIntRange attributeIntRange(const CXmlStreamReader& reader, const char* attribute);

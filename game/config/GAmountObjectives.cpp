@@ -92,7 +92,7 @@ CStringW GObjectiveWorkers::getProgressText(const IObjectiveLevel& level) const 
 CStringW GObjectiveWorkers::getHintText() const { return CStringW(u"%GamePlay_CompleteHintWorkers%"); }
 void GObjectiveWorkers::readFromXml(const CXmlStreamReader& reader) {
     warnWithoutValue(reader);
-    Value = reader.attributeInt("Value", 0);
+    Value = readWholeNumber(reader, "Value");
     readIcon(reader);
 }
 
@@ -106,7 +106,7 @@ CStringW GObjectiveGuestsCount::getProgressText(const IObjectiveLevel& level) co
 CStringW GObjectiveGuestsCount::getHintText() const { return CStringW(u"%GamePlay_CompleteHintGuests%"); }
 void GObjectiveGuestsCount::readFromXml(const CXmlStreamReader& reader) {
     warnWithoutValue(reader);
-    Value = reader.attributeInt("Value", 0);
+    Value = readWholeNumber(reader, "Value");
     readIcon(reader);
 }
 
@@ -118,6 +118,6 @@ CStringW GObjectiveHappiness::getProgressText(const IObjectiveLevel& level) cons
 CStringW GObjectiveHappiness::getHintText() const { return CStringW(u"%GamePlay_CompleteHintHappiness%"); }
 void GObjectiveHappiness::readFromXml(const CXmlStreamReader& reader) {
     warnWithoutValue(reader);
-    Value = reader.attributeInt("Value", 0);
+    Value = readWholeNumber(reader, "Value");
     readIcon(reader);
 }

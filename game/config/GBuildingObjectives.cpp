@@ -95,12 +95,12 @@ CStringW GObjectiveHaveTypedBuildingsCount::getProgressText(const IObjectiveLeve
 
 void GObjectiveHaveTypedBuildingsCount::readFromXml(const CXmlStreamReader& reader) {
     warnWithoutValue(reader);
-    Value = reader.attributeInt("Value", 0);
+    Value = readWholeNumber(reader, "Value");
     InfoStr = reader.attribute("InfoStr");
     BuildingTypes = attributeNames(reader, "BuildingTypes");
     PlaceNames = attributeNames(reader, "PlaceNames");
     MinIncomeBonus = reader.attributeFloat("MinIncomeBonus", NoMinIncomeBonus);
-    MinServedGuests = reader.attributeInt("MinServedGuests", 0);
+    MinServedGuests = readWholeNumber(reader, "MinServedGuests");
     MustOwn = reader.attribute("MustOwn") == u"true";
     m_actionText = MustOwn ? kActionOwn : kActionBuild;
     readException(reader, m_actionText);
@@ -142,7 +142,7 @@ CStringW GObjectiveHaveEachTypeBuildingsCount::getProgressText(const IObjectiveL
 
 void GObjectiveHaveEachTypeBuildingsCount::readFromXml(const CXmlStreamReader& reader) {
     warnWithoutValue(reader);
-    Value = reader.attributeInt("Value", 0);
+    Value = readWholeNumber(reader, "Value");
     InfoStr = reader.attribute("InfoStr");
     BuildingTypes = attributeNames(reader, "BuildingTypes");
     MustOwn = reader.attribute("MustOwn") == u"true";
@@ -209,8 +209,8 @@ void GObjectiveTypedHistoryActionsCount::readFromXml(const CXmlStreamReader& rea
     // An amount alone is a goal of its own: the count may rightly be 0.
     if (!hasAttribute(reader, u"Amount"))
         warnWithoutValue(reader);
-    Value = reader.attributeInt("Value", 0);
-    Amount = reader.attributeInt("Amount", 0);
+    Value = readWholeNumber(reader, "Value");
+    Amount = readWholeNumber(reader, "Amount");
     InfoStr = reader.attribute("InfoStr");
     BuildingTypes = attributeNames(reader, "BuildingTypes");
     PlaceNames = attributeNames(reader, "PlaceNames");

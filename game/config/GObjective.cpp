@@ -1,7 +1,10 @@
 #include "game/config/GObjective.h"
 
 #include "engine/core/CLog.h"
+#include "engine/core/CString.h"
+#include "engine/core/CStringW.h"
 #include "engine/io/CXmlStreamReader.h"
+#include "game/config/ConfigXml.h"
 #include "game/config/GAmountObjectives.h"
 #include "game/config/GBuildingObjectives.h"
 
@@ -58,6 +61,11 @@ bool GObjective::hasAttribute(const CXmlStreamReader& reader, const char16_t* na
             return true;
     }
     return false;
+}
+
+int GObjective::readWholeNumber(const CXmlStreamReader& reader, const char* attribute) {
+    return checkedAttributeInt(
+        reader, attribute, 0, CStringW(u"Objective ") + reader.attribute("Type") + u" " + CStringW(CString(attribute)));
 }
 
 void GObjective::warnWithoutValue(const CXmlStreamReader& reader) {

@@ -57,6 +57,9 @@ protected:
     // One warning line when the element has no "Value": its goal reads as 0
     // and is met at once.
     static void warnWithoutValue(const CXmlStreamReader& reader);
+    // The int attribute `attribute` (0 when missing), with one warning line
+    // when it is no whole number of the int range.
+    [[nodiscard]] static int readWholeNumber(const CXmlStreamReader& reader, const char* attribute);
 
     CStringW m_iconPath;
     CStringW m_actionText;

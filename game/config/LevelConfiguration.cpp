@@ -23,24 +23,22 @@ struct FlagKey {
 
 // Happiness is summed with every building's, income percents scale every
 // building's income, and every worker is a walking node: the bounds keep the
-// sums and the conversions of the level's money in range.
+// sums and the conversions of the level's money in range. A town whose
+// workers may not number one could never hire one.
 constexpr LevelIntKey kLevelIntKeys[] = {
     {u"InitHappiness", &LevelConfiguration::InitHappiness, -LevelConfiguration::MaxHappinessFromFile,
      LevelConfiguration::MaxHappinessFromFile},
     {u"InitWorkersCount", &LevelConfiguration::InitWorkersCount, 0, LevelConfiguration::MaxWorkersFromFile},
-    {u"InitWorkersLimit", &LevelConfiguration::InitWorkersLimit, INT32_MIN, INT32_MAX},
+    {u"InitWorkersLimit", &LevelConfiguration::InitWorkersLimit, 1, LevelConfiguration::MaxWorkersFromFile},
     {u"IncomeBonus1", &LevelConfiguration::IncomeBonus1, -100, LevelConfiguration::MaxPercentFromFile},
     {u"IncomeBonus2", &LevelConfiguration::IncomeBonus2, -100, LevelConfiguration::MaxPercentFromFile},
     {u"AfterDestroyBonus", &LevelConfiguration::AfterDestroyBonus, 0, LevelConfiguration::MaxPercentFromFile},
 };
 
-// `value` held within [min, max], with one line naming the setting when it
-// was not.
-int bounded(int value, int min, int max, const CStringW& name) {
-    if (value >= min && value <= max)
-        return value;
-    CLog::instance()->log(CStringW(u"Level setting out of range, limited: ") + name, CLog::Warning);
-    return value < min ? min : max;
+// The setting's "Value" (0 when missing) held within [min, max], said when
+// limited or not a whole number.
+int settingInt(const CXmlStreamReader& reader, const CStringW& name, int min = INT32_MIN, int max = INT32_MAX) {
+    return checkedAttributeInt(reader, "Value", 0, name, min, max);
 }
 
 constexpr FlagKey kFlagKeys[] = {
@@ -84,7 +82,7 @@ void LevelConfiguration::readSetting(CXmlStreamReader& reader) {
     const CStringW& name = reader.nodeName();
     for (const LevelIntKey& key : kLevelIntKeys) {
         if (name == key.name) {
-            this->*key.field = bounded(valueInt(reader), key.min, key.max, name);
+            this->*key.field = settingInt(reader, name, key.min, key.max);
             return;
         }
     }
@@ -98,11 +96,13 @@ void LevelConfiguration::readSetting(CXmlStreamReader& reader) {
         Description = valueText(reader);
     } else if (name == u"DayLength") {
         // A day of no time would pay income on every tick.
-        const int seconds = valueInt(reader);
+        const int seconds = settingInt(reader, name);
         if (seconds >= 1)
             DayLength = seconds;
+        else
+            CLog::instance()->log(CStringW(u"Level setting below one second, passed over: ") + name, CLog::Warning);
     } else if (name == u"WorkersIncreaseGuestsStep") {
-        WorkersIncreaseGuestsStep = valueInt(reader) < 1 ? 1 : valueInt(reader);
+        WorkersIncreaseGuestsStep = settingInt(reader, name, 1);
     } else if (name == u"ForbiddenBuildings") {
         ForbiddenBuildings = valueNames(reader);
     } else if (name == u"InitResources") {
@@ -122,10 +122,11 @@ void LevelConfiguration::readObjectives(CXmlStreamReader& reader) {
         if (!(r.nodeName() == u"ObjectivesGroup"))
             return;
         CRefHandle<ObjectivesGroup> group(new ObjectivesGroup);
-        // Seconds; in milliseconds they must still fit an int.
-        group->Time =
-            bounded(r.attributeInt("Time", 120), 0, MaxGroupSecondsFromFile, CStringW(u"ObjectivesGroup Time"));
-        group->Score = r.attributeInt("Score", 1);
+        // Seconds; in milliseconds they must still fit an int. A stage of
+        // less time than anything takes to build could never be met in time.
+        group->Time = checkedAttributeInt(r, "Time", 120, CStringW(u"ObjectivesGroup Time"), MinGroupSecondsFromFile,
+                                          MaxGroupSecondsFromFile);
+        group->Score = checkedAttributeInt(r, "Score", 1, CStringW(u"ObjectivesGroup Score"));
         group->Tutorial = r.attribute("Tutorial");
         group->readFromXml(r);
         m_groups.push_back(group);
@@ -134,8 +135,12 @@ void LevelConfiguration::readObjectives(CXmlStreamReader& reader) {
 }
 
 void LevelConfiguration::readInitResources(CXmlStreamReader& reader) {
-    readChildElements(reader, u"InitResources",
-                      [this](CXmlStreamReader& r) { InitResources[elementName(r)] = valueInt(r); });
+    // A town that starts in debt, or owing goods, could never build; amounts
+    // past the bound would only overflow the sums they join.
+    readChildElements(reader, u"InitResources", [this](CXmlStreamReader& r) {
+        InitResources[elementName(r)] =
+            settingInt(r, CStringW(u"InitResources ") + r.nodeName(), 0, MaxResourceFromFile);
+    });
 }
 
 int LevelConfiguration::getWorkersLimit(int guests) const {

@@ -72,7 +72,9 @@ public:
     static constexpr int MaxWorkersFromFile = 1000;
     static constexpr int MaxHappinessFromFile = 1000000;
     static constexpr int MaxPercentFromFile = 1000;
+    static constexpr int MinGroupSecondsFromFile = 10;
     static constexpr int MaxGroupSecondsFromFile = 2147483; // x 1000 fits an int
+    static constexpr int MaxResourceFromFile = 100000000;
 
     CStringW Description;
     // Seconds of one game day; income is paid at its end. Never below 1.

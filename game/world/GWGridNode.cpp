@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -258,6 +259,12 @@ bool GWGridNode::readWGrid(IReadableFile& file, CArray<CArray<uint8_t>>& cells, 
                               CLog::Error);
         return false;
     }
+    // The writer writes the records and nothing after them.
+    const int64_t trailing = int64_t(file.size()) - 4 - int64_t(count) * kRecordSize;
+    if (trailing > 0)
+        CLog::instance()->log(CStringW(u"Walk grid file holds ") + int(trailing) + u" bytes past its " + count +
+                                  u" records: " + file.fileName(),
+                              CLog::Warning);
     if (count == 0) {
         CLog::instance()->log(CStringW(u"Walk grid file names no road cell: ") + file.fileName(), CLog::Warning);
         return true;
@@ -282,6 +289,7 @@ bool GWGridNode::readWGrid(IReadableFile& file, CArray<CArray<uint8_t>>& cells, 
     int32_t outside = 0;
     int32_t twice = 0;
     int32_t notRoad = 0;
+    int32_t badEnd = 0;
     for (int32_t i = 0; i + kRecordSize <= got; i += kRecordSize) {
         const uint8_t* record = records.data() + i;
         const int32_t row = record[1];
@@ -290,6 +298,7 @@ bool GWGridNode::readWGrid(IReadableFile& file, CArray<CArray<uint8_t>>& cells, 
         twice += seen;
         seen = 1;
         notRoad += record[0] != RoadCell ? 1 : 0;
+        badEnd += record[3] != 0 ? 1 : 0;
         if (row < rows && column < columns && uint32_t(row) < cells.size() &&
             uint32_t(column) < cells[uint32_t(row)].size())
             cells[uint32_t(row)][uint32_t(column)] = record[0];
@@ -306,6 +315,10 @@ bool GWGridNode::readWGrid(IReadableFile& file, CArray<CArray<uint8_t>>& cells, 
                               CLog::Warning);
     if (notRoad > 0)
         CLog::instance()->log(CStringW(u"Walk grid records of cells that are no road (") + notRoad + u"): " +
+                                  file.fileName(),
+                              CLog::Warning);
+    if (badEnd > 0)
+        CLog::instance()->log(CStringW(u"Walk grid records whose last byte is not 0 (") + badEnd + u"): " +
                                   file.fileName(),
                               CLog::Warning);
     bool anyRoad = false;

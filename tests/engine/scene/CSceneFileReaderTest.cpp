@@ -252,9 +252,10 @@ TEST(CSceneFileReader, ANodeKeepsAtMostItsCapOfStatesAndCollectionsWithOneLineEa
         log.contains("uses more than " + std::to_string(CSceneFileReader::MaxUsesPerNode) + " atlas collections"));
 }
 
-// A number past the range of its value (an int past int64, a float of 1e39)
-// would leave a level's goal or place out of reach unseen: one line for each,
-// naming the value, the file and what was read.
+// A number past the range of its value (an int past int64, a float of 1e39),
+// an int written as no whole number and a colour not written as one would
+// leave a level's goal, place or building out of reach unseen: one line for
+// each, naming the value, the file and what was read.
 TEST(CSceneFileReader, NumbersPastTheRangeOfTheirValuesAreToldWithTheFile) {
     const struct {
         const char* what;
@@ -269,8 +270,16 @@ TEST(CSceneFileReader, NumbersPastTheRangeOfTheirValuesAreToldWithTheFile) {
          R"(WRN: Property value out of range: Speed = "1e39" in levels/Level.mscn, read as ")"},
         {"a position with one", R"(<vector3d Name="Position" Value="10;-1e39;0"/>)",
          R"(WRN: Property value out of range: Position = "10;-1e39;0" in levels/Level.mscn)"},
+        {"an int written 1e30", R"(<int Name="Goal" Value="1e30"/>)",
+         R"(WRN: Property value out of range: Goal = "1e30" in levels/Level.mscn, read as "1")"},
+        {"an int with a fraction", R"(<int Name="Goal" Value="2.5"/>)",
+         R"(Goal = "2.5" in levels/Level.mscn, read as "2")"},
+        {"a tint of 1e39", R"(<color Name="TintColor" Value="1e39"/>)",
+         R"(WRN: Property value not a colour of eight hex digits: TintColor = "1e39" in levels/Level.mscn, read as "00001e39")"},
+        {"a tint of nine digits", R"(<color Name="TintColor" Value="fffffffff"/>)", R"(TintColor = "fffffffff")"},
         {"values at the edges of their ranges",
-         R"(<int Name="A" Value="-2147483647"/><float Name="B" Value="3.4e38"/><rect Name="C" Value="0;1e-39;2;3"/>)",
+         R"(<int Name="A" Value="-2147483647"/><float Name="B" Value="3.4e38"/><rect Name="C" Value="0;1e-39;2;3"/>)"
+         R"(<int Name="D" Value=" +12 "/><color Name="E" Value="FF00aa7f"/>)",
          nullptr},
     };
     for (const auto& c : cases) {
@@ -283,7 +292,7 @@ TEST(CSceneFileReader, NumbersPastTheRangeOfTheirValuesAreToldWithTheFile) {
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(root->getChildren().size(), 1u);
         if (c.logged) {
-            EXPECT_EQ(log.count("Property value out of range"), 1u);
+            EXPECT_EQ(log.count("Property value"), 1u);
             EXPECT_TRUE(log.contains(c.logged));
         } else {
             EXPECT_TRUE(log.lines().empty());

@@ -239,23 +239,40 @@ TEST(LevelConfiguration, SettingValuesAtTheirEdges) {
 
 TEST(LevelConfiguration, NumbersTheGameCannotWorkWithAreLimitedWhereRead) {
     // Each would overflow a sum or a conversion later (time in milliseconds,
-    // the happiness and income totals) or spawn workers without end.
+    // the happiness and income totals), spawn workers without end, or leave
+    // the level unwinnable (no worker to hire, a stage over before it
+    // begins, a town in debt).
     const struct {
         const char* body;
-        int LevelConfiguration::*field; // null: the first group's Time
+        int LevelConfiguration::*field; // null: `resource`, or else the first group's Time
+        const char* resource;
         int expected;
         const char* line;
     } cases[] = {
-        {"<InitWorkersCount Value=\"10000\"/>", &LevelConfiguration::InitWorkersCount, 1000, "InitWorkersCount"},
-        {"<InitWorkersCount Value=\"-3\"/>", &LevelConfiguration::InitWorkersCount, 0, "InitWorkersCount"},
-        {"<InitHappiness Value=\"2147483647\"/>", &LevelConfiguration::InitHappiness, 1000000, "InitHappiness"},
-        {"<InitHappiness Value=\"-2147483648\"/>", &LevelConfiguration::InitHappiness, -1000000, "InitHappiness"},
-        {"<IncomeBonus1 Value=\"2147483647\"/>", &LevelConfiguration::IncomeBonus1, 1000, "IncomeBonus1"},
-        {"<IncomeBonus2 Value=\"-2147483648\"/>", &LevelConfiguration::IncomeBonus2, -100, "IncomeBonus2"},
-        {"<AfterDestroyBonus Value=\"2147483647\"/>", &LevelConfiguration::AfterDestroyBonus, 1000,
+        {"<InitWorkersCount Value=\"10000\"/>", &LevelConfiguration::InitWorkersCount, nullptr, 1000,
+         "InitWorkersCount"},
+        {"<InitWorkersCount Value=\"-3\"/>", &LevelConfiguration::InitWorkersCount, nullptr, 0, "InitWorkersCount"},
+        {"<InitWorkersLimit Value=\"0\"/>", &LevelConfiguration::InitWorkersLimit, nullptr, 1, "InitWorkersLimit"},
+        {"<InitWorkersLimit Value=\"2147483647\"/>", &LevelConfiguration::InitWorkersLimit, nullptr, 1000,
+         "InitWorkersLimit"},
+        {"<InitHappiness Value=\"2147483647\"/>", &LevelConfiguration::InitHappiness, nullptr, 1000000,
+         "InitHappiness"},
+        {"<InitHappiness Value=\"-2147483648\"/>", &LevelConfiguration::InitHappiness, nullptr, -1000000,
+         "InitHappiness"},
+        {"<IncomeBonus1 Value=\"2147483647\"/>", &LevelConfiguration::IncomeBonus1, nullptr, 1000, "IncomeBonus1"},
+        {"<IncomeBonus2 Value=\"-2147483648\"/>", &LevelConfiguration::IncomeBonus2, nullptr, -100, "IncomeBonus2"},
+        {"<AfterDestroyBonus Value=\"2147483647\"/>", &LevelConfiguration::AfterDestroyBonus, nullptr, 1000,
          "AfterDestroyBonus"},
-        {"<Objectives><ObjectivesGroup Time=\"2147483647\"/></Objectives>", nullptr, 2147483, "Time"},
-        {"<Objectives><ObjectivesGroup Time=\"-5\"/></Objectives>", nullptr, 0, "Time"},
+        {"<WorkersIncreaseGuestsStep Value=\"-5\"/>", &LevelConfiguration::WorkersIncreaseGuestsStep, nullptr, 1,
+         "WorkersIncreaseGuestsStep"},
+        {"<Objectives><ObjectivesGroup Time=\"2147483647\"/></Objectives>", nullptr, nullptr, 2147483, "Time"},
+        {"<Objectives><ObjectivesGroup Time=\"0\"/></Objectives>", nullptr, nullptr, 10, "Time"},
+        {"<Objectives><ObjectivesGroup Time=\"-5\"/></Objectives>", nullptr, nullptr, 10, "Time"},
+        {"<InitResources><Money Value=\"-2147483648\"/></InitResources>", nullptr, "Money", 0, "InitResources Money"},
+        {"<InitResources><Materials Value=\"-1\"/></InitResources>", nullptr, "Materials", 0,
+         "InitResources Materials"},
+        {"<InitResources><Gold Value=\"2147483647\"/></InitResources>", nullptr, "Gold", 100000000,
+         "InitResources Gold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -263,6 +280,8 @@ TEST(LevelConfiguration, NumbersTheGameCannotWorkWithAreLimitedWhereRead) {
         CRefHandle<LevelConfiguration> level = readBody(c.body);
         if (c.field) {
             EXPECT_EQ((*level).*c.field, c.expected);
+        } else if (c.resource) {
+            EXPECT_EQ(level->InitResources[CName(c.resource)], c.expected);
         } else {
             ASSERT_NE(level->getGroup(0), nullptr);
             EXPECT_EQ(level->getGroup(0)->Time, c.expected);
@@ -272,12 +291,62 @@ TEST(LevelConfiguration, NumbersTheGameCannotWorkWithAreLimitedWhereRead) {
     }
     // Values within the ranges pass unchanged and unreported.
     LogCapture log;
-    CRefHandle<LevelConfiguration> level = readBody("<InitWorkersCount Value=\"1000\"/><IncomeBonus2 Value=\"-100\"/>"
-                                                    "<Objectives><ObjectivesGroup Time=\"2147483\"/></Objectives>");
+    CRefHandle<LevelConfiguration> level =
+        readBody("<InitWorkersCount Value=\"1000\"/><InitWorkersLimit Value=\"1\"/><IncomeBonus2 Value=\"-100\"/>"
+                 "<InitResources><Money Value=\"0\"/><Gold Value=\"100000000\"/></InitResources>"
+                 "<Objectives><ObjectivesGroup Time=\"2147483\"/><ObjectivesGroup Time=\"10\"/></Objectives>");
     EXPECT_EQ(level->InitWorkersCount, 1000);
+    EXPECT_EQ(level->InitWorkersLimit, 1);
     EXPECT_EQ(level->IncomeBonus2, -100);
+    EXPECT_EQ(level->InitResources[CName("Money")], 0);
+    EXPECT_EQ(level->InitResources[CName("Gold")], 100000000);
     EXPECT_EQ(level->getGroup(0)->Time, 2147483);
-    EXPECT_FALSE(log.contains("out of range"));
+    EXPECT_EQ(level->getGroup(1)->Time, 10);
+    EXPECT_TRUE(log.lines().empty());
+}
+
+// A number written as no whole number reads as its first digits ("1e30" as
+// 1, "2.5" as 2, " 7" as nothing, 0); one past its range is limited. Each is
+// said in one line, naming the value as written and what it was read as.
+TEST(LevelConfiguration, NumbersNotWrittenAsTheyReadAreSaidOnce) {
+    const struct {
+        const char* body;
+        const char* line;
+    } cases[] = {
+        {"<InitWorkersCount Value=\"1e30\"/>", "not a whole number, read as 1: InitWorkersCount = \"1e30\""},
+        {"<InitWorkersCount Value=\" 7\"/>", "not a whole number, read as 0: InitWorkersCount = \" 7\""},
+        {"<DayLength Value=\"2.5\"/>", "not a whole number, read as 2: DayLength = \"2.5\""},
+        {"<InitResources><Money Value=\"5e5\"/></InitResources>",
+         "not a whole number, read as 5: InitResources Money = \"5e5\""},
+        {"<InitResources><Money Value=\"-2147483648\"/></InitResources>",
+         "out of range, limited to 0: InitResources Money = \"-2147483648\""},
+        {"<Objectives><ObjectivesGroup Time=\"1e3\"/></Objectives>",
+         "out of range, limited to 10: ObjectivesGroup Time = \"1e3\""},
+        {"<Objectives><ObjectivesGroup Time=\"99999999999\"/></Objectives>",
+         "out of range, limited to 2147483: ObjectivesGroup Time = \"99999999999\""},
+        {"<Objectives><ObjectivesGroup><Objective Type=\"Workers\" Value=\"1e30\"/></ObjectivesGroup></Objectives>",
+         "not a whole number, read as 1: Objective Workers Value = \"1e30\""},
+        {"<Objectives><ObjectivesGroup><Objective Type=\"HaveTypedBuildingsCount\" Value=\"2x\" "
+         "BuildingTypes=\"Shop1\"/></ObjectivesGroup></Objectives>",
+         "not a whole number, read as 2: Objective HaveTypedBuildingsCount Value = \"2x\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        LogCapture log;
+        CRefHandle<LevelConfiguration> level = readBody(c.body);
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.contains(std::string("WRN: Configuration value ") + c.line));
+    }
+    // Whole numbers, a sign and blanks after them included, are read unsaid.
+    LogCapture log;
+    CRefHandle<LevelConfiguration> level =
+        readBody("<InitWorkersCount Value=\"7 \"/><InitHappiness Value=\"-20\"/><DayLength Value=\"+30\"/>"
+                 "<Objectives><ObjectivesGroup Time=\"60\"><Objective Type=\"Income\" Value=\"7000\"/>"
+                 "</ObjectivesGroup></Objectives>");
+    EXPECT_EQ(level->InitWorkersCount, 7);
+    EXPECT_EQ(level->InitHappiness, -20);
+    EXPECT_EQ(level->DayLength, 30);
+    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(LevelConfiguration, SelfClosingBlocksReadNoChildren) {
