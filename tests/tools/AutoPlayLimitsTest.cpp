@@ -1,15 +1,20 @@
 // The automatic player over levels made to break it: money at the bottom of
 // the int range plays on without a sum wrapping round, stages whose clock is
 // as long as a file can make it do not keep the player for weeks of game
-// time, and a thousand of them add up to no more than an int holds.
+// time, and a thousand of them add up to no more than an int holds. Where a
+// wrap would only change the player's mind, the test compares what the
+// player does, step by step, with a play where no sum comes near the edge.
 
+#include "engine/core/CName.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/world/GMajorOfficeNode.h"
 #include "tests/support/TestSupport.h"
 #include "tools/autoplay/AutoPlayWorld.h"
 #include "tools/autoplay/AutoPlayer.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,18 +48,49 @@ void copyLevelOne(const TempDir& dir, const std::string& from, const std::string
     });
 }
 
+// What the player does while it plays on to `untilMs` of game time: its
+// trace (each action, each change of what it waits for) and what it was
+// stuck on at the end.
+std::string tracedPlay(AutoPlayer& player, uint64_t untilMs) {
+    player.setTrace(true);
+    testing::internal::CaptureStdout();
+    const AutoPlayResult result = player.play(untilMs);
+    std::string trace = testing::internal::GetCapturedStdout();
+    player.setTrace(false);
+    return trace + "stuck on " + result.stuck + "\n";
+}
+
 } // namespace
 
+// The money of a town at the bottom of the int range (the rules keep a
+// level from starting there; the test takes the money away in play) leaves
+// the player as hopeless as any deep debt does. What it has to spare after
+// a building's cost must stop at the bottom too: wrapped round, it is a
+// fortune the player would try to hire workers with.
 TEST(AutoPlayLimits, MoneyAtTheBottomOfItsRangePlaysOnWithoutWrappingRound) {
-    TempDir dir;
-    ASSERT_NO_FATAL_FAILURE(copyLevelOne(dir, "<Money Value=\"50000\" />", "<Money Value=\"-2147483648\" />"));
-    AutoPlayWorld world;
-    ASSERT_TRUE(world.open(std::string(BM_SOURCE_DIR) + "/assets", dir.path().string(), 1));
-    ASSERT_TRUE(world.loadLevel("levels/altered1", 1));
-    AutoPlayer player(world);
-    const AutoPlayResult result = player.play(60 * 1000);
-    EXPECT_FALSE(result.finished);
-    EXPECT_EQ(result.played, 60);
+    // Moments when workers are out at work and the player weighs buying more.
+    const struct {
+        int level;
+        int brokeAtSeconds;
+    } moments[] = {{47, 20}, {20, 30}};
+    for (const auto& moment : moments) {
+        SCOPED_TRACE("level " + std::to_string(moment.level) + " at " + std::to_string(moment.brokeAtSeconds) + " s");
+        std::string traces[2];
+        const int debts[] = {-1000000000, INT_MIN};
+        for (int i = 0; i < 2; ++i) {
+            AutoPlayWorld world;
+            ASSERT_TRUE(world.open(std::string(BM_SOURCE_DIR) + "/assets", BM_SOURCE_DIR, 1));
+            ASSERT_TRUE(world.loadLevel("assets/levels/level" + std::to_string(moment.level), moment.level));
+            AutoPlayer player(world);
+            (void)player.play(uint64_t(moment.brokeAtSeconds) * 1000);
+            GMajorOfficeNode* townHall = world.getTownHall();
+            townHall->addResource(CName("Money"), -townHall->getMoney());
+            townHall->addResource(CName("Money"), debts[i]);
+            traces[i] = tracedPlay(player, uint64_t(moment.brokeAtSeconds + 60) * 1000);
+            EXPECT_LT(townHall->getMoney(), debts[0] / 2) << "a minute's income pays no debt this deep";
+        }
+        EXPECT_EQ(traces[1], traces[0]);
+    }
 }
 
 TEST(AutoPlayLimits, APlayLastsTwiceTheStagesTimeBetweenTenMinutesAndTwoHours) {
@@ -80,28 +116,36 @@ TEST(AutoPlayLimits, APlayLastsTwiceTheStagesTimeBetweenTenMinutesAndTwoHours) {
 }
 
 // Level 47, where the player soon weighs buying workers against the time
-// left, with a thousand stages more and every stage as long as a file can
-// make it: the time left stops at the largest int.
+// left, with every stage as long as a file can make it: a thousand stages
+// more leave the time left at the largest int, and the player plays as with
+// the four. Stages of a minute show that the time left is weighed at all.
 TEST(AutoPlayLimits, AThousandStagesAtTheLongestAddUpWithoutWrappingRound) {
-    TempDir dir;
-    ASSERT_NO_FATAL_FAILURE(copyLevel(dir, 47, [](std::string& rules) {
-        const std::string longest = std::to_string(LevelConfiguration::MaxGroupSecondsFromFile);
-        std::string more;
-        for (int i = 0; i < 1000; ++i)
-            more += "<ObjectivesGroup Time=\"" + longest +
-                    "\"><Objective Type=\"Income\" Value=\"999999\" />"
-                    "</ObjectivesGroup>";
-        rules = std::regex_replace(rules, std::regex("ObjectivesGroup Time=\"[0-9]+\""),
-                                   "ObjectivesGroup Time=\"" + longest + "\"");
-        const size_t end = rules.find("</Objectives>");
-        ASSERT_NE(end, std::string::npos);
-        rules.insert(end, more);
-    }));
-    AutoPlayWorld world;
-    ASSERT_TRUE(world.open(std::string(BM_SOURCE_DIR) + "/assets", dir.path().string(), 1));
-    ASSERT_TRUE(world.loadLevel("levels/altered47", 47));
-    AutoPlayer player(world);
-    const AutoPlayResult result = player.play(60 * 1000);
-    EXPECT_EQ(result.played, 60);
-    EXPECT_GT(result.hires, 0) << "the time left was weighed";
+    const auto play = [](const std::string& stageTime, int moreStages) {
+        TempDir dir;
+        std::string trace;
+        copyLevel(dir, 47, [&](std::string& rules) {
+            rules = std::regex_replace(rules, std::regex("ObjectivesGroup Time=\"[0-9]+\""),
+                                       "ObjectivesGroup Time=\"" + stageTime + "\"");
+            std::string more;
+            for (int i = 0; i < moreStages; ++i)
+                more += "<ObjectivesGroup Time=\"" + stageTime +
+                        "\"><Objective Type=\"Income\" Value=\"999999\" />"
+                        "</ObjectivesGroup>";
+            const size_t end = rules.find("</Objectives>");
+            ASSERT_NE(end, std::string::npos);
+            rules.insert(end, more);
+        });
+        AutoPlayWorld world;
+        EXPECT_TRUE(world.open(std::string(BM_SOURCE_DIR) + "/assets", dir.path().string(), 1));
+        if (!world.loadLevel("levels/altered47", 47)) {
+            ADD_FAILURE() << "the level did not load";
+            return trace;
+        }
+        AutoPlayer player(world);
+        return tracedPlay(player, 60 * 1000);
+    };
+    const std::string longest = std::to_string(LevelConfiguration::MaxGroupSecondsFromFile);
+    const std::string four = play(longest, 0);
+    EXPECT_EQ(play(longest, 1000), four);
+    EXPECT_NE(play("60", 0), four) << "a play of short stages goes the same way: the time left was never weighed";
 }

@@ -162,6 +162,33 @@ TEST(CUpdateScheduler, ObjectsMayChangeRegistrationsFromInsideTheirUpdate) {
     EXPECT_EQ(trace, "added c ");
 }
 
+// A newcomer registered from inside an update is a whole entry once that
+// update ends: removed later, outside an update, it goes at once with its
+// reference, and it can come and go again as any other entry.
+TEST(CUpdateScheduler, ObjectAddedDuringAnUpdateLeavesAtOnceOutsideOne) {
+    CRefHandle<CUpdateScheduler> scheduler(new CUpdateScheduler);
+    CRefHandle<Ticker> caller(new Ticker);
+    CRefHandle<Ticker> added(new Ticker);
+    caller->setScheduler(scheduler.get());
+    caller->onUpdate = [&] { added->setScheduler(scheduler.get()); };
+    scheduler->update(10);
+    caller->onUpdate = nullptr;
+    ASSERT_EQ(scheduler->entryCount(), 2u);
+
+    added->setScheduler(nullptr);
+    EXPECT_EQ(scheduler->entryCount(), 1u);
+    EXPECT_EQ(added->referenceCount(), 1);
+    scheduler->update(10);
+    EXPECT_TRUE(added->calls.empty());
+
+    added->setScheduler(scheduler.get());
+    run(*scheduler, 2, 10);
+    EXPECT_EQ(added->calls, (std::vector<uint32_t>{10, 10}));
+    scheduler->unregisterObject(added.get());
+    EXPECT_EQ(scheduler->entryCount(), 1u);
+    EXPECT_EQ(added->referenceCount(), 1);
+}
+
 TEST(CUpdateScheduler, SelfUnregisteringObjectIsReleasedUnlessItRegistersAgain) {
     CRefHandle<CUpdateScheduler> scheduler(new CUpdateScheduler);
     CRefHandle<Ticker> leaver(new Ticker);

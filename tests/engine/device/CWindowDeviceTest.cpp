@@ -708,6 +708,7 @@ TEST_F(WindowDeviceTest, AnUpdateThatClosesTheDeviceDrawsNoFrameAfterIt) {
     drivers.push_back({"Direct3D 9", CEngineCreationParams::DriverDirect3D9});
     drivers.push_back({"Direct3D 8", CEngineCreationParams::DriverDirect3D8});
 #endif
+    int closed = 0;
     for (const Driver& driver : drivers) {
         SCOPED_TRACE(driver.name);
         makeDevice(CEngineCreationParams{});
@@ -738,7 +739,10 @@ TEST_F(WindowDeviceTest, AnUpdateThatClosesTheDeviceDrawsNoFrameAfterIt) {
         EXPECT_EQ(closing->rendersAfterClosing, 0);
         EXPECT_EQ(log.count("WRN: "), 0u) << "a warning, such as a present that failed";
         m_device->removeListener(closing.get());
+        ++closed;
     }
+    // Every system the game runs on draws through one of them.
+    EXPECT_GT(closed, 0) << "no driver could be made: no window was closed";
 }
 
 TEST_F(WindowDeviceTest, QuitMessageEndsTheLoop) {
