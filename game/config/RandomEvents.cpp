@@ -1,15 +1,20 @@
 #include "game/config/RandomEvents.h"
 
+#include "engine/core/CLog.h"
+#include "engine/core/CStringW.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "game/config/ConfigXml.h"
+
+#include <cstdint>
 
 RandomEvents::~RandomEvents() = default;
 
 void RandomEvents::readFromXml(CXmlStreamReader& reader) {
     stopAll();
     m_requests.clear();
-    readChildElements(reader, u"RandomEvents", [this](CXmlStreamReader& r) {
-        if (!(r.nodeName() == u"Event"))
+    uint32_t events = 0;
+    readChildElements(reader, u"RandomEvents", [this, &events](CXmlStreamReader& r) {
+        if (!(r.nodeName() == u"Event") || ++events > MaxRequestsFromFile)
             return;
         CRefHandle<GRandomEventRequest> request(GRandomEventRequest::create(r.attribute("Type")));
         if (!request)
@@ -17,6 +22,11 @@ void RandomEvents::readFromXml(CXmlStreamReader& reader) {
         request->readFromXml(r);
         m_requests.push_back(request);
     });
+    if (events > MaxRequestsFromFile)
+        CLog::instance()->log(CStringW(u"Random events past the first ") + MaxRequestsFromFile +
+                                  u" of a level passed over (" + (events - MaxRequestsFromFile) + u" of " + events +
+                                  u")",
+                              CLog::Warning);
 }
 
 void RandomEvents::startAll(CEventReceiver* receiver, CUpdateScheduler* scheduler) {

@@ -18,12 +18,17 @@ public:
     // The direct update each request gets at level start, before the level
     // pauses them: a request due at once fires here.
     static constexpr uint32_t StartUpdateMs = 300;
+    // The most requests a level reads. Each one is an entry the play
+    // screen's scheduler walks at every update, so past a few the level
+    // would slow with every one more; a level has a handful.
+    static constexpr uint32_t MaxRequestsFromFile = 1000;
 
     RandomEvents() = default;
 
     // Reader on the "RandomEvents" start element: stops and replaces every
     // request with the "Event" children, up to the element's end; a Type
-    // that names no request class is skipped.
+    // that names no request class is skipped. Events past the first
+    // MaxRequestsFromFile are passed over, with one line.
     void readFromXml(CXmlStreamReader& reader);
 
     // Level start: starts every request in list order with `receiver` and

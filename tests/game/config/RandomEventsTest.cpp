@@ -8,6 +8,7 @@
 #include "engine/core/CUpdateScheduler.h"
 #include "game/config/GRandomEventMessages.h"
 #include "tests/game/config/ConfigTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,32 @@ TEST_F(RandomEventRequests, LevelStartUpdatesOncePausesAndFiresDueRequestsOnce) 
 
     events->stopAll();
     EXPECT_EQ(scheduler->entryCount(), 0u);
+}
+
+// A level of 20,000 events (damaged or hostile: a level has a handful)
+// makes no more requests than the bound, each a scheduler entry walked at
+// every update, and says how many it passed over.
+TEST_F(RandomEventRequests, EventsPastTheBoundArePassedOverWithOneLine) {
+    constexpr uint32_t kWritten = 20000;
+    std::string text = "<RandomEvents>";
+    for (uint32_t i = 0; i < kWritten; ++i)
+        text += "<Event Type=\"OneTimeDirtyBuildingRequest\" TimeRange=\"" + std::to_string(1000 + i) + "," +
+                std::to_string(1000 + i) + "\"/>";
+    text += "</RandomEvents>";
+    CRefHandle<RandomEvents> events(new RandomEvents);
+    CRefHandle<CXmlStreamReader> reader = xmlReaderAt(text, u"RandomEvents");
+    LogCapture log;
+    events->readFromXml(*reader);
+    ASSERT_EQ(events->size(), RandomEvents::MaxRequestsFromFile);
+    EXPECT_EQ(events->get(RandomEvents::MaxRequestsFromFile - 1)->TimeRange.min,
+              int(1000 + RandomEvents::MaxRequestsFromFile - 1));
+    EXPECT_TRUE(reader->nodeType() == CXmlStreamReader::ElementEnd && reader->nodeName() == u"RandomEvents")
+        << "the rest is read through";
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"WRN: Random events past the first 1000 of a level passed over "
+                                                    "(19000 of 20000)"});
+    events->startAll(level.get(), scheduler.get());
+    EXPECT_EQ(scheduler->entryCount(), RandomEvents::MaxRequestsFromFile);
+    events->stopAll();
 }
 
 TEST_F(RandomEventRequests, EventsCarryTheRequestFields) {
