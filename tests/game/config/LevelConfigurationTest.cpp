@@ -289,12 +289,14 @@ TEST(LevelConfiguration, NumbersTheGameCannotWorkWithAreLimitedWhereRead) {
         EXPECT_EQ(log.count("out of range"), 1u);
         EXPECT_TRUE(log.contains(c.line));
     }
-    // Values within the ranges pass unchanged and unreported.
+    // Whole numbers within the ranges, a sign and blanks after them
+    // included, pass unchanged and unreported.
     LogCapture log;
     CRefHandle<LevelConfiguration> level =
-        readBody("<InitWorkersCount Value=\"1000\"/><InitWorkersLimit Value=\"1\"/><IncomeBonus2 Value=\"-100\"/>"
+        readBody("<InitWorkersCount Value=\"1000 \"/><InitWorkersLimit Value=\"+1\"/><IncomeBonus2 Value=\"-100\"/>"
                  "<InitResources><Money Value=\"0\"/><Gold Value=\"100000000\"/></InitResources>"
-                 "<Objectives><ObjectivesGroup Time=\"2147483\"/><ObjectivesGroup Time=\"10\"/></Objectives>");
+                 "<Objectives><ObjectivesGroup Time=\"2147483\"/><ObjectivesGroup Time=\"10\">"
+                 "<Objective Type=\"Workers\" Value=\"7\"/></ObjectivesGroup></Objectives>");
     EXPECT_EQ(level->InitWorkersCount, 1000);
     EXPECT_EQ(level->InitWorkersLimit, 1);
     EXPECT_EQ(level->IncomeBonus2, -100);
@@ -337,16 +339,6 @@ TEST(LevelConfiguration, NumbersNotWrittenAsTheyReadAreSaidOnce) {
         EXPECT_EQ(log.lines().size(), 1u);
         EXPECT_TRUE(log.contains(std::string("WRN: Configuration value ") + c.line));
     }
-    // Whole numbers, a sign and blanks after them included, are read unsaid.
-    LogCapture log;
-    CRefHandle<LevelConfiguration> level =
-        readBody("<InitWorkersCount Value=\"7 \"/><InitHappiness Value=\"-20\"/><DayLength Value=\"+30\"/>"
-                 "<Objectives><ObjectivesGroup Time=\"60\"><Objective Type=\"Income\" Value=\"7000\"/>"
-                 "</ObjectivesGroup></Objectives>");
-    EXPECT_EQ(level->InitWorkersCount, 7);
-    EXPECT_EQ(level->InitHappiness, -20);
-    EXPECT_EQ(level->DayLength, 30);
-    EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(LevelConfiguration, SelfClosingBlocksReadNoChildren) {

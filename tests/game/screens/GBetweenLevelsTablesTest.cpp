@@ -8,6 +8,7 @@
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/scene/BaseNode.h"
 #include "game/config/GPlayerProgress.h"
+#include "game/config/LevelConfiguration.h"
 #include "game/screens/GHeadquartersScene.h"
 #include "game/screens/GLevelCompletedScene.h"
 #include "game/screens/GMapLocationButton.h"
@@ -32,6 +33,7 @@ CArray<int> ints(std::initializer_list<int> values) {
 } // namespace
 
 TEST(GLevelCompletedScene, EachGroupTakesItsShareOfTheBarAndEqualSharesWhenTheLevelHasNoTime) {
+    constexpr float kShortest = float(LevelConfiguration::MinGroupSecondsFromFile);
     const struct {
         const char* what;
         std::initializer_list<int> seconds;
@@ -39,8 +41,11 @@ TEST(GLevelCompletedScene, EachGroupTakesItsShareOfTheBarAndEqualSharesWhenTheLe
     } rows[] = {
         {"60, 60 and 120 seconds", {60, 60, 120}, {0.25f, 0.25f, 0.5f}},
         {"one group", {300}, {1.0f}},
+        // A stage of no time is read as the shortest a stage may be.
         {"no time at all", {0, 0, 0, 0}, {0.25f, 0.25f, 0.25f, 0.25f}},
-        {"a group of no time among others", {0, 100}, {0.0f, 1.0f}},
+        {"a group of no time among others",
+         {0, 100},
+         {kShortest / (kShortest + 100.0f), 100.0f / (kShortest + 100.0f)}},
         {"no groups", {}, {}},
     };
     for (const auto& row : rows) {
