@@ -275,6 +275,12 @@ TEST(FrontEndAssets, EveryNameInTheFilesLeadsToSomethingThatExists) {
                             "MainMenu_WelcomeTxt",
                             "Warning",
                             "ProfilesDamaged",
+                            "ProfilesMended",
+                            "SettingsMended",
+                            "ProfilesAndSettingsMended",
+                            "ProfilesDamagedPlayers",
+                            "ProfilesUnnamedPlayer",
+                            "DamageNotLocated",
                             "ProfilesDamagedCopy",
                             "ProfilesUnreadable",
                             "ProfileSaveFailed",
@@ -1158,21 +1164,24 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
     const size_t recordByte = 2 + 2 * record;
     const size_t quoteByte = recordByte + 2 * std::u16string_view(u"<string Name=").size();
 
+    // What the warning says before the copy: the file mended, or what of
+    // which player could not be read.
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
         bool adaRanks;
         bool bob;
+        const char16_t* said;
     } cases[] = {
         {"cut before the ranks", std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(recordByte)), false,
-         false},
+         false, u"%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nAda"},
         {"one bit of the ranks",
          [&] {
              std::vector<uint8_t> bytes = good;
              bytes[quoteByte] ^= 0x02;
              return bytes;
          }(),
-         true, true},
+         true, true, u"%ProfilesMended%"},
         {"two bytes of the ranks",
          [&] {
              std::vector<uint8_t> bytes = good;
@@ -1180,7 +1189,7 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
              bytes[quoteByte + 20] ^= 0x21;
              return bytes;
          }(),
-         false, true},
+         false, true, u"%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nAda"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1189,7 +1198,8 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
         m_dir.write(fs::relative(userFile, m_dir.path()).string(), c.bytes);
         auto* box = startToWarning();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->getBody(), warningWithCopy(fs::path(userFile) += ".damaged"));
+        EXPECT_EQ(box->getBody(),
+                  CStringW(c.said) + u"\n%ProfilesDamagedCopy%" + copyLines(fs::path(userFile) += ".damaged"));
         EXPECT_EQ(readAllBytes(fs::path(userFile) += ".damaged"), c.bytes);
 
         CProfileManager* profiles = m_game->getEngine()->getProfileManager();
