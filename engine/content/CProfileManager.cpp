@@ -6,7 +6,6 @@
 #include "engine/core/CLog.h"
 #include "engine/io/ArchiveSupport.h"
 #include "engine/io/CDiskReadFile.h"
-#include "engine/io/CVirtualFile.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/CXmlStreamWriter.h"
@@ -15,6 +14,7 @@
 #include "engine/io/IWritableFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +56,33 @@ bool readWhole(IReadableFile* file, int32_t limit, std::vector<uint8_t>& out) {
     }
     return true;
 }
+
+// A memory file that appends what is written to a byte vector: the body of
+// a save is built where it is then stored from, in one piece.
+class CByteVectorFile : public IWritableFile {
+public:
+    explicit CByteVectorFile(std::vector<uint8_t>& bytes) : m_bytes(bytes), m_name(u"profile.dat") {}
+
+    int32_t write(const void* buffer, int32_t count) override {
+        if (!buffer || count <= 0)
+            return 0;
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        m_bytes.insert(m_bytes.end(), bytes, bytes + count);
+        return count;
+    }
+    [[nodiscard]] bool seek(int32_t position, bool relative) override {
+        return relative ? position == 0 : std::size_t(position) == m_bytes.size();
+    }
+    [[nodiscard]] int32_t position() const override { return int32_t(m_bytes.size()); }
+    [[nodiscard]] const CStringW& fileName() const override { return m_name; }
+
+protected:
+    ~CByteVectorFile() override = default;
+
+private:
+    std::vector<uint8_t>& m_bytes;
+    CStringW m_name;
+};
 
 // Undoes the one flipped bit that the check value `stored` locates in `plain`
 // (or in the stored check value itself) when the body then reads whole.
@@ -376,18 +403,20 @@ bool CProfileManager::saveFile(bool userFile) {
                               CLog::Error);
         return false;
     }
-    std::vector<uint8_t> plain;
-    if (!buildFile(userFile, plain)) {
+    std::vector<uint8_t> bytes;
+    if (!buildFile(userFile, bytes)) {
         CLog::instance()->log(CStringW(u"Can't save profile file: ") + path, CLog::Error);
         return false;
     }
-    return storeFile(path, encode(plain));
+    encodeInPlace(bytes);
+    return storeFile(path, bytes);
 }
 
 bool CProfileManager::buildFile(bool userFile, std::vector<uint8_t>& out) const {
-    CRefHandle<CVirtualFile> memory(new CVirtualFile(CStringW(u"profile.dat"), CVirtualFile::kDefaultBlockSize));
+    out.clear();
+    CRefHandle<CByteVectorFile> memory(new CByteVectorFile(out));
     {
-        CRefHandle<CXmlStreamWriter> writer(m_fileSystem->openXmlWriter(static_cast<IWritableFile*>(memory.get())));
+        CRefHandle<CXmlStreamWriter> writer(m_fileSystem->openXmlWriter(memory.get()));
         if (!writer)
             return false;
         writer->startDocument();
@@ -420,19 +449,22 @@ bool CProfileManager::buildFile(bool userFile, std::vector<uint8_t>& out) const 
         if (writer->hasError())
             return false;
     }
-    if (!memory->seek(0, false))
-        return false;
-    return readWhole(memory.get(), INT32_MAX, out);
+    return out.size() <= std::size_t(kMaxFileSize - int32_t(kTrailerSize));
 }
 
 std::vector<uint8_t> CProfileManager::encode(const std::vector<uint8_t>& plain) const {
-    if (m_key.empty())
-        return plain;
     std::vector<uint8_t> out(plain);
-    scramble(out, m_key);
-    out.resize(plain.size() + kTrailerSize);
-    writeLe32(out.data() + plain.size(), updateCrc32(0, plain.data(), plain.size()));
+    encodeInPlace(out);
     return out;
+}
+
+void CProfileManager::encodeInPlace(std::vector<uint8_t>& body) const {
+    if (m_key.empty())
+        return;
+    const uint32_t crc = updateCrc32(0, body.data(), body.size());
+    scramble(body, m_key);
+    body.resize(body.size() + kTrailerSize);
+    writeLe32(body.data() + body.size() - kTrailerSize, crc);
 }
 
 bool CProfileManager::storeFile(const CStringW& path, const std::vector<uint8_t>& bytes) {
@@ -450,8 +482,17 @@ bool CProfileManager::storeFile(const CStringW& path, const std::vector<uint8_t>
             return true;
         },
         [&bytes](IReadableFile* written) {
-            std::vector<uint8_t> back;
-            return readWhole(written, kMaxFileSize, back) && back == bytes;
+            // Compared a block at a time: a large file is not held twice.
+            if (written->size() < 0 || std::size_t(written->size()) != bytes.size())
+                return false;
+            uint8_t block[kBlockSize];
+            for (std::size_t done = 0; done < bytes.size();) {
+                const int32_t count = int32_t(std::min<std::size_t>(kBlockSize, bytes.size() - done));
+                if (written->read(block, count) != count || std::memcmp(block, bytes.data() + done, count) != 0)
+                    return false;
+                done += std::size_t(count);
+            }
+            return true;
         });
     if (!stored)
         CLog::instance()->log(CStringW(u"Can't save profile file: ") + path, CLog::Error);

@@ -139,6 +139,8 @@ public:
     // The bytes a save writes for a plain body: scrambled with the key and
     // closed by the CRC-32, or the body unchanged for an empty key.
     [[nodiscard]] std::vector<uint8_t> encode(const std::vector<uint8_t>& plain) const;
+    // The same, in place.
+    void encodeInPlace(std::vector<uint8_t>& body) const;
 
     static constexpr int32_t kMaxFileSize = 64 * 1024 * 1024;
 
@@ -164,7 +166,8 @@ private:
     // Adds the player `name` (none when empty or taken) and reads its set
     // from `reader`, positioned at the set's holder or "Parameters" element.
     void readPlayer(CXmlStreamReader* reader, const CStringW& name, bool active);
-    // The plain body of the user (or common) file as XML.
+    // The plain body of the user (or common) file as XML; false when the
+    // writer failed or the file would be larger than a read takes.
     [[nodiscard]] bool buildFile(bool userFile, std::vector<uint8_t>& out) const;
     [[nodiscard]] bool storeFile(const CStringW& path, const std::vector<uint8_t>& bytes);
     [[nodiscard]] bool saveFile(bool userFile);

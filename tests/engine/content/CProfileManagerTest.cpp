@@ -8,12 +8,12 @@
 #include "engine/io/CLinuxFileSystem.h"
 #include "tests/support/EnvironmentScope.h"
 #endif
-#include "engine/io/CVirtualFile.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/IReadableFile.h"
 #include "engine/io/IWritableFile.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryFileSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,68 +120,6 @@ public:
 
 protected:
     ~TestFileSystem() override = default;
-};
-
-// Files as memory files, for tests that read and save thousands of times:
-// no disk, no syncs.
-class MemoryFileSystem : public CVirtualFileSystem {
-public:
-    MemoryFileSystem() {
-        setUserFolder(u"/memory/user");
-        setCommonFolder(u"/memory/common");
-    }
-
-    bool exists(const CStringW& path, bool) const override { return m_files.count(std::u16string(path.view())) > 0; }
-    IReadableFile* openForRead(const CStringW& path) override {
-        const auto found = m_files.find(std::u16string(path.view()));
-        if (found == m_files.end())
-            return nullptr;
-        const std::vector<uint8_t> bytes = bytesOf(found->second.get());
-        auto* copy = new uint8_t[bytes.size() + 1];
-        std::copy(bytes.begin(), bytes.end(), copy);
-        return wrapBufferForRead(copy, int32_t(bytes.size()), path, true);
-    }
-    IWritableFile* openForWrite(const CStringW& path, bool) override {
-        CRefHandle<CVirtualFile>& file = m_files[std::u16string(path.view())];
-        file = CRefHandle<CVirtualFile>(new CVirtualFile(path, 0));
-        file->addRef();
-        return file.get();
-    }
-    bool rename(const CStringW& oldPath, const CStringW& newPath) override {
-        const auto found = m_files.find(std::u16string(oldPath.view()));
-        if (found == m_files.end())
-            return false;
-        CRefHandle<CVirtualFile> moved = std::move(found->second);
-        m_files.erase(found);
-        m_files[std::u16string(newPath.view())] = std::move(moved);
-        return true;
-    }
-    bool remove(const CStringW& path) override { return m_files.erase(std::u16string(path.view())) > 0; }
-    bool syncFolder(const CStringW&, std::string&) override { return true; }
-
-    std::vector<uint8_t> read(const CStringW& path) const {
-        const auto found = m_files.find(std::u16string(path.view()));
-        return found == m_files.end() ? std::vector<uint8_t>() : bytesOf(found->second.get());
-    }
-    void write(const CStringW& path, const std::vector<uint8_t>& bytes) {
-        CRefHandle<IWritableFile> file(openForWrite(path, false));
-        ASSERT_EQ(file->write(bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
-    }
-    [[nodiscard]] size_t fileCount() const { return m_files.size(); }
-
-protected:
-    ~MemoryFileSystem() override = default;
-
-private:
-    static std::vector<uint8_t> bytesOf(CVirtualFile* file) {
-        std::vector<uint8_t> bytes(size_t(file->size()));
-        const int32_t at = file->position();
-        if (!file->seek(0, false) || file->read(bytes.data(), file->size()) != file->size() || !file->seek(at, false))
-            bytes.clear();
-        return bytes;
-    }
-
-    std::map<std::u16string, CRefHandle<CVirtualFile>> m_files;
 };
 
 struct PlayerData {
