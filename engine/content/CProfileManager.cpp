@@ -382,6 +382,7 @@ bool CProfileManager::saveFile(bool userFile) {
     }
     // A file that was there but could not be read holds players this run
     // does not know: it is read first (as a start-up would have), or kept.
+    // A damaged one whose copy could not be kept is copied first, or kept.
     FileReport& report = userFile ? m_userReport : m_commonReport;
     if (report.held && report.damaged) {
         // A damaged file read already: only its copy is missing. It is kept
@@ -487,10 +488,11 @@ bool CProfileManager::storeFile(const CStringW& path, const std::vector<uint8_t>
                 return false;
             uint8_t block[kBlockSize];
             for (std::size_t done = 0; done < bytes.size();) {
-                const int32_t count = int32_t(std::min<std::size_t>(kBlockSize, bytes.size() - done));
-                if (written->read(block, count) != count || std::memcmp(block, bytes.data() + done, count) != 0)
+                const int32_t got =
+                    written->read(block, int32_t(std::min<std::size_t>(kBlockSize, bytes.size() - done)));
+                if (got <= 0 || std::memcmp(block, bytes.data() + done, std::size_t(got)) != 0)
                     return false;
-                done += std::size_t(count);
+                done += std::size_t(got);
             }
             return true;
         });

@@ -4,9 +4,9 @@
 #include "engine/core/CStringW.h"
 #include "engine/io/CXmlStreamReader.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -260,10 +260,10 @@ DamagedLines dropDamagedLines(std::vector<uint8_t>& plain) {
     kept.reserve(plain.size());
     enum class Owner { None, Shared, Player } owner = Owner::None;
     std::u16string player;
+    std::unordered_set<std::u16string> named;
     const auto lost = [&] {
         ++dropped.count;
-        if (owner == Owner::Player &&
-            std::find(dropped.players.begin(), dropped.players.end(), player) == dropped.players.end())
+        if (owner == Owner::Player && named.insert(player).second)
             dropped.players.push_back(player);
     };
     forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t next, bool broken) {

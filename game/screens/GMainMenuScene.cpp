@@ -112,8 +112,15 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
             players += u", ";
         players += who;
     };
-    for (const CStringW& name : user.damagedPlayers)
-        lost(shownAsItIs(name));
+    // A file of many players may name more than a box holds: the first few.
+    constexpr uint32_t kPlayersNamed = 6;
+    for (uint32_t i = 0; i < user.damagedPlayers.size(); ++i) {
+        if (i == kPlayersNamed) {
+            lost(CStringW(u"\u2026"));
+            break;
+        }
+        lost(shownAsItIs(user.damagedPlayers[i]));
+    }
     if (user.unnamedSetLost)
         lost(CStringW(u"%ProfilesUnnamedPlayer%"));
     if (!players.empty())

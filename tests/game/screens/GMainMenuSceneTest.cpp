@@ -14,6 +14,7 @@
 #include "engine/core/CEventMouseLeftUp.h"
 #include "engine/core/CEventMouseMove.h"
 #include "engine/core/ICursorControl.h"
+#include "engine/core/Utf8.h"
 #include "engine/device/CEventSystemFlowCloseRequest.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/nodes/EditNode.h"
@@ -874,6 +875,12 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         u"\t<Profile Name=\"Bo %x%\">\r\n\t\t<Parameters>\r\n\t\t\t<int Name=\"LevelIndex\" Value='9\" />\r\n"
         u"\t\t</Parameters>\r\n\t</Profile>\r\n";
     const std::u16string nameLost = player(u"\t<Profile Name=\"Cy>\r\n");
+    // Eight players, each of whose levels is lost.
+    std::u16string eightHit;
+    for (char16_t letter = u'A'; letter < u'A' + 8; ++letter)
+        eightHit += u"\t<Profile Name=\"" + std::u16string(1, letter) +
+                    u"\">\r\n\t\t<Parameters>\r\n\t\t\t<int Name=\"LevelIndex\" Value='9\" />\r\n"
+                    u"\t\t</Parameters>\r\n\t</Profile>\r\n";
     const auto place = [](const fs::path& path, const std::string& bytes) {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
@@ -923,6 +930,10 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         {"records of players lost", [&] { place(userFile, stored(common + ada + boHit + nameLost, 0x3000)); },
          "%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nBo %%x%%, %ProfilesUnnamedPlayer%\n%ProfilesDamagedCopy%" +
              lines(copyOf(userFile))},
+        // More than a box holds: the first six.
+        {"records of many players lost", [&] { place(userFile, stored(common + eightHit, 0x3000)); },
+         "%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nA, B, C, D, E, F, \xE2\x80\xA6\n%ProfilesDamagedCopy%" +
+             lines(copyOf(userFile))},
         // Every line whole, yet the check value is not the file's, and no
         // bit of it accounts for that.
         {"damage that could not be located", [&] { place(userFile, stored(common + ada + bo, 0x3000)); },
@@ -955,6 +966,6 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         profiles->setKey(key);
         ASSERT_TRUE(profiles->loadProfiles());
         EXPECT_EQ(profiles->isCheckValueValid(), c.warning.empty());
-        EXPECT_EQ(std::string(CString(GMainMenuScene::profilesWarning(*profiles, nullptr)).c_str()), c.warning);
+        EXPECT_EQ(utf16ToUtf8(GMainMenuScene::profilesWarning(*profiles, nullptr).view()), c.warning);
     }
 }
