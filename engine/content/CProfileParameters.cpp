@@ -54,9 +54,19 @@ void trimTextBeforeElement(KeptXml& nodes) {
         nodes.shortenLastText(uint32_t(length));
 }
 
+// The name of the reader's current element as it is kept. A '/' at the end
+// of a name would not read back: the reader takes one there for the end of
+// an empty element ("<b/ />" reads as "<b />"), so every save would lose one.
+std::u16string_view keptName(const CXmlStreamReader& reader) {
+    std::u16string_view name = reader.nodeName().view();
+    while (name.size() > 1 && name.back() == u'/')
+        name.remove_suffix(1);
+    return name;
+}
+
 // The reader's current element as an Open node of `out`.
 void addOpenNode(KeptXml& out, const CXmlStreamReader& reader) {
-    out.addOpen(reader.nodeName().view(), reader.isSelfClosing());
+    out.addOpen(keptName(reader), reader.isSelfClosing());
     for (int i = 0; i < reader.attributeCount(); ++i)
         out.addAttribute(reader.attributeName(i).view(), reader.attribute(i).view());
 }
@@ -78,7 +88,7 @@ bool keepAsWritten(CXmlStreamReader* reader, const CStringW& holder, KeptXml& ou
     // Open elements, so that ends are written with the names they close.
     // Kept on the heap rather than the stack.
     CArray<CStringW> open;
-    open.push_back(reader->nodeName());
+    open.push_back(CStringW(keptName(*reader)));
     // Elements open beyond the bound, read past.
     uint32_t beyond = 0;
     auto closeAll = [&] {
@@ -99,7 +109,7 @@ bool keepAsWritten(CXmlStreamReader* reader, const CStringW& holder, KeptXml& ou
             trimTextBeforeElement(out);
             addOpenNode(out, *reader);
             if (!reader->isSelfClosing())
-                open.push_back(reader->nodeName());
+                open.push_back(CStringW(keptName(*reader)));
             break;
         case CXmlStreamReader::ElementEnd: {
             const CStringW& name = reader->nodeName();

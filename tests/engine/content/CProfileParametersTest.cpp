@@ -302,6 +302,23 @@ TEST(CProfileParameters, KeptValuesKeepTheirTexts) {
     EXPECT_EQ(writtenText(*readSet(std::string(written.begin(), written.end()))), written);
 }
 
+// An element name that ends in '/' reads back without it (the reader takes
+// it for the end of an empty element): it is kept so, and every save after
+// the first writes the same text.
+TEST(CProfileParameters, KeptNamesEndingInASlashWriteBackTheSame) {
+    const CRefHandle<CProfileParameters> set =
+        readSet("<Parameters><gadget Name=\"G\"><b///><c// Mode=\"x\" /><d/e/></gadget></Parameters>");
+    const std::u16string written = writtenText(*set);
+    EXPECT_EQ(written, u"<Parameters>\r\n"
+                       u"\t<gadget Name=\"G\">\r\n"
+                       u"\t\t<b />\r\n"
+                       u"\t\t<c Mode=\"x\" />\r\n"
+                       u"\t\t<d/e />\r\n"
+                       u"\t</gadget>\r\n"
+                       u"</Parameters>\r\n");
+    EXPECT_EQ(writtenText(*readSet(std::string(written.begin(), written.end()))), written);
+}
+
 // Values nested deeper than the bound are cut there, with one line for the
 // set, and the set reads on after them; what is kept writes back in a text
 // that grows with the elements kept, not with their depth squared.
