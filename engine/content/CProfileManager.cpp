@@ -6,7 +6,6 @@
 #include "engine/core/CLog.h"
 #include "engine/io/ArchiveSupport.h"
 #include "engine/io/CDiskReadFile.h"
-#include "engine/io/CVirtualFile.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/CXmlStreamWriter.h"
@@ -15,7 +14,10 @@
 #include "engine/io/IWritableFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,61 @@ bool readWhole(IReadableFile* file, int32_t limit, std::vector<uint8_t>& out) {
         done += got;
     }
     return true;
+}
+
+// A memory file that appends what is written to a byte vector: the body of
+// a save is built where it is then stored from, in one piece.
+class CByteVectorFile : public IWritableFile {
+public:
+    explicit CByteVectorFile(std::vector<uint8_t>& bytes) : m_bytes(bytes), m_name(u"profile.dat") {}
+
+    int32_t write(const void* buffer, int32_t count) override {
+        if (!buffer || count <= 0)
+            return 0;
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        m_bytes.insert(m_bytes.end(), bytes, bytes + count);
+        return count;
+    }
+    [[nodiscard]] bool seek(int32_t position, bool relative) override {
+        return relative ? position == 0 : std::size_t(position) == m_bytes.size();
+    }
+    [[nodiscard]] int32_t position() const override { return int32_t(m_bytes.size()); }
+    [[nodiscard]] const CStringW& fileName() const override { return m_name; }
+
+protected:
+    ~CByteVectorFile() override = default;
+
+private:
+    std::vector<uint8_t>& m_bytes;
+    CStringW m_name;
+};
+
+// Undoes the one flipped bit that the check value `stored` locates in `plain`
+// (or in the stored check value itself) when the body then reads whole.
+// Several damaged bytes may leave a check value that one bit elsewhere would
+// explain (about one damage in a million for a file of a few kilobytes);
+// such damage seldom leaves every line whole, so the mend is not taken then.
+bool mendOneBit(std::vector<uint8_t>& plain, uint32_t stored) {
+    const Crc32ByteDamage damage = findCrc32ByteDamage(plain.data(), plain.size(), stored);
+    const bool oneBit = damage.flip != 0 && (damage.flip & (damage.flip - 1)) == 0;
+    if (!oneBit || damage.where == Crc32ByteDamage::Where::Nowhere)
+        return false;
+    if (damage.where == Crc32ByteDamage::Where::CheckValue)
+        return isWholeProfileBody(plain);
+    plain[damage.position] ^= damage.flip;
+    if (isWholeProfileBody(plain))
+        return true;
+    plain[damage.position] ^= damage.flip;
+    return false;
+}
+
+// True when the file at `path` holds exactly `bytes`.
+bool holdsBytes(CVirtualFileSystem& files, const CStringW& path, const std::vector<uint8_t>& bytes) {
+    CRefHandle<IReadableFile> file(files.openForRead(path));
+    if (!file || file->size() < 0 || std::size_t(file->size()) != bytes.size())
+        return false;
+    std::vector<uint8_t> held;
+    return readWhole(file.get(), file->size(), held) && held == bytes;
 }
 
 } // namespace
@@ -124,6 +181,7 @@ bool CProfileManager::loadUserFile() {
                 // Nothing tells whose it is: read past it.
                 CRefHandle<CProfileParameters> unknown(new CProfileParameters(nullptr, CStringW()));
                 static_cast<void>(unknown->readFrom(reader.get()));
+                m_userReport.unnamedSetLost = true;
             }
             anyHolder = true;
             strayName = CStringW();
@@ -213,45 +271,31 @@ CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, Fil
         // an empty list that the next save would make permanent, and a copy
         // of it stays beside it for a later repair.
         report.damaged = true;
-        const CStringW copyPath = freeDamagedCopyPath(path);
-        if (storeFile(copyPath, bytes)) {
-            report.copy = copyPath;
-            m_damagedCopies.push_back(copyPath);
-        } else {
-            // Without the copy a save would be the end of the damaged
-            // original: it stays, and saves leave it alone.
-            report.held = true;
-            CLog::instance()->log(CStringW(u"Profile file is damaged and no copy of it could be kept, "
-                                           u"saves leave it as it is: ") +
-                                      path,
-                                  CLog::Error);
-        }
+        keepDamagedCopy(path, bytes, report);
         recoverBody(plain, bytes.size() >= kTrailerSize ? readLe32(bytes.data() + bodySize) : 0,
-                    bytes.size() >= kTrailerSize, path);
+                    bytes.size() >= kTrailerSize, path, report);
     }
     return CRefHandle<CXmlStreamReader>(new CXmlStreamReader(plain.data(), plain.size()));
 }
 
-void CProfileManager::recoverBody(std::vector<uint8_t>& plain, uint32_t storedCrc, bool hasCrc, const CStringW& path) {
+void CProfileManager::recoverBody(std::vector<uint8_t>& plain, uint32_t storedCrc, bool hasCrc, const CStringW& path,
+                                  FileReport& report) {
     // One flipped bit, the usual damage of a disk or of memory, is found by
-    // the check value and mended. Several damaged bytes can leave a check
-    // value that one byte elsewhere would explain: a mend is taken only when
-    // it is very unlikely to be wrong, a single bit that the body does not
-    // read whole without and does with.
-    if (hasCrc) {
-        const Crc32ByteDamage damage = findCrc32ByteDamage(plain.data(), plain.size(), storedCrc);
-        const bool oneBit = damage.flip != 0 && (damage.flip & (damage.flip - 1)) == 0;
-        bool mended = false;
-        if (oneBit && damage.where == Crc32ByteDamage::Where::CheckValue) {
-            mended = isWholeProfileBody(plain);
-        } else if (oneBit && damage.where == Crc32ByteDamage::Where::Data && !isWholeProfileBody(plain)) {
-            plain[damage.position] ^= damage.flip;
-            mended = isWholeProfileBody(plain);
-            if (!mended)
-                plain[damage.position] ^= damage.flip;
-        }
-        if (mended) {
-            CLog::instance()->log(CStringW(u"Profile file is damaged, its one damaged byte mended: ") + path,
+    // the check value and mended, whether or not its line still reads.
+    if (hasCrc && mendOneBit(plain, storedCrc)) {
+        report.mended = true;
+        CLog::instance()->log(CStringW(u"Profile file is damaged, its one damaged bit mended: ") + path, CLog::Warning);
+        return;
+    }
+    // A tool that took the file for text may have rewritten its line ends:
+    // given back, they may be all that was wrong (with one flipped bit
+    // besides, at most); otherwise the lines they end read again.
+    std::vector<uint8_t> restored(plain);
+    if (restoreWrittenLineEnds(restored)) {
+        plain = std::move(restored);
+        if (hasCrc && (updateCrc32(0, plain.data(), plain.size()) == storedCrc || mendOneBit(plain, storedCrc))) {
+            report.mended = true;
+            CLog::instance()->log(CStringW(u"Profile file is damaged, its rewritten line ends mended: ") + path,
                                   CLog::Warning);
             return;
         }
@@ -264,12 +308,55 @@ void CProfileManager::recoverBody(std::vector<uint8_t>& plain, uint32_t storedCr
         plain[0] = 0xFF;
         plain[1] = 0xFE;
     }
-    const uint32_t dropped = dropDamagedLines(plain);
+    const DamagedLines dropped = dropDamagedLines(plain);
+    for (const std::u16string& player : dropped.players)
+        report.damagedPlayers.push_back(CStringW(std::u16string_view(player)));
+    // Every line whole, yet the check failed and nothing mends it: the
+    // damage lies somewhere in what is read.
+    report.unlocated = dropped.count == 0;
     CStringW line = CStringW(u"Profile file is damaged, reading what is left: ") + path;
-    if (dropped > 0)
-        line +=
-            CStringW(u" (") + int(dropped) + (dropped == 1 ? u" damaged line" : u" damaged lines") + u" passed over)";
+    if (dropped.count > 0)
+        line += CStringW(u" (") + int(dropped.count) + (dropped.count == 1 ? u" damaged line" : u" damaged lines") +
+                u" passed over)";
+    else
+        line += u" (the damage could not be located)";
     CLog::instance()->log(line, CLog::Warning);
+}
+
+void CProfileManager::keepDamagedCopy(const CStringW& path, const std::vector<uint8_t>& bytes, FileReport& report) {
+    // One copy of one damage: a file read damaged at every start until a
+    // save goes through names the copy it already has. An earlier copy of
+    // other bytes may be the only one of players lost since: kept, and the
+    // new copy takes the first free name after it. A name held by something
+    // that is no file (a folder) is passed by.
+    const CStringW first = path + u".damaged";
+    CStringW free;
+    for (int32_t n = 0; free.empty(); ++n) {
+        const CStringW candidate = n == 0 ? first : first + n;
+        if (m_fileSystem->exists(candidate, false)) {
+            if (holdsBytes(*m_fileSystem, candidate, bytes)) {
+                report.copy = candidate;
+                break;
+            }
+        } else if (m_fileSystem->unreadableReason(candidate).empty()) {
+            free = candidate;
+        }
+    }
+    if (report.copy.empty() && storeFile(free, bytes))
+        report.copy = free;
+    if (!report.copy.empty()) {
+        report.held = false;
+        if (m_damagedCopies.indexOf(report.copy) < 0)
+            m_damagedCopies.push_back(report.copy);
+        return;
+    }
+    // Without the copy a save would be the end of the damaged original: it
+    // stays, and saves leave it alone until a copy can be kept.
+    report.held = true;
+    CLog::instance()->log(CStringW(u"Profile file is damaged and no copy of it could be kept, "
+                                   u"saves leave it as it is: ") +
+                              path,
+                          CLog::Error);
 }
 
 bool CProfileManager::saveParameters(const CProfileParameters* set) {
@@ -295,30 +382,42 @@ bool CProfileManager::saveFile(bool userFile) {
     }
     // A file that was there but could not be read holds players this run
     // does not know: it is read first (as a start-up would have), or kept.
-    const FileReport& report = userFile ? m_userReport : m_commonReport;
-    if (report.held) {
+    // A damaged one whose copy could not be kept is copied first, or kept.
+    FileReport& report = userFile ? m_userReport : m_commonReport;
+    if (report.held && report.damaged) {
+        // A damaged file read already: only its copy is missing. It is kept
+        // from the file as it lies now; what this run changed stays.
+        CRefHandle<IReadableFile> file(m_fileSystem->openForRead(path));
+        std::vector<uint8_t> bytes;
+        if (file && readWhole(file.get(), kMaxFileSize, bytes))
+            keepDamagedCopy(path, bytes, report);
+        else if (!file && m_fileSystem->unreadableReason(path).empty())
+            report.held = false; // gone since: nothing left to lose
+    } else if (report.held) {
         static_cast<void>(userFile ? loadUserFile() : loadCommonFile());
-        if (report.held) {
-            CLog::instance()->log(CStringW(u"Can't save profile file: ") + path +
-                                      u": the file there could not be read, or kept as a copy, and is left alone",
-                                  CLog::Error);
-            return false;
-        }
-        if (userFile)
+        if (!report.held && userFile)
             m_commonProfile->applyDefaults(*m_commonDefaults);
     }
-    std::vector<uint8_t> plain;
-    if (!buildFile(userFile, plain)) {
+    if (report.held) {
+        CLog::instance()->log(CStringW(u"Can't save profile file: ") + path +
+                                  u": the file there could not be read, or kept as a copy, and is left alone",
+                              CLog::Error);
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!buildFile(userFile, bytes)) {
         CLog::instance()->log(CStringW(u"Can't save profile file: ") + path, CLog::Error);
         return false;
     }
-    return storeFile(path, encode(plain));
+    encodeInPlace(bytes);
+    return storeFile(path, bytes);
 }
 
 bool CProfileManager::buildFile(bool userFile, std::vector<uint8_t>& out) const {
-    CRefHandle<CVirtualFile> memory(new CVirtualFile(CStringW(u"profile.dat"), CVirtualFile::kDefaultBlockSize));
+    out.clear();
+    CRefHandle<CByteVectorFile> memory(new CByteVectorFile(out));
     {
-        CRefHandle<CXmlStreamWriter> writer(m_fileSystem->openXmlWriter(static_cast<IWritableFile*>(memory.get())));
+        CRefHandle<CXmlStreamWriter> writer(m_fileSystem->openXmlWriter(memory.get()));
         if (!writer)
             return false;
         writer->startDocument();
@@ -351,19 +450,22 @@ bool CProfileManager::buildFile(bool userFile, std::vector<uint8_t>& out) const 
         if (writer->hasError())
             return false;
     }
-    if (!memory->seek(0, false))
-        return false;
-    return readWhole(memory.get(), INT32_MAX, out);
+    return out.size() <= std::size_t(kMaxFileSize - int32_t(kTrailerSize));
 }
 
 std::vector<uint8_t> CProfileManager::encode(const std::vector<uint8_t>& plain) const {
-    if (m_key.empty())
-        return plain;
     std::vector<uint8_t> out(plain);
-    scramble(out, m_key);
-    out.resize(plain.size() + kTrailerSize);
-    writeLe32(out.data() + plain.size(), updateCrc32(0, plain.data(), plain.size()));
+    encodeInPlace(out);
     return out;
+}
+
+void CProfileManager::encodeInPlace(std::vector<uint8_t>& body) const {
+    if (m_key.empty())
+        return;
+    const uint32_t crc = updateCrc32(0, body.data(), body.size());
+    scramble(body, m_key);
+    body.resize(body.size() + kTrailerSize);
+    writeLe32(body.data() + body.size() - kTrailerSize, crc);
 }
 
 bool CProfileManager::storeFile(const CStringW& path, const std::vector<uint8_t>& bytes) {
@@ -381,24 +483,22 @@ bool CProfileManager::storeFile(const CStringW& path, const std::vector<uint8_t>
             return true;
         },
         [&bytes](IReadableFile* written) {
-            std::vector<uint8_t> back;
-            return readWhole(written, kMaxFileSize, back) && back == bytes;
+            // Compared a block at a time: a large file is not held twice.
+            if (written->size() < 0 || std::size_t(written->size()) != bytes.size())
+                return false;
+            uint8_t block[kBlockSize];
+            for (std::size_t done = 0; done < bytes.size();) {
+                const int32_t got =
+                    written->read(block, int32_t(std::min<std::size_t>(kBlockSize, bytes.size() - done)));
+                if (got <= 0 || std::memcmp(block, bytes.data() + done, std::size_t(got)) != 0)
+                    return false;
+                done += std::size_t(got);
+            }
+            return true;
         });
     if (!stored)
         CLog::instance()->log(CStringW(u"Can't save profile file: ") + path, CLog::Error);
     return stored;
-}
-
-CStringW CProfileManager::freeDamagedCopyPath(const CStringW& path) const {
-    // An earlier copy may be the only one of players lost since: kept.
-    const CStringW first = path + u".damaged";
-    if (!m_fileSystem->exists(first, false))
-        return first;
-    for (int32_t n = 1;; ++n) {
-        const CStringW next = first + n;
-        if (!m_fileSystem->exists(next, false))
-            return next;
-    }
 }
 
 CStringW CProfileManager::filePath(bool userFile) const {

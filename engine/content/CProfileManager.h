@@ -27,10 +27,12 @@ class CXmlStreamReader;
 // the old one, every write checked and the result read back, and only then
 // renamed over it. A scrambled file whose CRC-32 does not match is taken as
 // plain XML when it is one; otherwise it is damaged, and is read for what it
-// still holds, with a warning and a copy kept as "profile.dat.damaged": one
-// flipped bit that breaks a record is found by the CRC-32 and mended; beyond
-// that, every record (line) still whole is read and the damaged ones are
-// passed over. Main thread only.
+// still holds, with a warning and a copy kept as "profile.dat.damaged" (one
+// copy of one damage, however often it is read). One flipped bit that the
+// CRC-32 locates is mended whenever the body then reads whole, and so are
+// line ends rewritten by a tool that took the file for text; beyond that,
+// every record (line) still whole is read, the damaged ones are passed over,
+// and the report says whose they were. Main thread only.
 class CProfileManager : public CRefCounted {
 public:
     // Empty key, empty sets, no players. Takes a reference on `fileSystem`
@@ -67,8 +69,10 @@ public:
     // Each writes its file; false (after one log line) when it could not be
     // written whole, the previous file then left as it was. A file that could
     // not be read is read first when it now can (its players join, its
-    // values replace this run's, as at start-up); while it cannot, it is not
-    // replaced and the save answers false.
+    // values replace this run's, as at start-up); a damaged file whose copy
+    // could not be kept is copied first (what this run changed stays as it
+    // is). While either cannot be done, the file is not replaced and the
+    // save answers false.
     [[nodiscard]] bool saveUserProfiles();
     [[nodiscard]] bool saveCommonProfile();
 
@@ -99,6 +103,16 @@ public:
         // damaged one (`damaged`) read for what it still holds.
         bool failedCheck = false;
         bool damaged = false;
+        // The damage was located and undone: the file read as it was written.
+        bool mended = false;
+        // What could not be mended: the players some of whose records were
+        // passed over as damaged (by name, in file order), a set read past
+        // because nothing told whose it was (a player whose own line was
+        // lost), and damage that could not be located at all (what was read
+        // may differ from what was written).
+        CArray<CStringW> damagedPlayers;
+        bool unnamedSetLost = false;
+        bool unlocated = false;
         // Saves leave it as it is: it could not be read, or it is damaged
         // and no copy of it could be kept. A save tries again first.
         bool held = false;
@@ -113,7 +127,8 @@ public:
     }
     [[nodiscard]] const CStringW& getUserFileProblem() const { return m_userReport.problem; }
     // The copies of the damaged files read since the last loadProfiles(),
-    // kept beside them as they were ("profile.dat.damaged" and on).
+    // kept beside them as they were ("profile.dat.damaged" and on; a file
+    // read damaged again names the copy it already has).
     [[nodiscard]] const CArray<CStringW>& getDamagedCopies() const { return m_damagedCopies; }
 
     // "profile.dat" in the user and in the common folder; empty when the
@@ -124,6 +139,8 @@ public:
     // The bytes a save writes for a plain body: scrambled with the key and
     // closed by the CRC-32, or the body unchanged for an empty key.
     [[nodiscard]] std::vector<uint8_t> encode(const std::vector<uint8_t>& plain) const;
+    // The same, in place.
+    void encodeInPlace(std::vector<uint8_t>& body) const;
 
     static constexpr int32_t kMaxFileSize = 64 * 1024 * 1024;
 
@@ -135,19 +152,24 @@ private:
     // null when the file is missing or cannot be read (logged); `report`
     // tells what was found.
     [[nodiscard]] CRefHandle<CXmlStreamReader> openFile(const CStringW& path, FileReport& report);
-    // Mends or trims the plain body of a damaged file for reading: one
-    // flipped bit is found by the check value `storedCrc` (when the file has
-    // one) and mended when the body reads whole only with the mend;
-    // otherwise the lines that are not whole go.
-    void recoverBody(std::vector<uint8_t>& plain, uint32_t storedCrc, bool hasCrc, const CStringW& path);
+    // Mends or trims the plain body of a damaged file for reading, and tells
+    // `report` which: one flipped bit located by the check value
+    // `storedCrc` (when the file has one) is mended when the body then reads
+    // whole, as are line ends rewritten as text; otherwise the lines that
+    // are not whole go.
+    void recoverBody(std::vector<uint8_t>& plain, uint32_t storedCrc, bool hasCrc, const CStringW& path,
+                     FileReport& report);
+    // Keeps `bytes`, the damaged file at `path`, beside it, in a copy of its
+    // own unless an earlier copy holds the same bytes; `report` gets the
+    // copy's path, or is held when no copy could be kept.
+    void keepDamagedCopy(const CStringW& path, const std::vector<uint8_t>& bytes, FileReport& report);
     // Adds the player `name` (none when empty or taken) and reads its set
     // from `reader`, positioned at the set's holder or "Parameters" element.
     void readPlayer(CXmlStreamReader* reader, const CStringW& name, bool active);
-    // The plain body of the user (or common) file as XML.
+    // The plain body of the user (or common) file as XML; false when the
+    // writer failed or the file would be larger than a read takes.
     [[nodiscard]] bool buildFile(bool userFile, std::vector<uint8_t>& out) const;
     [[nodiscard]] bool storeFile(const CStringW& path, const std::vector<uint8_t>& bytes);
-    // The first of path.damaged, path.damaged1, path.damaged2 ... not taken.
-    [[nodiscard]] CStringW freeDamagedCopyPath(const CStringW& path) const;
     [[nodiscard]] bool saveFile(bool userFile);
     [[nodiscard]] CStringW filePath(bool userFile) const;
 

@@ -6,11 +6,14 @@
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/CXmlStreamWriter.h"
 
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
-using XmlNode = CProfileParameters::XmlNode;
+using KeptXml = CProfileParameters::KeptXml;
 
 // The decimal reading of an "int" text: leading white space, a sign, digits.
 int32_t parseIntText(const CStringW& text) {
@@ -40,36 +43,32 @@ bool isLayoutText(const CStringW& text) {
 // A text followed by an element start loses its trailing white space, which
 // is where the writer puts that element's indentation: otherwise every save
 // would add another indentation to it. A text left empty goes.
-void trimTextBeforeElement(CArray<XmlNode>& nodes) {
-    if (nodes.size() == 0 || nodes.back().type != XmlNode::Type::Text)
+void trimTextBeforeElement(KeptXml& nodes) {
+    if (nodes.size() == 0 || nodes.type(nodes.size() - 1) != KeptXml::Type::Text)
         return;
-    const CStringW& text = nodes.back().text;
-    uint32_t length = text.length();
+    const std::u16string_view text = nodes.text(nodes.size() - 1);
+    std::size_t length = text.size();
     while (length > 0 && isLayoutCharacter(text[length - 1]))
         --length;
-    if (length == 0)
-        nodes.pop_back();
-    else if (length < text.length())
-        nodes.back().text = text.subString(0, int(length));
+    if (length < text.size())
+        nodes.shortenLastText(uint32_t(length));
 }
 
-XmlNode openNode(const CXmlStreamReader& reader) {
-    XmlNode node;
-    node.type = XmlNode::Type::Open;
-    node.selfClosing = reader.isSelfClosing();
-    node.text = reader.nodeName();
-    for (int i = 0; i < reader.attributeCount(); ++i) {
-        node.attributeNames.push_back(reader.attributeName(i));
-        node.attributeValues.push_back(reader.attribute(i));
-    }
-    return node;
+// The name of the reader's current element as it is kept. A '/' at the end
+// of a name would not read back: the reader takes one there for the end of
+// an empty element ("<b/ />" reads as "<b />"), so every save would lose one.
+std::u16string_view keptName(const CXmlStreamReader& reader) {
+    std::u16string_view name = reader.nodeName().view();
+    while (name.size() > 1 && name.back() == u'/')
+        name.remove_suffix(1);
+    return name;
 }
 
-XmlNode plainNode(XmlNode::Type type, const CStringW& text) {
-    XmlNode node;
-    node.type = type;
-    node.text = text;
-    return node;
+// The reader's current element as an Open node of `out`.
+void addOpenNode(KeptXml& out, const CXmlStreamReader& reader) {
+    out.addOpen(keptName(reader), reader.isSelfClosing());
+    for (int i = 0; i < reader.attributeCount(); ++i)
+        out.addAttribute(reader.attributeName(i).view(), reader.attribute(i).view());
 }
 
 // Keeps the reader's current element and everything inside it in `out`, up
@@ -82,19 +81,19 @@ XmlNode plainNode(XmlNode::Type type, const CStringW& text) {
 // kept value there, and the set with it, so that a damaged value does not
 // swallow the rest of the file; so does the end of the input. Answers
 // whether the set ended.
-bool keepAsWritten(CXmlStreamReader* reader, const CStringW& holder, CArray<XmlNode>& out, bool& cut) {
-    out.push_back(openNode(*reader));
+bool keepAsWritten(CXmlStreamReader* reader, const CStringW& holder, KeptXml& out, bool& cut) {
+    addOpenNode(out, *reader);
     if (reader->isSelfClosing())
         return false;
     // Open elements, so that ends are written with the names they close.
     // Kept on the heap rather than the stack.
     CArray<CStringW> open;
-    open.push_back(reader->nodeName());
+    open.push_back(CStringW(keptName(*reader)));
     // Elements open beyond the bound, read past.
     uint32_t beyond = 0;
     auto closeAll = [&] {
         while (open.size() > 0) {
-            out.push_back(plainNode(XmlNode::Type::Close, open.back()));
+            out.addClose(open.back().view());
             open.pop_back();
         }
     };
@@ -108,9 +107,9 @@ bool keepAsWritten(CXmlStreamReader* reader, const CStringW& holder, CArray<XmlN
                 break;
             }
             trimTextBeforeElement(out);
-            out.push_back(openNode(*reader));
+            addOpenNode(out, *reader);
             if (!reader->isSelfClosing())
-                open.push_back(reader->nodeName());
+                open.push_back(CStringW(keptName(*reader)));
             break;
         case CXmlStreamReader::ElementEnd: {
             const CStringW& name = reader->nodeName();
@@ -123,7 +122,7 @@ bool keepAsWritten(CXmlStreamReader* reader, const CStringW& holder, CArray<XmlN
                 --beyond;
                 break;
             }
-            out.push_back(plainNode(XmlNode::Type::Close, open.back()));
+            out.addClose(open.back().view());
             open.pop_back();
             if (open.size() == 0)
                 return false;
@@ -131,11 +130,11 @@ bool keepAsWritten(CXmlStreamReader* reader, const CStringW& holder, CArray<XmlN
         }
         case CXmlStreamReader::Text:
             if (beyond == 0 && !isLayoutText(reader->nodeText()))
-                out.push_back(plainNode(XmlNode::Type::Text, reader->nodeText()));
+                out.addText(reader->nodeText().view());
             break;
         case CXmlStreamReader::CData:
             if (beyond == 0)
-                out.push_back(plainNode(XmlNode::Type::Text, reader->nodeText()));
+                out.addText(reader->nodeText().view());
             break;
         default:
             break;
@@ -149,63 +148,128 @@ bool keepAsWritten(CXmlStreamReader* reader, const CStringW& holder, CArray<XmlN
 // on its own line, except around texts, whose own white space stays as read.
 // Lines inside the value are indented at most KeptIndentLevels deeper than
 // its own element.
-void writeAsWritten(CXmlStreamWriter* writer, const CArray<XmlNode>& nodes) {
+void writeAsWritten(CXmlStreamWriter* writer, const KeptXml& nodes) {
     const int indentLimit = writer->getIndentLimit();
     writer->setIndentLimit(writer->depth() + int(CProfileParameters::KeptIndentLevels));
+    // The attributes of one element at a time, as the writer takes them.
+    std::vector<const char16_t*> names;
+    std::vector<const char16_t*> values;
     for (uint32_t i = 0; i < nodes.size(); ++i) {
-        const XmlNode& node = nodes[i];
-        switch (node.type) {
-        case XmlNode::Type::Open:
-            writer->openElement(node.text.c_str(), node.selfClosing, node.attributeNames, node.attributeValues);
+        switch (nodes.type(i)) {
+        case KeptXml::Type::Open:
+            names.clear();
+            values.clear();
+            for (uint32_t a = 0; a < nodes.attributeCount(i); ++a) {
+                names.push_back(nodes.attributeNamePointer(i, a));
+                values.push_back(nodes.attributeValuePointer(i, a));
+            }
+            writer->openElement(nodes.textPointer(i), nodes.isSelfClosing(i), names.data(), values.data(),
+                                uint32_t(names.size()));
             break;
-        case XmlNode::Type::Close:
-            writer->closeElement(node.text.c_str());
+        case KeptXml::Type::Close:
+            writer->closeElement(nodes.textPointer(i));
             break;
-        case XmlNode::Type::Text:
-            writer->addText(node.text.c_str());
+        case KeptXml::Type::Text:
+            writer->addText(nodes.textPointer(i));
             break;
         }
-        if (i + 1 < nodes.size() && node.type != XmlNode::Type::Text && nodes[i + 1].type != XmlNode::Type::Text)
+        if (i + 1 < nodes.size() && nodes.type(i) != KeptXml::Type::Text && nodes.type(i + 1) != KeptXml::Type::Text)
             writer->newLine();
     }
     writer->setIndentLimit(indentLimit);
 }
 
-bool sameAttributes(const CArray<CStringW>& a, const CArray<CStringW>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (uint32_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
-bool sameNodes(const CArray<XmlNode>& a, const CArray<XmlNode>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (uint32_t i = 0; i < a.size(); ++i) {
-        const XmlNode& x = a[i];
-        const XmlNode& y = b[i];
-        if (x.type != y.type || x.selfClosing != y.selfClosing || x.text != y.text ||
-            !sameAttributes(x.attributeNames, y.attributeNames) ||
-            !sameAttributes(x.attributeValues, y.attributeValues))
-            return false;
-    }
-    return true;
-}
-
 // The value of the attribute `name` of a kept value's own element.
-CStringW keptAttribute(const CArray<XmlNode>& nodes, const char16_t* name) {
+CStringW keptAttribute(const KeptXml& nodes, std::u16string_view name) {
     if (nodes.size() == 0)
         return CStringW();
-    const XmlNode& root = nodes[0];
-    for (uint32_t i = 0; i < root.attributeNames.size() && i < root.attributeValues.size(); ++i)
-        if (root.attributeNames[i] == name)
-            return root.attributeValues[i];
+    for (uint32_t a = 0; a < nodes.attributeCount(0); ++a)
+        if (nodes.attributeName(0, a) == name)
+            return CStringW(nodes.attributeValue(0, a));
     return CStringW();
 }
 
 } // namespace
+
+std::u16string_view CProfileParameters::KeptXml::attributeName(uint32_t node, uint32_t attribute) const {
+    const Attribute& at = m_attributes[m_nodes[node].firstAttribute + attribute];
+    return textAt(at.name, at.nameLength);
+}
+
+std::u16string_view CProfileParameters::KeptXml::attributeValue(uint32_t node, uint32_t attribute) const {
+    const Attribute& at = m_attributes[m_nodes[node].firstAttribute + attribute];
+    return textAt(at.value, at.valueLength);
+}
+
+const char16_t* CProfileParameters::KeptXml::attributeNamePointer(uint32_t node, uint32_t attribute) const {
+    return m_texts.c_str() + m_attributes[m_nodes[node].firstAttribute + attribute].name;
+}
+
+const char16_t* CProfileParameters::KeptXml::attributeValuePointer(uint32_t node, uint32_t attribute) const {
+    return m_texts.c_str() + m_attributes[m_nodes[node].firstAttribute + attribute].value;
+}
+
+uint32_t CProfileParameters::KeptXml::store(std::u16string_view text) {
+    const auto at = uint32_t(m_texts.size());
+    m_texts.append(text);
+    m_texts.push_back(u'\0');
+    return at;
+}
+
+void CProfileParameters::KeptXml::addNode(Type type, std::u16string_view text, bool selfClosing) {
+    Node node;
+    node.type = type;
+    node.selfClosing = selfClosing;
+    node.text = store(text);
+    node.textLength = uint32_t(text.size());
+    node.firstAttribute = uint32_t(m_attributes.size());
+    m_nodes.push_back(node);
+}
+
+void CProfileParameters::KeptXml::addOpen(std::u16string_view name, bool selfClosing) {
+    addNode(Type::Open, name, selfClosing);
+}
+
+void CProfileParameters::KeptXml::addAttribute(std::u16string_view name, std::u16string_view value) {
+    Attribute attribute;
+    attribute.name = store(name);
+    attribute.nameLength = uint32_t(name.size());
+    attribute.value = store(value);
+    attribute.valueLength = uint32_t(value.size());
+    m_attributes.push_back(attribute);
+    ++m_nodes.back().attributeCount;
+}
+
+void CProfileParameters::KeptXml::addClose(std::u16string_view name) { addNode(Type::Close, name, false); }
+
+void CProfileParameters::KeptXml::addText(std::u16string_view text) { addNode(Type::Text, text, false); }
+
+void CProfileParameters::KeptXml::shortenLastText(uint32_t length) {
+    // The last node's text is the last one stored.
+    Node& node = m_nodes.back();
+    if (length == 0) {
+        m_texts.resize(node.text);
+        m_nodes.pop_back();
+        return;
+    }
+    node.textLength = length;
+    m_texts.resize(std::size_t(node.text) + length);
+    m_texts.push_back(u'\0');
+}
+
+bool CProfileParameters::KeptXml::operator==(const KeptXml& other) const {
+    if (size() != other.size())
+        return false;
+    for (uint32_t i = 0; i < size(); ++i) {
+        if (type(i) != other.type(i) || isSelfClosing(i) != other.isSelfClosing(i) || text(i) != other.text(i) ||
+            attributeCount(i) != other.attributeCount(i))
+            return false;
+        for (uint32_t a = 0; a < attributeCount(i); ++a)
+            if (attributeName(i, a) != other.attributeName(i, a) || attributeValue(i, a) != other.attributeValue(i, a))
+                return false;
+    }
+    return true;
+}
 
 CProfileParameters::CProfileParameters(CProfileManager* owner, const CStringW& name) : m_owner(owner), m_name(name) {}
 
@@ -333,7 +397,7 @@ CProfileParameters::Kind CProfileParameters::getKindAt(uint32_t index) const {
     return index < m_entries.size() ? m_entries[index].kind : Kind::None;
 }
 
-const CArray<CProfileParameters::XmlNode>* CProfileParameters::getXmlAt(uint32_t index) const {
+const CProfileParameters::KeptXml* CProfileParameters::getXmlAt(uint32_t index) const {
     if (index >= m_entries.size())
         return nullptr;
     const Entry& entry = m_entries[index];
@@ -396,11 +460,10 @@ CArray<CStringW> CProfileParameters::getStringWArray(const CString& name) const 
     const Entry* entry = find(name);
     if (!entry || entry->kind != Kind::StringWArray)
         return values;
-    for (uint32_t i = 1; i < entry->xml.size(); ++i) {
-        const XmlNode& node = entry->xml[i];
-        if (node.type == XmlNode::Type::Open && node.text == u"stringw")
-            values.push_back(node.attributeValues.size() > 0 ? node.attributeValues[0] : CStringW());
-    }
+    const KeptXml& nodes = entry->xml;
+    for (uint32_t i = 1; i < nodes.size(); ++i)
+        if (nodes.type(i) == KeptXml::Type::Open && nodes.text(i) == u"stringw")
+            values.push_back(nodes.attributeCount(i) > 0 ? CStringW(nodes.attributeValue(i, 0)) : CStringW());
     return values;
 }
 
@@ -458,18 +521,13 @@ void CProfileParameters::setStringWArray(const CString& name, const CArray<CStri
     Entry& entry = slotFor(name);
     entry.kind = Kind::StringWArray;
     // The layout of a property bag's list of texts.
-    XmlNode list = plainNode(XmlNode::Type::Open, CStringW(u"stringwArray"));
-    list.attributeNames.push_back(CStringW(u"Name"));
-    list.attributeValues.push_back(CStringW(name));
-    entry.xml.push_back(list);
+    entry.xml.addOpen(u"stringwArray", false);
+    entry.xml.addAttribute(u"Name", CStringW(name).view());
     for (const CStringW& value : values) {
-        XmlNode item = plainNode(XmlNode::Type::Open, CStringW(u"stringw"));
-        item.selfClosing = true;
-        item.attributeNames.push_back(CStringW(u"Value"));
-        item.attributeValues.push_back(value);
-        entry.xml.push_back(item);
+        entry.xml.addOpen(u"stringw", true);
+        entry.xml.addAttribute(u"Value", value.view());
     }
-    entry.xml.push_back(plainNode(XmlNode::Type::Close, CStringW(u"stringwArray")));
+    entry.xml.addClose(u"stringwArray");
 }
 
 CStringW CProfileParameters::textOf(const Entry& entry) {
@@ -510,7 +568,7 @@ bool CProfileParameters::sameValue(const Entry& a, const Entry& b) {
     case Kind::Other:
     case Kind::StringWArray:
     case Kind::Properties:
-        return sameNodes(a.xml, b.xml);
+        return a.xml == b.xml;
     case Kind::None:
         break;
     }

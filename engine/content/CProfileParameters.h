@@ -6,6 +6,9 @@
 #include "engine/core/CStringW.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class CProfileManager;
 class CXmlStreamReader;
@@ -38,17 +41,69 @@ public:
     // Other, StringWArray and Properties values are kept as written.
     enum class Kind { None, Int, Bool, Float, String, StringW, Other, StringWArray, Properties };
 
-    // One node of a value kept as written, in document order: an element's
-    // start (its attributes in order), an element's end, or a text.
-    struct XmlNode {
+    // A value kept as written: its element and everything inside it, as
+    // nodes in document order (an element's start with its attributes in
+    // order, an element's end, or a text). The nodes are small records and
+    // their texts lie in one buffer, so that a value of many elements costs
+    // no allocation of its own for each: reading and saving it cost what
+    // its size does.
+    class KeptXml {
+    public:
         enum class Type : uint8_t { Open, Close, Text };
-        Type type = Type::Open;
+
+        [[nodiscard]] uint32_t size() const { return uint32_t(m_nodes.size()); }
+        [[nodiscard]] Type type(uint32_t node) const { return m_nodes[node].type; }
         // An element written "<name ... />": no Close node follows it.
-        bool selfClosing = false;
+        [[nodiscard]] bool isSelfClosing(uint32_t node) const { return m_nodes[node].selfClosing; }
         // The element's name, or the text of a Text node.
-        CStringW text;
-        CArray<CStringW> attributeNames;
-        CArray<CStringW> attributeValues;
+        [[nodiscard]] std::u16string_view text(uint32_t node) const {
+            return textAt(m_nodes[node].text, m_nodes[node].textLength);
+        }
+        [[nodiscard]] uint32_t attributeCount(uint32_t node) const { return m_nodes[node].attributeCount; }
+        [[nodiscard]] std::u16string_view attributeName(uint32_t node, uint32_t attribute) const;
+        [[nodiscard]] std::u16string_view attributeValue(uint32_t node, uint32_t attribute) const;
+        // The same texts ended by a 0, for the XML writer.
+        [[nodiscard]] const char16_t* textPointer(uint32_t node) const { return m_texts.c_str() + m_nodes[node].text; }
+        [[nodiscard]] const char16_t* attributeNamePointer(uint32_t node, uint32_t attribute) const;
+        [[nodiscard]] const char16_t* attributeValuePointer(uint32_t node, uint32_t attribute) const;
+
+        void addOpen(std::u16string_view name, bool selfClosing);
+        // Adds an attribute to the last node, an Open one.
+        void addAttribute(std::u16string_view name, std::u16string_view value);
+        void addClose(std::u16string_view name);
+        void addText(std::u16string_view text);
+        // Ends the text of the last node, a Text one, after `length`
+        // characters; a text left empty goes.
+        void shortenLastText(uint32_t length);
+
+        [[nodiscard]] bool operator==(const KeptXml& other) const;
+
+    private:
+        struct Node {
+            Type type = Type::Open;
+            bool selfClosing = false;
+            uint32_t text = 0;
+            uint32_t textLength = 0;
+            uint32_t firstAttribute = 0;
+            uint32_t attributeCount = 0;
+        };
+        struct Attribute {
+            uint32_t name = 0;
+            uint32_t nameLength = 0;
+            uint32_t value = 0;
+            uint32_t valueLength = 0;
+        };
+
+        [[nodiscard]] std::u16string_view textAt(uint32_t at, uint32_t length) const {
+            return std::u16string_view(m_texts).substr(at, length);
+        }
+        // Appends `text` and its ending 0; answers where it starts.
+        uint32_t store(std::u16string_view text);
+        void addNode(Type type, std::u16string_view text, bool selfClosing);
+
+        std::vector<Node> m_nodes;
+        std::vector<Attribute> m_attributes;
+        std::u16string m_texts;
     };
 
     // `owner` (may be null) is the manager that saves this set; not owned.
@@ -81,7 +136,7 @@ public:
     [[nodiscard]] Kind getKindAt(uint32_t index) const;
     // The value at `index` as written (its element first, then all inside
     // it), for the kinds kept that way; null for the others and past the end.
-    [[nodiscard]] const CArray<XmlNode>* getXmlAt(uint32_t index) const;
+    [[nodiscard]] const KeptXml* getXmlAt(uint32_t index) const;
     // Position of the entry of that name (the later one when a file held the
     // name twice), or -1.
     [[nodiscard]] int indexOf(const CString& name) const;
@@ -131,7 +186,7 @@ private:
         CString narrow; // String
         CStringW wide;  // StringW
         // The kinds kept as written: the value's element, then all inside it.
-        CArray<XmlNode> xml;
+        KeptXml xml;
     };
 
     [[nodiscard]] const Entry* find(const CString& name) const;

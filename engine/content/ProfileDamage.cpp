@@ -1,6 +1,12 @@
 #include "engine/content/ProfileDamage.h"
 
+#include "engine/core/CRefHandle.h"
+#include "engine/core/CStringW.h"
+#include "engine/io/CXmlStreamReader.h"
+
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -155,6 +161,46 @@ bool wholeLine(const std::u16string& text, std::size_t begin, std::size_t end) {
     return LineReader(text.data() + begin, text.data() + end).whole();
 }
 
+// `text` as a body: the mark, then each character little-endian.
+std::vector<uint8_t> bodyOf(std::u16string_view text) {
+    std::vector<uint8_t> plain = {0xFF, 0xFE};
+    plain.reserve(2 + 2 * text.size());
+    for (char16_t c : text) {
+        plain.push_back(uint8_t(c & 0xFF));
+        plain.push_back(uint8_t(c >> 8));
+    }
+    return plain;
+}
+
+// What a whole line does to the set its records belong to.
+enum class SetLine { None, OpensShared, OpensPlayer, Closes };
+
+SetLine setLineOf(std::u16string_view line) {
+    while (!line.empty() && line.front() == u'\t')
+        line.remove_prefix(1);
+    const auto opens = [&line](std::u16string_view tag) {
+        return line.size() > tag.size() && line.starts_with(tag) &&
+               (line[tag.size()] == u'>' || line[tag.size()] == u' ');
+    };
+    if (opens(u"<CommonProfile") || opens(u"<GlobalProfile"))
+        return line.ends_with(u"/>") ? SetLine::Closes : SetLine::OpensShared;
+    if (opens(u"<Profile"))
+        return line.ends_with(u"/>") ? SetLine::Closes : SetLine::OpensPlayer;
+    if (line == u"</Profile>" || line == u"</CommonProfile>" || line == u"</GlobalProfile>")
+        return SetLine::Closes;
+    return SetLine::None;
+}
+
+// The "Name" of the element a whole line opens, as the XML reader reads it.
+std::u16string nameOpenedBy(std::u16string_view line) {
+    const std::vector<uint8_t> bytes = bodyOf(line);
+    CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
+    while (reader->readNext())
+        if (reader->nodeType() == CXmlStreamReader::Element)
+            return std::u16string(reader->attribute("Name").view());
+    return std::u16string();
+}
+
 } // namespace
 
 bool isWholeProfileBody(const std::vector<uint8_t>& plain) {
@@ -171,23 +217,83 @@ bool isWholeProfileBody(const std::vector<uint8_t>& plain) {
     return whole;
 }
 
-uint32_t dropDamagedLines(std::vector<uint8_t>& plain) {
+bool restoreWrittenLineEnds(std::vector<uint8_t>& plain) {
     if (plain.size() < 2)
-        return 0;
+        return false;
+    const std::u16string text = textOf(plain);
+    bool anyBreak = false;
+    for (std::size_t at = text.find(u'\n'); at != std::u16string::npos; at = text.find(u'\n', at + 1)) {
+        anyBreak = true;
+        // One "\r" and no more before it: a break as written.
+        if (at >= 1 && text[at - 1] == u'\r' && (at < 2 || text[at - 2] != u'\r'))
+            return false;
+    }
+    if (!anyBreak)
+        return false;
+    std::u16string restored;
+    restored.reserve(text.size() + text.size() / 16);
+    for (char16_t c : text) {
+        if (c == u'\n') {
+            while (!restored.empty() && restored.back() == u'\r')
+                restored.pop_back();
+            restored += u"\r\n";
+        } else {
+            restored += c;
+        }
+    }
+    std::vector<uint8_t> body = bodyOf(restored);
+    // The mark as it was, and a last odd byte kept.
+    body[0] = plain[0];
+    body[1] = plain[1];
+    if (plain.size() % 2 != 0)
+        body.push_back(plain.back());
+    plain = std::move(body);
+    return true;
+}
+
+DamagedLines dropDamagedLines(std::vector<uint8_t>& plain) {
+    DamagedLines dropped;
+    if (plain.size() < 2)
+        return dropped;
     const std::u16string text = textOf(plain);
     std::vector<uint8_t> kept(plain.begin(), plain.begin() + 2);
     kept.reserve(plain.size());
-    uint32_t dropped = 0;
+    enum class Owner { None, Shared, Player } owner = Owner::None;
+    std::u16string player;
+    std::unordered_set<std::u16string> named;
+    const auto lost = [&] {
+        ++dropped.count;
+        if (owner == Owner::Player && named.insert(player).second)
+            dropped.players.push_back(player);
+    };
     forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t next, bool broken) {
         if (broken || !wholeLine(text, begin, end)) {
-            ++dropped;
+            lost();
             return;
+        }
+        const std::u16string_view line(text.data() + begin, end - begin);
+        switch (setLineOf(line)) {
+        case SetLine::OpensShared:
+            owner = Owner::Shared;
+            break;
+        case SetLine::OpensPlayer:
+            player = nameOpenedBy(line);
+            owner = player.empty() ? Owner::None : Owner::Player;
+            break;
+        case SetLine::Closes:
+            owner = Owner::None;
+            break;
+        case SetLine::None:
+            break;
         }
         for (std::size_t i = begin; i < next; ++i) {
             kept.push_back(uint8_t(text[i] & 0xFF));
             kept.push_back(uint8_t(text[i] >> 8));
         }
     });
+    // A body cut short lost what came after the cut, in the set it fell in.
+    if (!text.ends_with(u"</Profiles>\r\n"))
+        lost();
     plain = std::move(kept);
     return dropped;
 }

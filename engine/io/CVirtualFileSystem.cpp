@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -143,7 +144,21 @@ IWritableFile* CVirtualFileSystem::openForWrite(const CStringW& path, bool appen
 
 bool CVirtualFileSystem::writeFileSafely(const CStringW& path, const std::function<bool(IWritableFile*)>& write,
                                          const std::function<bool(IReadableFile*)>& check) {
-    const CStringW temporary = path + u".tmp";
+    // The new file is written beside the old one, as "<path>.tmp" (a file
+    // there is a save a crash cut short, replaced). Something else under
+    // that name, a folder say, would block every save for good: a name of
+    // its own is taken then, and what stands there is left alone.
+    const std::filesystem::path native(toNativePath(path));
+    const CStringW folder = fromNativePath(native.parent_path().string());
+    CStringW temporary = path + u".tmp";
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(toNativePath(temporary), error);
+    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        const CStringW in = folder.empty() ? CStringW(u".") : folder;
+        const CStringW name = makeUniqueName(in, fromNativePath(native.filename().string()) + u".tmp");
+        if (!name.empty())
+            temporary = in + u"/" + name;
+    }
     bool written = false;
     {
         CRefHandle<IWritableFile> file(openForWrite(temporary, false));
@@ -168,7 +183,6 @@ bool CVirtualFileSystem::writeFileSafely(const CStringW& path, const std::functi
     }
     // The folder's entry for the new file is on the disk before the rename,
     // and the rename itself after it.
-    const CStringW folder = fromNativePath(std::filesystem::path(toNativePath(path)).parent_path().string());
     std::string reason;
     if (!syncFolder(folder, reason)) {
         CLog::instance()->log(CStringW(u"Can't replace file: ") + path + u": " + fromNativePath(reason), CLog::Error);
@@ -182,11 +196,13 @@ bool CVirtualFileSystem::writeFileSafely(const CStringW& path, const std::functi
         return false;
     }
     if (!syncFolder(folder, reason)) {
-        // The new file is in place, but a crash could still bring back the
-        // old one: the save is not reported as done.
-        CLog::instance()->log(CStringW(u"Can't make file replacement last: ") + path + u": " + fromNativePath(reason),
-                              CLog::Error);
-        return false;
+        // The new file is in place, whole, and is what any reader finds: the
+        // save is done. Only a crash of the system before the folder reaches
+        // the disk could still bring back the old one.
+        CLog::instance()->log(CStringW(u"File saved, but its folder could not be synced, a system crash may bring "
+                                       u"back the old one: ") +
+                                  path + u": " + fromNativePath(reason),
+                              CLog::Warning);
     }
     return true;
 }

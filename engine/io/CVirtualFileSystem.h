@@ -64,19 +64,21 @@ public:
     // A disk file emptied first, or appended to; null when it cannot be opened.
     [[nodiscard]] virtual IWritableFile* openForWrite(const CStringW& path, bool append);
     // Replaces the file `path` so that a failed or interrupted save never
-    // damages it: `write` fills a new file beside it ("<path>.tmp") and
-    // answers whether everything went in; the file is then closed, and must
-    // have reached the disk whole (every write, the sync and the close
-    // succeeded); `check` (when given) may read it back and refuse it; only
-    // then is it renamed over `path`, with the folder synced before and after.
-    // On any failure before the rename the temporary file is removed, `path`
-    // stays byte for byte as it was, and the result is false. Failures of the
-    // disk file are logged by it ("Can't create file: ", "Can't write file: "),
-    // a refused read-back ("Can't save file: "), the rename and the folder
-    // syncs here ("Can't replace file: "), each with its reason; the caller
-    // knows what it was writing, and reports that as it sees fit. A folder sync
-    // failing after the rename also answers false, although the new file is
-    // then already in place.
+    // damages it: `write` fills a new file beside it ("<path>.tmp", or, when
+    // something that is no file stands under that name, "<path>.tmp" and six
+    // digits) and answers whether everything went in; the file is then
+    // closed, and must have reached the disk whole (every write, the sync
+    // and the close succeeded); `check` (when given) may read it back and
+    // refuse it; only then is it renamed over `path`, with the folder synced
+    // before and after. On any failure before the rename the temporary file
+    // is removed, `path` stays byte for byte as it was, and the result is
+    // false. Failures of the disk file are logged by it ("Can't create file:
+    // ", "Can't write file: "), a refused read-back ("Can't save file: "), the
+    // rename and the folder sync before it here ("Can't replace file: "),
+    // each with its reason; the caller knows what it was writing, and reports
+    // that as it sees fit. Once renamed, the new file is in place and the
+    // result is true: a folder sync failing after the rename is logged as a
+    // warning (a crash of the system could still bring back the old file).
     [[nodiscard]] bool writeFileSafely(const CStringW& path, const std::function<bool(IWritableFile*)>& write,
                                        const std::function<bool(IReadableFile*)>& check = {});
 

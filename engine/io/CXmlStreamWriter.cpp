@@ -120,6 +120,16 @@ void CXmlStreamWriter::openElement(const char16_t* name, bool empty, const CArra
     finishTag(empty);
 }
 
+void CXmlStreamWriter::openElement(const char16_t* name, bool empty, const char16_t* const* attributeNames,
+                                   const char16_t* const* attributeValues, uint32_t count) {
+    if (m_error || !name)
+        return;
+    openTag(name);
+    for (uint32_t i = 0; i < count; ++i)
+        putAttribute(attributeNames[i], attributeValues[i]);
+    finishTag(empty);
+}
+
 void CXmlStreamWriter::openElement(const char16_t* name, bool empty, const char16_t* name1, const char16_t* value1,
                                    const char16_t* name2, const char16_t* value2, const char16_t* name3,
                                    const char16_t* value3, const char16_t* name4, const char16_t* value4,

@@ -31,6 +31,9 @@ public:
     // arrays have an element. Nothing happens for a null name.
     void openElement(const char16_t* name, bool empty, const CArray<CStringW>& attributeNames,
                      const CArray<CStringW>& attributeValues);
+    // The same with `count` pairs, the names and the values in two arrays.
+    void openElement(const char16_t* name, bool empty, const char16_t* const* attributeNames,
+                     const char16_t* const* attributeValues, uint32_t count);
     // The same with up to five pairs; a pair with a null name or value is
     // left out.
     void openElement(const char16_t* name, bool empty, const char16_t* name1 = nullptr,

@@ -9,79 +9,16 @@
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/io/CVirtualFileSystem.h"
-#include "engine/io/IWritableFile.h"
+#include "tests/support/MemoryFileSystem.h"
 
 #include <cstdint>
-#include <cstring>
-#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Appends to a byte vector held by the memory file system.
-class MemoryWriter : public IWritableFile {
-public:
-    MemoryWriter(Bytes* target, const CStringW& name) : m_target(target), m_name(name) {}
-    int32_t write(const void* buffer, int32_t count) override {
-        if (!buffer || count <= 0)
-            return 0;
-        const auto* bytes = static_cast<const uint8_t*>(buffer);
-        m_target->insert(m_target->end(), bytes, bytes + count);
-        return count;
-    }
-    bool seek(int32_t, bool) override { return false; }
-    int32_t position() const override { return int32_t(m_target->size()); }
-    const CStringW& fileName() const override { return m_name; }
-
-protected:
-    ~MemoryWriter() override = default;
-
-private:
-    Bytes* m_target;
-    CStringW m_name;
-};
-
-// A file system whose files are byte vectors in memory.
-class MemoryFileSystem : public CVirtualFileSystem {
-public:
-    MemoryFileSystem() {
-        setUserFolder(u"/user");
-        setCommonFolder(u"/common");
-    }
-    IReadableFile* openForRead(const CStringW& path) override {
-        auto found = files.find(std::u16string(path.view()));
-        if (found == files.end())
-            return nullptr;
-        auto* copy = new uint8_t[found->second.size() + 1];
-        if (!found->second.empty())
-            std::memcpy(copy, found->second.data(), found->second.size());
-        return wrapBufferForRead(copy, int32_t(found->second.size()), path, true);
-    }
-    IWritableFile* openForWrite(const CStringW& path, bool) override {
-        Bytes& file = files[std::u16string(path.view())];
-        file.clear();
-        return new MemoryWriter(&file, path);
-    }
-    bool rename(const CStringW& oldPath, const CStringW& newPath) override {
-        auto found = files.find(std::u16string(oldPath.view()));
-        if (found == files.end())
-            return false;
-        Bytes moved = std::move(found->second);
-        files.erase(found);
-        files[std::u16string(newPath.view())] = std::move(moved);
-        return true;
-    }
-    bool remove(const CStringW& path) override { return files.erase(std::u16string(path.view())) > 0; }
-    bool syncFolder(const CStringW&, std::string&) override { return true; }
-
-    std::map<std::u16string, Bytes> files;
-
-protected:
-    ~MemoryFileSystem() override = default;
-};
 
 CRefHandle<CProfileManager> newManager(CVirtualFileSystem* files, bool keyed) {
     CRefHandle<CProfileManager> manager(new CProfileManager(files));
@@ -110,18 +47,18 @@ void requireSameValues(const CProfileParameters& a, const CProfileParameters& b)
                 entry.append(reinterpret_cast<const char*>(text.c_str()), text.length() * 2);
             }
             // Values kept as written: every node, in order.
-            if (const CArray<CProfileParameters::XmlNode>* nodes = set->getXmlAt(i)) {
-                auto append = [&entry](const CStringW& text) {
-                    entry.append(reinterpret_cast<const char*>(text.c_str()), text.length() * 2);
+            if (const CProfileParameters::KeptXml* nodes = set->getXmlAt(i)) {
+                auto append = [&entry](std::u16string_view text) {
+                    entry.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
                     entry += '\0';
                 };
-                for (const CProfileParameters::XmlNode& node : *nodes) {
-                    entry += char('0' + int(node.type));
-                    entry += node.selfClosing ? '/' : '>';
-                    append(node.text);
-                    for (uint32_t a = 0; a < node.attributeNames.size() && a < node.attributeValues.size(); ++a) {
-                        append(node.attributeNames[a]);
-                        append(node.attributeValues[a]);
+                for (uint32_t node = 0; node < nodes->size(); ++node) {
+                    entry += char('0' + int(nodes->type(node)));
+                    entry += nodes->isSelfClosing(node) ? '/' : '>';
+                    append(nodes->text(node));
+                    for (uint32_t a = 0; a < nodes->attributeCount(node); ++a) {
+                        append(nodes->attributeName(node, a));
+                        append(nodes->attributeValue(node, a));
                     }
                 }
             }
@@ -136,17 +73,17 @@ void requireSameValues(const CProfileParameters& a, const CProfileParameters& b)
 // its own element the first.
 void requireNestingBound(const CProfileParameters& set) {
     for (uint32_t i = 0; i < set.getCount(); ++i) {
-        const CArray<CProfileParameters::XmlNode>* nodes = set.getXmlAt(i);
+        const CProfileParameters::KeptXml* nodes = set.getXmlAt(i);
         if (!nodes)
             continue;
         uint32_t open = 0;
-        for (const CProfileParameters::XmlNode& node : *nodes) {
-            if (node.type == CProfileParameters::XmlNode::Type::Close) {
+        for (uint32_t node = 0; node < nodes->size(); ++node) {
+            if (nodes->type(node) == CProfileParameters::KeptXml::Type::Close) {
                 --open;
-            } else if (node.type == CProfileParameters::XmlNode::Type::Open) {
+            } else if (nodes->type(node) == CProfileParameters::KeptXml::Type::Open) {
                 if (open + 1 > CProfileParameters::MaxNesting)
                     __builtin_trap();
-                if (!node.selfClosing)
+                if (!nodes->isSelfClosing(node))
                     ++open;
             }
         }
@@ -178,8 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const bool keyed = (data[0] & 1) != 0;
     CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
-    files->files[u"/user/profile.dat"] = Bytes(data + 1, data + size);
-    files->files[u"/common/profile.dat"] = Bytes(data + 1, data + size);
+    const Bytes input(data + 1, data + size);
+    const CStringW userPath = files->getUserFolder() + u"/profile.dat";
+    const CStringW commonPath = files->getCommonFolder() + u"/profile.dat";
+    files->write(userPath, input);
+    files->write(commonPath, input);
 
     CRefHandle<CProfileManager> first = newManager(files.get(), keyed);
     static_cast<void>(first->loadProfiles());
@@ -200,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t indent = 3 + CProfileParameters::KeptIndentLevels;
     const size_t lines = (indent + 3 + 2) + (indent + 4 + 2); // "<b>" and "</b>" with their breaks
     const size_t bound = (2 * lines / 3 + 1) * size + 65536;
-    if (files->files[u"/user/profile.dat"].size() > bound || files->files[u"/common/profile.dat"].size() > bound)
+    if (files->read(userPath).size() > bound || files->read(commonPath).size() > bound)
         __builtin_trap();
 
     // The first save may normalise what a foreign file held (number texts,

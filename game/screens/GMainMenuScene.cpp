@@ -93,14 +93,40 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
         say(CStringW(u"%SettingsUnreadable%\n(") + shownAsItIs(common.problem) + u")");
     else if (common.held)
         say(CStringW(u"%SettingsDamagedNotCopied%"));
+    // A file read for all it holds was mended, or holds what could be read.
     const bool userRead = user.failedCheck && !user.held;
     const bool commonRead = common.failedCheck && !common.held;
-    if (userRead && commonRead)
-        say(CStringW(u"%ProfilesAndSettingsDamaged%"));
-    else if (userRead)
-        say(CStringW(u"%ProfilesDamaged%"));
-    else if (commonRead)
-        say(CStringW(u"%SettingsDamaged%"));
+    if (userRead && commonRead && user.mended == common.mended) {
+        say(CStringW(user.mended ? u"%ProfilesAndSettingsMended%" : u"%ProfilesAndSettingsDamaged%"));
+    } else {
+        if (userRead)
+            say(CStringW(user.mended ? u"%ProfilesMended%" : u"%ProfilesDamaged%"));
+        if (commonRead)
+            say(CStringW(common.mended ? u"%SettingsMended%" : u"%SettingsDamaged%"));
+    }
+    // What could not be mended: the players who lost records, by name, and
+    // damage whose place nothing told.
+    CStringW players;
+    const auto lost = [&players](const CStringW& who) {
+        if (!players.empty())
+            players += u", ";
+        players += who;
+    };
+    // A file of many players may name more than a box holds: the first few.
+    constexpr uint32_t kPlayersNamed = 6;
+    for (uint32_t i = 0; i < user.damagedPlayers.size(); ++i) {
+        if (i == kPlayersNamed) {
+            lost(CStringW(u"\u2026"));
+            break;
+        }
+        lost(shownAsItIs(user.damagedPlayers[i]));
+    }
+    if (user.unnamedSetLost)
+        lost(CStringW(u"%ProfilesUnnamedPlayer%"));
+    if (!players.empty())
+        say(CStringW(u"%ProfilesDamagedPlayers%\n") + players);
+    if (user.unlocated || common.unlocated)
+        say(CStringW(u"%DamageNotLocated%"));
     CArray<CStringW> copies;
     for (const CProfileManager::FileReport* report : {&user, &common})
         if (!report->copy.empty())
@@ -283,8 +309,9 @@ bool GMainMenuScene::saveWhatWasRead() {
     if (!profiles || profiles->isCheckValueValid())
         return true;
     // The damaged files stay beside as copies. A file left as it is (held)
-    // is read again by the save first, and saved when it now reads; while
-    // it stays held its save fails, as the warning said it would.
+    // is first read again by the save when it could not be read, or copied
+    // when its copy could not be kept, and saved once that is done; while it
+    // stays held its save fails, as the warning said it would.
     bool saved = true;
     bool told = true;
     for (const bool userFile : {true, false}) {

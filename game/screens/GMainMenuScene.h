@@ -47,8 +47,10 @@ public:
     // The warning of the profile files that failed their check, true of
     // each: there but not readable, or damaged with no copy kept (left as
     // they are, saves refused while they stay so), or read for all they
-    // held, with where the copies of the damaged ones lie (as `files` shows
-    // paths, when given). Empty when neither file is at fault.
+    // held: mended, or with what could not be mended (the players who lost
+    // records, damage that could not be located); then where the copies of
+    // the damaged ones lie (as `files` shows paths, when given). Empty when
+    // neither file is at fault.
     [[nodiscard]] static CStringW profilesWarning(const CProfileManager& profiles, const CVirtualFileSystem* files);
 
     // Hides the menu and shows the credits panel; its content rolls the

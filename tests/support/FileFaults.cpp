@@ -6,12 +6,16 @@
 
 FileFaults::FileFaults(int failAt) : m_failAt(failAt) { platformSetFileFault(&FileFaults::onCall, this); }
 
+FileFaults::FileFaults(PlatformFileCall failing) : m_failAt(-1), m_failing(failing) {
+    platformSetFileFault(&FileFaults::onCall, this);
+}
+
 FileFaults::~FileFaults() { platformSetFileFault(nullptr, nullptr); }
 
 bool FileFaults::onCall(PlatformFileCall call, void* context) {
     auto* self = static_cast<FileFaults*>(context);
     self->m_calls.push_back(call);
-    return int(self->m_calls.size()) - 1 == self->m_failAt;
+    return int(self->m_calls.size()) - 1 == self->m_failAt || self->m_failing == call;
 }
 
 void FileFaults::eachCallFailing(

@@ -13,6 +13,9 @@
 class FileFaults {
 public:
     explicit FileFaults(int failAt = -1);
+    // Makes every call of the kind `failing` fail while the object lives, as
+    // a disk that refuses it for good would.
+    explicit FileFaults(PlatformFileCall failing);
     ~FileFaults();
     FileFaults(const FileFaults&) = delete;
     FileFaults& operator=(const FileFaults&) = delete;
@@ -32,6 +35,7 @@ private:
     static bool onCall(PlatformFileCall call, void* context);
 
     int m_failAt;
+    std::optional<PlatformFileCall> m_failing;
     std::vector<PlatformFileCall> m_calls;
 };
 

@@ -53,6 +53,21 @@ TEXTS = {
                                    "All that could be read is kept.",
                                    "Файлы игроков и общих настроек повреждены. Всё, что удалось прочитать, "
                                    "сохранено."),
+    "ProfilesMended": ("The file of saved players was damaged, and has been mended: nothing was lost.",
+                       "Файл игроков был повреждён и восстановлен: ничего не потеряно."),
+    "SettingsMended": ("The file of shared settings was damaged, and has been mended: nothing was lost.",
+                       "Файл общих настроек был повреждён и восстановлен: ничего не потеряно."),
+    "ProfilesAndSettingsMended": ("The files of saved players and of shared settings were damaged, and have "
+                                  "been mended: nothing was lost.",
+                                  "Файлы игроков и общих настроек были повреждены и восстановлены: ничего не "
+                                  "потеряно."),
+    "ProfilesDamagedPlayers": ("Not all that these players had saved could be read:",
+                               "Не всё, что сохранили эти игроки, удалось прочитать:"),
+    "ProfilesUnnamedPlayer": ("a player whose name was lost", "игрок, чьё имя потеряно"),
+    "DamageNotLocated": ("Where the damage lies could not be found: some of what was read may differ from "
+                         "what was saved.",
+                         "Место повреждения найти не удалось: часть прочитанного может отличаться от "
+                         "сохранённого."),
     "ProfilesDamagedCopy": ("A copy of the damaged file is kept as:", "Копия файла сохранена как:"),
     "ProfilesDamagedCopies": ("Copies of the damaged files are kept as:", "Копии файлов сохранены как:"),
     "ProfilesUnreadable": ("The saved players could not be read. Their file is left untouched, and new "

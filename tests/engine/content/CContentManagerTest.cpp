@@ -487,7 +487,8 @@ TEST_F(CContentManagerTest, SaveFailingAtAnyCallLeavesTheOldFile) {
     FileFaults::eachCallFailing([&] { dir.write("keep.txt", "old text"); },
                                 [&] { return manager->save(kTest, content.get(), diskPath("keep.txt"), nullptr); },
                                 [&](PlatformFileCall, bool afterRename, bool saved) {
-                                    EXPECT_FALSE(saved);
+                                    // Past the rename the new file is in place.
+                                    EXPECT_EQ(saved, afterRename);
                                     const std::vector<uint8_t> bytes = readAllBytes(target);
                                     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
                                               afterRename ? "new text" : "old text");

@@ -13,6 +13,7 @@
 #include "engine/io/IWritableFile.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryFileSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -89,6 +91,8 @@ public:
 
     IWritableFile* openForWrite(const CStringW& path, bool append) override {
         ++writesOpened;
+        if (!refuseWritesTo.empty() && std::u16string_view(path.view()).find(refuseWritesTo) != std::u16string::npos)
+            return nullptr;
         IWritableFile* file = CVirtualFileSystem::openForWrite(path, append);
         if (!file || writeLimit < 0)
             return file;
@@ -107,6 +111,8 @@ public:
     }
 
     int64_t writeLimit = -1;
+    // Files whose path holds this text cannot be made (empty: any can).
+    std::u16string refuseWritesTo;
     bool silentLoss = false;
     bool failRename = false;
     bool failReads = false;
@@ -209,6 +215,37 @@ std::optional<size_t> findUtf16(const std::vector<uint8_t>& bytes, std::u16strin
     if (at == bytes.end())
         return std::nullopt;
     return size_t(at - bytes.begin());
+}
+
+// The plain body of a file stored with `kKey`: its bytes before the check
+// value, unscrambled.
+std::vector<uint8_t> plainOf(const std::vector<uint8_t>& stored) {
+    std::vector<uint8_t> plain(stored.begin(), stored.end() - 4);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] ^= uint8_t(kKey[uint32_t(i % kKey.length())]);
+    return plain;
+}
+
+// `stored` with the check value `crc` in place of its own.
+std::vector<uint8_t> withCheckValue(std::vector<uint8_t> stored, uint32_t crc) {
+    for (size_t i = 0; i < 4; ++i)
+        stored[stored.size() - 4 + i] = uint8_t(crc >> (8 * i));
+    return stored;
+}
+
+// The body `plain` as text, and back.
+std::u16string textOfBody(const std::vector<uint8_t>& plain) {
+    std::u16string text;
+    for (size_t i = 2; i + 1 < plain.size(); i += 2)
+        text.push_back(char16_t(plain[i] | plain[i + 1] << 8));
+    return text;
+}
+
+std::vector<std::u16string> namesOf(const CArray<CStringW>& names) {
+    std::vector<std::u16string> out;
+    for (const CStringW& name : names)
+        out.emplace_back(name.view());
+    return out;
 }
 
 } // namespace
@@ -354,70 +391,40 @@ TEST_F(CProfileManagerTest, PlainFileIsReadWhenAKeyIsSet) {
     EXPECT_FALSE(log.contains("damaged"));
 }
 
-// One flipped bit, the usual damage of a disk or of memory, is mended when
-// the file does not read whole without the mend and does with it; any other
-// damage is read as it stands, the lines it broke passed over. Several
-// damaged bytes may leave a check value that one byte elsewhere would
-// explain: that byte is not "mended" into a value never written.
+// One flipped bit, the usual damage of a disk or of memory, is located by the
+// check value and mended, whether or not the line it hit still reads; any
+// other damage is read as it stands, the lines it broke passed over, and the
+// report names the players who lost records.
 TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
     const CRefHandle<CProfileManager> saved = savedSample();
     const std::vector<uint8_t> good = readAllBytes(userFile());
-    std::vector<uint8_t> plain(good.begin(), good.end() - 4);
-    for (size_t i = 0; i < plain.size(); ++i)
-        plain[i] ^= uint8_t(kKey[uint32_t(i % kKey.length())]);
+    const std::vector<uint8_t> plain = plainOf(good);
     const std::optional<size_t> value = findUtf16(plain, u"Value=\"47\"");
     ASSERT_TRUE(value.has_value());
-    // The second player's ranks, after the first one's, and the first
-    // player's picture.
-    const std::optional<size_t> firstRanks = findUtf16(plain, u"Value=\"0120\"");
-    ASSERT_TRUE(firstRanks.has_value());
-    const std::optional<size_t> secondRanks = findUtf16(plain, u"Value=\"0120\"", *firstRanks + 2);
-    ASSERT_TRUE(secondRanks.has_value());
-    const std::optional<size_t> picture = findUtf16(plain, u"Value=\"pic1\"");
-    ASSERT_TRUE(picture.has_value());
-    // The byte that a false mend would change: the '1' of "0120", made '3'
-    // by one bit.
-    const size_t rankDigit = *secondRanks + 2 * 8;
-    ASSERT_EQ(plain[rankDigit], uint8_t('1'));
+    const std::u16string second = samplePlayers()[1].name;
 
     const struct {
         const char* what;
         std::vector<std::pair<size_t, uint8_t>> flips; // position in the stored file, bits
-        // The check value stored: the one a mend of this plain byte would
-        // match (-1: as damaged by `flips`).
-        long pointedAt;
         bool mended;
         int secondLevel;
-        const char* secondRanks;
-        const char* firstPicture;
+        std::vector<std::u16string> damagedPlayers;
     } cases[] = {
-        {"a bit of the trailer", {{good.size() - 2, 0x40}}, -1, true, 47, "0120", "pic1"},
-        {"a bit of the first body byte", {{0, 0x01}}, -1, true, 47, "0120", "pic1"},
-        {"a bit of a value's quote", {{*value + 12, 0x02}}, -1, true, 47, "0120", "pic1"},
-        // A digit still a digit: the file reads whole as it is, and nothing
-        // tells the damaged value from a written one.
-        {"a bit of a value's digit", {{*value + 16, 0x01}}, -1, false, 46, "0120", "pic1"},
+        {"a bit of the trailer", {{good.size() - 2, 0x40}}, true, 47, {}},
+        {"a bit of the first body byte", {{0, 0x01}}, true, 47, {}},
+        {"a bit of a value's quote", {{*value + 12, 0x02}}, true, 47, {}},
+        // A digit still a digit: the line reads, yet the check value says
+        // where the bit flipped.
+        {"a bit of a value's digit", {{*value + 16, 0x01}}, true, 47, {}},
         // A quote made an apostrophe by three bits: not a flipped bit; the
-        // line goes.
-        {"three bits of a value's quote", {{*value + 12, 0x05}}, -1, false, 0, "0120", "pic1"},
-        // Two letters of the picture and the check value: what is left of
-        // the check value would be explained by the ranks' '1' made '3'.
-        {"several bytes", {{*picture + 14, 0x20}, {*picture + 16, 0x04}}, long(rankDigit), false, 47, "0120", "Pmc1"},
+        // line goes, the value with it.
+        {"three bits of a value's quote", {{*value + 12, 0x05}}, false, 0, {second}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> damaged = good;
         for (const auto& [position, bits] : c.flips)
             damaged[position] ^= bits;
-        if (c.pointedAt >= 0) {
-            std::vector<uint8_t> falseMend(damaged.begin(), damaged.end() - 4);
-            for (size_t i = 0; i < falseMend.size(); ++i)
-                falseMend[i] ^= uint8_t(kKey[uint32_t(i % kKey.length())]);
-            falseMend[size_t(c.pointedAt)] ^= 0x02;
-            const uint32_t crc = updateCrc32(0, falseMend.data(), falseMend.size());
-            for (int i = 0; i < 4; ++i)
-                damaged[good.size() - 4 + size_t(i)] = uint8_t(crc >> (8 * i));
-        }
         dir.write("user/profile.dat", damaged);
         fs::remove(userFile().string() + ".damaged");
 
@@ -429,14 +436,17 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         for (size_t i = 0; i < samplePlayers().size(); ++i)
             EXPECT_EQ(again->getProfile(int(i))->getName(), CStringW(samplePlayers()[i].name));
         EXPECT_EQ(again->getProfile(1)->getInt("LevelIndex"), c.secondLevel);
-        EXPECT_EQ(again->getProfile(1)->getString("Ranks"), CString(c.secondRanks));
-        EXPECT_EQ(again->getProfile(0)->getStringW("PlayerPicture"), CStringW(c.firstPicture));
         EXPECT_EQ(again->getCommonProfile()->getInt("VideoDriver"), 3);
-        EXPECT_EQ(log.contains("WRN: Profile file is damaged, its one damaged byte mended: "), c.mended);
+        const CProfileManager::FileReport& report = again->getFileReport(true);
+        EXPECT_EQ(report.mended, c.mended);
+        EXPECT_EQ(namesOf(report.damagedPlayers), c.damagedPlayers);
+        EXPECT_FALSE(report.unlocated);
+        EXPECT_EQ(log.contains("WRN: Profile file is damaged, its one damaged bit mended: "), c.mended);
         EXPECT_EQ(log.contains("WRN: Profile file is damaged, reading what is left: "), !c.mended);
         if (c.mended) {
             // The file reads as it was written.
             expectSamePlayers(*saved, *again);
+            EXPECT_EQ(again->getActiveProfile(), again->getProfile(1));
         }
         // The damaged file is kept for a repair; the next save keeps every player.
         EXPECT_EQ(readAllBytes(userFile().string() + ".damaged"), damaged);
@@ -444,6 +454,181 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         EXPECT_EQ(fs::path(std::u16string(again->getDamagedCopies()[0].c_str())), userFile().string() + ".damaged");
         ASSERT_TRUE(again->saveUserProfiles());
         EXPECT_EQ(loaded()->getProfileCount(), samplePlayers().size());
+        if (c.mended) {
+            EXPECT_EQ(readAllBytes(userFile()), good);
+        }
+    }
+}
+
+// Every bit of a saved file flipped in turn, each one damage: a digit, a
+// letter of a name, a key or a tag, the high byte of a character, a quote, a
+// line break or a bit of the check value. The check value locates each, and
+// the file reads exactly as it was written.
+TEST(CProfileStore, EveryFlippedBitOfASavedFileIsMended) {
+    CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
+    const auto newStore = [&files] {
+        CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
+        store->setKey(kKey);
+        store->getNewProfileDefaults()->setInt("MaxUnlockedLevelIndex", -1);
+        return store;
+    };
+    const CRefHandle<CProfileManager> saved = newStore();
+    saved->getCommonProfile()->setInt("VideoDriver", 2);
+    saved->getCommonProfile()->setBool("VSync", true);
+    for (const char16_t* name : {u"Ann", u"Zo\u00eb \u65e5\u672c"}) {
+        ASSERT_TRUE(saved->addProfile(CStringW(name)));
+        CProfileParameters* player = saved->findProfile(CStringW(name));
+        player->setInt("MaxUnlockedLevelIndex", 47);
+        player->setInt("LevelIndex", 12);
+        player->setFloat("MusicVolume", 0.75f);
+        player->setString("Ranks", "0120");
+        player->setStringW("Upgrades1", u"Boiler;Clock");
+        player->setBool("PlayFirstComics", false);
+    }
+    ASSERT_TRUE(saved->setActiveProfile(1));
+    ASSERT_TRUE(saved->saveUserProfiles());
+    const CStringW path = saved->getUserFilePath();
+    const std::vector<uint8_t> good = files->read(path);
+    ASSERT_GT(good.size(), 1000u);
+
+    // Each damaged read logs its warning: thousands of lines, not printed.
+    const int threshold = CLog::instance()->threshold();
+    CLog::instance()->setThreshold(CLog::Error);
+    std::vector<size_t> unmended;
+    for (size_t bit = 0; bit < good.size() * 8; ++bit) {
+        std::vector<uint8_t> damaged = good;
+        damaged[bit / 8] ^= uint8_t(1u << (bit % 8));
+        files->write(path, damaged);
+        static_cast<void>(files->remove(path + u".damaged"));
+        const CRefHandle<CProfileManager> again = newStore();
+        const bool read = again->loadUserFile();
+        bool same = read && again->getFileReport(true).mended && again->getProfileCount() == saved->getProfileCount() &&
+                    again->getCommonProfile()->equals(*saved->getCommonProfile()) &&
+                    again->getActiveProfile() == again->getProfile(1);
+        for (int i = 0; same && i < int(saved->getProfileCount()); ++i)
+            same = again->getProfile(i)->equals(*saved->getProfile(i));
+        if (!same)
+            unmended.push_back(bit);
+    }
+    CLog::instance()->setThreshold(threshold);
+    EXPECT_TRUE(unmended.empty()) << unmended.size() << " flipped bits not read as written, the first at byte "
+                                  << unmended.front() / 8 << ", bit " << unmended.front() % 8;
+}
+
+// Several damaged bytes may leave a check value that one flipped bit
+// elsewhere would explain. That bit is mended only when the body then reads
+// whole: damage that broke a line, or a "mend" that would break a line
+// break, shows the bit is not what was damaged, and no value is changed into
+// one never written. The player is told what could not be mended.
+TEST_F(CProfileManagerTest, AMendIsTakenOnlyWhenTheBodyThenReadsWhole) {
+    const CRefHandle<CProfileManager> saved = savedSample();
+    const std::vector<uint8_t> good = readAllBytes(userFile());
+    const std::vector<uint8_t> plain = plainOf(good);
+    // The second player's ranks, after the first one's, the first player's
+    // picture, the second player's level.
+    const std::optional<size_t> firstRanks = findUtf16(plain, u"Value=\"0120\"");
+    ASSERT_TRUE(firstRanks.has_value());
+    const std::optional<size_t> secondRanks = findUtf16(plain, u"Value=\"0120\"", *firstRanks + 2);
+    ASSERT_TRUE(secondRanks.has_value());
+    const std::optional<size_t> picture = findUtf16(plain, u"Value=\"pic1\"");
+    ASSERT_TRUE(picture.has_value());
+    const std::optional<size_t> level = findUtf16(plain, u"Value=\"47\"");
+    ASSERT_TRUE(level.has_value());
+    // The '1' of the second "0120", made '3' by one bit; a line break's "\r".
+    const size_t rankDigit = *secondRanks + 2 * 8;
+    ASSERT_EQ(plain[rankDigit], uint8_t('1'));
+    const std::optional<size_t> lineBreak = findUtf16(plain, u"\r\n", *secondRanks);
+    ASSERT_TRUE(lineBreak.has_value());
+
+    const struct {
+        const char* what;
+        std::vector<std::pair<size_t, uint8_t>> flips; // position in the body, bits
+        std::pair<size_t, uint8_t> pointedAt;          // the flip the check value points at
+        std::vector<std::u16string> damagedPlayers;
+        bool unlocated;
+    } cases[] = {
+        // The first player's picture loses its quote: the mend of the
+        // second player's rank would leave that line broken.
+        {"damage that broke a line", {{*picture + 12, 0x05}}, {rankDigit, 0x02}, {samplePlayers()[0].name}, false},
+        // Two bits of a digit keep every line whole; the "mend" would turn a
+        // "\r" into a character and leave its "\n" alone.
+        {"a mend that would break a line break", {{*level + 14, 0x03}}, {*lineBreak, 0x01}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> body = plain;
+        for (const auto& [position, bits] : c.flips)
+            body[position] ^= bits;
+        std::vector<uint8_t> pointed = body;
+        pointed[c.pointedAt.first] ^= c.pointedAt.second;
+        const std::vector<uint8_t> damaged =
+            withCheckValue(newManager()->encode(body), updateCrc32(0, pointed.data(), pointed.size()));
+        dir.write("user/profile.dat", damaged);
+        fs::remove(userFile().string() + ".damaged");
+
+        LogCapture log;
+        const CRefHandle<CProfileManager> again = loaded();
+        const CProfileManager::FileReport& report = again->getFileReport(true);
+        EXPECT_TRUE(report.damaged);
+        EXPECT_FALSE(report.mended);
+        EXPECT_TRUE(log.contains("WRN: Profile file is damaged, reading what is left: "));
+        EXPECT_EQ(namesOf(report.damagedPlayers), c.damagedPlayers);
+        EXPECT_EQ(report.unlocated, c.unlocated);
+        ASSERT_EQ(again->getProfileCount(), samplePlayers().size());
+        EXPECT_EQ(again->getProfile(1)->getString("Ranks"), CString("0120")) << "no value made up";
+        // Saved, the file's line breaks are whole again.
+        ASSERT_TRUE(again->saveUserProfiles());
+        const CRefHandle<CProfileManager> reread = loaded();
+        EXPECT_TRUE(reread->isCheckValueValid());
+        expectSamePlayers(*again, *reread);
+    }
+}
+
+// Line ends rewritten by a tool that took the file for text (every "\r\n" a
+// lone "\n", or "\r\r\n"), the check value that of the file as written: the
+// file reads as it was written. With other damage besides, it is still read
+// for all it holds.
+TEST_F(CProfileManagerTest, LineEndsRewrittenAsTextAreGivenBack) {
+    const CRefHandle<CProfileManager> saved = savedSample();
+    const std::vector<uint8_t> good = readAllBytes(userFile());
+    const std::vector<uint8_t> plain = plainOf(good);
+    const uint32_t written = updateCrc32(0, plain.data(), plain.size());
+    const auto rewritten = [&](std::u16string_view lineEnd) {
+        std::u16string text = textOfBody(plain);
+        for (size_t at = text.find(u"\r\n"); at != std::u16string::npos; at = text.find(u"\r\n", at + lineEnd.size()))
+            text.replace(at, 2, lineEnd);
+        return utf16File(text);
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> body;
+        long flipped;       // a byte of the body with one bit flipped besides (-1: none)
+        bool ownCheckValue; // the check value kept is the written file's (else another)
+        bool mended;
+    } cases[] = {
+        {"a lone \\n", rewritten(u"\n"), -1, true, true},
+        {"\\r\\r\\n", rewritten(u"\r\r\n"), -1, true, true},
+        {"a lone \\n and a flipped bit", rewritten(u"\n"), 301, true, true},
+        {"a lone \\n and a check value of nothing", rewritten(u"\n"), -1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> body = c.body;
+        if (c.flipped >= 0)
+            body[size_t(c.flipped)] ^= 0x08;
+        dir.write("user/profile.dat", withCheckValue(newManager()->encode(body), c.ownCheckValue ? written : ~written));
+        fs::remove(userFile().string() + ".damaged");
+
+        const CRefHandle<CProfileManager> again = loaded();
+        const CProfileManager::FileReport& report = again->getFileReport(true);
+        EXPECT_TRUE(report.damaged);
+        EXPECT_EQ(report.mended, c.mended);
+        EXPECT_TRUE(report.damagedPlayers.empty());
+        EXPECT_EQ(report.unlocated, !c.mended);
+        expectSamePlayers(*saved, *again);
+        EXPECT_EQ(again->getActiveProfile(), again->getProfile(1));
+        ASSERT_TRUE(again->saveUserProfiles());
+        EXPECT_EQ(readAllBytes(userFile()), good);
     }
 }
 
@@ -704,19 +889,31 @@ TEST_F(CProfileManagerTest, EitherFileFailingItsCheckOrUnreadableFailsTheLoad) {
     }
 }
 
-TEST_F(CProfileManagerTest, ALaterDamagedCopyKeepsTheEarlierOnes) {
+// A file read damaged again and again (no save went through between the
+// starts) keeps one copy; another damage gets a copy of its own, and the
+// earlier copies stay. A folder under a copy's name is passed by.
+TEST_F(CProfileManagerTest, ALaterDamagedCopyKeepsTheEarlierOnesAndOneDamageHasOneCopy) {
     (void)savedSample();
     const std::vector<uint8_t> good = readAllBytes(userFile());
+    fs::create_directories(userFile().string() + ".damaged1" + "/inside");
     std::vector<std::vector<uint8_t>> damaged;
     for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
         damaged.push_back(good);
         damaged.back()[good.size() - 1 - i] ^= 0x40;
         dir.write("user/profile.dat", damaged.back());
-        EXPECT_FALSE(loaded()->isCheckValueValid());
+        for (int start = 0; start < 3; ++start) {
+            const CRefHandle<CProfileManager> again = loaded();
+            EXPECT_FALSE(again->isCheckValueValid());
+            ASSERT_EQ(again->getDamagedCopies().size(), 1u);
+            EXPECT_EQ(readAllBytes(std::u16string(again->getDamagedCopies()[0].view())), damaged.back());
+        }
     }
     EXPECT_EQ(readAllBytes(userFile().string() + ".damaged"), damaged[0]);
-    EXPECT_EQ(readAllBytes(userFile().string() + ".damaged1"), damaged[1]);
-    EXPECT_EQ(readAllBytes(userFile().string() + ".damaged2"), damaged[2]);
+    EXPECT_TRUE(fs::is_directory(userFile().string() + ".damaged1/inside"));
+    EXPECT_EQ(readAllBytes(userFile().string() + ".damaged2"), damaged[1]);
+    EXPECT_EQ(readAllBytes(userFile().string() + ".damaged3"), damaged[2]);
+    EXPECT_FALSE(fs::exists(userFile().string() + ".damaged4"));
 }
 
 TEST_F(CProfileManagerTest, ShortAndEmptyFilesGiveNoPlayers) {
@@ -789,14 +986,35 @@ TEST_F(CProfileManagerTest, FailedSaveLeavesThePreviousFile) {
     }
 }
 
-// The temporary file beside the profile cannot be made: the save says so,
-// with the system's reason, and the file stays.
-TEST_F(CProfileManagerTest, ATemporaryFileThatCannotBeCreatedIsNamedWithItsReason) {
+// Something that is no file under the temporary file's name, a folder of
+// someone's, does not block saving: the save and the damaged file's copy go
+// through names of their own, and the folder stays as it is. A temporary
+// file that cannot be made at all is named, with the system's reason.
+TEST_F(CProfileManagerTest, AFolderUnderTheTemporaryFilesNameDoesNotBlockSaving) {
     const CRefHandle<CProfileManager> saved = savedSample();
-    const std::vector<uint8_t> previous = readAllBytes(userFile());
+    std::vector<uint8_t> damaged = readAllBytes(userFile());
+    damaged[damaged.size() - 2] ^= 0x40;
+    dir.write("user/profile.dat", damaged);
+    for (const char* folder : {"profile.dat.tmp", "profile.dat.damaged.tmp"})
+        dir.write(std::string("user/") + folder + "/note.txt", std::string("kept"));
+
     CRefHandle<CProfileManager> manager = loaded();
+    EXPECT_EQ(readAllBytes(userFile().string() + ".damaged"), damaged);
     ASSERT_TRUE(manager->addProfile(u"Newcomer"));
-    fs::create_directories(userFile().string() + ".tmp");
+    EXPECT_TRUE(manager->saveUserProfiles());
+    EXPECT_NE(loaded()->findProfile(u"Newcomer"), nullptr);
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path() / "user"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"profile.dat", "profile.dat.damaged", "profile.dat.damaged.tmp",
+                                               "profile.dat.tmp"}));
+    for (const char* folder : {"profile.dat.tmp", "profile.dat.damaged.tmp"})
+        EXPECT_EQ(readAllBytes(dir.path() / "user" / folder / "note.txt"), std::vector<uint8_t>({'k', 'e', 'p', 't'}));
+
+    // A file in the place of the folder: nothing can be made in it.
+    const std::vector<uint8_t> previous = readAllBytes(userFile());
+    files->setUserFolder(widePath(userFile() / "sub"));
     LogCapture log;
     EXPECT_FALSE(manager->saveUserProfiles());
     bool named = false;
@@ -806,36 +1024,53 @@ TEST_F(CProfileManagerTest, ATemporaryFileThatCannotBeCreatedIsNamedWithItsReaso
                           line.size() > line.find("profile.dat.tmp: ") + 17);
     EXPECT_TRUE(named);
     EXPECT_TRUE(log.contains("ERR: Can't save profile file: "));
+    files->setUserFolder(widePath(dir.path() / "user"));
     EXPECT_EQ(readAllBytes(userFile()), previous);
-    fs::remove(userFile().string() + ".tmp");
-    EXPECT_TRUE(manager->saveUserProfiles());
 }
 
 // A damaged file whose copy cannot be written is the only record of its
-// players: no save replaces it.
+// players: no save replaces it. Each save tries the copy again, and only the
+// copy: what the player changed meanwhile (a setting, a player deleted or
+// added) stays as the player left it, and is what the save writes once the
+// copy is kept.
 TEST_F(CProfileManagerTest, ADamagedFileWithoutItsCopyIsNotReplaced) {
     const CRefHandle<CProfileManager> saved = savedSample();
     std::vector<uint8_t> damaged = readAllBytes(userFile());
     damaged[damaged.size() - 2] ^= 0x40;
     dir.write("user/profile.dat", damaged);
-    fs::create_directories(userFile().string() + ".damaged.tmp");
+    files->refuseWritesTo = u".damaged";
 
     LogCapture log;
     const CRefHandle<CProfileManager> again = newManager();
     EXPECT_TRUE(again->loadUserFile());
     EXPECT_EQ(again->getProfileCount(), samplePlayers().size());
+    EXPECT_TRUE(again->getFileReport(true).held);
     EXPECT_TRUE(log.contains("no copy of it could be kept"));
+    again->getCommonProfile()->setInt("VideoDriver", 1);
+    again->deleteProfile(0);
     ASSERT_TRUE(again->addProfile(u"Newcomer"));
-    EXPECT_FALSE(again->saveUserProfiles());
-    EXPECT_TRUE(log.contains("ERR: Can't save profile file: "));
-    EXPECT_EQ(readAllBytes(userFile()), damaged);
-    EXPECT_FALSE(fs::exists(userFile().string() + ".damaged"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        log.clear();
+        EXPECT_FALSE(again->saveUserProfiles());
+        EXPECT_TRUE(log.contains("ERR: Can't save profile file: "));
+        EXPECT_EQ(readAllBytes(userFile()), damaged);
+        EXPECT_FALSE(fs::exists(userFile().string() + ".damaged"));
+        EXPECT_EQ(again->getCommonProfile()->getInt("VideoDriver"), 1);
+        EXPECT_EQ(again->findProfile(CStringW(samplePlayers()[0].name)), nullptr) << "the deleted player is back";
+        EXPECT_EQ(again->getProfileCount(), samplePlayers().size());
+    }
 
     // Once the copy can be written, the save goes ahead and keeps it.
-    fs::remove(userFile().string() + ".damaged.tmp");
+    files->refuseWritesTo.clear();
     EXPECT_TRUE(again->saveUserProfiles());
+    EXPECT_FALSE(again->getFileReport(true).held);
     EXPECT_EQ(readAllBytes(userFile().string() + ".damaged"), damaged);
-    EXPECT_EQ(loaded()->getProfileCount(), samplePlayers().size() + 1);
+    const CRefHandle<CProfileManager> reread = loaded();
+    expectSamePlayers(*again, *reread);
+    EXPECT_EQ(reread->getCommonProfile()->getInt("VideoDriver"), 1);
+    EXPECT_EQ(reread->findProfile(CStringW(samplePlayers()[0].name)), nullptr);
+    EXPECT_NE(reread->findProfile(u"Newcomer"), nullptr);
 }
 
 TEST_F(CProfileManagerTest, SaveFailingAtAnyCallLeavesThePreviousFile) {
@@ -843,21 +1078,21 @@ TEST_F(CProfileManagerTest, SaveFailingAtAnyCallLeavesThePreviousFile) {
     const std::vector<uint8_t> previous = readAllBytes(userFile());
     CRefHandle<CProfileManager> manager = loaded();
     ASSERT_TRUE(manager->addProfile(u"Newcomer"));
-    std::vector<uint8_t> next;
+    ASSERT_TRUE(manager->saveUserProfiles());
+    const std::vector<uint8_t> next = readAllBytes(userFile());
     FileFaults::eachCallFailing(
         [&] {
             fs::remove(userFile());
             dir.write("user/profile.dat", previous);
         },
-        [&] {
-            const bool stored = manager->saveUserProfiles();
-            next = readAllBytes(userFile());
-            return stored;
-        },
+        [&] { return manager->saveUserProfiles(); },
         [&](PlatformFileCall, bool afterRename, bool saved) {
-            EXPECT_FALSE(saved);
+            // Only the folder's sync after the rename comes after it: the new
+            // file is in place, and the save says so.
+            EXPECT_EQ(saved, afterRename);
             if (afterRename) {
-                EXPECT_NE(readAllBytes(userFile()), previous);
+                EXPECT_EQ(readAllBytes(userFile()), next);
+                EXPECT_NE(loaded()->findProfile(u"Newcomer"), nullptr);
             } else {
                 EXPECT_EQ(readAllBytes(userFile()), previous);
             }

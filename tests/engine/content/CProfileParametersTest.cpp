@@ -284,10 +284,10 @@ TEST(CProfileParameters, KeptValuesKeepTheirTexts) {
                 "<gadget Name=\"G\" Mode=\"x\"><!--why--><part Value=\"1\">inner</part><![CDATA[a<b]]></gadget>"
                 "<mixed Name=\"M\">x \r\n<b /> y</mixed></Parameters>");
     ASSERT_EQ(set->getCount(), 3u);
-    const CArray<CProfileParameters::XmlNode>* memo = set->getXmlAt(0);
+    const CProfileParameters::KeptXml* memo = set->getXmlAt(0);
     ASSERT_NE(memo, nullptr);
     ASSERT_EQ(memo->size(), 3u);
-    EXPECT_EQ((*memo)[1].text, CStringW(u"hello & bye"));
+    EXPECT_EQ(memo->text(1), u"hello & bye");
     EXPECT_EQ(set->getXmlAt(3), nullptr);
     // Comments are not values: they are left out. A text before an element
     // loses its trailing white space, where the element's indentation goes.
@@ -299,6 +299,23 @@ TEST(CProfileParameters, KeptValuesKeepTheirTexts) {
                        u"\t<mixed Name=\"M\">x\t\t<b /> y</mixed>\r\n"
                        u"</Parameters>\r\n");
     // So what was written reads and writes back the same.
+    EXPECT_EQ(writtenText(*readSet(std::string(written.begin(), written.end()))), written);
+}
+
+// An element name that ends in '/' reads back without it (the reader takes
+// it for the end of an empty element): it is kept so, and every save after
+// the first writes the same text.
+TEST(CProfileParameters, KeptNamesEndingInASlashWriteBackTheSame) {
+    const CRefHandle<CProfileParameters> set =
+        readSet("<Parameters><gadget Name=\"G\"><b///><c// Mode=\"x\" /><d/e/></gadget></Parameters>");
+    const std::u16string written = writtenText(*set);
+    EXPECT_EQ(written, u"<Parameters>\r\n"
+                       u"\t<gadget Name=\"G\">\r\n"
+                       u"\t\t<b />\r\n"
+                       u"\t\t<c Mode=\"x\" />\r\n"
+                       u"\t\t<d/e />\r\n"
+                       u"\t</gadget>\r\n"
+                       u"</Parameters>\r\n");
     EXPECT_EQ(writtenText(*readSet(std::string(written.begin(), written.end()))), written);
 }
 
@@ -323,7 +340,7 @@ TEST(CProfileParameters, DeeplyNestedValuesAreCutAtTheBound) {
     EXPECT_EQ(set->getKindAt(0), Kind::Properties);
     // The value's own element and 63 levels inside it, each with its int
     // but the deepest, whose int would be the 65th level.
-    const CArray<CProfileParameters::XmlNode>* deep = set->getXmlAt(0);
+    const CProfileParameters::KeptXml* deep = set->getXmlAt(0);
     EXPECT_EQ(deep->size(), 2u * CProfileParameters::MaxNesting + (CProfileParameters::MaxNesting - 2));
     // A value left open ends with the set, which ends at its own end tag.
     EXPECT_EQ(set->getXmlAt(1)->size(), 2u * CProfileParameters::MaxNesting);

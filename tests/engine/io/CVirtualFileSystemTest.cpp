@@ -25,6 +25,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <random>
@@ -317,6 +318,28 @@ TEST(CVirtualFileSystem, WriteFileSafelyReplacesTheFileOnlyWhenAllWentWell) {
     EXPECT_EQ(readAllBytes(dir.path() / "fresh.txt"), bytesOf("made"));
 }
 
+// Something that is no file under the temporary file's name (a folder, a
+// link) would block every save: the save goes through a name of its own and
+// leaves what stands there alone.
+TEST(CVirtualFileSystem, WriteFileSafelyIsNotBlockedByAFolderUnderTheTemporaryName) {
+    TempDir dir;
+    const fs::path target = dir.write("keep.txt", std::string("old"));
+    dir.write("keep.txt.tmp/inside.txt", std::string("mine"));
+    CRefHandle<CVirtualFileSystem> fileSystem(new CVirtualFileSystem);
+    for (const char* text : {"new", "newer"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(fileSystem->writeFileSafely(widePath(target), [text](IWritableFile* file) {
+            return file->write(text, int32_t(std::strlen(text))) == int32_t(std::strlen(text));
+        }));
+        EXPECT_EQ(readAllBytes(target), bytesOf(text));
+    }
+    EXPECT_EQ(readAllBytes(dir.path() / "keep.txt.tmp" / "inside.txt"), bytesOf("mine"));
+    size_t entries = 0;
+    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 2u) << "a temporary file was left behind";
+}
+
 TEST(CVirtualFileSystem, MakesMemoryAndDiskFiles) {
     TempDir dir;
     CRefHandle<CVirtualFileSystem> fileSystem(new CVirtualFileSystem);
@@ -397,9 +420,10 @@ TEST(CVirtualFileSystem, WriteFileSafelySeesEveryFailingCall) {
         [&] { return fileSystem->writeFileSafely(widePath(target), writesInPieces(next, 7000)); },
         [&](PlatformFileCall failed, bool afterRename, bool saved) {
             seen.push_back(failed);
-            EXPECT_FALSE(saved);
             // Only a failing folder sync after the rename finds the new file
-            // in place; every other failure leaves the old one.
+            // in place, and the save is done; every other failure leaves the
+            // old one.
+            EXPECT_EQ(saved, afterRename);
             EXPECT_EQ(readAllBytes(target), afterRename ? next : previous);
             EXPECT_FALSE(fs::exists(dir.path() / "save.dat.tmp"));
         });
@@ -420,24 +444,29 @@ TEST(CVirtualFileSystem, WriteFileSafelyLogsTheSystemsReason) {
     const struct {
         int failAt;
         const char* logged;
+        bool saved;
     } cases[] = {
-        {1, "ERR: Can't write file: "},   // the one write, when the buffer is pushed
-        {2, "ERR: Can't write file: "},   // the sync
-        {3, "ERR: Can't write file: "},   // the close
-        {4, "ERR: Can't replace file: "}, // the folder sync before the rename
-        {5, "ERR: Can't replace file: "}, // the rename
+        {1, "ERR: Can't write file: ", false},   // the one write, when the buffer is pushed
+        {2, "ERR: Can't write file: ", false},   // the sync
+        {3, "ERR: Can't write file: ", false},   // the close
+        {4, "ERR: Can't replace file: ", false}, // the folder sync before the rename
+        {5, "ERR: Can't replace file: ", false}, // the rename
+        // The folder sync after the rename: the new file is in place.
+        {6, "WRN: File saved, but its folder could not be synced, a system crash may bring back the old one: ", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failAt);
+        dir.write("save.dat", std::string("old"));
         LogCapture log;
         {
             FileFaults faults(c.failAt);
-            EXPECT_FALSE(fileSystem->writeFileSafely(widePath(dir.path() / "save.dat"), writesInPieces(next, 10)));
+            EXPECT_EQ(fileSystem->writeFileSafely(widePath(dir.path() / "save.dat"), writesInPieces(next, 10)),
+                      c.saved);
         }
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_TRUE(log.contains(c.logged));
         EXPECT_TRUE(c.failAt == 5 || log.contains("Input/output error"));
-        EXPECT_EQ(readAllBytes(dir.path() / "save.dat"), bytesOf("old"));
+        EXPECT_EQ(readAllBytes(dir.path() / "save.dat"), c.saved ? next : bytesOf("old"));
     }
 }
 

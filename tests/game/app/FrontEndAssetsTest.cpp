@@ -275,6 +275,12 @@ TEST(FrontEndAssets, EveryNameInTheFilesLeadsToSomethingThatExists) {
                             "MainMenu_WelcomeTxt",
                             "Warning",
                             "ProfilesDamaged",
+                            "ProfilesMended",
+                            "SettingsMended",
+                            "ProfilesAndSettingsMended",
+                            "ProfilesDamagedPlayers",
+                            "ProfilesUnnamedPlayer",
+                            "DamageNotLocated",
                             "ProfilesDamagedCopy",
                             "ProfilesUnreadable",
                             "ProfileSaveFailed",
@@ -1060,18 +1066,29 @@ TEST_F(DamagedProfiles, TheWarningShowsOverTheDimmedTown) {
 }
 
 // Both files damaged, or the players kept in a folder far longer than the
-// usual one: the warning's text keeps to its box, drawn smaller where it
-// must, in English and in Russian, the title and OK clear of it.
+// usual one, or both files damaged and players named who lost records: the
+// warning's text keeps to its box, drawn smaller where it must, in English
+// and in Russian, the title and OK clear of it.
 TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
     const struct {
         const char* what;
         const char* dataHome; // under the home folder
         bool settingsDamaged;
         const char* picture;
+        // Players saved, each of whose levels is then damaged past mending.
+        std::vector<const char16_t*> hitPlayers;
     } cases[] = {
-        {"two copies", ".local/share", true, "MessageBoxProfilesDamagedTwoCopies"},
-        {"a long folder", "a-rather-long-folder-of-saved-games-for-the-whole-family", false,
-         "MessageBoxProfilesDamagedLongFolder"},
+        {"two copies", ".local/share", true, "MessageBoxProfilesDamagedTwoCopies", {}},
+        {"a long folder",
+         "a-rather-long-folder-of-saved-games-for-the-whole-family",
+         false,
+         "MessageBoxProfilesDamagedLongFolder",
+         {}},
+        {"players named",
+         ".local/share",
+         true,
+         "MessageBoxProfilesDamagedPlayersNamed",
+         {u"Margaret Fenwick-Hollis", u"Theodore Ashcombe"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1086,17 +1103,47 @@ TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
             fs::remove_all(file.parent_path());
             if (file == settingsFile && !c.settingsDamaged)
                 continue;
+            copies.push_back(fs::path(file) += ".damaged");
+            if (file == userFile && !c.hitPlayers.empty())
+                continue;
             m_dir.write(fs::relative(file, m_dir.path()).string(),
                         std::vector<uint8_t>(damaged.begin(), damaged.end()));
-            copies.push_back(fs::path(file) += ".damaged");
+        }
+        CStringW named;
+        if (!c.hitPlayers.empty()) {
+            CString key;
+            ASSERT_EQ(playersFile([&](CProfileManager& profiles) {
+                          key = profiles.getKey();
+                          for (const char16_t* name : c.hitPlayers) {
+                              ASSERT_TRUE(profiles.addProfile(CStringW(name)));
+                              profiles.findProfile(CStringW(name))->setInt("MaxUnlockedLevelIndex", 12);
+                          }
+                      }),
+                      userFile);
+            // Each player's level loses its quote to three flipped bits.
+            std::vector<uint8_t> bytes = readAllBytes(userFile);
+            const auto plainAt = [&](size_t i) { return uint8_t(bytes[i] ^ uint8_t(key[uint32_t(i % key.length())])); };
+            const std::u16string needle(u"\"MaxUnlockedLevelIndex\" Value=\"");
+            for (size_t i = 2; i + 2 * needle.size() < bytes.size(); i += 2) {
+                bool found = true;
+                for (size_t k = 0; found && k < needle.size(); ++k)
+                    found = plainAt(i + 2 * k) == uint8_t(needle[k]) && plainAt(i + 2 * k + 1) == 0;
+                if (found)
+                    bytes[i + 2 * (needle.size() - 1)] ^= 0x05;
+            }
+            m_dir.write(fs::relative(userFile, m_dir.path()).string(), bytes);
+            for (const char16_t* name : c.hitPlayers)
+                named += (named.empty() ? u"" : u", ") + CStringW(name);
         }
         MessageBoxNode* box = startToWarning();
         ASSERT_NE(box, nullptr);
         // Compared as paths: Windows writes its own separators in them.
         ASSERT_EQ(fs::path(narrow(m_game->getEngine()->getProfileManager()->getUserFilePath())), userFile);
-        const CStringW body = copies.size() == 1 ? warningWithCopy(copies[0])
-                                                 : CStringW(u"%ProfilesAndSettingsDamaged%\n%ProfilesDamagedCopies%") +
-                                                       copyLines(copies[0]) + copyLines(copies[1]);
+        const CStringW players = named.empty() ? CStringW() : u"\n%ProfilesDamagedPlayers%\n" + named;
+        const CStringW body = copies.size() == 1
+                                  ? warningWithCopy(copies[0])
+                                  : CStringW(u"%ProfilesAndSettingsDamaged%") + players + u"\n%ProfilesDamagedCopies%" +
+                                        copyLines(copies[0]) + copyLines(copies[1]);
         EXPECT_EQ(box->getBody(), body);
         const auto* text = nodeCast<TextNode>(box->getTemplateRoot()->findChild(CName("BodyText"), 1));
         ASSERT_NE(text, nullptr);
@@ -1158,21 +1205,24 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
     const size_t recordByte = 2 + 2 * record;
     const size_t quoteByte = recordByte + 2 * std::u16string_view(u"<string Name=").size();
 
+    // What the warning says before the copy: the file mended, or what of
+    // which player could not be read.
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
         bool adaRanks;
         bool bob;
+        const char16_t* said;
     } cases[] = {
         {"cut before the ranks", std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(recordByte)), false,
-         false},
+         false, u"%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nAda"},
         {"one bit of the ranks",
          [&] {
              std::vector<uint8_t> bytes = good;
              bytes[quoteByte] ^= 0x02;
              return bytes;
          }(),
-         true, true},
+         true, true, u"%ProfilesMended%"},
         {"two bytes of the ranks",
          [&] {
              std::vector<uint8_t> bytes = good;
@@ -1180,7 +1230,7 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
              bytes[quoteByte + 20] ^= 0x21;
              return bytes;
          }(),
-         false, true},
+         false, true, u"%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nAda"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1189,7 +1239,8 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
         m_dir.write(fs::relative(userFile, m_dir.path()).string(), c.bytes);
         auto* box = startToWarning();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->getBody(), warningWithCopy(fs::path(userFile) += ".damaged"));
+        EXPECT_EQ(box->getBody(),
+                  CStringW(c.said) + u"\n%ProfilesDamagedCopy%" + copyLines(fs::path(userFile) += ".damaged"));
         EXPECT_EQ(readAllBytes(fs::path(userFile) += ".damaged"), c.bytes);
 
         CProfileManager* profiles = m_game->getEngine()->getProfileManager();

@@ -14,6 +14,7 @@
 #include "engine/core/CEventMouseLeftUp.h"
 #include "engine/core/CEventMouseMove.h"
 #include "engine/core/ICursorControl.h"
+#include "engine/core/Utf8.h"
 #include "engine/device/CEventSystemFlowCloseRequest.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/nodes/EditNode.h"
@@ -29,12 +30,14 @@
 #include "game/screens/GQuitConfirmationScene.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/app/SceneFlowFixture.h"
+#include "tests/support/FileFaults.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -372,25 +375,25 @@ TEST_F(GMainMenuFlow, TheWarningsOkTellsASaveThatFailedUnannounced) {
     const fs::path copy = fs::path(userFile).concat(".damaged");
     const struct {
         const char* what;
-        // A folder where a file of the save goes.
-        fs::path blocked;
+        // No file can be made from the start on (no copy, and the damaged
+        // file is left as it is, as the warning says), or from the OK on.
+        bool fromTheStart;
         const char16_t* warning;
         bool notSaved;
     } cases[] = {
-        // The copy's temporary file: no copy, and the damaged file is left
-        // as it is, as the warning says.
-        {"no copy kept", fs::path(copy).concat(".tmp"), u"%ProfilesDamagedNotCopied%", false},
-        // The save's temporary file: nothing said the save would fail.
-        {"its save failing", fs::path(userFile).concat(".tmp"), u"%ProfilesDamaged%", true},
+        {"no copy kept", true, u"%ProfilesDamagedNotCopied%", false},
+        {"its save failing", false, u"%ProfilesDamaged%", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (m_game)
             restart();
         fs::remove_all(copy);
-        fs::create_directories(c.blocked);
         // Scrambled bytes whose check value does not match and that are no XML.
         std::ofstream(userFile, std::ios::binary) << std::string(64, '\x5a') << "\x01\x02\x03\x04";
+        std::optional<FileFaults> refused;
+        if (c.fromTheStart)
+            refused.emplace(PlatformFileCall::Open);
         GMainMenuScene* menu = startToMenu();
         ASSERT_NE(menu, nullptr);
         ASSERT_TRUE(runUntilIdle());
@@ -398,6 +401,8 @@ TEST_F(GMainMenuFlow, TheWarningsOkTellsASaveThatFailedUnannounced) {
         ASSERT_NE(box, nullptr) << stack();
         EXPECT_EQ(std::u16string(box->getBody().view()).rfind(c.warning, 0), 0u) << CString(box->getBody()).c_str();
 
+        if (!refused)
+            refused.emplace(PlatformFileCall::Open);
         clickAt({500, 425});
         ASSERT_TRUE(runUntilIdle());
         if (c.notSaved) {
@@ -408,9 +413,10 @@ TEST_F(GMainMenuFlow, TheWarningsOkTellsASaveThatFailedUnannounced) {
             clickAt({500, 425});
             ASSERT_TRUE(runUntilIdle());
         }
+        refused.reset();
         EXPECT_EQ(stack(), "NameEntry > PlayerList > Menu > Intro");
         EXPECT_FALSE(m_game->getEngine()->getProfileManager()->isCheckValueValid()) << "not seen";
-        fs::remove_all(c.blocked);
+        EXPECT_EQ(fs::exists(copy), !c.fromTheStart);
     }
 }
 
@@ -803,19 +809,78 @@ TEST_F(MainMenuGreeting, KeepsEveryNameTheNameEntryTakesWholeOnOneLineInsideTheB
     GGameApplication::setDeveloperMode(false);
 }
 
+namespace {
+
+// The engine's file system, except that no copy of a damaged file can be
+// made while `refuseCopies` is set.
+class CopyRefusingFileSystem : public CVirtualFileSystem {
+public:
+    IWritableFile* openForWrite(const CStringW& path, bool append) override {
+        if (refuseCopies && std::u16string_view(path.view()).find(u".damaged") != std::u16string_view::npos)
+            return nullptr;
+        return CVirtualFileSystem::openForWrite(path, append);
+    }
+    bool refuseCopies = false;
+
+protected:
+    ~CopyRefusingFileSystem() override = default;
+};
+
+} // namespace
+
 // What the warning says of each file that failed its check, case by case,
 // over files the test makes.
 TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
     namespace fs = std::filesystem;
     TempDir dir;
-    CRefHandle<CVirtualFileSystem> files(new CVirtualFileSystem);
+    CRefHandle<CopyRefusingFileSystem> files(new CopyRefusingFileSystem);
     files->setUserFolder(CStringW((dir.path() / "user").u16string()));
     files->setCommonFolder(CStringW((dir.path() / "common").u16string()));
     const fs::path userFile = dir.path() / "user" / "profile.dat";
     const fs::path commonFile = dir.path() / "common" / "profile.dat";
     const auto copyOf = [](const fs::path& path) { return fs::path(path).concat(".damaged"); };
+    const CString key("Fz!0123456789abc");
     // Scrambled bytes whose check value does not match and that are no XML.
     const std::string damaged = std::string(64, '\x5a') + "\x01\x02\x03\x04";
+    // A file of `lines`, scrambled, with the check value of its text
+    // changed by `checkFlip`: one bit is mended, more are not.
+    const auto stored = [&](std::u16string_view lines, uint32_t checkFlip) {
+        CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
+        store->setKey(key);
+        std::vector<uint8_t> body = {0xFF, 0xFE};
+        const std::u16string text =
+            u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n" + std::u16string(lines) + u"</Profiles>\r\n";
+        for (char16_t c : text) {
+            body.push_back(uint8_t(c & 0xFF));
+            body.push_back(uint8_t(c >> 8));
+        }
+        std::vector<uint8_t> bytes = store->encode(body);
+        for (size_t i = 0; i < 4; ++i)
+            bytes[bytes.size() - 4 + i] ^= uint8_t(checkFlip >> (8 * i));
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const auto player = [](std::u16string_view line) {
+        return std::u16string(line) +
+               u"\t\t<Parameters>\r\n\t\t\t<int Name=\"LevelIndex\" Value=\"9\" />\r\n\t\t</Parameters>\r\n"
+               u"\t</Profile>\r\n";
+    };
+    const std::u16string common = u"\t<CommonProfile>\r\n\t\t<Parameters>\r\n\t\t</Parameters>\r\n"
+                                  u"\t</CommonProfile>\r\n";
+    const std::u16string global = u"\t<GlobalProfile>\r\n\t\t<Parameters>\r\n\t\t</Parameters>\r\n"
+                                  u"\t</GlobalProfile>\r\n";
+    const std::u16string ada = player(u"\t<Profile Name=\"Ada\">\r\n");
+    const std::u16string bo = player(u"\t<Profile Name=\"Bo %x%\">\r\n");
+    // Bo's level lost to a broken quote, the line of the player after him.
+    const std::u16string boHit =
+        u"\t<Profile Name=\"Bo %x%\">\r\n\t\t<Parameters>\r\n\t\t\t<int Name=\"LevelIndex\" Value='9\" />\r\n"
+        u"\t\t</Parameters>\r\n\t</Profile>\r\n";
+    const std::u16string nameLost = player(u"\t<Profile Name=\"Cy>\r\n");
+    // Eight players, each of whose levels is lost.
+    std::u16string eightHit;
+    for (char16_t letter = u'A'; letter < u'A' + 8; ++letter)
+        eightHit += u"\t<Profile Name=\"" + std::u16string(1, letter) +
+                    u"\">\r\n\t\t<Parameters>\r\n\t\t\t<int Name=\"LevelIndex\" Value='9\" />\r\n"
+                    u"\t\t</Parameters>\r\n\t</Profile>\r\n";
     const auto place = [](const fs::path& path, const std::string& bytes) {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
@@ -829,6 +894,7 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         const char* what;
         std::function<void()> make;
         std::string warning;
+        bool refuseCopies = false;
     } cases[] = {
         {"nothing wrong", [] {}, ""},
         {"the players' file damaged", [&] { place(userFile, damaged); },
@@ -844,20 +910,38 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         {"the players' file plain, as written without a key",
          [&] { place(userFile, "<?xml version=\"1.0\"?><Profiles><Profile Name=\"Ada\" /></Profiles>"); },
          "%ProfilesDamaged%"},
-        // A folder where the copy's temporary file goes: no copy, and the
-        // damaged file is left as it is.
-        {"the players' file damaged with no copy kept",
+        {"the players' file mended", [&] { place(userFile, stored(common + ada, 0x100)); },
+         "%ProfilesMended%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+        {"both files mended",
+         [&] {
+             place(userFile, stored(common + ada, 0x100));
+             place(commonFile, stored(global, 0x1));
+         },
+         "%ProfilesAndSettingsMended%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) + lines(copyOf(commonFile))},
+        {"the settings mended, the players' file not",
          [&] {
              place(userFile, damaged);
-             fs::create_directories(fs::path(copyOf(userFile)).concat(".tmp"));
+             place(commonFile, stored(global, 0x1));
          },
-         "%ProfilesDamagedNotCopied%"},
-        {"the shared settings damaged with no copy kept",
-         [&] {
-             place(commonFile, damaged);
-             fs::create_directories(fs::path(copyOf(commonFile)).concat(".tmp"));
-         },
-         "%SettingsDamagedNotCopied%"},
+         "%ProfilesDamaged%\n%SettingsMended%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) +
+             lines(copyOf(commonFile))},
+        // Each line that could not be read belongs to a player named on a
+        // line before it, or to one whose own line was lost.
+        {"records of players lost", [&] { place(userFile, stored(common + ada + boHit + nameLost, 0x3000)); },
+         "%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nBo %%x%%, %ProfilesUnnamedPlayer%\n%ProfilesDamagedCopy%" +
+             lines(copyOf(userFile))},
+        // More than a box holds: the first six.
+        {"records of many players lost", [&] { place(userFile, stored(common + eightHit, 0x3000)); },
+         "%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nA, B, C, D, E, F, \xE2\x80\xA6\n%ProfilesDamagedCopy%" +
+             lines(copyOf(userFile))},
+        // Every line whole, yet the check value is not the file's, and no
+        // bit of it accounts for that.
+        {"damage that could not be located", [&] { place(userFile, stored(common + ada + bo, 0x3000)); },
+         "%ProfilesDamaged%\n%DamageNotLocated%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+        {"the players' file damaged with no copy kept", [&] { place(userFile, damaged); }, "%ProfilesDamagedNotCopied%",
+         true},
+        {"the shared settings damaged with no copy kept", [&] { place(commonFile, damaged); },
+         "%SettingsDamagedNotCopied%", true},
         {"a folder in place of the players' file", [&] { fs::create_directories(userFile); },
          "%ProfilesUnreadable%\n(a folder is in its place)"},
         {"a folder in place of the shared settings", [&] { fs::create_directories(commonFile); },
@@ -877,10 +961,11 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         fs::create_directories(dir.path() / "user");
         fs::create_directories(dir.path() / "common");
         c.make();
+        files->refuseCopies = c.refuseCopies;
         CRefHandle<CProfileManager> profiles(new CProfileManager(files.get()));
-        profiles->setKey("Fz!0123456789abc");
+        profiles->setKey(key);
         ASSERT_TRUE(profiles->loadProfiles());
         EXPECT_EQ(profiles->isCheckValueValid(), c.warning.empty());
-        EXPECT_EQ(std::string(CString(GMainMenuScene::profilesWarning(*profiles, nullptr)).c_str()), c.warning);
+        EXPECT_EQ(utf16ToUtf8(GMainMenuScene::profilesWarning(*profiles, nullptr).view()), c.warning);
     }
 }
