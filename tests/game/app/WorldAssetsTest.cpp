@@ -32,9 +32,11 @@
 #include "game/app/GGameApplication.h"
 #include "game/app/GIntroScene.h"
 #include "game/config/GBuildingConfig.h"
+#include "game/config/GRandomEventRequest.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/LevelCount.h"
 #include "game/config/ObjectsConfiguration.h"
+#include "game/config/RandomEvents.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
@@ -135,10 +137,12 @@ constexpr float kBottomPanel = 576.0f;
 // Every shipped level in turn, loaded as the loading screen loads it for a
 // player who reached it (the town's templates and the shared
 // configuration), on the scene manager: `visit` (level number, level) looks
-// at it. (ASSERT_NO_FATAL_FAILURE)
+// at it; `wanted` (level number), when given, picks the levels.
+// (ASSERT_NO_FATAL_FAILURE)
 class ShippedTowns : public FrontEndRun {
 protected:
-    void walk(const std::function<void(int, GGameLevelScene*)>& visit) {
+    void walk(const std::function<void(int, GGameLevelScene*)>& visit,
+              const std::function<bool(int)>& wanted = nullptr) {
         GGameApplication* game = start();
         ASSERT_TRUE(game->init(CStringW()));
         game->registerGameClasses();
@@ -158,6 +162,8 @@ protected:
         SceneManager* scenes = game->getSceneManager();
         CVirtualFileSystem* files = game->getEngine()->getFileSystem();
         for (int number = 1; number <= int(kLevelCount); ++number) {
+            if (wanted && !wanted(number))
+                continue;
             SCOPED_TRACE("level " + std::to_string(number));
             profiles->getActiveProfile()->setInt("LevelIndex", number - 1);
             const std::string folder = "levels/level" + std::to_string(number) + "/";
@@ -619,6 +625,66 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
     EXPECT_GT(stationPlaces, 0);
     EXPECT_GT(reachedPlaces, 0) << "no place by the railway was cut off and reached";
     EXPECT_GT(piles, 0);
+}
+
+// What a level's events drop by the town's producing buildings comes by a
+// building that makes that kind of pile itself: planks by a lumber mill,
+// never by the gold mine across the town, so the pile lies where the
+// player sees which building made it. Each level with such events gets a
+// gold mine on the first place the event may choose and a lumber mill on
+// the next; the events come again and again.
+TEST_F(ShippedTowns, AnEventsPileLiesByABuildingThatMakesItsKind) {
+    int dropped = 0;
+    auto hasResourceEvents = [](int number) {
+        std::ifstream file(kWorldAssetsRoot / ("levels/level" + std::to_string(number) + "/LevelConfiguration.xml"));
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return text.find("ResourcesRequest") != std::string::npos;
+    };
+    ASSERT_NO_FATAL_FAILURE(walk(
+        [&](int, GGameLevelScene* level) {
+            ObjectsConfiguration* objects = m_game->getObjectsConfiguration();
+            GBuildingConfig* mine = objects->findBuilding(CName("GoldenMine1"));
+            GBuildingConfig* mill = objects->findBuilding(CName("LumberMill1"));
+            ASSERT_TRUE(mine && mill);
+            RandomEvents* events = level->getLevelConfiguration()->getRandomEvents();
+            for (uint32_t e = 0; e < events->size(); ++e) {
+                GRandomEventRequest* request = events->get(e);
+                if (request->getEvent() != GRandomEventRequest::Event::Resources)
+                    continue;
+                std::vector<GBuildingNode*> built;
+                for (GBuildingNode* place : level->getPlaces()) {
+                    const bool named =
+                        request->PlaceNames.empty() || request->PlaceNames.indexOf(place->getName()) >= 0;
+                    if (place == level->getTownHall() || !place->isVisible() || !place->isReachable() ||
+                        built.size() >= 2 || (built.empty() && !named))
+                        continue;
+                    GBuildingConfig* type = built.empty() ? mine : mill;
+                    place->setType(type, false, false);
+                    place->setTemplateName(type->Name);
+                    place->applyTemplate();
+                    built.push_back(place);
+                }
+                level->recalculate();
+                for (int time = 0; time < 8; ++time) {
+                    // Past the time a building waits between two piles.
+                    ASSERT_NO_FATAL_FAILURE(advance(GGameLevelScene::EventGuardMs + 1000));
+                    CRefHandle<CEvent> drop(request->createEvent());
+                    ASSERT_TRUE(drop);
+                    (void)level->onResourcesEvent(drop.get());
+                    for (GBuildingNode* place : built) {
+                        for (const auto& pile : place->getRandomResources()) {
+                            ++dropped;
+                            EXPECT_EQ(pile->getTemplateName(), place->getType()->RandomResource.Template)
+                                << "a pile of " << pile->getTemplateName().str().c_str() << " lies by the "
+                                << place->getType()->Name.str().c_str() << " on " << place->getName().str().c_str();
+                        }
+                        place->removeRandomResources();
+                    }
+                }
+            }
+        },
+        hasResourceEvents));
+    EXPECT_GT(dropped, 0);
 }
 
 // A state that hands on names a state of its own node; a SetStates step
