@@ -112,6 +112,23 @@ float GLevelRailway::bottomOver(const GBuildingNode* place, float none) const {
     return bottom;
 }
 
+float GLevelRailway::topUnder(const GBuildingNode* place, float none) const {
+    float top = none;
+    if (!place)
+        return top;
+    const float left = place->getPosition().x - place->getPivotPoint().x;
+    const float right = left + place->getBounds().x;
+    const float bottom = place->getPosition().y - place->getPivotPoint().y + place->getBounds().y;
+    for (const GRailRoadNode* strip : m_strips) {
+        const float x = strip->getPosition().x - strip->getPivotPoint().x;
+        const float end = x + strip->getBounds().x;
+        const float above = strip->getPosition().y - strip->getPivotPoint().y;
+        if (x < right && left < end && above >= bottom - 0.5f)
+            top = std::min(top, above);
+    }
+    return top;
+}
+
 GRailRoadNode* GLevelRailway::stripFor(const GBuildingNode* place) const {
     for (GRailRoadNode* strip : m_strips)
         if (strip->findState(place->getName()))

@@ -59,6 +59,9 @@ public:
     // across some of its width), in the level's frame; `none` when no strip
     // does.
     [[nodiscard]] float bottomOver(const GBuildingNode* place, float none) const;
+    // The top of the highest strip that runs under `place` (below its
+    // bottom, across some of its width); `none` when no strip does.
+    [[nodiscard]] float topUnder(const GBuildingNode* place, float none) const;
 
 private:
     [[nodiscard]] ILevelTrain* idleTrain() const;
