@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CArray.h"
+#include "engine/core/CRect.h"
 
 class BaseNode;
 class GBuildingNode;
@@ -64,6 +65,8 @@ public:
     [[nodiscard]] float topUnder(const GBuildingNode* place, float none) const;
 
 private:
+    // A place's or a strip's box in the level's frame.
+    [[nodiscard]] static CRect boxOf(const BaseNode* node);
     [[nodiscard]] ILevelTrain* idleTrain() const;
     [[nodiscard]] GRailRoadNode* stripFor(const GBuildingNode* place) const;
 

@@ -769,19 +769,19 @@ TEST_P(ShippedSeason, EveryObstacleIsSeenWholeAndNoSignStandsOnItOrOnTheRoad) {
             auto expectObstaclesSeen = [&](const std::string& when) {
                 const std::vector<GBuildingNode*> things = standing();
                 const std::vector<BaseNode*> shown = signs();
+                auto showAll = [](const auto& nodes, bool on) {
+                    for (BaseNode* node : nodes)
+                        node->setVisible(on);
+                };
                 Shot all, noObstacles, noSigns, bare;
                 ASSERT_NO_FATAL_FAILURE(shoot(all));
-                for (GBuildingNode* thing : things)
-                    thing->setVisible(false);
+                showAll(things, false);
                 ASSERT_NO_FATAL_FAILURE(shoot(noObstacles));
-                for (BaseNode* sign : shown)
-                    sign->setVisible(false);
+                showAll(shown, false);
                 ASSERT_NO_FATAL_FAILURE(shoot(bare));
-                for (GBuildingNode* thing : things)
-                    thing->setVisible(true);
+                showAll(things, true);
                 ASSERT_NO_FATAL_FAILURE(shoot(noSigns));
-                for (BaseNode* sign : shown)
-                    sign->setVisible(true);
+                showAll(shown, true);
                 for (GBuildingNode* thing : things) {
                     ++obstacles;
                     const CRect box = levelBox(thing);
