@@ -10,6 +10,7 @@
 #include "engine/nodes/CheckBoxNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/Font.h"
+#include "game/config/GBuildingConfig.h"
 #include "game/config/GNumberText.h"
 #include "game/config/GObjective.h"
 #include "game/config/GResources.h"
@@ -241,6 +242,17 @@ void GPlayUpperPanel::updateGoalsPageTexts() {
               formatted("GamePlay_POSSIBLE_INCOME", groupedNumber(wholeNumber(m_level->getPossibleIncome()))));
     setTextOf(childAs<TextNode>(m_goalsPage, "PossibleGuestsText"),
               formatted("GamePlay_POSSIBLE_GUESTS", groupedNumber(m_level->getPossibleGuests())));
+    // What the things on the roads keep from the player: the level makes
+    // them glow, the notice says what they cut off.
+    const IPlayLevelView::RoadBlocks blocks = m_level->getRoadBlocks();
+    CStringW notice;
+    if (blocks.cutOffCount == 1 && blocks.cutOff && blocks.cutOff->getType())
+        notice = formatted("GamePlay_RoadCutOff", translated(blocks.cutOff->getType()->DisplayName));
+    else if (blocks.cutOffCount > 1)
+        notice = formatted("GamePlay_RoadsCutOff", plainNumber(blocks.cutOffCount));
+    else if (blocks.stationCutOff)
+        notice = translated(CString("GamePlay_StationCutOff"));
+    setTextOf(childAs<TextNode>(m_goalsPage, "RoadNotice"), notice);
 }
 
 void GPlayUpperPanel::updateGoalChecks(bool force) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
+#include "engine/core/CRect.h"
 #include "engine/core/CStringW.h"
 #include "engine/nodes/SpriteNode.h"
 #include "engine/nodes/TextNode.h"
@@ -44,6 +45,10 @@ constexpr int kHullHideDelay = 2000;
 // down to where the room begins.
 constexpr float kSignsRise = 40.0f;
 constexpr float kSignsRowEnd = 6.0f;
+// A letter, the highest sign, rises this far above the place's top; the
+// improvement badge, the leftmost, begins this far left of the place.
+constexpr float kSignsReach = 96.0f;
+constexpr float kSignsLeftOverhang = 12.0f;
 
 // Where `sign` stands as its template puts it: its top over the place's top
 // (negative above it), whatever lowers it now.
@@ -428,21 +433,48 @@ void GBuildingNode::placeSigns() const {
     for (CName part : {marker, clockTower, popup, popupIcon})
         placeSign(root ? root->findChild(part, 1) : nullptr);
     // Under the row the stars, under them the plates, each in its order.
-    float free = signsRowDrop() - kSignsRowEnd;
-    if (m_starIcons) {
-        const float top = templateTop(this, m_starIcons);
-        const float drop = std::max(0.0f, free - top);
-        lower(m_starIcons, drop);
-        free = top + drop + m_starIcons->getBounds().y;
-    }
-    const float plates = m_smileIcon ? std::max(0.0f, free - templateTop(this, m_smileIcon)) : 0.0f;
+    const StackDrops drops = stackDrops(m_signsTop);
+    lower(m_starIcons, drops.stars);
     for (BaseNode* plate : {m_smileIcon, m_ratingText, m_workersText})
-        lower(plate, plates);
+        lower(plate, drops.plates);
 }
 
-float GBuildingNode::signsRowDrop() const {
-    const float room = m_signsTop - (getPosition().y - getPivotPoint().y);
+GBuildingNode::StackDrops GBuildingNode::stackDrops(float signsTop) const {
+    StackDrops drops;
+    float free = signsRowDrop(signsTop) - kSignsRowEnd;
+    if (m_starIcons) {
+        const float top = templateTop(this, m_starIcons);
+        drops.stars = std::max(0.0f, free - top);
+        free = top + drops.stars + m_starIcons->getBounds().y;
+    }
+    drops.plates = m_smileIcon ? std::max(0.0f, free - templateTop(this, m_smileIcon)) : 0.0f;
+    return drops;
+}
+
+float GBuildingNode::signsBottom(float signsTop) const {
+    const StackDrops drops = stackDrops(signsTop);
+    float bottom = signsRowDrop(signsTop) - kSignsRowEnd;
+    if (m_starIcons)
+        bottom = std::max(bottom, templateTop(this, m_starIcons) + drops.stars + m_starIcons->getBounds().y);
+    for (const BaseNode* plate : {m_smileIcon, m_ratingText, m_workersText})
+        if (plate)
+            bottom = std::max(bottom, templateTop(this, plate) + drops.plates + plate->getBounds().y);
+    return getPosition().y - getPivotPoint().y + bottom;
+}
+
+float GBuildingNode::signsRowDrop() const { return signsRowDrop(m_signsTop); }
+
+float GBuildingNode::signsRowDrop(float signsTop) const {
+    const float room = signsTop - (getPosition().y - getPivotPoint().y);
     return std::max(0.0f, room + kSignsRise);
+}
+
+CRect GBuildingNode::signsArea(float signsTop) const {
+    const float left = getPosition().x - getPivotPoint().x;
+    const float top = getPosition().y - getPivotPoint().y;
+    const float drop = signsRowDrop(signsTop);
+    return CRect(left - kSignsLeftOverhang, std::max(top - kSignsReach + drop, signsTop), left + getBounds().x,
+                 top - kSignsRowEnd + drop);
 }
 
 void GBuildingNode::placeSign(BaseNode* sign) const {

@@ -3,6 +3,7 @@
 #include "engine/core/CArray.h"
 #include "engine/core/CMap.h"
 #include "engine/core/CName.h"
+#include "engine/core/CRect.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CVector2d.h"
 #include "engine/core/CVector3d.h"
@@ -338,6 +339,13 @@ public:
     // lying on another, and each higher sign at least down to it.
     void setSignsTop(float top);
     [[nodiscard]] float getSignsTop() const { return m_signsTop; }
+    // Where the place's signs may stand, in the level's frame, were its
+    // signs top `signsTop`: from the highest of them (a letter) down to the
+    // end of their row, over the place's width and a little left of it.
+    [[nodiscard]] CRect signsArea(float signsTop) const;
+    // The foot of the lowest of its signs (a house's plates), in the level's
+    // frame, were its signs top `signsTop`.
+    [[nodiscard]] float signsBottom(float signsTop) const;
     // Draws `sign`, a child of the place or of its template, as low as the
     // signs top asks; its animations move it as before.
     void placeSign(BaseNode* sign) const;
@@ -498,8 +506,16 @@ private:
     // placeSign for every sign the place holds; the stars under the row of
     // signs and the plates under the stars, as low as they must stand.
     void placeSigns() const;
-    // How far the row of signs comes down under the signs top.
+    // How far the stars and the plates come down under a signs top.
+    struct StackDrops {
+        float stars = 0.0f;
+        float plates = 0.0f;
+    };
+    [[nodiscard]] StackDrops stackDrops(float signsTop) const;
+    // How far the row of signs comes down under the signs top (under
+    // `signsTop`).
     [[nodiscard]] float signsRowDrop() const;
+    [[nodiscard]] float signsRowDrop(float signsTop) const;
     // A clone of the template `name` under `parent`, or null.
     BaseNode* cloneTemplate(CName name, BaseNode* parent);
     [[nodiscard]] int actionWorkers(const GBuildingConfig* type,

@@ -12,6 +12,7 @@
 #include "engine/content/IContentManager.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEventKeyUp.h"
+#include "engine/core/CRect.h"
 #include "engine/core/CUpdateScheduler.h"
 #include "engine/scene/CEventClickStarted.h"
 #include "engine/scene/CEventClicked.h"
@@ -45,6 +46,7 @@
 #include "game/world/GWGridNode.h"
 #include "game/world/ILevelParts.h"
 
+#include <algorithm>
 #include <cstdint>
 
 using namespace level_parts;
@@ -54,6 +56,31 @@ namespace {
 // The play screen's top bar covers the field above this line: the signs
 // over a place stand below it, and below a railway that runs over the place.
 constexpr float kFieldTop = 56.0f;
+
+// A place's signs and a thing on the road may share this much of their
+// boxes' edges: the signs are round, the thing's box takes in its shadow.
+constexpr float kSignsTouch = 4.0f;
+
+bool overlaps(const CRect& a, const CRect& b) {
+    return a.left + kSignsTouch < b.right && b.left + kSignsTouch < a.right && a.top + kSignsTouch < b.bottom &&
+           b.top + kSignsTouch < a.bottom;
+}
+
+// Where a thing on the road shows, in the level's frame: its template's
+// "LookArea" (its picture and shadow), else its own box.
+CRect lookBox(const GBuildingNode* location) {
+    static const CName lookArea("LookArea");
+    const ControlNode* root = location->getTemplateRoot();
+    const BaseNode* area = root ? root->findChild(lookArea, 1) : nullptr;
+    float left = location->getPosition().x - location->getPivotPoint().x;
+    float top = location->getPosition().y - location->getPivotPoint().y;
+    const CVector3d size = area ? area->getBounds() : location->getBounds();
+    if (area) {
+        left += area->getPosition().x - area->getPivotPoint().x;
+        top += area->getPosition().y - area->getPivotPoint().y;
+    }
+    return CRect(left, top, left + size.x, top + size.y);
+}
 
 } // namespace
 
@@ -542,7 +569,54 @@ void GGameLevelScene::rebuildWalkGrid() {
             }
         }
     }
+    placeSignsClearOfTheRoads();
     refreshHoverStates();
+}
+
+void GGameLevelScene::placeSignsClearOfTheRoads() {
+    CArray<CRect> things;
+    for (const GBuildingNode* location : m_locations) {
+        const ILevelLocation* part = levelLocationOf(location);
+        if (part && part->getWorkState() != ILevelLocation::Done && location->isVisible())
+            things.push_back(lookBox(location));
+    }
+    for (GBuildingNode* place : m_places) {
+        float top = m_railway.bottomOver(place, kFieldTop);
+        if (place != m_townHall && place->isVisible() && !place->isReachable())
+            top = std::max(top, place->getPosition().y - place->getPivotPoint().y);
+        // Each thing the signs would meet sends them under it; lower down
+        // they may meet another.
+        for (bool lowered = true; lowered;) {
+            lowered = false;
+            const CRect area = place->signsArea(top);
+            for (const CRect& thing : things) {
+                if (thing.bottom > top && overlaps(area, thing)) {
+                    top = thing.bottom;
+                    lowered = true;
+                }
+            }
+        }
+        // Nor may they come down onto a railway that runs under the place:
+        // there they stop, as low as they fit.
+        const float floor = m_railway.topUnder(place, 1e9f);
+        const float highest = m_railway.bottomOver(place, kFieldTop);
+        if (top > highest && place->signsBottom(top) > floor) {
+            // As low as the signs still fit, to a tenth of a unit.
+            float fits = highest;
+            for (int step = 0; step < 40 && top - fits > 0.1f; ++step) {
+                const float middle = fits + (top - fits) * 0.5f;
+                (place->signsBottom(middle) > floor ? top : fits) = middle;
+            }
+            top = fits;
+        }
+        if (top == place->getSignsTop())
+            continue;
+        place->setSignsTop(top);
+        // A letter waiting over the place moves with its signs.
+        for (BaseNode* letter : m_letters)
+            if (auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData()); record && record->building == place)
+                place->placeSign(letter);
+    }
 }
 
 void GGameLevelScene::setObstacleCost(uint8_t value, const BaseNode* except) {

@@ -186,6 +186,7 @@ public:
     [[nodiscard]] int getOnRoadLocationState(const IPlayBuilding* location) const override;
     void setOnRoadLocationImpending(IPlayBuilding* location, bool on) override;
     void findBlockingLocations(const IPlayBuilding* building, CArray<IPlayBuilding*>& out) const override;
+    [[nodiscard]] RoadBlocks getRoadBlocks() const override { return m_roadBlocks; }
     [[nodiscard]] const CStringW* getQuestCharacterText(const IPlayBuilding* location) const override;
     [[nodiscard]] int getQuestCharacterTime(const IPlayBuilding* location) const override;
     // The level's own place (a building place, a place by the road or the
@@ -215,9 +216,22 @@ public:
     void refreshHoverStates() override;
     // Locations and places under the "Smoke" of a location cannot be hit.
     void blockHitsUnderSmoke() override;
-    // The places the railway station may stand on wear its sign while the
-    // level offers the station and the town has none yet.
+    // The places the railway station may stand on, cut off or not, wear its
+    // sign while the level offers the station and the town has none yet.
     void markStationPlaces();
+    // The things on the roads that stand in the way of what the player
+    // needs now glow: those cutting off a building of theirs, and, while the
+    // stage asks for the station and no place the workers reach takes it,
+    // those on the shortest way to a place that does (getRoadBlocks).
+    void markThingsInTheWay();
+    // Whether the stage under way asks for a building of the type `name`.
+    [[nodiscard]] bool stageAsksFor(CName name) const;
+    // Where each place's signs begin (its signs top): under the top bar and
+    // a railway that runs over it; on its own ground while it is cut off,
+    // so that its no-entry sign is never taken for a block of the road over
+    // it; and under every thing on the roads that stands where its signs
+    // would, so that none of them covers it.
+    void placeSignsClearOfTheRoads();
     [[nodiscard]] static bool matchesEventFilters(const GBuildingNode* place, const CArray<CName>& typeNames,
                                                   const CArray<CName>& placeNames);
     void spawnTrainPool(int count, GTrainConfig* config);
@@ -243,7 +257,7 @@ public:
     [[nodiscard]] int pathExists(const CVector2d& from, const CVector2d& to);
     void rebuildWalkGrid() override;
     void setObstacleCost(uint8_t value, const BaseNode* except);
-    // The available locations on the way from the town hall to
+    // The locations not worked on yet on the way from the town hall to
     // `building`, once per path cell and rectangle they overlap.
     [[nodiscard]] CArray<GBuildingNode*> findBlockingLocations(GBuildingNode* building);
     [[nodiscard]] GPathFinder& getPathFinder() { return m_walkGrid.getPathFinder(); }
@@ -392,6 +406,7 @@ private:
     bool m_checkingObjectives = false;
     bool m_objectivesRecheck = false;
     int m_groupIndex = -1;
+    RoadBlocks m_roadBlocks;
     bool m_groupChanged = false;
     int m_groupElapsed = 0;
     CArray<uint8_t> m_groupResults;

@@ -343,6 +343,11 @@ bool GGameLevelScene::onResourcesEvent(CEvent* event) {
         if (!type || type->Level <= 0 || type->Kind != GBuildingType::Produce || !place->isReachable() ||
             !place->hasRequiredServices() || !place->isOperating() || place->getRandomResourceTimer() < EventGuardMs)
             continue;
+        // The pile comes by a building that makes that kind itself: planks by
+        // a lumber mill, nuggets by a gold mine, so that the player sees
+        // which building made it.
+        if (type->RandomResource.Template != request->getTemplate())
+            continue;
         if (matchesEventFilters(place, request->getBuildingTypes(), request->getPlaceNames()))
             candidates.push_back(place);
     }

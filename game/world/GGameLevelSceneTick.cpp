@@ -6,7 +6,9 @@
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GBuildingConfig.h"
+#include "game/config/GBuildingObjectives.h"
 #include "game/config/GLevelModifier.h"
+#include "game/config/GObjective.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/LevelModifiers.h"
@@ -102,6 +104,7 @@ void GGameLevelScene::recalculate() {
     checkObjectives();
     rebuildWalkGrid();
     markStationPlaces();
+    markThingsInTheWay();
 }
 
 void GGameLevelScene::markStationPlaces() {
@@ -112,12 +115,85 @@ void GGameLevelScene::markStationPlaces() {
     bool wanted = station && townHall;
     for (const GBuildingNode* place : m_places)
         wanted = wanted && !isStation(place->getType());
-    // The sign marks where the town hall takes the station now, or once
-    // enough money, materials and workers come in.
+    // The sign marks where the town hall takes the station now, once enough
+    // money, materials and workers come in, or once the road to the place is
+    // cleared: a place cut off wears the no-entry sign beside it.
     for (GBuildingNode* place : m_places) {
-        const GRefusal refusal = wanted ? buildRefusal(*townHall, place, station) : GRefusal::Unavailable;
+        const GRefusal refusal = wanted ? buildRefusalPastRoad(*townHall, place, station) : GRefusal::Unavailable;
         place->showStationMark(refusal == GRefusal::None || waitsForStock(refusal));
     }
+}
+
+bool GGameLevelScene::stageAsksFor(CName name) const {
+    const ObjectivesGroup* group =
+        m_levelConfiguration && m_groupIndex >= 0 ? m_levelConfiguration->getGroup(uint32_t(m_groupIndex)) : nullptr;
+    for (uint32_t i = 0; group && i < group->size(); ++i) {
+        const GObjective* objective = group->get(i);
+        if (const auto* typed = dynamic_cast<const GObjectiveHaveTypedBuildingsCount*>(objective)) {
+            if (contains(typed->BuildingTypes, name))
+                return true;
+        } else if (const auto* each = dynamic_cast<const GObjectiveHaveEachTypeBuildingsCount*>(objective)) {
+            if (contains(each->BuildingTypes, name))
+                return true;
+        }
+    }
+    return false;
+}
+
+void GGameLevelScene::markThingsInTheWay() {
+    m_roadBlocks = RoadBlocks();
+    const IWorkerDispatch* townHall = workerDispatchOf(m_townHall);
+    if (!townHall || !m_objectsConfiguration)
+        return;
+    CArray<GBuildingNode*> inTheWay;
+    auto blockingOf = [&](GBuildingNode* place, CArray<GBuildingNode*>& out) {
+        out.clear();
+        for (GBuildingNode* location : findBlockingLocations(place))
+            if (out.indexOf(location) < 0)
+                out.push_back(location);
+    };
+    CArray<GBuildingNode*> blocking;
+    // The player's buildings cut off.
+    for (GBuildingNode* place : m_places) {
+        const GBuildingConfig* type = place->getType();
+        if (place == m_townHall || !type || type->Level <= 0 || !place->isVisible() || place->isReachable())
+            continue;
+        if (m_roadBlocks.cutOffCount++ == 0)
+            m_roadBlocks.cutOff = place;
+        blockingOf(place, blocking);
+        for (GBuildingNode* location : blocking)
+            if (inTheWay.indexOf(location) < 0)
+                inTheWay.push_back(location);
+    }
+    // The station the stage asks for, where it may stand only past them: the
+    // way that needs the fewest of them cleared.
+    const GBuildingConfig* station = m_objectsConfiguration->findBuilding(stationTypeName());
+    bool wanted = station && stageAsksFor(station->Name);
+    for (const GBuildingNode* place : m_places)
+        wanted = wanted && !isStation(place->getType());
+    CArray<GBuildingNode*> fewest;
+    bool reached = false;
+    for (GBuildingNode* place : m_places) {
+        if (!wanted)
+            break;
+        const GRefusal now = buildRefusal(*townHall, place, station);
+        reached = reached || now == GRefusal::None || waitsForStock(now);
+        const GRefusal past = buildRefusalPastRoad(*townHall, place, station);
+        if (now != GRefusal::Unreachable || !(past == GRefusal::None || waitsForStock(past)))
+            continue;
+        blockingOf(place, blocking);
+        if (!blocking.empty() && (fewest.empty() || blocking.size() < fewest.size()))
+            fewest = blocking;
+    }
+    if (!reached && !fewest.empty()) {
+        m_roadBlocks.stationCutOff = true;
+        for (GBuildingNode* location : fewest)
+            if (inTheWay.indexOf(location) < 0)
+                inTheWay.push_back(location);
+    }
+    for (GBuildingNode* location : m_locations)
+        if (ILevelLocation* part = levelLocationOf(location))
+            part->setInTheWay(inTheWay.indexOf(location) >= 0);
 }
 
 void GGameLevelScene::postBuildingChanged(BaseNode* building, BaseNode* other) {
@@ -317,6 +393,8 @@ void GGameLevelScene::startGroup(uint32_t index) {
 }
 
 bool GGameLevelScene::onGroupStarted(GObjectivesGroupStartedMessage* message) {
+    // The group it starts is the one under way.
+    m_groupIndex = message->getGroupIndex();
     const CName group(CString("Group") + (message->getGroupIndex() + 1));
     if (auto found = m_locationGroups.find(group); found != m_locationGroups.end()) {
         CArray<GBuildingNode*> members = found->value;

@@ -3,6 +3,7 @@
 #include "game/world/GLevelRailway.h"
 
 #include "engine/core/CName.h"
+#include "engine/core/CRect.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/ServeArea.h"
 #include "game/world/GBuildingNode.h"
@@ -94,22 +95,37 @@ void GLevelRailway::collectWaitingStations(const CArray<GBuildingNode*>& places,
     }
 }
 
+CRect GLevelRailway::boxOf(const BaseNode* node) {
+    // The places and the strips lie in holders at the level's origin.
+    const float left = node->getPosition().x - node->getPivotPoint().x;
+    const float top = node->getPosition().y - node->getPivotPoint().y;
+    return CRect(left, top, left + node->getBounds().x, top + node->getBounds().y);
+}
+
 float GLevelRailway::bottomOver(const GBuildingNode* place, float none) const {
     float bottom = none;
     if (!place)
         return bottom;
-    // The places and the strips lie in holders at the level's origin.
-    const float left = place->getPosition().x - place->getPivotPoint().x;
-    const float right = left + place->getBounds().x;
-    const float top = place->getPosition().y - place->getPivotPoint().y;
+    const CRect at = boxOf(place);
     for (const GRailRoadNode* strip : m_strips) {
-        const float x = strip->getPosition().x - strip->getPivotPoint().x;
-        const float end = x + strip->getBounds().x;
-        const float below = strip->getPosition().y - strip->getPivotPoint().y + strip->getBounds().y;
-        if (x < right && left < end && below <= top + 0.5f)
-            bottom = std::max(bottom, below);
+        const CRect rails = boxOf(strip);
+        if (rails.left < at.right && at.left < rails.right && rails.bottom <= at.top + 0.5f)
+            bottom = std::max(bottom, rails.bottom);
     }
     return bottom;
+}
+
+float GLevelRailway::topUnder(const GBuildingNode* place, float none) const {
+    float top = none;
+    if (!place)
+        return top;
+    const CRect at = boxOf(place);
+    for (const GRailRoadNode* strip : m_strips) {
+        const CRect rails = boxOf(strip);
+        if (rails.left < at.right && at.left < rails.right && rails.top >= at.bottom - 0.5f)
+            top = std::min(top, rails.top);
+    }
+    return top;
 }
 
 GRailRoadNode* GLevelRailway::stripFor(const GBuildingNode* place) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CArray.h"
+#include "engine/core/CRect.h"
 
 class BaseNode;
 class GBuildingNode;
@@ -59,8 +60,13 @@ public:
     // across some of its width), in the level's frame; `none` when no strip
     // does.
     [[nodiscard]] float bottomOver(const GBuildingNode* place, float none) const;
+    // The top of the highest strip that runs under `place` (below its
+    // bottom, across some of its width); `none` when no strip does.
+    [[nodiscard]] float topUnder(const GBuildingNode* place, float none) const;
 
 private:
+    // A place's or a strip's box in the level's frame.
+    [[nodiscard]] static CRect boxOf(const BaseNode* node);
     [[nodiscard]] ILevelTrain* idleTrain() const;
     [[nodiscard]] GRailRoadNode* stripFor(const GBuildingNode* place) const;
 

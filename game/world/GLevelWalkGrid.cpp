@@ -171,8 +171,10 @@ CArray<GBuildingNode*> GLevelWalkGrid::findBlockingLocations(const CVector2d& st
         const float x = grid.origin.x + w * float(cell.column) + grid.rowShift * float(cell.row);
         const float y = grid.origin.y + h * float(cell.row);
         for (GBuildingNode* location : locations) {
+            // Not worked on yet: come into play a moment ago, or waiting.
             const ILevelLocation* part = levelLocationOf(location);
-            if (!part || part->getWorkState() != ILevelLocation::Available)
+            if (!part || (part->getWorkState() != ILevelLocation::Available &&
+                          part->getWorkState() != ILevelLocation::Appearing))
                 continue;
             for (const CRect& rect : part->getUnwalkableRects())
                 if (x + w > rect.left && x < rect.right && y + h > rect.top && y < rect.bottom)

@@ -42,9 +42,9 @@ public:
     // Gives the cells of the active locations (but `except`) the cost
     // `value`.
     void setObstacleCost(uint8_t value, const CArray<GBuildingNode*>& locations, const BaseNode* except);
-    // The available locations on the shortest way from `start` to one of
-    // the arrival points of `building`, once per path cell and rectangle
-    // they overlap.
+    // The locations not worked on yet (available, or coming into play) on
+    // the shortest way from `start` to one of the arrival points of
+    // `building`, once per path cell and rectangle they overlap.
     [[nodiscard]] CArray<GBuildingNode*> findBlockingLocations(const CVector2d& start, GBuildingNode* building,
                                                                const CArray<GBuildingNode*>& locations);
     // The developer's overlay: the cell costs in red and the grid lines, the

@@ -318,10 +318,12 @@ void GOnRoadLocationNode::applyTemplate() {
         return;
     const CRefHandle<BaseNode> keepAlive = CRefHandle<BaseNode>::share(this);
     GBuildingNode::applyTemplate();
+    hideUnreachableMarker();
     bindProgressBar();
     takeUnwalkableRects();
     m_firstOnRoad = false;
     m_impending = false;
+    m_inTheWay = false;
     applyState(this, firstOnRoadOffState());
     applyState(this, impendingOffState());
 }
@@ -533,7 +535,6 @@ void GOnRoadLocationNode::finishWork() {
     applyState(this, m_builtStateName);
     setTask(TaskNone, nullptr);
     m_workState = Done;
-    hideUnreachableMarkerWhenCleared();
     setTimeSinceWorkerLeft(1000);
     addWorkers(m_workersYield);
     releaseWorkers(false);
@@ -548,14 +549,15 @@ void GOnRoadLocationNode::finishWork() {
 
 void GOnRoadLocationNode::updateReachability() {
     GBuildingNode::updateReachability();
-    hideUnreachableMarkerWhenCleared();
+    hideUnreachableMarker();
 }
 
-void GOnRoadLocationNode::hideUnreachableMarkerWhenCleared() {
-    // Cleared, it is no longer anywhere to go: no sign says it is out of
-    // reach, whatever the next walk grid says of it.
-    BaseNode* marker = getUnreachableMarker();
-    if (marker && m_workState == Done)
+void GOnRoadLocationNode::hideUnreachableMarker() {
+    // A thing on the road wears no no-entry sign: over the road beside it
+    // the sign would read as another block of that road, or stand on the
+    // thing next to it. What lies in the way of the one out of reach glows
+    // when it matters, and its hint says why no worker goes.
+    if (BaseNode* marker = getUnreachableMarker())
         marker->setVisible(false);
 }
 
@@ -586,7 +588,7 @@ void GOnRoadLocationNode::startWork() {
     m_elapsedWorkTime = 0;
     m_workDuration = getType() ? getType()->Build.Time : 0;
     setWorkDuration(m_workDuration);
-    setImpending(false);
+    setGlowMarks(false, false);
     setFirstOnRoad(false);
     applyState(this, selectedState());
     m_workState = WaitingWorkers;
@@ -604,18 +606,26 @@ void GOnRoadLocationNode::startTakeMaterials() {
         return;
     m_elapsedWorkTime = 0;
     m_workDuration = getType() ? getType()->Build.Time : 0;
-    setImpending(false);
+    setGlowMarks(false, false);
     applyState(this, normalState());
     m_workState = WaitingGuide;
     m_reward = getResources();
     m_guideSent = true;
 }
 
-void GOnRoadLocationNode::setImpending(bool impending) {
-    if (impending == m_impending)
-        return;
+void GOnRoadLocationNode::setImpending(bool impending) { setGlowMarks(impending, m_inTheWay); }
+
+void GOnRoadLocationNode::setInTheWay(bool inTheWay) {
+    // Once the workers are at it, it is on its way out of the way.
+    setGlowMarks(m_impending, inTheWay && (m_workState == Available || m_workState == Appearing));
+}
+
+void GOnRoadLocationNode::setGlowMarks(bool impending, bool inTheWay) {
+    const bool glowed = m_impending || m_inTheWay;
     m_impending = impending;
-    applyState(this, impending ? impendingState() : impendingOffState());
+    m_inTheWay = inTheWay;
+    if (glowed != (impending || inTheWay))
+        applyState(this, impending || inTheWay ? impendingState() : impendingOffState());
 }
 
 void GOnRoadLocationNode::setFirstOnRoad(bool firstOnRoad) {

@@ -106,8 +106,10 @@ public:
     // goes, carrying the build cost when the town hall holds it and one
     // worker does the job; nothing when she cannot.
     void startTakeMaterials() override;
-    // Set a mark and apply its state, only on a change.
+    // Set a mark and apply its state, only on a change. The location glows
+    // ("Impending") while it is impending or in the way.
     void setImpending(bool impending) override;
+    void setInTheWay(bool inTheWay) override;
     void setFirstOnRoad(bool firstOnRoad) override;
     // "Normal".
     void showNormal() override;
@@ -156,14 +158,15 @@ public:
     [[nodiscard]] const CArray<CRect>& getUnwalkableRects() const override { return m_unwalkableRects; }
     // The building's reachability, as the level scene asks for it.
     void refreshReachability() override { updateReachability(); }
-    // As a building place's, but a place cleared away never shows its sign
-    // of being out of reach.
+    // As a building place's, but it never shows a sign of being out of
+    // reach.
     void updateReachability() override;
     [[nodiscard]] bool isLocationReachable() const override { return isReachable(); }
     [[nodiscard]] const GResourceMap& getReward() const { return m_reward; }
     [[nodiscard]] bool getMaterialsBrought() const { return m_materialsBrought; }
     [[nodiscard]] bool isFirstOnRoad() const { return m_firstOnRoad; }
     [[nodiscard]] bool isImpending() const { return m_impending; }
+    [[nodiscard]] bool isInTheWay() const { return m_inTheWay; }
     [[nodiscard]] CName getLastHoverState() const { return m_lastHoverState; }
     [[nodiscard]] GProgressBarWithSignNode* getProgressBar() const { return m_progressBar; }
     [[nodiscard]] SoundCue* getSound() const { return m_sound.get(); }
@@ -206,7 +209,10 @@ private:
     // pointer take their hover afresh.
     static void refreshPointerHover();
     void finishWork();
-    void hideUnreachableMarkerWhenCleared();
+    void hideUnreachableMarker();
+    // Sets both glowing marks, applying "Impending" or "ImpendingOff" when
+    // whether it glows changes.
+    void setGlowMarks(bool impending, bool inTheWay);
 
     int m_workState = Available;
     int m_workersNeeded = 0;
@@ -218,6 +224,7 @@ private:
     bool m_materialsBrought = false;
     bool m_firstOnRoad = false;
     bool m_impending = false;
+    bool m_inTheWay = false;
     CName m_lastHoverState;
     int m_buildMaterials = -1;
     int m_buildGold = -1;

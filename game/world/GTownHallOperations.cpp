@@ -80,10 +80,10 @@ GRefusal costRefusal(const IWorkerDispatch& townHall, const GResourceMap& cost, 
     return GRefusal::Workers;
 }
 
-// Whether the place can be worked at: reachable and with its required
-// services.
-GRefusal workRefusal(const GBuildingNode* place) {
-    if (!place->isReachable())
+// Whether the place can be worked at: reachable (or taken as reached, with
+// `pastRoad`) and with its required services.
+GRefusal workRefusal(const GBuildingNode* place, bool pastRoad = false) {
+    if (!pastRoad && !place->isReachable())
         return GRefusal::Unreachable;
     return place->hasRequiredServices() ? GRefusal::None : GRefusal::NoServices;
 }
@@ -190,14 +190,36 @@ GRefusal costRefusalAt(const IWorkerDispatch& townHall, const GBuildingNode* pla
     return costRefusal(townHall, cost, place->getBuildWorkers(type));
 }
 
-GRefusal buildRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
+namespace {
+
+GRefusal buildRefusalOf(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type,
+                        bool pastRoad) {
     if (!type || !typeOf(place) || isBuilt(place))
         return GRefusal::Unavailable;
     return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
                    [&] { return levelRefusalOf(place->getLevelScene(), type->Name, type); },
-                   [&] { return workRefusal(place); },
+                   [&] { return workRefusal(place, pastRoad); },
                    [&] { return place->railwayAllows(type) ? GRefusal::None : GRefusal::NoRailway; },
-                   [&] { return siteRefusal(place, type); }, [&] { return costRefusalAt(townHall, place, type); });
+                   [&] {
+                       return place->isRequiredServiceProvided(place->getPlaceNumber(), type) ? GRefusal::None
+                                                                                              : GRefusal::NoLicence;
+                   },
+                   [&] {
+                       GResourceMap cost;
+                       place->getBuildCost(cost, type);
+                       return costRefusal(townHall, cost, place->getBuildWorkers(type));
+                   });
+}
+
+} // namespace
+
+GRefusal buildRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
+    return buildRefusalOf(townHall, place, type, false);
+}
+
+GRefusal buildRefusalPastRoad(const IWorkerDispatch& townHall, const GBuildingNode* place,
+                              const GBuildingConfig* type) {
+    return buildRefusalOf(townHall, place, type, true);
 }
 
 GBuildListCheck buildListCheck(const IWorkerDispatch& townHall, const GBuildingNode* place,

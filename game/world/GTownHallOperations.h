@@ -52,6 +52,10 @@ class IWorldLevel;
 // type's licence, then the cost (Money, Materials, Gold) and the workers.
 [[nodiscard]] GRefusal buildRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
                                     const GBuildingConfig* type);
+// The same, were the road to `place` cleared: what would refuse `type` at
+// it once the workers can walk there.
+[[nodiscard]] GRefusal buildRefusalPastRoad(const IWorkerDispatch& townHall, const GBuildingNode* place,
+                                            const GBuildingConfig* type);
 // The build list's question: the build's refusal, and whether the place
 // lacks the licence for `type` whatever the refusal.
 [[nodiscard]] GBuildListCheck buildListCheck(const IWorkerDispatch& townHall, const GBuildingNode* place,

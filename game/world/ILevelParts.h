@@ -22,6 +22,7 @@ class ILevelLocation {
 public:
     static constexpr int32_t TypeId = GameTypeIds::OnRoadLocationNode;
     // Work states the level tells apart.
+    static constexpr int Appearing = 0;
     static constexpr int Available = 1;
     static constexpr int Done = 5;
 
@@ -33,6 +34,10 @@ public:
     [[nodiscard]] virtual bool isLocationReachable() const = 0;
     virtual void setFirstOnRoad(bool on) = 0;
     virtual void setImpending(bool on) = 0;
+    // Marks it as standing in the way of what the player needs now (a
+    // building cut off, the station the stage asks for): it glows as an
+    // impending one does, until it is worked on or no longer in the way.
+    virtual void setInTheWay(bool on) = 0;
     // Starts its "Appear" animation and the short lock that follows.
     virtual void startAppear() = 0;
     // The state applied once the location is done ("Built").

@@ -89,8 +89,19 @@ public:
     [[nodiscard]] virtual int getOnRoadLocationState(const IPlayBuilding* location) const = 0;
     // Marks (or unmarks) a place by the road as blocking a walk.
     virtual void setOnRoadLocationImpending(IPlayBuilding* location, bool on) = 0;
-    // The available places by the road on the walk path to `building`.
+    // The places by the road not worked on yet on the walk path to
+    // `building`.
     virtual void findBlockingLocations(const IPlayBuilding* building, CArray<IPlayBuilding*>& out) const = 0;
+    // What the things on the roads keep from the player now: the buildings
+    // of theirs they cut off (the first of them, and how many), and whether
+    // the railway station the stage asks for may stand only past them. The
+    // things in the way glow until they are worked on.
+    struct RoadBlocks {
+        const IPlayBuilding* cutOff = nullptr;
+        int cutOffCount = 0;
+        bool stationCutOff = false;
+    };
+    [[nodiscard]] virtual RoadBlocks getRoadBlocks() const = 0;
     // A place by the road's quest character text (a dictionary key; null
     // for none) and its time (ms).
     [[nodiscard]] virtual const CStringW* getQuestCharacterText(const IPlayBuilding* location) const = 0;

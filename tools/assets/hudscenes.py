@@ -200,6 +200,10 @@ def building_page():
 def goals_page():
     page4 = page("Tab4")
     page4.add(label("Title", "%GamePlay_GoalsTitle%", 24, 8, 300, 30, CAPTION, GOLDEN))
+    # Beside the title, what the things on the roads keep from the player
+    # (a building cut off, the station's only places past them), two lines
+    # at most.
+    page4.add(label("RoadNotice", "", 150, 2, 490, 38, SMALL, LIGHT, wrap=True))
     page4.add(frame("GoalsPlate", "Parchment.png", 16, 40, 628, 136, 14, 0.5))
     goals = container("GoalsNode", 32, 50, 600, 120, 1)
     for i in range(5):

@@ -174,11 +174,17 @@ def update(check=False):
     return update_cache(CACHE, MANIFEST, hashes, lambda name: render(todo[name]), check)
 
 
+def model_box(name):
+    """Where the render `name` (its path under img/) shows its model and its
+    shadow: (left, top, right, bottom) in its picture, or None."""
+    with Image.open(os.path.join(CACHE, name + ".png")) as picture:
+        return picture.getchannel("A").point(lambda alpha: 255 if alpha > 40 else 0).getbbox()
+
+
 def model_top(name):
     """The first row of the render `name` (its path under img/) where its
     model shows: a building's roof."""
-    with Image.open(os.path.join(CACHE, name + ".png")) as picture:
-        box = picture.getchannel("A").point(lambda alpha: 255 if alpha > 40 else 0).getbbox()
+    box = model_box(name)
     return box[1] if box else 0
 
 

@@ -151,6 +151,15 @@ def on_road(tpl, picture, side):
     tpl.add(bar)
 
 
+def look_area(render, side):
+    """Where a thing on the road shows (its model and its shadow), in its
+    frame: the place's signs keep clear of it."""
+    left, top, right, bottom = renders.model_box(render)
+    x, y = side / 2 - 64 + left, side / 2 - 101 + top
+    return Node("BaseNode", "LookArea").prop("vector3d", "Position", vec(x, y)).prop(
+        "vector3d", "Bounds", vec(right - left, bottom - top)).prop("bool", "CanBeHit", "false")
+
+
 def building_picture(picture, produce):
     """The rendered building's own looks: it settles in when built, jumps
     when a letter is answered, pulses while it is repaired, fades when it is
@@ -262,6 +271,7 @@ def building_templates():
         tpl.add(*arrival_points(side, side // 2 + 1 if kind == "OnRoad" else 1))
         if kind == "OnRoad":
             on_road(tpl, picture, side)
+            tpl.add(look_area(f"buildings/{PICTURE_OF.get(name, name)}", side))
         else:
             building_picture(picture, kind == "Produce")
             tpl.add(serve_marker(side), broken_dust(side))

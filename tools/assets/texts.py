@@ -652,6 +652,15 @@ PLAY_SCREEN = {
     "GamePlay_ServedGuests": ("Serves #p", "Обслуживает #p"),
     "GamePlay_NoRoadHint": ("No road leads here yet: clear the way first.",
                             "Сюда пока не ведёт дорога: сначала расчисти путь."),
+    "GamePlay_RoadCutOff": ("Cut off from the town hall: #p. Clear what flashes red on the road.",
+                            "Отрезано от ратуши: #p. Расчисти то, что мигает красным на дороге."),
+    "GamePlay_RoadsCutOff": ("Cut off from the town hall: #p {building|buildings}. "
+                             "Clear what flashes red on the road.",
+                             "Отрезано от ратуши: #p {здание|здания|зданий}. "
+                             "Расчисти то, что мигает красным на дороге."),
+    "GamePlay_StationCutOff": ("The station may stand only past a blocked road. Clear what flashes red on it.",
+                               "Вокзал можно поставить только за перекрытой дорогой. "
+                               "Расчисти то, что мигает на ней красным."),
     "GamePlay_NoLicenseHint": ("It needs a service nearby before it can work.",
                                "Ему нужна служба рядом, иначе он не работает."),
     "GamePlay_BuildingPlaceNoLicenseHint": ("Some buildings need a service nearby before they can go up here.",

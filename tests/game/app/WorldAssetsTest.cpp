@@ -13,6 +13,7 @@
 #include "engine/content/CPixelImage.h"
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
+#include "engine/content/ColorFormat.h"
 #include "engine/content/ContentType.h"
 #include "engine/content/IContent.h"
 #include "engine/core/CRefHandle.h"
@@ -32,17 +33,26 @@
 #include "game/app/GGameApplication.h"
 #include "game/app/GIntroScene.h"
 #include "game/config/GBuildingConfig.h"
+#include "game/config/GBuildingObjectives.h"
+#include "game/config/GObjective.h"
+#include "game/config/GRandomEventRequest.h"
+#include "game/config/GWorldMessages.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/LevelCount.h"
+#include "game/config/ObjectivesGroup.h"
 #include "game/config/ObjectsConfiguration.h"
+#include "game/config/RandomEvents.h"
+#include "game/nodes/GWeatherParticlesNode.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GGameTaskProduceItem.h"
 #include "game/world/GMajorOfficeNode.h"
+#include "game/world/GPathFinder.h"
 #include "game/world/GRailRoadNode.h"
 #include "game/world/GTownHallOperations.h"
 #include "game/world/GWGridNode.h"
+#include "game/world/ILevelParts.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 
 #include <gtest/gtest.h>
@@ -135,10 +145,12 @@ constexpr float kBottomPanel = 576.0f;
 // Every shipped level in turn, loaded as the loading screen loads it for a
 // player who reached it (the town's templates and the shared
 // configuration), on the scene manager: `visit` (level number, level) looks
-// at it. (ASSERT_NO_FATAL_FAILURE)
+// at it; `wanted` (level number), when given, picks the levels.
+// (ASSERT_NO_FATAL_FAILURE)
 class ShippedTowns : public FrontEndRun {
 protected:
-    void walk(const std::function<void(int, GGameLevelScene*)>& visit) {
+    void walk(const std::function<void(int, GGameLevelScene*)>& visit,
+              const std::function<bool(int)>& wanted = nullptr) {
         GGameApplication* game = start();
         ASSERT_TRUE(game->init(CStringW()));
         game->registerGameClasses();
@@ -158,6 +170,8 @@ protected:
         SceneManager* scenes = game->getSceneManager();
         CVirtualFileSystem* files = game->getEngine()->getFileSystem();
         for (int number = 1; number <= int(kLevelCount); ++number) {
+            if (wanted && !wanted(number))
+                continue;
             SCOPED_TRACE("level " + std::to_string(number));
             profiles->getActiveProfile()->setInt("LevelIndex", number - 1);
             const std::string folder = "levels/level" + std::to_string(number) + "/";
@@ -225,8 +239,9 @@ bool signShows(const BaseNode* sign) {
 // The town by its railway in every shipped level. The sign of where the
 // station may stand marks exactly the places the town hall takes the station
 // on as the town is, or will once enough money, materials and workers come
-// in, while none stands: a place cut off by a fallen tree or a stone wears
-// none until the road to it is cleared. The signs go as a station goes up
+// in, or once the road to it is cleared, while none stands: a place cut off
+// by a fallen tree or a stone wears it before, while and after the road to
+// it is cleared. The signs go as a station goes up
 // and come back when it is called off. And every sign, bar and float of the
 // places, buildings and places by the road near the rails or the top bar (a
 // house's stars, its income and happiness plates, a broken building's
@@ -261,11 +276,11 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
 
         // Where the station may stand: the sign marks the places the town
         // hall takes it on as the town is, or will once the money, the
-        // materials and the workers come in.
+        // materials and the workers come in or the road is cleared.
         GBuildingConfig* station = objects->findBuilding(stationTypeName());
         ASSERT_NE(station, nullptr);
         auto takes = [&](const GBuildingNode* place) {
-            const GRefusal refusal = buildRefusal(*hall, place, station);
+            const GRefusal refusal = buildRefusalPastRoad(*hall, place, station);
             return refusal == GRefusal::None || waitsForStock(refusal);
         };
         auto expectSignsWhereTaken = [&](const std::string& when) {
@@ -281,8 +296,8 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
             return taking;
         };
         std::vector<GBuildingNode*> taken = expectSignsWhereTaken("at the start");
-        // A place by the railway cut off by what lies on the road: its sign
-        // comes as the road is cleared, and goes as it is closed again.
+        // A place by the railway cut off by what lies on the road keeps its
+        // sign as the road is cleared, and as it is closed again.
         for (GBuildingNode* place : level->getPlaces()) {
             if (!place->isVisible() || !place->isOnRailway() ||
                 buildRefusal(*hall, place, station) != GRefusal::Unreachable)
@@ -387,6 +402,9 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
                 bar->setVisible(true);
             shown.emplace_back(location, location);
         }
+        // The houses' signs find their room, as the level finds it when a
+        // building goes up.
+        level->placeSignsClearOfTheRoads();
         auto expectClear = [&](const CRect& box, const std::string& what) {
             EXPECT_GE(box.top, kTopBar) << what << " stands over the top bar";
             for (const CRect& strip : rails)
@@ -619,6 +637,456 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
     EXPECT_GT(stationPlaces, 0);
     EXPECT_GT(reachedPlaces, 0) << "no place by the railway was cut off and reached";
     EXPECT_GT(piles, 0);
+}
+
+namespace {
+
+// A picture of the screen as the game draws it now, kept as A8R8G8B8
+// values.
+struct Shot {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> pixels;
+
+    [[nodiscard]] CColor at(int x, int y) const { return CColor(pixels[size_t(y) * width + size_t(x)]); }
+};
+
+// How far two colours lie apart: the sum of their channels' differences.
+int colourDistance(CColor a, CColor b) {
+    return std::abs(int(a.red()) - int(b.red())) + std::abs(int(a.green()) - int(b.green())) +
+           std::abs(int(a.blue()) - int(b.blue()));
+}
+
+// What an obstacle shows of itself: its pixels as it is drawn alone (the
+// town without it and without any sign), how many of them still show with
+// the town's signs, and how far it stands out from the ground under it.
+struct ObstacleLook {
+    int pixels = 0;
+    int shown = 0;
+    int contrast = 0;
+    CRect drawn{1e9f, 1e9f, -1e9f, -1e9f};
+};
+
+// Pixels two colours at least this far apart differ to the eye.
+constexpr int kVisibleDistance = 30;
+
+ObstacleLook lookOf(const CRect& box, const Shot& all, const Shot& noObstacles, const Shot& noSigns, const Shot& bare) {
+    ObstacleLook look;
+    long long contrast = 0;
+    const int left = std::max(0, int(box.left));
+    const int top = std::max(0, int(box.top));
+    const int right = std::min(int(all.width), int(std::ceil(box.right)));
+    const int bottom = std::min(int(all.height), int(std::ceil(box.bottom)));
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const int own = colourDistance(noSigns.at(x, y), bare.at(x, y));
+            if (own < kVisibleDistance)
+                continue;
+            ++look.pixels;
+            contrast += own;
+            look.drawn = CRect(std::min(look.drawn.left, float(x)), std::min(look.drawn.top, float(y)),
+                               std::max(look.drawn.right, float(x + 1)), std::max(look.drawn.bottom, float(y + 1)));
+            if (colourDistance(all.at(x, y), noObstacles.at(x, y)) >= kVisibleDistance &&
+                colourDistance(all.at(x, y), noSigns.at(x, y)) < kVisibleDistance)
+                ++look.shown;
+        }
+    look.contrast = look.pixels > 0 ? int(contrast / look.pixels) : 0;
+    return look;
+}
+
+} // namespace
+
+// Every obstacle on the roads of every level, at the start of each stage as
+// the stages bring their own: it is drawn whole, in the town's field, plain
+// to see on the ground it lies on, and no sign stands over any of it,
+// neither the signs the town shows then nor those any place may show later
+// (its row of signs, a letter). A place cut off from the town hall shows
+// its no-entry sign on its own ground, on no road, where it cannot be taken
+// for a block of that road; an obstacle wears none. All from what is drawn,
+// the twelve levels of a season at a time.
+class ShippedSeason : public ShippedTowns, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ShippedSeason, EveryObstacleIsSeenWholeAndNoSignStandsOnItOrOnTheRoad) {
+    const int season = GetParam();
+    const CName letterName("MoneyLetter");
+    int obstacles = 0;
+    int cutOffSigns = 0;
+    ASSERT_NO_FATAL_FAILURE(walk(
+        [&](int number, GGameLevelScene* level) {
+            if (GWeatherParticlesNode* weather = level->getWeatherNode())
+                weather->setEnabled(false);
+            const GWGridNode* grid = level->getWalkGrid();
+            ASSERT_NE(grid, nullptr);
+            const GGridPlacement placement = grid->getPlacement();
+            auto onRoad = [&](const CRect& box) {
+                for (int32_t r = 0; r < int32_t(grid->getCells().size()); ++r)
+                    for (int32_t c = 0; c < int32_t(grid->getCells()[uint32_t(r)].size()); ++c) {
+                        if (grid->getCell(c, r) != 0)
+                            continue;
+                        const float x =
+                            placement.origin.x + placement.cellSize.x * float(c) + placement.rowShift * float(r);
+                        const float y = placement.origin.y + placement.cellSize.y * float(r);
+                        if (meets(box, CRect(x, y, x + placement.cellSize.x, y + placement.cellSize.y)))
+                            return true;
+                    }
+                return false;
+            };
+            auto shoot = [&](Shot& out) {
+                // Drawn anew: the town changed since the last picture.
+                m_lastStepDrawn = false;
+                CRefHandle<CPixelImage> shot(screenshot());
+                ASSERT_TRUE(shot);
+                out.width = shot->width();
+                out.height = shot->height();
+                out.pixels.resize(size_t(out.width) * out.height);
+                shot->exportPixels(out.pixels.data(), out.width, out.height, ColorFormat::A8R8G8B8);
+            };
+            // Every part a place or a thing on the road draws besides its own
+            // picture and the ring on its ground: its signs.
+            auto signs = [&] {
+                std::vector<BaseNode*> out;
+                auto collect = [&](const BaseNode* owner) {
+                    frontend::forEachDrawnPart(owner, [&](const BaseNode* part, const std::string& path) {
+                        if (path.find("/Image") == std::string::npos && path.find("/Selector") == std::string::npos &&
+                            path.find("/ServeAreaMarker") == std::string::npos)
+                            out.push_back(const_cast<BaseNode*>(part));
+                    });
+                };
+                for (const GBuildingNode* place : level->getPlaces())
+                    collect(place);
+                for (const GBuildingNode* location : level->getLocations())
+                    collect(location);
+                return out;
+            };
+            auto standing = [&] {
+                std::vector<GBuildingNode*> out;
+                for (GBuildingNode* location : level->getLocations())
+                    if (location->isVisible() && levelLocationOf(location) &&
+                        levelLocationOf(location)->getWorkState() != ILevelLocation::Done)
+                        out.push_back(location);
+                return out;
+            };
+            auto expectObstaclesSeen = [&](const std::string& when) {
+                const std::vector<GBuildingNode*> things = standing();
+                const std::vector<BaseNode*> shown = signs();
+                auto showAll = [](const auto& nodes, bool on) {
+                    for (BaseNode* node : nodes)
+                        node->setVisible(on);
+                };
+                Shot all, noObstacles, noSigns, bare;
+                ASSERT_NO_FATAL_FAILURE(shoot(all));
+                showAll(things, false);
+                ASSERT_NO_FATAL_FAILURE(shoot(noObstacles));
+                showAll(shown, false);
+                ASSERT_NO_FATAL_FAILURE(shoot(bare));
+                showAll(things, true);
+                ASSERT_NO_FATAL_FAILURE(shoot(noSigns));
+                showAll(shown, true);
+                for (GBuildingNode* thing : things) {
+                    ++obstacles;
+                    const CRect box = levelBox(thing);
+                    const ObstacleLook look =
+                        lookOf(CRect(box.left - 4.0f, box.top - 4.0f, box.right + 4.0f, box.bottom + 4.0f), all,
+                               noObstacles, noSigns, bare);
+                    const std::string what = "level " + std::to_string(number) + " " + when + ": " +
+                                             thing->getName().str().c_str() + " (" +
+                                             thing->getType()->Name.str().c_str() + ")";
+                    EXPECT_GE(look.pixels, 300) << what << " is hardly drawn";
+                    EXPECT_GE(look.contrast, 60) << what << " hardly stands out from the ground under it";
+                    EXPECT_GE(look.drawn.top, kTopBar) << what << " lies under the top bar";
+                    EXPECT_LE(look.drawn.bottom, kBottomPanel) << what << " lies under the bottom panel";
+                    // A sign's rim may touch the edge of its shadow.
+                    EXPECT_GE(look.shown * 100, look.pixels * 99)
+                        << what << ": " << look.pixels - look.shown << " of its " << look.pixels
+                        << " pixels lie under a sign";
+                }
+            };
+            auto expectNoEntrySignsOffTheRoad = [&](const std::string& when) {
+                for (const GBuildingNode* place : level->getPlaces()) {
+                    std::vector<std::pair<CRect, std::string>> boxes;
+                    drawnBoxes(place->getUnreachableMarker(), "", boxes);
+                    for (const auto& [box, part] : boxes) {
+                        ++cutOffSigns;
+                        EXPECT_FALSE(onRoad(box))
+                            << "level " << number << " " << when << ": " << place->getName().str().c_str()
+                            << "'s no-entry sign (" << box.left << "," << box.top << "-" << box.right << ","
+                            << box.bottom << ") stands on the road";
+                    }
+                }
+                for (const GBuildingNode* location : standing()) {
+                    std::vector<std::pair<CRect, std::string>> boxes;
+                    drawnBoxes(location->getUnreachableMarker(), "", boxes);
+                    EXPECT_TRUE(boxes.empty()) << "level " << number << " " << when << ": "
+                                               << location->getName().str().c_str() << " wears a no-entry sign";
+                }
+            };
+
+            const LevelConfiguration* rules = level->getLevelConfiguration();
+            for (uint32_t g = 0; g < rules->getGroupCount(); ++g) {
+                const std::string when = "stage " + std::to_string(g + 1);
+                CRefHandle<GObjectivesGroupStartedMessage> started(
+                    new GObjectivesGroupStartedMessage(int(g), rules->getGroup(g)->Time, 1, CString()));
+                (void)level->onGroupStarted(started.get());
+                ASSERT_NO_FATAL_FAILURE(advance(1500));
+                ASSERT_NO_FATAL_FAILURE(expectObstaclesSeen(when));
+                ASSERT_NO_FATAL_FAILURE(expectNoEntrySignsOffTheRoad(when));
+            }
+            // Every sign any place may show later: its row and a letter.
+            for (GBuildingNode* place : level->getPlaces()) {
+                if (!place->isVisible() || place == level->getTownHall())
+                    continue;
+                for (BaseNode* sign :
+                     {place->getUnreachableMarker(), place->getStationMark(), place->getLicenseMarker()}) {
+                    ASSERT_NE(sign, nullptr);
+                    sign->setVisible(true);
+                    sign->setState(CName("Show"), nullptr, CName());
+                }
+                BaseNode* envelope = m_templates->findTemplate(letterName)->clone(place, m_game->getSceneManager());
+                place->placeSign(envelope);
+                envelope->setVisible(true);
+                envelope->setState(CName("Appear"), nullptr, CName());
+            }
+            ASSERT_NO_FATAL_FAILURE(advance(600));
+            ASSERT_NO_FATAL_FAILURE(expectObstaclesSeen("with every sign shown"));
+        },
+        [season](int number) { return (number - 1) / 12 + 1 == season; }));
+    EXPECT_GT(obstacles, 0);
+    EXPECT_GT(cutOffSigns, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedSeason, ::testing::Range(1, 5), [](const ::testing::TestParamInfo<int>& info) {
+    return "Season" + std::to_string(info.param);
+});
+
+namespace {
+
+// Whether the objectives group asks for a building of the record `type`.
+bool groupAsksFor(const ObjectivesGroup* group, CName type) {
+    for (uint32_t i = 0; i < group->size(); ++i) {
+        const GObjective* objective = group->get(i);
+        const auto* typed = dynamic_cast<const GObjectiveHaveTypedBuildingsCount*>(objective);
+        const auto* each = dynamic_cast<const GObjectiveHaveEachTypeBuildingsCount*>(objective);
+        const CArray<CName>* types = typed ? &typed->BuildingTypes : each ? &each->BuildingTypes : nullptr;
+        if (types && types->indexOf(type) >= 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether the picture of a thing on the road glows, as one in the way does.
+bool glows(const GBuildingNode* thing) {
+    const ControlNode* root = thing->getTemplateRoot();
+    const BaseNode* picture = root ? root->findChild(CName("Image"), 1) : nullptr;
+    const CNodeState* state = picture ? picture->getCurrentState() : nullptr;
+    return thing->isVisible() && state && state->getName() == CName("Impending");
+}
+
+// Whether `file` names `text` anywhere.
+bool levelFileHas(int number, const char* file, const char* text) {
+    std::ifstream in(kWorldAssetsRoot / ("levels/level" + std::to_string(number) + "/" + file));
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return all.find(text) != std::string::npos;
+}
+
+} // namespace
+
+// A stage that asks for the railway station shows from its start where the
+// station may stand: the sign marks every place the town hall takes it on,
+// now, once the money, the materials and the workers come in, or once the
+// road to the place is cleared (the no-entry sign stands beside it there).
+// When no place the workers reach takes it, what stands on the shortest way
+// to one that does glows, the goals say so, and clearing what glows opens
+// the way to a place that takes it. Each such stage of every level, with
+// nothing of the stages before cleared.
+TEST_F(ShippedTowns, AStageAskingForTheStationShowsWhereItMayStandAndWhatToClear) {
+    int stages = 0;
+    int cutOff = 0;
+    ASSERT_NO_FATAL_FAILURE(walk(
+        [&](int number, GGameLevelScene* level) {
+            auto* hall = nodeCast<GMajorOfficeNode>(level->getTownHall());
+            ASSERT_NE(hall, nullptr);
+            GBuildingConfig* station = m_game->getObjectsConfiguration()->findBuilding(stationTypeName());
+            ASSERT_NE(station, nullptr);
+            auto takes = [&](const GRefusal refusal) { return refusal == GRefusal::None || waitsForStock(refusal); };
+            const LevelConfiguration* rules = level->getLevelConfiguration();
+            for (uint32_t g = 0; g < rules->getGroupCount(); ++g) {
+                const std::string when = "level " + std::to_string(number) + " stage " + std::to_string(g + 1);
+                CRefHandle<GObjectivesGroupStartedMessage> started(
+                    new GObjectivesGroupStartedMessage(int(g), rules->getGroup(g)->Time, 1, CString()));
+                (void)level->onGroupStarted(started.get());
+                ASSERT_NO_FATAL_FAILURE(advance(1500));
+                if (!groupAsksFor(rules->getGroup(g), station->Name))
+                    continue;
+                ++stages;
+                bool somewhere = false;
+                bool reached = false;
+                for (GBuildingNode* place : level->getPlaces()) {
+                    const bool may = takes(buildRefusalPastRoad(*hall, place, station));
+                    somewhere = somewhere || may;
+                    reached = reached || takes(buildRefusal(*hall, place, station));
+                    EXPECT_EQ(signShows(place->getStationMark()), may)
+                        << when << ": " << place->getName().str().c_str()
+                        << (may ? " may take the station: no sign says so"
+                                : " takes no station, yet its sign says it may");
+                }
+                EXPECT_TRUE(somewhere) << when << ": no place takes the station it asks for";
+                std::vector<GBuildingNode*> glowing;
+                for (GBuildingNode* thing : level->getLocations())
+                    if (glows(thing))
+                        glowing.push_back(thing);
+                EXPECT_EQ(level->getRoadBlocks().stationCutOff, !reached) << when;
+                if (reached) {
+                    EXPECT_TRUE(glowing.empty()) << when << ": " << glowing.size()
+                                                 << " things glow, though the station may stand where the workers go";
+                    continue;
+                }
+                ++cutOff;
+                ASSERT_FALSE(glowing.empty()) << when << ": nothing shows what to clear to reach the station";
+                for (GBuildingNode* thing : glowing)
+                    thing->setVisible(false);
+                level->recalculate();
+                bool opened = false;
+                for (GBuildingNode* place : level->getPlaces())
+                    opened = opened || takes(buildRefusal(*hall, place, station));
+                EXPECT_TRUE(opened) << when << ": what glows cleared, still no place the workers reach takes it";
+                for (GBuildingNode* thing : glowing)
+                    thing->setVisible(true);
+                level->recalculate();
+            }
+        },
+        [](int number) { return levelFileHas(number, "LevelConfiguration.xml", "RailRoadStation1"); }));
+    EXPECT_GT(stages, 0);
+    EXPECT_GT(cutOff, 0) << "no stage asked for a station only past what lies on the road";
+}
+
+// A stage whose things on the road cut off buildings the player has put up
+// marks each of them cut off (its no-entry sign shows), makes what cuts
+// them off glow and has the goals say so; clearing what glows opens the
+// road to every one of them again. Every stage of every level after the
+// first, with a house on every place the workers reach before it starts.
+TEST_F(ShippedTowns, AStageThatCutsOffABuildingMarksItAndWhatCutsItOff) {
+    int cases = 0;
+    ASSERT_NO_FATAL_FAILURE(walk(
+        [&](int number, GGameLevelScene* level) {
+            GBuildingConfig* house = m_game->getObjectsConfiguration()->findBuilding(CName("Apartment1"));
+            ASSERT_NE(house, nullptr);
+            const LevelConfiguration* rules = level->getLevelConfiguration();
+            for (uint32_t g = 0; g < rules->getGroupCount(); ++g) {
+                const std::string when = "level " + std::to_string(number) + " stage " + std::to_string(g + 1);
+                std::vector<GBuildingNode*> built;
+                for (GBuildingNode* place : level->getPlaces()) {
+                    if (place == level->getTownHall() || !place->isVisible() || !place->isReachable())
+                        continue;
+                    if (place->getType()->Level == 0) {
+                        place->setType(house, false, false);
+                        place->setTemplateName(house->Name);
+                        place->applyTemplate();
+                    }
+                    built.push_back(place);
+                }
+                level->recalculate();
+                CRefHandle<GObjectivesGroupStartedMessage> started(
+                    new GObjectivesGroupStartedMessage(int(g), rules->getGroup(g)->Time, 1, CString()));
+                (void)level->onGroupStarted(started.get());
+                ASSERT_NO_FATAL_FAILURE(advance(1500));
+                std::vector<GBuildingNode*> lost;
+                for (GBuildingNode* place : built)
+                    if (!place->isReachable())
+                        lost.push_back(place);
+                // Those an earlier stage cut off stay cut off.
+                int cutOff = 0;
+                for (const GBuildingNode* place : level->getPlaces())
+                    cutOff += place != level->getTownHall() && place->getType()->Level > 0 && !place->isReachable();
+                const IPlayLevelView::RoadBlocks blocks = level->getRoadBlocks();
+                EXPECT_EQ(blocks.cutOffCount, cutOff) << when;
+                if (lost.empty())
+                    continue;
+                ++cases;
+                EXPECT_TRUE(std::find(lost.begin(), lost.end(), blocks.cutOff) != lost.end()) << when;
+                for (GBuildingNode* place : lost) {
+                    std::vector<std::pair<CRect, std::string>> sign;
+                    drawnBoxes(place->getUnreachableMarker(), "", sign);
+                    EXPECT_FALSE(sign.empty())
+                        << when << ": nothing marks " << place->getName().str().c_str() << " cut off";
+                }
+                std::vector<GBuildingNode*> glowing;
+                for (GBuildingNode* thing : level->getLocations())
+                    if (glows(thing))
+                        glowing.push_back(thing);
+                ASSERT_FALSE(glowing.empty()) << when << ": nothing shows what cut the buildings off";
+                for (GBuildingNode* thing : glowing)
+                    thing->setVisible(false);
+                level->recalculate();
+                for (GBuildingNode* place : lost)
+                    EXPECT_TRUE(place->isReachable())
+                        << when << ": what glows cleared, " << place->getName().str().c_str() << " is still cut off";
+                for (GBuildingNode* thing : glowing)
+                    thing->setVisible(true);
+                level->recalculate();
+            }
+        },
+        [](int number) { return levelFileHas(number, "Level.mscn", "\"Group"); }));
+    EXPECT_GT(cases, 0);
+}
+
+// What a level's events drop by the town's producing buildings comes by a
+// building that makes that kind of pile itself: planks by a lumber mill,
+// never by the gold mine across the town, so the pile lies where the
+// player sees which building made it. Each level with such events gets a
+// gold mine on the first place the event may choose and a lumber mill on
+// the next; the events come again and again.
+TEST_F(ShippedTowns, AnEventsPileLiesByABuildingThatMakesItsKind) {
+    int dropped = 0;
+    auto hasResourceEvents = [](int number) {
+        std::ifstream file(kWorldAssetsRoot / ("levels/level" + std::to_string(number) + "/LevelConfiguration.xml"));
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return text.find("ResourcesRequest") != std::string::npos;
+    };
+    ASSERT_NO_FATAL_FAILURE(walk(
+        [&](int, GGameLevelScene* level) {
+            ObjectsConfiguration* objects = m_game->getObjectsConfiguration();
+            GBuildingConfig* mine = objects->findBuilding(CName("GoldenMine1"));
+            GBuildingConfig* mill = objects->findBuilding(CName("LumberMill1"));
+            ASSERT_TRUE(mine && mill);
+            RandomEvents* events = level->getLevelConfiguration()->getRandomEvents();
+            for (uint32_t e = 0; e < events->size(); ++e) {
+                GRandomEventRequest* request = events->get(e);
+                if (request->getEvent() != GRandomEventRequest::Event::Resources)
+                    continue;
+                std::vector<GBuildingNode*> built;
+                for (GBuildingNode* place : level->getPlaces()) {
+                    const bool named =
+                        request->PlaceNames.empty() || request->PlaceNames.indexOf(place->getName()) >= 0;
+                    if (place == level->getTownHall() || !place->isVisible() || !place->isReachable() ||
+                        built.size() >= 2 || (built.empty() && !named))
+                        continue;
+                    GBuildingConfig* type = built.empty() ? mine : mill;
+                    place->setType(type, false, false);
+                    place->setTemplateName(type->Name);
+                    place->applyTemplate();
+                    built.push_back(place);
+                }
+                level->recalculate();
+                for (int time = 0; time < 8; ++time) {
+                    // Past the time a building waits between two piles.
+                    ASSERT_NO_FATAL_FAILURE(advance(GGameLevelScene::EventGuardMs + 1000));
+                    CRefHandle<CEvent> drop(request->createEvent());
+                    ASSERT_TRUE(drop);
+                    (void)level->onResourcesEvent(drop.get());
+                    for (GBuildingNode* place : built) {
+                        for (const auto& pile : place->getRandomResources()) {
+                            ++dropped;
+                            EXPECT_EQ(pile->getTemplateName(), place->getType()->RandomResource.Template)
+                                << "a pile of " << pile->getTemplateName().str().c_str() << " lies by the "
+                                << place->getType()->Name.str().c_str() << " on " << place->getName().str().c_str();
+                        }
+                        place->removeRandomResources();
+                    }
+                }
+            }
+        },
+        hasResourceEvents));
+    EXPECT_GT(dropped, 0);
 }
 
 // A state that hands on names a state of its own node; a SetStates step

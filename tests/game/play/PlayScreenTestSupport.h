@@ -175,6 +175,7 @@ public:
     int getOnRoadLocationState(const IPlayBuilding* location) const override;
     void setOnRoadLocationImpending(IPlayBuilding* location, bool on) override;
     void findBlockingLocations(const IPlayBuilding*, CArray<IPlayBuilding*>& out) const override;
+    [[nodiscard]] RoadBlocks getRoadBlocks() const override { return roadBlocks; }
     const CStringW* getQuestCharacterText(const IPlayBuilding*) const override { return &questText; }
     int getQuestCharacterTime(const IPlayBuilding*) const override { return questTime; }
 
@@ -224,6 +225,8 @@ public:
         bool blocks = false;
     };
     std::vector<Location> locations;
+    // What the roads keep from the player (getRoadBlocks).
+    RoadBlocks roadBlocks;
     CStringW questText;
     int questTime = 3000;
 

@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -462,4 +463,106 @@ TEST_F(TownSignsAndWeather, AMillsPileLiesOnTheRoadBesideItAndAWorkerFetchesIt) 
         << "the planks never reached the town hall";
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
+}
+
+namespace {
+
+// The words of the dictionary's `key` with `argument` put in.
+CStringW dictionaryText(const char* key, const CStringW& argument = CStringW()) {
+    CDictionary* dictionary = CEngineManagers::instance().getDictionary();
+    return dictionary ? dictionary->format(CString(key), argument, CStringW(), CStringW(), CStringW()) : CStringW();
+}
+
+// The picture of a thing on the road; null for none.
+const BaseNode* pictureOf(const GBuildingNode* thing) {
+    const ControlNode* root = thing ? thing->getTemplateRoot() : nullptr;
+    return root ? root->findChild(CName("Image"), 1) : nullptr;
+}
+
+// Whether the picture of a thing on the road flashes red, as what is in the
+// way does.
+bool flashesRed(const GBuildingNode* thing) {
+    const BaseNode* picture = pictureOf(thing);
+    return picture && townSignsAndWeatherStateOf(picture) == "Impending";
+}
+
+// Whether a thing that flashes is at its reddest now.
+bool reddest(const GBuildingNode* thing) {
+    const BaseNode* picture = pictureOf(thing);
+    return picture && picture->getTintColor().green() < 170;
+}
+
+} // namespace
+
+// A stage that closes a road to what the player put up says so. In level
+// 24 a general store and five houses stand, the fallen tree still lies on
+// the road west of the store, and the second stage's wood pile closes the
+// road east of it: the store wears its no-entry sign, the nearer of the two
+// flashes red, and beside the goals the player reads what was cut off and
+// what to clear.
+TEST_F(TownSignsAndWeather, AStageThatCutsOffTheStoreSaysSoAndShowsWhatToClear) {
+    ASSERT_NO_FATAL_FAILURE(enterLevel(24));
+    ObjectsConfiguration* objects = m_game->getObjectsConfiguration();
+    const PlaceTypes built = {{"Place3", "Shop1"},      {"Place1", "Apartment1"},  {"Place2", "Apartment1"},
+                              {"Place8", "Apartment1"}, {"Place13", "Apartment1"}, {"Place14", "Apartment1"}};
+    for (const auto& [name, typeName] : built) {
+        GBuildingNode* where = place(name.c_str());
+        GBuildingConfig* type = objects->findBuilding(CName(typeName.c_str()));
+        ASSERT_TRUE(where && type) << name;
+        where->setType(type, false, false);
+        where->setTemplateName(type->Name);
+        where->applyTemplate();
+    }
+    town()->recalculate();
+    ASSERT_TRUE(runUntil([&] { return town()->getGroupIndex() == 1; }));
+    ASSERT_TRUE(runFor(3000));
+    GBuildingNode* store = place("Place3");
+    EXPECT_FALSE(store->isReachable());
+    BaseNode* sign = store->getUnreachableMarker();
+    ASSERT_NE(sign, nullptr);
+    EXPECT_TRUE(sign->isVisible());
+    // The tree on the road west of the store or the pile east of it: either
+    // opens the way again.
+    std::vector<const GBuildingNode*> flashing;
+    for (const GBuildingNode* thing : town()->getLocations())
+        if (thing->getType() && flashesRed(thing) &&
+            (thing->getType()->Name == CName("WoodPile1") || thing->getType()->Name == CName("FallenTree1")))
+            flashing.push_back(thing);
+    ASSERT_EQ(flashing.size(), 1u) << "what cut the store off does not flash red";
+    auto* notice = nodeCast<TextNode>(shownOnScreen("RoadNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->getDisplayText() == dictionaryText("GamePlay_RoadCutOff", dictionaryText("Building_Shop1")))
+        << frontend::narrow(notice->getDisplayText());
+    ASSERT_TRUE(runUntil([&] { return reddest(flashing[0]); }));
+    expectLooksLikeReference("LevelRoadCutOff");
+}
+
+// A stage asking for the railway station where it may stand only past a
+// road block says so from its start: in level 44 the places by the rails
+// right of the town hall wear the station's sign beside their no-entry
+// sign, the boulder that closes their road flashes red, and beside the
+// goals the player reads that the station may stand only past it.
+TEST_F(TownSignsAndWeather, AStageAskingForTheStationOnlyPastABlockSaysWhatToClear) {
+    ASSERT_NO_FATAL_FAILURE(enterLevel(44));
+    ASSERT_TRUE(runFor(1500));
+    int signs = 0;
+    for (const GBuildingNode* where : town()->getPlaces()) {
+        const BaseNode* mark = where->getStationMark();
+        if (mark && mark->isVisible() && townSignsAndWeatherStateOf(mark) != "Disappear") {
+            ++signs;
+            EXPECT_FALSE(where->isReachable()) << where->getName().str().c_str();
+        }
+    }
+    EXPECT_GT(signs, 0) << "no place says the station may stand there";
+    std::vector<const GBuildingNode*> flashing;
+    for (const GBuildingNode* thing : town()->getLocations())
+        if (flashesRed(thing))
+            flashing.push_back(thing);
+    ASSERT_FALSE(flashing.empty()) << "nothing shows what to clear";
+    auto* notice = nodeCast<TextNode>(shownOnScreen("RoadNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->getDisplayText() == dictionaryText("GamePlay_StationCutOff"))
+        << frontend::narrow(notice->getDisplayText());
+    ASSERT_TRUE(runUntil([&] { return reddest(flashing[0]); }));
+    expectLooksLikeReference("LevelStationPastABlock");
 }

@@ -58,6 +58,7 @@ public:
     [[nodiscard]] int getOnRoadLocationState(const IPlayBuilding*) const override { return 0; }
     void setOnRoadLocationImpending(IPlayBuilding*, bool) override {}
     void findBlockingLocations(const IPlayBuilding*, CArray<IPlayBuilding*>&) const override {}
+    [[nodiscard]] RoadBlocks getRoadBlocks() const override { return {}; }
     [[nodiscard]] const CStringW* getQuestCharacterText(const IPlayBuilding*) const override { return nullptr; }
     [[nodiscard]] int getQuestCharacterTime(const IPlayBuilding*) const override { return 3000; }
 

@@ -1,7 +1,7 @@
 // Pictures of levels played through the real game, for looking at them as a
-// player would: the objectives window, the level a few seconds in, at a
-// quarter, half and three quarters of its groups' time (while it lasts),
-// and the result screen. Not a check: it runs only when asked,
+// player would: the objectives window, the level a few seconds in, two
+// seconds into each later stage, at a quarter, half and three quarters of
+// its groups' time (while it lasts), and the result screen. Not a check: it runs only when asked,
 //
 //   BM_LEVEL_PICTURES=DIR [BM_LEVELS="4 9 17"] build/test/tests/game/screens/test_game_screens
 //       --gtest_also_run_disabled_tests --gtest_filter='LevelPictures.*'
@@ -60,12 +60,22 @@ protected:
 
         AutoPlayWorld world;
         std::vector<std::pair<uint64_t, std::string>> moments;
+        int stage = level->getGroupIndex();
+        uint64_t stageStarted = 0;
         ASSERT_TRUE(world.attach(level, [&](uint32_t ms) {
             advance(ms);
             if (!moments.empty() && world.getElapsed() >= moments.front().first) {
                 (void)runSteps(2);
                 save(name + "-" + moments.front().second);
                 moments.erase(moments.begin());
+            }
+            if (level->getGroupIndex() != stage && stageStarted == 0)
+                stageStarted = world.getElapsed();
+            if (stageStarted > 0 && world.getElapsed() >= stageStarted + 2000) {
+                stage = level->getGroupIndex();
+                stageStarted = 0;
+                (void)runSteps(2);
+                save(name + "-stage" + std::to_string(stage + 1));
             }
         }));
         uint64_t total = 0;

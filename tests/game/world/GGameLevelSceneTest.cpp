@@ -116,6 +116,7 @@ public:
     bool isLocationReachable() const override { return isReachable(); }
     void setFirstOnRoad(bool on) override { firstOnRoad = on; }
     void setImpending(bool on) override { impending = on; }
+    void setInTheWay(bool on) override { inTheWay = on; }
     void startAppear() override { ++appearances; }
     CName getBuiltStateName() const override { return CName("Built"); }
     const CStringW& getQuestCharacterText() const override { return questText; }
@@ -127,6 +128,7 @@ public:
     int reachabilityTests = 0;
     bool firstOnRoad = false;
     bool impending = false;
+    bool inTheWay = false;
     int appearances = 0;
 };
 
