@@ -88,6 +88,7 @@ TEXTS = {
     "SelectPlayer_WantDelete": ("Delete this player?", "Удалить этого игрока?"),
     "NewPlayer_Title": ("New player", "Новый игрок"),
     "NewPlayer_Name": ("Your name:", "Твоё имя:"),
+    "NewPlayer_NameFull": ("Full: #p characters at most", "Имя полное: не больше #p знаков"),
     "NewPlayer_Tab1": ("Gentlemen", "Господа"),
     "NewPlayer_Tab2": ("Ladies", "Дамы"),
     "ProfileNameWarning": ("Please enter a name that no other player has.",
