@@ -22,46 +22,11 @@
 # mcapack (the test or release build's tools).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-mkdir -p "$1"
-dir=$(cd "$1" && pwd)
 quits=${2:-10}
 route=${3:-menu}
 drivers=${4:-d3d9,d3d8,gl}
-exe=build/windows/brindlemoor.exe
-pack=""
-for tool in build/release/tools/mcapack build/test/tools/mcapack; do
-    [[ -x $tool ]] && pack=$tool && break
-done
-[[ -f $exe ]] || { echo "wine-quit: no $exe (run scripts/windows-build.sh)" >&2; exit 1; }
-[[ -n $pack ]] || { echo "wine-quit: no mcapack (build the test or release preset)" >&2; exit 1; }
-
-rm -rf "$dir/run" "$dir/prefix" "$dir"/*.log "$dir"/*.wav "$dir"/*.png "$dir/report.txt"
-mkdir -p "$dir/run"
-cp "$exe" "$dir/run/"
-"$pack" assets "$dir/run/assets.mca" >"$dir/pack.log"
-
-report="$dir/report.txt"
-say() { echo "$*" | tee -a "$report"; }
-
-Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$dir/display" 2>"$dir/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $dir/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(tr -dc 0-9 <"$dir/display")"
-export WINEPREFIX="$dir/prefix" WINEDEBUG=-all
-game=""
-stop() {
-    [[ -n $game ]] && kill "$game" 2>/dev/null || true
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
-}
-trap stop EXIT
-trap 'exit 1' INT TERM
-# Wine's output goes to files: a helper it leaves would hold a pipe open.
-WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot --init >"$dir/boot.log" 2>&1
-wineserver -w
-
-x() { tools/xplay/xdrive.py "$@"; }
+script=wine-quit
+source tools/xplay/wine-setup.sh
 
 # Starts the program with the DLL overrides $2, its log $1.log and its
 # recording $1.wav.
