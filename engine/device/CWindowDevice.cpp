@@ -422,12 +422,17 @@ bool CWindowDevice::applyCreationParameters(const CEngineCreationParams& params)
 bool CWindowDevice::applyAudioSettings(const CEngineCreationParams& params) {
     m_currentParams.audioType = params.audioType;
     m_currentParams.audioThread = params.audioThread;
-    if (IAudioDevice* old = getAudioDevice()) {
-        (void)post(new CEventAudioDriverReleased);
-        removeListener(old);
-        setAudioDevice(nullptr);
-    }
+    closeAudioDevice();
     return createAudioDevice();
+}
+
+void CWindowDevice::closeAudioDevice() {
+    IAudioDevice* old = getAudioDevice();
+    if (!old)
+        return;
+    (void)post(new CEventAudioDriverReleased);
+    removeListener(old);
+    setAudioDevice(nullptr);
 }
 
 int32_t CWindowDevice::createDriverFromSetting(const CEngineCreationParams& params, int32_t setting,

@@ -50,6 +50,10 @@ public:
     // device (event 12 before the old one goes) and answers whether the new
     // one was made (event 13).
     [[nodiscard]] bool applyAudioSettings(const CEngineCreationParams& params) override;
+    // Lets the audio device go (event 12 first): it shuts down, its thread
+    // joined and its output closed, and every sound made on it falls silent
+    // for good. Nothing without one.
+    void closeAudioDevice();
     // One step of the main loop: one window message, else the tick and a
     // short sleep. False once the loop is to end (quit, window destroyed).
     // Where vertical sync was asked for but the driver's presents do not

@@ -5,6 +5,7 @@
 #include "engine/core/CEventKeyDown.h"
 #include "engine/core/CEventMouseLeftDown.h"
 #include "engine/core/CMat4.h"
+#include "engine/nodes/CEventTextFull.h"
 #include "engine/nodes/CEventValueChanged.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CPropertyBag.h"
@@ -198,6 +199,11 @@ void EditNode::edited(int32_t line, int32_t column) {
     postDeferredToParent(changed.get(), HandleThenParent);
 }
 
+void EditNode::turnedAway() {
+    const CRefHandle<CEventTextFull> full(new CEventTextFull(this));
+    postDeferredToParent(full.get(), HandleThenParent);
+}
+
 // ---------------------------------------------------------------------------
 // Input
 
@@ -260,8 +266,12 @@ bool EditNode::onKeyDown(CEventKeyDown* event) {
         return true;
     }
     case CEventKey::KeyReturn:
-        if (full || !isAllowed(kEditLF))
+        if (!isAllowed(kEditLF))
             return true;
+        if (full) {
+            turnedAway();
+            return true;
+        }
         m_textChild->insertCharAt(kEditLF, line, column + 1);
         edited(line + 1, -1);
         return true;
@@ -325,8 +335,10 @@ bool EditNode::onKeyDown(CEventKeyDown* event) {
     if (character <= 0 || character > 0xFFFF || (character < 0x20 && character != kTab) ||
         !isAllowed(char16_t(character)))
         return ControlNode::onKeyDown(event);
-    if (full)
+    if (full) {
+        turnedAway();
         return true;
+    }
     m_textChild->insertCharAt(char16_t(character), line, column + 1);
     edited(line, column + 1);
     return true;

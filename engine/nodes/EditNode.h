@@ -15,6 +15,8 @@ class TextNode;
 // length; Backspace, Delete, Enter, Home, End and the arrows edit and move;
 // a press places the cursor under the pointer. Every edit made by a key
 // posts CEventValueChanged to the parent; setText and property reads don't.
+// A character typed while the text is at its maximum length posts
+// CEventTextFull instead.
 // Up on the first line and Down on the last go on to the focus navigation.
 class EditNode : public ControlNode {
 public:
@@ -100,6 +102,9 @@ private:
     void edited(int32_t line, int32_t column);
     // Moves the cursor node to the insertion point.
     void updateCursor();
+    // A character was typed into a full field: the parent hears of it
+    // (CEventTextFull), as it hears of every edit.
+    void turnedAway();
 
     CRefHandle<TextNode> m_textChild;
     CRefHandle<BaseNode> m_cursorChild;

@@ -6,6 +6,7 @@
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEventKeyUp.h"
+#include "engine/core/CRefHandle.h"
 #include "engine/nodes/ListEvents.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TabSceneNode.h"
@@ -27,6 +28,7 @@
 #include "game/play/GPlayStationTab.h"
 #include "game/play/GPlayWorkersPage.h"
 #include "game/play/IPlayScreen.h"
+#include "game/world/GRefusal.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 #include "game/world/IPlayLevelView.h"
@@ -293,14 +295,21 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
         return true;
     }
     if (isNamed(list, "BuyList") || isNamed(list, "SellList")) {
+        // The item goes with the lists' refresh: its train and offer are kept.
         const auto* data = dynamic_cast<const StationItemData*>(list->getItemObject(item));
+        const CRefHandle<BaseNode> train = data ? data->train : CRefHandle<BaseNode>();
+        const int index = data ? data->index : -1;
         // The town hall's trade marks the offer used, recalculates and sends
-        // the train on its way.
-        if (data && office)
-            (void)office->trade(data->train.get(), data->index);
+        // the train on its way. The choice comes a moment after the click:
+        // the train may have left meanwhile, and the player hears and reads
+        // that nothing was traded.
+        const GRefusal refusal = train && office ? office->tradeRefusalOf(train.get(), index) : GRefusal::Unavailable;
+        const bool traded = refusal == GRefusal::None && office->trade(train.get(), index);
         m_panels.stationTab.updateStationPage();
+        if (!traded)
+            m_panels.stationTab.tellTradeRefused(refusal, playTrainOf(train.get()), index);
         if (CSoundCueManager* cues = cueManager())
-            (void)cues->play(CName("Bought"), false, 0);
+            (void)cues->play(CName(traded ? "Bought" : "ButtonMissed"), false, 0);
         return true;
     }
     return false;

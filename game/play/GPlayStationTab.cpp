@@ -122,7 +122,7 @@ void GPlayStationTab::updateStationPage() {
                 hint->setText(
                     CStringW(hovered->isEnabled() ? u"%Hint_BuildingTabDestroy%" : u"%Hint_BuildingTabCantDestroy%"));
             else if (!hovered)
-                hint->setText(CStringW(u"%GamePlay_NoTrains%"));
+                hint->setText(CStringW(noTrainText(false)));
         }
         return;
     }
@@ -141,9 +141,11 @@ void GPlayStationTab::updateStationPage() {
         emptyOffers(buyList);
         emptyOffers(sellList);
         const bool leaving = standingTrain && standingTrain->getTrainState() > IPlayTrain::Standing;
-        setTextOf(hint, CStringW(leaving ? u"%GamePlay_TrainLeft%" : u"%GamePlay_NoTrains%"));
+        setTextOf(hint, CStringW(noTrainText(leaving)));
         return;
     }
+    // A new train with new offers: a deal missed on the last is past.
+    m_missedAt = nullptr;
     setTextOf(hint, CStringW());
     buyList->setItemsCount(0);
     sellList->setItemsCount(0);
@@ -211,9 +213,7 @@ void GPlayStationTab::updateStationHint() {
     const IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]);
     if (!train || train->getTrainState() != IPlayTrain::Standing) {
         const bool leaving = train && train->getTrainState() > IPlayTrain::Standing;
-        m_stationHintText->setText(translated(destroyHovered ? destroyKey
-                                              : leaving      ? "GamePlay_TrainLeft"
-                                                             : "GamePlay_NoTrains"));
+        m_stationHintText->setText(destroyHovered ? translated(destroyKey) : CStringW(noTrainText(leaving)));
         return;
     }
     if (destroyHovered) {
@@ -232,4 +232,26 @@ void GPlayStationTab::updateStationHint() {
         m_stationHintText->setText(translated(keys[m_hoveredItem - 1][enabled ? 0 : 1]));
     else
         m_stationHintText->setText(CStringW());
+}
+
+const char16_t* GPlayStationTab::noTrainText(bool leaving) const {
+    if (m_missedAt && m_missedAt == m_screen.getFocusedBuilding())
+        return u"%GamePlay_TradeTooLate%";
+    return leaving ? u"%GamePlay_TrainLeft%" : u"%GamePlay_NoTrains%";
+}
+
+void GPlayStationTab::tellTradeRefused(GRefusal refusal, const IPlayTrain* train, int index) {
+    IPlayTrain::Offer offer;
+    if (waitsForStock(refusal) && train && train->getTrainOffer(index, offer)) {
+        // The town's stock changed on the way: the offer's own reason, as
+        // the pointer over it would show it.
+        const bool materials = offer.resource == CName("Materials");
+        static const char* const keys[2][2] = {{"Hint_GoldCantBuy", "Hint_GoldCantSell"},
+                                               {"Hint_MaterialsCantBuy", "Hint_MaterialsCantSell"}};
+        setTextOf(m_stationHintText, translated(keys[materials ? 1 : 0][offer.sale ? 1 : 0]));
+        return;
+    }
+    // The train had its trade, or left, before the choice arrived.
+    m_missedAt = m_screen.getFocusedBuilding();
+    setTextOf(m_stationHintText, CStringW(u"%GamePlay_TradeTooLate%"));
 }

@@ -3,6 +3,7 @@
 #include "engine/core/CRefCounted.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
+#include "game/world/GRefusal.h"
 
 class BaseNode;
 class IPlayScreen;
@@ -43,6 +44,11 @@ public:
     // gold to sell, 3 materials to buy, 4 gold to buy.
     void setHoveredItem(int kind) { m_hoveredItem = kind; }
 
+    // A chosen offer the town hall turned down, for `refusal`: the offer
+    // (null once gone) on `train`. The hint line says why; a train that left
+    // before the deal is told until the next one stands at the station.
+    void tellTradeRefused(GRefusal refusal, const IPlayTrain* train, int index);
+
     [[nodiscard]] BaseNode* getStationPage() const { return m_stationPage; }
     [[nodiscard]] BaseNode* getStationButtons() const { return m_stationButtons; }
     [[nodiscard]] TextNode* getStationHintText() const { return m_stationHintText; }
@@ -56,9 +62,16 @@ private:
     // card saying which, enabled as the town hall's gate lets it be taken.
     void fillStationList(ListNode* list, BaseNode* train, bool sale);
 
+    // The hint line's text while no train stands, unhovered: why a deal
+    // came too late, or that no train is there.
+    [[nodiscard]] const char16_t* noTrainText(bool leaving) const;
+
     IPlayScreen& m_screen;
     BaseNode* m_stationPage = nullptr;
     BaseNode* m_stationButtons = nullptr;
     TextNode* m_stationHintText = nullptr;
     int m_hoveredItem = 0;
+    // The station whose train left while the player's deal was on its way;
+    // only compared, never followed.
+    const void* m_missedAt = nullptr;
 };

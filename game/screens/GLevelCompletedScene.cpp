@@ -8,8 +8,10 @@
 #include "engine/scene/CEventClicked.h"
 #include "engine/scene/CEventSceneChangeFinished.h"
 #include "engine/scene/CEventSceneChangeStarted.h"
+#include "engine/sound/CSoundCueManager.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/GIntroScene.h"
+#include "game/app/GSoundCues.h"
 #include "game/config/GPlayerProgress.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
@@ -108,6 +110,8 @@ void GLevelCompletedScene::setNumberText(int32_t passed) {
 
 bool GLevelCompletedScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     (void)GBaseSceneNode::onNavigationStarted(event);
+    if (isShownBy(event))
+        m_musicDue = true;
     IPlayLevelView* finished = level();
     if (!isShownBy(event) || !m_timeBar || !finished)
         return false;
@@ -165,6 +169,7 @@ bool GLevelCompletedScene::onNavigationFinished(CEventSceneChangeFinished* event
 
 bool GLevelCompletedScene::update(uint32_t elapsed) {
     (void)GBaseSceneNode::update(elapsed);
+    startMusicAfterFanfare();
     m_elapsed += int32_t(elapsed) * m_speed;
     if (m_groupEnds.empty())
         return true;
@@ -175,6 +180,14 @@ bool GLevelCompletedScene::update(uint32_t elapsed) {
     if (m_groupEnds[0] <= f)
         showNextGroupResult();
     return true;
+}
+
+void GLevelCompletedScene::startMusicAfterFanfare() {
+    CSoundCueManager* cues = m_musicDue ? cueManager() : nullptr;
+    if (!cues || cues->isCuePlaying(soundCueName(GSoundCue::LevelCompleted)))
+        return;
+    m_musicDue = false;
+    (void)cues->play(CName("LevelCompletedMusic"), true, MusicFadeInMs);
 }
 
 void GLevelCompletedScene::showNextGroupResult() {

@@ -22,11 +22,15 @@ class TextNode;
 // shows with OK, which leads on to what the win owes (a comic, the town
 // hall, after the last level the main menu) or the map. A click on the
 // screen makes the replay run twenty times faster and brings OK at once.
+// After the level's fanfare the screen's music plays until the player goes on.
 class GLevelCompletedScene : public GBaseSceneNode, public ILevelResultScreen {
 public:
     static constexpr int32_t TypeId = GameTypeIds::LevelCompletedScene;
     static constexpr int32_t DefaultBarTimeMs = 7000;
     static constexpr int32_t FastSpeed = 20;
+    // The screen's music comes in this softly once the level's fanfare has
+    // had its say.
+    static constexpr int32_t MusicFadeInMs = 1500;
 
     GLevelCompletedScene(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager);
 
@@ -83,6 +87,9 @@ private:
     void setNumberText(int32_t passed);
     // OK shows, enabled, only once it can be pressed.
     void showOkButton(bool shown);
+    // The screen's own music, once the fanfare the level ended on is over:
+    // the player who reads the result for a while hears the town go on.
+    void startMusicAfterFanfare();
 
     CArray<float> m_groupEnds;
     CArray<uint8_t> m_groupResults;
@@ -100,4 +107,5 @@ private:
     ButtonNode* m_okButton = nullptr;
     int32_t m_speed = 1;
     bool m_progressSaved = true;
+    bool m_musicDue = false;
 };

@@ -1,16 +1,20 @@
 #include "game/screens/GSelectPlayerInputNameScene.h"
 
+#include "engine/content/CDictionary.h"
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEventKeyUp.h"
+#include "engine/nodes/CEventTextFull.h"
 #include "engine/nodes/CheckBoxNode.h"
 #include "engine/nodes/EditNode.h"
 #include "engine/nodes/TabSceneNode.h"
+#include "engine/nodes/TextNode.h"
 #include "engine/scene/CEventClicked.h"
 #include "engine/scene/CEventSceneChangeFinished.h"
 #include "engine/scene/CEventSceneChangeStarted.h"
 #include "engine/scene/ControlNode.h"
+#include "game/app/GSoundCues.h"
 #include "game/screens/GScreenServices.h"
 #include "game/screens/GSelectPlayerScene.h"
 
@@ -67,6 +71,17 @@ void GSelectPlayerInputNameScene::copyFrom(const BaseNode* source, BaseNode* sce
     GBaseSceneNode::copyFrom(source, sceneManager);
 }
 
+const CEventHandlerTable& GSelectPlayerInputNameScene::getEventHandlerTable() const { return handlerTable(); }
+
+const CEventHandlerTable& GSelectPlayerInputNameScene::handlerTable() {
+    static const CEventHandlerTable table = [] {
+        CEventHandlerTable t(GBaseSceneNode::handlerTable());
+        t.add<&GSelectPlayerInputNameScene::onNameFull>(CEventTextFull::TypeId);
+        return t;
+    }();
+    return table;
+}
+
 void GSelectPlayerInputNameScene::onLoaded() {
     GBaseSceneNode::onLoaded();
     m_pictures.clear();
@@ -76,6 +91,7 @@ void GSelectPlayerInputNameScene::onLoaded() {
     m_nameEdit = nodeCast<EditNode>(scene->findChild(CName("NameEdit"), 1));
     m_okButton = nodeCast<ControlNode>(scene->findChild(CName("OkButton"), 1));
     m_cancelButton = nodeCast<ControlNode>(scene->findChild(CName("CancelButton"), 1));
+    m_nameFullText = nodeCast<TextNode>(scene->findChild(CName("NameFullText"), 1));
     m_tabScene = nodeCast<TabSceneNode>(scene->findChild(CName("TabScene"), 1));
     if (!m_tabScene)
         return;
@@ -133,6 +149,20 @@ void GSelectPlayerInputNameScene::showNameWarning() {
         m_nameEdit->setFocused(true);
 }
 
+void GSelectPlayerInputNameScene::updateNameFullNote() {
+    if (!m_nameFullText)
+        return;
+    const int32_t most = m_nameEdit ? m_nameEdit->getMaxTextLength() : -1;
+    const bool full = most >= 0 && int32_t(m_nameEdit->getText().length()) >= most;
+    m_nameFullText->setVisible(full);
+    if (!full)
+        return;
+    const CStringW count = CStringW() + most;
+    const CDictionary* texts = dictionary();
+    m_nameFullText->setText(texts ? texts->format("NewPlayer_NameFull", count, CStringW(), CStringW(), CStringW())
+                                  : count);
+}
+
 void GSelectPlayerInputNameScene::confirmName() {
     CProfileManager* profiles = profileManager();
     const CStringW name = m_nameEdit ? m_nameEdit->getText() : CStringW();
@@ -188,6 +218,7 @@ bool GSelectPlayerInputNameScene::onNavigationStarted(CEventSceneChangeStarted* 
         m_nameEdit->setText(CStringW());
     if (m_okButton)
         m_okButton->setEnabled(false);
+    updateNameFullNote();
     // The first player is named before anything else: without one (a first
     // start, or a damaged file of which nothing could be read) there is no
     // list to go back to, only an empty one that cannot be left.
@@ -253,7 +284,16 @@ bool GSelectPlayerInputNameScene::onControlValueChanged(CEvent* event) {
     (void)GBaseSceneNode::onControlValueChanged(event);
     if (m_okButton)
         m_okButton->setEnabled(m_nameEdit && !m_nameEdit->getText().empty());
+    updateNameFullNote();
     return false;
+}
+
+bool GSelectPlayerInputNameScene::onNameFull(CEvent*) {
+    playCue(soundCueName(GSoundCue::ButtonMissed));
+    updateNameFullNote();
+    if (m_nameFullText)
+        m_nameFullText->applyStateRecursive(CName("Refused"), nullptr);
+    return true;
 }
 
 bool GSelectPlayerInputNameScene::onMessageBoxResult(CEvent* event) {

@@ -9,6 +9,7 @@ class CheckBoxNode;
 class ControlNode;
 class EditNode;
 class TabSceneNode;
+class TextNode;
 
 // Makes a new player: a name typed into the edit field and a picture chosen
 // on one of two pages (men, women). Each page keeps its own choice; the one
@@ -40,6 +41,12 @@ public:
     bool onControlClicked(CEvent* event) override;
     bool onControlValueChanged(CEvent* event) override;
     bool onMessageBoxResult(CEvent* event) override;
+    // A letter typed into the full name: the key sounds missed and the note
+    // that the name is full stirs.
+    virtual bool onNameFull(CEvent* event);
+
+    [[nodiscard]] const CEventHandlerTable& getEventHandlerTable() const override;
+    [[nodiscard]] static const CEventHandlerTable& handlerTable();
 
     // Shows each page's choice as chosen and the others as free, and takes
     // the choice of the page on show as the picture to store.
@@ -60,12 +67,16 @@ private:
     // Appends the check boxes among the children of `holder` in `page`.
     void collectPictures(const BaseNode* page, const char* holder);
     void showNameWarning();
+    // The note beside the field's label shows while the name is as long as
+    // the field takes, saying how long that is.
+    void updateNameFullNote();
     // Back to the player list, or past it to the menu for the first player.
     void leave();
 
     EditNode* m_nameEdit = nullptr;
     ControlNode* m_okButton = nullptr;
     ControlNode* m_cancelButton = nullptr;
+    TextNode* m_nameFullText = nullptr;
     TabSceneNode* m_tabScene = nullptr;
     CArray<CheckBoxNode*> m_pictures;
     int32_t m_selectedPicture = 0;

@@ -86,13 +86,14 @@ PROGRESSIONS = {
     4: ("D", ["D", "G", "A", "D", "B", "G", "A", "D"], "major"),
     5: ("F", ["F", "D", "Bb", "C", "F", "A", "Bb", "C"], "major"),  # the main menu
     6: ("E", ["E", "A", "B", "E", "C", "A", "B", "E"], "minor"),  # the main menu's evening piece
+    7: ("C", ["C", "F", "G", "C", "F", "C", "G", "C"], "major"),  # the level's result, after its fanfare
 }
 SCALES = {"major": [0, 2, 4, 5, 7, 9, 11], "minor": [0, 2, 3, 5, 7, 8, 10]}
 # (lead, backing, bass) General MIDI programs per setting: spring guitar and
 # fiddle, summer banjo, autumn clarinet and strings, winter celesta.
 INSTRUMENTS = {1: (40, 25, 32), 2: (105, 24, 33), 3: (71, 48, 32), 4: (8, 46, 32), 5: (0, 48, 32),
-               6: (73, 46, 32)}
-TEMPI = {1: 112, 2: 126, 3: 96, 4: 100, 5: 100, 6: 88}
+               6: (73, 46, 32), 7: (46, 49, 32)}
+TEMPI = {1: 112, 2: 126, 3: 96, 4: 100, 5: 100, 6: 88, 7: 92}
 
 
 def chord_tones(root_name, mode):
@@ -228,7 +229,8 @@ def cue_pieces():
 # note).
 def music_pieces():
     tunes = {f"GameMusicSetting{s}": (s, 4) for s in range(1, 5)}
-    tunes.update({"MenuMusic": (5, 5), "MenuMusic2": (6, 4), "MapMusic": (1, 2), "ComicsMusic": (4, 2)})
+    tunes.update({"MenuMusic": (5, 5), "MenuMusic2": (6, 4), "MapMusic": (1, 2), "ComicsMusic": (4, 2),
+                  "LevelCompletedMusic": (7, 2)})
     return {name: (town_tune(*tune), tune_seconds(*tune)) for name, tune in tunes.items()}
 
 
@@ -297,7 +299,8 @@ def copy_to(folder, source=CACHE):
 def cues():
     out = {name[:-4]: (name, 2, 0.8, False) for name in pieces()}
     for name in list(out):
-        if name.startswith("GameMusicSetting") or name in ("MapMusic", "ComicsMusic", "MenuMusic"):
+        if name.startswith("GameMusicSetting") or name in ("MapMusic", "ComicsMusic", "MenuMusic",
+                                                           "LevelCompletedMusic"):
             out[name] = (name + ".ogg", 1, 0.7, True)
     # Not in the voices' group: a level's or a comic's own sound pack
     # replaces that group's cues when it loads.

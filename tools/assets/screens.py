@@ -188,6 +188,15 @@ def select_player_name_scene():
     # Letters, digits and spaces: Enter confirms the name instead of breaking the line.
     edit.prop("int", "MaxTextLength", 16).prop("string", "InputMask", "A0S")
     scene.add(edit)
+    # Beside the label, over the field's right end, while the name is as long
+    # as the field takes: a letter more is turned away, and the note gives a
+    # shake.
+    full = text("NameFullText", "%NewPlayer_NameFull%", 40, 78, 400, 32, SMALL, "ffa8321e", halign=3)
+    full.prop("bool", "Visible", "false")
+    full.state("Refused", keyframes("vector3d", "Position", [(0, vec(40, 78)), (50, vec(46, 78)), (110, vec(34, 78)),
+                                                             (170, vec(44, 78)), (230, vec(38, 78)),
+                                                             (280, vec(40, 78))]))
+    scene.add(full)
     tabs = at(Node("ControlNode", "TabScene", "TabSceneNode"), 40, 176)
     tabs.prop("vector3d", "Bounds", vec(560, 300)).prop("int", "TabsCount", 2).prop("int", "ActiveTabIndex", 1)
     # The chosen page's tab button gives way to the page's own chosen tab.

@@ -103,6 +103,7 @@ TEXTS = {
     "SelectPlayer_WantDelete": ("Delete this player?", "Удалить этого игрока?"),
     "NewPlayer_Title": ("New player", "Новый игрок"),
     "NewPlayer_Name": ("Your name:", "Твоё имя:"),
+    "NewPlayer_NameFull": ("Full: #p characters at most", "Имя полное: не больше #p знаков"),
     "NewPlayer_Tab1": ("Gentlemen", "Господа"),
     "NewPlayer_Tab2": ("Ladies", "Дамы"),
     "ProfileNameWarning": ("Please enter a name that no other player has.",
@@ -671,6 +672,8 @@ PLAY_SCREEN = {
                           "На вокзале нет поезда. Следующий уже в пути."),
     "GamePlay_TrainLeft": ("The train has gone; the next brings new offers.",
                            "Поезд ушёл. Следующий привезёт новые товары."),
+    "GamePlay_TradeTooLate": ("Too late: the train left before the deal was made.",
+                              "Поздно: поезд ушёл раньше, чем прошла сделка."),
     "GamePlay_RailRoadCantBuy": ("Nothing to buy: a train brings goods only to a town that holds #p as it comes. "
                                  "You need #p more.",
                                  "Купить нечего: поезд привозит товар, только если у города при его приходе "

@@ -24,44 +24,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
-mkdir -p "$1"
-dir=$(cd "$1" && pwd)
-exe=build/windows/brindlemoor.exe
-pack=""
-for tool in build/release/tools/mcapack build/test/tools/mcapack; do
-    [[ -x $tool ]] && pack=$tool && break
-done
-[[ -f $exe ]] || { echo "wine-level1: no $exe (run scripts/windows-build.sh)" >&2; exit 1; }
-[[ -n $pack ]] || { echo "wine-level1: no mcapack (build the test or release preset)" >&2; exit 1; }
-
-rm -rf "$dir/run" "$dir/prefix" "$dir"/*.png "$dir"/*.wav "$dir"/*.log "$dir/report.txt"
-mkdir -p "$dir/run"
-cp "$exe" "$dir/run/"
-"$pack" assets "$dir/run/assets.mca" >"$dir/pack.log"
-
-report="$dir/report.txt"
-say() { echo "$*" | tee -a "$report"; }
-
-# The X server takes a free display number and says which (-displayfd).
-Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$dir/display" 2>"$dir/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $dir/display ]] && break; sleep 0.1; done
-export DISPLAY=":$(tr -dc 0-9 <"$dir/display")"
-export WINEPREFIX="$dir/prefix" WINEDEBUG=-all
+script=wine-level1
+source tools/xplay/wine-setup.sh
 export WINEDLLOVERRIDES="mscoree,mshtml=${BM_WINE_DLLS:+;$BM_WINE_DLLS}"
-game=""
-stop() {
-    [[ -n $game ]] && kill "$game" 2>/dev/null || true
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
-}
-trap stop EXIT
-# Wine's output goes to files: a helper it leaves would hold a pipe open.
-wine wineboot --init >"$dir/boot.log" 2>&1
-wineserver -w
-
-x() { tools/xplay/xdrive.py "$@"; }
 step=0
 shot() {
     step=$((step + 1))

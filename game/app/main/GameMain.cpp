@@ -13,6 +13,7 @@
 #include "game/app/GGameApplication.h"
 #include "game/app/main/GGameClasses.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -56,6 +57,23 @@ void findAssets() {
     fs::current_path(folder, error);
     if (!error)
         CLog::instance()->log(CString("Using the assets beside the program in ") + shown(folder).c_str(), CLog::Info);
+}
+
+// The player quit: the window goes (when the loop ended on a quit message
+// with it still open) and with it a full screen's display mode, what is heard
+// ends now, a new start finds no copy running, the log is whole, and the
+// process ends.
+[[noreturn]] void endProcessAtQuit(CWindowDevice* device, CSingleInstanceGuard& guard) {
+    if (device) {
+        if (!device->isClosing())
+            device->closeDevice();
+        device->closeAudioDevice();
+    }
+    guard.close();
+    CLog::instance()->log("The game ends", CLog::Info);
+    CLog::disposeInstance();
+    std::fflush(nullptr);
+    platformEndProcessNow(0);
 }
 
 } // namespace
@@ -103,6 +121,8 @@ int gameMain(const std::vector<std::string>& arguments, const GameMainOptions& o
     }
     if (device)
         device->attachInstanceGuard(nullptr);
+    if (options.endProcessAtQuit)
+        endProcessAtQuit(device, guard);
     game->release();
     return 0;
 }

@@ -3,4 +3,8 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv) { return gameMain(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)); }
+int main(int argc, char** argv) {
+    GameMainOptions options;
+    options.endProcessAtQuit = true;
+    return gameMain(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), options);
+}

@@ -796,6 +796,53 @@ TEST_F(FrontEndRun, AReturningPlayerOfTheWideLayoutSeesTheMenuAndTheTownHallAcro
 // Until the map and the comics exist, Play ends where it started: on the
 // menu, with one line saying which screen is missing.
 // A new player on the main menu, about to press Play.
+// A name as long as the field takes: the player is told so beside the
+// field's label, and a letter more is turned away with the missed sound
+// instead of vanishing without a word. Shorter again, the note goes.
+TEST_F(FrontEndRun, ANameAtItsLongestSaysSoAndTurnsALetterMoreAwayAudibly) {
+    GGameApplication* game = start();
+    ASSERT_TRUE(game->init(CStringW()));
+    listen();
+    ASSERT_TRUE(settleOn("SelectPlayerInputNameScene"));
+    auto* field = nodeCast<EditNode>(onScreen("NameEdit"));
+    ASSERT_NE(field, nullptr);
+    const int32_t most = field->getMaxTextLength();
+    ASSERT_GT(most, 1);
+    const std::string longest = std::string("Bartholomew Ironside Jones").substr(0, size_t(most));
+    ASSERT_EQ(longest.size(), size_t(most)) << "the test's name is shorter than the field";
+    CSoundCueManager* cues = game->getEngine()->getSoundCueManager();
+    // Whether the note is drawn where the player looks, and what it says.
+    auto note = [&] {
+        std::string said;
+        frontend::forEachDrawnPart(game->getSceneManager()->getCurrentScene(),
+                                   [&](const BaseNode* part, const std::string&) {
+                                       if (part->getName() == CName("NameFullText"))
+                                           said = narrow(static_cast<const TextNode*>(part)->getDisplayText());
+                                   });
+        return said;
+    };
+
+    ASSERT_TRUE(typeName(longest.substr(0, longest.size() - 1)));
+    ASSERT_TRUE(runFor(200));
+    EXPECT_EQ(note(), "") << "room for one more";
+    ASSERT_TRUE(type(longest.substr(longest.size() - 1)));
+    ASSERT_TRUE(runFor(200));
+    EXPECT_EQ(narrow(field->getText()), longest);
+    EXPECT_EQ(note(), "Full: " + std::to_string(most) + " characters at most");
+    EXPECT_FALSE(cues->isCuePlaying(CName("ButtonMissed"))) << "the last letter that fits is taken";
+
+    ASSERT_TRUE(type("s"));
+    EXPECT_TRUE(cues->isCuePlaying(CName("ButtonMissed"))) << "a letter turned away sounds so";
+    ASSERT_TRUE(runFor(400));
+    EXPECT_EQ(narrow(field->getText()), longest);
+    expectLooksLikeReference("SelectPlayerInputNameFull");
+
+    ASSERT_TRUE(press(CEventKey::KeyBackspace));
+    ASSERT_TRUE(runFor(200));
+    EXPECT_EQ(note(), "") << "a shorter name has room again";
+    EXPECT_EQ(warnings(), std::vector<std::string>());
+}
+
 class NewGame : public FrontEndRun {
 protected:
     void openMenu() {

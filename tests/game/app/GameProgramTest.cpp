@@ -2,13 +2,16 @@
 // holding its assets, on its own driver chain, ended by closing it.
 
 #include "engine/platform/CPlatformProcess.h"
+#include "tests/engine/sound/SoundTestSupport.h"
 #include "tests/game/app/SceneFlowFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +78,8 @@ bool startInstalledElsewhere(CPlatformProcess& game, const fs::path& folder, boo
 }
 
 // The program started in `folder`, which holds the game's assets, with
-// `extraEnvironment` added; its output goes to "output.txt" there.
+// `extraEnvironment` added (replacing the test's own settings of the same
+// names); its output goes to "output.txt" there.
 bool startInAssetsFolder(CPlatformProcess& game, const fs::path& folder,
                          const std::vector<std::string>& extraEnvironment = {}) {
     sceneflow::copyGameAssets(folder);
@@ -83,7 +87,11 @@ bool startInAssetsFolder(CPlatformProcess& game, const fs::path& folder,
     options.workingFolder = folder.string();
     options.outputFile = (folder / "output.txt").string();
     // Its profiles stay in the test's folder on Linux; sound plays into nothing.
-    options.environment = environmentIn(folder);
+    auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (const std::string& entry : environmentIn(folder))
+        if (std::none_of(extraEnvironment.begin(), extraEnvironment.end(),
+                         [&](const std::string& extra) { return name(extra) == name(entry); }))
+            options.environment.push_back(entry);
     options.environment.insert(options.environment.end(), extraEnvironment.begin(), extraEnvironment.end());
     return game.start(fs::absolute(BM_GAME_PROGRAM).string(), {}, options);
 }
@@ -113,6 +121,33 @@ TEST(GameProgram, OpensOnItsLogosAndEndsWithStatusZeroWhenClosed) {
 
     // The window shows on the first steps of the main loop.
     closeAndExpectStatusZero(game, output);
+}
+
+// The player quits: the window closes, what the game plays stops, and the
+// program ends there with status 0, leaving its objects and its drivers to
+// the system instead of tearing them down first (Direct3D's teardown under
+// wine held the process for up to seconds with its sound still open). Its
+// log ends on its last words, and the recording of its sound was closed
+// whole before the end.
+TEST(GameProgram, AQuitEndsTheProgramThereWithItsSoundClosed) {
+    TempDir dir;
+    const fs::path output = dir.path() / "output.txt";
+    const fs::path heard = dir.path() / "heard.wav";
+    const fs::path settings = dir.write("alsoft.ini", "[wave]\nfile=" + heard.generic_string() + "\n");
+    CPlatformProcess game;
+    ASSERT_TRUE(startInAssetsFolder(game, dir.path(), {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + settings.string()}));
+    ASSERT_TRUE(waitForText(output, "Game screen aligned", [&] { return game.isRunning(); })) << readText(output);
+    closeAndExpectStatusZero(game, output);
+
+    const std::string log = readText(output);
+    const std::string last = "INF: The game ends";
+    const size_t end = log.rfind(last);
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_EQ(log.find_first_not_of("\r\n", end + last.size()), std::string::npos) << "after the end:\n" << log;
+    const std::optional<Recording> recording = readRecording(heard, 0);
+    ASSERT_TRUE(recording) << "no recording in " << heard.string();
+    EXPECT_TRUE(recording->closed) << "the sound was not closed before the program ended";
+    EXPECT_GT(recording->frames, 0u);
 }
 
 TEST(GameProgram, StartedFromAnotherFolderFindsTheAssetsBesideItself) {

@@ -10,6 +10,8 @@
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEngineCreationParams.h"
 #include "engine/core/CEngineManagers.h"
+#include "engine/core/CEventMouseLeftDown.h"
+#include "engine/core/CEventMouseLeftUp.h"
 #include "engine/nodes/BaseListNode.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TabSceneNode.h"
@@ -17,6 +19,7 @@
 #include "engine/scene/CNodeState.h"
 #include "engine/scene/ControlNode.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/sound/CSoundCueManager.h"
 #include "game/app/GIntroScene.h"
 #include "game/app/GLevelObjectivesScene.h"
 #include "game/config/GBuildingConfig.h"
@@ -33,6 +36,7 @@
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GOnRoadLocationNode.h"
 #include "game/world/GRefusal.h"
+#include "game/world/GTrainNode.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 #include "tests/game/app/FrontEndRunFixture.h"
@@ -785,6 +789,91 @@ TEST_F(PlayLevelRun, APlayerPlaysTheSecondLevelToTheEndByMouse) {
     ASSERT_TRUE(click("OkButton"));
     ASSERT_TRUE(settleOn("MapNewScene", 500));
     expectLooksLikeReference("Level2BackOnTheMap");
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// A train's offer is clicked as the train's time at the station runs out:
+// while the click is on its way (the card's press plays) the train leaves.
+// Nothing is traded, and the player is told so: the click sounds missed,
+// not bought, and the station's hint line says the train left before the
+// deal, until the next train stands there.
+TEST_F(PlayLevelRun, AnOfferClickedAsTheTrainLeavesTradesNothingAndSaysSo) {
+    m_references = kPlayData / kRun2Pictures;
+    m_referencesDrawnHere = kOnTheSystemsDriver;
+    startFor([](CProfileParameters& p) {
+        p.setBool("PlayFirstComics", false);
+        p.setBool("ShowTutorialMap1", false);
+        p.setBool("ShowTutorialOn", false);
+        p.setBool("ShowTipsOn", false);
+        p.setInt("MaxUnlockedLevelIndex", 0);
+        p.setInt("LevelIndex", 1);
+        p.setString("Ranks", "2");
+    });
+    listen();
+    ASSERT_NO_FATAL_FAILURE(enterLevel(2));
+    ASSERT_TRUE(click("OkButton"));
+    ASSERT_TRUE(settleOn("GamePlayScene", 0));
+    // The town has saved up for its station; the station goes up by the rails.
+    IPlayBuilding* townHall = play()->getTownHall();
+    townHall->addResource(CName("Money"), 60000);
+    townHall->addResource(CName("Materials"), 60);
+    ASSERT_TRUE(clickPlace("Place4"));
+    ASSERT_TRUE(click("MunicipalButton"));
+    ASSERT_TRUE(runFor(300));
+    ASSERT_TRUE(chooseBuilding("MunicipalBuildList", "RailRoadStation1"));
+    ASSERT_TRUE(tendUntil([&] { return isBuilt("Place4", "RailRoadStation1"); }, 120000));
+    GBuildingNode* station = place("Place4");
+    auto standingTrain = [&]() -> GTrainNode* {
+        const CArray<BaseNode*>& standing = station->getStandingTrains();
+        auto* train = standing.empty() ? nullptr : nodeCast<GTrainNode>(standing[0]);
+        return train && train->getTrainState() == IPlayTrain::Standing ? train : nullptr;
+    };
+    ASSERT_TRUE(tendUntil([&] { return standingTrain() != nullptr; }, 300000));
+    GTrainNode* train = standingTrain();
+    ASSERT_TRUE(clickPlace("Place4"));
+    ASSERT_TRUE(runFor(300));
+    auto* buy = dynamic_cast<ListNode*>(onScreen("BuyList"));
+    ASSERT_TRUE(buy && buy->isVisible() && buy->getItemsCount() > 0 && buy->isItemEnabled(0));
+
+    // The card is clicked; as its press plays, the train's time runs out.
+    const int money = this->money();
+    const int materials = this->materials();
+    const CVector2di card = middleOf(buy->getElement(buy->itemToSlot(0)));
+    ASSERT_TRUE(moveTo(card));
+    for (CEvent* event : {static_cast<CEvent*>(new CEventMouseLeftDown(card.x, card.y)),
+                          static_cast<CEvent*>(new CEventMouseLeftUp(card.x, card.y))}) {
+        CRefHandle<CEvent> held(event);
+        (void)m_game->getEngine()->postEvent(event);
+    }
+    ASSERT_EQ(standingTrain(), train) << "the click was made while the train stood";
+    train->leave();
+    CSoundCueManager* cues = m_game->getEngine()->getSoundCueManager();
+    ASSERT_TRUE(runUntil([&] {
+        return cues->isCuePlaying(CName("ButtonMissed")) || cues->isCuePlaying(CName("Bought")) ||
+               this->money() != money;
+    }));
+    EXPECT_TRUE(cues->isCuePlaying(CName("ButtonMissed")));
+    EXPECT_FALSE(cues->isCuePlaying(CName("Bought"))) << "nothing was bought";
+    EXPECT_EQ(this->money(), money);
+    EXPECT_EQ(this->materials(), materials);
+    BaseNode* stationPage = onScreen("Tab6");
+    ASSERT_NE(stationPage, nullptr);
+    auto* hint = nodeCast<TextNode>(stationPage->findChild(CName("HintText"), 1));
+    ASSERT_NE(hint, nullptr);
+    const std::string tooLate =
+        narrow(CEngineManagers::instance().getDictionary()->get(CString("GamePlay_TradeTooLate")));
+    ASSERT_FALSE(tooLate.empty());
+    EXPECT_EQ(narrow(hint->getDisplayText()), tooLate);
+    // The word stays while the train draws away and the next is on its way.
+    ASSERT_TRUE(moveTo({900, 700}));
+    ASSERT_TRUE(runFor(2000));
+    EXPECT_EQ(narrow(hint->getDisplayText()), tooLate);
+    expectLooksLikeReference("Level2TradeTooLate");
+    // A new train brings new offers, and the page shows them instead.
+    ASSERT_TRUE(tendUntil([&] { return standingTrain() != nullptr; }, 300000));
+    ASSERT_TRUE(runFor(300));
+    EXPECT_NE(narrow(hint->getDisplayText()), tooLate);
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }
