@@ -518,6 +518,57 @@ TEST_F(PlayLevelRun, ANewPlayerPlaysTheFirstLevelToTheEndByMouse) {
         ADD_FAILURE() << line;
 }
 
+// A new player who reads each of the guide's hints before doing what it
+// asks: ten letters a second (a first reading, the eyes going between the
+// words and the town), and two seconds more to find what the hint points
+// at. The first stage (two houses) is met in time all the same.
+TEST_F(PlayLevelRun, APlayerWhoReadsEveryHintMeetsTheFirstStageInTime) {
+    ASSERT_NO_FATAL_FAILURE(startTheFirstLevelsTutorial());
+    GGameLevelScene* level = town();
+    const auto read = [&](int index) {
+        if (!waitForHint(index, 60000))
+            return false;
+        const CStringW& key = tutorial()->getCurrentHint()->Text;
+        const CStringW words =
+            CEngineManagers::instance().getDictionary()->get(CString(key.subString(1, int(key.length()) - 2).c_str()));
+        EXPECT_GT(words.length(), 10u) << narrow(key);
+        const uint64_t until = m_game->getTotalTime() + uint64_t(words.length()) * 100 + 2000;
+        return waitFor([&] { return m_game->getTotalTime() >= until; }, 60000);
+    };
+    ASSERT_TRUE(read(0));
+    ASSERT_TRUE(clickAt({512, 384}));
+    ASSERT_TRUE(read(1));
+    ASSERT_TRUE(clickPlace("Place2"));
+    ASSERT_TRUE(read(2));
+    ASSERT_TRUE(click("ApartmentButton"));
+    ASSERT_TRUE(read(3));
+    ASSERT_TRUE(choose("ApartmentBuildList", 0));
+    // The workers build; the guide speaks of the rent; then of the tree.
+    ASSERT_TRUE(read(4));
+    ASSERT_TRUE(read(5));
+    ASSERT_TRUE(read(6));
+    ASSERT_TRUE(clickPlace("Location1"));
+    // The second house: the player knows the way by now.
+    ASSERT_TRUE(read(7));
+    ASSERT_TRUE(clickPlace("Place1"));
+    ASSERT_TRUE(runFor(1000));
+    ASSERT_TRUE(click("ApartmentButton"));
+    ASSERT_TRUE(runFor(1000));
+    ASSERT_TRUE(choose("ApartmentBuildList", 0));
+    int took = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (level->getGroupIndex() == 0)
+                took = level->getGroupElapsed();
+            return level->getGroupIndex() >= 1;
+        },
+        120000));
+    ASSERT_FALSE(level->getGroupResults()->empty());
+    EXPECT_EQ((*level->getGroupResults())[0], 1) << "the first stage took " << took / 1000 << " s";
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
 namespace {
 
 // The place the arrows of the level tutorial's hint `index` name, as the
