@@ -195,6 +195,9 @@ BM_TUTORIAL_ANY_MESSAGE_ACTION(WaitLetter)
 // "ObjectivesGroupCompleted": the completion of group "GroupIndex".
 class GTutorialActionObjectivesGroupCompleted : public GTutorialWaitAction {
 public:
+    // Done at once when the level (the receiver) has met the group already.
+    void activate(CEventReceiver* receiver) override;
+    [[nodiscard]] bool wasMetBeforeShown() const override { return m_metBeforeShown; }
     void load(const CXmlStreamReader& reader) override;
     [[nodiscard]] const char* typeName() const override { return "ObjectivesGroupCompleted"; }
     [[nodiscard]] const CEventHandlerTable& getHandlerTable() const override;
@@ -205,6 +208,7 @@ private:
     bool onGroupCompleted(GObjectivesGroupCompletedMessage* message);
 
     int m_groupIndex = 0;
+    bool m_metBeforeShown = false;
 };
 
 // "RandomResourceAppear": a pile of one of "Resources" at a building of one

@@ -266,13 +266,28 @@ void GTutorialController::showCurrentHint() {
         ++m_hintIndex;
     }
     GTutorialHint* hint = getCurrentHint();
+    while (hint) {
+        for (const CRefHandle<GTutorialAction>& action : hint->Actions)
+            action->setBuildings(m_buildings);
+        hint->activateActions(m_receiver);
+        if (!isMetBeforeShown(*hint))
+            break;
+        hint->deactivateActions();
+        ++m_hintIndex;
+        while ((hint = getCurrentHint()) && isExcluded(*hint))
+            ++m_hintIndex;
+    }
     if (!hint)
         return;
     m_currentHintIsTip = hint->Tip;
-    for (const CRefHandle<GTutorialAction>& action : hint->Actions)
-        action->setBuildings(m_buildings);
-    hint->activateActions(m_receiver);
     layOutWindows(*hint);
+}
+
+bool GTutorialController::isMetBeforeShown(const GTutorialHint& hint) {
+    for (const CRefHandle<GTutorialAction>& action : hint.Actions)
+        if (action->wasMetBeforeShown())
+            return true;
+    return false;
 }
 
 void GTutorialController::layOutWindows(const GTutorialHint& hint) {
@@ -367,21 +382,56 @@ void GTutorialController::layOutArrows(const GTutorialHint& hint) {
         // The place is looked up once, among the nodes of the screen.
         if (BaseNode* place =
                 arrow.Place != CName() && m_scene ? screenOf(m_scene)->findChild(arrow.Place, 0) : nullptr)
-            m_placedArrows.push_back(PlacedArrow{clone, CRefHandle<BaseNode>::share(place)});
+            m_placedArrows.push_back(
+                PlacedArrow{clone, CRefHandle<BaseNode>::share(place), arrow.Position - placeOnScreen(place)});
     }
     refreshPlacedArrows(hint);
 }
 
+CVector3d GTutorialController::placeOnScreen(const BaseNode* place) {
+    CVector3d corner(0.0f, 0.0f, 0.0f);
+    place->getAbsoluteTransformation().transformPoint(corner);
+    return CVector3d(corner.x, corner.y, 0.0f);
+}
+
 void GTutorialController::refreshPlacedArrows(const GTutorialHint& hint) {
     for (const PlacedArrow& placed : m_placedArrows) {
-        bool pressed = false;
-        bool taken = false;
+        CArray<const GTutorialActionBuildingPress*> presses;
         for (const CRefHandle<GTutorialAction>& action : hint.Actions)
-            if (const auto* press = dynamic_cast<const GTutorialActionBuildingPress*>(action.get())) {
-                pressed = true;
-                taken = taken || press->takes(placed.place.get());
-            }
-        placed.arrow->setVisible(!pressed || taken);
+            if (const auto* press = dynamic_cast<const GTutorialActionBuildingPress*>(action.get()))
+                presses.push_back(press);
+        const auto takes = [&](const BaseNode* place) {
+            for (const GTutorialActionBuildingPress* press : presses)
+                if (press->takes(place))
+                    return true;
+            return false;
+        };
+        // Without a press the arrow stays where the hint puts it.
+        const BaseNode* target = placed.place.get();
+        if (!presses.empty() && !takes(target)) {
+            // The place named is taken (built on, say): the nearest of its
+            // neighbours that the step accepts.
+            const CVector3d from = placeOnScreen(target);
+            const BaseNode* nearest = nullptr;
+            float best = 0.0f;
+            if (const BaseNode* parent = target->getParent())
+                for (const BaseNode* other : parent->getChildren()) {
+                    if (other == target || !other->isVisible() || !takes(other))
+                        continue;
+                    const CVector3d at = placeOnScreen(other);
+                    const float distance = (at.x - from.x) * (at.x - from.x) + (at.y - from.y) * (at.y - from.y);
+                    if (!nearest || distance < best) {
+                        nearest = other;
+                        best = distance;
+                    }
+                }
+            target = nearest;
+        }
+        placed.arrow->setVisible(target != nullptr);
+        if (target) {
+            const CVector3d at = placeOnScreen(target) + placed.offset;
+            placed.arrow->setPosition(CVector3d(at.x, at.y, placed.arrow->getPosition().z));
+        }
     }
 }
 

@@ -136,9 +136,12 @@ private:
     void layOutWindowText(Window& window, bool wasVisible, const GTutorialHint& hint, const CStringW& text,
                           const CVector3d& textPosition);
     void layOutArrows(const GTutorialHint& hint);
-    // Shows each arrow that names a place while the hint's building press
-    // would take that place.
+    // Keeps each arrow that names a place on a place the hint's building
+    // press would take: the one it names, or else the one nearest it among
+    // its neighbours; hidden while none is.
     void refreshPlacedArrows(const GTutorialHint& hint);
+    // The top left corner of `place` on the screen (depth 0).
+    [[nodiscard]] static CVector3d placeOnScreen(const BaseNode* place);
     void fitSkipButton(ButtonNode* button, BaseNode* highlight);
     void updateHighlights(const CEventMouseMove* event);
     bool onSoundCueFinished(const CEventSoundCueFinished* event);
@@ -155,6 +158,9 @@ private:
     void releaseWindows();
     void stopListening();
     [[nodiscard]] bool hasNoPressAction(const GTutorialHint& hint) const;
+    // Whether the hint's words came too late: what it waits for was met
+    // before it was shown.
+    [[nodiscard]] static bool isMetBeforeShown(const GTutorialHint& hint);
     [[nodiscard]] bool isExcluded(const GTutorialHint& hint) const;
     // True when the screen the windows are on is its manager's current one.
     [[nodiscard]] bool isOnActiveScene() const;
@@ -167,10 +173,12 @@ private:
     BaseNode* m_scene = nullptr;
     CRefHandle<BaseNode> m_arrowLayer;
     CRefHandle<BaseNode> m_arrowTemplate;
-    // The arrows of the current hint that point at a place, with the place.
+    // The arrows of the current hint that point at a place, with the place
+    // and where the arrow stands from it on the screen.
     struct PlacedArrow {
         BaseNode* arrow = nullptr;
         CRefHandle<BaseNode> place;
+        CVector3d offset;
     };
     CArray<PlacedArrow> m_placedArrows;
     Window m_window;
