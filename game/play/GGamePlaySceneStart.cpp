@@ -349,8 +349,11 @@ GTutorialController* GGamePlayScene::createTutorial(CXmlStreamReader& reader, co
         CLog::instance()->log(CStringW(u"Tutorial file cut short, kept the hints read: ") + fileName, CLog::Warning);
     // Its windows stand over the town, above the panels at the bottom: the
     // lists, their buttons and the information panel stay in sight.
+    // The guide's tips stand on the panels instead, nothing of the town
+    // under them: its places, their signs and what lies on its roads.
     if (const BaseNode* panels = child(m_gameMenu, "ActionsBg")) {
         CRect area = tutorial->getWindowArea();
+        tutorial->setTipArea(CRect(area.left, panels->getPosition().y, area.right, area.bottom));
         area.bottom = std::min(area.bottom, panels->getPosition().y);
         tutorial->setWindowArea(area);
     }

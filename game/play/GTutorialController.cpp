@@ -62,6 +62,9 @@ constexpr int32_t kNoticeLeastMs = 1000;
 
 // Space kept between a window and the edges of its area.
 constexpr float kWindowMargin = 8.0f;
+// A part at least this wide (the darkening over the whole screen) is no
+// part of what a window shows of itself.
+constexpr float kWideAsTheScreen = 2000.0f;
 
 // `position` moved as little as keeps `window` whole in `area`, a margin
 // inside its edges; a window larger than the area keeps its top left corner
@@ -300,7 +303,12 @@ void GTutorialController::layOutWindows(const GTutorialHint& hint) {
                 applyState(window, CName(CString(hint.GertrudaState)));
             applyState(window, CName(hint.Text.empty() ? "Hide" : "Show"));
             applyState(window, hint.GertrudaAlign.empty() ? CName("Right") : CName(CString(hint.GertrudaAlign)));
-            window->setPosition(keptInArea(window, hint.Position, m_windowArea));
+            if ((hint.Tip || m_everyHintATip) && m_tipArea.width() > 0.0f && m_tipArea.height() > 0.0f) {
+                layOutTip(window, hint.Position);
+            } else {
+                window->setScale(CVector3d(1.0f, 1.0f, 1.0f));
+                window->setPosition(keptInArea(window, hint.Position, m_windowArea));
+            }
             window->setVisible(true);
             layOutWindowText(m_window, wasVisible, hint, hint.Text, hint.TextPosition);
         }
@@ -326,6 +334,31 @@ void GTutorialController::layOutWindows(const GTutorialHint& hint) {
     if (darkens(m_window) && darkens(m_questWindow))
         m_window.darkening->setVisible(false);
     layOutArrows(hint);
+}
+
+void GTutorialController::layOutTip(BaseNode* window, const CVector3d& position) {
+    // What the window draws around its origin: its frame and the parts that
+    // reach past it (the guide stands over its edge).
+    const CVector3d& size = window->getBounds();
+    CRect extent(0.0f, 0.0f, size.x, size.y);
+    for (const BaseNode* part : window->getChildren()) {
+        if (!part->isVisible() || part->getBounds().x >= kWideAsTheScreen)
+            continue;
+        const CVector3d& at = part->getPosition();
+        extent = CRect(std::min(extent.left, at.x), std::min(extent.top, at.y),
+                       std::max(extent.right, at.x + part->getBounds().x),
+                       std::max(extent.bottom, at.y + part->getBounds().y));
+    }
+    const float scale = std::min(
+        {1.0f, (m_tipArea.width() - 2.0f * kWindowMargin) / extent.width(), m_tipArea.height() / extent.height()});
+    window->setScale(CVector3d(scale, scale, 1.0f));
+    const float left = m_tipArea.left + kWindowMargin - extent.left * scale;
+    const float right = m_tipArea.right - kWindowMargin - extent.right * scale;
+    // On the side of the screen the hint names, against its edge.
+    const float x =
+        position.x + size.x * 0.5f > (m_tipArea.left + m_tipArea.right) * 0.5f ? std::max(left, right) : left;
+    const float y = m_tipArea.bottom - extent.bottom * scale;
+    window->setPosition(CVector3d(x, y, position.z));
 }
 
 void GTutorialController::layOutWindowText(Window& window, bool wasVisible, const GTutorialHint& hint,

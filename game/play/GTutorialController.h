@@ -86,6 +86,15 @@ public:
     // them over the town, clear of its panels).
     void setWindowArea(const CRect& area) { m_windowArea = area; }
     [[nodiscard]] const CRect& getWindowArea() const { return m_windowArea; }
+    // The part of the design screen the guide's tips stand in, on its bottom
+    // edge, made smaller where they would not fit whole (guide included);
+    // with `everyHint`, every hint of the tutorial is laid out as a tip. An
+    // empty area (the default) lays tips out as the other hints.
+    void setTipArea(const CRect& area, bool everyHint = false) {
+        m_tipArea = area;
+        m_everyHintATip = everyHint;
+    }
+    [[nodiscard]] const CRect& getTipArea() const { return m_tipArea; }
     // Where the building filters of the actions find building types (the
     // play screen); not owned.
     void setBuildings(const ITutorialBuildings* buildings) { m_buildings = buildings; }
@@ -132,6 +141,8 @@ private:
     void buildWindow(Window& window, BaseNode* templ, BaseNode* scene);
     void showCurrentHint();
     void layOutWindows(const GTutorialHint& hint);
+    // The plain window of a tip, on the bottom of the tip area.
+    void layOutTip(BaseNode* window, const CVector3d& position);
     // Steps 7 to 9 of a window's layout: its arrival, darkening and text.
     void layOutWindowText(Window& window, bool wasVisible, const GTutorialHint& hint, const CStringW& text,
                           const CVector3d& textPosition);
@@ -198,6 +209,8 @@ private:
     bool m_pressTaken = false;
     CName m_questStateName;
     CRect m_windowArea;
+    CRect m_tipArea;
+    bool m_everyHintATip = false;
     CRefHandle<SoundCue> m_voiceCue;
     Countdown m_voiceStartCountdown;
     Countdown m_voiceStopCountdown;

@@ -9,6 +9,8 @@
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEventKey.h"
 #include "engine/core/CEventUpdate.h"
+#include "engine/core/CRect.h"
+#include "engine/core/CVector3d.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/BaseListNode.h"
 #include "engine/scene/SceneManager.h"
@@ -246,6 +248,39 @@ protected:
         }
     }
 
+    // What the guide's window shown now draws that meets something drawn
+    // of the town (a place, its building and signs, a place by the road and
+    // its signs), one line for each; empty when nothing.
+    [[nodiscard]] std::string tipOverTheTown(const BaseNode* window) const {
+        std::vector<std::pair<CRect, std::string>> tip;
+        drawnBoxes(window, tip);
+        std::vector<std::pair<CRect, std::string>> parts;
+        for (GBuildingNode* place : town()->getPlaces())
+            drawnBoxes(place, parts);
+        for (GBuildingNode* location : town()->getLocations())
+            drawnBoxes(location, parts);
+        std::string met;
+        for (const auto& [box, name] : tip)
+            for (const auto& [other, what] : parts)
+                if (box.left < other.right && other.left < box.right && box.top < other.bottom &&
+                    other.top < box.bottom)
+                    met += "\n  " + name + " over " + what;
+        return met;
+    }
+    // The boxes on the screen of the parts `node` draws.
+    static void drawnBoxes(const BaseNode* node, std::vector<std::pair<CRect, std::string>>& out) {
+        frontend::forEachDrawnPart(node, [&](const BaseNode* part, const std::string& name) {
+            CVector3d corner(0.0f, 0.0f, 0.0f);
+            CVector3d far(part->getBounds().x, part->getBounds().y, 0.0f);
+            part->getAbsoluteTransformation().transformPoint(corner);
+            part->getAbsoluteTransformation().transformPoint(far);
+            const CRect box(std::min(corner.x, far.x), std::min(corner.y, far.y), std::max(corner.x, far.x),
+                            std::max(corner.y, far.y));
+            if (box.width() > 0.0f && box.height() > 0.0f)
+                out.emplace_back(box, name);
+        });
+    }
+
     // One case of the level: entered as `meeting` says, played to its second
     // stage and left unclicked. (ASSERT_NO_FATAL_FAILURE)
     void playTheCase(int number, const Meeting& meeting) {
@@ -276,6 +311,7 @@ protected:
                 },
                 5000));
             ASSERT_TRUE(runFor(500));
+            EXPECT_EQ(tipOverTheTown(word->getWindow()), "") << "the new stage's word covers the town";
             ASSERT_TRUE(clickOn(word->getWindow()));
             ASSERT_TRUE(waitOn([&] { return playScreen()->getGroupTutorial() == nullptr; }, 5000));
         }
@@ -306,6 +342,31 @@ TEST_P(StageStart, TheTownGoesOnUnclickedWhenANewStageBegins) {
         if (rules->getGroupCount() > 1 && !rules->getGroup(1)->Tutorial.empty()) {
             ASSERT_NO_FATAL_FAILURE(playTheCase(number, Meeting{true, -1}));
         }
+    }
+}
+
+// The guide's tips come as a level begins, the tutorial on: each of them,
+// in every level of the season, stands where nothing it draws covers what
+// is drawn of the town (places, their luck and signs, what lies on the
+// roads and its signs).
+TEST_P(StageStart, TheGuidesTipsCoverNothingOfTheTown) {
+    const int season = GetParam();
+    for (int number = std::max(2, season * 12 - 11); number <= season * 12; ++number) {
+        SCOPED_TRACE("level " + std::to_string(number));
+        ASSERT_NO_FATAL_FAILURE(enterLevel(number, true));
+        ASSERT_TRUE(waitOn([&] { return hint() >= 0; }, 5000));
+        int tips = 0;
+        while (tutorial() && tutorial()->getCurrentHint()) {
+            const int shown = hint();
+            ASSERT_TRUE(tutorial()->getCurrentHint()->Tip) << "hint " << shown;
+            // Once it has come up.
+            ASSERT_TRUE(runFor(500));
+            ASSERT_EQ(hint(), shown);
+            EXPECT_EQ(tipOverTheTown(tutorial()->getWindow()), "") << "tip " << shown;
+            ++tips;
+            ASSERT_TRUE(waitOn([&] { return hint() != shown; }, 30000));
+        }
+        EXPECT_GT(tips, 0);
     }
 }
 
