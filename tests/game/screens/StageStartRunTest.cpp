@@ -57,6 +57,11 @@ std::string describe(const Meeting& meeting) {
 
 class StageStart : public frontend::LevelRun, public ::testing::WithParamInterface<int> {
 protected:
+    // The levels are played in groups of this many, each group a test of
+    // its own (so that they share the cores), in one start of the game.
+    static constexpr int kLevelsAGroup = 4;
+    [[nodiscard]] int firstLevel() const { return (GetParam() - 1) * kLevelsAGroup + 1; }
+
     [[nodiscard]] GGameLevelScene* town() const {
         GGamePlayScene* screen = playScreen();
         return screen ? nodeCast<GGameLevelScene>(screen->getLevelScene()) : nullptr;
@@ -319,11 +324,10 @@ protected:
     }
 };
 
-// The levels of season `GetParam()` (1 to 4), twelve a season, in one
-// start of the game.
+// The levels of the group `GetParam()` (1 to 12), four a group, in one start
+// of the game.
 TEST_P(StageStart, TheTownGoesOnUnclickedWhenANewStageBegins) {
-    const int season = GetParam();
-    for (int number = season * 12 - 11; number <= season * 12; ++number) {
+    for (int number = firstLevel(); number < firstLevel() + kLevelsAGroup; ++number) {
         SCOPED_TRACE("level " + std::to_string(number));
         // The hints the level's tutorial shows with the tutorial on, read
         // from its file as the game reads it.
@@ -346,12 +350,12 @@ TEST_P(StageStart, TheTownGoesOnUnclickedWhenANewStageBegins) {
 }
 
 // The guide's tips come as a level begins, the tutorial on: each of them,
-// in every level of the season, stands where nothing it draws covers what
+// in every level of the group, stands where nothing it draws covers what
 // is drawn of the town (places, their luck and signs, what lies on the
 // roads and its signs).
 TEST_P(StageStart, TheGuidesTipsCoverNothingOfTheTown) {
-    const int season = GetParam();
-    for (int number = std::max(2, season * 12 - 11); number <= season * 12; ++number) {
+    // The first level has no tips.
+    for (int number = std::max(2, firstLevel()); number < firstLevel() + kLevelsAGroup; ++number) {
         SCOPED_TRACE("level " + std::to_string(number));
         ASSERT_NO_FATAL_FAILURE(enterLevel(number, true));
         ASSERT_TRUE(waitOn([&] { return hint() >= 0; }, 5000));
@@ -370,6 +374,8 @@ TEST_P(StageStart, TheGuidesTipsCoverNothingOfTheTown) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, StageStart, ::testing::Range(1, 5), [](const ::testing::TestParamInfo<int>& info) {
-    return "Season" + std::to_string(info.param);
-});
+INSTANTIATE_TEST_SUITE_P(EveryLevel, StageStart, ::testing::Range(1, 13),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             const int first = (info.param - 1) * 4 + 1;
+                             return "Levels" + std::to_string(first) + "To" + std::to_string(first + 3);
+                         });
