@@ -59,7 +59,7 @@ class StageStart : public frontend::LevelRun, public ::testing::WithParamInterfa
 protected:
     // The levels are played in groups of this many, each group a test of
     // its own (so that they share the cores), in one start of the game.
-    static constexpr int kLevelsAGroup = 4;
+    static constexpr int kLevelsAGroup = 2;
     [[nodiscard]] int firstLevel() const { return (GetParam() - 1) * kLevelsAGroup + 1; }
 
     [[nodiscard]] GGameLevelScene* town() const {
@@ -324,7 +324,7 @@ protected:
     }
 };
 
-// The levels of the group `GetParam()` (1 to 12), four a group, in one start
+// The levels of the group `GetParam()` (1 to 24), two a group, in one start
 // of the game.
 TEST_P(StageStart, TheTownGoesOnUnclickedWhenANewStageBegins) {
     for (int number = firstLevel(); number < firstLevel() + kLevelsAGroup; ++number) {
@@ -374,8 +374,8 @@ TEST_P(StageStart, TheGuidesTipsCoverNothingOfTheTown) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, StageStart, ::testing::Range(1, 13),
+INSTANTIATE_TEST_SUITE_P(EveryLevel, StageStart, ::testing::Range(1, 25),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             const int first = (info.param - 1) * 4 + 1;
-                             return "Levels" + std::to_string(first) + "To" + std::to_string(first + 3);
+                             const int first = (info.param - 1) * 2 + 1;
+                             return "Levels" + std::to_string(first) + "And" + std::to_string(first + 1);
                          });
