@@ -78,7 +78,7 @@ const CEventHandlerTable& GTutorialActionMouseClick::handlerTable() {
 
 bool GTutorialActionMouseClick::onClick(CEvent*) {
     setDone();
-    return rejectClick();
+    return m_letsClicksThrough ? false : rejectClick();
 }
 
 // BuildingPress

@@ -66,14 +66,20 @@ private:
 // "MouseClick": the first click or list choice finishes it, and is taken
 // with the "ButtonMissed" sound. A press of the left button counts as a
 // click too: the controller offers it only where it lands on no control.
+// A hint whose window stands clear of what the player plays with lets the
+// click that finishes it go on to the game, without a sound: a click on the
+// town while it shows does what it would do.
 class GTutorialActionMouseClick : public GTutorialWaitAction {
 public:
     [[nodiscard]] const char* typeName() const override { return "MouseClick"; }
     [[nodiscard]] const CEventHandlerTable& getHandlerTable() const override;
     [[nodiscard]] static const CEventHandlerTable& handlerTable();
+    void setLetsClicksThrough(bool on) { m_letsClicksThrough = on; }
 
 private:
     bool onClick(CEvent* event);
+
+    bool m_letsClicksThrough = false;
 };
 
 // "BuildingPress": only a click on a matching building gets through (and

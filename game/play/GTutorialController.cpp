@@ -270,8 +270,13 @@ void GTutorialController::showCurrentHint() {
     }
     GTutorialHint* hint = getCurrentHint();
     while (hint) {
-        for (const CRefHandle<GTutorialAction>& action : hint->Actions)
+        // A tip stands clear of the town: the click that sends it away is
+        // the player's own, and goes on to what it was made on.
+        for (const CRefHandle<GTutorialAction>& action : hint->Actions) {
             action->setBuildings(m_buildings);
+            if (auto* click = dynamic_cast<GTutorialActionMouseClick*>(action.get()))
+                click->setLetsClicksThrough(standsAsTip(*hint));
+        }
         hint->activateActions(m_receiver);
         if (!isMetBeforeShown(*hint))
             break;
@@ -284,6 +289,10 @@ void GTutorialController::showCurrentHint() {
         return;
     m_currentHintIsTip = hint->Tip;
     layOutWindows(*hint);
+}
+
+bool GTutorialController::standsAsTip(const GTutorialHint& hint) const {
+    return (hint.Tip || m_everyHintATip) && m_tipArea.width() > 0.0f && m_tipArea.height() > 0.0f;
 }
 
 bool GTutorialController::isMetBeforeShown(const GTutorialHint& hint) {
@@ -303,8 +312,8 @@ void GTutorialController::layOutWindows(const GTutorialHint& hint) {
                 applyState(window, CName(CString(hint.GertrudaState)));
             applyState(window, CName(hint.Text.empty() ? "Hide" : "Show"));
             applyState(window, hint.GertrudaAlign.empty() ? CName("Right") : CName(CString(hint.GertrudaAlign)));
-            if ((hint.Tip || m_everyHintATip) && m_tipArea.width() > 0.0f && m_tipArea.height() > 0.0f) {
-                layOutTip(window, hint.Position);
+            if (standsAsTip(hint)) {
+                layOutTip(window, hint.Position.z);
             } else {
                 window->setScale(CVector3d(1.0f, 1.0f, 1.0f));
                 window->setPosition(keptInArea(window, hint.Position, m_windowArea));
@@ -336,7 +345,7 @@ void GTutorialController::layOutWindows(const GTutorialHint& hint) {
     layOutArrows(hint);
 }
 
-void GTutorialController::layOutTip(BaseNode* window, const CVector3d& position) {
+void GTutorialController::layOutTip(BaseNode* window, float depth) {
     // What the window draws around its origin: its frame and the parts that
     // reach past it (the guide stands over its edge).
     const CVector3d& size = window->getBounds();
@@ -352,13 +361,11 @@ void GTutorialController::layOutTip(BaseNode* window, const CVector3d& position)
     const float scale = std::min(
         {1.0f, (m_tipArea.width() - 2.0f * kWindowMargin) / extent.width(), m_tipArea.height() / extent.height()});
     window->setScale(CVector3d(scale, scale, 1.0f));
+    // Against the area's right edge, wherever the hint names.
     const float left = m_tipArea.left + kWindowMargin - extent.left * scale;
-    const float right = m_tipArea.right - kWindowMargin - extent.right * scale;
-    // On the side of the screen the hint names, against its edge.
-    const float x =
-        position.x + size.x * 0.5f > (m_tipArea.left + m_tipArea.right) * 0.5f ? std::max(left, right) : left;
+    const float x = std::max(left, m_tipArea.right - kWindowMargin - extent.right * scale);
     const float y = m_tipArea.bottom - extent.bottom * scale;
-    window->setPosition(CVector3d(x, y, position.z));
+    window->setPosition(CVector3d(x, y, depth));
 }
 
 void GTutorialController::layOutWindowText(Window& window, bool wasVisible, const GTutorialHint& hint,

@@ -86,10 +86,10 @@ public:
     // them over the town, clear of its panels).
     void setWindowArea(const CRect& area) { m_windowArea = area; }
     [[nodiscard]] const CRect& getWindowArea() const { return m_windowArea; }
-    // The part of the design screen the guide's tips stand in, on its bottom
-    // edge, made smaller where they would not fit whole (guide included);
-    // with `everyHint`, every hint of the tutorial is laid out as a tip. An
-    // empty area (the default) lays tips out as the other hints.
+    // The part of the design screen the guide's tips stand in, in its bottom
+    // right corner, made smaller where they would not fit whole (guide
+    // included); with `everyHint`, every hint of the tutorial is laid out as
+    // a tip. An empty area (the default) lays tips out as the other hints.
     void setTipArea(const CRect& area, bool everyHint = false) {
         m_tipArea = area;
         m_everyHintATip = everyHint;
@@ -141,8 +141,11 @@ private:
     void buildWindow(Window& window, BaseNode* templ, BaseNode* scene);
     void showCurrentHint();
     void layOutWindows(const GTutorialHint& hint);
-    // The plain window of a tip, on the bottom of the tip area.
-    void layOutTip(BaseNode* window, const CVector3d& position);
+    // Whether `hint` is laid out as a tip: in the tip area, clear of the
+    // town.
+    [[nodiscard]] bool standsAsTip(const GTutorialHint& hint) const;
+    // The plain window of a tip, in the bottom right corner of the tip area.
+    void layOutTip(BaseNode* window, float depth);
     // Steps 7 to 9 of a window's layout: its arrival, darkening and text.
     void layOutWindowText(Window& window, bool wasVisible, const GTutorialHint& hint, const CStringW& text,
                           const CVector3d& textPosition);

@@ -14,6 +14,7 @@
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/BaseListNode.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/sound/CSoundCueManager.h"
 #include "game/app/GBaseSceneNode.h"
 #include "game/app/GIntroScene.h"
 #include "game/config/LevelConfiguration.h"
@@ -255,7 +256,8 @@ protected:
 
     // What the guide's window shown now draws that meets something drawn
     // of the town (a place, its building and signs, a place by the road and
-    // its signs), one line for each; empty when nothing.
+    // its signs) or of the goals the bottom panels list, one line for each;
+    // empty when nothing.
     [[nodiscard]] std::string tipOverTheTown(const BaseNode* window) const {
         std::vector<std::pair<CRect, std::string>> tip;
         drawnBoxes(window, tip);
@@ -264,6 +266,9 @@ protected:
             drawnBoxes(place, parts);
         for (GBuildingNode* location : town()->getLocations())
             drawnBoxes(location, parts);
+        const BaseNode* goals = playScreen()->upperPanel().getGoalsPage();
+        for (const char* name : {"Title", "GoalsPlate", "GoalsNode"})
+            drawnBoxes(goals ? goals->findChild(CName(name), 1) : nullptr, parts);
         std::string met;
         for (const auto& [box, name] : tip)
             for (const auto& [other, what] : parts)
@@ -352,8 +357,8 @@ TEST_P(StageStart, TheTownGoesOnUnclickedWhenANewStageBegins) {
 // The guide's tips come as a level begins, the tutorial on: each of them,
 // in every level of the group, stands where nothing it draws covers what
 // is drawn of the town (places, their luck and signs, what lies on the
-// roads and its signs).
-TEST_P(StageStart, TheGuidesTipsCoverNothingOfTheTown) {
+// roads and its signs) or the list of the stage's goals.
+TEST_P(StageStart, TheGuidesTipsCoverNeitherTheTownNorTheGoals) {
     // The first level has no tips.
     for (int number = std::max(2, firstLevel()); number < firstLevel() + kLevelsAGroup; ++number) {
         SCOPED_TRACE("level " + std::to_string(number));
@@ -372,6 +377,28 @@ TEST_P(StageStart, TheGuidesTipsCoverNothingOfTheTown) {
         }
         EXPECT_GT(tips, 0);
     }
+}
+
+// A tip stands clear of the town: the player's click on a place while it
+// shows is the player's own. It sends the tip away, without the sound of a
+// missed click, and does what it does without a tip: the place is chosen.
+class GuideTip : public StageStart {};
+
+TEST_F(GuideTip, AClickOnTheTownSendsItAwayAndDoesWhatItWould) {
+    ASSERT_NO_FATAL_FAILURE(enterLevel(2, true));
+    ASSERT_TRUE(waitOn([&] { return hint() >= 0; }, 5000));
+    ASSERT_TRUE(tutorial()->getCurrentHint()->Tip);
+    ASSERT_TRUE(runFor(500));
+    GBuildingNode* free = nullptr;
+    for (GBuildingNode* place : town()->getPlaces())
+        if (!free && place->isVisible() && place->isReachable() && place->getType() && place->getType()->Level == 0)
+            free = place;
+    ASSERT_NE(free, nullptr);
+    ASSERT_EQ(town()->getFocusedBuilding(), nullptr);
+    ASSERT_TRUE(clickOn(free));
+    EXPECT_FALSE(m_game->getEngine()->getSoundCueManager()->isCuePlaying(CName("ButtonMissed")));
+    EXPECT_EQ(town()->getFocusedBuilding(), free);
+    EXPECT_TRUE(waitOn([&] { return hint() < 0; }, 5000)) << "the tip stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, StageStart, ::testing::Range(1, 25),
