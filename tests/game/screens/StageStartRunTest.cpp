@@ -4,7 +4,9 @@
 // click. The level's clock, its day and the rent go on. Every level is played
 // with the tutorial off, and with its tutorial skipped at each of its hints
 // (the first level's tutorial followed by mouse up to the hint skipped); the
-// tenth level's hiring stage also has its guide's word clicked away.
+// tenth level's hiring stage also has its guide's word clicked away. The
+// other levels' tutorials are the guide's tips: each tip, as it shows before
+// its skip, covers nothing drawn of the town nor the stage's goals.
 
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEventKey.h"
@@ -137,22 +139,35 @@ protected:
         ASSERT_TRUE(player()->save());
         if (town() && town()->getLevelNumber() == number) {
             ASSERT_TRUE(press(CEventKey::KeyEscape));
-            ASSERT_TRUE(settleOn("InGameMenuScene", 0));
+            ASSERT_TRUE(arriveOn("InGameMenuScene"));
             ASSERT_TRUE(click("RestartButton"));
         } else {
             // As the map's Play opens the level chosen.
             if (!playScreen()) {
-                ASSERT_TRUE(settleOn("MainMenuScene", 0));
+                ASSERT_TRUE(arriveOn("MainMenuScene"));
             }
             auto* from = nodeCast<GBaseSceneNode>(m_game->getSceneManager()->getCurrentScene());
             ASSERT_NE(from, nullptr);
             ASSERT_TRUE(from->goToIntro(IntroLevel, CStringW(), 0));
         }
-        ASSERT_TRUE(settleOn("LevelObjectivesScene", 0));
+        ASSERT_TRUE(arriveOn("LevelObjectivesScene"));
         ASSERT_TRUE(click("OkButton"));
-        ASSERT_TRUE(settleOn("GamePlayScene", 0));
+        ASSERT_TRUE(arriveOn("GamePlayScene"));
         ASSERT_NE(town(), nullptr);
         ASSERT_EQ(town()->getLevelNumber(), number);
+    }
+
+    // Runs the main loop until the screen `name` is on top and every scene
+    // change has finished, in steps of the longest the main loop takes: how
+    // the screens come and go is not what these cases look at, and each
+    // frame of it costs a rendering.
+    bool arriveOn(const std::string& name) {
+        for (uint32_t waited = 0; !(currentSceneName() == name && isSettled()); waited += kStrideMs)
+            if (waited > kPatienceMs || !step(kStrideMs)) {
+                ADD_FAILURE() << "waiting for " << name << ", on " << currentSceneName();
+                return false;
+            }
+        return true;
     }
 
     // The player clicks the middle of `node`.
@@ -306,6 +321,11 @@ protected:
             ASSERT_TRUE(runFor(500));
             ASSERT_EQ(hint(), meeting.hint);
             ASSERT_NE(tutorial()->getWindow(), nullptr);
+            // The other levels' tutorials are the guide's tips.
+            if (number != 1) {
+                EXPECT_TRUE(tutorial()->getCurrentHint()->Tip);
+                EXPECT_EQ(tipOverTheTown(tutorial()->getWindow()), "") << "the tip covers the town or the goals";
+            }
             ASSERT_TRUE(clickOn(tutorial()->getWindow()->findChild(CName("SkipTutorialButton"), 1)));
             ASSERT_TRUE(waitOn([&] { return tutorial() == nullptr; }, 30000)) << "the tutorial stays";
         }
@@ -330,7 +350,7 @@ protected:
 };
 
 // The levels of the group `GetParam()` (1 to 24), two a group, in one start
-// of the game.
+// of the game; their tips are looked at on the way.
 TEST_P(StageStart, TheTownGoesOnUnclickedWhenANewStageBegins) {
     for (int number = firstLevel(); number < firstLevel() + kLevelsAGroup; ++number) {
         SCOPED_TRACE("level " + std::to_string(number));
@@ -351,31 +371,6 @@ TEST_P(StageStart, TheTownGoesOnUnclickedWhenANewStageBegins) {
         if (rules->getGroupCount() > 1 && !rules->getGroup(1)->Tutorial.empty()) {
             ASSERT_NO_FATAL_FAILURE(playTheCase(number, Meeting{true, -1}));
         }
-    }
-}
-
-// The guide's tips come as a level begins, the tutorial on: each of them,
-// in every level of the group, stands where nothing it draws covers what
-// is drawn of the town (places, their luck and signs, what lies on the
-// roads and its signs) or the list of the stage's goals.
-TEST_P(StageStart, TheGuidesTipsCoverNeitherTheTownNorTheGoals) {
-    // The first level has no tips.
-    for (int number = std::max(2, firstLevel()); number < firstLevel() + kLevelsAGroup; ++number) {
-        SCOPED_TRACE("level " + std::to_string(number));
-        ASSERT_NO_FATAL_FAILURE(enterLevel(number, true));
-        ASSERT_TRUE(waitOn([&] { return hint() >= 0; }, 5000));
-        int tips = 0;
-        while (tutorial() && tutorial()->getCurrentHint()) {
-            const int shown = hint();
-            ASSERT_TRUE(tutorial()->getCurrentHint()->Tip) << "hint " << shown;
-            // Once it has come up.
-            ASSERT_TRUE(runFor(500));
-            ASSERT_EQ(hint(), shown);
-            EXPECT_EQ(tipOverTheTown(tutorial()->getWindow()), "") << "tip " << shown;
-            ++tips;
-            ASSERT_TRUE(waitOn([&] { return hint() != shown; }, 30000));
-        }
-        EXPECT_GT(tips, 0);
     }
 }
 
