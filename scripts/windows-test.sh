@@ -69,7 +69,7 @@ if [ -z "${BM_GTEST_FILTER+set}" ]; then
     # The long journey through the first three levels runs on Linux only (over
     # four minutes under wine on two cores); the two short journeys, the skip
     # links, stay here and type a name after the fall back from Direct3D.
-    export BM_GTEST_FILTER_screens='-Journey.ANewPlayerPlaysTheFirstThreeLevels*'
+    export BM_GTEST_FILTER_screens='-Journey.ANewPlayerPlaysTheFirstThreeLevels*:EveryLevel/StageStart.*'
 fi
 if [ "${BM_WINDOWS_TESTS:-}" = all ]; then
     targets=(all)

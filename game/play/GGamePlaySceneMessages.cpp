@@ -143,6 +143,9 @@ bool GGamePlayScene::onGroupStarted(GObjectivesGroupStartedMessage* message) {
     m_groupTutorial->setVoiceOn(true);
     m_groupTutorial->setAutoAdvance(true);
     m_groupTutorial->setSkipButtonsText(CStringW(u"%GamePlay_TutorialClickToContinue%"));
+    // The word of a stage that begins comes as the tips do, clear of the
+    // town the player is building.
+    m_groupTutorial->setTipArea(m_groupTutorial->getTipArea(), true);
     // Every place and place by the road, shown or not.
     attachTutorial(m_groupTutorial.get(), true);
     // Before the objectives screen was seen, the arrival starts it.

@@ -6,11 +6,13 @@
 #include "engine/core/CEngine.h"
 #include "engine/core/CEventRender.h"
 #include "engine/core/CLog.h"
+#include "engine/core/CRect.h"
 #include "engine/core/CString.h"
 #include "engine/device/CEventWindowActivate.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/TabSceneNode.h"
+#include "engine/scene/BaseNode.h"
 #include "engine/scene/CEventManagerAttached.h"
 #include "engine/scene/CEventSceneChangeFinished.h"
 #include "engine/scene/CEventSceneChangeStarted.h"
@@ -55,6 +57,15 @@ CXmlStreamReader* openXml(const CStringW& path) {
 }
 
 CLog& log() { return *CLog::instance(); }
+
+// The left edge of `node` in the frame of its ancestor `frame` (the screen's
+// parts are placed, not scaled).
+float leftIn(const BaseNode* node, const BaseNode* frame) {
+    float x = 0.0f;
+    for (; node && node != frame; node = node->getParent())
+        x += node->getPosition().x;
+    return x;
+}
 
 // What the objectives window reads of the level: its number and its groups.
 class LevelObjectives : public CRefCounted, public ILevelObjectives {
@@ -349,8 +360,16 @@ GTutorialController* GGamePlayScene::createTutorial(CXmlStreamReader& reader, co
         CLog::instance()->log(CStringW(u"Tutorial file cut short, kept the hints read: ") + fileName, CLog::Warning);
     // Its windows stand over the town, above the panels at the bottom: the
     // lists, their buttons and the information panel stay in sight.
+    // The guide's tips stand on the panels instead, over the information
+    // box at their right: nothing of the town under them (its places, their
+    // signs and what lies on its roads), nor the goals the panels list on
+    // their left.
     if (const BaseNode* panels = child(m_gameMenu, "ActionsBg")) {
         CRect area = tutorial->getWindowArea();
+        float left = area.left;
+        if (const BaseNode* box = child(m_upperPanel.getGoalsPage(), "StatsPlate"))
+            left = std::max(left, leftIn(box, scene));
+        tutorial->setTipArea(CRect(left, panels->getPosition().y, area.right, area.bottom));
         area.bottom = std::min(area.bottom, panels->getPosition().y);
         tutorial->setWindowArea(area);
     }

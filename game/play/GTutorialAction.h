@@ -42,6 +42,10 @@ public:
     // Every controller tick while the hint is current.
     virtual void update(uint32_t elapsedMs);
     [[nodiscard]] virtual bool isDone() const = 0;
+    // True when what the action waits for had already happened as its hint
+    // came: the hint is passed without being shown, for its words would no
+    // longer be true.
+    [[nodiscard]] virtual bool wasMetBeforeShown() const { return false; }
     // The hint is left.
     virtual void deactivate();
     // Reads the kind's attributes from the "Action" element the reader

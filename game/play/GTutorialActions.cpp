@@ -13,6 +13,7 @@
 #include "game/config/GWorldMessages.h"
 #include "game/play/GTutorialHint.h"
 #include "game/play/ITutorialBuildings.h"
+#include "game/world/IPlayLevel.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ const CEventHandlerTable& GTutorialActionMouseClick::handlerTable() {
 
 bool GTutorialActionMouseClick::onClick(CEvent*) {
     setDone();
-    return rejectClick();
+    return m_letsClicksThrough ? false : rejectClick();
 }
 
 // BuildingPress
@@ -247,6 +248,16 @@ const CEventHandlerTable& GTutorialActionObjectivesGroupCompleted::handlerTable(
         t.set(CEventClicked::TypeId, &passOn);
     });
     return table;
+}
+
+void GTutorialActionObjectivesGroupCompleted::activate(CEventReceiver* receiver) {
+    // A hint that waits for a group met before it came would wait for good.
+    const auto* level = dynamic_cast<const IPlayLevel*>(receiver);
+    if (level && (level->getGroupIndex() > m_groupIndex ||
+                  (level->getGroupIndex() == m_groupIndex && level->isGroupComplete()))) {
+        m_metBeforeShown = true;
+        setDone();
+    }
 }
 
 bool GTutorialActionObjectivesGroupCompleted::onGroupCompleted(GObjectivesGroupCompletedMessage* message) {

@@ -66,14 +66,20 @@ private:
 // "MouseClick": the first click or list choice finishes it, and is taken
 // with the "ButtonMissed" sound. A press of the left button counts as a
 // click too: the controller offers it only where it lands on no control.
+// A hint whose window stands clear of what the player plays with lets the
+// click that finishes it go on to the game, without a sound: a click on the
+// town while it shows does what it would do.
 class GTutorialActionMouseClick : public GTutorialWaitAction {
 public:
     [[nodiscard]] const char* typeName() const override { return "MouseClick"; }
     [[nodiscard]] const CEventHandlerTable& getHandlerTable() const override;
     [[nodiscard]] static const CEventHandlerTable& handlerTable();
+    void setLetsClicksThrough(bool on) { m_letsClicksThrough = on; }
 
 private:
     bool onClick(CEvent* event);
+
+    bool m_letsClicksThrough = false;
 };
 
 // "BuildingPress": only a click on a matching building gets through (and
@@ -195,6 +201,9 @@ BM_TUTORIAL_ANY_MESSAGE_ACTION(WaitLetter)
 // "ObjectivesGroupCompleted": the completion of group "GroupIndex".
 class GTutorialActionObjectivesGroupCompleted : public GTutorialWaitAction {
 public:
+    // Done at once when the level (the receiver) has met the group already.
+    void activate(CEventReceiver* receiver) override;
+    [[nodiscard]] bool wasMetBeforeShown() const override { return m_metBeforeShown; }
     void load(const CXmlStreamReader& reader) override;
     [[nodiscard]] const char* typeName() const override { return "ObjectivesGroupCompleted"; }
     [[nodiscard]] const CEventHandlerTable& getHandlerTable() const override;
@@ -205,6 +214,7 @@ private:
     bool onGroupCompleted(GObjectivesGroupCompletedMessage* message);
 
     int m_groupIndex = 0;
+    bool m_metBeforeShown = false;
 };
 
 // "RandomResourceAppear": a pile of one of "Resources" at a building of one

@@ -62,6 +62,9 @@ constexpr int32_t kNoticeLeastMs = 1000;
 
 // Space kept between a window and the edges of its area.
 constexpr float kWindowMargin = 8.0f;
+// A part at least this wide (the darkening over the whole screen) is no
+// part of what a window shows of itself.
+constexpr float kWideAsTheScreen = 2000.0f;
 
 // `position` moved as little as keeps `window` whole in `area`, a margin
 // inside its edges; a window larger than the area keeps its top left corner
@@ -266,13 +269,37 @@ void GTutorialController::showCurrentHint() {
         ++m_hintIndex;
     }
     GTutorialHint* hint = getCurrentHint();
+    while (hint) {
+        // A tip stands clear of the town: the click that sends it away is
+        // the player's own, and goes on to what it was made on.
+        for (const CRefHandle<GTutorialAction>& action : hint->Actions) {
+            action->setBuildings(m_buildings);
+            if (auto* click = dynamic_cast<GTutorialActionMouseClick*>(action.get()))
+                click->setLetsClicksThrough(standsAsTip(*hint));
+        }
+        hint->activateActions(m_receiver);
+        if (!isMetBeforeShown(*hint))
+            break;
+        hint->deactivateActions();
+        ++m_hintIndex;
+        while ((hint = getCurrentHint()) && isExcluded(*hint))
+            ++m_hintIndex;
+    }
     if (!hint)
         return;
     m_currentHintIsTip = hint->Tip;
-    for (const CRefHandle<GTutorialAction>& action : hint->Actions)
-        action->setBuildings(m_buildings);
-    hint->activateActions(m_receiver);
     layOutWindows(*hint);
+}
+
+bool GTutorialController::standsAsTip(const GTutorialHint& hint) const {
+    return (hint.Tip || m_everyHintATip) && m_tipArea.width() > 0.0f && m_tipArea.height() > 0.0f;
+}
+
+bool GTutorialController::isMetBeforeShown(const GTutorialHint& hint) {
+    for (const CRefHandle<GTutorialAction>& action : hint.Actions)
+        if (action->wasMetBeforeShown())
+            return true;
+    return false;
 }
 
 void GTutorialController::layOutWindows(const GTutorialHint& hint) {
@@ -285,7 +312,12 @@ void GTutorialController::layOutWindows(const GTutorialHint& hint) {
                 applyState(window, CName(CString(hint.GertrudaState)));
             applyState(window, CName(hint.Text.empty() ? "Hide" : "Show"));
             applyState(window, hint.GertrudaAlign.empty() ? CName("Right") : CName(CString(hint.GertrudaAlign)));
-            window->setPosition(keptInArea(window, hint.Position, m_windowArea));
+            if (standsAsTip(hint)) {
+                layOutTip(window, hint.Position.z);
+            } else {
+                window->setScale(CVector3d(1.0f, 1.0f, 1.0f));
+                window->setPosition(keptInArea(window, hint.Position, m_windowArea));
+            }
             window->setVisible(true);
             layOutWindowText(m_window, wasVisible, hint, hint.Text, hint.TextPosition);
         }
@@ -311,6 +343,29 @@ void GTutorialController::layOutWindows(const GTutorialHint& hint) {
     if (darkens(m_window) && darkens(m_questWindow))
         m_window.darkening->setVisible(false);
     layOutArrows(hint);
+}
+
+void GTutorialController::layOutTip(BaseNode* window, float depth) {
+    // What the window draws around its origin: its frame and the parts that
+    // reach past it (the guide stands over its edge).
+    const CVector3d& size = window->getBounds();
+    CRect extent(0.0f, 0.0f, size.x, size.y);
+    for (const BaseNode* part : window->getChildren()) {
+        if (!part->isVisible() || part->getBounds().x >= kWideAsTheScreen)
+            continue;
+        const CVector3d& at = part->getPosition();
+        extent = CRect(std::min(extent.left, at.x), std::min(extent.top, at.y),
+                       std::max(extent.right, at.x + part->getBounds().x),
+                       std::max(extent.bottom, at.y + part->getBounds().y));
+    }
+    const float scale = std::min(
+        {1.0f, (m_tipArea.width() - 2.0f * kWindowMargin) / extent.width(), m_tipArea.height() / extent.height()});
+    window->setScale(CVector3d(scale, scale, 1.0f));
+    // Against the area's right edge, wherever the hint names.
+    const float left = m_tipArea.left + kWindowMargin - extent.left * scale;
+    const float x = std::max(left, m_tipArea.right - kWindowMargin - extent.right * scale);
+    const float y = m_tipArea.bottom - extent.bottom * scale;
+    window->setPosition(CVector3d(x, y, depth));
 }
 
 void GTutorialController::layOutWindowText(Window& window, bool wasVisible, const GTutorialHint& hint,
@@ -367,21 +422,56 @@ void GTutorialController::layOutArrows(const GTutorialHint& hint) {
         // The place is looked up once, among the nodes of the screen.
         if (BaseNode* place =
                 arrow.Place != CName() && m_scene ? screenOf(m_scene)->findChild(arrow.Place, 0) : nullptr)
-            m_placedArrows.push_back(PlacedArrow{clone, CRefHandle<BaseNode>::share(place)});
+            m_placedArrows.push_back(
+                PlacedArrow{clone, CRefHandle<BaseNode>::share(place), arrow.Position - placeOnScreen(place)});
     }
     refreshPlacedArrows(hint);
 }
 
+CVector3d GTutorialController::placeOnScreen(const BaseNode* place) {
+    CVector3d corner(0.0f, 0.0f, 0.0f);
+    place->getAbsoluteTransformation().transformPoint(corner);
+    return CVector3d(corner.x, corner.y, 0.0f);
+}
+
 void GTutorialController::refreshPlacedArrows(const GTutorialHint& hint) {
     for (const PlacedArrow& placed : m_placedArrows) {
-        bool pressed = false;
-        bool taken = false;
+        CArray<const GTutorialActionBuildingPress*> presses;
         for (const CRefHandle<GTutorialAction>& action : hint.Actions)
-            if (const auto* press = dynamic_cast<const GTutorialActionBuildingPress*>(action.get())) {
-                pressed = true;
-                taken = taken || press->takes(placed.place.get());
-            }
-        placed.arrow->setVisible(!pressed || taken);
+            if (const auto* press = dynamic_cast<const GTutorialActionBuildingPress*>(action.get()))
+                presses.push_back(press);
+        const auto takes = [&](const BaseNode* place) {
+            for (const GTutorialActionBuildingPress* press : presses)
+                if (press->takes(place))
+                    return true;
+            return false;
+        };
+        // Without a press the arrow stays where the hint puts it.
+        const BaseNode* target = placed.place.get();
+        if (!presses.empty() && !takes(target)) {
+            // The place named is taken (built on, say): the nearest of its
+            // neighbours that the step accepts.
+            const CVector3d from = placeOnScreen(target);
+            const BaseNode* nearest = nullptr;
+            float best = 0.0f;
+            if (const BaseNode* parent = target->getParent())
+                for (const BaseNode* other : parent->getChildren()) {
+                    if (other == target || !other->isVisible() || !takes(other))
+                        continue;
+                    const CVector3d at = placeOnScreen(other);
+                    const float distance = (at.x - from.x) * (at.x - from.x) + (at.y - from.y) * (at.y - from.y);
+                    if (!nearest || distance < best) {
+                        nearest = other;
+                        best = distance;
+                    }
+                }
+            target = nearest;
+        }
+        placed.arrow->setVisible(target != nullptr);
+        if (target) {
+            const CVector3d at = placeOnScreen(target) + placed.offset;
+            placed.arrow->setPosition(CVector3d(at.x, at.y, placed.arrow->getPosition().z));
+        }
     }
 }
 

@@ -86,6 +86,15 @@ public:
     // them over the town, clear of its panels).
     void setWindowArea(const CRect& area) { m_windowArea = area; }
     [[nodiscard]] const CRect& getWindowArea() const { return m_windowArea; }
+    // The part of the design screen the guide's tips stand in, in its bottom
+    // right corner, made smaller where they would not fit whole (guide
+    // included); with `everyHint`, every hint of the tutorial is laid out as
+    // a tip. An empty area (the default) lays tips out as the other hints.
+    void setTipArea(const CRect& area, bool everyHint = false) {
+        m_tipArea = area;
+        m_everyHintATip = everyHint;
+    }
+    [[nodiscard]] const CRect& getTipArea() const { return m_tipArea; }
     // Where the building filters of the actions find building types (the
     // play screen); not owned.
     void setBuildings(const ITutorialBuildings* buildings) { m_buildings = buildings; }
@@ -132,13 +141,21 @@ private:
     void buildWindow(Window& window, BaseNode* templ, BaseNode* scene);
     void showCurrentHint();
     void layOutWindows(const GTutorialHint& hint);
+    // Whether `hint` is laid out as a tip: in the tip area, clear of the
+    // town.
+    [[nodiscard]] bool standsAsTip(const GTutorialHint& hint) const;
+    // The plain window of a tip, in the bottom right corner of the tip area.
+    void layOutTip(BaseNode* window, float depth);
     // Steps 7 to 9 of a window's layout: its arrival, darkening and text.
     void layOutWindowText(Window& window, bool wasVisible, const GTutorialHint& hint, const CStringW& text,
                           const CVector3d& textPosition);
     void layOutArrows(const GTutorialHint& hint);
-    // Shows each arrow that names a place while the hint's building press
-    // would take that place.
+    // Keeps each arrow that names a place on a place the hint's building
+    // press would take: the one it names, or else the one nearest it among
+    // its neighbours; hidden while none is.
     void refreshPlacedArrows(const GTutorialHint& hint);
+    // The top left corner of `place` on the screen (depth 0).
+    [[nodiscard]] static CVector3d placeOnScreen(const BaseNode* place);
     void fitSkipButton(ButtonNode* button, BaseNode* highlight);
     void updateHighlights(const CEventMouseMove* event);
     bool onSoundCueFinished(const CEventSoundCueFinished* event);
@@ -155,6 +172,9 @@ private:
     void releaseWindows();
     void stopListening();
     [[nodiscard]] bool hasNoPressAction(const GTutorialHint& hint) const;
+    // Whether the hint's words came too late: what it waits for was met
+    // before it was shown.
+    [[nodiscard]] static bool isMetBeforeShown(const GTutorialHint& hint);
     [[nodiscard]] bool isExcluded(const GTutorialHint& hint) const;
     // True when the screen the windows are on is its manager's current one.
     [[nodiscard]] bool isOnActiveScene() const;
@@ -167,10 +187,12 @@ private:
     BaseNode* m_scene = nullptr;
     CRefHandle<BaseNode> m_arrowLayer;
     CRefHandle<BaseNode> m_arrowTemplate;
-    // The arrows of the current hint that point at a place, with the place.
+    // The arrows of the current hint that point at a place, with the place
+    // and where the arrow stands from it on the screen.
     struct PlacedArrow {
         BaseNode* arrow = nullptr;
         CRefHandle<BaseNode> place;
+        CVector3d offset;
     };
     CArray<PlacedArrow> m_placedArrows;
     Window m_window;
@@ -190,6 +212,8 @@ private:
     bool m_pressTaken = false;
     CName m_questStateName;
     CRect m_windowArea;
+    CRect m_tipArea;
+    bool m_everyHintATip = false;
     CRefHandle<SoundCue> m_voiceCue;
     Countdown m_voiceStartCountdown;
     Countdown m_voiceStopCountdown;

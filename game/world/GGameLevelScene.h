@@ -323,7 +323,7 @@ public:
     [[nodiscard]] int getHappiness() const { return m_happiness; }
     [[nodiscard]] int getPossibleHappiness() const { return m_possibleHappiness; }
     [[nodiscard]] int getGroupIndex() const override { return m_groupIndex; }
-    [[nodiscard]] bool isGroupComplete() const { return m_groupComplete; }
+    [[nodiscard]] bool isGroupComplete() const override { return m_groupComplete; }
     // Read and cleared by the play screen.
     [[nodiscard]] bool hasGroupChanged() const { return m_groupChanged; }
     void clearGroupChanged() override { m_groupChanged = false; }

@@ -417,7 +417,11 @@ bool GGameLevelScene::onGroupStarted(GObjectivesGroupStartedMessage* message) {
             setNodeState(node, appearState());
         }
     }
-    setRandomEventsPaused(true);
+    // The clock and the random events wait for the player's first click of
+    // the level, as its first stage begins; a later stage begins while the
+    // town runs, and nothing on the screen would ask for that click.
+    if (message->getGroupIndex() == 0)
+        setRandomEventsPaused(true);
     recalculate();
     return true;
 }

@@ -174,6 +174,9 @@ public:
     // The clock: the objectives group, its elapsed time and limit (ms), the
     // level's time (ms) and the time of day (0..1).
     [[nodiscard]] virtual int getGroupIndex() const = 0;
+    // The group under way has all its objectives met (after the last group:
+    // the level is won).
+    [[nodiscard]] virtual bool isGroupComplete() const = 0;
     [[nodiscard]] virtual int getGroupElapsed() const = 0;
     [[nodiscard]] virtual int getGroupTimeMs() const = 0;
     [[nodiscard]] virtual int getLevelTime() const = 0;

@@ -28,7 +28,6 @@ import random
 import sys
 
 import levels
-from hudtemplates import TOP_H
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCES = os.path.join(HERE, "levels")
@@ -317,64 +316,19 @@ TIPS = {4: ["Tip_WaterTower"], 5: ["Tip_Repair"], 6: ["Tip_Saloon"], 7: ["Tip_Di
         14: ["Tip_Mill2"], 18: ["Tip_Coach"], 25: ["Tip_Quest"], 37: ["Tip_Winter"]}
 
 
-# The guide's window and Gertrude on its right edge, reaching over its top
-# (as the tutorial window's template draws them, relative to the window's
-# top left), and where the window may stand: from under the top bar's
-# figures, Gertrude's head included, down to the bottom panel, a margin
-# inside the screen's edges.
-TIP_WINDOW = (0, 0, 400, 190)
-TIP_GUIDE = (300, -44, 411, 142)
-TIP_LEFT = (8, 1024 - 8 - 400)
-TIP_TOP = (TOP_H + 44, 580 - 8 - 190)
+# Where the drafts put the guide's tips. The play screen stands every tip on
+# the bottom panels, over the information box at their right, clear of the
+# town and the goals, whatever spot the tutorial names; this one is near it.
+TIP_POSITION = "616;592"
 
 
-def _overlap(a, b):
-    return max(0, min(a[2], b[2]) - max(a[0], b[0])) * max(0, min(a[3], b[3]) - max(a[1], b[1]))
-
-
-def tip_position(rows):
-    """Where the guide's tips stand on the map `rows` (lines of text) as the
-    level starts: clear of the top bar. Of those spots, the one that touches
-    the town hall least, then hides the fewest building places whole, then
-    the fewest places' middles (a building rises a cell above its place),
-    then the least of them; the lower right when several are as good. As the
-    tutorial file writes it: the window's top left."""
-    CELL = levels.CELL
-    places = []
-    town_hall = []
-    for r, line in enumerate(rows):
-        for c, ch in enumerate(line):
-            cells = {"P": levels.PLACE_CELLS, "S": levels.PLACE_CELLS, "H": levels.HQ_CELLS}.get(ch)
-            if cells:
-                box = (CELL * c, CELL * (r - 1), CELL * (c + cells), CELL * (r + cells))
-                (town_hall if ch == "H" else places).append(box)
-    best = None
-    for top in range(-(-TIP_TOP[0] // 8) * 8, TIP_TOP[1] + 1, 8):
-        for left in range(TIP_LEFT[0], TIP_LEFT[1] + 1, 8):
-            parts = [(left + x0, top + y0, left + x1, top + y1) for x0, y0, x1, y1 in (TIP_WINDOW, TIP_GUIDE)]
-
-            def hidden(x, y):
-                return any(x0 <= x <= x1 and y0 <= y <= y1 for x0, y0, x1, y1 in parts)
-
-            # A place's ground is the square under the cell its building
-            # rises into.
-            whole = sum(all(hidden(x, y) for x in (x0, x1) for y in (y0 + CELL, y1)) for x0, y0, x1, y1 in places)
-            middles = sum(hidden((x0 + x1) / 2, (y0 + y1 + CELL) / 2) for x0, y0, x1, y1 in places)
-            key = (sum(_overlap(part, hall) for part in parts for hall in town_hall), whole, middles,
-                   sum(_overlap(part, place) for part in parts for place in places),
-                   (TIP_LEFT[1] - left) ** 2 + (TIP_TOP[1] - top) ** 2)
-            if best is None or key < best[0]:
-                best = (key, left, top)
-    return f"{best[1]};{best[2]}"
-
-
-def tutorial(n, rows):
+def tutorial(n):
     keys = TIPS.get(n, [])
     if not keys:
         keys = [f"Tip_Season{setting_of(n)}"]
     lines = []
     for key in keys:
-        lines += ["hint Tip Gertruda", f"text = %{key}%", f"position = {tip_position(rows)}",
+        lines += ["hint Tip Gertruda", f"text = %{key}%", f"position = {TIP_POSITION}",
                   "action Type=Timed Time=9000", "action Type=MouseClick", ""]
     return lines
 
@@ -421,8 +375,7 @@ def source(n):
         lines += ["", "[group]", f"{group_time(group, n)} {index + 1}"]
         for type_, value, values in group:
             lines.append(f"{type_} {value} " + " ".join(f"{k}={v}" for k, v in values.items()))
-    rows = ["".join(row) for row in grid]
-    lines += ["", "[events]"] + events(n) + ["", "[tutorial]"] + tutorial(n, rows)
+    lines += ["", "[events]"] + events(n) + ["", "[tutorial]"] + tutorial(n)
     return "\n".join(lines).rstrip() + "\n"
 
 

@@ -120,7 +120,8 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
             ++late;
         return late > result.groups - half;
     };
-    while (!levelComplete() && m_world.getElapsed() < limitMs && !stalled() && !result.topLost) {
+    auto stopHere = [this] { return m_stopAtGroup >= 0 && m_level->getGroupIndex() >= m_stopAtGroup; };
+    while (!levelComplete() && m_world.getElapsed() < limitMs && !stalled() && !result.topLost && !stopHere()) {
         result.topLost = topLost();
         if (result.topLost)
             break;
@@ -263,7 +264,7 @@ void AutoPlayer::think() {
 }
 
 void AutoPlayer::startGroupClock() {
-    // The player's first click after a group starts lets the clock run.
+    // The player's first click of the level lets the clock run.
     if (m_level->areRandomEventsPaused()) {
         const CRefHandle<CEventClicked> click(new CEventClicked(nullptr));
         (void)m_level->onClicked(click.get());

@@ -84,6 +84,10 @@ public:
     // Stops the play as soon as so many groups have run out of time that
     // the top rank is lost: all a player who only asks for the rank needs.
     void setStopBelowTop(bool on) { m_stopBelowTop = on; }
+    // Stops the play as soon as the group of index `group` is under way (or
+    // the level is over), before the player has looked at it: what happens
+    // next is the caller's. -1, the default, plays to the end.
+    void setStopAtGroup(int group) { m_stopAtGroup = group; }
 
 private:
     // A wish for a resource amount of the level.
@@ -249,5 +253,6 @@ private:
     int m_lastElapsed = 0;
     AutoPlayStyle m_style = AutoPlayStyle::Full;
     bool m_stopBelowTop = false;
+    int m_stopAtGroup = -1;
     bool m_trace = false;
 };

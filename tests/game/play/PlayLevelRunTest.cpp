@@ -85,6 +85,25 @@ std::string readText(const std::filesystem::path& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The free place the workers reach (the step's own rule) on which the
+// point of the level tutorial's one shown arrow rests; empty when none.
+std::string placeTheArrowPointsAt(GTutorialController* tutorial, GGameLevelScene* town) {
+    const BaseNode* arrows = tutorial ? tutorial->getArrowLayer() : nullptr;
+    if (!arrows || !arrows->isVisible() || arrows->getChildren().size() != 1 || !arrows->getChildren()[0]->isVisible())
+        return {};
+    const CVector3d point = arrows->getChildren()[0]->getPosition();
+    for (GBuildingNode* building : town->getPlaces()) {
+        CVector3d corner(0.0f, 0.0f, 0.0f);
+        building->getAbsoluteTransformation().transformPoint(corner);
+        const CVector3d size = building->getBounds();
+        if (building->isVisible() && building->isReachable() && building->getType() &&
+            building->getType()->Level == 0 && point.x >= corner.x && point.x <= corner.x + size.x &&
+            point.y >= corner.y && point.y <= corner.y + size.y)
+            return building->getName().str().c_str();
+    }
+    return {};
+}
+
 } // namespace
 
 class PlayLevelRun : public frontend::FrontEndRun {
@@ -311,6 +330,17 @@ protected:
         return shown;
     }
 
+    [[nodiscard]] std::string placeTheArrowPointsAt() const { return ::placeTheArrowPointsAt(tutorial(), town()); }
+
+    // The first level's tutorial never asks for what the stage under way has
+    // met: its last words ask for the daily income.
+    void expectTheGuideAsksNothingMet() {
+        const GGameLevelScene* level = town();
+        EXPECT_FALSE(level && hint() == kLastWordsHint && level->isGroupComplete())
+            << "the guide asks for an income the town has reached";
+    }
+    static constexpr int kLastWordsHint = 13;
+
     // A player past the comics and the map's tutorial starts the first level
     // and closes its objectives window: its tutorial begins.
     void startTheFirstLevelsTutorial() {
@@ -495,14 +525,15 @@ TEST_F(PlayLevelRun, ANewPlayerPlaysTheFirstLevelToTheEndByMouse) {
     ASSERT_TRUE(waitFor([&] { return isBuilt("Place3", "Shop1"); }, 60000));
     ASSERT_TRUE(runFor(500));
     // The second stage asks for a shop, which stands, and an income the two
-    // houses beside it bring: the goals are met, but the level goes on until
-    // its tutorial's last words have been read; then it is won.
-    ASSERT_TRUE(waitForHint(13, 60000));
-    ASSERT_TRUE(runFor(500));
-    EXPECT_EQ(currentSceneName(), "GamePlayScene");
-    EXPECT_TRUE(play()->isLevelEndWaiting());
-    expectLooksLikeReference("Level1LastWords");
-    ASSERT_TRUE(waitFor([&] { return currentSceneName() == "LevelCompletedScene"; }, 200000));
+    // houses beside it bring: both goals are met as the shop opens, and the
+    // level is won. The guide's last words, which ask for that income, are
+    // not said.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            expectTheGuideAsksNothingMet();
+            return currentSceneName() == "LevelCompletedScene";
+        },
+        200000));
     EXPECT_EQ(tutorial(), nullptr);
     ASSERT_TRUE(settleOn("LevelCompletedScene", 500));
     // The stages are counted out on the bar; a click hurries them, and OK
@@ -518,6 +549,57 @@ TEST_F(PlayLevelRun, ANewPlayerPlaysTheFirstLevelToTheEndByMouse) {
     ASSERT_TRUE(click("OkButton"));
     ASSERT_TRUE(settleOn("MapNewScene", 500));
     expectLooksLikeReference("Level1BackOnTheMap");
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// A new player who reads each of the guide's hints before doing what it
+// asks: ten letters a second (a first reading, the eyes going between the
+// words and the town), and two seconds more to find what the hint points
+// at. The first stage (two houses) is met in time all the same.
+TEST_F(PlayLevelRun, APlayerWhoReadsEveryHintMeetsTheFirstStageInTime) {
+    ASSERT_NO_FATAL_FAILURE(startTheFirstLevelsTutorial());
+    GGameLevelScene* level = town();
+    const auto read = [&](int index) {
+        if (!waitForHint(index, 60000))
+            return false;
+        const CStringW& key = tutorial()->getCurrentHint()->Text;
+        const CStringW words =
+            CEngineManagers::instance().getDictionary()->get(CString(key.subString(1, int(key.length()) - 2).c_str()));
+        EXPECT_GT(words.length(), 10u) << narrow(key);
+        const uint64_t until = m_game->getTotalTime() + uint64_t(words.length()) * 100 + 2000;
+        return waitFor([&] { return m_game->getTotalTime() >= until; }, 60000);
+    };
+    ASSERT_TRUE(read(0));
+    ASSERT_TRUE(clickAt({512, 384}));
+    ASSERT_TRUE(read(1));
+    ASSERT_TRUE(clickPlace("Place2"));
+    ASSERT_TRUE(read(2));
+    ASSERT_TRUE(click("ApartmentButton"));
+    ASSERT_TRUE(read(3));
+    ASSERT_TRUE(choose("ApartmentBuildList", 0));
+    // The workers build; the guide speaks of the rent; then of the tree.
+    ASSERT_TRUE(read(4));
+    ASSERT_TRUE(read(5));
+    ASSERT_TRUE(read(6));
+    ASSERT_TRUE(clickPlace("Location1"));
+    // The second house: the player knows the way by now.
+    ASSERT_TRUE(read(7));
+    ASSERT_TRUE(clickPlace("Place1"));
+    ASSERT_TRUE(runFor(1000));
+    ASSERT_TRUE(click("ApartmentButton"));
+    ASSERT_TRUE(runFor(1000));
+    ASSERT_TRUE(choose("ApartmentBuildList", 0));
+    int took = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (level->getGroupIndex() == 0)
+                took = level->getGroupElapsed();
+            return level->getGroupIndex() >= 1;
+        },
+        120000));
+    ASSERT_FALSE(level->getGroupResults()->empty());
+    EXPECT_EQ((*level->getGroupResults())[0], 1) << "the first stage took " << took / 1000 << " s";
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }
@@ -542,9 +624,10 @@ std::string arrowPlaceOfStep(GTutorialController* tutorial, int index) {
 // Level 1's tutorial asks for a second house: wherever the town lets the
 // player put it (the world's own rule, asked of the level once the road is
 // clear), the step moves on. The level is played again from its pause menu
-// for each place. With the house on the place the shop's arrow names, the
-// arrow goes, another free place takes the shop, and the tutorial reaches
-// its last words; then the level is won.
+// for each place; each time the shop's step then points at a place it
+// takes. With the house on the place the shop's arrow names, the arrow
+// moves to the free place nearest it, the shop goes there, and the tutorial
+// ends, its last words said only if they are still true.
 TEST_F(PlayLevelRun, TheFirstLevelsSecondHouseMovesTheTutorialOnWhereverTheTownLetsItStand) {
     ASSERT_NO_FATAL_FAILURE(startTheFirstLevelsTutorial());
     const GBuildingConfig* house = m_game->getObjectsConfiguration()->findBuilding(CName("Apartment1"));
@@ -603,23 +686,21 @@ TEST_F(PlayLevelRun, TheFirstLevelsSecondHouseMovesTheTutorialOnWhereverTheTownL
         ASSERT_TRUE(choose("ApartmentBuildList", 0));
         ASSERT_TRUE(waitFor([&] { return isBuilt(second.c_str(), "Apartment1"); }, 60000));
         ASSERT_TRUE(waitForHint(8, 1000));
+        // The shop's step points at a place it takes: where it pointed, or,
+        // with the house there, the free place nearest to it.
+        ASSERT_TRUE(waitForHint(9, 30000));
+        const std::string pointed = placeTheArrowPointsAt();
+        EXPECT_FALSE(pointed.empty()) << "the shop's arrow points at no place the step takes";
+        if (second != shopArrowPlace) {
+            EXPECT_EQ(pointed, shopArrowPlace);
+        }
     }
 
-    // The house stands where the shop's arrow pointed: the arrow is gone,
-    // and another free place the workers reach takes the shop.
-    ASSERT_TRUE(waitForHint(9, 30000));
-    BaseNode* arrows = tutorial()->getArrowLayer();
-    ASSERT_NE(arrows, nullptr);
-    ASSERT_EQ(arrows->getChildren().size(), 1u);
-    EXPECT_FALSE(arrows->getChildren()[0]->isVisible());
-    std::string shop;
-    for (GBuildingNode* building : town()->getPlaces())
-        if (building->isVisible() && building->isReachable() && building->getType() &&
-            building->getType()->Level == 0) {
-            shop = building->getName().str().c_str();
-            break;
-        }
+    // The house stands where the shop's arrow pointed at first: the shop goes
+    // where it points now.
+    const std::string shop = placeTheArrowPointsAt();
     ASSERT_FALSE(shop.empty());
+    ASSERT_NE(shop, shopArrowPlace);
     ASSERT_TRUE(clickPlace(shop.c_str()));
     ASSERT_TRUE(waitForHint(10));
     ASSERT_TRUE(click("CommercialButton"));
@@ -639,10 +720,14 @@ TEST_F(PlayLevelRun, TheFirstLevelsSecondHouseMovesTheTutorialOnWhereverTheTownL
     ASSERT_TRUE(waitFor([&] { return money() >= storeCost; }, 120000));
     ASSERT_TRUE(choose("CommercialBuildList", 0));
     ASSERT_TRUE(waitFor([&] { return isBuilt(shop.c_str(), "Shop1"); }, 60000));
-    // The tutorial's last words, then the level is won.
-    ASSERT_TRUE(waitForHint(13, 200000));
-    ASSERT_TRUE(waitFor([&] { return currentSceneName() == "LevelCompletedScene"; }, 200000));
-    EXPECT_EQ(tutorial(), nullptr);
+    // The tutorial's last words, said only while the income is still to
+    // reach (the shop may stand too far from the houses to bring it), end it.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            expectTheGuideAsksNothingMet();
+            return tutorial() == nullptr;
+        },
+        200000));
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }

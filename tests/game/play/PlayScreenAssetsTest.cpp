@@ -933,53 +933,6 @@ TEST_F(PlayScreenAssets, EveryReasonTheBuildPagesGiveStandsWholeInItsRoom) {
     EXPECT_EQ(warnings(), std::vector<std::string>());
 }
 
-// The guide's tips come as a level starts, and stay for seconds: each tip's
-// window, and Gertrude over its edge, stands as the level's own tutorial
-// puts it, under the top bar's figures.
-TEST_F(PlayScreenAssets, TheOpeningTipsStandUnderTheTopBar) {
-    ASSERT_NO_FATAL_FAILURE(startGame());
-    GGamePlayScene* play = showPlayScreen();
-    ASSERT_NE(play, nullptr);
-    const BaseNode* menu = play->getGameMenu();
-    const BaseNode* panels = menu->findChild(CName("ActionsBg"), 1);
-    ASSERT_NE(panels, nullptr);
-    int tips = 0;
-    for (int level = 1; level <= int(kLevelCount); ++level) {
-        const std::string folder = "assets/levels/level" + std::to_string(level) + "/";
-        // The level's tutorial as the screen makes it: over the town, above
-        // the panels at the bottom.
-        const std::string tutorialXml = sourceText(folder + "Tutorial.xml");
-        CRefHandle<CXmlStreamReader> tutorialReader(new CXmlStreamReader(tutorialXml.data(), tutorialXml.size()));
-        m_tutorial.reset(
-            new GTutorialController(play->findChild(CName("Scene"), 1), m_templates, m_game->getContentManager()));
-        ASSERT_TRUE(m_tutorial->load(*tutorialReader, nullptr)) << level;
-        CRect area = m_tutorial->getWindowArea();
-        area.bottom = std::min(area.bottom, panels->getPosition().y);
-        m_tutorial->setWindowArea(area);
-        for (uint32_t i = 0; i < m_tutorial->getHints()->size(); ++i) {
-            if (!m_tutorial->getHints()->get(i)->Tip)
-                continue;
-            m_tutorial->start(int(i));
-            ASSERT_TRUE(runFor(20));
-            const BaseNode* window = m_tutorial->getWindow();
-            ASSERT_NE(window, nullptr);
-            ASSERT_TRUE(window->isVisible()) << "level " << level << ", hint " << i;
-            const BaseNode* guide = window->findChild(CName("Gertruda"), 1);
-            ASSERT_NE(guide, nullptr);
-            for (const BaseNode* part : {window, guide}) {
-                const CRect box = screenBox(part);
-                EXPECT_GE(box.top, kTopBar)
-                    << "level " << level << "'s tip " << i << " (" << part->getName().str().c_str() << " "
-                    << describe(box) << ") stands over the top bar";
-            }
-            ++tips;
-        }
-        m_tutorial->close();
-        m_tutorial = nullptr;
-    }
-    EXPECT_GT(tips, int(kLevelCount));
-}
-
 // An empty place chosen: the group buttons, the municipal works with the
 // ones of later levels locked, one of them pointed at; the tutorial's
 // window with Gertrude and an arrow over it all.

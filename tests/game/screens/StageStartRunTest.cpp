@@ -1,0 +1,403 @@
+// A new stage begins while the town runs: the real game, headless on its own
+// assets, plays each level up to its second stage with the automatic player
+// (which clicks nothing on the screen), then the player waits without a
+// click. The level's clock, its day and the rent go on. Every level is played
+// with the tutorial off, and with its tutorial skipped at each of its hints
+// (the first level's tutorial followed by mouse up to the hint skipped); the
+// tenth level's hiring stage also has its guide's word clicked away. The
+// other levels' tutorials are the guide's tips: each tip, as it shows before
+// its skip, covers nothing drawn of the town nor the stage's goals.
+
+#include "engine/content/CProfileParameters.h"
+#include "engine/core/CEventKey.h"
+#include "engine/core/CEventUpdate.h"
+#include "engine/core/CRect.h"
+#include "engine/core/CVector3d.h"
+#include "engine/io/CXmlStreamReader.h"
+#include "engine/nodes/BaseListNode.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/sound/CSoundCueManager.h"
+#include "game/app/GBaseSceneNode.h"
+#include "game/app/GIntroScene.h"
+#include "game/config/LevelConfiguration.h"
+#include "game/config/ObjectivesGroup.h"
+#include "game/play/GGamePlayScene.h"
+#include "game/play/GTutorialController.h"
+#include "game/play/GTutorialHint.h"
+#include "game/play/GTutorialHintList.h"
+#include "game/world/GBuildingNode.h"
+#include "game/world/GGameLevelScene.h"
+#include "game/world/GMajorOfficeNode.h"
+#include "tests/game/screens/LevelRunFixture.h"
+#include "tools/autoplay/AutoPlayWorld.h"
+#include "tools/autoplay/AutoPlayer.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Long enough for any level's first stage.
+constexpr uint64_t kStageLimitMs = 20 * 60 * 1000;
+
+// How a case meets the level's tutorial: switched off, or on and skipped as
+// hint `hint` of it shows (for the first level: the tutorial followed up to
+// it), or on (hint -1) with the guide's word at the new stage clicked away.
+struct Meeting {
+    bool tutorial = false;
+    int hint = -1;
+};
+
+std::string describe(const Meeting& meeting) {
+    if (!meeting.tutorial)
+        return "the tutorial off";
+    return meeting.hint < 0 ? "the tutorial on, the new stage's word clicked away"
+                            : "the tutorial skipped at its hint " + std::to_string(meeting.hint);
+}
+
+} // namespace
+
+class StageStart : public frontend::LevelRun, public ::testing::WithParamInterface<int> {
+protected:
+    // The levels are played in groups of this many, each group a test of
+    // its own (so that they share the cores), in one start of the game.
+    static constexpr int kLevelsAGroup = 2;
+    [[nodiscard]] int firstLevel() const { return (GetParam() - 1) * kLevelsAGroup + 1; }
+
+    [[nodiscard]] GGameLevelScene* town() const {
+        GGamePlayScene* screen = playScreen();
+        return screen ? nodeCast<GGameLevelScene>(screen->getLevelScene()) : nullptr;
+    }
+    [[nodiscard]] GTutorialController* tutorial() const {
+        GGamePlayScene* screen = playScreen();
+        return screen ? screen->getLevelTutorial() : nullptr;
+    }
+    [[nodiscard]] int hint() const {
+        GTutorialController* guide = tutorial();
+        return guide && guide->getCurrentHint() ? guide->getHintIndex() : -1;
+    }
+    [[nodiscard]] int money() const { return nodeCast<GMajorOfficeNode>(town()->getTownHall())->getMoney(); }
+
+    // The game's clock moved by `ms`: an update each kStrideMs (the
+    // longest step the main loop takes), a frame drawn each kDrawnMs.
+    void tick(uint32_t ms) {
+        m_unposted += ms;
+        if (m_unposted < kStrideMs)
+            return;
+        m_undrawn += m_unposted;
+        if (m_undrawn >= kDrawnMs) {
+            m_undrawn = 0;
+            (void)step(m_unposted);
+        } else {
+            CRefHandle<CEvent> update(new CEventUpdate(m_unposted));
+            (void)m_game->getEngine()->postEvent(update.get());
+        }
+        m_unposted = 0;
+    }
+    static constexpr uint32_t kStrideMs = 200;
+    static constexpr uint32_t kDrawnMs = 10000;
+    uint32_t m_unposted = 0;
+    uint32_t m_undrawn = 0;
+
+    // Moves the game's clock by `ms` in such steps.
+    void pass(uint32_t ms) {
+        for (uint32_t left = ms; left > 0; left -= std::min(left, kStrideMs))
+            tick(std::min(left, kStrideMs));
+    }
+
+    // Moves the game's clock as the automatic player's steps do, until
+    // `done()` holds, for `ms` at most. (False when it never does.)
+    template <class Done> bool waitOn(Done done, uint64_t ms) {
+        for (uint64_t waited = 0; !done(); waited += kStrideMs) {
+            if (waited >= ms)
+                return false;
+            tick(kStrideMs);
+        }
+        return true;
+    }
+
+    // Level `number` entered with the tutorial and its tips as `tutorial`
+    // says: the game started for "Ada" and the level opened, or opened from
+    // the level left, or played again from the pause menu; its objectives
+    // window taken with OK. (ASSERT_NO_FATAL_FAILURE)
+    void enterLevel(int number, bool tutorial) {
+        if (!m_game) {
+            GGameApplication* game = start();
+            ASSERT_TRUE(game->init(CStringW()));
+            CProfileManager* profiles = game->getEngine()->getProfileManager();
+            ASSERT_TRUE(profiles->addProfile(CStringW(u"Ada")));
+            ASSERT_TRUE(profiles->setActiveProfile(0));
+            player()->setBool("PlayFirstComics", false);
+            player()->setBool("ShowTutorialMap1", false);
+        }
+        player()->setInt("MaxUnlockedLevelIndex", number - 1);
+        player()->setInt("LevelIndex", number - 1);
+        player()->setBool("ShowTutorialOn", tutorial);
+        player()->setBool("ShowTipsOn", tutorial);
+        player()->setInt("ShowTutorialLevel", -1);
+        ASSERT_TRUE(player()->save());
+        if (town() && town()->getLevelNumber() == number) {
+            ASSERT_TRUE(press(CEventKey::KeyEscape));
+            ASSERT_TRUE(arriveOn("InGameMenuScene"));
+            ASSERT_TRUE(click("RestartButton"));
+        } else {
+            // As the map's Play opens the level chosen.
+            if (!playScreen()) {
+                ASSERT_TRUE(arriveOn("MainMenuScene"));
+            }
+            auto* from = nodeCast<GBaseSceneNode>(m_game->getSceneManager()->getCurrentScene());
+            ASSERT_NE(from, nullptr);
+            ASSERT_TRUE(from->goToIntro(IntroLevel, CStringW(), 0));
+        }
+        ASSERT_TRUE(arriveOn("LevelObjectivesScene"));
+        ASSERT_TRUE(click("OkButton"));
+        ASSERT_TRUE(arriveOn("GamePlayScene"));
+        ASSERT_NE(town(), nullptr);
+        ASSERT_EQ(town()->getLevelNumber(), number);
+    }
+
+    // Runs the main loop until the screen `name` is on top and every scene
+    // change has finished, in steps of the longest the main loop takes: how
+    // the screens come and go is not what these cases look at, and each
+    // frame of it costs a rendering.
+    bool arriveOn(const std::string& name) {
+        for (uint32_t waited = 0; !(currentSceneName() == name && isSettled()); waited += kStrideMs)
+            if (waited > kPatienceMs || !step(kStrideMs)) {
+                ADD_FAILURE() << "waiting for " << name << ", on " << currentSceneName();
+                return false;
+            }
+        return true;
+    }
+
+    // The player clicks the middle of `node`.
+    bool clickOn(const BaseNode* node) {
+        EXPECT_NE(node, nullptr);
+        return node && clickAt(middleOf(node));
+    }
+    bool clickPlace(const char* name) { return clickOn(town() ? town()->findChild(CName(name), 2) : nullptr); }
+    bool choose(const char* list, int index) {
+        auto* entries = dynamic_cast<BaseListNode*>(onScreen(list));
+        return clickOn(entries ? entries->getElement(index) : nullptr);
+    }
+
+    // The first level's tutorial followed by mouse until its hint `index`
+    // shows; the town's own work (the houses it asks for) done by the
+    // automatic player. (ASSERT_NO_FATAL_FAILURE)
+    void followTheFirstTutorialTo(int index) {
+        ASSERT_TRUE(waitOn([&] { return hint() >= 0; }, 5000));
+        const auto reached = [&] { return hint() >= index; };
+        if (reached())
+            return;
+        ASSERT_TRUE(clickAt({512, 384})); // the welcome
+        ASSERT_TRUE(waitOn([&] { return hint() == 1; }, 5000));
+        if (reached())
+            return;
+        ASSERT_TRUE(clickPlace("Place2"));
+        ASSERT_TRUE(waitOn([&] { return hint() == 2; }, 5000));
+        if (reached())
+            return;
+        ASSERT_TRUE(click("ApartmentButton"));
+        ASSERT_TRUE(waitOn([&] { return hint() == 3; }, 5000));
+        if (reached())
+            return;
+        ASSERT_TRUE(choose("ApartmentBuildList", 0));
+        // The next hints wait for the town: the house, its rent, the tree on
+        // the road; then for a second house.
+        if (index <= kSecondHouseHint) {
+            ASSERT_TRUE(waitOn(reached, 60000)) << "at hint " << hint();
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(playToTheSecondStage());
+        ASSERT_TRUE(waitOn([&] { return hint() > kSecondHouseHint; }, 60000)) << "at hint " << hint();
+        if (reached())
+            return;
+        // Then the shop: a free place the workers reach, the shops, the
+        // general store.
+        ASSERT_TRUE(waitOn([&] { return hint() == kShopPlaceHint; }, 30000)) << "at hint " << hint();
+        if (reached())
+            return;
+        for (GBuildingNode* place : town()->getPlaces())
+            if (place->isVisible() && place->isReachable() && place->getType() && place->getType()->Level == 0) {
+                ASSERT_TRUE(clickOn(place));
+                break;
+            }
+        ASSERT_TRUE(waitOn([&] { return hint() == kShopPlaceHint + 1; }, 5000));
+        if (reached())
+            return;
+        ASSERT_TRUE(click("CommercialButton"));
+        ASSERT_TRUE(waitOn(reached, 5000)) << "at hint " << hint();
+    }
+    // The hints of the first level's tutorial that ask for the second house
+    // and for the shop's place.
+    static constexpr int kSecondHouseHint = 7;
+    static constexpr int kShopPlaceHint = 9;
+    // The hints from this one on wait for the shop, which meets the level's
+    // last goals: no stage begins after them.
+    static constexpr int kFirstTutorialLastSkipped = 11;
+
+    // The automatic player plays the level until its second stage begins,
+    // then stops: nothing clicks after. (ASSERT_NO_FATAL_FAILURE)
+    void playToTheSecondStage() {
+        GGameLevelScene* level = town();
+        AutoPlayWorld world;
+        ASSERT_TRUE(world.attach(level, [&](uint32_t ms) { tick(ms); }));
+        AutoPlayer player(world);
+        player.setStopAtGroup(1);
+        const AutoPlayResult result = player.play(kStageLimitMs);
+        ASSERT_GE(level->getGroupIndex(), 1) << result.stuck;
+    }
+
+    // Without a click, the town goes on: the level's clock runs, the day
+    // runs to its end, and that pays the houses' rent.
+    // (ASSERT_NO_FATAL_FAILURE)
+    void expectTheTownGoesOnUnclicked() {
+        GGameLevelScene* level = town();
+        const int dayMs = level->getLevelConfiguration()->DayLength * 1000;
+        const int clock = level->getLevelTime();
+        const float day = level->getDayTime();
+        const int before = money();
+        const float income = level->getLevelIncome();
+        pass(2000);
+        EXPECT_GE(level->getLevelTime() - clock, 1900) << "the level's clock stands";
+        const float later = level->getDayTime();
+        EXPECT_NE(later, day) << "the day stands";
+        ASSERT_TRUE(waitOn([&] { return level->getDayTime() < later; }, uint64_t(dayMs) + 1000))
+            << "the day never ends";
+        if (income > 0.0f) {
+            EXPECT_GT(money(), before) << "the day ended without the rent (income " << income << ")";
+        }
+    }
+
+    // What the guide's window shown now draws that meets something drawn
+    // of the town (a place, its building and signs, a place by the road and
+    // its signs) or of the goals the bottom panels list, one line for each;
+    // empty when nothing.
+    [[nodiscard]] std::string tipOverTheTown(const BaseNode* window) const {
+        std::vector<std::pair<CRect, std::string>> tip;
+        drawnBoxes(window, tip);
+        std::vector<std::pair<CRect, std::string>> parts;
+        for (GBuildingNode* place : town()->getPlaces())
+            drawnBoxes(place, parts);
+        for (GBuildingNode* location : town()->getLocations())
+            drawnBoxes(location, parts);
+        const BaseNode* goals = playScreen()->upperPanel().getGoalsPage();
+        for (const char* name : {"Title", "GoalsPlate", "GoalsNode"})
+            drawnBoxes(goals ? goals->findChild(CName(name), 1) : nullptr, parts);
+        std::string met;
+        for (const auto& [box, name] : tip)
+            for (const auto& [other, what] : parts)
+                if (box.left < other.right && other.left < box.right && box.top < other.bottom &&
+                    other.top < box.bottom)
+                    met += "\n  " + name + " over " + what;
+        return met;
+    }
+    // The boxes on the screen of the parts `node` draws.
+    static void drawnBoxes(const BaseNode* node, std::vector<std::pair<CRect, std::string>>& out) {
+        frontend::forEachDrawnPart(node, [&](const BaseNode* part, const std::string& name) {
+            CVector3d corner(0.0f, 0.0f, 0.0f);
+            CVector3d far(part->getBounds().x, part->getBounds().y, 0.0f);
+            part->getAbsoluteTransformation().transformPoint(corner);
+            part->getAbsoluteTransformation().transformPoint(far);
+            const CRect box(std::min(corner.x, far.x), std::min(corner.y, far.y), std::max(corner.x, far.x),
+                            std::max(corner.y, far.y));
+            if (box.width() > 0.0f && box.height() > 0.0f)
+                out.emplace_back(box, name);
+        });
+    }
+
+    // One case of the level: entered as `meeting` says, played to its second
+    // stage and left unclicked. (ASSERT_NO_FATAL_FAILURE)
+    void playTheCase(int number, const Meeting& meeting) {
+        SCOPED_TRACE(describe(meeting));
+        ASSERT_NO_FATAL_FAILURE(enterLevel(number, meeting.tutorial));
+        if (meeting.tutorial && meeting.hint >= 0) {
+            if (number == 1) {
+                ASSERT_NO_FATAL_FAILURE(followTheFirstTutorialTo(meeting.hint));
+            } else {
+                ASSERT_TRUE(waitOn([&] { return hint() == meeting.hint; }, 60000)) << "at hint " << hint();
+            }
+            // Its skip link, once the hint has come up.
+            ASSERT_TRUE(runFor(500));
+            ASSERT_EQ(hint(), meeting.hint);
+            ASSERT_NE(tutorial()->getWindow(), nullptr);
+            // The other levels' tutorials are the guide's tips.
+            if (number != 1) {
+                EXPECT_TRUE(tutorial()->getCurrentHint()->Tip);
+                EXPECT_EQ(tipOverTheTown(tutorial()->getWindow()), "") << "the tip covers the town or the goals";
+            }
+            ASSERT_TRUE(clickOn(tutorial()->getWindow()->findChild(CName("SkipTutorialButton"), 1)));
+            ASSERT_TRUE(waitOn([&] { return tutorial() == nullptr; }, 30000)) << "the tutorial stays";
+        }
+        if (town()->getGroupIndex() < 1) {
+            ASSERT_NO_FATAL_FAILURE(playToTheSecondStage());
+        }
+        if (meeting.tutorial && meeting.hint < 0) {
+            GTutorialController* word = nullptr;
+            ASSERT_TRUE(waitOn(
+                [&] {
+                    word = playScreen()->getGroupTutorial();
+                    return word && word->getCurrentHint();
+                },
+                5000));
+            ASSERT_TRUE(runFor(500));
+            EXPECT_EQ(tipOverTheTown(word->getWindow()), "") << "the new stage's word covers the town";
+            ASSERT_TRUE(clickOn(word->getWindow()));
+            ASSERT_TRUE(waitOn([&] { return playScreen()->getGroupTutorial() == nullptr; }, 5000));
+        }
+        ASSERT_NO_FATAL_FAILURE(expectTheTownGoesOnUnclicked());
+    }
+};
+
+// The levels of the group `GetParam()` (1 to 24), two a group, in one start
+// of the game; their tips are looked at on the way.
+TEST_P(StageStart, TheTownGoesOnUnclickedWhenANewStageBegins) {
+    for (int number = firstLevel(); number < firstLevel() + kLevelsAGroup; ++number) {
+        SCOPED_TRACE("level " + std::to_string(number));
+        // The hints the level's tutorial shows with the tutorial on, read
+        // from its file as the game reads it.
+        const std::vector<uint8_t> file =
+            readAllBytes(m_dir.path() / ("assets/levels/level" + std::to_string(number) + "/Tutorial.xml"));
+        CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(file.data(), file.size()));
+        CRefHandle<GTutorialHintList> hints(new GTutorialHintList);
+        ASSERT_TRUE(hints->read(*reader));
+        const int shown = number == 1 ? kFirstTutorialLastSkipped + 1 : int(hints->size());
+        ASSERT_GT(shown, 0);
+        ASSERT_NO_FATAL_FAILURE(playTheCase(number, Meeting{}));
+        for (int skipped = 0; skipped < shown; ++skipped)
+            ASSERT_NO_FATAL_FAILURE(playTheCase(number, Meeting{true, skipped}));
+        // A stage that brings the guide's word of its own.
+        const LevelConfiguration* rules = town()->getLevelConfiguration();
+        if (rules->getGroupCount() > 1 && !rules->getGroup(1)->Tutorial.empty()) {
+            ASSERT_NO_FATAL_FAILURE(playTheCase(number, Meeting{true, -1}));
+        }
+    }
+}
+
+// A tip stands clear of the town: the player's click on a place while it
+// shows is the player's own. It sends the tip away, without the sound of a
+// missed click, and does what it does without a tip: the place is chosen.
+class GuideTip : public StageStart {};
+
+TEST_F(GuideTip, AClickOnTheTownSendsItAwayAndDoesWhatItWould) {
+    ASSERT_NO_FATAL_FAILURE(enterLevel(2, true));
+    ASSERT_TRUE(waitOn([&] { return hint() >= 0; }, 5000));
+    ASSERT_TRUE(tutorial()->getCurrentHint()->Tip);
+    ASSERT_TRUE(runFor(500));
+    GBuildingNode* free = nullptr;
+    for (GBuildingNode* place : town()->getPlaces())
+        if (!free && place->isVisible() && place->isReachable() && place->getType() && place->getType()->Level == 0)
+            free = place;
+    ASSERT_NE(free, nullptr);
+    ASSERT_EQ(town()->getFocusedBuilding(), nullptr);
+    ASSERT_TRUE(clickOn(free));
+    EXPECT_FALSE(m_game->getEngine()->getSoundCueManager()->isCuePlaying(CName("ButtonMissed")));
+    EXPECT_EQ(town()->getFocusedBuilding(), free);
+    EXPECT_TRUE(waitOn([&] { return hint() < 0; }, 5000)) << "the tip stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, StageStart, ::testing::Range(1, 25),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             const int first = (info.param - 1) * 2 + 1;
+                             return "Levels" + std::to_string(first) + "And" + std::to_string(first + 1);
+                         });
