@@ -12,8 +12,9 @@
 # with CI's seeds (the default) the run fails when tools/autoplay/JOURNEY.md
 # differs from it (BM_JOURNEY_UPDATE=1 writes it there instead); with others
 # it is written to the file BM_JOURNEY names, when set. A level with a stage
-# already met as it begins, one won inside a third of its clock or a stage
-# finished with less than a tenth of its clock left fails the run as well.
+# already met as it begins or met within a fifth of its clock, one won inside
+# a third of its clock or a stage finished with less than a tenth of its clock
+# left fails the run as well.
 # BM_REPORT names a file to keep the report in.
 set -uo pipefail
 cd "$(dirname "$0")/.."

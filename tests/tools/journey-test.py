@@ -2,18 +2,24 @@
 """tools/autoplay/journey.py, which makes tools/autoplay/JOURNEY.md from the
 automatic player's report: CI's run fails when the file's first part is not
 what the run makes, whatever the sweep wrote after it; and a play fails the
-check when the full player leaves a stage less than a tenth of its clock or
-uses no more than a third of the level's.
+check when the full player leaves a stage less than a tenth of its clock,
+uses no more than a fifth of a stage's or no more than a third of the
+level's; and a sweep fails it when the share of the clock the full player
+leaves at the median does not fall from season to season, the last season
+five points below the first.
 
     journey-test.py SOURCE_DIR
 
-The reports are made here: level 1, whose two stages have 60 and 130 s.
+The reports are made here: level 1, whose two stages have 60 and 130 s,
+and for the seasons the shipped levels 1 and 37 at shares of their stages'
+clocks.
 """
 
 import os
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
 
 # (what the play is, the seconds each stage used, whether --check passes)
 PLAYS = [
@@ -21,17 +27,38 @@ PLAYS = [
     ("the first stage with a tenth of its clock left", "54/53", True),
     ("the first stage with less than a tenth left", "55/53", False),
     ("the second stage over its clock", "19/131", False),
-    ("a third of the level's clock used", "10/53", False),
-    ("a little more than a third used", "10/54", True),
+    ("a third of the level's clock used", "13/50", False),
+    ("a little more than a third used", "13/51", True),
+    ("a fifth of the first stage's clock used", "12/60", False),
+    ("a little more than a fifth used", "13/60", True),
+]
+
+# (what the sweep is, the share of its stages' clocks the full player uses
+# in level 1 and in level 37, whether --check passes)
+SEASONS = [
+    ("winter leaving five points less than spring", 0.50, 0.56, True),
+    ("winter leaving four points less", 0.50, 0.54, False),
+    ("winter leaving more than spring", 0.50, 0.40, False),
 ]
 
 
-def report_line(used, seed=1):
-    times = [60, 130]
+def report_line(used, seed=1, level=1, times=(60, 130)):
     spent = [int(u) for u in used.split("/")]
     left = "/".join(str(t - u) for t, u in zip(times, spent))
-    return (f"assets/levels/level1 {seed} finished 2 {sum(times) - sum(spent)}s 2/2 {sum(spent)}s {left} {used} "
-            "2 30s 0 0 0 0\n")
+    return (f"assets/levels/level{level} {seed} finished 2 {sum(times) - sum(spent)}s {len(times)}/{len(times)} "
+            f"{sum(spent)}s {left} {used} 2 30s 0 0 0 0\n")
+
+
+def stage_times(source, level):
+    """The stages' clocks of a shipped level, in seconds."""
+    path = os.path.join(source, "assets", "levels", f"level{level}", "LevelConfiguration.xml")
+    return [int(group.get("Time")) for group in ET.parse(path).getroot().iter("ObjectivesGroup")]
+
+
+def shared_line(source, level, share):
+    """A play of `level` using `share` of each stage's clock."""
+    times = stage_times(source, level)
+    return report_line("/".join(str(round(t * share)) for t in times), 1, level, times)
 
 
 def run(source, *args):
@@ -48,6 +75,13 @@ def main():
             with open(report, "w", encoding="utf-8") as f:
                 f.write(report_line(used))
             done = run(source, "--report", report, "--out", os.path.join(work, "journey.md"), "--check")
+            if (done.returncode == 0) != passes:
+                failures.append(f"{what}: --check ended with {done.returncode}:\n{done.stdout}{done.stderr}")
+
+        for what, spring, winter, passes in SEASONS:
+            with open(report, "w", encoding="utf-8") as f:
+                f.write(shared_line(source, 1, spring) + shared_line(source, 37, winter))
+            done = run(source, "--sweep", report, "--update", os.path.join(work, "sweep.md"), "--check")
             if (done.returncode == 0) != passes:
                 failures.append(f"{what}: --check ended with {done.returncode}:\n{done.stdout}{done.stderr}")
 

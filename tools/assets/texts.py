@@ -556,6 +556,18 @@ BUILDING_NAMES = {
     "GoldenMine1": ("a gold mine", "золотой прииск"), "RailRoadStation1": ("the railway station", "вокзал"),
     "Bandstand1": ("the bandstand", "эстраду"), "Apartment4": ("a mansion", "особняк"),
 }
+# The same buildings counted: English plural; Russian after 2-4 and after 5
+# or more.
+BUILDING_PLURALS = {
+    "Shop1": ("general stores", "лавки", "лавок"), "Shop2": ("big stores", "магазина", "магазинов"),
+    "Saloon1": ("saloons", "салуна", "салунов"), "WaterTower1": ("water towers", "водонапорные башни",
+                                                                  "водонапорных башен"),
+    "Doctor1": ("doctor's houses", "дома доктора", "домов доктора"),
+    "LumberMill1": ("lumber mills", "лесопилки", "лесопилок"),
+    "LumberMill2": ("steam sawmills", "паровые лесопилки", "паровых лесопилок"),
+    "GoldenMine1": ("gold mines", "золотых прииска", "золотых приисков"),
+    "Apartment4": ("mansions", "особняка", "особняков"),
+}
 
 
 def ru_plural(count, one, few, many):
@@ -586,6 +598,9 @@ def objective_text(key):
         count = int(m.group(2))
         if count == 1:
             return (f"Build {en}", f"Построй {ru}")
+        if m.group(1) in BUILDING_PLURALS:
+            many, few, lots = BUILDING_PLURALS[m.group(1)]
+            return (f"Have {count} {many}", f"Имей {count} {ru_plural(count, few, few, lots)}")
         return (f"Have {count} of: {en}", f"Имей {count}: {ru}")
     m = re.fullmatch(r"Obj_(Income|Money|Gold|GuestsCount|Happiness)(\d+)", key)
     if m:

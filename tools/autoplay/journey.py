@@ -16,9 +16,13 @@ clock it left, and what the full player did besides building in every seed
 (trades with trains, workers bought, unique upgrades, features started; the
 fewest of a seed). The closing note names the levels the full player wins
 inside a third of their clock, those where it finishes a stage with less
-than a tenth of the stage's clock left (or late) on some seed and those with
-a stage already met when it begins; with --check any of them fails the run
-(status 1).
+than a tenth of the stage's clock left (or late) on some seed, those with a
+stage already met when it begins and those with a stage met within a fifth
+of its clock; and, season by season, the share of the level's clock the full
+player leaves at the median. With --check any of those levels fails the run
+(status 1), and in the sweep's ranges so do clocks that do not tighten along
+the journey: a season whose median share left is no less than the season's
+before, or a last season less than five points below the first.
 
 --out writes the table and its notes (the file's first part) alone;
 --compare fails (status 1, with the difference) when the first part of the
@@ -34,6 +38,7 @@ import difflib
 import math
 import os
 import re
+import statistics
 import sys
 import textwrap
 import xml.etree.ElementTree as ET
@@ -167,22 +172,62 @@ def seed_words(seeds):
     return ", ".join(str(s) for s in seeds) or "-"
 
 
+# What the full player's plays of a level show: whether it won inside a
+# third of the clock, finished a stage with less than a tenth of its clock
+# left (or late), met a stage as it began or within a fifth of its clock;
+# the least share of a stage's clock left and used, each with its stage and
+# seed, and the least share of the level's clock used with its seed.
+Judged = collections.namedtuple("Judged", "quick tight premet idle least_left least_stage_used least_used")
+
+
 def judged(number, plays):
-    """What the full player's plays of level `number` show: (won inside a
-    third of the clock, a stage with less than a tenth of its clock left or
-    late, a stage met as it begins, the least share of a stage's clock left
-    with its stage and seed, the least share of the level's clock used with
-    its seed)."""
+    """What the full player's plays of level `number` show (a Judged)."""
     times = group_times(number)
     clock = sum(times)
     quick = any(p["finished"] and sum(p["used"]) * 3 <= clock for p in plays)
     tight = any(not p["finished"] or len(p["used"]) < len(times) or
                 any((t - u) * 10 < t for u, t in zip(p["used"], times)) for p in plays)
     premet = any(0 in p["used"] for p in plays)
-    least_left = min(((t - u) / t, g, p["seed"]) for p in plays for g, (u, t) in enumerate(zip(p["used"], times))
-                     if t > 0) if plays and times else None
+    idle = any(u * 5 <= t for p in plays for u, t in zip(p["used"], times))
+    stages = [(u, t, g, p["seed"]) for p in plays for g, (u, t) in enumerate(zip(p["used"], times)) if t > 0]
+    least_left = min(((t - u) / t, g, seed) for u, t, g, seed in stages) if stages else None
+    least_stage_used = min((u / t, g, seed) for u, t, g, seed in stages) if stages else None
     least_used = min((sum(p["used"]) / clock, p["seed"]) for p in plays) if plays and clock else None
-    return quick, tight, premet, least_left, least_used
+    return Judged(quick, tight, premet, idle, least_left, least_stage_used, least_used)
+
+
+def season_of(number):
+    """The season (1-4) of level `number`: twelve levels each."""
+    return (number - 1) * 4 // LEVELS + 1
+
+
+def clock_left(rows):
+    """Season -> the shares of the level's clock the full player left, one
+    a play, over the levels of the season played."""
+    out = collections.defaultdict(list)
+    for number in range(1, LEVELS + 1):
+        plays = rows.get(f"assets/levels/level{number}", [])
+        clock = clock_of(number) if plays else 0
+        if clock > 0:
+            out[season_of(number)] += [1 - sum(p["used"]) / clock for p in plays]
+    return dict(sorted(out.items()))
+
+
+def curve_words(left):
+    """ "spring 55% (least 31%), summer ..." for `clock_left`'s shares."""
+    return ", ".join(f"{SEASONS[str(season)]} {math.floor(statistics.median(shares) * 100)}% "
+                     f"(least {math.floor(min(shares) * 100)}%)" for season, shares in left.items())
+
+
+def flat_seasons(left):
+    """The seasons whose median share of the clock left is no less than the
+    season's before, and the last when it is not five points below the
+    first: the clocks tighten along the journey."""
+    medians = [(season, math.floor(statistics.median(shares) * 100)) for season, shares in left.items()]
+    out = [SEASONS[str(season)] for (_, before), (season, median) in zip(medians, medians[1:]) if median >= before]
+    if len(medians) > 1 and medians[-1][1] > medians[0][1] - 5 and SEASONS[str(medians[-1][0])] not in out:
+        out.append(SEASONS[str(medians[-1][0])])
+    return out
 
 
 def listed(numbers):
@@ -210,7 +255,9 @@ def journey_lines(rows):
         "pulling down (a stage asks for a building the town has no free place left for), not for being slow;",
         "no level is tuned to it. The clocks are tuned to the full player alone, over seeds 1-20, and hold",
         "on seeds they were not tuned on as well (the last section): on every seed it finishes each stage",
-        "with at least a tenth of the stage's clock left and uses more than a third of the level's clock.",
+        "with at least a tenth of the stage's clock left, uses more than a fifth of each stage's clock and",
+        "more than a third of the level's, and the share of the clock it leaves at the median falls from",
+        "season to season.",
         "\"Full used\" is the most of the level's clock the full player used, \"stage left\" the least of a",
         "stage's clock it left. \"Full uses\" counts what it did besides building, the fewest of a seed:",
         "trades with the trains, workers bought, unique upgrades bought and features started, each because",
@@ -225,7 +272,7 @@ def journey_lines(rows):
     # What pays, and the levels where the full player does it in every seed.
     uses = [("trades", "trades"), ("hires", "hires"), ("upgrades", "upgrades"), ("features", "features")]
     using = {key: [] for key, _ in uses}
-    quick, premet, tight = [], [], []
+    quick, premet, tight, idle = [], [], [], []
     casual_top = {"early": [0, 0], "late": [0, 0]}
     # The curve told by stretches of the journey: the casual player's top
     # ranks among the levels played in each.
@@ -243,10 +290,11 @@ def journey_lines(rows):
         if plays and clock > 0:
             most = max(sum(p["used"]) for p in plays)
             used_share = f"{most * 100 // clock}%"
-            is_quick, is_tight, is_premet, least_left, _ = judged(number, plays)
-            if least_left:
-                stage_left = f"{math.floor(least_left[0] * 100)}%"
-            for flag, names in ((is_quick, quick), (is_tight, tight), (is_premet, premet)):
+            seen_in = judged(number, plays)
+            if seen_in.least_left:
+                stage_left = f"{math.floor(seen_in.least_left[0] * 100)}%"
+            for flag, names in ((seen_in.quick, quick), (seen_in.tight, tight), (seen_in.premet, premet),
+                                (seen_in.idle, idle)):
                 if flag:
                     names.append(number)
         if plays:
@@ -282,11 +330,14 @@ def journey_lines(rows):
                            if played) + ".")
     lines.append(f"Won by the full player inside a third of the clock: {listed(quick)}. A stage finished by the "
                  f"full player with less than a tenth of its clock left: {listed(tight)}. A stage already met as "
-                 f"it begins: {listed(premet)}.")
+                 f"it begins: {listed(premet)}. A stage met within a fifth of its clock: {listed(idle)}.")
+    lines.append("The share of the level's clock the full player leaves, at the median over the season's plays: "
+                 f"{curve_words(clock_left(rows))}.")
     lines.append("The full player, in every seed, trades with the trains in levels "
                  f"{listed(using['trades'])}; buys workers in {listed(using['hires'])}; buys unique upgrades in "
                  f"{listed(using['upgrades'])}; starts features in {listed(using['features'])}.")
     failures = [(premet, "a stage already met as it begins"),
+                (idle, "a stage the full player meets within a fifth of its clock"),
                 (quick, "won by the full player inside a third of the clock"),
                 (tight, "a stage the full player finishes with less than a tenth of its clock left")]
     return lines, failures
@@ -301,36 +352,52 @@ def sweep_lines(reports):
     for rows in reports:
         seeds = seeds_of(rows)
         plays = sum(len(p) for p in rows.values())
-        quick, tight, premet, below = [], [], [], []
-        tightest, least = None, None
+        quick, tight, premet, idle, below = [], [], [], [], []
+        tightest, quickest, least = None, None, None
         for number in range(1, LEVELS + 1):
             level_plays = rows.get(f"assets/levels/level{number}", [])
             if not level_plays:
                 continue
             if any(p["rank"] != 2 or not p["finished"] for p in level_plays):
                 below.append(number)
-            is_quick, is_tight, is_premet, least_left, least_used = judged(number, level_plays)
-            for flag, names in ((is_quick, quick), (is_tight, tight), (is_premet, premet)):
+            seen_in = judged(number, level_plays)
+            for flag, names in ((seen_in.quick, quick), (seen_in.tight, tight), (seen_in.premet, premet),
+                                (seen_in.idle, idle)):
                 if flag:
                     names.append(number)
-            if least_left and (tightest is None or least_left[0] < tightest[0]):
-                tightest = (least_left[0], number, least_left[1], least_left[2])
-            if least_used and (least is None or least_used[0] < least[0]):
-                least = (least_used[0], number, least_used[1])
+            if seen_in.least_left and (tightest is None or seen_in.least_left[0] < tightest[0]):
+                tightest = (seen_in.least_left[0], number, seen_in.least_left[1], seen_in.least_left[2])
+            if seen_in.least_stage_used and (quickest is None or seen_in.least_stage_used[0] < quickest[0]):
+                quickest = (seen_in.least_stage_used[0], number, seen_in.least_stage_used[1],
+                            seen_in.least_stage_used[2])
+            if seen_in.least_used and (least is None or seen_in.least_used[0] < least[0]):
+                least = (seen_in.least_used[0], number, seen_in.least_used[1])
         top = "every level finished with the top rank" if not below else f"the top rank missed in levels {listed(below)}"
         text = (f"Seeds {seed_words(seeds)} ({plays} plays): {top}; "
                 f"won inside a third of the clock: {listed(quick)}; a stage with less than a tenth of its clock "
-                f"left: {listed(tight)}; a stage met as it begins: {listed(premet)}.")
+                f"left: {listed(tight)}; a stage met as it begins: {listed(premet)}; a stage met within a fifth of "
+                f"its clock: {listed(idle)}.")
         if tightest:
             text += (f" The tightest stage: level {tightest[1]}'s stage {tightest[2] + 1}, "
                      f"{math.floor(tightest[0] * 100)}% of its clock left (seed {tightest[3]}).")
+        if quickest:
+            text += (f" The quickest stage: level {quickest[1]}'s stage {quickest[2] + 1}, "
+                     f"{math.floor(quickest[0] * 100)}% of its clock used (seed {quickest[3]}).")
         if least:
             text += f" The least of a level's clock used: level {least[1]}, {math.floor(least[0] * 100)}% (seed {least[2]})."
+        left = clock_left(rows)
+        if left:
+            text += (" The share of the level's clock the full player leaves, at the median over the season's "
+                     f"plays: {curve_words(left)}.")
         lines += textwrap.wrap(text, 104) + [""]
         failures += [(premet, f"seeds {seed_words(seeds)}: a stage already met as it begins"),
+                     (idle, f"seeds {seed_words(seeds)}: a stage met within a fifth of its clock"),
                      (quick, f"seeds {seed_words(seeds)}: won by the full player inside a third of the clock"),
                      (tight, f"seeds {seed_words(seeds)}: a stage finished with less than a tenth of its clock left"),
-                     (below, f"seeds {seed_words(seeds)}: not finished with the top rank")]
+                     (below, f"seeds {seed_words(seeds)}: not finished with the top rank"),
+                     (flat_seasons(left), f"seeds {seed_words(seeds)}: the clocks do not tighten along the journey "
+                      "(the median share left falls from season to season, the last five points below the "
+                      "first)")]
     return lines[:-1], failures
 
 
@@ -384,7 +451,8 @@ def main():
     if args.check:
         for levels, what in failures:
             if levels:
-                print(f"journey.py: {what} in level(s) {', '.join(map(str, levels))}")
+                where = "season(s)" if isinstance(levels[0], str) else "level(s)"
+                print(f"journey.py: {what} in {where} {', '.join(map(str, levels))}")
                 status = 1
     return status
 

@@ -5,9 +5,11 @@
 # they are not, by default), and prints each report with the journey's
 # closing notes. Fails when a level is not finished with the top rank on some
 # seed, when the full player finishes a stage with less than a tenth of its
-# clock left, wins a level inside a third of its clock (uses no more than a
-# third of it), or when a stage is already met as it begins. Run it after
-# tuning levels; CI does not (the whole sweep takes a while on a few cores).
+# clock left or meets it within a fifth of it (or as it begins), wins a level
+# inside a third of its clock (uses no more than a third of it), or when the
+# share of the clock it leaves at the median does not fall from season to
+# season, the last season five points below the first. Run it after tuning
+# levels; CI does not (the whole sweep takes a while on a few cores).
 #
 #   tools/autoplay/sweep.sh [PLAYER [JOBS [RANGES]]]
 #

@@ -1,32 +1,47 @@
 #!/usr/bin/python3
 """Tunes the objectives groups' times of levels by what the automatic player
-takes: plays each level with the seeds it is tuned on (1 to 20), takes each
-group's longest time and proposes the time that leaves the level's margin
-over it, the margin shrinking along the journey (about a third of the time
-early on, a fifth at the end), and never less than twice the group's median
-time, wide enough that a seed the clocks were not tuned on still finishes
-each group with a tenth of its time left. A group
-whose time already leaves more keeps it (the player plays far faster than a
-person where a group asks only for buildings), unless the fastest seed would
-then use less than two fifths of the level's clock: the groups with the
-most time to spare are cut, never below their margin, until it uses that.
+takes: plays each level with the seeds it is tuned on (1 to 20) and fits
+each group's time to them, the clocks tightening along the journey:
 
-With --money, a level whose groups would need much more time than its source
-gives them (a level short of start money waits for its income) is first
-played with more start money, step by step, and takes the least that brings
-its groups near their times, up to two and a half times the source's (a
-level that still falls short keeps its money); the times are then fitted to
-that play.
+- the slowest seed leaves the level's margin of the group's time, two
+  fifths at level 4 and three tenths at level 48, wide enough that a seed
+  the clocks were not tuned on still finishes the group with a tenth of its
+  time left;
+- the median seed leaves a share that shrinks along the journey: the time is
+  at least a floor times the median, 2.2 at level 4 (more than half the time
+  left) down to 1.55 at level 48 (about a third), a person being slower than
+  the player where the player is quickest;
+- the fastest seed uses more than a quarter of the time (the sweep wants
+  more than a fifth on any seed): the floor gives way to that, never the
+  margin. A group whose seeds differ more than that allows is reported
+  ("spread"): its time cannot both hold for the slowest seed and ask real
+  work of the fastest, and the group should ask for more (a stage waiting
+  on breakdowns and trains is made to ask more of the player, not given
+  more time);
+- the fastest seed uses more than LEAST_USED of the level's clock (the sweep
+  wants more than a third): where it would not, the groups' times are cut
+  toward what the margin needs, all alike.
+
+The times fitted replace the source's, longer or shorter. With --money, a
+level whose groups would need much more time than its source gives them (a
+level short of start money waits for its income) is first played with more
+start money, step by step, and takes the least that brings its groups near
+their times, up to two and a half times the source's (a level that still
+falls short keeps its money); the times are then fitted to that play.
 
 With --apply the proposed times (and start money) are written to the level
 sources under tools/assets/levels, and each changed level's
 LevelConfiguration.xml under assets/levels is written again at once; run
 scripts/make-assets.sh after, for the texts of changed objectives.
 
-    tools/autoplay/tune.py [--player PATH] [--seeds 1,2,...,20] [--jobs N] [--money] [--apply] LEVEL...
+    tools/autoplay/tune.py [--player PATH] [--seeds 1,2,...,20] [--jobs N] [--money] [--apply]
+                           [--report FILE] LEVEL...
 
 LEVEL is a number or a range such as 4-48. Run from the source folder, after
-building the player (build/test/tools/autoplay by default).
+building the player (build/test/tools/autoplay by default). With --report
+the plays of a report the player made are fitted instead (the seeds it
+holds of those asked for; --money then tries nothing): a sweep's report
+tunes every level at once.
 """
 
 import argparse
@@ -49,12 +64,14 @@ SOURCES = os.path.join("tools", "assets", "levels")
 FIRST, LAST = 4, LEVEL_COUNT
 # The share of a group's time the slowest seed must leave, at the first
 # tuned level and at the last.
-EARLY_MARGIN, LATE_MARGIN = 0.35, 0.22
-# A group's time is at least this many times its median over the seeds,
-# where the level's clock leaves room for it: a seed the clocks were not
-# tuned on may meet a run of breakdowns and empty purses that none of the
-# tuning seeds did, and take twice as long.
-FLOOR = 2.2
+EARLY_MARGIN, LATE_MARGIN = 0.40, 0.30
+# A group's time is at least this many times its median over the seeds, at
+# the first tuned level and at the last: the share of the clock a player
+# has to spare shrinks along the journey.
+EARLY_FLOOR, LATE_FLOOR = 2.2, 1.55
+# The least share of a group's time the fastest seed is to use (the sweep
+# wants more than a fifth on any seed).
+STAGE_USED = 0.25
 # The least share of the level's clock the fastest seed is to use (the sweep
 # wants more than a third on any seed).
 LEAST_USED = 0.38
@@ -66,10 +83,20 @@ MONEY_STEPS = [1.0, 1.25, 1.5, 1.75, 2.0, 2.5]
 STRETCH = 1.25
 
 
+def along(level):
+    """How far `level` lies along the tuned levels, 0 at the first, 1 at
+    the last."""
+    return min(max((level - FIRST) / (LAST - FIRST), 0.0), 1.0)
+
+
 def margin_of(level):
     """The share of each group's time level `level` should leave."""
-    t = min(max((level - FIRST) / (LAST - FIRST), 0.0), 1.0)
-    return EARLY_MARGIN + (LATE_MARGIN - EARLY_MARGIN) * t
+    return EARLY_MARGIN + (LATE_MARGIN - EARLY_MARGIN) * along(level)
+
+
+def floor_of(level):
+    """How many times its median time each group of `level` gets at least."""
+    return EARLY_FLOOR + (LATE_FLOOR - EARLY_FLOOR) * along(level)
 
 
 def levels_of(words):
@@ -144,39 +171,58 @@ def write_level(level, times=None, money=None):
         f.write(level_sources.Level(text, os.path.basename(path)).configuration())
 
 
-def needed(level, runs, groups, floor=1.0):
+def used_of(runs, g):
+    """The seconds group `g` took in each run that completed it."""
+    return [run["used"][g] for run in runs if g < len(run["used"])]
+
+
+def needed(level, runs, groups):
     """The time each group needs to leave the level's margin to its slowest
-    seed, and `floor` times its median (None: some seed did not complete
-    it)."""
+    seed (None: some seed did not complete it)."""
     margin = margin_of(level)
     out = []
     for g in range(groups):
-        used = [run["used"][g] for run in runs if g < len(run["used"])]
-        least = max(max(used) / (1.0 - margin), floor * statistics.median(used)) if used else 0
-        out.append(int(math.ceil(least / ROUND)) * ROUND if len(used) == len(runs) else None)
+        used = used_of(runs, g)
+        out.append(int(math.ceil(max(used) / (1.0 - margin) / ROUND)) * ROUND if used and len(used) == len(runs)
+                   else None)
     return out
 
 
-def cut_to_use(times, wide, need, runs):
-    """`times` (each at least its `wide`) cut until the fastest of `runs`
-    uses LEAST_USED of the level's clock: first what they have over `wide`,
-    all alike, then what `wide` has over `need`, all alike, never below
-    `need`. The groups keep their shares of the clock, a person being slower
-    than the player where the player is quickest. A second cut of the times
-    it gives leaves them as they are."""
+def fitted(level, runs, need):
+    """Each group's time: the level's floor times its median, cut to what
+    its fastest seed uses STAGE_USED of, never below `need` (None where
+    `need` is)."""
+    out = []
+    for g, least in enumerate(need):
+        if least is None:
+            out.append(None)
+            continue
+        used = used_of(runs, g)
+        wide = int(math.ceil(floor_of(level) * statistics.median(used) / ROUND)) * ROUND
+        most = int(min(used) / STAGE_USED) // ROUND * ROUND
+        out.append(max(least, min(wide, most)))
+    return out
+
+
+def spread(runs, need):
+    """The groups (from 0) whose fastest seed uses no more than STAGE_USED
+    of the time their slowest needs."""
+    return [g for g, least in enumerate(need) if least is not None and min(used_of(runs, g)) < STAGE_USED * least]
+
+
+def cut_to_use(times, need, runs):
+    """`times` cut toward `need`, all alike, until the fastest of `runs`
+    uses LEAST_USED of the level's clock; never below `need`. A second cut
+    of the times it gives leaves them as they are."""
     fastest = min((sum(run["used"]) for run in runs if run["finished"]), default=None)
     if fastest is None or any(n is None for n in need):
         return list(times)
 
-    def between(low, high, share):
-        return [lo + int((hi - lo) * share) // ROUND * ROUND for lo, hi in zip(low, high)]
+    def between(share):
+        return [lo + int((hi - lo) * share) // ROUND * ROUND for lo, hi in zip(need, times)]
 
-    for low, high in ((wide, times), (need, wide)):
-        if fastest >= LEAST_USED * sum(between(low, high, 0.0)):
-            share = max((k / 100 for k in range(101)), key=lambda k: k if fastest >= LEAST_USED * sum(
-                between(low, high, k)) else -1)
-            return between(low, high, share)
-    return list(need)
+    share = max((k / 100 for k in range(101)), key=lambda k: k if fastest >= LEAST_USED * sum(between(k)) else -1)
+    return between(share) if fastest >= LEAST_USED * sum(between(share)) else list(need)
 
 
 def stretch(times, need):
@@ -191,6 +237,9 @@ def tune(level, args, seeds):
     money = first_money = read_money(level)
 
     def measure(start):
+        if args.report is not None:
+            return [row for row in args.report if row["folder"] == f"assets/levels/level{level}" and
+                    row["seed"] in seeds]
         if start != first_money:
             write_level(level, money=start)
         return [play(args.player, level, seed) for seed in seeds]
@@ -198,7 +247,7 @@ def tune(level, args, seeds):
     runs = measure(money)
     need = needed(level, runs, len(times))
     tried = []
-    if args.money and stretch(times, need) > STRETCH:
+    if args.money and args.report is None and stretch(times, need) > STRETCH:
         first = (money, runs, need)
         for step in MONEY_STEPS[1:]:
             start = int(round(first_money * step / 5000)) * 5000
@@ -210,13 +259,13 @@ def tune(level, args, seeds):
                 break
         else:
             money, runs, need = first
-    wide = needed(level, runs, len(times), FLOOR)
-    proposed = [t if n is None else max(t, n) for t, n in zip(times, wide)]
-    if all(n is not None for n in wide):
-        proposed = cut_to_use(proposed, wide, need, runs)
+    fit = fitted(level, runs, need)
+    proposed = [t if f is None else f for t, f in zip(times, fit)]
+    if all(n is not None for n in need):
+        proposed = cut_to_use(proposed, need, runs)
     slowest = []
     for g in range(len(times)):
-        used = [run["used"][g] for run in runs if g < len(run["used"])]
+        used = used_of(runs, g)
         slowest.append(str(max(used)) if len(used) == len(runs) else "-")
     least = ["-" if u == "-" else str((t - int(u)) * 100 // t) + "%" for t, u in zip(times, slowest)]
     changed = proposed != times or money != first_money
@@ -227,6 +276,10 @@ def tune(level, args, seeds):
     ]
     if tried:
         lines.append("      start money tried: " + ", ".join(tried))
+    for g in spread(runs, need):
+        used = used_of(runs, g)
+        lines.append(f"      group {g + 1}: spread: the fastest seed takes {min(used)} s, the slowest {max(used)} s; "
+                     "it should ask for more")
     finished = True
     for seed, run in zip(seeds, runs):
         if not run["finished"]:
@@ -247,7 +300,12 @@ def main():
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--money", action="store_true")
     parser.add_argument("--apply", action="store_true")
+    parser.add_argument("--report", help="fit to the plays of this report (scripts/autoplay.sh's BM_REPORT, or the "
+                        "player's own lines) instead of playing")
     args = parser.parse_args()
+    if args.report:
+        with open(args.report, encoding="utf-8") as report:
+            args.report = [row for row in map(autoplay_report.parse, report) if row]
     seeds = [int(s) for s in args.seeds.split(",")]
 
     print(f"{'level':>5} {'margin':>6}  {'times':<20} {'used (slowest)':<20} {'least left':<20} {'proposed':<20} money")

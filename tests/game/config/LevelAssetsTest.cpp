@@ -7,11 +7,14 @@
 #include "engine/core/Utf8.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "game/config/ComicsConfiguration.h"
+#include "game/config/GAmountObjectives.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GBuildingObjectives.h"
+#include "game/config/GLevelModifierValues.h"
 #include "game/config/GRandomEventRequest.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/LevelCount.h"
+#include "game/config/LevelModifiers.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/RandomEvents.h"
@@ -28,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -576,6 +580,181 @@ TEST(Journey, EachTownLaysOutItsOwnStreets) {
                 << "levels " << a + 1 << " and " << b + 1 << " share " << worstShared << " of the " << worstUnion
                 << " road cells either has, level " << b + 1 << worst;
         }
+}
+
+// The goals of every level's stages as the player reads them: each goal its
+// kind and every attribute it carries, in one line; each stage its goals
+// sorted, so that their order in the file does not count.
+std::vector<std::vector<std::string>> stageGoals(int level) {
+    std::vector<std::vector<std::string>> stages;
+    CRefHandle<CXmlStreamReader> reader =
+        xmlReader(fileText("assets/levels/level" + std::to_string(level) + "/LevelConfiguration.xml"));
+    while (reader->readNext()) {
+        if (reader->nodeType() != CXmlStreamReader::Element)
+            continue;
+        const std::string name = levelAssetsUtf8(CStringW(reader->nodeName()));
+        if (name == "ObjectivesGroup") {
+            stages.emplace_back();
+        } else if (name == "Objective" && !stages.empty()) {
+            std::vector<std::string> words;
+            for (int i = 0; i < reader->attributeCount(); ++i)
+                words.push_back(levelAssetsUtf8(reader->attributeName(i)) + "=" +
+                                levelAssetsUtf8(reader->attribute(i)));
+            std::sort(words.begin(), words.end());
+            std::string line;
+            for (const std::string& word : words)
+                line += (line.empty() ? "" : " ") + word;
+            stages.back().push_back(line);
+        }
+    }
+    for (std::vector<std::string>& goals : stages)
+        std::sort(goals.begin(), goals.end());
+    return stages;
+}
+
+// Every level asks something of its own: no two levels have the same goals,
+// no stage's goals come word for word in more than two levels, and no two
+// levels share more than half of the goals either of them has (a goal asked
+// in two stages of a level counts twice).
+TEST(Journey, EveryLevelAsksForGoalsOfItsOwn) {
+    std::vector<std::vector<std::vector<std::string>>> levels;
+    std::map<std::vector<std::string>, std::set<int>> stagesMet;
+    for (int n = 1; n <= kLevelCount; ++n) {
+        levels.push_back(stageGoals(n));
+        ASSERT_FALSE(levels.back().empty()) << "level " << n;
+        for (const std::vector<std::string>& goals : levels.back())
+            stagesMet[goals].insert(n);
+    }
+    for (const auto& [goals, met] : stagesMet) {
+        std::string in;
+        for (int n : met)
+            in += " " + std::to_string(n);
+        std::string asked;
+        for (const std::string& goal : goals)
+            asked += "\n  " + goal;
+        EXPECT_LE(met.size(), 2u) << "a stage asking" << asked << "\ncomes in levels" << in;
+    }
+    for (size_t a = 0; a < levels.size(); ++a)
+        for (size_t b = a + 1; b < levels.size(); ++b) {
+            EXPECT_NE(levels[a], levels[b]) << "levels " << a + 1 << " and " << b + 1 << " ask for the same goals";
+            std::multiset<std::string> first;
+            std::multiset<std::string> second;
+            for (const auto& goals : levels[a])
+                first.insert(goals.begin(), goals.end());
+            for (const auto& goals : levels[b])
+                second.insert(goals.begin(), goals.end());
+            std::vector<std::string> shared;
+            std::set_intersection(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(shared));
+            const size_t either = first.size() + second.size() - shared.size();
+            EXPECT_LE(2 * shared.size(), either) << "levels " << a + 1 << " and " << b + 1 << " share " << shared.size()
+                                                 << " of the " << either << " goals either asks for";
+        }
+}
+
+// Each stage asks only for what its town can hold: the buildings it wants
+// at once stand on the places the town has (goals whose kinds overlap, such
+// as houses and better houses, counted once, by the largest), each of a kind
+// the level allows, a station only on a place under the railway, named
+// places the town shows; and no more guests than its houses can take, nor
+// more workers than those guests bring.
+TEST(Journey, EveryStageAsksOnlyForWhatItsTownCanHold) {
+    CRefHandle<ObjectsConfiguration> objects = sharedObjects();
+    const CName station = stationTypeName();
+    for (int n = 1; n <= kLevelCount; ++n) {
+        SCOPED_TRACE("level " + std::to_string(n));
+        const std::string folder = "assets/levels/level" + std::to_string(n) + "/";
+        const SceneOutline scene = outline(fileText(folder + "Level.mscn"));
+        std::set<std::string> places;
+        std::set<std::string> stationPlaces;
+        for (const std::string& node : scene.names) {
+            const std::string& cls = scene.classes.at(node);
+            if (cls == "GBuildingNode" && !scene.hidden.count(node))
+                places.insert(node);
+            if (cls == "GRailRoadNode" && scene.states.count(node))
+                stationPlaces.insert(scene.states.at(node).begin(), scene.states.at(node).end());
+        }
+        CRefHandle<LevelConfiguration> level(new LevelConfiguration);
+        level->readFromXml(*xmlReader(fileText(folder + "LevelConfiguration.xml")));
+        GLevelModifierValues modifiers;
+        level->Modifiers->applyAll(modifiers);
+        auto allowed = [&](CName type) {
+            const GBuildingConfig* record = objects->findBuilding(type);
+            return record && record->AllowedFromLevel <= n &&
+                   std::find(level->ForbiddenBuildings.begin(), level->ForbiddenBuildings.end(), type) ==
+                       level->ForbiddenBuildings.end();
+        };
+        // The most guests one place's house takes.
+        int roomiest = 0;
+        for (const auto& entry : objects->getBuildings())
+            if (entry.value->Kind == GBuildingType::Apartment && allowed(entry.value->Name))
+                roomiest = std::max(roomiest, entry.value->GuestsCount);
+        for (uint32_t g = 0; g < level->getGroupCount(); ++g) {
+            SCOPED_TRACE("stage " + std::to_string(g + 1));
+            const ObjectivesGroup* group = level->getGroup(g);
+            // The kinds each goal asks buildings of, and how many.
+            std::vector<std::pair<std::set<CName>, int>> wants;
+            auto want = [&](const std::set<CName>& kinds, int count, const std::vector<CName>& named) {
+                EXPECT_TRUE(std::any_of(kinds.begin(), kinds.end(), allowed)) << "asks for buildings the level forbids";
+                for (CName place : named)
+                    EXPECT_TRUE(places.count(levelAssetsStr(place))) << "names " << levelAssetsStr(place);
+                if (kinds.size() == 1 && *kinds.begin() == station) {
+                    EXPECT_LE(count, int(stationPlaces.size())) << "more stations than places under the railway";
+                    for (CName place : named)
+                        EXPECT_TRUE(stationPlaces.count(levelAssetsStr(place))) << levelAssetsStr(place);
+                }
+                wants.emplace_back(kinds, count);
+            };
+            int guests = 0;
+            int workers = 0;
+            for (uint32_t i = 0; i < group->size(); ++i) {
+                GObjective* goal = group->get(i);
+                if (auto* typed = dynamic_cast<GObjectiveHaveTypedBuildingsCount*>(goal)) {
+                    want({typed->BuildingTypes.begin(), typed->BuildingTypes.end()}, typed->Value,
+                         {typed->PlaceNames.begin(), typed->PlaceNames.end()});
+                } else if (auto* each = dynamic_cast<GObjectiveHaveEachTypeBuildingsCount*>(goal)) {
+                    for (CName type : each->BuildingTypes)
+                        want({type}, each->Value, {});
+                } else if (auto* done = dynamic_cast<GObjectiveTypedHistoryActionsCount*>(goal)) {
+                    for (CName place : done->PlaceNames)
+                        EXPECT_TRUE(places.count(levelAssetsStr(place))) << "names " << levelAssetsStr(place);
+                } else if (auto* people = dynamic_cast<GObjectiveGuestsCount*>(goal)) {
+                    guests = people->Value;
+                } else if (auto* hands = dynamic_cast<GObjectiveWorkers*>(goal)) {
+                    workers = hands->Value;
+                }
+            }
+            // Goals whose kinds overlap are met by the same buildings.
+            std::vector<std::pair<std::set<CName>, int>> joined;
+            for (const auto& [kinds, count] : wants) {
+                std::pair<std::set<CName>, int> merged{kinds, count};
+                for (auto it = joined.begin(); it != joined.end();) {
+                    if (std::any_of(it->first.begin(), it->first.end(),
+                                    [&](CName kind) { return merged.first.count(kind) != 0; })) {
+                        merged.first.insert(it->first.begin(), it->first.end());
+                        merged.second = std::max(merged.second, it->second);
+                        it = joined.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+                joined.push_back(merged);
+            }
+            int buildings = 0;
+            int others = 0;
+            for (const auto& [kinds, count] : joined) {
+                buildings += count;
+                const bool homes = std::any_of(kinds.begin(), kinds.end(), [&](CName kind) {
+                    const GBuildingConfig* record = objects->findBuilding(kind);
+                    return record && record->Kind == GBuildingType::Apartment;
+                });
+                others += homes ? 0 : count;
+            }
+            EXPECT_LE(buildings, int(places.size())) << "more buildings than the town has places";
+            const int room = int(float((int(places.size()) - others) * roomiest) * modifiers.GuestsCountM);
+            EXPECT_LE(guests, room) << "more guests than the town's houses take";
+            EXPECT_LE(workers, level->getWorkersLimit(room)) << "more workers than the town's guests bring";
+        }
+    }
 }
 
 // A town that changes the game's rules for the whole level says so: one of
