@@ -218,7 +218,7 @@ TEST_F(CProfileManagerTest, SavedProfilesLoadEqual) {
     const CRefHandle<CProfileManager> again = loaded();
 
     expectSamePlayers(*saved, *again);
-    EXPECT_TRUE(again->isCheckValueValid());
+    EXPECT_FALSE(again->hasUntoldDamage());
     EXPECT_EQ(again->getActiveProfile(), again->getProfile(1));
     EXPECT_TRUE(again->getGlobalProfile()->equals(*saved->getGlobalProfile()));
     const CProfileParameters* third = again->findProfile(CStringW(samplePlayers()[2].name));
@@ -350,7 +350,7 @@ TEST_F(CProfileManagerTest, PlainFileIsReadWhenAKeyIsSet) {
     LogCapture log;
     const CRefHandle<CProfileManager> again = loaded(kKey);
     expectSamePlayers(*saved, *again);
-    EXPECT_FALSE(again->isCheckValueValid());
+    EXPECT_TRUE(again->hasUntoldDamage());
     EXPECT_FALSE(log.contains("damaged"));
 }
 
@@ -424,7 +424,7 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         LogCapture log;
         const CRefHandle<CProfileManager> again = newManager();
         EXPECT_TRUE(again->loadUserFile());
-        EXPECT_FALSE(again->isCheckValueValid());
+        EXPECT_TRUE(again->hasUntoldDamage());
         ASSERT_EQ(again->getProfileCount(), samplePlayers().size());
         for (size_t i = 0; i < samplePlayers().size(); ++i)
             EXPECT_EQ(again->getProfile(int(i))->getName(), CStringW(samplePlayers()[i].name));
@@ -509,7 +509,7 @@ TEST_F(CProfileManagerTest, DamageCostsOnlyTheRecordsItHits) {
         LogCapture log;
         const CRefHandle<CProfileManager> again = newManager();
         EXPECT_TRUE(again->loadUserFile());
-        EXPECT_FALSE(again->isCheckValueValid());
+        EXPECT_TRUE(again->hasUntoldDamage());
         EXPECT_TRUE(log.contains("WRN: Profile file is damaged, reading what is left: "));
 
         // Every player but one whose own line was hit, with every value but
@@ -537,7 +537,7 @@ TEST_F(CProfileManagerTest, DamageCostsOnlyTheRecordsItHits) {
         ASSERT_TRUE(again->saveUserProfiles());
         const CRefHandle<CProfileManager> reread = newManager();
         EXPECT_TRUE(reread->loadUserFile());
-        EXPECT_TRUE(reread->isCheckValueValid());
+        EXPECT_FALSE(reread->hasUntoldDamage());
         expectSamePlayers(*expected, *reread);
         fs::remove(userFile().string() + ".damaged");
     }
@@ -568,7 +568,7 @@ TEST_F(CProfileManagerTest, CharactersWrittenAsTheyAreSurviveDamageElsewhere) {
     dir.write("user/profile.dat", damaged);
 
     const CRefHandle<CProfileManager> again = loaded();
-    EXPECT_FALSE(again->isCheckValueValid());
+    EXPECT_TRUE(again->hasUntoldDamage());
     EXPECT_EQ(again->getCommonProfile()->getInt("VideoDriver"), 2) << "the damaged line takes the default";
     ASSERT_EQ(again->getProfileCount(), std::size(names));
     for (const std::u16string& name : names) {
@@ -636,7 +636,7 @@ TEST_F(CProfileManagerTest, ASetWhoseHolderWasDamagedIsStillRead) {
         bytes[bytes.size() - 2] ^= 0xFF;
         dir.write("user/profile.dat", bytes);
         const CRefHandle<CProfileManager> manager = loaded();
-        EXPECT_FALSE(manager->isCheckValueValid());
+        EXPECT_TRUE(manager->hasUntoldDamage());
         EXPECT_EQ(manager->getCommonProfile()->getInt("VideoDriver"), 3);
         if (!c.player) {
             EXPECT_EQ(manager->getProfileCount(), 0u);
@@ -700,7 +700,7 @@ TEST_F(CProfileManagerTest, EitherFileFailingItsCheckOrUnreadableFailsTheLoad) {
             else
                 dir.write(fs::relative(path, dir.path()).string(), bytes);
         }
-        EXPECT_EQ(loaded()->isCheckValueValid(), row.valid);
+        EXPECT_EQ(!loaded()->hasUntoldDamage(), row.valid);
     }
 }
 
@@ -712,7 +712,7 @@ TEST_F(CProfileManagerTest, ALaterDamagedCopyKeepsTheEarlierOnes) {
         damaged.push_back(good);
         damaged.back()[good.size() - 1 - i] ^= 0x40;
         dir.write("user/profile.dat", damaged.back());
-        EXPECT_FALSE(loaded()->isCheckValueValid());
+        EXPECT_TRUE(loaded()->hasUntoldDamage());
     }
     EXPECT_EQ(readAllBytes(userFile().string() + ".damaged"), damaged[0]);
     EXPECT_EQ(readAllBytes(userFile().string() + ".damaged1"), damaged[1]);
@@ -735,10 +735,10 @@ TEST_F(CProfileManagerTest, ShortAndEmptyFilesGiveNoPlayers) {
     dir.write("user/profile.dat", std::vector<uint8_t>{0, 0, 0, 0});
     CRefHandle<CProfileManager> manager = newManager();
     EXPECT_TRUE(manager->loadUserFile());
-    EXPECT_TRUE(manager->isCheckValueValid());
+    EXPECT_FALSE(manager->hasUntoldDamage());
     dir.write("user/profile.dat", std::vector<uint8_t>{0, 0, 0});
     EXPECT_TRUE(manager->loadUserFile());
-    EXPECT_FALSE(manager->isCheckValueValid());
+    EXPECT_TRUE(manager->hasUntoldDamage());
 }
 
 TEST_F(CProfileManagerTest, FailedSaveLeavesThePreviousFile) {
@@ -938,7 +938,7 @@ TEST_F(CProfileManagerTest, MissingFilesLeaveDefaults) {
     EXPECT_TRUE(manager->getCommonProfile()->getBool("FullScreen"));
     EXPECT_EQ(manager->getCommonProfile()->getInt("VideoDriver"), 2);
     EXPECT_EQ(manager->getGlobalProfile()->getCount(), 0u);
-    EXPECT_TRUE(manager->isCheckValueValid());
+    EXPECT_FALSE(manager->hasUntoldDamage());
 }
 
 TEST_F(CProfileManagerTest, PlayerList) {

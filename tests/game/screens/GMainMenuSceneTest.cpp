@@ -314,7 +314,7 @@ TEST_F(GMainMenuFlow, DamagedProfilesAreReportedFirstAndOnlyOnTheWayIn) {
     }
     GMainMenuScene* menu = startToMenu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_FALSE(m_game->getEngine()->getProfileManager()->isCheckValueValid());
+    ASSERT_TRUE(m_game->getEngine()->getProfileManager()->hasUntoldDamage());
     ASSERT_TRUE(runUntilIdle());
     SceneNode* box = m_game->getSceneManager()->getCurrentScene();
     ASSERT_NE(box, menu) << stack();
@@ -337,7 +337,7 @@ TEST_F(GMainMenuFlow, DamagedProfilesAreReportedFirstAndOnlyOnTheWayIn) {
     // no player was created.
     restart();
     ASSERT_NE(startToMenu(), nullptr);
-    EXPECT_TRUE(m_game->getEngine()->getProfileManager()->isCheckValueValid());
+    EXPECT_FALSE(m_game->getEngine()->getProfileManager()->hasUntoldDamage());
     ASSERT_TRUE(runUntilIdle());
     EXPECT_EQ(stack(), "NameEntry > PlayerList > Menu > Intro");
 }
@@ -409,7 +409,7 @@ TEST_F(GMainMenuFlow, TheWarningsOkTellsASaveThatFailedUnannounced) {
             ASSERT_TRUE(runUntilIdle());
         }
         EXPECT_EQ(stack(), "NameEntry > PlayerList > Menu > Intro");
-        EXPECT_FALSE(m_game->getEngine()->getProfileManager()->isCheckValueValid()) << "not seen";
+        EXPECT_TRUE(m_game->getEngine()->getProfileManager()->hasUntoldDamage()) << "not seen";
         fs::remove_all(c.blocked);
     }
 }
@@ -880,7 +880,7 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         CRefHandle<CProfileManager> profiles(new CProfileManager(files.get()));
         profiles->setKey("Fz!0123456789abc");
         ASSERT_TRUE(profiles->loadProfiles());
-        EXPECT_EQ(profiles->isCheckValueValid(), c.warning.empty());
+        EXPECT_EQ(!profiles->hasUntoldDamage(), c.warning.empty());
         EXPECT_EQ(std::string(CString(GMainMenuScene::profilesWarning(*profiles, nullptr)).c_str()), c.warning);
     }
 }
