@@ -3,8 +3,8 @@
 #include "engine/core/CRefCounted.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
+#include "engine/scene/BaseNode.h"
 
-class BaseNode;
 class IPlayScreen;
 class IPlayTrain;
 class ListNode;
