@@ -100,7 +100,7 @@ GGamePlayScene::~GGamePlayScene() {
     // talking over the next screen.
     stopQuestVoice();
     stopBuildingCue();
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         cues->stop(CName("AlmostEnd"), 0);
     // The music and sounds turned down under the voice come back up for the
     // screen that follows, not at the next level's first poll.
@@ -252,7 +252,7 @@ bool GGamePlayScene::isDestroyable(IPlayBuilding* building) const {
 }
 
 void GGamePlayScene::pollSoundGroupPlaying() {
-    CSoundCueManager* cues = cueManager();
+    CSoundCueManager* cues = findSoundCueManager();
     if (!cues)
         return;
     const bool playing = cues->isGroupPlaying(kVoicesGroup);
@@ -283,7 +283,7 @@ void GGamePlayScene::playBuildingCue(IPlayBuilding* building) {
     if (m_buildingCue && m_buildingCue->getName() == cue && m_buildingCue->getState() != 0)
         return;
     stopBuildingCue();
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         m_buildingCue = CRefHandle<SoundCue>::share(cues->play(cue, false, 0));
 }
 
@@ -307,11 +307,10 @@ bool GGamePlayScene::onGroupCompleted(GObjectivesGroupCompletedMessage* message)
             // finished late (clock off) leaves the clock where it is.
             const long long jump = (long long)(message->getTime() - message->getElapsedSeconds()) * 1000;
             if (jump > 0)
-                m_level->setLevelClockMs(
-                    int(std::min<long long>((long long)m_level->getLevelClockMs() + jump, INT32_MAX)));
+                m_level->setLevelTime(int(std::min<long long>((long long)m_level->getLevelTime() + jump, INT32_MAX)));
         }
     }
-    if (CSoundCueManager* cues = cueManager()) {
+    if (CSoundCueManager* cues = findSoundCueManager()) {
         cues->stop(CName("TimeOver"), kTimeOverFadeMs);
         (void)cues->play(CName("ObjectiveComplete"), false, 0);
     }
@@ -347,7 +346,7 @@ void GGamePlayScene::completeLevel() {
 
 void GGamePlayScene::finishLevel(bool devExpert) {
     m_levelEndWaiting = false;
-    if (CSoundCueManager* cues = cueManager()) {
+    if (CSoundCueManager* cues = findSoundCueManager()) {
         cues->stopGroup(GGameApplication::GroupInterfaceSounds);
         cues->stopGroup(GGameApplication::GroupVoices);
         // The voices are silenced here, and the screen stops polling them

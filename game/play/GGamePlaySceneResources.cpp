@@ -2,6 +2,7 @@
 // road that block a building (the resource tabs are GPlayProductionLists and
 // GPlayWorkersPage, the station tab GPlayStationTab).
 
+#include "engine/core/CEngine.h"
 #include "engine/core/CString.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/CheckBoxNode.h"
@@ -103,7 +104,7 @@ void GGamePlayScene::playQuestVoice(const CStringW& textKey) {
     if (m_questVoice && m_questVoice->getName() == cue && m_questVoice->getState() != 0)
         return;
     stopQuestVoice();
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         m_questVoice = CRefHandle<SoundCue>::share(cues->play(cue, false, 0));
 }
 

@@ -206,7 +206,7 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
         return true;
     m_isShown = false;
     IPlayLevel* world = m_world;
-    CSoundCueManager* cues = cueManager();
+    CSoundCueManager* cues = findSoundCueManager();
     if (event->getToScene() == this) {
         if (cues) {
             cues->pauseGroup(false, kLevelGroup);
@@ -295,7 +295,7 @@ bool GGamePlayScene::onNavigationFinished(CEventSceneChangeFinished* event) {
     if (event->getFromScene() == this) {
         if (world)
             world->setUpdating(false);
-        if (CSoundCueManager* cues = cueManager())
+        if (CSoundCueManager* cues = findSoundCueManager())
             cues->pauseGroup(true, kLevelGroup);
     }
     return false;
@@ -319,7 +319,7 @@ bool GGamePlayScene::onWindowFocus(CEvent* event) {
         return true;
     if (static_cast<CEventWindowActivate*>(event)->isActive())
         return false;
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         cues->pauseGroup(true, kLevelGroup);
     SceneManager* manager = getSceneManager();
     if (!manager || manager->getCurrentScene() != this || !m_isShown || !m_objectivesShown)
@@ -414,7 +414,7 @@ void GGamePlayScene::hideQuestTutorial(bool withState) {
         return;
     if (BaseNode* scene = child(this, "Scene"))
         scene->applyStateRecursive(CName("TutHide"), nullptr);
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         cues->pauseGroup(false, kLevelGroup);
 }
 
@@ -443,7 +443,7 @@ void GGamePlayScene::showQuestTutorial(const CStringW& fileName, CName questStat
     tutorial->start(0);
     reader = nullptr;
     scene->applyStateRecursive(CName("TutShow"), nullptr);
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         cues->pauseGroup(true, kLevelGroup);
 }
 

@@ -2,6 +2,7 @@
 // and its warnings, the live panels, the group change and the tutorials.
 #include "engine/content/CContentManager.h"
 #include "engine/content/ContentType.h"
+#include "engine/core/CEngine.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/SceneManager.h"
@@ -37,7 +38,7 @@ bool GGamePlayScene::update(uint32_t elapsed) {
         return true;
 
     if (getFocusedTime() >= kMusicReplayMs && !m_levelMusicReplayed) {
-        if (CSoundCueManager* cues = cueManager())
+        if (CSoundCueManager* cues = findSoundCueManager())
             (void)cues->play(m_levelMusicCue, true, 0);
         m_levelMusicReplayed = true;
     }
@@ -130,10 +131,10 @@ void GGamePlayScene::updateLevelClock() {
     if (GGameApplication::isDeveloperMode())
         m_timeProgressBar->setCheckpointTimeText(checkpoint, elapsed / 1000);
     if (elapsed < limit) {
-        m_timeProgressBar->setValue(float(world->getLevelTime()) / 1000.0f);
+        m_timeProgressBar->setValue(float(m_level->getLevelTime()) / 1000.0f);
     } else if (!m_timeOverPlayed) {
         m_timeOverPlayed = true;
-        if (CSoundCueManager* cues = cueManager()) {
+        if (CSoundCueManager* cues = findSoundCueManager()) {
             cues->stop(CName("AlmostEnd"), 0);
             (void)cues->play(CName("TimeOver"), false, 0);
         }

@@ -299,7 +299,7 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
         if (data && office)
             (void)office->trade(data->train.get(), data->index);
         m_panels.stationTab.updateStationPage();
-        if (CSoundCueManager* cues = cueManager())
+        if (CSoundCueManager* cues = findSoundCueManager())
             (void)cues->play(CName("Bought"), false, 0);
         return true;
     }

@@ -38,7 +38,7 @@ CRefHandle<CXmlStreamReader> openXml(const char16_t* path) {
 }
 
 void playCueNamed(const char* name, bool unique) {
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         (void)cues->play(CName(name), unique, 0);
 }
 

@@ -123,7 +123,7 @@ bool GMapScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     if (!isShownBy(event))
         return false;
 
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         (void)cues->play(CName("MapMusic"), true, 0);
     for (uint32_t i = 0; i < m_locationButtons.size(); ++i) {
         m_locationButtons[i]->bindMarkerText();

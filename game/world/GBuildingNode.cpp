@@ -5,6 +5,7 @@
 
 #include "game/world/GBuildingNode.h"
 
+#include "engine/core/CEngine.h"
 #include "engine/core/CEventMouseLeftDown.h"
 #include "engine/core/CEventMouseLeftUp.h"
 #include "engine/core/CRandom.h"
@@ -509,7 +510,7 @@ SoundCue* GBuildingNode::playSound() {
     if (m_sound && m_sound->getName() == cue && m_sound->getState() != 0)
         return m_sound.get();
     stopSound();
-    CSoundCueManager* cues = soundCues();
+    CSoundCueManager* cues = findSoundCueManager();
     if (!cues || cue == CName())
         return nullptr;
     m_sound = CRefHandle<SoundCue>::share(cues->play(cue, m_taskKind == TaskNone, 0));

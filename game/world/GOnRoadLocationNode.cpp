@@ -62,11 +62,6 @@ void applyState(BaseNode* node, CName state) {
         node->applyStateRecursive(state, nullptr);
 }
 
-CSoundCueManager* soundCues() {
-    CEngine* engine = findEngineInstance();
-    return engine ? engine->getSoundCueManager() : nullptr;
-}
-
 // The grid row or column of a scene coordinate, cut toward zero as the
 // level's cell mapping does.
 int32_t cellIndex(float offset, float size) { return size > 0.0f ? int32_t(offset / size) : 0; }
@@ -440,7 +435,7 @@ SoundCue* GOnRoadLocationNode::playSound() {
     if (m_sound && m_sound->getState() != 0 && m_sound->getName() == cue)
         return m_sound.get();
     stopSound();
-    CSoundCueManager* cues = soundCues();
+    CSoundCueManager* cues = findSoundCueManager();
     if (cues && cue != CName())
         m_sound = CRefHandle<SoundCue>::share(cues->play(cue, false, 0));
     return m_sound.get();
