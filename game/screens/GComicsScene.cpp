@@ -152,7 +152,7 @@ int32_t GComicsScene::nextDestination() const {
         return IntroMainMenu;
     GGameApplication* game = GGameApplication::instance();
     const GlobalConfig* config = game ? game->getGlobalConfig() : nullptr;
-    if (config && player->getInt(kProgressMaxUnlocked) == config->AllowHQUpgradeFromLevel - 1)
+    if (config && GTownHallJourney{config->AllowHQUpgradeFromLevel}.opensWith(player->getInt(kProgressMaxUnlocked)))
         return IntroTownHall;
     return IntroMap;
 }

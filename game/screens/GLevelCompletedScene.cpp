@@ -94,11 +94,12 @@ CArray<float> GLevelCompletedScene::groupFractions(const LevelConfiguration& con
 const char16_t* GLevelCompletedScene::rankText(LevelRank rank) { return rank == RankTop ? u"%Rang%" : u"%Rang_Gamer%"; }
 
 const char* GLevelCompletedScene::townHallNoteKey(int32_t levelIndex, bool topRank, int32_t hqLevel) {
-    if (levelIndex < hqLevel - 1)
+    const GTownHallJourney journey{hqLevel};
+    if (!journey.isOpen(levelIndex))
         return "LevelEnd_HQLater";
-    if (levelIndex == hqLevel - 1)
+    if (journey.opensWith(levelIndex))
         return "LevelEnd_HQOpens";
-    return topRank ? "LevelEnd_HQPoint" : "LevelEnd_HQNoPoint";
+    return journey.earnsPoint(levelIndex, topRank ? RankTop : RankPassed) ? "LevelEnd_HQPoint" : "LevelEnd_HQNoPoint";
 }
 
 void GLevelCompletedScene::setNumberText(int32_t passed) {
