@@ -36,9 +36,9 @@ using namespace playscene;
 
 void GGamePlayScene::showFinishedGoals() {
     const LevelConfiguration* configuration = levelConfiguration();
-    if (!configuration || !m_level || m_level->getCurrentGroupIndex() < 0)
+    if (!configuration || !m_level || m_level->getGroupIndex() < 0)
         return;
-    const int index = m_level->getCurrentGroupIndex();
+    const int index = m_level->getGroupIndex();
     const ObjectivesGroup* group = configuration->getGroup(uint32_t(index));
     if (!group)
         return;

@@ -121,7 +121,7 @@ void GGamePlayScene::updateLevelClock() {
     const LevelConfiguration* configuration = levelConfiguration();
     if (!world || !m_timeProgressBar || !configuration || !configuration->IsClockOn)
         return;
-    const int group = world->getGroupIndex();
+    const int group = m_level->getGroupIndex();
     const int elapsed = world->getGroupElapsed();
     const int limit = world->getGroupTimeMs();
     // Before the first group starts there is no time to run out.
@@ -172,7 +172,7 @@ void GGamePlayScene::updateGroupChange(uint32_t elapsed) {
     if (IPlayLevel* world = m_world) {
         world->clearGroupChanged();
         if (m_checkpointTaskText)
-            m_checkpointTaskText->setText(CStringW(u"") + (world->getGroupIndex() + 1));
+            m_checkpointTaskText->setText(CStringW(u"") + (m_level->getGroupIndex() + 1));
     }
     m_upperPanel.layoutGoals();
     m_upperPanel.updateGoalChecks(false);

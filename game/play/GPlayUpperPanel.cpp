@@ -247,7 +247,7 @@ void GPlayUpperPanel::updateGoalChecks(bool force) {
     const LevelConfiguration* configuration = levelConfiguration();
     if (!configuration || m_level->isGroupJustCompleted())
         return;
-    const ObjectivesGroup* group = configuration->getGroup(uint32_t(m_level->getCurrentGroupIndex()));
+    const ObjectivesGroup* group = configuration->getGroup(uint32_t(m_level->getGroupIndex()));
     const IObjectiveLevel* objectiveLevel = m_level->getObjectivesView();
     if (!group || !objectiveLevel)
         return;
@@ -353,7 +353,7 @@ void GPlayUpperPanel::layoutGoals() {
     const LevelConfiguration* configuration = levelConfiguration();
     if (!configuration || m_level->isGroupJustCompleted())
         return;
-    layoutGoalsFor(configuration->getGroup(uint32_t(m_level->getCurrentGroupIndex())));
+    layoutGoalsFor(configuration->getGroup(uint32_t(m_level->getGroupIndex())));
 }
 
 void GPlayUpperPanel::layoutGoalsFor(const ObjectivesGroup* group) {

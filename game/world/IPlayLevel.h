@@ -150,9 +150,6 @@ protected:
 // the lists of things that take events (places by the road, trains, letters).
 class IPlayLevel {
 public:
-    // The town hall; null without one.
-    [[nodiscard]] virtual IPlayTownHall* getPlayTownHall() const = 0;
-
     // Hands the catalogue and the level's configuration to the world before
     // it starts.
     virtual void setBuildingsConfiguration(ObjectsConfiguration* configuration) = 0;
@@ -171,12 +168,11 @@ public:
     // Forgets a place by the road that is done.
     virtual void removeOnRoadLocation(const BaseNode* location) = 0;
 
-    // The clock: the objectives group, its elapsed time and limit (ms), the
-    // level's time (ms) and the time of day (0..1).
-    [[nodiscard]] virtual int getGroupIndex() const = 0;
+    // The clock (the group and the level's time are IPlayLevelView's): the
+    // objectives group's elapsed time and limit (ms) and the time of day
+    // (0..1).
     [[nodiscard]] virtual int getGroupElapsed() const = 0;
     [[nodiscard]] virtual int getGroupTimeMs() const = 0;
-    [[nodiscard]] virtual int getLevelTime() const = 0;
     [[nodiscard]] virtual float getDayTime() const = 0;
     virtual void clearGroupChanged() = 0;
     // Guests added by the player's helpers, beyond the buildings'.

@@ -59,29 +59,23 @@ public:
     [[nodiscard]] virtual int getPossibleGuests() const = 0;
     [[nodiscard]] virtual int getHappinessTotal() const = 0;
     // The current objective group's index.
-    [[nodiscard]] virtual int getCurrentGroupIndex() const = 0;
+    [[nodiscard]] virtual int getGroupIndex() const = 0;
     // True while the current group has just been completed and the next is
     // not shown yet.
     [[nodiscard]] virtual bool isGroupJustCompleted() const = 0;
     // The level clock in ms; the play screen raises it when a group is
     // completed in time.
-    [[nodiscard]] virtual int getLevelClockMs() const = 0;
-    virtual void setLevelClockMs(int ms) = 0;
+    [[nodiscard]] virtual int getLevelTime() const = 0;
+    virtual void setLevelTime(int ms) = 0;
     // The level as its objectives read it; null when it has none.
     [[nodiscard]] virtual const IObjectiveLevel* getObjectivesView() const = 0;
     // One entry per finished objectives group, 1 when it was passed; null
     // while the level keeps none.
     [[nodiscard]] virtual const CArray<uint8_t>* getGroupResults() const = 0;
 
-    // The railway of a station: kind, x, width and the first train's
-    // Velocity (0: no train); false without one.
-    struct Railway {
-        int kind = 0;
-        float x = 0.0f;
-        float width = 0.0f;
-        float velocity = 0.0f;
-    };
-    [[nodiscard]] virtual bool getStationRailway(const IPlayBuilding* station, Railway& out) const = 0;
+    // How far the next train to `station` has come, 0 to 1 (its arrival
+    // bar: stationArrivalOf); false without a railway by it.
+    [[nodiscard]] virtual bool getStationArrival(const IPlayBuilding* station, float& fraction) const = 0;
 
     // The places by the road in order, and a place's state (1 available).
     [[nodiscard]] virtual int getOnRoadLocationCount() const = 0;

@@ -23,7 +23,7 @@
 #include "game/nodes/GLockButton.h"
 #include "game/nodes/GProgressBarWithCheckpointsNode.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
-#include "game/play/GPlayFigures.h"
+#include "game/world/GStationArrival.h"
 #include "tests/engine/sound/FakeSound.h"
 #include "tests/game/play/PlayScreenTestSupport.h"
 

@@ -9,6 +9,7 @@
 #include "game/config/ObjectsConfiguration.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/GStationArrival.h"
 #include "game/world/IPlayLevel.h"
 #include "game/world/IPlayLevelView.h"
 #include "game/world/IStationTrain.h"
@@ -163,13 +164,13 @@ public:
     int getHappinessTotal() const override { return happiness; }
     float getPossibleIncome() const override { return 0.0f; }
     int getPossibleGuests() const override { return 0; }
-    int getCurrentGroupIndex() const override { return 0; }
+    int getGroupIndex() const override { return 0; }
     bool isGroupJustCompleted() const override { return false; }
     const CArray<uint8_t>* getGroupResults() const override { return &groupResults; }
     const IObjectiveLevel* getObjectivesView() const override { return &view; }
-    int getLevelClockMs() const override { return clockMs; }
-    void setLevelClockMs(int ms) override { clockMs = ms; }
-    bool getStationRailway(const IPlayBuilding*, Railway& out) const override;
+    int getLevelTime() const override { return clockMs; }
+    void setLevelTime(int ms) override { clockMs = ms; }
+    bool getStationArrival(const IPlayBuilding* station, float& fraction) const override;
     int getOnRoadLocationCount() const override { return int(locations.size()); }
     IPlayBuilding* getOnRoadLocation(int index) const override;
     int getOnRoadLocationState(const IPlayBuilding* location) const override;
@@ -215,7 +216,7 @@ public:
     int freeWorkers = 10;
     int orderTimeLeft = -1;
     bool withRailway = true;
-    Railway railway;
+    GStationRailway railway;
     // Places by the road: the node, its state, its impending mark.
     struct Location {
         CRefHandle<GBuildingNode> node;

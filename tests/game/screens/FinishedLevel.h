@@ -46,13 +46,13 @@ public:
     [[nodiscard]] float getPossibleIncome() const override { return 0.0f; }
     [[nodiscard]] int getPossibleGuests() const override { return 0; }
     [[nodiscard]] int getHappinessTotal() const override { return 0; }
-    [[nodiscard]] int getCurrentGroupIndex() const override { return 0; }
+    [[nodiscard]] int getGroupIndex() const override { return 0; }
     [[nodiscard]] bool isGroupJustCompleted() const override { return false; }
-    [[nodiscard]] int getLevelClockMs() const override { return 0; }
-    void setLevelClockMs(int) override {}
+    [[nodiscard]] int getLevelTime() const override { return 0; }
+    void setLevelTime(int) override {}
     [[nodiscard]] const IObjectiveLevel* getObjectivesView() const override { return nullptr; }
     [[nodiscard]] const CArray<uint8_t>* getGroupResults() const override { return &m_results; }
-    [[nodiscard]] bool getStationRailway(const IPlayBuilding*, Railway&) const override { return false; }
+    [[nodiscard]] bool getStationArrival(const IPlayBuilding*, float&) const override { return false; }
     [[nodiscard]] int getOnRoadLocationCount() const override { return 0; }
     [[nodiscard]] IPlayBuilding* getOnRoadLocation(int) const override { return nullptr; }
     [[nodiscard]] int getOnRoadLocationState(const IPlayBuilding*) const override { return 0; }
