@@ -102,9 +102,10 @@ void GPlayBuildingPage::updateBuildingPage() {
     if (m_buildingHintText)
         m_buildingHintText->setVisible(!isBusy(building));
     if (isBusy(building)) {
-        const int kind = building->getTaskKind();
+        // The town hall says which tasks can be called back.
+        const IPlayTownHall* townHall = m_screen.getPlayTownHall();
         if (auto* abort = childAs<ControlNode>(m_progressNode, "AbortButton"))
-            abort->setVisible(kind != IPlayBuilding::TaskProduce);
+            abort->setVisible(townHall && townHall->cancelRefusalAt(building) == GRefusal::None);
         if (auto* bar = childAs<BaseProgressBarNode>(m_progressNode, "ProgressBar")) {
             if (SceneManager* manager = bar->getSceneManager()) {
                 CRefHandle<CEventTemplatesChanged> changed(

@@ -206,10 +206,8 @@ bool GPlayInput::controlClicked(ControlNode* control) {
 }
 
 void GPlayInput::abortTask(IPlayBuilding* building) {
-    const int task = building ? building->getTaskKind() : IPlayBuilding::TaskNone;
-    if (task == IPlayBuilding::TaskBuild || task == IPlayBuilding::TaskDestroy || task == IPlayBuilding::TaskRepair ||
-        task == IPlayBuilding::TaskUniqueUpgrade) {
-        (void)building->cancelTask();
+    IPlayTownHall* office = m_screen.getPlayTownHall();
+    if (building && office && office->orderCancel(building)) {
         building->updateBonusText();
         building->setPreviewType(nullptr);
         CArray<IPlayBuilding*> served;
@@ -242,7 +240,8 @@ void GPlayInput::clickLocation(IPlayLocation* location) {
     if (!location->isGuideSent() && !location->getFirstTutorialFileName().empty()) {
         if (available) {
             m_panels.costHint.hide();
-            location->startTakeMaterials();
+            if (office)
+                (void)office->orderGuide(place);
         }
         return;
     }
@@ -251,7 +250,7 @@ void GPlayInput::clickLocation(IPlayLocation* location) {
     if (refusal == GRefusal::None) {
         m_panels.costHint.hide();
         m_screen.highlightBlockingLocations(nullptr);
-        location->startWork();
+        (void)office->orderClear(place);
     } else {
         m_panels.costHint.showLocation(place, true);
         m_screen.showQuestCharacter(place->getPlaceNode());

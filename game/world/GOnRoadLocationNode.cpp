@@ -568,12 +568,12 @@ void GOnRoadLocationNode::refreshPointerHover() {
 
 void GOnRoadLocationNode::startWork() {
     // The town hall's gate decides, as it does for the play screen's click.
-    if (m_workState != Available || !canBeBuilt())
+    if (!canBeBuilt())
         return;
     m_workersNeeded = getBuildWorkers();
     GResourceMap cost;
     getBuildCost(cost);
-    // As the check (canBuild) counts it: an entry of 0 is no cost.
+    // As the gate (clearRefusal) counts it: an entry of 0 is no cost.
     cost = positiveAmounts(cost);
     IWorkerDispatch* hq = townHall();
     if (!hq || m_workersNeeded < 0 || !hq->dispatchWorkers(this, cost, uint32_t(m_workersNeeded)))
@@ -589,7 +589,7 @@ void GOnRoadLocationNode::startWork() {
 }
 
 void GOnRoadLocationNode::startTakeMaterials() {
-    if (m_workState != Available || !isReachable())
+    if (guideRefusal(this) != GRefusal::None)
         return;
     m_workersNeeded = 1;
     GResourceMap cost;

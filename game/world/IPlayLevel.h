@@ -72,9 +72,23 @@ public:
     [[nodiscard]] virtual GRefusal destroyRefusalAt(const IPlayBuilding* place) const = 0;
     [[nodiscard]] virtual GRefusal repairRefusalAt(const IPlayBuilding* place) const = 0;
     [[nodiscard]] virtual GRefusal restoreRefusalAt(const IPlayBuilding* place) const = 0;
-    // Clearing a place by the road (its cost and workers).
+    // Starting the feature `index` of an idle building.
+    [[nodiscard]] virtual GRefusal featureRefusalAt(const IPlayBuilding* place, int index) const = 0;
+    // Calling the place's task back (a construction, a demolition, a repair
+    // or a restore; a production or a feature runs to its end).
+    [[nodiscard]] virtual GRefusal cancelRefusalAt(const IPlayBuilding* place) const = 0;
+    // Clearing a place by the road (reachable, waiting for the player, its
+    // cost and workers), and sending the guide there (reachable, waiting).
     [[nodiscard]] virtual GRefusal clearRefusalAt(const IPlayBuilding* location) const = 0;
+    [[nodiscard]] virtual GRefusal guideRefusalAt(const IPlayBuilding* location) const = 0;
     [[nodiscard]] virtual GRefusal hireRefusalOf(const GWorkerOffer* offer) const = 0;
+    // The guests the level needs for the offer's workers to find room, as
+    // the hire rule counts them (the free workers and the offer's).
+    [[nodiscard]] virtual int getHireGuests(const GWorkerOffer* offer) const = 0;
+    // What producing `item` costs and yields at the level's modifiers, as
+    // the production's task takes and gives them.
+    virtual void getProductionFigures(const GProduceItemConfig* item, GResourceMap& cost,
+                                      GResourceMap& yield) const = 0;
     // Taking the offer `index` of `train` (a train node): the train standing
     // and not traded with yet (one trade a train), then buying it (Money) or
     // selling it (the goods).
@@ -88,6 +102,10 @@ public:
     virtual bool orderDestroy(IPlayBuilding* place) = 0;
     virtual bool orderRepair(IPlayBuilding* place) = 0;
     virtual bool orderRestore(IPlayBuilding* place) = 0;
+    virtual bool orderFeature(IPlayBuilding* place, int index) = 0;
+    virtual bool orderCancel(IPlayBuilding* place) = 0;
+    virtual bool orderClear(IPlayBuilding* location) = 0;
+    virtual bool orderGuide(IPlayBuilding* location) = 0;
     virtual bool orderWorkers(const GWorkerOffer* offer) = 0;
     // A trade with a standing train: its offer `index` bought or sold,
     // marked used, and the train sent on its way.
@@ -104,13 +122,10 @@ public:
     [[nodiscard]] virtual IPlayBuilding* getLocationPlace() = 0;
     // ILevelLocation::Available while it waits for the player.
     [[nodiscard]] virtual int getWorkState() const = 0;
-    // A quest place sends the guide first; its first tutorial, empty for none.
+    // A quest place sends the guide first (IPlayTownHall::orderGuide); its
+    // first tutorial, empty for none.
     [[nodiscard]] virtual bool isGuideSent() const = 0;
     [[nodiscard]] virtual const CStringW& getFirstTutorialFileName() const = 0;
-    // Sends the guide to take the quest items.
-    virtual void startTakeMaterials() = 0;
-    // Sends the town hall's workers to clear it.
-    virtual void startWork() = 0;
 
 protected:
     ~IPlayLocation() = default;

@@ -75,8 +75,9 @@ class PlayLevel;
 // `affordable` (or the kind is among its `unaffordable`), else None; a
 // worker offer and a train's offer first look at the stand-in town hall's
 // stock as the world would (unless the test sets their answers). The
-// level's leave for a building and a place's ground are the world's own
-// answers over the stand-in level. It gives no command.
+// level's leave for a building, a place's ground, which task may be
+// cancelled and a production's figures are the world's own answers over
+// the stand-in level. It gives no command.
 class PlayTownHall : public IPlayTownHall {
 public:
     explicit PlayTownHall(const PlayLevel& level) : m_level(level) {}
@@ -105,8 +106,13 @@ public:
     GRefusal destroyRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
     GRefusal repairRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
     GRefusal restoreRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
+    GRefusal featureRefusalAt(const IPlayBuilding* place, int) const override { return answerAt(place, nullptr); }
+    GRefusal cancelRefusalAt(const IPlayBuilding* place) const override;
     GRefusal clearRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
+    GRefusal guideRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
     GRefusal hireRefusalOf(const GWorkerOffer* offer) const override;
+    int getHireGuests(const GWorkerOffer* offer) const override;
+    void getProductionFigures(const GProduceItemConfig* item, GResourceMap& cost, GResourceMap& yield) const override;
     GRefusal tradeRefusalOf(const BaseNode* train, int index) const override;
     bool orderBuild(IPlayBuilding*, GBuildingConfig*) override { return false; }
     bool orderLevelUp(IPlayBuilding*, GBuildingConfig*) override { return false; }
@@ -115,6 +121,10 @@ public:
     bool orderDestroy(IPlayBuilding*) override { return false; }
     bool orderRepair(IPlayBuilding*) override { return false; }
     bool orderRestore(IPlayBuilding*) override { return false; }
+    bool orderFeature(IPlayBuilding*, int) override { return false; }
+    bool orderCancel(IPlayBuilding*) override { return false; }
+    bool orderClear(IPlayBuilding*) override { return false; }
+    bool orderGuide(IPlayBuilding*) override { return false; }
     bool orderWorkers(const GWorkerOffer*) override { return false; }
     bool trade(BaseNode*, int) override { return false; }
 
