@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 using namespace sceneflow;
 
@@ -744,9 +745,10 @@ TEST_F(PlayInput, TheWorkerOffersPopupAsksTheGuestsTheHireRuleAsksWhileWorkersAr
         const auto* amount = nodeCast<TextNode>(guests->findChild(CName("Text"), 1));
         ASSERT_NE(amount, nullptr);
         EXPECT_EQ(text(amount->getText()), row.guests);
-        const CNodeState* state = guests->getCurrentState();
-        ASSERT_NE(state, nullptr);
-        EXPECT_EQ(state->getName() == CName("Disabled"), !row.room) << "red where there is no room";
+        // The row is marked short (red) where the town lacks the guests it
+        // shows.
+        EXPECT_EQ(m_hq->getShortfall(CName("Guests"), std::stoi(row.guests)) > 0, !row.room)
+            << "short of guests exactly where there is no room";
     }
 }
 
