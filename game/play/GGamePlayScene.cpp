@@ -84,7 +84,6 @@ GGamePlayScene::~GGamePlayScene() {
     hideQuestTutorial(false);
     m_tabsConfiguration = nullptr;
     m_level = nullptr;
-    m_world = nullptr;
     m_upperPanel.setLevel(nullptr, nullptr);
     m_costHint.setTownHall(nullptr);
     m_levelScene = nullptr;
@@ -187,12 +186,11 @@ void GGamePlayScene::onLoaded() {
 // Level binding
 
 bool GGamePlayScene::bindLevel(SceneNode* levelScene) {
-    IPlayLevelView* level = dynamic_cast<IPlayLevelView*>(levelScene);
+    IPlayLevel* level = dynamic_cast<IPlayLevel*>(levelScene);
     if (!level)
         return false;
     m_levelScene = CRefHandle<SceneNode>::share(levelScene);
     m_level = level;
-    m_world = dynamic_cast<IPlayLevel*>(levelScene);
     setTownHall(level->getTownHallPlace());
     return true;
 }
@@ -544,6 +542,6 @@ void GGamePlayScene::skipTutorial() {
             (void)m_levelScene->dispatch(CEventReceiver::HandleThenParent, resume.get());
         }
     }
-    if (IPlayLevel* world = m_world)
-        world->clearLevelModifiers();
+    if (m_level)
+        m_level->clearLevelModifiers();
 }

@@ -46,8 +46,7 @@ void GGamePlayScene::showFinishedGoals() {
     // panel shows the last group with every goal ticked.
     const bool changing = m_groupChangeCountdown >= 0;
     m_groupChangeCountdown = -1;
-    if (IPlayLevel* world = m_world)
-        world->clearGroupChanged();
+    m_level->clearGroupChanged();
     if (m_checkpointTaskText)
         m_checkpointTaskText->setText(CStringW(u"") + (index + 1));
     m_upperPanel.showAllTicked(group);

@@ -117,13 +117,12 @@ void GGamePlayScene::openObjectivesWindow(bool cached) {
 }
 
 void GGamePlayScene::updateLevelClock() {
-    IPlayLevel* world = m_world;
     const LevelConfiguration* configuration = levelConfiguration();
-    if (!world || !m_timeProgressBar || !configuration || !configuration->IsClockOn)
+    if (!m_level || !m_timeProgressBar || !configuration || !configuration->IsClockOn)
         return;
     const int group = m_level->getGroupIndex();
-    const int elapsed = world->getGroupElapsed();
-    const int limit = world->getGroupTimeMs();
+    const int elapsed = m_level->getGroupElapsed();
+    const int limit = m_level->getGroupTimeMs();
     // Before the first group starts there is no time to run out.
     if (group < 0 || limit <= 0)
         return;
@@ -144,11 +143,10 @@ void GGamePlayScene::updateLevelClock() {
 }
 
 void GGamePlayScene::updatePanels() {
-    IPlayLevel* world = m_world;
     const LevelConfiguration* configuration = levelConfiguration();
-    if (m_incomeProgressBar && configuration && world) {
+    if (m_incomeProgressBar && configuration && m_level) {
         m_incomeProgressBar->setMaxValue(float(configuration->DayLength));
-        m_incomeProgressBar->setValue(world->getDayTime());
+        m_incomeProgressBar->setValue(m_level->getDayTime());
     }
     if (IPlayBuilding* focused = focusedBuilding()) {
         if (focused->getTaskKind() != 0)
@@ -169,8 +167,8 @@ void GGamePlayScene::updateGroupChange(uint32_t elapsed) {
     m_groupChangeCountdown -= int(elapsed);
     if (m_groupChangeCountdown >= 0)
         return;
-    if (IPlayLevel* world = m_world) {
-        world->clearGroupChanged();
+    if (m_level) {
+        m_level->clearGroupChanged();
         if (m_checkpointTaskText)
             m_checkpointTaskText->setText(CStringW(u"") + (m_level->getGroupIndex() + 1));
     }

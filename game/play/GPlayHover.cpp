@@ -26,7 +26,6 @@
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
-#include "game/world/IPlayLevelView.h"
 
 #include <algorithm>
 
@@ -63,12 +62,12 @@ BaseNode* elementOf(const ListNode* list, int32_t item) { return list->getElemen
 } // namespace
 
 bool GPlayHover::levelPaused() const {
-    const IPlayLevelView* level = m_screen.getLevel();
+    const IPlayLevel* level = m_screen.getLevel();
     return level && level->isLevelPaused();
 }
 
 void GPlayHover::recalculateLevel() {
-    if (IPlayLevelView* level = m_screen.getLevel())
+    if (IPlayLevel* level = m_screen.getLevel())
         level->recalculate();
 }
 

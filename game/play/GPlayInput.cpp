@@ -29,7 +29,6 @@
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
-#include "game/world/IPlayLevelView.h"
 
 using namespace playscene;
 
@@ -109,8 +108,8 @@ bool GPlayInput::controlClicked(ControlNode* control) {
         m_screen.hideQuestCharacter();
     m_hover.setHoveredControl(nullptr);
     // The first click of a level starts its random events.
-    if (IPlayLevel* world = m_screen.getPlayLevel(); world && world->areRandomEventsPaused())
-        world->setRandomEventsPaused(false);
+    if (IPlayLevel* level = m_screen.getLevel(); level && level->areRandomEventsPaused())
+        level->setRandomEventsPaused(false);
     IPlayBuilding* building = m_screen.getFocusedBuilding();
     IPlayTownHall* office = m_screen.getPlayTownHall();
 
@@ -319,7 +318,7 @@ bool GPlayInput::keyUp(int32_t key, bool shift) {
 }
 
 bool GPlayInput::handleDeveloperKey(int32_t key, bool shift) {
-    IPlayLevel* world = m_screen.getPlayLevel();
+    IPlayLevel* level = m_screen.getLevel();
     SceneNode* levelScene = m_screen.getLevelScene();
     auto addToTownHall = [this](const char* resource, int amount) {
         if (IPlayBuilding* townHall = m_screen.getTownHall())
@@ -328,8 +327,8 @@ bool GPlayInput::handleDeveloperKey(int32_t key, bool shift) {
     };
     switch (key) {
     case CEventKey::KeyD:
-        if (world)
-            world->debugTouchObjects();
+        if (level)
+            level->debugTouchObjects();
         return true;
     case CEventKey::KeyE:
         m_screen.finishLevel(shift);
@@ -374,8 +373,8 @@ bool GPlayInput::handleDeveloperKey(int32_t key, bool shift) {
         m_screen.refreshLevelStats();
         return true;
     case CEventKey::KeyDecimal:
-        if (world)
-            world->setExtraGuests(world->getExtraGuests() + 5);
+        if (level)
+            level->setExtraGuests(level->getExtraGuests() + 5);
         m_screen.refreshLevelStats();
         return true;
     case CEventKey::KeyF2:

@@ -15,7 +15,6 @@
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
-#include "game/world/IPlayLevelView.h"
 
 using namespace playscene;
 
@@ -62,7 +61,7 @@ void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale
 }
 
 void GPlayStationTab::updateStationPage() {
-    IPlayLevelView* level = m_screen.getLevel();
+    IPlayLevel* level = m_screen.getLevel();
     const ControlNode* hovered = m_screen.getHoveredControl();
     IPlayBuilding* station = m_screen.getFocusedBuilding();
     const GBuildingConfig* type = typeOf(station);
@@ -186,7 +185,7 @@ CStringW GPlayStationTab::nothingToSellText(const IPlayTrain& train) const {
 }
 
 void GPlayStationTab::updateStationHint() {
-    IPlayLevelView* level = m_screen.getLevel();
+    IPlayLevel* level = m_screen.getLevel();
     const ControlNode* hovered = m_screen.getHoveredControl();
     IPlayBuilding* station = m_screen.getFocusedBuilding();
     if (!m_stationHintText || !dictionary() || !station || !level)

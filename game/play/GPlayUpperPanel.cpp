@@ -19,7 +19,7 @@
 #include "game/nodes/GCounterTextNode.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/world/IPlayBuilding.h"
-#include "game/world/IPlayLevelView.h"
+#include "game/world/IPlayLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -162,7 +162,7 @@ void GPlayUpperPanel::bind(BaseNode* gameMenu) {
     }
 }
 
-void GPlayUpperPanel::setLevel(const IPlayLevelView* level, const IPlayBuilding* townHall) {
+void GPlayUpperPanel::setLevel(const IPlayLevel* level, const IPlayBuilding* townHall) {
     m_level = level;
     m_townHall = townHall;
 }

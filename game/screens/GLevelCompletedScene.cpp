@@ -16,7 +16,7 @@
 #include "game/config/ObjectivesGroup.h"
 #include "game/nodes/GProgressBarWithCheckpointsNode.h"
 #include "game/screens/GScreenServices.h"
-#include "game/world/IPlayLevelView.h"
+#include "game/world/IPlayLevel.h"
 
 namespace {
 
@@ -71,10 +71,10 @@ void GLevelCompletedScene::setLevelScene(BaseNode* levelScene) {
     m_levelScene = CRefHandle<BaseNode>::share(levelScene);
 }
 
-IPlayLevelView* GLevelCompletedScene::level() const { return dynamic_cast<IPlayLevelView*>(m_levelScene.get()); }
+IPlayLevel* GLevelCompletedScene::level() const { return dynamic_cast<IPlayLevel*>(m_levelScene.get()); }
 
 int32_t GLevelCompletedScene::groupCount() const {
-    const IPlayLevelView* finished = level();
+    const IPlayLevel* finished = level();
     const LevelConfiguration* configuration = finished ? finished->getLevelConfiguration() : nullptr;
     return configuration ? int32_t(configuration->getGroupCount()) : 0;
 }
@@ -109,7 +109,7 @@ void GLevelCompletedScene::setNumberText(int32_t passed) {
 
 bool GLevelCompletedScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     (void)GBaseSceneNode::onNavigationStarted(event);
-    IPlayLevelView* finished = level();
+    IPlayLevel* finished = level();
     if (!isShownBy(event) || !m_timeBar || !finished)
         return false;
     // OK shows once it can be pressed.
@@ -192,7 +192,7 @@ void GLevelCompletedScene::showNextGroupResult() {
     if (!m_groupEnds.empty())
         return;
     // The rank the level earned, as the profile records it.
-    const IPlayLevelView* finished = level();
+    const IPlayLevel* finished = level();
     const LevelConfiguration* configuration = finished ? finished->getLevelConfiguration() : nullptr;
     const LevelRank rank = rankFor(groupCount(), m_passed, !configuration || configuration->IsClockOn);
     if (m_rankText && m_levelScene)

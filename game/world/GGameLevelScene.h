@@ -17,7 +17,6 @@
 #include "game/world/GLevelWalkGrid.h"
 #include "game/world/GPathFinder.h"
 #include "game/world/IPlayLevel.h"
-#include "game/world/IPlayLevelView.h"
 #include "game/world/IWorldLevel.h"
 
 #include <cstdint>
@@ -66,9 +65,8 @@ protected:
 class GGameLevelScene : public SceneNode,
                         public CScheduledObject,
                         public IWorldLevel,
-                        public IPlayLevelView,
-                        public ILevelSceneStart,
-                        public IPlayLevel {
+                        public IPlayLevel,
+                        public ILevelSceneStart {
 public:
     static constexpr int32_t TypeId = GameTypeIds::GameLevelScene;
     static constexpr uint32_t TickInterval = 20;
@@ -173,7 +171,7 @@ public:
     // What the objectives read of the level.
     [[nodiscard]] const IObjectiveLevel& getObjectiveLevel() const { return m_objectiveView; }
 
-    // What the play screen and its hints read and ask of the level (IPlayLevelView).
+    // What the play screen and its hints read and ask of the level (IPlayLevel).
     [[nodiscard]] int getHappinessTotal() const override { return m_happiness; }
     [[nodiscard]] int getGroupIndex() const override { return m_groupIndex; }
     [[nodiscard]] bool isGroupJustCompleted() const override { return m_groupComplete; }

@@ -145,6 +145,10 @@ void PlayLevel::setOnRoadLocationImpending(IPlayBuilding* location, bool on) {
             l.impending = on;
 }
 
+void PlayLevel::removeOnRoadLocation(const BaseNode* location) {
+    std::erase_if(locations, [&](const Location& l) { return l.node.get() == location; });
+}
+
 void PlayLevel::findBlockingLocations(const IPlayBuilding*, CArray<IPlayBuilding*>& out) const {
     for (const Location& l : locations)
         if (l.blocks)

@@ -11,7 +11,6 @@
 #include "game/world/GBuildingNode.h"
 #include "game/world/GStationArrival.h"
 #include "game/world/IPlayLevel.h"
-#include "game/world/IPlayLevelView.h"
 #include "game/world/IStationTrain.h"
 #include "game/world/IWorldLevel.h"
 #include "tests/engine/sound/FakeSound.h"
@@ -140,7 +139,7 @@ private:
 // The level scene as far as the play screen reads it, every answer set by
 // the test. Its places and town hall are real building places, which live in
 // it as their world level.
-class PlayLevel : public SceneNode, public IWorldLevel, public IPlayLevelView {
+class PlayLevel : public SceneNode, public IWorldLevel, public IPlayLevel {
 public:
     PlayLevel();
 
@@ -188,6 +187,32 @@ public:
     void findBlockingLocations(const IPlayBuilding*, CArray<IPlayBuilding*>& out) const override;
     const CStringW* getQuestCharacterText(const IPlayBuilding*) const override { return &questText; }
     int getQuestCharacterTime(const IPlayBuilding*) const override { return questTime; }
+    // A done place by the road leaves the list.
+    void removeOnRoadLocation(const BaseNode* location) override;
+    // Its clock stands (no group time, no day), it has no trains, letters or
+    // random events of its own, and starting, pausing or refreshing it
+    // changes nothing the test set.
+    void setBuildingsConfiguration(ObjectsConfiguration*) override {}
+    void setLevelConfiguration(LevelConfiguration*) override {}
+    void rebuildWalkGrid() override {}
+    void setPausedFlag(bool) override {}
+    void setUpdating(bool) override {}
+    void setObjectivesActive(bool) override {}
+    void setRandomEventsPaused(bool) override {}
+    bool areRandomEventsPaused() const override { return false; }
+    void blockHitsUnderSmoke() override {}
+    void refreshHoverStates() override {}
+    void clearLevelModifiers() override {}
+    int getGroupElapsed() const override { return 0; }
+    int getGroupTimeMs() const override { return 0; }
+    float getDayTime() const override { return 0.0f; }
+    void clearGroupChanged() override {}
+    int getExtraGuests() const override { return 0; }
+    void setExtraGuests(int) override {}
+    void debugTouchObjects() override {}
+    int getTrainCount() const override { return 0; }
+    BaseNode* getTrain(int) const override { return nullptr; }
+    const CArray<BaseNode*>& getLetters() const override { return m_letters; }
 
     // Reads building, unique-upgrade and station records into `objects`.
     void addObjects(std::string_view xml);
@@ -243,6 +268,7 @@ protected:
 
 private:
     mutable PlayTownHall m_gate{*this};
+    CArray<BaseNode*> m_letters;
 };
 
 // The game with the fixture play screen on its main scene manager over a

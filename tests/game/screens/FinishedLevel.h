@@ -5,7 +5,7 @@
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/scene/SceneNode.h"
 #include "game/config/LevelConfiguration.h"
-#include "game/world/IPlayLevelView.h"
+#include "game/world/IPlayLevel.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -13,8 +13,8 @@
 
 // A finished level as the result screen sees it: its number, groups of the
 // given seconds each, the clock on or off, and the results the level kept;
-// the rest answers as a level without places, town hall or clock would.
-class FinishedLevel : public SceneNode, public IPlayLevelView {
+// the rest answers as a level without places, town hall, clock or world would.
+class FinishedLevel : public SceneNode, public IPlayLevel {
 public:
     FinishedLevel(int number, std::initializer_list<int> groupSeconds, std::initializer_list<uint8_t> results,
                   bool clockOn = true)
@@ -60,6 +60,28 @@ public:
     void findBlockingLocations(const IPlayBuilding*, CArray<IPlayBuilding*>&) const override {}
     [[nodiscard]] const CStringW* getQuestCharacterText(const IPlayBuilding*) const override { return nullptr; }
     [[nodiscard]] int getQuestCharacterTime(const IPlayBuilding*) const override { return 3000; }
+    void removeOnRoadLocation(const BaseNode*) override {}
+    void setBuildingsConfiguration(ObjectsConfiguration*) override {}
+    void setLevelConfiguration(LevelConfiguration*) override {}
+    void rebuildWalkGrid() override {}
+    void setPausedFlag(bool) override {}
+    void setUpdating(bool) override {}
+    void setObjectivesActive(bool) override {}
+    void setRandomEventsPaused(bool) override {}
+    [[nodiscard]] bool areRandomEventsPaused() const override { return false; }
+    void blockHitsUnderSmoke() override {}
+    void refreshHoverStates() override {}
+    void clearLevelModifiers() override {}
+    [[nodiscard]] int getGroupElapsed() const override { return 0; }
+    [[nodiscard]] int getGroupTimeMs() const override { return 0; }
+    [[nodiscard]] float getDayTime() const override { return 0.0f; }
+    void clearGroupChanged() override {}
+    [[nodiscard]] int getExtraGuests() const override { return 0; }
+    void setExtraGuests(int) override {}
+    void debugTouchObjects() override {}
+    [[nodiscard]] int getTrainCount() const override { return 0; }
+    [[nodiscard]] BaseNode* getTrain(int) const override { return nullptr; }
+    [[nodiscard]] const CArray<BaseNode*>& getLetters() const override { return m_letters; }
 
 protected:
     ~FinishedLevel() override = default;
@@ -68,4 +90,5 @@ private:
     int m_number;
     CRefHandle<LevelConfiguration> m_configuration;
     CArray<uint8_t> m_results;
+    CArray<BaseNode*> m_letters;
 };

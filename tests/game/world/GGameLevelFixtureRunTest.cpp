@@ -175,7 +175,7 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     GGameLevelScene* scene = run.scene.get();
     auto* hq = nodeCast<GMajorOfficeNode>(scene->getTownHall());
     ASSERT_NE(hq, nullptr);
-    IPlayLevelView& level = *scene;
+    IPlayLevel& level = *scene;
 
     EXPECT_EQ(level.getObjectivesView(), &scene->getObjectiveLevel());
     EXPECT_EQ(level.getGroupIndex(), 0);
