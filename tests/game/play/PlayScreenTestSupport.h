@@ -15,6 +15,7 @@
 #include "game/world/IWorldLevel.h"
 #include "tests/engine/sound/FakeSound.h"
 #include "tests/game/app/SceneFlowFixture.h"
+#include "tests/game/world/StillWorldLevel.h"
 
 #include <functional>
 #include <string>
@@ -139,7 +140,7 @@ private:
 // The level scene as far as the play screen reads it, every answer set by
 // the test. Its places and town hall are real building places, which live in
 // it as their world level.
-class PlayLevel : public SceneNode, public IWorldLevel, public IPlayLevel {
+class PlayLevel : public SceneNode, public IWorldLevel, public StillWorldLevel {
 public:
     PlayLevel();
 
@@ -189,30 +190,6 @@ public:
     int getQuestCharacterTime(const IPlayBuilding*) const override { return questTime; }
     // A done place by the road leaves the list.
     void removeOnRoadLocation(const BaseNode* location) override;
-    // Its clock stands (no group time, no day), it has no trains, letters or
-    // random events of its own, and starting, pausing or refreshing it
-    // changes nothing the test set.
-    void setBuildingsConfiguration(ObjectsConfiguration*) override {}
-    void setLevelConfiguration(LevelConfiguration*) override {}
-    void rebuildWalkGrid() override {}
-    void setPausedFlag(bool) override {}
-    void setUpdating(bool) override {}
-    void setObjectivesActive(bool) override {}
-    void setRandomEventsPaused(bool) override {}
-    bool areRandomEventsPaused() const override { return false; }
-    void blockHitsUnderSmoke() override {}
-    void refreshHoverStates() override {}
-    void clearLevelModifiers() override {}
-    int getGroupElapsed() const override { return 0; }
-    int getGroupTimeMs() const override { return 0; }
-    float getDayTime() const override { return 0.0f; }
-    void clearGroupChanged() override {}
-    int getExtraGuests() const override { return 0; }
-    void setExtraGuests(int) override {}
-    void debugTouchObjects() override {}
-    int getTrainCount() const override { return 0; }
-    BaseNode* getTrain(int) const override { return nullptr; }
-    const CArray<BaseNode*>& getLetters() const override { return m_letters; }
 
     // Reads building, unique-upgrade and station records into `objects`.
     void addObjects(std::string_view xml);
@@ -268,7 +245,6 @@ protected:
 
 private:
     mutable PlayTownHall m_gate{*this};
-    CArray<BaseNode*> m_letters;
 };
 
 // The game with the fixture play screen on its main scene manager over a

@@ -6,6 +6,7 @@
 #include "engine/scene/SceneNode.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/world/IPlayLevel.h"
+#include "tests/game/world/StillWorldLevel.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -14,7 +15,7 @@
 // A finished level as the result screen sees it: its number, groups of the
 // given seconds each, the clock on or off, and the results the level kept;
 // the rest answers as a level without places, town hall, clock or world would.
-class FinishedLevel : public SceneNode, public IPlayLevel {
+class FinishedLevel : public SceneNode, public StillWorldLevel {
 public:
     FinishedLevel(int number, std::initializer_list<int> groupSeconds, std::initializer_list<uint8_t> results,
                   bool clockOn = true)
@@ -61,27 +62,6 @@ public:
     [[nodiscard]] const CStringW* getQuestCharacterText(const IPlayBuilding*) const override { return nullptr; }
     [[nodiscard]] int getQuestCharacterTime(const IPlayBuilding*) const override { return 3000; }
     void removeOnRoadLocation(const BaseNode*) override {}
-    void setBuildingsConfiguration(ObjectsConfiguration*) override {}
-    void setLevelConfiguration(LevelConfiguration*) override {}
-    void rebuildWalkGrid() override {}
-    void setPausedFlag(bool) override {}
-    void setUpdating(bool) override {}
-    void setObjectivesActive(bool) override {}
-    void setRandomEventsPaused(bool) override {}
-    [[nodiscard]] bool areRandomEventsPaused() const override { return false; }
-    void blockHitsUnderSmoke() override {}
-    void refreshHoverStates() override {}
-    void clearLevelModifiers() override {}
-    [[nodiscard]] int getGroupElapsed() const override { return 0; }
-    [[nodiscard]] int getGroupTimeMs() const override { return 0; }
-    [[nodiscard]] float getDayTime() const override { return 0.0f; }
-    void clearGroupChanged() override {}
-    [[nodiscard]] int getExtraGuests() const override { return 0; }
-    void setExtraGuests(int) override {}
-    void debugTouchObjects() override {}
-    [[nodiscard]] int getTrainCount() const override { return 0; }
-    [[nodiscard]] BaseNode* getTrain(int) const override { return nullptr; }
-    [[nodiscard]] const CArray<BaseNode*>& getLetters() const override { return m_letters; }
 
 protected:
     ~FinishedLevel() override = default;
@@ -90,5 +70,4 @@ private:
     int m_number;
     CRefHandle<LevelConfiguration> m_configuration;
     CArray<uint8_t> m_results;
-    CArray<BaseNode*> m_letters;
 };
