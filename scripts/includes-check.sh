@@ -8,9 +8,11 @@
 # (syntax only, no precompiled header), with clang so that the fuzz targets
 # are among them; then each of the repository's headers those sources
 # include is compiled alone, as the only line of a file, with the flags of
-# a source that includes it (a header a source includes first was compiled
-# alone with that source already; a header that takes names its includer
-# brought in first says so on a line "// includes-check: after <header>"):
+# a source that includes it (also a header its own source includes first:
+# compiled as the source's first line it still sees what the rest of the
+# source declares by the time a template is instantiated; a header that
+# takes names its includer brought in first says so on a line
+# "// includes-check: after <header>"):
 #
 #   bash scripts/includes-check.sh [jobs [regex]]
 #   bash scripts/includes-check.sh --windows [jobs [regex]]
@@ -92,22 +94,6 @@ def compile_alone(numbered):
                 headers.append(path)
     return entry, run.returncode, run.stdout, headers
 
-def first_include(entry):
-    # The header a source includes before anything else was compiled alone
-    # with the source.
-    try:
-        text = open(entry["file"], errors="replace").read()
-    except OSError:
-        return None
-    found = re.search(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', text, re.M)
-    if not found or found.group(1) != '"':
-        return None
-    for base in (os.path.dirname(entry["file"]), root):
-        path = os.path.normpath(os.path.join(base, found.group(2)))
-        if os.path.exists(path):
-            return path
-    return None
-
 def header_alone(item):
     header, entry = item
     # A header written for what its includer brings in first (the Direct3D
@@ -130,15 +116,13 @@ with ThreadPoolExecutor(jobs) as pool:
             print(f"includes-check: {entry['file']} does not compile on its own:\n{text}")
         for header in headers:
             includer.setdefault(header, entry)
-    firsts = {first_include(e) for e in entries}
-    checked = sorted((h, e) for h, e in includer.items() if re.search(only, h) and h not in firsts)
+    checked = sorted((h, e) for h, e in includer.items() if re.search(only, h))
     for header, code, text in pool.map(header_alone, checked):
         if code != 0:
             failed += 1
             print(f"includes-check: {header} does not compile on its own:\n{text}")
 sources = sum(1 for e in entries if re.search(only, e["file"]))
-print(f"includes-check: {sources} sources and {len(checked)} headers compiled alone (and "
-      f"{sum(1 for h in includer if h in firsts and re.search(only, h))} headers first in a source), {failed} failed")
+print(f"includes-check: {sources} sources and {len(checked)} headers compiled alone, {failed} failed")
 sys.exit(1 if failed else 0)
 PY
 }

@@ -91,10 +91,10 @@ public:
     void deleteProfile(int index);
     [[nodiscard]] CProfileParameters* getActiveProfile() const { return m_activeProfile; }
 
-    // False once a file read since the last loadProfiles() failed its CRC-32
-    // check or was there but could not be read; true until then, and again
-    // once the application has told the player (acknowledgeDamage).
-    [[nodiscard]] bool isCheckValueValid() const { return m_checkValue; }
+    // True once a file read since the last loadProfiles() failed its CRC-32
+    // check or was there but could not be read, until the application has
+    // told the player (acknowledgeDamage).
+    [[nodiscard]] bool hasUntoldDamage() const { return !m_checkValue; }
     void acknowledgeDamage() { m_checkValue = true; }
 
     // What the last read of the user (or common) file found.

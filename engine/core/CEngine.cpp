@@ -40,6 +40,11 @@ CEngine* getEngineInstance() {
 
 CEngine* findEngineInstance() { return registration().engine; }
 
+CSoundCueManager* findSoundCueManager() {
+    CEngine* engine = findEngineInstance();
+    return engine ? engine->getSoundCueManager() : nullptr;
+}
+
 void setEngineInstance(CEngine* engine) { registration().engine = engine; }
 
 void setEngineFactory(CEngineFactory factory) { registration().factory = factory; }

@@ -239,6 +239,8 @@ private:
 // one and logs nothing, so services that merely prefer the engine's settings
 // can ask.
 [[nodiscard]] CEngine* findEngineInstance();
+// The sound cues of the running engine; null without one.
+[[nodiscard]] CSoundCueManager* findSoundCueManager();
 // Registers `engine` (the device does so once its creation succeeded). An
 // engine clears the registration when it is destroyed.
 void setEngineInstance(CEngine* engine);

@@ -1,6 +1,7 @@
 #pragma once
 
 // Windows only: included by the Direct3D 8 sources of this folder alone.
+#include "engine/content/CPixelImage.h"
 #include "engine/content/ColorFormat.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/video/CSizeI.h"
@@ -10,7 +11,6 @@
 #include <cstdint>
 
 class CD3D8Driver;
-class CPixelImage;
 
 // A texture of the Direct3D 8 driver: an image texture in the managed pool
 // (surviving a device reset), with mip levels built on the processor by 2x2

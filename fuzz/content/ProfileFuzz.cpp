@@ -91,7 +91,7 @@ void requireNestingBound(const CProfileParameters& set) {
 }
 
 void requireSameSets(const CProfileManager& a, const CProfileManager& b) {
-    if (!b.isCheckValueValid() || a.getProfileCount() != b.getProfileCount())
+    if (b.hasUntoldDamage() || a.getProfileCount() != b.getProfileCount())
         __builtin_trap();
     for (int i = 0; i < int(a.getProfileCount()); ++i) {
         requireSameValues(*a.getProfile(i), *b.getProfile(i));
@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // change nothing.
     CRefHandle<CProfileManager> second = newManager(files.get(), keyed);
     static_cast<void>(second->loadProfiles());
-    if (!second->isCheckValueValid() || second->getProfileCount() != first->getProfileCount())
+    if (second->hasUntoldDamage() || second->getProfileCount() != first->getProfileCount())
         __builtin_trap();
     if (!second->saveUserProfiles() || !second->saveCommonProfile())
         __builtin_trap();

@@ -128,7 +128,6 @@ void GActiveFeature::update(uint32_t elapsed, bool force) {
         m_progress = RechargeTime;
         m_elapsed = 0;
         m_state = Recharging;
-        postFinished();
         postRecharging();
     } else if (m_state == Recharging) {
         int64_t step = elapsed;
@@ -186,5 +185,4 @@ template <class Message> void GActiveFeature::post() {
 
 void GActiveFeature::postActivated() { post<GFeatureActivatedMessage>(); }
 void GActiveFeature::postRecharging() { post<GFeatureRechargingMessage>(); }
-void GActiveFeature::postFinished() { post<GFeatureFinishedMessage>(); }
 void GActiveFeature::postReady() { post<GFeatureReadyMessage>(); }

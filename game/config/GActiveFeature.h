@@ -87,7 +87,6 @@ private:
     [[nodiscard]] bool baseAmount(float& amount) const;
     void postActivated();
     void postRecharging();
-    void postFinished();
     void postReady();
     template <class Message> void post();
 

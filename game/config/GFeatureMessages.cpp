@@ -3,5 +3,4 @@
 GFeatureMessage::~GFeatureMessage() = default;
 GFeatureActivatedMessage::~GFeatureActivatedMessage() = default;
 GFeatureRechargingMessage::~GFeatureRechargingMessage() = default;
-GFeatureFinishedMessage::~GFeatureFinishedMessage() = default;
 GFeatureReadyMessage::~GFeatureReadyMessage() = default;

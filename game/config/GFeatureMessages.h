@@ -39,17 +39,6 @@ protected:
     ~GFeatureRechargingMessage() override;
 };
 
-// 4119: a feature's active time is over (4118 follows at once).
-class GFeatureFinishedMessage : public GFeatureMessage {
-public:
-    static constexpr int32_t TypeId = 4119;
-    GFeatureFinishedMessage(BaseNode* building, GActiveFeature* feature) : GFeatureMessage(building, feature) {}
-    [[nodiscard]] int32_t getType() const override { return TypeId; }
-
-protected:
-    ~GFeatureFinishedMessage() override;
-};
-
 // 4120: a feature finished recharging and is ready.
 class GFeatureReadyMessage : public GFeatureMessage {
 public:

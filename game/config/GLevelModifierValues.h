@@ -34,6 +34,9 @@ struct GLevelModifierValues {
     // something priced `money` costs: the price at its factor.
     [[nodiscard]] int workerPrice(int price) const { return priced(price, WorkerPriceM); }
     [[nodiscard]] int materialPrice(int money) const { return priced(money, MaterialPriceM); }
+    // The Gold a production of `gold` yields: the amount at GoldM, rounded
+    // as a price is.
+    [[nodiscard]] int goldYield(int gold) const { return priced(gold, GoldM); }
 
     // floor(price x factor + 0.5) in single precision, held within the int
     // range: prices and factors both come from files.

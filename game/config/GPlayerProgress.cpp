@@ -20,6 +20,14 @@ int stagesInTime(const CArray<uint8_t>& results, int groups) {
     return inTime;
 }
 
+int64_t GTownHallJourney::pointsEarned(const CArray<int>& ranks) const {
+    int64_t earned = 1;
+    for (uint32_t i = 0; i < ranks.size(); ++i)
+        if (earnsPoint(int(i), ranks[i]))
+            ++earned;
+    return earned;
+}
+
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -104,7 +112,7 @@ void recordLevelFinished(CProfileParameters& player, LevelRank rank, int hqLevel
     bool celebrated = celebratedBefore;
     if (index >= 0 && ranks[uint32_t(index)] < rank) {
         ranks[uint32_t(index)] = rank;
-        celebrated = celebrated || rank == RankTop || index == hqLevel - 1;
+        celebrated = celebrated || rank == RankTop || GTownHallJourney{hqLevel}.opensWith(index);
     }
     player.setBool(kProgressFirstTimeExpert, celebrated);
     player.setString(kProgressRanks, joinRanks(ranks));
@@ -131,7 +139,7 @@ GLevelFollowUp takeLevelFollowUp(CProfileParameters& player, const ComicsConfigu
         followUp.comicPath = comic->ScenePath;
     } else if (last) {
         followUp.next = GLevelFollowUp::MainMenu;
-    } else if (celebrated && !player.getBool("HQCompleted") && finished >= hqLevel) {
+    } else if (celebrated && !player.getBool("HQCompleted") && GTownHallJourney{hqLevel}.leadsThere(finished)) {
         followUp.next = GLevelFollowUp::TownHall;
     }
     return followUp;

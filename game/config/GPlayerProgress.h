@@ -46,6 +46,34 @@ enum LevelRank : int { RankNotPassed = 0, RankPassed = 1, RankTop = 2 };
 // results (1: in time), as the level records them.
 [[nodiscard]] int stagesInTime(const CArray<uint8_t>& results, int groups);
 
+// The town hall's part of the journey, counted from the level it opens
+// with (`openLevel`, 1-based: the game's AllowHQUpgradeFromLevel). The first
+// pass of that level opens it with one point and leads there after its
+// comic; each later level won with the top rank earns one point more, and
+// its celebrated result leads there. Every screen asks these rules.
+struct GTownHallJourney {
+    int openLevel = 0;
+
+    // The index (0-based) of the level whose first pass opens it.
+    [[nodiscard]] constexpr int openingIndex() const { return openLevel - 1; }
+    // Whether it is open once the levels up to `maxUnlocked` (0-based; -1
+    // none) are passed.
+    [[nodiscard]] constexpr bool isOpen(int maxUnlocked) const { return maxUnlocked >= openingIndex(); }
+    // Whether the level `levelIndex` is the one that opens it.
+    [[nodiscard]] constexpr bool opensWith(int levelIndex) const { return levelIndex == openingIndex(); }
+    // Whether a win of the level `levelIndex` earns a point: a later level,
+    // and with the top rank.
+    [[nodiscard]] constexpr bool earnsPoint(int levelIndex, int rank) const {
+        return levelIndex > openingIndex() && rank == RankTop;
+    }
+    // Whether a celebrated win of the level `levelIndex` leads there: the
+    // levels that earn points.
+    [[nodiscard]] constexpr bool leadsThere(int levelIndex) const { return levelIndex > openingIndex(); }
+    // The points `ranks` (one per level index) have earned: one for the
+    // opening and one for each win that earns a point.
+    [[nodiscard]] int64_t pointsEarned(const CArray<int>& ranks) const;
+};
+
 // The "Ranks" record, one entry per level index. An entry that is not a
 // rank (damaged, out of range) reads as not passed and keeps its place, so
 // the levels after it keep theirs.

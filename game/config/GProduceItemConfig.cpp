@@ -42,6 +42,14 @@ void GProduceItemConfig::getCost(GResourceMap& cost, const GLevelModifierValues*
         money->value = values->materialPrice(money->value);
 }
 
+void GProduceItemConfig::getYield(GResourceMap& yield, const GLevelModifierValues* values) const {
+    yield = ProducedResources;
+    if (!values)
+        return;
+    if (auto gold = yield.find(nameIdGold()); gold != yield.end())
+        gold->value = values->goldYield(gold->value);
+}
+
 float GProduceItemConfig::deliveryFactor(const GLevelModifierValues* values) const {
     if (!values)
         return 1.0f;

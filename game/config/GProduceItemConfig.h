@@ -22,6 +22,9 @@ public:
     // at the level's MaterialPriceM (the price the lists show). Without
     // values, the RequiredResource as it is.
     void getCost(GResourceMap& cost, const GLevelModifierValues* values) const;
+    // What making it yields: the ProducedResource, its Gold at the level's
+    // GoldM. Without values, the ProducedResource as it is.
+    void getYield(GResourceMap& yield, const GLevelModifierValues* values) const;
     // The rate its Time counts down at: GoldDeliveryTimeM when it yields
     // Gold, else MaterialDeliveryTimeM when it yields Materials, else 1.
     [[nodiscard]] float deliveryFactor(const GLevelModifierValues* values) const;

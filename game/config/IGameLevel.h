@@ -8,8 +8,8 @@ struct GLevelModifierValues;
 // What the configuration records (an active feature's running costs and
 // gains) ask of the running level. The level scene implements it; the
 // records reach the level only through it, so they sit below the world. The
-// world's objects ask more of it through IWorldLevel, and the play screen
-// through IPlayLevelView, both of which extend this one.
+// world's objects ask more of it through IWorldLevel, which extends this
+// one, and the play screen through IPlayLevel, which asks some of the same.
 class IGameLevel {
 public:
     // The receiver that game messages are handed to (see sendToLevel).

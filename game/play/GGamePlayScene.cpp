@@ -84,7 +84,6 @@ GGamePlayScene::~GGamePlayScene() {
     hideQuestTutorial(false);
     m_tabsConfiguration = nullptr;
     m_level = nullptr;
-    m_world = nullptr;
     m_upperPanel.setLevel(nullptr, nullptr);
     m_costHint.setTownHall(nullptr);
     m_levelScene = nullptr;
@@ -100,7 +99,7 @@ GGamePlayScene::~GGamePlayScene() {
     // talking over the next screen.
     stopQuestVoice();
     stopBuildingCue();
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         cues->stop(CName("AlmostEnd"), 0);
     // The music and sounds turned down under the voice come back up for the
     // screen that follows, not at the next level's first poll.
@@ -187,12 +186,11 @@ void GGamePlayScene::onLoaded() {
 // Level binding
 
 bool GGamePlayScene::bindLevel(SceneNode* levelScene) {
-    IPlayLevelView* level = dynamic_cast<IPlayLevelView*>(levelScene);
+    IPlayLevel* level = dynamic_cast<IPlayLevel*>(levelScene);
     if (!level)
         return false;
     m_levelScene = CRefHandle<SceneNode>::share(levelScene);
     m_level = level;
-    m_world = dynamic_cast<IPlayLevel*>(levelScene);
     setTownHall(level->getTownHallPlace());
     return true;
 }
@@ -252,7 +250,7 @@ bool GGamePlayScene::isDestroyable(IPlayBuilding* building) const {
 }
 
 void GGamePlayScene::pollSoundGroupPlaying() {
-    CSoundCueManager* cues = cueManager();
+    CSoundCueManager* cues = findSoundCueManager();
     if (!cues)
         return;
     const bool playing = cues->isGroupPlaying(kVoicesGroup);
@@ -283,7 +281,7 @@ void GGamePlayScene::playBuildingCue(IPlayBuilding* building) {
     if (m_buildingCue && m_buildingCue->getName() == cue && m_buildingCue->getState() != 0)
         return;
     stopBuildingCue();
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         m_buildingCue = CRefHandle<SoundCue>::share(cues->play(cue, false, 0));
 }
 
@@ -307,11 +305,10 @@ bool GGamePlayScene::onGroupCompleted(GObjectivesGroupCompletedMessage* message)
             // finished late (clock off) leaves the clock where it is.
             const long long jump = (long long)(message->getTime() - message->getElapsedSeconds()) * 1000;
             if (jump > 0)
-                m_level->setLevelClockMs(
-                    int(std::min<long long>((long long)m_level->getLevelClockMs() + jump, INT32_MAX)));
+                m_level->setLevelTime(int(std::min<long long>((long long)m_level->getLevelTime() + jump, INT32_MAX)));
         }
     }
-    if (CSoundCueManager* cues = cueManager()) {
+    if (CSoundCueManager* cues = findSoundCueManager()) {
         cues->stop(CName("TimeOver"), kTimeOverFadeMs);
         (void)cues->play(CName("ObjectiveComplete"), false, 0);
     }
@@ -347,7 +344,7 @@ void GGamePlayScene::completeLevel() {
 
 void GGamePlayScene::finishLevel(bool devExpert) {
     m_levelEndWaiting = false;
-    if (CSoundCueManager* cues = cueManager()) {
+    if (CSoundCueManager* cues = findSoundCueManager()) {
         cues->stopGroup(GGameApplication::GroupInterfaceSounds);
         cues->stopGroup(GGameApplication::GroupVoices);
         // The voices are silenced here, and the screen stops polling them
@@ -545,6 +542,6 @@ void GGamePlayScene::skipTutorial() {
             (void)m_levelScene->dispatch(CEventReceiver::HandleThenParent, resume.get());
         }
     }
-    if (IPlayLevel* world = m_world)
-        world->clearLevelModifiers();
+    if (m_level)
+        m_level->clearLevelModifiers();
 }

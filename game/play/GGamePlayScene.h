@@ -22,7 +22,6 @@
 #include "game/play/GPlayWorkersPage.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayLevel.h"
-#include "game/world/IPlayLevelView.h"
 
 #include <cstdint>
 
@@ -182,8 +181,7 @@ public:
 
     // ---- State read by the other parts and by tests
     [[nodiscard]] SceneNode* getLevelScene() const override { return m_levelScene.get(); }
-    [[nodiscard]] IPlayLevel* getPlayLevel() const override { return m_world; }
-    [[nodiscard]] IPlayLevelView* getLevel() const override { return m_level; }
+    [[nodiscard]] IPlayLevel* getLevel() const override { return m_level; }
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const override { return levelConfiguration(); }
     [[nodiscard]] IPlayBuilding* getFocusedBuilding() const override { return focusedBuilding(); }
     [[nodiscard]] IPlayBuilding* getTownHall() const override { return m_headquarters; }
@@ -364,10 +362,9 @@ private:
     TextNode* m_burstIncomeText = nullptr;
     CRefHandle<TabsConfiguration> m_tabsConfiguration;
     CRefHandle<SceneNode> m_levelScene;
-    // The level scene's side the play screen reads (null without a level),
-    // and its world (null for a level without one).
-    IPlayLevelView* m_level = nullptr;
-    IPlayLevel* m_world = nullptr;
+    // The level as the play screen reads and commands it; null without a
+    // level.
+    IPlayLevel* m_level = nullptr;
     CRefHandle<GTutorialController> m_levelTutorial;
     CRefHandle<GTutorialController> m_groupTutorial;
     CRefHandle<GTutorialController> m_questTutorial;

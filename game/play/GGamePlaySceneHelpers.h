@@ -93,11 +93,6 @@ inline void fitEntryTexts(ListNode* list, float rim = 8.0f) {
     return node && node->getName() == CName(name);
 }
 
-[[nodiscard]] inline CSoundCueManager* cueManager() {
-    CEngine* engine = findEngineInstance();
-    return engine ? engine->getSoundCueManager() : nullptr;
-}
-
 // The current player's profile; null without one.
 [[nodiscard]] inline CProfileParameters* activePlayer() {
     CEngine* engine = findEngineInstance();

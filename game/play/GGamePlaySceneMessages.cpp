@@ -81,8 +81,7 @@ bool GGamePlayScene::onLevelStatsChanged(GGameMessage*) {
     m_upperPanel.updateGuestsSign();
     m_upperPanel.updateGoalChecks(false);
     refreshCurrentTab();
-    if (IPlayLevel* world = m_world)
-        world->refreshHoverStates();
+    m_level->refreshHoverStates();
     // The open popup is rebuilt with the new stock.
     if (GHintNode* hint = m_costHint.getGameHint())
         hint->refresh();

@@ -2,6 +2,7 @@
 // road that block a building (the resource tabs are GPlayProductionLists and
 // GPlayWorkersPage, the station tab GPlayStationTab).
 
+#include "engine/core/CEngine.h"
 #include "engine/core/CString.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/CheckBoxNode.h"
@@ -35,9 +36,9 @@ using namespace playscene;
 
 void GGamePlayScene::showFinishedGoals() {
     const LevelConfiguration* configuration = levelConfiguration();
-    if (!configuration || !m_level || m_level->getCurrentGroupIndex() < 0)
+    if (!configuration || !m_level || m_level->getGroupIndex() < 0)
         return;
-    const int index = m_level->getCurrentGroupIndex();
+    const int index = m_level->getGroupIndex();
     const ObjectivesGroup* group = configuration->getGroup(uint32_t(index));
     if (!group)
         return;
@@ -45,8 +46,7 @@ void GGamePlayScene::showFinishedGoals() {
     // panel shows the last group with every goal ticked.
     const bool changing = m_groupChangeCountdown >= 0;
     m_groupChangeCountdown = -1;
-    if (IPlayLevel* world = m_world)
-        world->clearGroupChanged();
+    m_level->clearGroupChanged();
     if (m_checkpointTaskText)
         m_checkpointTaskText->setText(CStringW(u"") + (index + 1));
     m_upperPanel.showAllTicked(group);
@@ -103,7 +103,7 @@ void GGamePlayScene::playQuestVoice(const CStringW& textKey) {
     if (m_questVoice && m_questVoice->getName() == cue && m_questVoice->getState() != 0)
         return;
     stopQuestVoice();
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         m_questVoice = CRefHandle<SoundCue>::share(cues->play(cue, false, 0));
 }
 

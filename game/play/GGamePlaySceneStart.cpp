@@ -70,7 +70,7 @@ float leftIn(const BaseNode* node, const BaseNode* frame) {
 // What the objectives window reads of the level: its number and its groups.
 class LevelObjectives : public CRefCounted, public ILevelObjectives {
 public:
-    explicit LevelObjectives(const IPlayLevelView* level) : m_level(level) {}
+    explicit LevelObjectives(const IPlayLevel* level) : m_level(level) {}
     [[nodiscard]] int32_t getLevelNumber() const override { return m_level->getLevelNumber(); }
     [[nodiscard]] int32_t getObjectivesGroupCount() const override {
         const LevelConfiguration* configuration = m_level->getLevelConfiguration();
@@ -81,7 +81,7 @@ protected:
     ~LevelObjectives() override = default;
 
 private:
-    const IPlayLevelView* m_level;
+    const IPlayLevel* m_level;
 };
 
 // A tutorial of the level: voice and automatic advance on.
@@ -96,7 +96,7 @@ void setLevelModes(GTutorialController* tutorial) {
 // Level start
 
 bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelScene) {
-    IPlayLevelView* level = dynamic_cast<IPlayLevelView*>(levelScene);
+    IPlayLevel* level = dynamic_cast<IPlayLevel*>(levelScene);
     if (levelFolder.empty() || !level) {
         log().log("Unable to start a level without its folder and scene", CLog::Error);
         return false;
@@ -144,7 +144,6 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
     (void)bindLevel(levelScene);
     m_objectivesLevel = CRefHandle<CRefCounted>(new LevelObjectives(level));
     m_randomEventsStarted = false;
-    IPlayLevel* world = m_world;
 
     const bool tutorialWanted = player->getBool("ShowTutorialOn") &&
                                 (GGameApplication::isDeveloperMode() ||
@@ -193,18 +192,14 @@ bool GGamePlayScene::startLevel(const CStringW& levelFolder, SceneNode* levelSce
     }
 
     (void)overlay->setScene(levelScene);
-    if (world) {
-        world->setBuildingsConfiguration(objectsConfiguration());
-        world->setLevelConfiguration(configuration.get());
-    }
+    level->setBuildingsConfiguration(objectsConfiguration());
+    level->setLevelConfiguration(configuration.get());
     {
         CRefHandle<CEventManagerAttached> attached(new CEventManagerAttached(levelScene->getSceneManager()));
         (void)levelScene->dispatch(CEventReceiver::ChildrenThenHandle, attached.get());
     }
-    if (world) {
-        world->rebuildWalkGrid();
-        world->setPausedFlag(false);
-    }
+    level->rebuildWalkGrid();
+    level->setPausedFlag(false);
     setTownHall(level->getTownHallPlace());
     return true;
 }
@@ -216,8 +211,7 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     if (GBaseSceneNode::onNavigationStarted(event))
         return true;
     m_isShown = false;
-    IPlayLevel* world = m_world;
-    CSoundCueManager* cues = cueManager();
+    CSoundCueManager* cues = findSoundCueManager();
     if (event->getToScene() == this) {
         if (cues) {
             cues->pauseGroup(false, kLevelGroup);
@@ -246,8 +240,8 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
             if (m_actionsTabs)
                 m_actionsTabs->setActiveTab(3, false);
             layoutLevelClock();
-        } else if (world) {
-            world->blockHitsUnderSmoke();
+        } else if (m_level) {
+            m_level->blockHitsUnderSmoke();
         }
         m_buildingPage.updateBuildingTabHint(nullptr);
         m_buildList.updateBuildGroupHint(nullptr);
@@ -256,8 +250,8 @@ bool GGamePlayScene::onNavigationStarted(CEventSceneChangeStarted* event) {
         return true;
     }
     if (event->getFromScene() == this) {
-        if (world)
-            world->setUpdating(false);
+        if (m_level)
+            m_level->setUpdating(false);
         if (cues) {
             cues->pauseGroup(true, kLevelGroup);
             cues->pauseGroup(true, kStartVoicesGroup);
@@ -286,7 +280,6 @@ void GGamePlayScene::layoutLevelClock() {
 bool GGamePlayScene::onNavigationFinished(CEventSceneChangeFinished* event) {
     if (GBaseSceneNode::onNavigationFinished(event))
         return true;
-    IPlayLevel* world = m_world;
     if (event->getToScene() == this) {
         m_isShown = true;
         if (event->isForward()) {
@@ -294,35 +287,34 @@ bool GGamePlayScene::onNavigationFinished(CEventSceneChangeFinished* event) {
         } else if (event->getFromScene() && event->getFromScene()->isKindOf(GLevelObjectivesScene::TypeId)) {
             m_pendingArrival = 2;
             startRandomEvents();
-            if (world) {
-                world->setObjectivesActive(true);
+            if (m_level) {
+                m_level->setObjectivesActive(true);
                 m_level->recalculate();
             }
         }
-        if (world)
-            world->setUpdating(true);
+        if (m_level)
+            m_level->setUpdating(true);
         return true;
     }
     if (event->getFromScene() == this) {
-        if (world)
-            world->setUpdating(false);
-        if (CSoundCueManager* cues = cueManager())
+        if (m_level)
+            m_level->setUpdating(false);
+        if (CSoundCueManager* cues = findSoundCueManager())
             cues->pauseGroup(true, kLevelGroup);
     }
     return false;
 }
 
 void GGamePlayScene::startRandomEvents() {
-    IPlayLevel* world = m_world;
     LevelConfiguration* configuration = levelConfiguration();
-    if (!world || !configuration || m_randomEventsStarted)
+    if (!m_level || !configuration || m_randomEventsStarted)
         return;
     m_randomEventsStarted = true;
     RandomEvents* events = configuration->getRandomEvents();
     if (events && events->size() > 0)
         events->startAll(m_level->getLevelReceiver(), getSceneScheduler());
     // The level's own clock waits for the events as well.
-    world->setRandomEventsPaused(false);
+    m_level->setRandomEventsPaused(false);
 }
 
 bool GGamePlayScene::onWindowFocus(CEvent* event) {
@@ -330,7 +322,7 @@ bool GGamePlayScene::onWindowFocus(CEvent* event) {
         return true;
     if (static_cast<CEventWindowActivate*>(event)->isActive())
         return false;
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         cues->pauseGroup(true, kLevelGroup);
     SceneManager* manager = getSceneManager();
     if (!manager || manager->getCurrentScene() != this || !m_isShown || !m_objectivesShown)
@@ -388,18 +380,14 @@ template <class F> void GGamePlayScene::forEachTutorialReceiver(bool everyPlace,
         if (ControlNode* place = nodeOf(m_level->getPlayPlace(i));
             place && (everyPlace || (place->isVisible() && place->isEnabled())))
             visit(static_cast<CEventReceiver*>(place));
-    // Every level answers for its places by the road; the level scene's
-    // world lists its trains and letters besides.
     for (int i = 0; i < m_level->getOnRoadLocationCount(); ++i)
         if (ControlNode* location = nodeOf(m_level->getOnRoadLocation(i)))
             visit(static_cast<CEventReceiver*>(location));
-    if (IPlayLevel* world = m_world) {
-        for (int i = 0; i < world->getTrainCount(); ++i)
-            if (BaseNode* train = world->getTrain(i))
-                visit(static_cast<CEventReceiver*>(train));
-        for (BaseNode* letter : world->getLetters())
-            visit(static_cast<CEventReceiver*>(letter));
-    }
+    for (int i = 0; i < m_level->getTrainCount(); ++i)
+        if (BaseNode* train = m_level->getTrain(i))
+            visit(static_cast<CEventReceiver*>(train));
+    for (BaseNode* letter : m_level->getLetters())
+        visit(static_cast<CEventReceiver*>(letter));
 }
 
 void GGamePlayScene::attachTutorial(GTutorialController* tutorial, bool everyPlace) {
@@ -433,7 +421,7 @@ void GGamePlayScene::hideQuestTutorial(bool withState) {
         return;
     if (BaseNode* scene = child(this, "Scene"))
         scene->applyStateRecursive(CName("TutHide"), nullptr);
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         cues->pauseGroup(false, kLevelGroup);
 }
 
@@ -462,7 +450,7 @@ void GGamePlayScene::showQuestTutorial(const CStringW& fileName, CName questStat
     tutorial->start(0);
     reader = nullptr;
     scene->applyStateRecursive(CName("TutShow"), nullptr);
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         cues->pauseGroup(true, kLevelGroup);
 }
 
@@ -473,7 +461,7 @@ bool GGamePlayScene::onLocationDone(GOnRoadLocationDoneMessage* message) {
     for (GTutorialController* tutorial : {m_levelTutorial.get(), m_groupTutorial.get(), m_questTutorial.get()})
         if (tutorial)
             location->removePreHandler(tutorial);
-    if (IPlayLevel* world = m_world)
-        world->removeOnRoadLocation(location);
+    if (m_level)
+        m_level->removeOnRoadLocation(location);
     return false;
 }

@@ -2,6 +2,7 @@
 // and its warnings, the live panels, the group change and the tutorials.
 #include "engine/content/CContentManager.h"
 #include "engine/content/ContentType.h"
+#include "engine/core/CEngine.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/SceneManager.h"
@@ -37,7 +38,7 @@ bool GGamePlayScene::update(uint32_t elapsed) {
         return true;
 
     if (getFocusedTime() >= kMusicReplayMs && !m_levelMusicReplayed) {
-        if (CSoundCueManager* cues = cueManager())
+        if (CSoundCueManager* cues = findSoundCueManager())
             (void)cues->play(m_levelMusicCue, true, 0);
         m_levelMusicReplayed = true;
     }
@@ -116,13 +117,12 @@ void GGamePlayScene::openObjectivesWindow(bool cached) {
 }
 
 void GGamePlayScene::updateLevelClock() {
-    IPlayLevel* world = m_world;
     const LevelConfiguration* configuration = levelConfiguration();
-    if (!world || !m_timeProgressBar || !configuration || !configuration->IsClockOn)
+    if (!m_level || !m_timeProgressBar || !configuration || !configuration->IsClockOn)
         return;
-    const int group = world->getGroupIndex();
-    const int elapsed = world->getGroupElapsed();
-    const int limit = world->getGroupTimeMs();
+    const int group = m_level->getGroupIndex();
+    const int elapsed = m_level->getGroupElapsed();
+    const int limit = m_level->getGroupTimeMs();
     // Before the first group starts there is no time to run out.
     if (group < 0 || limit <= 0)
         return;
@@ -130,10 +130,10 @@ void GGamePlayScene::updateLevelClock() {
     if (GGameApplication::isDeveloperMode())
         m_timeProgressBar->setCheckpointTimeText(checkpoint, elapsed / 1000);
     if (elapsed < limit) {
-        m_timeProgressBar->setValue(float(world->getLevelTime()) / 1000.0f);
+        m_timeProgressBar->setValue(float(m_level->getLevelTime()) / 1000.0f);
     } else if (!m_timeOverPlayed) {
         m_timeOverPlayed = true;
-        if (CSoundCueManager* cues = cueManager()) {
+        if (CSoundCueManager* cues = findSoundCueManager()) {
             cues->stop(CName("AlmostEnd"), 0);
             (void)cues->play(CName("TimeOver"), false, 0);
         }
@@ -143,11 +143,10 @@ void GGamePlayScene::updateLevelClock() {
 }
 
 void GGamePlayScene::updatePanels() {
-    IPlayLevel* world = m_world;
     const LevelConfiguration* configuration = levelConfiguration();
-    if (m_incomeProgressBar && configuration && world) {
+    if (m_incomeProgressBar && configuration && m_level) {
         m_incomeProgressBar->setMaxValue(float(configuration->DayLength));
-        m_incomeProgressBar->setValue(world->getDayTime());
+        m_incomeProgressBar->setValue(m_level->getDayTime());
     }
     if (IPlayBuilding* focused = focusedBuilding()) {
         if (focused->getTaskKind() != 0)
@@ -168,10 +167,10 @@ void GGamePlayScene::updateGroupChange(uint32_t elapsed) {
     m_groupChangeCountdown -= int(elapsed);
     if (m_groupChangeCountdown >= 0)
         return;
-    if (IPlayLevel* world = m_world) {
-        world->clearGroupChanged();
+    if (m_level) {
+        m_level->clearGroupChanged();
         if (m_checkpointTaskText)
-            m_checkpointTaskText->setText(CStringW(u"") + (world->getGroupIndex() + 1));
+            m_checkpointTaskText->setText(CStringW(u"") + (m_level->getGroupIndex() + 1));
     }
     m_upperPanel.layoutGoals();
     m_upperPanel.updateGoalChecks(false);

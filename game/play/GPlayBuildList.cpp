@@ -18,7 +18,6 @@
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
-#include "game/world/IPlayLevelView.h"
 
 using namespace playscene;
 

@@ -22,7 +22,6 @@
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
-#include "game/world/IPlayLevelView.h"
 
 using namespace playscene;
 
@@ -102,9 +101,10 @@ void GPlayBuildingPage::updateBuildingPage() {
     if (m_buildingHintText)
         m_buildingHintText->setVisible(!isBusy(building));
     if (isBusy(building)) {
-        const int kind = building->getTaskKind();
+        // The town hall says which tasks can be called back.
+        const IPlayTownHall* townHall = m_screen.getPlayTownHall();
         if (auto* abort = childAs<ControlNode>(m_progressNode, "AbortButton"))
-            abort->setVisible(kind != IPlayBuilding::TaskProduce);
+            abort->setVisible(townHall && townHall->cancelRefusalAt(building) == GRefusal::None);
         if (auto* bar = childAs<BaseProgressBarNode>(m_progressNode, "ProgressBar")) {
             if (SceneManager* manager = bar->getSceneManager()) {
                 CRefHandle<CEventTemplatesChanged> changed(
@@ -356,15 +356,7 @@ void GPlayBuildingPage::updateUniqueUpgradeHint(ControlNode* hovered, const GUni
     IPlayBuilding* building = m_screen.getFocusedBuilding();
     if (!info || !building || !building->getType() || building->hasUniqueUpgrade(CName()))
         return;
-    if (upgrade) {
-        building->applyUniqueUpgrade(upgrade);
-        building->updateServiceBonuses();
-    }
     fillBuildingInfo(info, m_hoveredUpgrade ? m_hoveredUpgrade : building->getType(), building, upgrade);
-    if (upgrade) {
-        building->removeUniqueUpgrade(upgrade);
-        building->updateServiceBonuses();
-    }
 }
 
 void GPlayBuildingPage::resetInfoLabels(BaseNode* panel) {
@@ -417,14 +409,14 @@ void GPlayBuildingPage::fillBuildingInfo(BaseNode* panelNode, const GBuildingCon
     } else {
         panel->showAllLines(true);
         const CStringW none;
-        const int income = wholeNumber(building->getIncome(type) + 0.5f);
+        const int income = wholeNumber(building->getIncome(type, upgrade) + 0.5f);
         if (income > 0) {
             panel->setIncome(dict->format(CString("GamePlay_Income"), groupedNumber(income), none, none, none));
             const int present = wholeNumber(building->getIncome() + 0.5f);
             if (present < income || (upgrade && upgrade->UniqUpIncomeBonus > 0))
                 panel->highlightIncome(true);
         }
-        const int guests = building->getGuests(type);
+        const int guests = building->getGuests(type, upgrade);
         if (guests > 0) {
             panel->setGuests(dict->format(CString("GamePlay_Guests"), plainNumber(guests), none, none, none));
             if (building->getGuests() < guests || (upgrade && upgrade->UniqUpGuestsBonus > 0))

@@ -26,7 +26,6 @@
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
-#include "game/world/IPlayLevelView.h"
 
 #include <algorithm>
 
@@ -63,12 +62,12 @@ BaseNode* elementOf(const ListNode* list, int32_t item) { return list->getElemen
 } // namespace
 
 bool GPlayHover::levelPaused() const {
-    const IPlayLevelView* level = m_screen.getLevel();
+    const IPlayLevel* level = m_screen.getLevel();
     return level && level->isLevelPaused();
 }
 
 void GPlayHover::recalculateLevel() {
-    if (IPlayLevelView* level = m_screen.getLevel())
+    if (IPlayLevel* level = m_screen.getLevel())
         level->recalculate();
 }
 
@@ -374,11 +373,10 @@ void GPlayHover::hoverWorkersItem(ListNode* list, int32_t item) {
     if (!office || !offer || office->hireRefusalOf(offer) == GRefusal::Busy)
         return;
     GResourceMap costs;
-    // The Money the order takes, as the list shows it.
+    // The Money the order takes, as the list shows it, and the guests its
+    // workers need room from, as the hire rule counts them.
     costs[nameIdMoney()] = workerPrice(offer->Price, m_screen.getLevelConfiguration());
-    if (const IPlayBuilding* townHall = m_screen.getTownHall()) {
-        costs[nameIdGuests()] = townHall->getGuestsForWorkers(office->getOwnedWorkerCount() + offer->Count);
-    }
+    costs[nameIdGuests()] = office->getHireGuests(offer);
     m_panels.costHint.showCosts(elementOf(list, item), costs, 0);
     m_panels.workersPage.updateWorkersHint(offer, list->isItemEnabled(item));
 }
@@ -394,11 +392,14 @@ void GPlayHover::hoverProductionItem(ListNode* list, int32_t item) {
         else
             m_panels.productionLists.updateGoldHint(offer);
     }
-    // The record's own yield (the gold list's is scaled), at the price it
-    // costs.
-    const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
+    // The record's own yield (the gold list shows it at GoldM), at the
+    // price it costs.
     GResourceMap cost;
-    produce->getCost(cost, configuration ? &configuration->ModifierValues : nullptr);
+    GResourceMap yield;
+    if (const IPlayTownHall* office = m_screen.getPlayTownHall())
+        office->getProductionFigures(produce, cost, yield);
+    else
+        cost = produce->RequiredResources;
     m_panels.costHint.showProduction(element, cost, produce->ProducedResources, produce->Workers);
 }
 

@@ -31,7 +31,6 @@
 #include "game/world/GRefusal.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
-#include "game/world/IPlayLevelView.h"
 
 using namespace playscene;
 
@@ -111,8 +110,8 @@ bool GPlayInput::controlClicked(ControlNode* control) {
         m_screen.hideQuestCharacter();
     m_hover.setHoveredControl(nullptr);
     // The first click of a level starts its random events.
-    if (IPlayLevel* world = m_screen.getPlayLevel(); world && world->areRandomEventsPaused())
-        world->setRandomEventsPaused(false);
+    if (IPlayLevel* level = m_screen.getLevel(); level && level->areRandomEventsPaused())
+        level->setRandomEventsPaused(false);
     IPlayBuilding* building = m_screen.getFocusedBuilding();
     IPlayTownHall* office = m_screen.getPlayTownHall();
 
@@ -208,10 +207,8 @@ bool GPlayInput::controlClicked(ControlNode* control) {
 }
 
 void GPlayInput::abortTask(IPlayBuilding* building) {
-    const int task = building ? building->getTaskKind() : IPlayBuilding::TaskNone;
-    if (task == IPlayBuilding::TaskBuild || task == IPlayBuilding::TaskDestroy || task == IPlayBuilding::TaskRepair ||
-        task == IPlayBuilding::TaskUniqueUpgrade) {
-        (void)building->cancelTask();
+    IPlayTownHall* office = m_screen.getPlayTownHall();
+    if (building && office && office->orderCancel(building)) {
         building->updateBonusText();
         building->setPreviewType(nullptr);
         CArray<IPlayBuilding*> served;
@@ -244,7 +241,8 @@ void GPlayInput::clickLocation(IPlayLocation* location) {
     if (!location->isGuideSent() && !location->getFirstTutorialFileName().empty()) {
         if (available) {
             m_panels.costHint.hide();
-            location->startTakeMaterials();
+            if (office)
+                (void)office->orderGuide(place);
         }
         return;
     }
@@ -253,7 +251,7 @@ void GPlayInput::clickLocation(IPlayLocation* location) {
     if (refusal == GRefusal::None) {
         m_panels.costHint.hide();
         m_screen.highlightBlockingLocations(nullptr);
-        location->startWork();
+        (void)office->orderClear(place);
     } else {
         m_panels.costHint.showLocation(place, true);
         m_screen.showQuestCharacter(place->getPlaceNode());
@@ -308,7 +306,7 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
         m_panels.stationTab.updateStationPage();
         if (!traded)
             m_panels.stationTab.tellTradeRefused(refusal, playTrainOf(train.get()), index);
-        if (CSoundCueManager* cues = cueManager())
+        if (CSoundCueManager* cues = findSoundCueManager())
             (void)cues->play(CName(traded ? "Bought" : "ButtonMissed"), false, 0);
         return true;
     }
@@ -329,7 +327,7 @@ bool GPlayInput::keyUp(int32_t key, bool shift) {
 }
 
 bool GPlayInput::handleDeveloperKey(int32_t key, bool shift) {
-    IPlayLevel* world = m_screen.getPlayLevel();
+    IPlayLevel* level = m_screen.getLevel();
     SceneNode* levelScene = m_screen.getLevelScene();
     auto addToTownHall = [this](const char* resource, int amount) {
         if (IPlayBuilding* townHall = m_screen.getTownHall())
@@ -338,8 +336,8 @@ bool GPlayInput::handleDeveloperKey(int32_t key, bool shift) {
     };
     switch (key) {
     case CEventKey::KeyD:
-        if (world)
-            world->debugTouchObjects();
+        if (level)
+            level->debugTouchObjects();
         return true;
     case CEventKey::KeyE:
         m_screen.finishLevel(shift);
@@ -384,8 +382,8 @@ bool GPlayInput::handleDeveloperKey(int32_t key, bool shift) {
         m_screen.refreshLevelStats();
         return true;
     case CEventKey::KeyDecimal:
-        if (world)
-            world->setExtraGuests(world->getExtraGuests() + 5);
+        if (level)
+            level->setExtraGuests(level->getExtraGuests() + 5);
         m_screen.refreshLevelStats();
         return true;
     case CEventKey::KeyF2:

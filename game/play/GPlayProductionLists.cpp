@@ -12,7 +12,6 @@
 #include "game/config/GResources.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/play/GGamePlaySceneHelpers.h"
-#include "game/play/GPlayFigures.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/GRefusal.h"
 #include "game/world/IPlayBuilding.h"
@@ -121,27 +120,28 @@ void GPlayProductionLists::updateGoldHint(const ProduceItemOffer* item) {
     updateProductionHint(m_goldHintText, item, "Hint_GoldProduce", "Hint_GoldCantProduce", "Hint_GoldTab");
 }
 
-void GPlayProductionLists::fillProductionList(ListNode* list, CName resource, const char* dataPrefix,
-                                              bool scaleByGoldM) {
+void GPlayProductionLists::fillProductionList(ListNode* list, CName resource, const char* dataPrefix) {
     IPlayBuilding* building = m_screen.getFocusedBuilding();
     const GBuildingConfig* type = typeOf(building);
     const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
+    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
     CDictionary* dict = dictionary();
-    if (!type || !configuration || !dict)
+    if (!type || !configuration || !townHall || !dict)
         return;
     const int count = int(type->ProduceItems.size());
     list->setItemsCount(count);
     for (int i = 0; i < count; ++i) {
         CRefHandle<ProduceItemOffer> offer(new ProduceItemOffer(*type->ProduceItems[uint32_t(i)]));
-        auto found = offer->ProducedResources.find(resource);
-        const int base = found == offer->ProducedResources.end() ? 0 : found->value;
-        const int amount = scaleByGoldM ? scaledGold(base, configuration->ModifierValues.GoldM) : base;
+        // What the town hall pays and gets for it, as the world counts them.
+        GResourceMap cost;
+        GResourceMap yield;
+        townHall->getProductionFigures(offer.get(), cost, yield);
+        auto found = yield.find(resource);
+        const int amount = found == yield.end() ? 0 : found->value;
         if (amount < 1)
             continue;
-        offer->ProducedResources[resource] = amount;
-        auto money = offer->RequiredResources.find(nameIdMoney());
-        const int price =
-            money == offer->RequiredResources.end() ? 0 : configuration->ModifierValues.materialPrice(money->value);
+        auto money = cost.find(nameIdMoney());
+        const int price = money == cost.end() ? 0 : money->value;
         list->setItemText(i, 0, groupedNumber(amount));
         list->setItemText(i, 1, moneyText(price));
         list->setItemObject(i, offer.get());
@@ -153,14 +153,14 @@ void GPlayProductionLists::fillGoldList() {
     const GBuildingConfig* type = typeOf(m_screen.getFocusedBuilding());
     if (!m_goldPage || !m_goldList || !m_goldHintText || !isGoldMine(type))
         return;
-    fillProductionList(m_goldList, nameIdGold(), "Game_GoldButton", true);
+    fillProductionList(m_goldList, nameIdGold(), "Game_GoldButton");
 }
 
 void GPlayProductionLists::fillMaterialsList() {
     const GBuildingConfig* type = typeOf(m_screen.getFocusedBuilding());
     if (!m_materialsPage || !m_materialsList || !m_materialsHintText || !type || type->Kind != GBuildingType::Produce)
         return;
-    fillProductionList(m_materialsList, nameIdMaterials(), "Game_MaterialsButton", false);
+    fillProductionList(m_materialsList, nameIdMaterials(), "Game_MaterialsButton");
 }
 
 void GPlayProductionLists::refreshGoldTab() {

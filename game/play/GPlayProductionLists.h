@@ -10,8 +10,8 @@ class ListNode;
 class TextNode;
 
 // A production order of the materials or gold list: a counted copy of one
-// produce item of the building's type (the gold list's with its Gold scaled
-// by GoldM). The list item holds the only reference.
+// produce item of the building's type (the world yields its Gold at the
+// level's GoldM). The list item holds the only reference.
 class ProduceItemOffer : public GProduceItemConfig {
 public:
     explicit ProduceItemOffer(const GProduceItemConfig& item);
@@ -61,7 +61,7 @@ private:
     // Enables the orders of `list` the town hall would start at `building`
     // now.
     void enableOrders(ListNode* list, const IPlayBuilding* building);
-    void fillProductionList(ListNode* list, CName resource, const char* dataPrefix, bool scaleByGoldM);
+    void fillProductionList(ListNode* list, CName resource, const char* dataPrefix);
     void updateProductionHint(TextNode* text, const ProduceItemOffer* item, const char* produceKey,
                               const char* cantProduceKey, const char* tabKey);
 

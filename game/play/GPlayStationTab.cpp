@@ -12,13 +12,9 @@
 #include "game/config/GNumberText.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/play/GGamePlaySceneHelpers.h"
-#include "game/play/GPlayFigures.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
-#include "game/world/IPlayLevelView.h"
-
-#include <cmath>
 
 using namespace playscene;
 
@@ -65,7 +61,7 @@ void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale
 }
 
 void GPlayStationTab::updateStationPage() {
-    IPlayLevelView* level = m_screen.getLevel();
+    IPlayLevel* level = m_screen.getLevel();
     const ControlNode* hovered = m_screen.getHoveredControl();
     IPlayBuilding* station = m_screen.getFocusedBuilding();
     const GBuildingConfig* type = typeOf(station);
@@ -98,22 +94,12 @@ void GPlayStationTab::updateStationPage() {
     const bool reachable = station->isReachable();
     const CArray<BaseNode*>& standing = station->getStandingTrains();
     if (reachable && standing.empty()) {
-        IPlayLevelView::Railway railway;
-        if (!level->getStationRailway(station, railway))
+        float arrival = 0.0f;
+        if (!level->getStationArrival(station, arrival))
             return;
         tab->setVisible(false);
         bar->setVisible(true);
-        StationArrival arrival;
-        arrival.velocity = railway.velocity;
-        arrival.waitMs = station->getNoTrainYet() ? 0.0f : float(station->getTrainInterval());
-        const float x = station->getPlaceNode()->getPosition().x;
-        const bool fromLeft = railway.kind == 0 || (railway.kind != 1 && station->getTrainSide());
-        arrival.distance = fromLeft ? x - railway.x : railway.x + railway.width - x;
-        const CArray<BaseNode*>& coming = station->getAssignedTrains();
-        arrival.trainComing = !coming.empty();
-        arrival.trainDistance = coming.empty() ? 0.0f : std::fabs(coming[0]->getPosition().x - x);
-        arrival.countdownMs = float(station->getTrainCountdown());
-        bar->setValue(stationArrivalFraction(arrival));
+        bar->setValue(arrival);
         // The last train's offers went with it: the page waits for the next.
         emptyOffers(buyList);
         emptyOffers(sellList);
@@ -201,7 +187,7 @@ CStringW GPlayStationTab::nothingToSellText(const IPlayTrain& train) const {
 }
 
 void GPlayStationTab::updateStationHint() {
-    IPlayLevelView* level = m_screen.getLevel();
+    IPlayLevel* level = m_screen.getLevel();
     const ControlNode* hovered = m_screen.getHoveredControl();
     IPlayBuilding* station = m_screen.getFocusedBuilding();
     if (!m_stationHintText || !dictionary() || !station || !level)

@@ -3,9 +3,9 @@
 #include "engine/core/CRefCounted.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
+#include "engine/scene/BaseNode.h"
 #include "game/world/GRefusal.h"
 
-class BaseNode;
 class IPlayScreen;
 class IPlayTrain;
 class ListNode;

@@ -20,7 +20,7 @@
 #include "game/nodes/GCounterTextNode.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/world/IPlayBuilding.h"
-#include "game/world/IPlayLevelView.h"
+#include "game/world/IPlayLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -163,7 +163,7 @@ void GPlayUpperPanel::bind(BaseNode* gameMenu) {
     }
 }
 
-void GPlayUpperPanel::setLevel(const IPlayLevelView* level, const IPlayBuilding* townHall) {
+void GPlayUpperPanel::setLevel(const IPlayLevel* level, const IPlayBuilding* townHall) {
     m_level = level;
     m_townHall = townHall;
 }
@@ -244,7 +244,7 @@ void GPlayUpperPanel::updateGoalsPageTexts() {
               formatted("GamePlay_POSSIBLE_GUESTS", groupedNumber(m_level->getPossibleGuests())));
     // What the things on the roads keep from the player: the level makes
     // them glow, the notice says what they cut off.
-    const IPlayLevelView::RoadBlocks blocks = m_level->getRoadBlocks();
+    const IPlayLevel::RoadBlocks blocks = m_level->getRoadBlocks();
     CStringW notice;
     if (blocks.cutOffCount == 1 && blocks.cutOff && blocks.cutOff->getType())
         notice = formatted("GamePlay_RoadCutOff", translated(blocks.cutOff->getType()->DisplayName));
@@ -259,7 +259,7 @@ void GPlayUpperPanel::updateGoalChecks(bool force) {
     const LevelConfiguration* configuration = levelConfiguration();
     if (!configuration || m_level->isGroupJustCompleted())
         return;
-    const ObjectivesGroup* group = configuration->getGroup(uint32_t(m_level->getCurrentGroupIndex()));
+    const ObjectivesGroup* group = configuration->getGroup(uint32_t(m_level->getGroupIndex()));
     const IObjectiveLevel* objectiveLevel = m_level->getObjectivesView();
     if (!group || !objectiveLevel)
         return;
@@ -365,7 +365,7 @@ void GPlayUpperPanel::layoutGoals() {
     const LevelConfiguration* configuration = levelConfiguration();
     if (!configuration || m_level->isGroupJustCompleted())
         return;
-    layoutGoalsFor(configuration->getGroup(uint32_t(m_level->getCurrentGroupIndex())));
+    layoutGoalsFor(configuration->getGroup(uint32_t(m_level->getGroupIndex())));
 }
 
 void GPlayUpperPanel::layoutGoalsFor(const ObjectivesGroup* group) {

@@ -7,7 +7,7 @@ class BaseNode;
 class CheckBoxNode;
 class IPlayBuilding;
 class GCounterTextNode;
-class IPlayLevelView;
+class IPlayLevel;
 class LevelConfiguration;
 class ObjectivesGroup;
 class TextNode;
@@ -23,7 +23,7 @@ public:
     // Finds the panel's nodes under the HUD's "GameMenu" (null: none).
     void bind(BaseNode* gameMenu);
     // The level the figures come from and its town hall (either may be null).
-    void setLevel(const IPlayLevelView* level, const IPlayBuilding* townHall);
+    void setLevel(const IPlayLevel* level, const IPlayBuilding* townHall);
 
     // Money (counted up to its new value), income, happiness, guests and stock.
     void updateFigures();
@@ -107,7 +107,7 @@ private:
     // null) how many lines the goals took.
     float stackPanelRows(float x, float y, float width, float linePitch, uint32_t* lines);
 
-    const IPlayLevelView* m_level = nullptr;
+    const IPlayLevel* m_level = nullptr;
     const IPlayBuilding* m_townHall = nullptr;
     BaseNode* m_gameMenu = nullptr;
     GCounterTextNode* m_moneyCounter = nullptr;

@@ -78,13 +78,8 @@ CVector3d keptInArea(const BaseNode* window, const CVector3d& position, const CR
     return CVector3d(x, y, position.z);
 }
 
-CSoundCueManager* soundCues() {
-    CEngine* engine = findEngineInstance();
-    return engine ? engine->getSoundCueManager() : nullptr;
-}
-
 void playCue(GSoundCue cue) {
-    if (CSoundCueManager* cues = soundCues())
+    if (CSoundCueManager* cues = findSoundCueManager())
         (void)cues->play(soundCueName(cue), false, 0);
 }
 
@@ -639,7 +634,7 @@ void GTutorialController::playVoice(const CStringW& text) {
         return;
     }
     stopVoice();
-    if (CSoundCueManager* cues = soundCues())
+    if (CSoundCueManager* cues = findSoundCueManager())
         m_voiceCue = CRefHandle<SoundCue>::share(cues->play(cue, false, 0));
     if (!m_voiceCue)
         startReadingTime(text);

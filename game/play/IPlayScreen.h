@@ -7,9 +7,8 @@ class IPlayBuilding;
 class GUniqUpgradeConfig;
 class GlobalConfig;
 class ObjectsConfiguration;
-class IPlayLevelView;
-class IPlayTownHall;
 class IPlayLevel;
+class IPlayTownHall;
 class SceneNode;
 class TabSceneNode;
 template <class T> class CArray;
@@ -22,8 +21,8 @@ class TabsConfiguration;
 // as the screen lives.
 class IPlayScreen {
 public:
-    // The level scene's side the screen reads; null without a level.
-    [[nodiscard]] virtual IPlayLevelView* getLevel() const = 0;
+    // The level as the screen reads and commands it; null without a level.
+    [[nodiscard]] virtual IPlayLevel* getLevel() const = 0;
     // The 1-based number of the level played; 0 without a level.
     [[nodiscard]] virtual int levelNumber() const = 0;
     // The level's configuration; null without a level.
@@ -74,10 +73,8 @@ public:
     virtual bool showGoalsCard(const BaseNode* page, bool free) = 0;
 
     // What the input part asks of the screen besides.
-    // The level scene and its world; null without a level (the world also
-    // for a level without one).
+    // The level scene; null without a level.
     [[nodiscard]] virtual SceneNode* getLevelScene() const = 0;
-    [[nodiscard]] virtual IPlayLevel* getPlayLevel() const = 0;
     // The action tabs and the resource tabs; null when the HUD lacks them.
     [[nodiscard]] virtual TabSceneNode* getActionsTabs() const = 0;
     [[nodiscard]] virtual TabSceneNode* getResourcesTabs() const = 0;

@@ -127,7 +127,7 @@ bool GComicsScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     GBaseSceneNode::onNavigationStarted(event);
     if (!isShownBy(event))
         return false;
-    if (CSoundCueManager* cues = cueManager()) {
+    if (CSoundCueManager* cues = findSoundCueManager()) {
         cues->pauseGroup(false, ComicsSoundGroup);
         (void)cues->play(soundCueName(GSoundCue::ComicsMusic), false, 0);
     }
@@ -152,7 +152,7 @@ int32_t GComicsScene::nextDestination() const {
         return IntroMainMenu;
     GGameApplication* game = GGameApplication::instance();
     const GlobalConfig* config = game ? game->getGlobalConfig() : nullptr;
-    if (config && player->getInt(kProgressMaxUnlocked) == config->AllowHQUpgradeFromLevel - 1)
+    if (config && GTownHallJourney{config->AllowHQUpgradeFromLevel}.opensWith(player->getInt(kProgressMaxUnlocked)))
         return IntroTownHall;
     return IntroMap;
 }
@@ -198,7 +198,7 @@ bool GComicsScene::onKeyUp(CEventKeyUp* event) {
 }
 
 bool GComicsScene::onWindowFocus(CEvent* event) {
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         cues->pauseGroup(!static_cast<CEventWindowActivate*>(event)->isActive(), ComicsSoundGroup);
     return GBaseSceneNode::onWindowFocus(event);
 }
@@ -411,7 +411,7 @@ void GComicsScene::parseSpeech(const CStringW& text) {
 }
 
 void GComicsScene::speak(const CStringW& key) {
-    CSoundCueManager* cues = cueManager();
+    CSoundCueManager* cues = findSoundCueManager();
     const CName cue{CString(key)};
     if (cues && cues->findCue(cue)) {
         if (SoundCue* instance = cues->play(cue, false, 0)) {

@@ -38,7 +38,7 @@ CRefHandle<CXmlStreamReader> openXml(const char16_t* path) {
 }
 
 void playCueNamed(const char* name, bool unique) {
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         (void)cues->play(CName(name), unique, 0);
 }
 
@@ -117,10 +117,7 @@ void GHeadquartersScene::collectHitAreas() {
 
 uint32_t GHeadquartersScene::pointsFor(const CArray<int>& ranks, int32_t allowFrom, uint32_t parts, uint32_t bought1,
                                        uint32_t bought2) {
-    int64_t earned = 1;
-    for (uint32_t i = 0; i < ranks.size(); ++i)
-        if (int64_t(i) >= allowFrom && ranks[i] == RankTop)
-            ++earned;
+    const int64_t earned = GTownHallJourney{allowFrom}.pointsEarned(ranks);
     // Signed all the way: a profile may list more bought names than there
     // are parts, and the points never go below nothing.
     const int64_t spent = int64_t(bought1) + int64_t(bought2);

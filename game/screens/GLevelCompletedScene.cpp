@@ -18,7 +18,7 @@
 #include "game/config/ObjectivesGroup.h"
 #include "game/nodes/GProgressBarWithCheckpointsNode.h"
 #include "game/screens/GScreenServices.h"
-#include "game/world/IPlayLevelView.h"
+#include "game/world/IPlayLevel.h"
 
 namespace {
 
@@ -73,10 +73,10 @@ void GLevelCompletedScene::setLevelScene(BaseNode* levelScene) {
     m_levelScene = CRefHandle<BaseNode>::share(levelScene);
 }
 
-IPlayLevelView* GLevelCompletedScene::level() const { return dynamic_cast<IPlayLevelView*>(m_levelScene.get()); }
+IPlayLevel* GLevelCompletedScene::level() const { return dynamic_cast<IPlayLevel*>(m_levelScene.get()); }
 
 int32_t GLevelCompletedScene::groupCount() const {
-    const IPlayLevelView* finished = level();
+    const IPlayLevel* finished = level();
     const LevelConfiguration* configuration = finished ? finished->getLevelConfiguration() : nullptr;
     return configuration ? int32_t(configuration->getGroupCount()) : 0;
 }
@@ -96,11 +96,12 @@ CArray<float> GLevelCompletedScene::groupFractions(const LevelConfiguration& con
 const char16_t* GLevelCompletedScene::rankText(LevelRank rank) { return rank == RankTop ? u"%Rang%" : u"%Rang_Gamer%"; }
 
 const char* GLevelCompletedScene::townHallNoteKey(int32_t levelIndex, bool topRank, int32_t hqLevel) {
-    if (levelIndex < hqLevel - 1)
+    const GTownHallJourney journey{hqLevel};
+    if (!journey.isOpen(levelIndex))
         return "LevelEnd_HQLater";
-    if (levelIndex == hqLevel - 1)
+    if (journey.opensWith(levelIndex))
         return "LevelEnd_HQOpens";
-    return topRank ? "LevelEnd_HQPoint" : "LevelEnd_HQNoPoint";
+    return journey.earnsPoint(levelIndex, topRank ? RankTop : RankPassed) ? "LevelEnd_HQPoint" : "LevelEnd_HQNoPoint";
 }
 
 void GLevelCompletedScene::setNumberText(int32_t passed) {
@@ -112,7 +113,7 @@ bool GLevelCompletedScene::onNavigationStarted(CEventSceneChangeStarted* event) 
     (void)GBaseSceneNode::onNavigationStarted(event);
     if (isShownBy(event))
         m_musicDue = true;
-    IPlayLevelView* finished = level();
+    IPlayLevel* finished = level();
     if (!isShownBy(event) || !m_timeBar || !finished)
         return false;
     // OK shows once it can be pressed.
@@ -204,7 +205,7 @@ void GLevelCompletedScene::showNextGroupResult() {
     if (!m_groupEnds.empty())
         return;
     // The rank the level earned, as the profile records it.
-    const IPlayLevelView* finished = level();
+    const IPlayLevel* finished = level();
     const LevelConfiguration* configuration = finished ? finished->getLevelConfiguration() : nullptr;
     const LevelRank rank = rankFor(groupCount(), m_passed, !configuration || configuration->IsClockOn);
     if (m_rankText && m_levelScene)

@@ -12,7 +12,7 @@
 
 class ButtonNode;
 class GProgressBarWithCheckpointsNode;
-class IPlayLevelView;
+class IPlayLevel;
 class LevelConfiguration;
 class TextNode;
 
@@ -53,7 +53,7 @@ public:
     bool onControlClicked(CEvent* event) override;
     [[nodiscard]] bool update(uint32_t elapsed) override;
 
-    // Takes a reference to `levelScene` (it should answer IPlayLevelView) and
+    // Takes a reference to `levelScene` (it should answer IPlayLevel) and
     // drops the one to the scene before.
     void setLevelScene(BaseNode* levelScene) override;
     void setProgressSaved(bool saved) override { m_progressSaved = saved; }
@@ -81,7 +81,7 @@ protected:
     ~GLevelCompletedScene() override;
 
 private:
-    [[nodiscard]] IPlayLevelView* level() const;
+    [[nodiscard]] IPlayLevel* level() const;
     [[nodiscard]] int32_t groupCount() const;
     void showNextGroupResult();
     void setNumberText(int32_t passed);

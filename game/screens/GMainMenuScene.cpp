@@ -260,7 +260,7 @@ bool GMainMenuScene::onNavigationFinished(CEventSceneChangeFinished* event) {
     // Profiles read damaged are told first, whether a player was read or
     // not; coming back (from the player list, say) the warning has been seen.
     CStringW warning;
-    if (event->isForward() && profiles && !profiles->isCheckValueValid()) {
+    if (event->isForward() && profiles && profiles->hasUntoldDamage()) {
         CEngine* engine = findEngineInstance();
         warning = profilesWarning(*profiles, engine ? engine->getFileSystem() : nullptr);
         // Read again since, and whole: nothing is left to tell.
@@ -306,7 +306,7 @@ bool GMainMenuScene::onMessageBoxResult(CEvent* event) {
 
 bool GMainMenuScene::saveWhatWasRead() {
     CProfileManager* profiles = profileManager();
-    if (!profiles || profiles->isCheckValueValid())
+    if (!profiles || !profiles->hasUntoldDamage())
         return true;
     // The damaged files stay beside as copies. A file left as it is (held)
     // is first read again by the save when it could not be read, or copied

@@ -123,7 +123,7 @@ bool GMapScene::onNavigationStarted(CEventSceneChangeStarted* event) {
     if (!isShownBy(event))
         return false;
 
-    if (CSoundCueManager* cues = cueManager())
+    if (CSoundCueManager* cues = findSoundCueManager())
         (void)cues->play(CName("MapMusic"), true, 0);
     for (uint32_t i = 0; i < m_locationButtons.size(); ++i) {
         m_locationButtons[i]->bindMarkerText();
@@ -165,7 +165,7 @@ void GMapScene::showTownHallButton(int32_t maxUnlocked) {
         return;
     const GlobalConfig* config = globalConfig();
     const int32_t hqLevel = config ? config->AllowHQUpgradeFromLevel : 0;
-    scene->setState(CName(maxUnlocked < hqLevel - 1 ? "2_button" : "3_button"), nullptr, CName());
+    scene->setState(CName(GTownHallJourney{hqLevel}.isOpen(maxUnlocked) ? "3_button" : "2_button"), nullptr, CName());
 }
 
 void GMapScene::prepareSettingOverlay(BaseNode* overlay, int32_t threshold, int32_t maxUnlocked, int32_t firstPassed) {

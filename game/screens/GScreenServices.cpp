@@ -19,11 +19,6 @@ CProfileParameters* currentPlayer() {
     return profiles ? profiles->getActiveProfile() : nullptr;
 }
 
-CSoundCueManager* cueManager() {
-    CEngine* engine = findEngineInstance();
-    return engine ? engine->getSoundCueManager() : nullptr;
-}
-
 CDictionary* dictionary() { return CEngineManagers::instance().getDictionary(); }
 
 GlobalConfig* globalConfig() {

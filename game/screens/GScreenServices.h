@@ -12,7 +12,6 @@ class SceneNode;
 // null when the game or the engine has none.
 [[nodiscard]] CProfileManager* profileManager();
 [[nodiscard]] CProfileParameters* currentPlayer();
-[[nodiscard]] CSoundCueManager* cueManager();
 [[nodiscard]] CDictionary* dictionary();
 [[nodiscard]] GlobalConfig* globalConfig();
 

@@ -654,7 +654,7 @@ void updateIncomeClock(BaseNode* clock, float fraction) {
         const CNodeState* current = sector->getCurrentState();
         if (fraction > 0.75f && !(current && current->getName() == alertState())) {
             static const CName timedActionEnd("TimedActionEnd");
-            if (CSoundCueManager* cues = soundCues())
+            if (CSoundCueManager* cues = findSoundCueManager())
                 static_cast<void>(cues->play(timedActionEnd, false, 0));
             sector->setState(alertState(), nullptr, CName());
         }

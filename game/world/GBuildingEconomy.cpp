@@ -124,12 +124,27 @@ void GBuildingNode::sumServiceBonuses(bool preview, int& income, int& guests, in
                                                                   configuration->IncomeBonus2));
 }
 
+int GBuildingNode::incomeBonusWith(int upgradeIncomeBonus) const {
+    if (!m_type)
+        return m_incomeBonus;
+    if (m_type->Kind != GBuildingType::Apartment && m_type->Kind != GBuildingType::BuildingPlace)
+        return 0;
+    if (!takesPart())
+        return m_incomeBonus;
+    int income = 0;
+    int guests = 0;
+    int happiness = 0;
+    sumServiceBonuses(false, income, guests, happiness);
+    return addAmounts(income, upgradeIncomeBonus);
+}
+
 void GBuildingNode::updateServiceBonuses() {
     if (!m_type)
         return;
     if (m_type->Kind != GBuildingType::Apartment && m_type->Kind != GBuildingType::BuildingPlace) {
         // Only apartments and empty places are served: a place built over
-        // keeps no bonus of the empty place it was.
+        // keeps no bonus of the empty place it was (incomeBonusWith answers
+        // the same).
         setServiceBonuses(0, 0, 0);
         return;
     }
@@ -178,13 +193,19 @@ void GBuildingNode::getServeIncome(GResourceMap& out, const GBuildingConfig* typ
     out[nameIdGold()] = income.getGold();
 }
 
-float GBuildingNode::getIncome(const GBuildingConfig* type) const {
+float GBuildingNode::getIncome(const GBuildingConfig* type, const GUniqUpgradeConfig* upgrade) const {
     const GBuildingConfig* record = type ? type : m_type.get();
     if (!record || record->Level <= 0)
         return 0.0f;
     GResourceMap serve;
     getServeIncome(serve, record);
-    return GServeEconomy::dailyIncome(record->Income, m_incomeBonus, serve[nameIdMoney()]);
+    int upgradeIncome = 0;
+    int upgradeGuests = 0;
+    upgradeBonuses(upgrade, upgradeIncome, upgradeGuests);
+    // An upgrade's income bonus counts as the level counts it once applied.
+    const int bonus =
+        upgradeIncome == 0 ? m_incomeBonus : incomeBonusWith(addAmounts(m_upgradeIncomeBonus, upgradeIncome));
+    return GServeEconomy::dailyIncome(record->Income, bonus, serve[nameIdMoney()]);
 }
 
 int GBuildingNode::getIncomeGold(const GBuildingConfig* type) const {

@@ -5,6 +5,7 @@
 
 #include "game/world/GBuildingNode.h"
 
+#include "engine/core/CEngine.h"
 #include "engine/core/CEventMouseLeftDown.h"
 #include "engine/core/CEventMouseLeftUp.h"
 #include "engine/core/CRandom.h"
@@ -256,15 +257,18 @@ bool GBuildingNode::isOperating() const {
            (m_taskKind == TaskNone || m_taskKind == TaskProduce || m_taskKind == TaskActiveFeature);
 }
 
-int GBuildingNode::getGuests(const GBuildingConfig* type) const {
+int GBuildingNode::getGuests(const GBuildingConfig* type, const GUniqUpgradeConfig* upgrade) const {
     const GBuildingConfig* record = type ? type : m_type.get();
     if (!record)
         return 0;
+    int upgradeIncome = 0;
+    int upgradeGuests = 0;
+    upgradeBonuses(upgrade, upgradeIncome, upgradeGuests);
     const GLevelModifierValues* values = getLevelScene() ? getLevelScene()->getModifierValues() : nullptr;
     const float factor =
         record->Kind == GBuildingType::Apartment && getLevelConfiguration() && values ? values->GuestsCountM : 1.0f;
-    return GServeEconomy::guestCount(addAmounts(addAmounts(record->GuestsCount, m_upgradeGuestsBonus), m_guestsBonus),
-                                     factor);
+    const int upgraded = addAmounts(m_upgradeGuestsBonus, upgradeGuests);
+    return GServeEconomy::guestCount(addAmounts(addAmounts(record->GuestsCount, upgraded), m_guestsBonus), factor);
 }
 
 int GBuildingNode::getHappiness(const GBuildingConfig* type) const {
@@ -286,14 +290,28 @@ bool GBuildingNode::hasUniqueUpgrade(CName id) const {
     return m_uniqueUpgrades.indexOf(id) >= 0;
 }
 
+void GBuildingNode::upgradeBonuses(const GUniqUpgradeConfig* upgrade, int& income, int& guests) const {
+    income = 0;
+    guests = 0;
+    if (!upgrade || m_uniqueUpgrades.indexOf(upgrade->Name) >= 0)
+        return;
+    if (upgrade->UniqUpIncomeBonus != 0)
+        income = upgrade->UniqUpIncomeBonus;
+    else
+        guests = upgrade->UniqUpGuestsBonus;
+}
+
 void GBuildingNode::applyUniqueUpgrade(const GUniqUpgradeConfig* upgrade) {
     if (!upgrade || m_uniqueUpgrades.indexOf(upgrade->Name) >= 0)
         return;
-    if (upgrade->UniqUpIncomeBonus != 0) {
-        m_upgradeIncomeBonus += upgrade->UniqUpIncomeBonus;
+    int income = 0;
+    int guests = 0;
+    upgradeBonuses(upgrade, income, guests);
+    if (income != 0) {
+        m_upgradeIncomeBonus += income;
         showBonusText(1, true);
-    } else if (upgrade->UniqUpGuestsBonus != 0) {
-        m_upgradeGuestsBonus += upgrade->UniqUpGuestsBonus;
+    } else if (guests != 0) {
+        m_upgradeGuestsBonus += guests;
         showBonusText(2, true);
     }
     m_uniqueUpgrades.push_back(upgrade->Name);
@@ -509,7 +527,7 @@ SoundCue* GBuildingNode::playSound() {
     if (m_sound && m_sound->getName() == cue && m_sound->getState() != 0)
         return m_sound.get();
     stopSound();
-    CSoundCueManager* cues = soundCues();
+    CSoundCueManager* cues = findSoundCueManager();
     if (!cues || cue == CName())
         return nullptr;
     m_sound = CRefHandle<SoundCue>::share(cues->play(cue, m_taskKind == TaskNone, 0));

@@ -165,7 +165,8 @@ public:
     // Visible, built (Level above 0), sound and free or producing or running
     // a feature.
     [[nodiscard]] bool isOperating() const override;
-    [[nodiscard]] int getGuests(const GBuildingConfig* type = nullptr) const override;
+    [[nodiscard]] int getGuests(const GBuildingConfig* type = nullptr,
+                                const GUniqUpgradeConfig* upgrade = nullptr) const override;
     [[nodiscard]] int getHappiness(const GBuildingConfig* type = nullptr) const;
 
     [[nodiscard]] int getLuckinessType() const { return m_luckinessType; }
@@ -210,7 +211,8 @@ public:
     void getServeIncome(GResourceMap& out, const GBuildingConfig* type) const;
     // Income per day with the income bonus and the serve income; 0 for an
     // empty place or without a type. Null takes the current type.
-    [[nodiscard]] float getIncome(const GBuildingConfig* type = nullptr) const override;
+    [[nodiscard]] float getIncome(const GBuildingConfig* type = nullptr,
+                                  const GUniqUpgradeConfig* upgrade = nullptr) const override;
     [[nodiscard]] int getIncomeGold(const GBuildingConfig* type = nullptr) const;
     [[nodiscard]] int getHappinessBonus() const { return m_happinessBonus; }
     [[nodiscard]] int getGuestsBonus() const { return m_guestsBonus; }
@@ -437,12 +439,12 @@ public:
     [[nodiscard]] bool hasUniqueUpgrade(CName id) const override;
     // Applies `upgrade` once: its income bonus, or else its guests bonus,
     // with the badge; null or an applied one changes nothing.
-    void applyUniqueUpgrade(const GUniqUpgradeConfig* upgrade) override;
+    void applyUniqueUpgrade(const GUniqUpgradeConfig* upgrade);
     // Drops every applied upgrade and its bonuses and makes the place sound.
     void clearUniqueUpgrades();
     // Takes back the entry and bonuses of `upgrade`; nothing when it is not
     // applied.
-    void removeUniqueUpgrade(const GUniqUpgradeConfig* upgrade) override;
+    void removeUniqueUpgrade(const GUniqUpgradeConfig* upgrade);
     [[nodiscard]] const CArray<CName>& getUniqueUpgrades() const { return m_uniqueUpgrades; }
     [[nodiscard]] int getUpgradeIncomeBonus() const { return m_upgradeIncomeBonus; }
     [[nodiscard]] int getUpgradeGuestsBonus() const { return m_upgradeGuestsBonus; }
@@ -540,6 +542,12 @@ private:
     // The bonus walk of updateServiceBonuses (previewed types with
     // `preview`), luckiness included.
     void sumServiceBonuses(bool preview, int& income, int& guests, int& happiness) const;
+    // What applying `upgrade` adds: its income bonus, or else its guests
+    // bonus; nothing for null or an upgrade applied already.
+    void upgradeBonuses(const GUniqUpgradeConfig* upgrade, int& income, int& guests) const;
+    // The income bonus updateServiceBonuses sets with `upgradeIncomeBonus`
+    // from the place's unique upgrades.
+    [[nodiscard]] int incomeBonusWith(int upgradeIncomeBonus) const;
     void writeIncomeUpgradeText();
     void runHullCountdowns(int elapsed);
     void updateRandomResources(int elapsed);

@@ -95,9 +95,4 @@ inline int drawInRange(const GIntRange& range) {
     return random ? random->nextInRange(range.min, range.max) : range.min;
 }
 
-inline CSoundCueManager* soundCues() {
-    CEngine* engine = findEngineInstance();
-    return engine ? engine->getSoundCueManager() : nullptr;
-}
-
 } // namespace building_parts

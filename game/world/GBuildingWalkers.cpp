@@ -167,7 +167,7 @@ void GBuildingNode::onTrainArrived(BaseNode* train) {
     const CRefHandle<GTrainArrivedMessage> message(new GTrainArrivedMessage(this, train));
     sendMessage(message.get());
     static const CName arrival("TradePostArrival");
-    if (CSoundCueManager* cues = soundCues())
+    if (CSoundCueManager* cues = findSoundCueManager())
         static_cast<void>(cues->play(arrival, false, 0));
 }
 

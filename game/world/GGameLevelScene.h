@@ -17,7 +17,6 @@
 #include "game/world/GLevelWalkGrid.h"
 #include "game/world/GPathFinder.h"
 #include "game/world/IPlayLevel.h"
-#include "game/world/IPlayLevelView.h"
 #include "game/world/IWorldLevel.h"
 
 #include <cstdint>
@@ -66,9 +65,8 @@ protected:
 class GGameLevelScene : public SceneNode,
                         public CScheduledObject,
                         public IWorldLevel,
-                        public IPlayLevelView,
-                        public ILevelSceneStart,
-                        public IPlayLevel {
+                        public IPlayLevel,
+                        public ILevelSceneStart {
 public:
     static constexpr int32_t TypeId = GameTypeIds::GameLevelScene;
     static constexpr uint32_t TickInterval = 20;
@@ -173,14 +171,14 @@ public:
     // What the objectives read of the level.
     [[nodiscard]] const IObjectiveLevel& getObjectiveLevel() const { return m_objectiveView; }
 
-    // What the play screen and its hints read and ask of the level (IPlayLevelView).
+    // What the play screen and its hints read and ask of the level (IPlayLevel).
     [[nodiscard]] int getHappinessTotal() const override { return m_happiness; }
-    [[nodiscard]] int getCurrentGroupIndex() const override { return m_groupIndex; }
+    [[nodiscard]] int getGroupIndex() const override { return m_groupIndex; }
     [[nodiscard]] bool isGroupJustCompleted() const override { return m_groupComplete; }
-    [[nodiscard]] int getLevelClockMs() const override { return m_levelTime; }
-    void setLevelClockMs(int ms) override { m_levelTime = ms; }
+    [[nodiscard]] int getLevelTime() const override { return m_levelTime; }
+    void setLevelTime(int ms) override { m_levelTime = ms; }
     [[nodiscard]] const IObjectiveLevel* getObjectivesView() const override { return &m_objectiveView; }
-    [[nodiscard]] bool getStationRailway(const IPlayBuilding* station, Railway& out) const override;
+    [[nodiscard]] bool getStationArrival(const IPlayBuilding* station, float& fraction) const override;
     [[nodiscard]] int getOnRoadLocationCount() const override { return int(m_locations.size()); }
     [[nodiscard]] GBuildingNode* getOnRoadLocation(int index) const override;
     [[nodiscard]] int getOnRoadLocationState(const IPlayBuilding* location) const override;
@@ -322,13 +320,11 @@ public:
     [[nodiscard]] int getPossibleGuests() const override { return m_possibleGuests; }
     [[nodiscard]] int getHappiness() const { return m_happiness; }
     [[nodiscard]] int getPossibleHappiness() const { return m_possibleHappiness; }
-    [[nodiscard]] int getGroupIndex() const override { return m_groupIndex; }
     [[nodiscard]] bool isGroupComplete() const override { return m_groupComplete; }
     // Read and cleared by the play screen.
     [[nodiscard]] bool hasGroupChanged() const { return m_groupChanged; }
     void clearGroupChanged() override { m_groupChanged = false; }
     [[nodiscard]] int getGroupElapsed() const override { return m_groupElapsed; }
-    [[nodiscard]] int getLevelTime() const override { return m_levelTime; }
     [[nodiscard]] float getDayTime() const override { return m_dayTime; }
 
 protected:

@@ -3,18 +3,21 @@
 
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GRailRoadNode.h"
+#include "game/world/GStationArrival.h"
 #include "game/world/GTrainNode.h"
 
-bool GGameLevelScene::getStationRailway(const IPlayBuilding* station, Railway& out) const {
+bool GGameLevelScene::getStationArrival(const IPlayBuilding* station, float& fraction) const {
     const GBuildingNode* place = ownPlace(station);
     const GRailRoadNode* strip = place ? place->getRailRoad() : nullptr;
     if (!strip)
         return false;
-    out.kind = strip->getEntrySide();
-    out.x = strip->getPosition().x;
-    out.width = strip->getBounds().x;
+    GStationRailway railway;
+    railway.kind = strip->getEntrySide();
+    railway.x = strip->getPosition().x;
+    railway.width = strip->getBounds().x;
     const CArray<GTrainNode*>& trains = strip->getTrains();
-    out.velocity = trains.empty() ? 0.0f : float(trains[0]->getVelocity());
+    railway.velocity = trains.empty() ? 0.0f : float(trains[0]->getVelocity());
+    fraction = stationArrivalFraction(stationArrivalOf(*place, railway));
     return true;
 }
 

@@ -28,6 +28,7 @@ GGameTaskProduceItem::GGameTaskProduceItem(IWorldLevel* level, GBuildingNode* pl
     m_workersNeeded = m_item->Workers;
     GResourceMap cost;
     m_item->getCost(cost, modifiers());
+    m_item->getYield(m_yield, modifiers());
     dispatchWorkers(cost, m_workersNeeded);
     m_phase = PhaseWaiting;
     makeProgressBar(true);
@@ -80,9 +81,8 @@ void GGameTaskProduceItem::finish() {
     place->applyStateRecursive(produceDoneState(), nullptr);
     place->applyStateRecursive(stopProduce, nullptr);
     place->setWorkersText(0);
-    place->releaseWorkersWithResources(m_item->ProducedResources);
-    const CRefHandle<GResourcesProducedMessage> message(
-        new GResourcesProducedMessage(place, m_item->ProducedResources));
+    place->releaseWorkersWithResources(m_yield);
+    const CRefHandle<GResourcesProducedMessage> message(new GResourcesProducedMessage(place, m_yield));
     postToLevel(message.get());
     m_phase = PhaseDone;
 }

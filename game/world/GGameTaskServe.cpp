@@ -78,11 +78,6 @@ const CStringW& GGameTaskServe::getClassName() const {
 
 CStringW GGameTaskServe::getDisplayText() const { return taskDisplayText(m_workersNeeded, m_elapsed); }
 
-void GGameTaskServe::onServeStart() {
-    if (getPlace() && getPlace()->isFocused())
-        static_cast<void>(getPlace()->playSound());
-}
-
 void GGameTaskServe::onServeDone() {
     if (getPlace())
         getPlace()->stopSound();

@@ -19,8 +19,6 @@ public:
     [[nodiscard]] const CStringW& getClassName() const override;
     [[nodiscard]] CStringW getDisplayText() const override;
 
-    // The work sound while the place is focused.
-    virtual void onServeStart();
     // Stops the work sound.
     virtual void onServeDone();
     // Stops the work sound; the level recalculates.

@@ -561,7 +561,7 @@ bool GMajorOfficeNode::dispatchWorkers(GBuildingNode* target, const GResourceMap
 
 bool GMajorOfficeNode::sendGuide(GBuildingNode* location, const GResourceMap& resources) {
     CArray<BaseNode*>& guides = guidesPresent();
-    if (!location || guides.empty() || !location->isReachable())
+    if (!location || guides.empty())
         return false;
     IBuildingWalker* guide = walkerOfKind(guides[guides.size() - 1], GameTypeIds::GuideNode);
     guides.pop_back();

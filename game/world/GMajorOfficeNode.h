@@ -107,8 +107,13 @@ public:
     [[nodiscard]] GRefusal destroyRefusalAt(const IPlayBuilding* place) const override;
     [[nodiscard]] GRefusal repairRefusalAt(const IPlayBuilding* place) const override;
     [[nodiscard]] GRefusal restoreRefusalAt(const IPlayBuilding* place) const override;
+    [[nodiscard]] GRefusal featureRefusalAt(const IPlayBuilding* place, int index) const override;
+    [[nodiscard]] GRefusal cancelRefusalAt(const IPlayBuilding* place) const override;
     [[nodiscard]] GRefusal clearRefusalAt(const IPlayBuilding* location) const override;
+    [[nodiscard]] GRefusal guideRefusalAt(const IPlayBuilding* location) const override;
     [[nodiscard]] GRefusal hireRefusalOf(const GWorkerOffer* offer) const override;
+    [[nodiscard]] int getHireGuests(const GWorkerOffer* offer) const override;
+    void getProductionFigures(const GProduceItemConfig* item, GResourceMap& cost, GResourceMap& yield) const override;
     [[nodiscard]] GRefusal tradeRefusalOf(const BaseNode* train, int index) const override;
     bool orderBuild(IPlayBuilding* place, GBuildingConfig* type) override;
     bool orderLevelUp(IPlayBuilding* place, GBuildingConfig* next) override;
@@ -117,6 +122,10 @@ public:
     bool orderDestroy(IPlayBuilding* place) override;
     bool orderRepair(IPlayBuilding* place) override;
     bool orderRestore(IPlayBuilding* place) override;
+    bool orderFeature(IPlayBuilding* place, int index) override;
+    bool orderCancel(IPlayBuilding* place) override;
+    bool orderClear(IPlayBuilding* location) override;
+    bool orderGuide(IPlayBuilding* location) override;
     bool orderWorkers(const GWorkerOffer* offer) override;
     bool trade(BaseNode* train, int index) override;
     // A worker made elsewhere joins the town hall's workers.

@@ -61,11 +61,31 @@ GRefusal GMajorOfficeNode::restoreRefusalAt(const IPlayBuilding* place) const {
     return ::restoreRefusal(*this, worldPlace(place));
 }
 
+GRefusal GMajorOfficeNode::featureRefusalAt(const IPlayBuilding* place, int index) const {
+    return ::featureRefusal(*this, worldPlace(place), index);
+}
+
+GRefusal GMajorOfficeNode::cancelRefusalAt(const IPlayBuilding* place) const {
+    return ::cancelRefusal(worldPlace(place));
+}
+
 GRefusal GMajorOfficeNode::clearRefusalAt(const IPlayBuilding* location) const {
     return ::clearRefusal(*this, worldPlace(location));
 }
 
+GRefusal GMajorOfficeNode::guideRefusalAt(const IPlayBuilding* location) const {
+    return ::guideRefusal(worldPlace(location));
+}
+
 GRefusal GMajorOfficeNode::hireRefusalOf(const GWorkerOffer* offer) const { return ::hireRefusal(*this, offer); }
+
+int GMajorOfficeNode::getHireGuests(const GWorkerOffer* offer) const { return ::hireGuests(*this, offer); }
+
+void GMajorOfficeNode::getProductionFigures(const GProduceItemConfig* item, GResourceMap& cost,
+                                            GResourceMap& yield) const {
+    ::productionCost(getLevelScene(), item, cost);
+    ::productionYield(getLevelScene(), item, yield);
+}
 
 GRefusal GMajorOfficeNode::tradeRefusalOf(const BaseNode* train, int index) const {
     return ::tradeRefusal(*this, train, index);
@@ -92,6 +112,16 @@ bool GMajorOfficeNode::orderDestroy(IPlayBuilding* place) { return ::startDestro
 bool GMajorOfficeNode::orderRepair(IPlayBuilding* place) { return ::startRepair(*this, worldPlace(place)); }
 
 bool GMajorOfficeNode::orderRestore(IPlayBuilding* place) { return ::startRestore(*this, worldPlace(place)); }
+
+bool GMajorOfficeNode::orderFeature(IPlayBuilding* place, int index) {
+    return ::startFeature(*this, worldPlace(place), index);
+}
+
+bool GMajorOfficeNode::orderCancel(IPlayBuilding* place) { return ::startCancel(worldPlace(place)); }
+
+bool GMajorOfficeNode::orderClear(IPlayBuilding* location) { return ::startClear(*this, worldPlace(location)); }
+
+bool GMajorOfficeNode::orderGuide(IPlayBuilding* location) { return ::startGuide(worldPlace(location)); }
 
 bool GMajorOfficeNode::orderWorkers(const GWorkerOffer* offer) { return ::orderWorkers(*this, offer); }
 

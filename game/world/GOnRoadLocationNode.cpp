@@ -62,11 +62,6 @@ void applyState(BaseNode* node, CName state) {
         node->applyStateRecursive(state, nullptr);
 }
 
-CSoundCueManager* soundCues() {
-    CEngine* engine = findEngineInstance();
-    return engine ? engine->getSoundCueManager() : nullptr;
-}
-
 // The grid row or column of a scene coordinate, cut toward zero as the
 // level's cell mapping does.
 int32_t cellIndex(float offset, float size) { return size > 0.0f ? int32_t(offset / size) : 0; }
@@ -442,7 +437,7 @@ SoundCue* GOnRoadLocationNode::playSound() {
     if (m_sound && m_sound->getState() != 0 && m_sound->getName() == cue)
         return m_sound.get();
     stopSound();
-    CSoundCueManager* cues = soundCues();
+    CSoundCueManager* cues = findSoundCueManager();
     if (cues && cue != CName())
         m_sound = CRefHandle<SoundCue>::share(cues->play(cue, false, 0));
     return m_sound.get();
@@ -575,12 +570,12 @@ void GOnRoadLocationNode::refreshPointerHover() {
 
 void GOnRoadLocationNode::startWork() {
     // The town hall's gate decides, as it does for the play screen's click.
-    if (m_workState != Available || !canBeBuilt())
+    if (!canBeBuilt())
         return;
     m_workersNeeded = getBuildWorkers();
     GResourceMap cost;
     getBuildCost(cost);
-    // As the check (canBuild) counts it: an entry of 0 is no cost.
+    // As the gate (clearRefusal) counts it: an entry of 0 is no cost.
     cost = positiveAmounts(cost);
     IWorkerDispatch* hq = townHall();
     if (!hq || m_workersNeeded < 0 || !hq->dispatchWorkers(this, cost, uint32_t(m_workersNeeded)))
@@ -596,7 +591,7 @@ void GOnRoadLocationNode::startWork() {
 }
 
 void GOnRoadLocationNode::startTakeMaterials() {
-    if (m_workState != Available || !isReachable())
+    if (guideRefusal(this) != GRefusal::None)
         return;
     m_workersNeeded = 1;
     GResourceMap cost;

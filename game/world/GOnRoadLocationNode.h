@@ -29,9 +29,9 @@ class GProgressBarWithSignNode;
 // work cannot be cancelled.
 class GOnRoadLocationNode : public GBuildingNode, public ILevelLocation, public IPlayLocation {
 public:
-    // The play screen's view: the place itself; getWorkState, isGuideSent,
-    // getFirstTutorialFileName, startTakeMaterials and startWork answer the
-    // rest of IPlayLocation.
+    // The play screen's view: the place itself; getWorkState, isGuideSent
+    // and getFirstTutorialFileName answer the rest of IPlayLocation (the
+    // player's clicks go through the town hall's gate).
     [[nodiscard]] IPlayBuilding* getLocationPlace() override { return this; }
     static constexpr int32_t TypeId = GameTypeIds::OnRoadLocationNode;
     static constexpr int32_t DefaultLockTimeOnAppear = 500;
@@ -98,14 +98,15 @@ public:
     // Runs the building's update, then the step of the work state; always
     // stays scheduled. The step runs while the level is paused too.
     [[nodiscard]] bool update(uint32_t elapsed) override;
-    // The player's click on an available location: the town hall sends its
-    // build cost with the workers; nothing when its gate (clearRefusal)
-    // refuses or the workers cannot go.
-    void startWork() override;
-    // The first click on a location with a tutorial: the guide character
-    // goes, carrying the build cost when the town hall holds it and one
-    // worker does the job; nothing when she cannot.
-    void startTakeMaterials() override;
+    // The player's click on an available location (startClear): the town
+    // hall sends its build cost with the workers; nothing when its gate
+    // (clearRefusal) refuses or the workers cannot go.
+    void startWork();
+    // The first click on a location with a tutorial (startGuide): the guide
+    // character goes, carrying the build cost when the town hall holds it
+    // and one worker does the job; nothing when the gate (guideRefusal)
+    // refuses or she cannot.
+    void startTakeMaterials();
     // Set a mark and apply its state, only on a change. The location glows
     // ("Impending") while it is impending or in the way.
     void setImpending(bool impending) override;

@@ -19,6 +19,7 @@
 #include "game/world/GGameTaskServe.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GObjectNode.h"
+#include "game/world/GOnRoadLocationNode.h"
 #include "game/world/GTrainNode.h"
 #include "game/world/IPlayLevel.h"
 #include "game/world/IWorldLevel.h"
@@ -36,6 +37,15 @@ void handOver(GBuildingNode* place, int kind, GGameTask* task) {
 void recalculate(const GMajorOfficeNode& townHall) {
     if (IWorldLevel* level = townHall.getLevelScene())
         level->recalculate();
+}
+
+// The level's modifiers; null while it has no configuration.
+const GLevelModifierValues* modifiersOf(const IWorldLevel* level) {
+    return level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr;
+}
+
+const GLevelModifierValues* modifiersOf(const GMajorOfficeNode& townHall) {
+    return modifiersOf(townHall.getLevelScene());
 }
 
 // The game's constants as the level has them, else their defaults.
@@ -60,7 +70,8 @@ bool isBuilt(const GBuildingNode* place) { return typeOf(place) && place->getTyp
 bool isIdle(const GBuildingNode* place) { return place->getTaskKind() == GBuildingNode::TaskNone; }
 
 // Why the town hall cannot pay `cost` and send `workers`: the first of Money,
-// Materials and Gold the store lacks, else Workers; None when it can.
+// Materials and Gold the store lacks, then Workers, else Goods (a quest
+// item); None when it can.
 GRefusal costRefusal(const IWorkerDispatch& townHall, const GResourceMap& cost, int workers) {
     if (townHall.affords(cost, workers))
         return GRefusal::None;
@@ -77,7 +88,7 @@ GRefusal costRefusal(const IWorkerDispatch& townHall, const GResourceMap& cost, 
         if (!townHall.affords(one, 0))
             return kind.refusal;
     }
-    return GRefusal::Workers;
+    return townHall.affords(GResourceMap(), workers) ? GRefusal::Goods : GRefusal::Workers;
 }
 
 // Whether the place can be worked at: reachable (or taken as reached, with
@@ -122,7 +133,7 @@ GBuildingConfig* emptyPlaceRecord(const GBuildingNode* place) {
 
 // The level's leave for a building of `name` (of the record `type`, when
 // there is one).
-GRefusal levelRefusalOf(const IWorldLevel* level, CName name, const GBuildingConfig* type) {
+GRefusal leaveRefusal(const IWorldLevel* level, CName name, const GBuildingConfig* type) {
     const LevelConfiguration* configuration = level ? level->getLevelConfiguration() : nullptr;
     if (configuration)
         for (CName forbidden : configuration->ForbiddenBuildings)
@@ -138,7 +149,7 @@ GRefusal levelRefusalOf(const IWorldLevel* level, CName name, const GBuildingCon
 
 GRefusal levelRefusal(const IWorldLevel* level, CName building) {
     const ObjectsConfiguration* objects = level ? level->getObjectsConfiguration() : nullptr;
-    return levelRefusalOf(level, building, objects ? objects->findBuilding(building) : nullptr);
+    return leaveRefusal(level, building, objects ? objects->findBuilding(building) : nullptr);
 }
 
 GRefusal destroyLevelRefusal(const IWorldLevel* level) {
@@ -174,10 +185,33 @@ int shortOf(const GMajorOfficeNode& townHall, CName resource, int amount) {
     return missing <= 0 ? 0 : missing > INT_MAX ? INT_MAX : int(missing);
 }
 
+void productionCost(const IWorldLevel* level, const GProduceItemConfig* item, GResourceMap& cost) {
+    cost.clear();
+    if (item)
+        item->getCost(cost, modifiersOf(level));
+}
+
+void productionYield(const IWorldLevel* level, const GProduceItemConfig* item, GResourceMap& yield) {
+    yield.clear();
+    if (item)
+        item->getYield(yield, modifiersOf(level));
+}
+
 // ---------------------------------------------------------------------------
 // Commands on building places
 
-GRefusal costRefusalAt(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
+namespace {
+
+// Whether the town hall holds what building the type on the place costs.
+GRefusal buildCostRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
+    GResourceMap cost;
+    place->getBuildCost(cost, type);
+    return costRefusal(townHall, cost, place->getBuildWorkers(type));
+}
+
+} // namespace
+
+GRefusal workAndCostRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
     if (!place || !type)
         return GRefusal::Unavailable;
     if (const GRefusal refusal = workRefusal(place); refusal != GRefusal::None)
@@ -185,9 +219,7 @@ GRefusal costRefusalAt(const IWorkerDispatch& townHall, const GBuildingNode* pla
     // No train would ever stop at a station off the railway.
     if (!place->railwayAllows(type))
         return GRefusal::NoRailway;
-    GResourceMap cost;
-    place->getBuildCost(cost, type);
-    return costRefusal(townHall, cost, place->getBuildWorkers(type));
+    return buildCostRefusal(townHall, place, type);
 }
 
 namespace {
@@ -197,18 +229,10 @@ GRefusal buildRefusalOf(const IWorkerDispatch& townHall, const GBuildingNode* pl
     if (!type || !typeOf(place) || isBuilt(place))
         return GRefusal::Unavailable;
     return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
-                   [&] { return levelRefusalOf(place->getLevelScene(), type->Name, type); },
+                   [&] { return leaveRefusal(place->getLevelScene(), type->Name, type); },
                    [&] { return workRefusal(place, pastRoad); },
                    [&] { return place->railwayAllows(type) ? GRefusal::None : GRefusal::NoRailway; },
-                   [&] {
-                       return place->isRequiredServiceProvided(place->getPlaceNumber(), type) ? GRefusal::None
-                                                                                              : GRefusal::NoLicence;
-                   },
-                   [&] {
-                       GResourceMap cost;
-                       place->getBuildCost(cost, type);
-                       return costRefusal(townHall, cost, place->getBuildWorkers(type));
-                   });
+                   [&] { return siteRefusal(place, type); }, [&] { return buildCostRefusal(townHall, place, type); });
 }
 
 } // namespace
@@ -234,8 +258,8 @@ GRefusal levelUpRefusal(const IWorkerDispatch& townHall, const GBuildingNode* pl
     if (!next || !isBuilt(place))
         return GRefusal::Unavailable;
     return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
-                   [&] { return levelRefusalOf(place->getLevelScene(), next->Name, next); },
-                   [&] { return wholeRefusal(place); }, [&] { return costRefusalAt(townHall, place, next); });
+                   [&] { return leaveRefusal(place->getLevelScene(), next->Name, next); },
+                   [&] { return wholeRefusal(place); }, [&] { return workAndCostRefusal(townHall, place, next); });
 }
 
 GRefusal uniqueUpgradeRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place, CName upgradeType) {
@@ -263,10 +287,8 @@ GRefusal productionRefusal(const GMajorOfficeNode& townHall, const GBuildingNode
     return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; }, [&] { return wholeRefusal(place); },
                    [&] { return workRefusal(place); },
                    [&] {
-                       const IWorldLevel* level = townHall.getLevelScene();
                        GResourceMap cost;
-                       item->getCost(cost,
-                                     level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr);
+                       productionCost(townHall.getLevelScene(), item, cost);
                        return costRefusal(townHall, cost, item->Workers);
                    });
 }
@@ -320,23 +342,45 @@ GRefusal restoreRefusal(const IWorkerDispatch& townHall, const GBuildingNode* pl
     // The restore's workers carry the Build cost: like the other starts it
     // needs the place reachable, the cost and the workers.
     return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
-                   [&] { return costRefusalAt(townHall, place, place->getType()); });
+                   [&] { return workAndCostRefusal(townHall, place, place->getType()); });
 }
+
+GRefusal cancelRefusal(const GBuildingNode* place) {
+    if (!place || place->getTaskKind() == GBuildingNode::TaskNone)
+        return GRefusal::Unavailable;
+    // A production or a feature has nothing to put back.
+    const int kind = place->getTaskKind();
+    return kind == GBuildingNode::TaskProduce || kind == GBuildingNode::TaskActiveFeature ? GRefusal::Uncancellable
+                                                                                          : GRefusal::None;
+}
+
+namespace {
+
+const GOnRoadLocationNode* locationOf(const GBuildingNode* node) {
+    return dynamic_cast<const GOnRoadLocationNode*>(node);
+}
+
+// A place by the road waits for the player's click.
+GRefusal waitingRefusal(const GOnRoadLocationNode* location) {
+    return location->getWorkState() == GOnRoadLocationNode::Available ? GRefusal::None : GRefusal::Busy;
+}
+
+} // namespace
 
 GRefusal clearRefusal(const IWorkerDispatch& townHall, const GBuildingNode* location) {
-    return costRefusalAt(townHall, location, typeOf(location));
+    const GOnRoadLocationNode* onRoad = locationOf(location);
+    if (!onRoad || !typeOf(location))
+        return GRefusal::Unavailable;
+    return firstOf([&] { return workRefusal(location); }, [&] { return waitingRefusal(onRoad); },
+                   [&] { return workAndCostRefusal(townHall, location, typeOf(location)); });
 }
 
-bool canBuild(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type) {
-    return costRefusalAt(townHall, place, type) == GRefusal::None;
-}
-
-bool canAffordProduction(const GMajorOfficeNode& townHall, const GBuildingNode* place, const GProduceItemConfig* item) {
-    return productionRefusal(townHall, place, item) == GRefusal::None;
-}
-
-bool canAffordFeature(const GMajorOfficeNode& townHall, const GBuildingNode* place, int index) {
-    return featureRefusal(townHall, place, index) == GRefusal::None;
+GRefusal guideRefusal(const GBuildingNode* location) {
+    const GOnRoadLocationNode* onRoad = locationOf(location);
+    if (!onRoad)
+        return GRefusal::Unavailable;
+    return firstOf([&] { return location->isReachable() ? GRefusal::None : GRefusal::Unreachable; },
+                   [&] { return waitingRefusal(onRoad); });
 }
 
 // ---------------------------------------------------------------------------
@@ -414,29 +458,47 @@ bool startRestore(GMajorOfficeNode& townHall, GBuildingNode* place) {
     return true;
 }
 
+bool startCancel(GBuildingNode* place) {
+    if (cancelRefusal(place) != GRefusal::None)
+        return false;
+    static_cast<void>(place->cancelTask());
+    return true;
+}
+
+bool startClear(const IWorkerDispatch& townHall, GBuildingNode* location) {
+    auto* onRoad = dynamic_cast<GOnRoadLocationNode*>(location);
+    if (!onRoad || clearRefusal(townHall, location) != GRefusal::None)
+        return false;
+    onRoad->startWork();
+    return onRoad->getWorkState() != GOnRoadLocationNode::Available;
+}
+
+bool startGuide(GBuildingNode* location) {
+    auto* onRoad = dynamic_cast<GOnRoadLocationNode*>(location);
+    if (!onRoad || guideRefusal(location) != GRefusal::None)
+        return false;
+    onRoad->startTakeMaterials();
+    return onRoad->getWorkState() != GOnRoadLocationNode::Available;
+}
+
 // ---------------------------------------------------------------------------
 // Hiring and trading
 
 namespace {
-
-const GLevelModifierValues* modifiersOf(const GMajorOfficeNode& townHall) {
-    const IWorldLevel* level = townHall.getLevelScene();
-    return level && level->getLevelConfiguration() ? level->getModifierValues() : nullptr;
-}
 
 // Buying goods for `price` Money.
 GRefusal buyRefusal(const GObjectNode& store, int price) {
     return store.getMoney() < price ? GRefusal::Money : GRefusal::None;
 }
 
-// Selling `amount` of `resource`: the store lacks Materials, Gold, else the
-// goods (Workers).
+// Selling `amount` of `resource`: the store lacks Materials, Gold, else
+// other goods.
 GRefusal sellRefusal(const GObjectNode& store, CName resource, int amount) {
     if (store.getResource(resource) >= amount)
         return GRefusal::None;
     return resource == nameIdMaterials() ? GRefusal::Materials
            : resource == nameIdGold()    ? GRefusal::Gold
-                                         : GRefusal::Workers;
+                                         : GRefusal::Goods;
 }
 
 } // namespace
@@ -449,7 +511,8 @@ GRefusal hireRefusal(const GHireStock& stock, const GWorkerOffer* offer, const G
     // Workers past the level's most would be paid for and never come.
     if ((long long)stock.ownedWorkers + offer->Count > IPlayTownHall::MaxWorkers)
         return GRefusal::WorkerCap;
-    if ((long long)stock.workersLimit - stock.freeWorkers < offer->Count)
+    // Room for the free workers with the offer's (hireGuests).
+    if ((long long)stock.workersLimit < (long long)stock.freeWorkers + offer->Count)
         return GRefusal::WorkerRoom;
     return stock.money < values->workerPrice(offer->Price) ? GRefusal::Money : GRefusal::None;
 }
@@ -462,6 +525,13 @@ GRefusal hireRefusal(const GMajorOfficeNode& townHall, const GWorkerOffer* offer
     stock.workersLimit = townHall.getWorkersLimit();
     stock.money = townHall.getMoney();
     return hireRefusal(stock, offer, modifiersOf(townHall));
+}
+
+int hireGuests(const GMajorOfficeNode& townHall, const GWorkerOffer* offer) {
+    if (!offer)
+        return 0;
+    const long long workers = (long long)townHall.getWorkersCount() + offer->Count;
+    return townHall.getGuestsForWorkers(workers > INT_MAX ? INT_MAX : int(workers));
 }
 
 GRefusal tradeRefusal(const GObjectNode& store, const BaseNode* train, int index) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CName.h"
+#include "game/config/GResources.h"
 #include "game/world/GRefusal.h"
 
 class BaseNode;
@@ -16,8 +17,9 @@ class IWorldLevel;
 
 // The gate of every player command: what the player does to building
 // places through the town hall (build, level up, the unique upgrades,
-// produce, start a feature, pull down, repair, restore), clearing a place
-// by the road, hiring workers and trading at the station. For each command
+// produce, start a feature, pull down, repair, restore, cancel a task),
+// clearing a place by the road or sending the guide there, hiring workers
+// and trading at the station. For each command
 // one function names why it cannot be given now (GRefusal: the first rule
 // broken, in the order listed; None when it can), and the command's start
 // asks that function and refuses what it refuses. The play screen and the
@@ -44,6 +46,11 @@ class IWorldLevel;
 // enough): the store, the free workers for Workers, the level's guests for
 // Guests.
 [[nodiscard]] int shortOf(const GMajorOfficeNode& townHall, CName resource, int amount);
+// What a production of `item` costs (its Money at the level's
+// MaterialPriceM) and yields (its Gold at the level's GoldM), as the
+// production's task takes and gives them.
+void productionCost(const IWorldLevel* level, const GProduceItemConfig* item, GResourceMap& cost);
+void productionYield(const IWorldLevel* level, const GProduceItemConfig* item, GResourceMap& yield);
 
 // ---- Commands on building places
 
@@ -71,7 +78,8 @@ class IWorldLevel;
 [[nodiscard]] GRefusal uniqueUpgradeRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place,
                                             CName upgradeType);
 // Producing `item` at an idle, whole building: reachable with its
-// services, the cost at the level's material price, the workers.
+// services, the cost at the level's material price, the workers (it yields
+// productionYield).
 [[nodiscard]] GRefusal productionRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place,
                                          const GProduceItemConfig* item);
 // Starting the feature `index` of an idle building: the feature ready,
@@ -87,21 +95,23 @@ class IWorldLevel;
 // Restoring an idle building in damage state 3: as building its own type
 // there, without the licence.
 [[nodiscard]] GRefusal restoreRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place);
-// Clearing a place by the road (GOnRoadLocationNode::startWork): its own
-// type's costRefusalAt (reachable with its services, the cost, the workers).
+// Calling the place's task back: a construction, level-up or unique
+// upgrade, a demolition, a repair or a restore (Unavailable without a
+// task; Uncancellable for a production or a feature, which run to their
+// end). The task puts the place back and the workers bring the cost home.
+[[nodiscard]] GRefusal cancelRefusal(const GBuildingNode* place);
+// Clearing a place by the road (a GOnRoadLocationNode; Unavailable for
+// anything else): reachable with its services, waiting for the player,
+// then its own type's cost and workers (quest items among the cost).
 [[nodiscard]] GRefusal clearRefusal(const IWorkerDispatch& townHall, const GBuildingNode* location);
+// Sending the guide to a place by the road: reachable, waiting for the
+// player. She carries the cost when the store holds it.
+[[nodiscard]] GRefusal guideRefusal(const GBuildingNode* location);
 // The cost check of `type` at `place` shared by the commands above and by
 // clearing: reachable with its services, off the railway only when no
 // train needs it, the cost and the workers.
-[[nodiscard]] GRefusal costRefusalAt(const IWorkerDispatch& townHall, const GBuildingNode* place,
-                                     const GBuildingConfig* type);
-
-// The checks by their names in the game's own terms: the refusal is None.
-// canBuild is costRefusalAt's.
-[[nodiscard]] bool canBuild(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* type);
-[[nodiscard]] bool canAffordProduction(const GMajorOfficeNode& townHall, const GBuildingNode* place,
-                                       const GProduceItemConfig* item);
-[[nodiscard]] bool canAffordFeature(const GMajorOfficeNode& townHall, const GBuildingNode* place, int index);
+[[nodiscard]] GRefusal workAndCostRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
+                                          const GBuildingConfig* type);
 
 // The starts: each creates the place's task when its refusal is None and
 // answers whether it did; otherwise nothing changes.
@@ -117,6 +127,12 @@ bool startRepair(GMajorOfficeNode& townHall, GBuildingNode* place);
 // Restores a building in damage state 3 with the Build cost and workers;
 // its damage state is 0 from the start.
 bool startRestore(GMajorOfficeNode& townHall, GBuildingNode* place);
+// Cancels the place's task.
+bool startCancel(GBuildingNode* place);
+// The place by the road starts its work cycle: the workers (or the guide)
+// set off with its cost.
+bool startClear(const IWorkerDispatch& townHall, GBuildingNode* location);
+bool startGuide(GBuildingNode* location);
 
 // ---- Hiring and trading
 
@@ -136,6 +152,10 @@ struct GHireStock {
                                    const GLevelModifierValues* values);
 // The same for the town hall as it stands.
 [[nodiscard]] GRefusal hireRefusal(const GMajorOfficeNode& townHall, const GWorkerOffer* offer);
+// The guests the level needs for the offer to find room: the guests for
+// the free workers with the offer's (what the hire popup's Guests row
+// asks; the room rule above counts the same workers).
+[[nodiscard]] int hireGuests(const GMajorOfficeNode& townHall, const GWorkerOffer* offer);
 // Taking the offer `index` of `train` (a train node) with what `store`
 // holds: Unavailable without the train or the offer, or before the train
 // stands at its station; Leaving once it has had its one trade or is on its

@@ -86,8 +86,13 @@ public:
     [[nodiscard]] virtual int getDestroyWorkers(const GBuildingConfig* type = nullptr) const = 0;
 
     // ---- Economy
-    [[nodiscard]] virtual float getIncome(const GBuildingConfig* type = nullptr) const = 0;
-    [[nodiscard]] virtual int getGuests(const GBuildingConfig* type = nullptr) const = 0;
+    // Income per day and guests (of `type`, else the current type), with
+    // `upgrade` besides as applying it would give them when it is not applied
+    // yet; asking leaves the place as it is.
+    [[nodiscard]] virtual float getIncome(const GBuildingConfig* type = nullptr,
+                                          const GUniqUpgradeConfig* upgrade = nullptr) const = 0;
+    [[nodiscard]] virtual int getGuests(const GBuildingConfig* type = nullptr,
+                                        const GUniqUpgradeConfig* upgrade = nullptr) const = 0;
     [[nodiscard]] virtual int getServedGuestsCount(const GBuildingConfig* type) const = 0;
     [[nodiscard]] virtual bool overlapsOtherProvider(const GBuildingConfig* type) const = 0;
     [[nodiscard]] virtual const CArray<ServeArea>& serveAreasInForce(const GBuildingConfig* type) const = 0;
@@ -101,8 +106,6 @@ public:
     // ---- Unique upgrades and the build list's previews
     // For the empty name: whether any upgrade is applied.
     [[nodiscard]] virtual bool hasUniqueUpgrade(CName id) const = 0;
-    virtual void applyUniqueUpgrade(const GUniqUpgradeConfig* upgrade) = 0;
-    virtual void removeUniqueUpgrade(const GUniqUpgradeConfig* upgrade) = 0;
     virtual void setPreviewType(GBuildingConfig* type) = 0;
     // The build list's hover preview on an empty place (null ends it).
     virtual void previewTemplate(const GBuildingConfig* type) = 0;

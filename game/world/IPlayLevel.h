@@ -10,18 +10,19 @@
 #include <cstdint>
 
 class BaseNode;
+class CEventReceiver;
 class CName;
 class GBuildingConfig;
+class GlobalConfig;
 class GProduceItemConfig;
 class GWorkerOffer;
+class IObjectiveLevel;
 class LevelConfiguration;
 class ObjectsConfiguration;
 
 // The world as the play screen reads and commands it. The world's classes
 // implement these views; the play screen reaches them through the level and
-// never casts back to the classes themselves. A level scene without a world
-// behind it (a stand-in in tests) offers none of them, and the play screen
-// then leaves the world alone.
+// never casts back to the classes themselves.
 
 // The town hall: its worker order, and the gate of the player's commands.
 // For each command the gate names why it cannot be given now (GRefusal:
@@ -72,9 +73,23 @@ public:
     [[nodiscard]] virtual GRefusal destroyRefusalAt(const IPlayBuilding* place) const = 0;
     [[nodiscard]] virtual GRefusal repairRefusalAt(const IPlayBuilding* place) const = 0;
     [[nodiscard]] virtual GRefusal restoreRefusalAt(const IPlayBuilding* place) const = 0;
-    // Clearing a place by the road (its cost and workers).
+    // Starting the feature `index` of an idle building.
+    [[nodiscard]] virtual GRefusal featureRefusalAt(const IPlayBuilding* place, int index) const = 0;
+    // Calling the place's task back (a construction, a demolition, a repair
+    // or a restore; a production or a feature runs to its end).
+    [[nodiscard]] virtual GRefusal cancelRefusalAt(const IPlayBuilding* place) const = 0;
+    // Clearing a place by the road (reachable, waiting for the player, its
+    // cost and workers), and sending the guide there (reachable, waiting).
     [[nodiscard]] virtual GRefusal clearRefusalAt(const IPlayBuilding* location) const = 0;
+    [[nodiscard]] virtual GRefusal guideRefusalAt(const IPlayBuilding* location) const = 0;
     [[nodiscard]] virtual GRefusal hireRefusalOf(const GWorkerOffer* offer) const = 0;
+    // The guests the level needs for the offer's workers to find room, as
+    // the hire rule counts them (the free workers and the offer's).
+    [[nodiscard]] virtual int getHireGuests(const GWorkerOffer* offer) const = 0;
+    // What producing `item` costs and yields at the level's modifiers, as
+    // the production's task takes and gives them.
+    virtual void getProductionFigures(const GProduceItemConfig* item, GResourceMap& cost,
+                                      GResourceMap& yield) const = 0;
     // Taking the offer `index` of `train` (a train node): the train standing
     // and not traded with yet (one trade a train), then buying it (Money) or
     // selling it (the goods).
@@ -88,6 +103,10 @@ public:
     virtual bool orderDestroy(IPlayBuilding* place) = 0;
     virtual bool orderRepair(IPlayBuilding* place) = 0;
     virtual bool orderRestore(IPlayBuilding* place) = 0;
+    virtual bool orderFeature(IPlayBuilding* place, int index) = 0;
+    virtual bool orderCancel(IPlayBuilding* place) = 0;
+    virtual bool orderClear(IPlayBuilding* location) = 0;
+    virtual bool orderGuide(IPlayBuilding* location) = 0;
     virtual bool orderWorkers(const GWorkerOffer* offer) = 0;
     // A trade with a standing train: its offer `index` bought or sold,
     // marked used, and the train sent on its way.
@@ -104,13 +123,10 @@ public:
     [[nodiscard]] virtual IPlayBuilding* getLocationPlace() = 0;
     // ILevelLocation::Available while it waits for the player.
     [[nodiscard]] virtual int getWorkState() const = 0;
-    // A quest place sends the guide first; its first tutorial, empty for none.
+    // A quest place sends the guide first (IPlayTownHall::orderGuide); its
+    // first tutorial, empty for none.
     [[nodiscard]] virtual bool isGuideSent() const = 0;
     [[nodiscard]] virtual const CStringW& getFirstTutorialFileName() const = 0;
-    // Sends the guide to take the quest items.
-    virtual void startTakeMaterials() = 0;
-    // Sends the town hall's workers to clear it.
-    virtual void startWork() = 0;
 
 protected:
     ~IPlayLocation() = default;
@@ -146,12 +162,94 @@ protected:
     ~IPlayTrain() = default;
 };
 
-// The level's world: its clock and objectives group, its random events and
-// the lists of things that take events (places by the road, trains, letters).
+// The level as the play screen and the screens after it read and command
+// it: the places and the building in focus as IPlayBuilding, the totals, the
+// clock and the objectives, a station's railway, the places by the road and
+// the other things that take events (trains, letters), and the world's start
+// and pause (the trains answer for themselves, IPlayTrain; the town hall,
+// IPlayTownHall, is the gate of every command and alone says whether one can
+// be given). The level scene implements it, and so do the tests' stand-in
+// levels; every answer is the implementer's own, so a stand-in that leaves
+// one out does not build.
 class IPlayLevel {
 public:
-    // The town hall; null without one.
+    // The receiver game messages of the level go to (the random events are
+    // started on it).
+    [[nodiscard]] virtual CEventReceiver* getLevelReceiver() = 0;
+    // The level's configuration and the shared catalogue; null while the
+    // level has none.
+    [[nodiscard]] virtual LevelConfiguration* getLevelConfiguration() const = 0;
+    [[nodiscard]] virtual ObjectsConfiguration* getObjectsConfiguration() const = 0;
+    // The game-wide constants; null when unknown.
+    [[nodiscard]] virtual const GlobalConfig* getGlobalConfig() const = 0;
+    // The 1-based level number; 0 when unknown.
+    [[nodiscard]] virtual int getLevelNumber() const = 0;
+    // True while the level is paused (no hover or focus looks change).
+    [[nodiscard]] virtual bool isLevelPaused() const = 0;
+
+    // The building places in order (index = place number), the place
+    // `index` and the town hall as the play screen sees them (null past the
+    // last place or without a town hall).
+    [[nodiscard]] virtual int getPlaceCount() const = 0;
+    [[nodiscard]] virtual IPlayBuilding* getPlayPlace(int index) const = 0;
+    [[nodiscard]] virtual IPlayBuilding* getTownHallPlace() const = 0;
+    // The town hall's commands; null without a town hall.
     [[nodiscard]] virtual IPlayTownHall* getPlayTownHall() const = 0;
+    // Recomputes the places' bonuses and the level's totals.
+    virtual void recalculate() = 0;
+
+    // The building place the player has selected; null when none.
+    [[nodiscard]] virtual IPlayBuilding* getFocusedBuilding() const = 0;
+
+    // The level's income per day and its guests, its possible income and
+    // guests, and its happiness.
+    [[nodiscard]] virtual float getLevelIncome() const = 0;
+    [[nodiscard]] virtual int getLevelGuests() const = 0;
+    [[nodiscard]] virtual float getPossibleIncome() const = 0;
+    [[nodiscard]] virtual int getPossibleGuests() const = 0;
+    [[nodiscard]] virtual int getHappinessTotal() const = 0;
+    // The current objective group's index.
+    [[nodiscard]] virtual int getGroupIndex() const = 0;
+    // True while the current group has just been completed and the next is
+    // not shown yet.
+    [[nodiscard]] virtual bool isGroupJustCompleted() const = 0;
+    // The level clock in ms; the play screen raises it when a group is
+    // completed in time.
+    [[nodiscard]] virtual int getLevelTime() const = 0;
+    virtual void setLevelTime(int ms) = 0;
+    // The level as its objectives read it; null when it has none.
+    [[nodiscard]] virtual const IObjectiveLevel* getObjectivesView() const = 0;
+    // One entry per finished objectives group, 1 when it was passed; null
+    // while the level keeps none.
+    [[nodiscard]] virtual const CArray<uint8_t>* getGroupResults() const = 0;
+
+    // How far the next train to `station` has come, 0 to 1 (its arrival
+    // bar: stationArrivalOf); false without a railway by it.
+    [[nodiscard]] virtual bool getStationArrival(const IPlayBuilding* station, float& fraction) const = 0;
+
+    // The places by the road in order, and a place's state (1 available).
+    [[nodiscard]] virtual int getOnRoadLocationCount() const = 0;
+    [[nodiscard]] virtual IPlayBuilding* getOnRoadLocation(int index) const = 0;
+    [[nodiscard]] virtual int getOnRoadLocationState(const IPlayBuilding* location) const = 0;
+    // Marks (or unmarks) a place by the road as blocking a walk.
+    virtual void setOnRoadLocationImpending(IPlayBuilding* location, bool on) = 0;
+    // The places by the road not worked on yet on the walk path to
+    // `building`.
+    virtual void findBlockingLocations(const IPlayBuilding* building, CArray<IPlayBuilding*>& out) const = 0;
+    // What the things on the roads keep from the player now: the buildings
+    // of theirs they cut off (the first of them, and how many), and whether
+    // the railway station the stage asks for may stand only past them. The
+    // things in the way glow until they are worked on.
+    struct RoadBlocks {
+        const IPlayBuilding* cutOff = nullptr;
+        int cutOffCount = 0;
+        bool stationCutOff = false;
+    };
+    [[nodiscard]] virtual RoadBlocks getRoadBlocks() const = 0;
+    // A place by the road's quest character text (a dictionary key; null
+    // for none) and its time (ms).
+    [[nodiscard]] virtual const CStringW* getQuestCharacterText(const IPlayBuilding* location) const = 0;
+    [[nodiscard]] virtual int getQuestCharacterTime(const IPlayBuilding* location) const = 0;
 
     // Hands the catalogue and the level's configuration to the world before
     // it starts.
@@ -171,15 +269,13 @@ public:
     // Forgets a place by the road that is done.
     virtual void removeOnRoadLocation(const BaseNode* location) = 0;
 
-    // The clock: the objectives group, its elapsed time and limit (ms), the
-    // level's time (ms) and the time of day (0..1).
-    [[nodiscard]] virtual int getGroupIndex() const = 0;
     // The group under way has all its objectives met (after the last group:
     // the level is won).
     [[nodiscard]] virtual bool isGroupComplete() const = 0;
+    // The rest of the clock: the objectives group's elapsed time and limit
+    // (ms) and the time of day (0..1).
     [[nodiscard]] virtual int getGroupElapsed() const = 0;
     [[nodiscard]] virtual int getGroupTimeMs() const = 0;
-    [[nodiscard]] virtual int getLevelTime() const = 0;
     [[nodiscard]] virtual float getDayTime() const = 0;
     virtual void clearGroupChanged() = 0;
     // Guests added by the player's helpers, beyond the buildings'.

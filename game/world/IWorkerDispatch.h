@@ -18,7 +18,8 @@ public:
     // false (nothing changes) when they cannot go.
     virtual bool dispatchWorkers(GBuildingNode* target, const GResourceMap& resources, uint32_t count) = 0;
     // Sends the guide to `location`, carrying `resources` when the store
-    // holds them; false without a guide at home or a reachable location.
+    // holds them; false without a guide at home (the gate, guideRefusal,
+    // asks the rest).
     virtual bool sendGuide(GBuildingNode* location, const GResourceMap& resources) = 0;
     // A worker made elsewhere (a worker node) joins the town hall's
     // workers.

@@ -21,9 +21,9 @@
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
-#include "game/world/GTownHallOperations.h"
 #include "game/world/GTrainNode.h"
 #include "game/world/ILevelParts.h"
+#include "game/world/IPlayLevel.h"
 #include "tools/autoplay/AutoPlayWorld.h"
 
 #include <algorithm>
@@ -71,6 +71,7 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     AutoPlayResult result;
     m_level = m_world.getLevel();
     m_townHall = m_world.getTownHall();
+    m_gate = m_townHall;
     m_rules = m_world.getLevelConfiguration();
     m_objects = m_level ? m_level->getObjectsConfiguration() : nullptr;
     if (!m_level || !m_townHall || !m_rules || !m_objects) {
@@ -148,15 +149,13 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     result.features = m_features;
     // A row a group ended, each with its own time; the level's results
     // hold whether each group ended in time.
-    const std::vector<uint8_t> inTime(m_level->getGroupResults()->begin(), m_level->getGroupResults()->end());
     for (size_t g = 0; g < m_groupElapsed.size() && g < m_rules->getGroupCount(); ++g) {
         result.groupTimeUsed.push_back(m_groupElapsed[g] / 1000);
         result.groupTimeLeft.push_back(std::max(0, m_rules->getGroup(uint32_t(g))->Time - m_groupElapsed[g] / 1000));
         result.timeLeft += result.groupTimeLeft.back();
         ++result.groupsDone;
-        if (g < inTime.size() ? inTime[g] != 0 : !m_rules->IsClockOn)
-            ++result.groupsInTime;
     }
+    result.groupsInTime = stagesInTime(*m_level->getGroupResults(), result.groupsDone);
     result.finished = levelComplete();
     if (result.finished) {
         result.rank = rankFor(result.groups, result.groupsInTime, m_rules->IsClockOn);
@@ -214,7 +213,8 @@ void AutoPlayer::think() {
             isEmptyPlace(it->first) && (task == GBuildingNode::TaskNone || task == GBuildingNode::TaskDestroy);
         it = kept ? std::next(it) : m_reserved.erase(it);
     }
-    m_workforce = std::max(m_workforce, m_townHall->getWorkersCount() + m_townHall->getReturningWorkersCount());
+    // The free workers: at home and on their way home empty-handed.
+    m_workforce = std::max(m_workforce, m_townHall->getWorkersCount());
     startGroupClock();
     collectLetters();
     repairBuildings();
@@ -293,12 +293,12 @@ void AutoPlayer::clearLocations() {
             continue;
         if (!onRoad->getFirstTutorialFileName().empty() && !onRoad->isGuideSent()) {
             note("sends the guide to " + text(onRoad->getName()));
-            onRoad->startTakeMaterials();
+            (void)m_gate->orderGuide(onRoad);
             return;
         }
-        if (canBuild(*m_townHall, onRoad, onRoad->getType())) {
+        if (m_gate->clearRefusalAt(onRoad) == GRefusal::None) {
             note("clears " + text(onRoad->getName()));
-            onRoad->startWork();
+            (void)m_gate->orderClear(onRoad);
             return;
         }
     }
@@ -321,9 +321,9 @@ bool AutoPlayer::clearBlockers() {
         onRoad->getBuildCost(cost, onRoad->getType());
         if (cost.find(name("Gold")) != cost.end() || cost.find(name("Materials")) != cost.end())
             continue;
-        if (canBuild(*m_townHall, onRoad, onRoad->getType())) {
+        if (m_gate->clearRefusalAt(onRoad) == GRefusal::None) {
             note("clears " + text(onRoad->getName()) + " off the road");
-            onRoad->startWork();
+            (void)m_gate->orderClear(onRoad);
             return true;
         }
     }
@@ -334,9 +334,9 @@ void AutoPlayer::repairBuildings() {
     for (GBuildingNode* place : m_level->getPlaces()) {
         if (place->getTaskKind() != GBuildingNode::TaskNone)
             continue;
-        if (place->getDamageState() == GBuildingNode::DamageBroken && startRepair(*m_townHall, place))
+        if (place->getDamageState() == GBuildingNode::DamageBroken && m_gate->orderRepair(place))
             note("repairs " + text(place->getName()));
-        else if (place->getDamageState() == GBuildingNode::DamageRestore && startRestore(*m_townHall, place))
+        else if (place->getDamageState() == GBuildingNode::DamageRestore && m_gate->orderRestore(place))
             note("restores " + text(place->getName()));
     }
 }
@@ -468,7 +468,7 @@ bool AutoPlayer::acquire(const CArray<CName>& types, const CArray<CName>& placeN
 bool AutoPlayer::makeRoom(const CArray<CName>& keep, CName wanted) {
     // Pulls down the building that earns least, of a type the objective
     // does not ask for, where the level allows it.
-    if (destroyLevelRefusal(m_level) != GRefusal::None)
+    if (m_gate->destroyLevelRefusal() != GRefusal::None)
         return false;
     GBuildingNode* victim = nullptr;
     for (GBuildingNode* place : m_level->getPlaces()) {
@@ -481,7 +481,7 @@ bool AutoPlayer::makeRoom(const CArray<CName>& keep, CName wanted) {
             victim = place;
     }
     const std::string victimType = victim ? text(victim->getType()->Name) : std::string();
-    if (victim && startDestroy(*m_townHall, victim)) {
+    if (victim && m_gate->orderDestroy(victim)) {
         note("pulls down " + victimType + " on " + text(victim->getName()));
         m_pending[victim] = name("BuildingPlace");
         m_reserved[victim] = wanted;
@@ -636,9 +636,9 @@ bool AutoPlayer::orderWorkers() {
         return false;
     const GWorkerOffer* cheapest = nullptr;
     for (const auto& offer : m_rules->getWorkerOffers())
-        if (hireRefusal(*m_townHall, offer.get()) == GRefusal::None && (!cheapest || offer->Price < cheapest->Price))
+        if (m_gate->hireRefusalOf(offer.get()) == GRefusal::None && (!cheapest || offer->Price < cheapest->Price))
             cheapest = offer.get();
-    if (cheapest && ::orderWorkers(*m_townHall, cheapest)) {
+    if (cheapest && m_gate->orderWorkers(cheapest)) {
         note("orders " + std::to_string(cheapest->Count) + " workers");
         ++m_hires;
         m_workersWaitMs = 0;
@@ -653,7 +653,7 @@ bool AutoPlayer::hiringPays(int spare) const {
     // offer's delivery.
     constexpr uint64_t kWorkersWaitMs = 20000;
     if (casual() || m_workersWaitMs < kWorkersWaitMs || m_townHall->getOrderTimeLeft() >= 0 ||
-        m_townHall->getWorkersLimit() <= m_townHall->getWorkersCount() + m_townHall->getReturningWorkersCount())
+        m_townHall->getWorkersLimit() <= m_townHall->getWorkersCount())
         return false;
     const int index = m_level->getGroupIndex();
     if (index < 0 || uint32_t(index) >= m_rules->getGroupCount())
@@ -696,7 +696,7 @@ void AutoPlayer::useFeatures() {
             continue;
         for (uint32_t i = 0; i < features->size(); ++i) {
             const GActiveFeature* feature = features->get(i);
-            if (!feature || !canAffordFeature(*m_townHall, place, int(i)))
+            if (!feature || m_gate->featureRefusalAt(place, int(i)) != GRefusal::None)
                 continue;
             // What it shares out, at the middle of its range.
             const GActiveFeature::Kind kind = feature->getKind();
@@ -712,7 +712,7 @@ void AutoPlayer::useFeatures() {
             // A third more than it costs, or it is not worth the workers.
             if (price(worth) < 1.33 * price(feature->RequiredResources))
                 continue;
-            if (startFeature(*m_townHall, place, int(i))) {
+            if (m_gate->orderFeature(place, int(i))) {
                 note("starts the " + text(feature->FeatureName) + " of " + text(place->getName()) + " for " +
                      std::to_string(int(reward)) + (kind == GActiveFeature::IncomePercent ? " money" : " gold"));
                 ++m_features;
@@ -727,12 +727,12 @@ bool AutoPlayer::upgradeFits(const GBuildingNode* place, const GUniqUpgradeConfi
     if (!type || place == m_townHall || m_objects->findUniqUpgrade(upgrade->Type, type->Name) != upgrade)
         return false;
     // What the town hall says of it: refused for good, or only for now.
-    const GRefusal refusal = uniqueUpgradeRefusal(*m_townHall, place, upgrade->Type);
+    const GRefusal refusal = m_gate->uniqueUpgradeRefusalAt(place, upgrade->Type);
     return refusal != GRefusal::Unavailable && refusal != GRefusal::NotInLevel && refusal != GRefusal::Upgraded;
 }
 
 bool AutoPlayer::addUpgrade(GBuildingNode* place, const GUniqUpgradeConfig* upgrade, const std::string& why) {
-    if (startUniqueUpgrade(*m_townHall, place, upgrade->Type)) {
+    if (m_gate->orderUniqueUpgrade(place, upgrade->Type)) {
         note("adds the " + text(upgrade->Name) + " to " + text(place->getName()) + why);
         m_pending[place] = place->getType()->Name;
         ++m_upgrades;
@@ -759,7 +759,7 @@ bool AutoPlayer::uniqueUpgrade(const CArray<CName>& types, const CArray<CName>& 
             if (!upgradeFits(place, upgrade))
                 continue;
             any = true;
-            if (startUniqueUpgrade(*m_townHall, place, upgrade->Type)) {
+            if (m_gate->orderUniqueUpgrade(place, upgrade->Type)) {
                 note("adds the " + text(upgrade->Name) + " to " + text(place->getName()));
                 m_pending[place] = type->Name;
                 ++m_upgrades;
@@ -787,7 +787,7 @@ bool AutoPlayer::activateFeature(const CArray<CName>& types, const CArray<CName>
             continue;
         for (uint32_t i = 0; i < features->size(); ++i) {
             any = true;
-            if (startFeature(*m_townHall, place, int(i))) {
+            if (m_gate->orderFeature(place, int(i))) {
                 note("starts a feature of " + text(place->getName()));
                 return true;
             }
@@ -826,7 +826,7 @@ bool AutoPlayer::pullDown(const CArray<CName>& types, const CArray<CName>& place
         return false;
     }
     const std::string victimType = text(victim->getType()->Name);
-    if (!startDestroy(*m_townHall, victim)) {
+    if (!m_gate->orderDestroy(victim)) {
         m_wait = "the workers to pull down " + victimType;
         return false;
     }
@@ -948,7 +948,7 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget)
         for (int index = 0; train->getTrainOffer(index, offer); ++index) {
             if (offer.sale != sale || offer.resource != wanted)
                 continue;
-            if (tradeRefusal(*m_townHall, standing[0], index) != GRefusal::None || (!sale && offer.price > budget))
+            if (m_gate->tradeRefusalOf(standing[0], index) != GRefusal::None || (!sale && offer.price > budget))
                 continue;
             // Buying: the cheapest offer that brings enough, else the most
             // goods. Selling: the best price.
@@ -966,7 +966,7 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget)
             }
         }
         // The trade marks the offer used and sends the station's trains on.
-        if (chosen < 0 || !startTrade(*m_townHall, standing[0], chosen))
+        if (chosen < 0 || !m_gate->trade(standing[0], chosen))
             continue;
         ++m_trades;
         note(std::string(sale ? "sells " : "buys ") + std::to_string(best.amount) + " " + text(wanted) + " for " +
@@ -1006,7 +1006,7 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
         if (noPlace)
             return false;
     }
-    const bool started = levelUp ? startLevelUp(*m_townHall, place, type) : startBuild(*m_townHall, place, type);
+    const bool started = levelUp ? m_gate->orderLevelUp(place, type) : m_gate->orderBuild(place, type);
     if (started) {
         note(std::string(levelUp ? "levels up " : "builds ") + text(type->Name) + " on " + text(place->getName()));
         m_pending[place] = type->Name;
@@ -1019,7 +1019,7 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
     m_saving = true;
     const auto money = cost.find(name("Money"));
     const int spare = subtractSaturated(resource("Money"), money != cost.end() ? money->value : 0);
-    if (shortOf(*m_townHall, name("Workers"), workers) > 0) {
+    if (m_gate->getShortfall(name("Workers"), workers) > 0) {
         m_wait = "workers for " + what;
         // Workers come home by themselves; more are bought (dearly) when
         // every worker the level has would not do, or when the town has
@@ -1029,7 +1029,7 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
         return false;
     }
     for (const auto& entry : cost) {
-        const int missing = shortOf(*m_townHall, entry.key, entry.value);
+        const int missing = m_gate->getShortfall(entry.key, entry.value);
         if (missing == 0)
             continue;
         m_wait = text(entry.key) + " for " + what;
@@ -1044,7 +1044,7 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
 bool AutoPlayer::getLackingGoods(const GResourceMap& cost, bool& started) {
     for (const char* goods : {"Materials", "Gold"}) {
         auto needed = cost.find(name(goods));
-        if (const int missing = needed != cost.end() ? shortOf(*m_townHall, name(goods), needed->value) : 0) {
+        if (const int missing = needed != cost.end() ? m_gate->getShortfall(name(goods), needed->value) : 0) {
             started = getResource(name(goods), missing);
             return true;
         }
@@ -1059,9 +1059,9 @@ bool AutoPlayer::getResource(CName resource, int amount, int budget) {
         GActiveFeatureList* features = place->getFeatures();
         const GActiveFeature* first = features ? features->get(0) : nullptr;
         if (!first || !isIdle(place) || !place->isOperating() || place->getResource(resource) <= 0 ||
-            !canAffordFeature(*m_townHall, place, 0))
+            m_gate->featureRefusalAt(place, 0) != GRefusal::None)
             continue;
-        if (startFeature(*m_townHall, place, 0)) {
+        if (m_gate->orderFeature(place, 0)) {
             note("starts the " + text(first->FeatureName) + " of " + text(place->getName()) + " for its " +
                  text(resource));
             return true;
@@ -1079,12 +1079,16 @@ bool AutoPlayer::getResource(CName resource, int amount, int budget) {
             continue;
         const auto& items = place->getType()->ProduceItems;
         for (uint32_t i = items.size(); i-- > 0;) {
-            // The order the page lists: the gold mine's yields at the
-            // level's GoldM, and none that rounds to nothing.
-            const CRefHandle<GProduceItemConfig> item(listedOffer(place->getType(), *items[i]));
-            if (!item || item->ProducedResources.find(resource) == item->ProducedResources.end())
+            // The orders the page lists: none that yields nothing (the
+            // gold mine's yields at the level's GoldM).
+            GProduceItemConfig* item = items[i].get();
+            GResourceMap cost;
+            GResourceMap yield;
+            m_gate->getProductionFigures(item, cost, yield);
+            const auto found = yield.find(resource);
+            if (found == yield.end() || found->value < 1)
                 continue;
-            if (startProduction(*m_townHall, place, item.get())) {
+            if (m_gate->orderProduction(place, item)) {
                 note("produces " + text(resource) + " at " + text(place->getName()));
                 return true;
             }
@@ -1109,21 +1113,6 @@ bool AutoPlayer::getResource(CName resource, int amount, int budget) {
     return false;
 }
 
-GProduceItemConfig* AutoPlayer::listedOffer(const GBuildingConfig* type, const GProduceItemConfig& item) const {
-    GProduceItemConfig* offer = item.clone();
-    if (!isGoldMine(type) || !m_rules)
-        return offer;
-    const auto gold = offer->ProducedResources.find(name("Gold"));
-    const int amount =
-        scaledGold(gold == offer->ProducedResources.end() ? 0 : gold->value, m_rules->ModifierValues.GoldM);
-    if (amount < 1) {
-        offer->release();
-        return nullptr;
-    }
-    offer->ProducedResources[name("Gold")] = amount;
-    return offer;
-}
-
 bool AutoPlayer::produces(const GBuildingConfig* type, CName resource) const {
     if (!type)
         return false;
@@ -1140,9 +1129,9 @@ void AutoPlayer::collectPiles() {
             auto* pile = nodeCast<GOnRoadLocationNode>(entry.get());
             if (!pile || pile->getWorkState() != ILevelLocation::Available || !pile->isReachable())
                 continue;
-            if (canBuild(*m_townHall, pile, pile->getType())) {
+            if (m_gate->clearRefusalAt(pile) == GRefusal::None) {
                 note("takes the pile by " + text(place->getName()));
-                pile->startWork();
+                (void)m_gate->orderClear(pile);
             }
         }
     }
@@ -1204,7 +1193,7 @@ bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* ty
             }
         }
         const std::string victimType = victim ? text(victim->getType()->Name) : std::string();
-        if (victim && startDestroy(*m_townHall, victim)) {
+        if (victim && m_gate->orderDestroy(victim)) {
             note("pulls down " + victimType + " on " + text(victim->getName()) + " for " + text(area));
             m_pending[victim] = name("BuildingPlace");
             // The place is kept for the provider: what else is wanted
@@ -1261,7 +1250,7 @@ bool AutoPlayer::isFreeable(const GBuildingNode* spot) const {
 
 bool AutoPlayer::mayPullDown(const GBuildingNode* spot) const {
     // The town hall would pull it down now, or once it has the cost.
-    const GRefusal refusal = destroyRefusal(*m_townHall, spot);
+    const GRefusal refusal = m_gate->destroyRefusalAt(spot);
     return isIdle(spot) && (refusal == GRefusal::None || waitsForStock(refusal));
 }
 
@@ -1359,7 +1348,7 @@ bool AutoPlayer::canBeServed(const GBuildingNode* place, const GBuildingConfig* 
 }
 
 bool AutoPlayer::isAllowed(const GBuildingConfig* type) const {
-    return type && levelRefusal(m_level, type->Name) == GRefusal::None;
+    return type && m_gate->levelRefusalOf(type->Name) == GRefusal::None;
 }
 
 bool AutoPlayer::isBuildable(const GBuildingConfig* type) const {

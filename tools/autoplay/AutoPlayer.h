@@ -17,6 +17,7 @@ class GProduceItemConfig;
 class GUniqUpgradeConfig;
 class GGameLevelScene;
 class GMajorOfficeNode;
+class IPlayTownHall;
 class GObjective;
 class LevelConfiguration;
 class ObjectsConfiguration;
@@ -165,9 +166,6 @@ private:
     // started) and is true; false when the town holds both.
     bool getLackingGoods(const GResourceMap& cost, bool& started);
     [[nodiscard]] bool produces(const GBuildingConfig* type, CName resource) const;
-    // A new copy of `item` as the production page of `type` offers it (the
-    // gold mine's yield at GoldM), or null when the page leaves it out.
-    [[nodiscard]] GProduceItemConfig* listedOffer(const GBuildingConfig* type, const GProduceItemConfig& item) const;
     // Pulls a building down to free its place for a `wanted`, one of (or
     // on the way to) `keep`.
     bool makeRoom(const CArray<CName>& keep, CName wanted);
@@ -221,6 +219,8 @@ private:
     AutoPlayWorld& m_world;
     GGameLevelScene* m_level = nullptr;
     GMajorOfficeNode* m_townHall = nullptr;
+    // The town hall's gate, as the play screen asks and commands it.
+    IPlayTownHall* m_gate = nullptr;
     LevelConfiguration* m_rules = nullptr;
     ObjectsConfiguration* m_objects = nullptr;
     // Places with a build or level-up started and the type they will hold.

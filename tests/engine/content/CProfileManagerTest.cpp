@@ -255,7 +255,7 @@ TEST_F(CProfileManagerTest, SavedProfilesLoadEqual) {
     const CRefHandle<CProfileManager> again = loaded();
 
     expectSamePlayers(*saved, *again);
-    EXPECT_TRUE(again->isCheckValueValid());
+    EXPECT_FALSE(again->hasUntoldDamage());
     EXPECT_EQ(again->getActiveProfile(), again->getProfile(1));
     EXPECT_TRUE(again->getGlobalProfile()->equals(*saved->getGlobalProfile()));
     const CProfileParameters* third = again->findProfile(CStringW(samplePlayers()[2].name));
@@ -387,7 +387,7 @@ TEST_F(CProfileManagerTest, PlainFileIsReadWhenAKeyIsSet) {
     LogCapture log;
     const CRefHandle<CProfileManager> again = loaded(kKey);
     expectSamePlayers(*saved, *again);
-    EXPECT_FALSE(again->isCheckValueValid());
+    EXPECT_TRUE(again->hasUntoldDamage());
     EXPECT_FALSE(log.contains("damaged"));
 }
 
@@ -431,7 +431,7 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         LogCapture log;
         const CRefHandle<CProfileManager> again = newManager();
         EXPECT_TRUE(again->loadUserFile());
-        EXPECT_FALSE(again->isCheckValueValid());
+        EXPECT_TRUE(again->hasUntoldDamage());
         ASSERT_EQ(again->getProfileCount(), samplePlayers().size());
         for (size_t i = 0; i < samplePlayers().size(); ++i)
             EXPECT_EQ(again->getProfile(int(i))->getName(), CStringW(samplePlayers()[i].name));
@@ -579,7 +579,7 @@ TEST_F(CProfileManagerTest, AMendIsTakenOnlyWhenTheBodyThenReadsWhole) {
         // Saved, the file's line breaks are whole again.
         ASSERT_TRUE(again->saveUserProfiles());
         const CRefHandle<CProfileManager> reread = loaded();
-        EXPECT_TRUE(reread->isCheckValueValid());
+        EXPECT_FALSE(reread->hasUntoldDamage());
         expectSamePlayers(*again, *reread);
     }
 }
@@ -694,7 +694,7 @@ TEST_F(CProfileManagerTest, DamageCostsOnlyTheRecordsItHits) {
         LogCapture log;
         const CRefHandle<CProfileManager> again = newManager();
         EXPECT_TRUE(again->loadUserFile());
-        EXPECT_FALSE(again->isCheckValueValid());
+        EXPECT_TRUE(again->hasUntoldDamage());
         EXPECT_TRUE(log.contains("WRN: Profile file is damaged, reading what is left: "));
 
         // Every player but one whose own line was hit, with every value but
@@ -722,7 +722,7 @@ TEST_F(CProfileManagerTest, DamageCostsOnlyTheRecordsItHits) {
         ASSERT_TRUE(again->saveUserProfiles());
         const CRefHandle<CProfileManager> reread = newManager();
         EXPECT_TRUE(reread->loadUserFile());
-        EXPECT_TRUE(reread->isCheckValueValid());
+        EXPECT_FALSE(reread->hasUntoldDamage());
         expectSamePlayers(*expected, *reread);
         fs::remove(userFile().string() + ".damaged");
     }
@@ -753,7 +753,7 @@ TEST_F(CProfileManagerTest, CharactersWrittenAsTheyAreSurviveDamageElsewhere) {
     dir.write("user/profile.dat", damaged);
 
     const CRefHandle<CProfileManager> again = loaded();
-    EXPECT_FALSE(again->isCheckValueValid());
+    EXPECT_TRUE(again->hasUntoldDamage());
     EXPECT_EQ(again->getCommonProfile()->getInt("VideoDriver"), 2) << "the damaged line takes the default";
     ASSERT_EQ(again->getProfileCount(), std::size(names));
     for (const std::u16string& name : names) {
@@ -821,7 +821,7 @@ TEST_F(CProfileManagerTest, ASetWhoseHolderWasDamagedIsStillRead) {
         bytes[bytes.size() - 2] ^= 0xFF;
         dir.write("user/profile.dat", bytes);
         const CRefHandle<CProfileManager> manager = loaded();
-        EXPECT_FALSE(manager->isCheckValueValid());
+        EXPECT_TRUE(manager->hasUntoldDamage());
         EXPECT_EQ(manager->getCommonProfile()->getInt("VideoDriver"), 3);
         if (!c.player) {
             EXPECT_EQ(manager->getProfileCount(), 0u);
@@ -885,7 +885,7 @@ TEST_F(CProfileManagerTest, EitherFileFailingItsCheckOrUnreadableFailsTheLoad) {
             else
                 dir.write(fs::relative(path, dir.path()).string(), bytes);
         }
-        EXPECT_EQ(loaded()->isCheckValueValid(), row.valid);
+        EXPECT_EQ(!loaded()->hasUntoldDamage(), row.valid);
     }
 }
 
@@ -904,7 +904,7 @@ TEST_F(CProfileManagerTest, ALaterDamagedCopyKeepsTheEarlierOnesAndOneDamageHasO
         dir.write("user/profile.dat", damaged.back());
         for (int start = 0; start < 3; ++start) {
             const CRefHandle<CProfileManager> again = loaded();
-            EXPECT_FALSE(again->isCheckValueValid());
+            EXPECT_TRUE(again->hasUntoldDamage());
             ASSERT_EQ(again->getDamagedCopies().size(), 1u);
             EXPECT_EQ(readAllBytes(std::u16string(again->getDamagedCopies()[0].view())), damaged.back());
         }
@@ -932,10 +932,10 @@ TEST_F(CProfileManagerTest, ShortAndEmptyFilesGiveNoPlayers) {
     dir.write("user/profile.dat", std::vector<uint8_t>{0, 0, 0, 0});
     CRefHandle<CProfileManager> manager = newManager();
     EXPECT_TRUE(manager->loadUserFile());
-    EXPECT_TRUE(manager->isCheckValueValid());
+    EXPECT_FALSE(manager->hasUntoldDamage());
     dir.write("user/profile.dat", std::vector<uint8_t>{0, 0, 0});
     EXPECT_TRUE(manager->loadUserFile());
-    EXPECT_FALSE(manager->isCheckValueValid());
+    EXPECT_TRUE(manager->hasUntoldDamage());
 }
 
 TEST_F(CProfileManagerTest, FailedSaveLeavesThePreviousFile) {
@@ -1173,7 +1173,7 @@ TEST_F(CProfileManagerTest, MissingFilesLeaveDefaults) {
     EXPECT_TRUE(manager->getCommonProfile()->getBool("FullScreen"));
     EXPECT_EQ(manager->getCommonProfile()->getInt("VideoDriver"), 2);
     EXPECT_EQ(manager->getGlobalProfile()->getCount(), 0u);
-    EXPECT_TRUE(manager->isCheckValueValid());
+    EXPECT_FALSE(manager->hasUntoldDamage());
 }
 
 TEST_F(CProfileManagerTest, PlayerList) {

@@ -1310,7 +1310,7 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
         CRefHandle<CProfileManager> saved(new CProfileManager(m_game->getEngine()->getFileSystem()));
         saved->setKey(key);
         ASSERT_TRUE(saved->loadUserFile());
-        EXPECT_TRUE(saved->isCheckValueValid());
+        EXPECT_FALSE(saved->hasUntoldDamage());
         ASSERT_EQ(saved->getProfileCount(), profiles->getProfileCount());
         for (int i = 0; i < int(profiles->getProfileCount()); ++i)
             EXPECT_TRUE(saved->getProfile(i)->equals(*profiles->getProfile(i))) << i;

@@ -997,7 +997,7 @@ TEST_F(ShippedTowns, AStageThatCutsOffABuildingMarksItAndWhatCutsItOff) {
                 int cutOff = 0;
                 for (const GBuildingNode* place : level->getPlaces())
                     cutOff += place != level->getTownHall() && place->getType()->Level > 0 && !place->isReachable();
-                const IPlayLevelView::RoadBlocks blocks = level->getRoadBlocks();
+                const IPlayLevel::RoadBlocks blocks = level->getRoadBlocks();
                 EXPECT_EQ(blocks.cutOffCount, cutOff) << when;
                 if (lost.empty())
                     continue;

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int32_t Activated = GFeatureActivatedMessage::TypeId;
 constexpr int32_t Recharging = GFeatureRechargingMessage::TypeId;
-constexpr int32_t Finished = GFeatureFinishedMessage::TypeId;
 constexpr int32_t Ready = GFeatureReadyMessage::TypeId;
 
 CRefHandle<GActiveFeature> readFeature(const char* kind, const std::string& body) {
@@ -102,7 +101,7 @@ TEST(GActiveFeature, ACycleThroughItsStatesPostsEachChange) {
     EXPECT_EQ(f->getState(), GActiveFeature::Recharging);
     EXPECT_EQ(f->getProgress(), 30000);
     EXPECT_FLOAT_EQ(f->getProgressRatio(), 1.0f);
-    EXPECT_EQ(t.seen(), (std::vector<int32_t>{Ready, Activated, Finished, Recharging}));
+    EXPECT_EQ(t.seen(), (std::vector<int32_t>{Ready, Activated, Recharging}));
 }
 
 TEST(GActiveFeature, StoppingKeepsTheRechargeReached) {

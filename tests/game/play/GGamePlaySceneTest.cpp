@@ -16,6 +16,7 @@
 #include "engine/sound/SoundCue.h"
 #include "game/app/ILevelResultScreen.h"
 #include "game/config/GBuildingConfig.h"
+#include "game/config/GLevelModifierValues.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/TabsConfiguration.h"
 #include "game/nodes/GCounterTextNode.h"
@@ -23,7 +24,7 @@
 #include "game/nodes/GLockButton.h"
 #include "game/nodes/GProgressBarWithCheckpointsNode.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
-#include "game/play/GPlayFigures.h"
+#include "game/world/GStationArrival.h"
 #include "tests/engine/sound/FakeSound.h"
 #include "tests/game/play/PlayScreenTestSupport.h"
 
@@ -519,8 +520,11 @@ TEST_F(PlayScreen, GoldListFollowsGoldMAndLeavesOutWhatRoundsToNothing) {
     EXPECT_EQ(offer->referenceCount(), 1);
     EXPECT_EQ(text(gold->getItemText(2, 1)), "$1,234,567");
     EXPECT_EQ(gold->getItemData(2), CName("Game_GoldButton3").id());
-    EXPECT_EQ(scaledGold(3, 1.5f), 5);
-    EXPECT_EQ(scaledGold(1, 0.25f), 0);
+    GLevelModifierValues values;
+    values.GoldM = 1.5f;
+    EXPECT_EQ(values.goldYield(3), 5);
+    values.GoldM = 0.25f;
+    EXPECT_EQ(values.goldYield(1), 0);
 
     // The refresh refills only when GoldM moved by more than 0.001.
     m_play->productionLists().setCachedGoldMultiplier(1.0f);

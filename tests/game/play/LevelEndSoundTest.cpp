@@ -48,18 +48,40 @@ protected:
         setEnvironmentVariable("ALSOFT_CONF", (m_dir.path() / "alsoft.ini").string());
         return heard;
     }
-    // The recording once it holds `seconds` past `from` (the mixer writes on
-    // the wall clock); empty when it does not within ten seconds.
-    static std::optional<Recording> recordedPast(const std::filesystem::path& heard, const Recording& from,
-                                                 uint64_t seconds) {
+    // The recording once it holds `seconds` past the frame `from` (the mixer
+    // writes on the wall clock); empty when it does not within ten seconds.
+    static std::optional<Recording> recordedPast(const std::filesystem::path& heard, uint64_t from, uint64_t seconds) {
         for (int i = 0; i < 100; ++i) {
             std::optional<Recording> after = readRecording(heard, 0);
-            if (after && after->frames >= from.frames + seconds * uint64_t(after->rate))
+            if (after && after->frames >= from + seconds * uint64_t(after->rate))
                 return after;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return std::nullopt;
     }
+    // The first frame from `from` on that begins a hundredth of a second far
+    // from silence, once the mixer has written it; empty when nothing sounds
+    // within ten seconds.
+    static std::optional<uint64_t> soundingFrom(const std::filesystem::path& heard, uint64_t from) {
+        for (int i = 0; i < 100; ++i) {
+            if (std::optional<Recording> now = readRecording(heard, 0); now && now->rate >= 100) {
+                const uint32_t hundredth = now->rate / 100;
+                for (uint64_t at = from; at + hundredth <= now->frames; at += hundredth)
+                    if (rootMeanSquare(&now->tail[at], hundredth) > kSilence)
+                        return at;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return std::nullopt;
+    }
+    static double rootMeanSquare(const float* samples, uint32_t count) {
+        double sum = 0;
+        for (uint32_t k = 0; k < count; ++k)
+            sum += double(samples[k]) * double(samples[k]);
+        return std::sqrt(sum / count);
+    }
+    // Below this a stretch of the recording counts as silence.
+    static constexpr double kSilence = 0.005;
 
     std::chrono::steady_clock::time_point m_wallStart;
     uint64_t m_gameStart = 0;
@@ -129,7 +151,7 @@ TEST_F(LevelEndSound, TheWinSoundsTheLevelsEndCueOverTheResultScreen) {
     for (int i = 0; i < 4500 / int(kFrameMs); ++i)
         ASSERT_TRUE(stepInTime());
     EXPECT_EQ(currentSceneName(), "LevelCompletedScene");
-    const std::optional<Recording> after = recordedPast(heard, *atWin, 4);
+    const std::optional<Recording> after = recordedPast(heard, atWin->frames, 4);
     ASSERT_TRUE(after);
 
     // Tenths of a second from the win on that hold the tone at its level.
@@ -168,32 +190,31 @@ TEST_F(LevelEndSound, TheShippedWinSoundIsHeardOverTheResultScreenOfARealLevel) 
 
     ASSERT_NO_FATAL_FAILURE(enterLevel(2));
     ASSERT_TRUE(runFor(1000));
-    keepTime();
-    for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(stepInTime());
     std::optional<Recording> atWin = readRecording(heard, 1);
     ASSERT_TRUE(atWin) << "nothing recorded in " << heard.string();
     play()->finishLevel(false);
     CSoundCueManager* cues = m_game->getEngine()->getSoundCueManager();
     EXPECT_TRUE(cues->isCuePlaying(CName("LevelCompleted")));
+    // The sound thread decodes the sound into its queue before it starts it,
+    // as late as a busy machine lets it run; the game's clock, by which the
+    // cue ends, waits until the sound is heard. From then on the queue holds
+    // all of it, mixed in real time.
+    const std::optional<uint64_t> onset = soundingFrom(heard, atWin->frames);
+    ASSERT_TRUE(onset) << "the level's end was not heard";
+    keepTime();
     for (int i = 0; i < 2500 / int(kFrameMs); ++i)
         ASSERT_TRUE(stepInTime());
     EXPECT_EQ(currentSceneName(), "LevelCompletedScene");
-    const std::optional<Recording> after = recordedPast(heard, *atWin, 2);
+    const std::optional<Recording> after = recordedPast(heard, *onset, 2);
     ASSERT_TRUE(after);
 
     // The sound's notes ring for its first second and a half: most of those
     // tenths of a second are far from silence.
     const uint32_t window = after->rate / 10;
     int sounding = 0;
-    for (int tenth = 0; tenth < 15; ++tenth) {
-        const uint64_t at = atWin->frames + uint64_t(tenth) * window;
-        double sum = 0;
-        for (uint32_t k = 0; k < window; ++k)
-            sum += double(after->tail[at + k]) * double(after->tail[at + k]);
-        if (std::sqrt(sum / window) > 0.005)
+    for (int tenth = 0; tenth < 15; ++tenth)
+        if (rootMeanSquare(&after->tail[*onset + uint64_t(tenth) * window], window) > kSilence)
             ++sounding;
-    }
     EXPECT_GE(sounding, 10) << "the level's end sounded for " << sounding << " tenths of a second";
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;

@@ -27,6 +27,7 @@
 #include "game/app/GLevelObjectivesScene.h"
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GObjective.h"
+#include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/LevelCount.h"
 #include "game/config/ObjectivesGroup.h"
@@ -1223,6 +1224,74 @@ TEST_F(PlayScreenAssets, OneRuleTellsTheServeAreasInForceToTheMarksAndThePanel) 
         EXPECT_EQ(home->isServeAreaMarkerShown(), c.inForce) << "the marks";
         play->fillBuildingInfo(panel, shop->getType(), shop, nullptr);
         EXPECT_EQ(panel->isLineShown(GBuildingInfoNode::ServedGuests), c.inForce) << "the served guests";
+    }
+}
+
+// Pointing at a unique upgrade fills the building's panel with the figures
+// the upgrade gives once built, and leaves the building as it was: a house
+// beside a shop that raises its income, with each upgrade the shipped
+// catalogue offers the house, and a shop with its own.
+TEST_F(PlayScreenAssets, AUniqueUpgradesPreviewShowsWhatItGivesAndLeavesTheBuildingAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    auto* panel =
+        nodeCast<GBuildingInfoNode>(play->buildingPage().getBuildingPage()->findChild(CName("BuildingInfoNode"), 1));
+    ASSERT_NE(panel, nullptr);
+    const struct {
+        const char* what;
+        bool onTheShop;
+        const char* upgrade;
+        const char* button;
+    } cases[] = {
+        {"an income upgrade of the house", false, "Up1", "UniqUp1Button"},
+        {"a guests upgrade of the house", false, "Up2", "UniqUp2Button"},
+        {"an upgrade of the shop", true, "Up1", "UniqUp1Button"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GBuildingNode* house = m_level->addPlace("Apartment3");
+        GBuildingNode* shop = m_level->addPlace("Shop1");
+        const auto recount = [&] {
+            for (GBuildingNode* each : {house, shop})
+                each->updateServiceBonuses();
+        };
+        recount();
+        ASSERT_GT(house->getIncomeBonusPercent(), 0) << "the shop raises the house's income";
+        GBuildingNode* place = c.onTheShop ? shop : house;
+        m_level->focused = place;
+        const GUniqUpgradeConfig* upgrade = m_level->objects->findUniqUpgrade(CName(c.upgrade), place->getType()->Name);
+        ASSERT_NE(upgrade, nullptr);
+        const float income = place->getIncome();
+        const int guests = place->getGuests();
+        const int bonus = place->getIncomeBonusPercent();
+        play->fillBuildingInfo(panel, place->getType(), place, nullptr);
+        const std::string before = text(panel->getLineText(GBuildingInfoNode::Income)) + " / " +
+                                   text(panel->getLineText(GBuildingInfoNode::Guests));
+
+        CRefHandle<ControlNode> button(new ButtonNode(CObjectName(), nullptr, nullptr));
+        button->setName(CName(c.button));
+        play->buildingPage().updateUniqueUpgradeHint(button.get(), upgrade);
+        const std::string previewed = text(panel->getLineText(GBuildingInfoNode::Income)) + " / " +
+                                      text(panel->getLineText(GBuildingInfoNode::Guests));
+        EXPECT_FALSE(place->hasUniqueUpgrade(CName()));
+        EXPECT_EQ(place->getUpgradeIncomeBonus(), 0);
+        EXPECT_EQ(place->getUpgradeGuestsBonus(), 0);
+        EXPECT_EQ(place->getIncome(), income);
+        EXPECT_EQ(place->getGuests(), guests);
+        EXPECT_EQ(place->getIncomeBonusPercent(), bonus);
+        if (!c.onTheShop) {
+            EXPECT_NE(previewed, before) << "the house gains by its upgrade";
+        }
+
+        // Built, as the upgrade's task leaves the place and the level counts
+        // it after.
+        place->applyUniqueUpgrade(upgrade);
+        recount();
+        play->fillBuildingInfo(panel, place->getType(), place, nullptr);
+        EXPECT_EQ(text(panel->getLineText(GBuildingInfoNode::Income)) + " / " +
+                      text(panel->getLineText(GBuildingInfoNode::Guests)),
+                  previewed);
     }
 }
 

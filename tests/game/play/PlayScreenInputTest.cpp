@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 using namespace sceneflow;
 
@@ -697,6 +698,58 @@ TEST_F(PlayInput, TheWorkerOffersPopupShowsThePriceTheOrderTakes) {
     ASSERT_NE(amount, nullptr);
     EXPECT_EQ(text(amount->getText()), "$1,502");
     EXPECT_EQ(text(m_play->workersPage().getWorkersList()->getItemText(0, 1)), "$1,502");
+}
+
+// While workers are out at work, an offer's popup asks for the guests the
+// hire rule asks for: its Guests row is red exactly where the offer is
+// refused for want of room, and tells the guests its workers need beside the
+// free ones.
+TEST_F(PlayInput, TheWorkerOffersPopupAsksTheGuestsTheHireRuleAsksWhileWorkersAreOut) {
+    start();
+    GHintNode* hint = givePopupRows();
+    ASSERT_NE(hint, nullptr);
+    m_level->configuration->InitWorkersLimit = 3;
+    m_level->configuration->WorkersIncreaseGuestsStep = 10;
+    m_level->guests = 15;
+    m_hq->addResource(CName("Money"), 1000000);
+    // Four of the six workers walk off to a job: two are free.
+    GResourceMap none;
+    ASSERT_TRUE(m_hq->dispatchWorkers(place("Shop1"), none, 4));
+    ASSERT_EQ(m_hq->getWorkersCount(), 2);
+    ASSERT_EQ(m_hq->getAllWorkers().size(), 6u);
+    ListNode* offers = m_play->workersPage().getWorkersList();
+    m_play->workersPage().fillWorkersList();
+    m_play->workersPage().updateWorkersList();
+    // The offers bring 1, 2, 3 and 4 workers: room for two more free ones.
+    const struct {
+        int item;
+        bool room;
+        const char* guests; // null: no Guests row
+    } rows[] = {{0, true, nullptr}, {1, true, "10"}, {2, false, "20"}, {3, false, "30"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.item);
+        const auto* offer = dynamic_cast<const GWorkerOffer*>(offers->getItemObject(row.item));
+        ASSERT_NE(offer, nullptr);
+        EXPECT_EQ(m_hq->hireRefusalOf(offer) != GRefusal::WorkerRoom, row.room);
+        EXPECT_EQ(offers->isItemEnabled(row.item), row.room);
+        EXPECT_TRUE(hoverItem(offers, row.item));
+        ASSERT_NE(hint->getRowsHolder(), nullptr);
+        const BaseNode* guests = nullptr;
+        for (const BaseNode* shown : hint->getRowsHolder()->getChildren())
+            if (shown->getName() == CName("GuestsBlock"))
+                guests = shown;
+        // No guests asked for, no row.
+        ASSERT_EQ(guests != nullptr, row.guests != nullptr);
+        if (!guests)
+            continue;
+        const auto* amount = nodeCast<TextNode>(guests->findChild(CName("Text"), 1));
+        ASSERT_NE(amount, nullptr);
+        EXPECT_EQ(text(amount->getText()), row.guests);
+        // The row is marked short (red) where the town lacks the guests it
+        // shows.
+        EXPECT_EQ(m_hq->getShortfall(CName("Guests"), std::stoi(row.guests)) > 0, !row.room)
+            << "short of guests exactly where there is no room";
+    }
 }
 
 // A place by the road just under the top bar or the stage plate gets its

@@ -73,6 +73,19 @@ GRefusal PlayTownHall::hireRefusalOf(const GWorkerOffer* offer) const {
     return refusal != GRefusal::None ? refusal : answer(nullptr);
 }
 
+int PlayTownHall::getHireGuests(const GWorkerOffer* offer) const {
+    return offer ? m_level.townHall->getGuestsForWorkers(m_level.townHall->getWorkersCount() + offer->Count) : 0;
+}
+
+GRefusal PlayTownHall::cancelRefusalAt(const IPlayBuilding* place) const {
+    return cancelRefusal(place ? nodeCast<GBuildingNode>(place->getPlaceNode()) : nullptr);
+}
+
+void PlayTownHall::getProductionFigures(const GProduceItemConfig* item, GResourceMap& cost, GResourceMap& yield) const {
+    productionCost(&m_level, item, cost);
+    productionYield(&m_level, item, yield);
+}
+
 GRefusal PlayTownHall::tradeRefusalOf(const BaseNode* train, int index) const {
     const auto* offers = dynamic_cast<const IPlayTrain*>(train);
     GTrainOffer offer;
@@ -108,10 +121,11 @@ bool StandingTrain::getTrainOffer(int index, Offer& offer) const {
     return true;
 }
 
-bool PlayLevel::getStationRailway(const IPlayBuilding*, Railway& out) const {
-    if (withRailway)
-        out = railway;
-    return withRailway;
+bool PlayLevel::getStationArrival(const IPlayBuilding* station, float& fraction) const {
+    if (!withRailway || !station)
+        return false;
+    fraction = stationArrivalFraction(stationArrivalOf(*station, railway));
+    return true;
 }
 
 IPlayBuilding* PlayLevel::getOnRoadLocation(int index) const {
@@ -129,6 +143,10 @@ void PlayLevel::setOnRoadLocationImpending(IPlayBuilding* location, bool on) {
     for (Location& l : locations)
         if (l.node.get() == location)
             l.impending = on;
+}
+
+void PlayLevel::removeOnRoadLocation(const BaseNode* location) {
+    std::erase_if(locations, [&](const Location& l) { return l.node.get() == location; });
 }
 
 void PlayLevel::findBlockingLocations(const IPlayBuilding*, CArray<IPlayBuilding*>& out) const {

@@ -9,12 +9,13 @@
 #include "game/config/ObjectsConfiguration.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/GStationArrival.h"
 #include "game/world/IPlayLevel.h"
-#include "game/world/IPlayLevelView.h"
 #include "game/world/IStationTrain.h"
 #include "game/world/IWorldLevel.h"
 #include "tests/engine/sound/FakeSound.h"
 #include "tests/game/app/SceneFlowFixture.h"
+#include "tests/game/world/StillWorldLevel.h"
 
 #include <functional>
 #include <string>
@@ -74,8 +75,9 @@ class PlayLevel;
 // `affordable` (or the kind is among its `unaffordable`), else None; a
 // worker offer and a train's offer first look at the stand-in town hall's
 // stock as the world would (unless the test sets their answers). The
-// level's leave for a building and a place's ground are the world's own
-// answers over the stand-in level. It gives no command.
+// level's leave for a building, a place's ground, which task may be
+// cancelled and a production's figures are the world's own answers over
+// the stand-in level. It gives no command.
 class PlayTownHall : public IPlayTownHall {
 public:
     explicit PlayTownHall(const PlayLevel& level) : m_level(level) {}
@@ -104,8 +106,13 @@ public:
     GRefusal destroyRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
     GRefusal repairRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
     GRefusal restoreRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
+    GRefusal featureRefusalAt(const IPlayBuilding* place, int) const override { return answerAt(place, nullptr); }
+    GRefusal cancelRefusalAt(const IPlayBuilding* place) const override;
     GRefusal clearRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
+    GRefusal guideRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
     GRefusal hireRefusalOf(const GWorkerOffer* offer) const override;
+    int getHireGuests(const GWorkerOffer* offer) const override;
+    void getProductionFigures(const GProduceItemConfig* item, GResourceMap& cost, GResourceMap& yield) const override;
     GRefusal tradeRefusalOf(const BaseNode* train, int index) const override;
     bool orderBuild(IPlayBuilding*, GBuildingConfig*) override { return false; }
     bool orderLevelUp(IPlayBuilding*, GBuildingConfig*) override { return false; }
@@ -114,6 +121,10 @@ public:
     bool orderDestroy(IPlayBuilding*) override { return false; }
     bool orderRepair(IPlayBuilding*) override { return false; }
     bool orderRestore(IPlayBuilding*) override { return false; }
+    bool orderFeature(IPlayBuilding*, int) override { return false; }
+    bool orderCancel(IPlayBuilding*) override { return false; }
+    bool orderClear(IPlayBuilding*) override { return false; }
+    bool orderGuide(IPlayBuilding*) override { return false; }
     bool orderWorkers(const GWorkerOffer*) override { return false; }
     bool trade(BaseNode*, int) override { return false; }
 
@@ -129,7 +140,7 @@ private:
 // The level scene as far as the play screen reads it, every answer set by
 // the test. Its places and town hall are real building places, which live in
 // it as their world level.
-class PlayLevel : public SceneNode, public IWorldLevel, public IPlayLevelView {
+class PlayLevel : public SceneNode, public IWorldLevel, public StillWorldLevel {
 public:
     PlayLevel();
 
@@ -163,13 +174,13 @@ public:
     int getHappinessTotal() const override { return happiness; }
     float getPossibleIncome() const override { return 0.0f; }
     int getPossibleGuests() const override { return 0; }
-    int getCurrentGroupIndex() const override { return 0; }
+    int getGroupIndex() const override { return 0; }
     bool isGroupJustCompleted() const override { return false; }
     const CArray<uint8_t>* getGroupResults() const override { return &groupResults; }
     const IObjectiveLevel* getObjectivesView() const override { return &view; }
-    int getLevelClockMs() const override { return clockMs; }
-    void setLevelClockMs(int ms) override { clockMs = ms; }
-    bool getStationRailway(const IPlayBuilding*, Railway& out) const override;
+    int getLevelTime() const override { return clockMs; }
+    void setLevelTime(int ms) override { clockMs = ms; }
+    bool getStationArrival(const IPlayBuilding* station, float& fraction) const override;
     int getOnRoadLocationCount() const override { return int(locations.size()); }
     IPlayBuilding* getOnRoadLocation(int index) const override;
     int getOnRoadLocationState(const IPlayBuilding* location) const override;
@@ -178,6 +189,8 @@ public:
     [[nodiscard]] RoadBlocks getRoadBlocks() const override { return roadBlocks; }
     const CStringW* getQuestCharacterText(const IPlayBuilding*) const override { return &questText; }
     int getQuestCharacterTime(const IPlayBuilding*) const override { return questTime; }
+    // A done place by the road leaves the list.
+    void removeOnRoadLocation(const BaseNode* location) override;
 
     // Reads building, unique-upgrade and station records into `objects`.
     void addObjects(std::string_view xml);
@@ -216,7 +229,7 @@ public:
     int freeWorkers = 10;
     int orderTimeLeft = -1;
     bool withRailway = true;
-    Railway railway;
+    GStationRailway railway;
     // Places by the road: the node, its state, its impending mark.
     struct Location {
         CRefHandle<GBuildingNode> node;

@@ -5,7 +5,8 @@
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/scene/SceneNode.h"
 #include "game/config/LevelConfiguration.h"
-#include "game/world/IPlayLevelView.h"
+#include "game/world/IPlayLevel.h"
+#include "tests/game/world/StillWorldLevel.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -13,8 +14,8 @@
 
 // A finished level as the result screen sees it: its number, groups of the
 // given seconds each, the clock on or off, and the results the level kept;
-// the rest answers as a level without places, town hall or clock would.
-class FinishedLevel : public SceneNode, public IPlayLevelView {
+// the rest answers as a level without places, town hall, clock or world would.
+class FinishedLevel : public SceneNode, public StillWorldLevel {
 public:
     FinishedLevel(int number, std::initializer_list<int> groupSeconds, std::initializer_list<uint8_t> results,
                   bool clockOn = true)
@@ -46,13 +47,13 @@ public:
     [[nodiscard]] float getPossibleIncome() const override { return 0.0f; }
     [[nodiscard]] int getPossibleGuests() const override { return 0; }
     [[nodiscard]] int getHappinessTotal() const override { return 0; }
-    [[nodiscard]] int getCurrentGroupIndex() const override { return 0; }
+    [[nodiscard]] int getGroupIndex() const override { return 0; }
     [[nodiscard]] bool isGroupJustCompleted() const override { return false; }
-    [[nodiscard]] int getLevelClockMs() const override { return 0; }
-    void setLevelClockMs(int) override {}
+    [[nodiscard]] int getLevelTime() const override { return 0; }
+    void setLevelTime(int) override {}
     [[nodiscard]] const IObjectiveLevel* getObjectivesView() const override { return nullptr; }
     [[nodiscard]] const CArray<uint8_t>* getGroupResults() const override { return &m_results; }
-    [[nodiscard]] bool getStationRailway(const IPlayBuilding*, Railway&) const override { return false; }
+    [[nodiscard]] bool getStationArrival(const IPlayBuilding*, float&) const override { return false; }
     [[nodiscard]] int getOnRoadLocationCount() const override { return 0; }
     [[nodiscard]] IPlayBuilding* getOnRoadLocation(int) const override { return nullptr; }
     [[nodiscard]] int getOnRoadLocationState(const IPlayBuilding*) const override { return 0; }
@@ -61,6 +62,7 @@ public:
     [[nodiscard]] RoadBlocks getRoadBlocks() const override { return {}; }
     [[nodiscard]] const CStringW* getQuestCharacterText(const IPlayBuilding*) const override { return nullptr; }
     [[nodiscard]] int getQuestCharacterTime(const IPlayBuilding*) const override { return 3000; }
+    void removeOnRoadLocation(const BaseNode*) override {}
 
 protected:
     ~FinishedLevel() override = default;

@@ -317,7 +317,7 @@ TEST_F(GMainMenuFlow, DamagedProfilesAreReportedFirstAndOnlyOnTheWayIn) {
     }
     GMainMenuScene* menu = startToMenu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_FALSE(m_game->getEngine()->getProfileManager()->isCheckValueValid());
+    ASSERT_TRUE(m_game->getEngine()->getProfileManager()->hasUntoldDamage());
     ASSERT_TRUE(runUntilIdle());
     SceneNode* box = m_game->getSceneManager()->getCurrentScene();
     ASSERT_NE(box, menu) << stack();
@@ -340,7 +340,7 @@ TEST_F(GMainMenuFlow, DamagedProfilesAreReportedFirstAndOnlyOnTheWayIn) {
     // no player was created.
     restart();
     ASSERT_NE(startToMenu(), nullptr);
-    EXPECT_TRUE(m_game->getEngine()->getProfileManager()->isCheckValueValid());
+    EXPECT_FALSE(m_game->getEngine()->getProfileManager()->hasUntoldDamage());
     ASSERT_TRUE(runUntilIdle());
     EXPECT_EQ(stack(), "NameEntry > PlayerList > Menu > Intro");
 }
@@ -415,7 +415,7 @@ TEST_F(GMainMenuFlow, TheWarningsOkTellsASaveThatFailedUnannounced) {
         }
         refused.reset();
         EXPECT_EQ(stack(), "NameEntry > PlayerList > Menu > Intro");
-        EXPECT_FALSE(m_game->getEngine()->getProfileManager()->isCheckValueValid()) << "not seen";
+        EXPECT_TRUE(m_game->getEngine()->getProfileManager()->hasUntoldDamage()) << "not seen";
         EXPECT_EQ(fs::exists(copy), !c.fromTheStart);
     }
 }
@@ -965,7 +965,7 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         CRefHandle<CProfileManager> profiles(new CProfileManager(files.get()));
         profiles->setKey(key);
         ASSERT_TRUE(profiles->loadProfiles());
-        EXPECT_EQ(profiles->isCheckValueValid(), c.warning.empty());
+        EXPECT_EQ(!profiles->hasUntoldDamage(), c.warning.empty());
         EXPECT_EQ(utf16ToUtf8(GMainMenuScene::profilesWarning(*profiles, nullptr).view()), c.warning);
     }
 }

@@ -592,7 +592,7 @@ TEST_F(PlayerScreens, AFileThatCannotBeReadIsKeptAndAPlayerThatCannotBeSavedIsTo
     // A folder where the players' file should be: there, but not readable.
     fs::create_directories(file);
     startGame();
-    EXPECT_FALSE(profiles()->isCheckValueValid());
+    EXPECT_TRUE(profiles()->hasUntoldDamage());
     EXPECT_FALSE(profiles()->getUserFileProblem().empty()) << "the system's reason is kept for the warning";
 
     openBothAsTheMenuDoes();

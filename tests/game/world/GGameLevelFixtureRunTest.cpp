@@ -53,15 +53,17 @@ TEST(GGameLevelFixtureRun, AHouseATrainAndThreeGroupsToTheLevelsEnd) {
     EXPECT_EQ(hq->getMoney(), 50000);
     EXPECT_EQ(hq->getWorkersCount(), 3);
     EXPECT_EQ(run.manager->ids(4096, 4098), std::vector<int>{4097});
-    EXPECT_EQ(scene->getCurrentGroupIndex(), 0);
+    EXPECT_EQ(scene->getGroupIndex(), 0);
 
     GBuildingNode* station = run.place("Place1");
     ASSERT_NE(station->getRailRoad(), nullptr) << "the station stands at its railway";
     EXPECT_TRUE(station->getRailRoad()->isVisible());
-    IPlayLevelView::Railway railway;
-    ASSERT_TRUE(scene->getStationRailway(station, railway));
-    EXPECT_EQ(railway.kind, GRailRoadNode::EntryLeft);
-    EXPECT_EQ(railway.width, 544.0f);
+    EXPECT_EQ(station->getRailRoad()->getEntrySide(), GRailRoadNode::EntryLeft);
+    EXPECT_EQ(station->getRailRoad()->getBounds().x, 544.0f);
+    float arrival = -1.0f;
+    ASSERT_TRUE(scene->getStationArrival(station, arrival)) << "its arrival bar has a railway to go by";
+    EXPECT_GE(arrival, 0.0f);
+    EXPECT_LE(arrival, 1.0f);
 
     // The second group's fallen tree waits hidden.
     GBuildingNode* later = run.place("Location2");
@@ -101,7 +103,7 @@ TEST(GGameLevelFixtureRun, AHouseATrainAndThreeGroupsToTheLevelsEnd) {
     EXPECT_EQ(house->getType(), cottage);
     EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskNone);
     EXPECT_EQ(run.manager->ids(4096, 4098), (std::vector<int>{4097, 4098, 4097}));
-    EXPECT_EQ(scene->getCurrentGroupIndex(), 1);
+    EXPECT_EQ(scene->getGroupIndex(), 1);
     EXPECT_TRUE(later->isVisible()) << "the second group brings its tree";
     EXPECT_EQ(scene->getOnRoadLocationCount(), 2);
     EXPECT_EQ(scene->getLevelIncome(), 2500.0f);
@@ -115,7 +117,7 @@ TEST(GGameLevelFixtureRun, AHouseATrainAndThreeGroupsToTheLevelsEnd) {
     ASSERT_TRUE(run.stepUntil([&] { return has(run.manager->ids(), GIncomeCollectedMessage::TypeId); }, 70000));
     EXPECT_GE(hq->getMoney(), 37500);
     EXPECT_EQ(run.manager->ids(4096, 4098), (std::vector<int>{4097, 4098, 4097, 4098, 4097}));
-    EXPECT_EQ(scene->getCurrentGroupIndex(), 2);
+    EXPECT_EQ(scene->getGroupIndex(), 2);
 
     // The next day meets the last group: 4098, then 4096, and nothing after.
     run.clickField();
@@ -173,10 +175,10 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     GGameLevelScene* scene = run.scene.get();
     auto* hq = nodeCast<GMajorOfficeNode>(scene->getTownHall());
     ASSERT_NE(hq, nullptr);
-    IPlayLevelView& level = *scene;
+    IPlayLevel& level = *scene;
 
     EXPECT_EQ(level.getObjectivesView(), &scene->getObjectiveLevel());
-    EXPECT_EQ(level.getCurrentGroupIndex(), 0);
+    EXPECT_EQ(level.getGroupIndex(), 0);
     EXPECT_FALSE(level.isGroupJustCompleted());
     EXPECT_EQ(level.getHappinessTotal(), 0);
     EXPECT_EQ(level.getFocusedBuilding(), nullptr);
@@ -222,15 +224,15 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
 
     // The level clock runs with the level and takes the play screen's jump.
     run.step(1000);
-    const int clock = level.getLevelClockMs();
+    const int clock = level.getLevelTime();
     EXPECT_GE(clock, 1000);
-    level.setLevelClockMs(clock + 60000);
-    EXPECT_EQ(level.getLevelClockMs(), clock + 60000);
+    level.setLevelTime(clock + 60000);
+    EXPECT_EQ(level.getLevelTime(), clock + 60000);
 
     // No train, no railway: nothing to read.
-    IPlayLevelView::Railway railway;
+    float arrival = 0.0f;
     EXPECT_EQ(playTrainOf(hq), nullptr) << "the town hall is no train";
-    EXPECT_FALSE(level.getStationRailway(run.place("Place1"), railway));
+    EXPECT_FALSE(level.getStationArrival(run.place("Place1"), arrival));
 }
 
 } // namespace

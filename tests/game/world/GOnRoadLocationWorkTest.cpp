@@ -444,7 +444,7 @@ TEST_F(RoadWork, ACostOfNoneOfAResourceNeverHeldLetsTheClickStartTheWork) {
     hq->spawnWorkers(3);
     hq->addResource(nameIdMaterials(), 30);
     ASSERT_FALSE(hq->getResources().contains(nameIdGold()));
-    EXPECT_TRUE(canBuild(*hq, location, location->getType())) << "the check the play screen makes";
+    EXPECT_EQ(clearRefusal(*hq, location), GRefusal::None) << "the check the play screen makes";
     location->startWork();
     EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::WaitingWorkers);
     EXPECT_EQ(location->getIncomingWorkersCount(), 3);

@@ -7,6 +7,7 @@
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CUpdateScheduler.h"
 #include "engine/io/CXmlStreamReader.h"
+#include "engine/scene/CPropertyBag.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TemplateCollectionNode.h"
 #include "game/config/GActiveFeature.h"
@@ -22,6 +23,7 @@
 #include "game/world/GGameTaskBuilding.h"
 #include "game/world/GGertrudaNode.h"
 #include "game/world/GMajorOfficeNode.h"
+#include "game/world/GOnRoadLocationNode.h"
 #include "game/world/GWorkerNode.h"
 #include "game/world/IPlayLevel.h"
 #include "tests/game/world/StandInLevel.h"
@@ -39,11 +41,11 @@
 
 // A refusal by its name in a failure's message.
 void PrintTo(GRefusal refusal, std::ostream* out) {
-    static const char* const names[] = {"None",       "Unavailable", "Busy",      "NotInLevel", "NotDestroyable",
-                                        "Damaged",    "NotReady",    "Upgraded",  "Leaving",    "Unreachable",
-                                        "NoServices", "NoRailway",   "NoLicence", "WorkerRoom", "WorkerCap",
-                                        "Money",      "Materials",   "Gold",      "Workers"};
-    static_assert(std::size(names) == size_t(GRefusal::Workers) + 1, "a name for every refusal");
+    static const char* const names[] = {
+        "None",          "Unavailable", "Busy",    "NotInLevel",  "NotDestroyable", "Damaged",   "NotReady",
+        "Uncancellable", "Upgraded",    "Leaving", "Unreachable", "NoServices",     "NoRailway", "NoLicence",
+        "WorkerRoom",    "WorkerCap",   "Money",   "Materials",   "Gold",           "Workers",   "Goods"};
+    static_assert(std::size(names) == size_t(GRefusal::Goods) + 1, "a name for every refusal");
     const auto index = size_t(refusal);
     *out << (index < std::size(names) ? names[index] : "?");
 }
@@ -167,6 +169,18 @@ public:
         return level.objects->findBuilding(townHallOperationsId(name));
     }
 
+    // A new place by the road of `name` below the town hall, waiting for the
+    // player (the ones before it stay where they are).
+    GOnRoadLocationNode* newLocation(const char* name) {
+        auto* node = make<GOnRoadLocationNode>(root.get(), "Rock");
+        node->setPosition({100.0f, 300.0f, 0.0f});
+        node->setBounds({40.0f, 40.0f, 0.0f});
+        node->setLevelScene(&level);
+        node->setType(type(name), false, false);
+        node->setReachable(true);
+        return node;
+    }
+
     void run(int ms) {
         for (int t = 0; t < ms; t += 10)
             level.scheduler->update(10);
@@ -186,7 +200,7 @@ TEST_F(GTownHallOperationsTest, ABuildStartedHereRunsToItsMessageWithTheWorkersS
     ASSERT_EQ(hq->getWorkersCount(), 8);
     ASSERT_TRUE(place->isReachable());
     hq->addResource(nameIdMoney(), 100);
-    EXPECT_TRUE(canBuild(*hq, place, type("Shop1")));
+    EXPECT_EQ(workAndCostRefusal(*hq, place, type("Shop1")), GRefusal::None);
     ASSERT_TRUE(startBuild(*hq, place, type("Shop1")));
     EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskBuild);
     EXPECT_EQ(hq->getMoney(), 0) << "the workers carry the cost";
@@ -205,7 +219,7 @@ TEST_F(GTownHallOperationsTest, ACancelBeforeTheWorkersArriveBringsTheCostBackWi
     ASSERT_TRUE(startBuild(*hq, place, type("Shop1")));
     run(200);
     EXPECT_EQ(hq->getMoney(), 30);
-    static_cast<void>(place->cancelTask());
+    ASSERT_TRUE(startCancel(place));
     EXPECT_EQ(place->getType(), type("BuildingPlace"));
     EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskNone);
     EXPECT_EQ(hq->getMoney(), 30) << "the walkers still carry it";
@@ -260,6 +274,8 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
     CRefHandle<GGameTaskBuilding> running(new GGameTaskBuilding(&level, nullptr, nullptr, nullptr));
     GBuildingConfig* target = nullptr;
     CRefHandle<OfferTrain> train(new OfferTrain);
+    hq->spawnGuides(1);
+    GOnRoadLocationNode* location = nullptr;
     const auto reset = [&](T& t) {
         t.place->setTask(GBuildingNode::TaskNone, nullptr);
         t.place->releaseWorkers(false);
@@ -289,6 +305,7 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
         hold(nameIdMaterials(), 10);
         hold(nameIdGold(), 5);
         target = nullptr;
+        location = t.newLocation("Rock1");
     };
     const auto hold = [](CName resource, int amount) {
         return [resource, amount](T& t) { t.hq->addResource(resource, amount - t.hq->getResource(resource)); };
@@ -414,18 +431,46 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
           {"the place without its services", noServices, GRefusal::NoServices},
           {"Money short", hold(nameIdMoney(), 199), GRefusal::Money},
           {"workers short", freeWorkers(2), GRefusal::Workers}}},
-        {{"clear", [](T& t) { t.place->setType(t.type("Rock1"), false, false); },
-          [](T& t) { return clearRefusal(*t.hq, t.place); }, nullptr},
-         {{"unreachable", unreachable, GRefusal::Unreachable},
-          {"the place without its services", noServices, GRefusal::NoServices},
+        {{"cancel",
+          [&](T& t) {
+              built(t);
+              t.place->setTask(GBuildingNode::TaskBuild, running.get());
+          },
+          [](T& t) { return cancelRefusal(t.place); }, [](T& t) { return startCancel(t.place); }},
+         {{"nothing to call back", [](T& t) { t.place->setTask(GBuildingNode::TaskNone, nullptr); },
+           GRefusal::Unavailable},
+          {"a production runs to its end", busy, GRefusal::Uncancellable},
+          {"a feature runs to its end",
+           [&](T& t) { t.place->setTask(GBuildingNode::TaskActiveFeature, running.get()); }, GRefusal::Uncancellable},
+          // A demolition, a repair or a restore is called back like a
+          // construction.
+          {"a demolition", [&](T& t) { t.place->setTask(GBuildingNode::TaskDestroy, running.get()); }, GRefusal::None,
+           true}}},
+        {{"clear", [](T&) {}, [&](T& t) { return clearRefusal(*t.hq, location); },
+          [&](T& t) { return startClear(*t.hq, location); }},
+         {{"unreachable", [&](T&) { location->setReachable(false); }, GRefusal::Unreachable},
+          {"not waiting for the player", [&](T&) { location->startAppear(); }, GRefusal::Busy},
           {"Money short", hold(nameIdMoney(), 39), GRefusal::Money},
-          {"workers short", freeWorkers(1), GRefusal::Workers}}},
+          {"workers short", freeWorkers(1), GRefusal::Workers},
+          {"a quest item short",
+           [&](T&) {
+               CRefHandle<CPropertyBag> quest(new CPropertyBag);
+               quest->setStringW("BuildQuest", CStringW(u"Lantern"));
+               location->readProperties(*quest);
+           },
+           GRefusal::Goods}}},
+        {{"send the guide", [](T&) {}, [&](T&) { return guideRefusal(location); },
+          [&](T&) { return startGuide(location); }},
+         {{"unreachable", [&](T&) { location->setReachable(false); }, GRefusal::Unreachable},
+          {"not waiting for the player", [&](T&) { location->startAppear(); }, GRefusal::Busy}}},
         {{"hire", [](T&) {}, [&](T& t) { return hireRefusal(*t.hq, offer.get()); }, nullptr},
          {{"an order on its way", [](T& t) { t.hq->setWorkerOrder(1, 4000); }, GRefusal::Busy},
           {"past the most workers a level holds",
            [&](T& t) { offer->Count = IPlayTownHall::MaxWorkers - int(t.hq->getAllWorkers().size()) + 1; },
            GRefusal::WorkerCap},
-          {"no room for them", [](T& t) { t.level.configuration->InitWorkersLimit = 18; }, GRefusal::WorkerRoom},
+          // Room for two more free workers, where the offer brings three.
+          {"no room for them", [](T& t) { t.level.configuration->InitWorkersLimit = t.hq->getWorkersCount() + 2; },
+           GRefusal::WorkerRoom},
           {"Money short", hold(nameIdMoney(), 99), GRefusal::Money}}},
         {{"buy", [](T&) {}, [&](T& t) { return tradeRefusal(*t.hq, train.get(), 0); },
           [&](T& t) { return startTrade(*t.hq, train.get(), 0); }},
@@ -526,7 +571,8 @@ TEST_F(GTownHallOperationsTest, TheBuildListTellsTheLicenceWhateverTheRefusal) {
     place->setReachable(true);
     EXPECT_TRUE(buildListCheck(*hq, place, nullptr).refusal == GRefusal::Unavailable &&
                 !buildListCheck(*hq, place, nullptr).noLicence);
-    EXPECT_TRUE(canBuild(*hq, place, villa)) << "the cost check of a place by the road asks for no licence";
+    EXPECT_EQ(workAndCostRefusal(*hq, place, villa), GRefusal::None)
+        << "the cost check of a place by the road asks for no licence";
     villa->RequiredServeAreas.clear();
 }
 
@@ -553,14 +599,14 @@ TEST_F(GTownHallOperationsTest, AStationGoesOnlyWhereTheRailwayPasses) {
     GBuildingConfig* station = type("RailRoadStation1");
     ASSERT_NE(station, nullptr);
     ASSERT_FALSE(place->isOnRailway());
-    EXPECT_TRUE(canBuild(*hq, place, type("Shop1"))) << "anything else goes up off the railway";
-    EXPECT_FALSE(canBuild(*hq, place, station)) << "no train would stop there";
+    EXPECT_EQ(workAndCostRefusal(*hq, place, type("Shop1")), GRefusal::None) << "anything else goes up off the railway";
+    EXPECT_EQ(workAndCostRefusal(*hq, place, station), GRefusal::NoRailway) << "no train would stop there";
     EXPECT_FALSE(startBuild(*hq, place, station));
     EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskNone);
     EXPECT_EQ(hq->getMoney(), 1000);
 
     place->setOnRailway(true);
-    EXPECT_TRUE(canBuild(*hq, place, station));
+    EXPECT_EQ(workAndCostRefusal(*hq, place, station), GRefusal::None);
     EXPECT_TRUE(startBuild(*hq, place, station));
     EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskBuild);
 }
@@ -726,10 +772,10 @@ TEST_F(GTownHallOperationsTest, ProductionCostsItsMoneyAtMaterialPriceM) {
         item->ProducedResources[CName(c.produced)] = 5;
         hq->addResource(nameIdGold(), 1 - hq->getGold());
         hq->addResource(nameIdMoney(), c.cost - 1 - hq->getMoney());
-        EXPECT_FALSE(canAffordProduction(*hq, place, item.get())) << "one short of the price at the factor";
+        EXPECT_EQ(productionRefusal(*hq, place, item.get()), GRefusal::Money) << "one short of the price at the factor";
         EXPECT_FALSE(startProduction(*hq, place, item.get()));
         hq->addResource(nameIdMoney(), 1);
-        EXPECT_TRUE(canAffordProduction(*hq, place, item.get()));
+        EXPECT_EQ(productionRefusal(*hq, place, item.get()), GRefusal::None);
         ASSERT_TRUE(startProduction(*hq, place, item.get()));
         EXPECT_EQ(hq->getMoney(), 0) << "the workers carry the price at the factor";
         EXPECT_EQ(hq->getGold(), 0) << "other resources are not priced";
@@ -739,5 +785,57 @@ TEST_F(GTownHallOperationsTest, ProductionCostsItsMoneyAtMaterialPriceM) {
         run(20000);
         EXPECT_EQ(hq->getMoney(), c.cost) << "a cancel brings back what was paid";
         EXPECT_EQ(hq->getWorkersCount(), 8);
+    }
+}
+
+// What a production brings home is the yield the gate tells: its Gold at
+// the level's GoldM as the production starts (rounded half up), anything
+// else as the record has it.
+TEST_F(GTownHallOperationsTest, AProductionBringsHomeTheYieldItsGateTells) {
+    place->setType(type("Shop1"), false, false);
+    place->setDamageState(GBuildingNode::DamageNone, true);
+    const struct {
+        const char* what;
+        float goldM;
+        int gold;
+        int materials;
+        int goldHome;
+    } cases[] = {
+        {"at the default factor", 1.0f, 3, 0, 3},
+        {"more", 1.5f, 3, 0, 5},
+        {"less, rounded half up", 0.5f, 1, 0, 1},
+        {"materials as they are", 1.5f, 0, 10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        level.configuration->ModifierValues.GoldM = c.goldM;
+        CRefHandle<GProduceItemConfig> item(new GProduceItemConfig);
+        item->Workers = 2;
+        item->Time = 300;
+        if (c.gold > 0)
+            item->ProducedResources[nameIdGold()] = c.gold;
+        if (c.materials > 0)
+            item->ProducedResources[nameIdMaterials()] = c.materials;
+        GResourceMap yield;
+        productionYield(&level, item.get(), yield);
+        const auto told = [&yield](CName resource) {
+            const auto found = yield.find(resource);
+            return found == yield.end() ? 0 : found->value;
+        };
+        EXPECT_EQ(told(nameIdGold()), c.goldHome);
+        EXPECT_EQ(told(nameIdMaterials()), c.materials);
+
+        const int gold = hq->getGold();
+        const int materials = hq->getResource(nameIdMaterials());
+        ASSERT_TRUE(startProduction(*hq, place, item.get()));
+        // A factor that moves while it runs leaves the yield told at the start.
+        level.configuration->ModifierValues.GoldM = 4.0f;
+        run(20000);
+        const std::vector<int> ids = level.receiver->ids();
+        EXPECT_NE(std::find(ids.begin(), ids.end(), GResourcesProducedMessage::TypeId), ids.end()) << "done";
+        // The level clears the task on that message.
+        place->setTask(GBuildingNode::TaskNone, nullptr);
+        EXPECT_EQ(hq->getGold() - gold, c.goldHome);
+        EXPECT_EQ(hq->getResource(nameIdMaterials()) - materials, c.materials);
     }
 }
