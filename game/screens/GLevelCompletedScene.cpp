@@ -2,6 +2,7 @@
 
 #include "engine/content/CDictionary.h"
 #include "engine/content/CProfileParameters.h"
+#include "engine/core/CEngine.h"
 #include "engine/core/CEventKeyUp.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/TextNode.h"
@@ -184,7 +185,7 @@ bool GLevelCompletedScene::update(uint32_t elapsed) {
 }
 
 void GLevelCompletedScene::startMusicAfterFanfare() {
-    CSoundCueManager* cues = m_musicDue ? cueManager() : nullptr;
+    CSoundCueManager* cues = m_musicDue ? findSoundCueManager() : nullptr;
     if (!cues || cues->isCuePlaying(soundCueName(GSoundCue::LevelCompleted)))
         return;
     m_musicDue = false;

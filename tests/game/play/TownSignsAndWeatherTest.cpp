@@ -33,6 +33,8 @@
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GMajorOfficeNode.h"
+#include "game/world/GRefusal.h"
+#include "game/world/GTownHallOperations.h"
 #include "tests/game/play/FixtureLevelRun.h"
 
 #include <gtest/gtest.h>
@@ -495,11 +497,11 @@ bool reddest(const GBuildingNode* thing) {
 } // namespace
 
 // A stage that closes a road to what the player put up says so. In level
-// 24 a general store and five houses stand, the fallen tree still lies on
-// the road west of the store, and the second stage's wood pile closes the
-// road east of it: the store wears its no-entry sign, the nearer of the two
-// flashes red, and beside the goals the player reads what was cut off and
-// what to clear.
+// 24 a general store, five houses and the station stand, the fallen tree
+// still lies on the road west of the store, and the second stage's wood
+// pile closes the road east of it: the store wears its no-entry sign, the
+// nearer of the two flashes red, and beside the goals the player reads what
+// was cut off and what to clear.
 TEST_F(TownSignsAndWeather, AStageThatCutsOffTheStoreSaysSoAndShowsWhatToClear) {
     ASSERT_NO_FATAL_FAILURE(enterLevel(24));
     ObjectsConfiguration* objects = m_game->getObjectsConfiguration();
@@ -513,6 +515,23 @@ TEST_F(TownSignsAndWeather, AStageThatCutsOffTheStoreSaysSoAndShowsWhatToClear) 
         where->setTemplateName(type->Name);
         where->applyTemplate();
     }
+    // The first stage asks for the station as well: it stands on the first
+    // place by the rails the workers reach that takes it.
+    auto* hall = nodeCast<GMajorOfficeNode>(town()->getTownHall());
+    GBuildingConfig* station = objects->findBuilding(CName("RailRoadStation1"));
+    ASSERT_TRUE(hall && station);
+    GBuildingNode* byTheRails = nullptr;
+    for (GBuildingNode* where : town()->getPlaces()) {
+        const GRefusal refusal = buildRefusal(*hall, where, station);
+        if (refusal == GRefusal::None || waitsForStock(refusal)) {
+            byTheRails = where;
+            break;
+        }
+    }
+    ASSERT_NE(byTheRails, nullptr) << "no place the workers reach takes the station";
+    byTheRails->setType(station, false, false);
+    byTheRails->setTemplateName(station->Name);
+    byTheRails->applyTemplate();
     town()->recalculate();
     ASSERT_TRUE(runUntil([&] { return town()->getGroupIndex() == 1; }));
     ASSERT_TRUE(runFor(3000));

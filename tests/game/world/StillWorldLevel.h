@@ -23,6 +23,7 @@ public:
     void blockHitsUnderSmoke() override {}
     void refreshHoverStates() override {}
     void clearLevelModifiers() override {}
+    [[nodiscard]] bool isGroupComplete() const override { return false; }
     [[nodiscard]] int getGroupElapsed() const override { return 0; }
     [[nodiscard]] int getGroupTimeMs() const override { return 0; }
     [[nodiscard]] float getDayTime() const override { return 0.0f; }
