@@ -165,12 +165,21 @@ GRefusal uniqueUpgradeLevelRefusal(const IWorldLevel* level, CName upgradeType) 
     return levelReached(level, shownFrom) ? GRefusal::None : GRefusal::NotInLevel;
 }
 
+namespace {
+
+// Whether the services the type needs reach the place.
+GRefusal licenceRefusal(const GBuildingNode* place, const GBuildingConfig* type) {
+    return place->isRequiredServiceProvided(place->getPlaceNumber(), type) ? GRefusal::None : GRefusal::NoLicence;
+}
+
+} // namespace
+
 GRefusal siteRefusal(const GBuildingNode* place, const GBuildingConfig* type) {
     if (!place || !type)
         return GRefusal::Unavailable;
     if (!place->isReachable())
         return GRefusal::Unreachable;
-    return place->isRequiredServiceProvided(place->getPlaceNumber(), type) ? GRefusal::None : GRefusal::NoLicence;
+    return licenceRefusal(place, type);
 }
 
 int shortOf(const GMajorOfficeNode& townHall, CName resource, int amount) {
@@ -232,7 +241,8 @@ GRefusal buildRefusalOf(const IWorkerDispatch& townHall, const GBuildingNode* pl
                    [&] { return leaveRefusal(place->getLevelScene(), type->Name, type); },
                    [&] { return workRefusal(place, pastRoad); },
                    [&] { return place->railwayAllows(type) ? GRefusal::None : GRefusal::NoRailway; },
-                   [&] { return siteRefusal(place, type); }, [&] { return buildCostRefusal(townHall, place, type); });
+                   [&] { return licenceRefusal(place, type); },
+                   [&] { return buildCostRefusal(townHall, place, type); });
 }
 
 } // namespace

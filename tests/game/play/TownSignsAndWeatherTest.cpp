@@ -516,19 +516,19 @@ TEST_F(TownSignsAndWeather, AStageThatCutsOffTheStoreSaysSoAndShowsWhatToClear) 
         where->applyTemplate();
     }
     // The first stage asks for the station as well: it stands on the first
-    // place by the rails the workers reach that takes it.
+    // place by the rails that takes it, once its road is clear.
     auto* hall = nodeCast<GMajorOfficeNode>(town()->getTownHall());
     GBuildingConfig* station = objects->findBuilding(CName("RailRoadStation1"));
     ASSERT_TRUE(hall && station);
     GBuildingNode* byTheRails = nullptr;
     for (GBuildingNode* where : town()->getPlaces()) {
-        const GRefusal refusal = buildRefusal(*hall, where, station);
+        const GRefusal refusal = buildRefusalPastRoad(*hall, where, station);
         if (refusal == GRefusal::None || waitsForStock(refusal)) {
             byTheRails = where;
             break;
         }
     }
-    ASSERT_NE(byTheRails, nullptr) << "no place the workers reach takes the station";
+    ASSERT_NE(byTheRails, nullptr) << "no place takes the station";
     byTheRails->setType(station, false, false);
     byTheRails->setTemplateName(station->Name);
     byTheRails->applyTemplate();
