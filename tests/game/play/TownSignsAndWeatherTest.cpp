@@ -497,11 +497,12 @@ bool reddest(const GBuildingNode* thing) {
 } // namespace
 
 // A stage that closes a road to what the player put up says so. In level
-// 24 a general store, five houses and the station stand, the fallen tree
-// still lies on the road west of the store, and the second stage's wood
-// pile closes the road east of it: the store wears its no-entry sign, the
-// nearer of the two flashes red, and beside the goals the player reads what
-// was cut off and what to clear.
+// 24 a general store, five houses and the station stand (what kept the
+// station's places from the road cleared), the fallen tree still lies on
+// the road west of the store, and the second stage's wood pile closes the
+// road east of it: the store wears its no-entry sign, the nearer of the two
+// flashes red, and beside the goals the player reads what was cut off and
+// what to clear.
 TEST_F(TownSignsAndWeather, AStageThatCutsOffTheStoreSaysSoAndShowsWhatToClear) {
     ASSERT_NO_FATAL_FAILURE(enterLevel(24));
     ObjectsConfiguration* objects = m_game->getObjectsConfiguration();
@@ -515,20 +516,26 @@ TEST_F(TownSignsAndWeather, AStageThatCutsOffTheStoreSaysSoAndShowsWhatToClear) 
         where->setTemplateName(type->Name);
         where->applyTemplate();
     }
-    // The first stage asks for the station as well: it stands on the first
-    // place by the rails that takes it, once its road is clear.
+    // The first stage asks for the station as well, which may stand only
+    // past what glows on the road: the player clears that, and the station
+    // goes up on the first place by the rails that takes it.
+    ASSERT_TRUE(runFor(1500));
+    for (GBuildingNode* thing : town()->getLocations())
+        if (flashesRed(thing))
+            thing->setVisible(false);
+    town()->recalculate();
     auto* hall = nodeCast<GMajorOfficeNode>(town()->getTownHall());
     GBuildingConfig* station = objects->findBuilding(CName("RailRoadStation1"));
     ASSERT_TRUE(hall && station);
     GBuildingNode* byTheRails = nullptr;
     for (GBuildingNode* where : town()->getPlaces()) {
-        const GRefusal refusal = buildRefusalPastRoad(*hall, where, station);
+        const GRefusal refusal = buildRefusal(*hall, where, station);
         if (refusal == GRefusal::None || waitsForStock(refusal)) {
             byTheRails = where;
             break;
         }
     }
-    ASSERT_NE(byTheRails, nullptr) << "no place takes the station";
+    ASSERT_NE(byTheRails, nullptr) << "no place the workers reach takes the station";
     byTheRails->setType(station, false, false);
     byTheRails->setTemplateName(station->Name);
     byTheRails->applyTemplate();
