@@ -142,18 +142,6 @@ protected:
         ASSERT_TRUE(click("OkButton"));
     }
 
-    // From the main menu: New game, past any comic to the map, whose Play
-    // opens the chosen level, and past its objectives window into it.
-    void playTheChosenLevel() {
-        ASSERT_TRUE(click("NewGameButton"));
-        ASSERT_TRUE(settleOnPastComics("MapNewScene"));
-        ASSERT_TRUE(click("PlayButton"));
-        ASSERT_TRUE(settleOnPastComics("LevelObjectivesScene"));
-        ASSERT_TRUE(click("OkButton"));
-        ASSERT_TRUE(settleOn("GamePlayScene", 0));
-        ASSERT_NE(playScreen(), nullptr);
-    }
-
     // The first row of a table starts the game for a new player "Ada"; each
     // later one starts it again, her profile read from disk.
     void startTheRow(bool& first) {

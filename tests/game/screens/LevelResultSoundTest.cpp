@@ -93,12 +93,7 @@ TEST_F(LevelResultSound, TheResultScreenGoesOnSoundingAfterTheFanfare) {
     ada->setBool("ShowTutorialOn", false);
     ada->setBool("ShowTipsOn", false);
     ASSERT_TRUE(ada->save());
-    ASSERT_TRUE(click("NewGameButton"));
-    ASSERT_TRUE(settleOnPastComics("MapNewScene"));
-    ASSERT_TRUE(click("PlayButton"));
-    ASSERT_TRUE(settleOnPastComics("LevelObjectivesScene"));
-    ASSERT_TRUE(click("OkButton"));
-    ASSERT_TRUE(settleOn("GamePlayScene", 0));
+    ASSERT_NO_FATAL_FAILURE(playTheChosenLevel());
     auto* level = nodeCast<GGameLevelScene>(playScreen()->getLevelScene());
     ASSERT_NE(level, nullptr);
 

@@ -65,6 +65,19 @@ protected:
         ASSERT_TRUE(settleOn("MainMenuScene"));
     }
 
+    // From the main menu: New game, past any comic to the map, whose Play
+    // opens the chosen level, and past its objectives window into it.
+    // (ASSERT_NO_FATAL_FAILURE(playTheChosenLevel()))
+    void playTheChosenLevel() {
+        ASSERT_TRUE(click("NewGameButton"));
+        ASSERT_TRUE(settleOnPastComics("MapNewScene"));
+        ASSERT_TRUE(click("PlayButton"));
+        ASSERT_TRUE(settleOnPastComics("LevelObjectivesScene"));
+        ASSERT_TRUE(click("OkButton"));
+        ASSERT_TRUE(settleOn("GamePlayScene", 0));
+        ASSERT_NE(playScreen(), nullptr);
+    }
+
     // A restart of the whole program with a player already made: the game
     // reads its profiles from disk again and comes to the main menu.
     // (ASSERT_NO_FATAL_FAILURE(restartToTheMenu()))
