@@ -224,6 +224,9 @@ public:
     void markThingsInTheWay();
     // Whether the stage under way asks for a building of the type `name`.
     [[nodiscard]] bool stageAsksFor(CName name) const;
+    // The railway station's type while the town has none standing or going
+    // up (the trains have no stop yet); null once it has one.
+    [[nodiscard]] const GBuildingConfig* stationStillToBuild() const;
     // Where each place's signs begin (its signs top): under the top bar and
     // a railway that runs over it; on its own ground while it is cut off,
     // so that its no-entry sign is never taken for a block of the road over

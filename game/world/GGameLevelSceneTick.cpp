@@ -107,14 +107,21 @@ void GGameLevelScene::recalculate() {
     markThingsInTheWay();
 }
 
+const GBuildingConfig* GGameLevelScene::stationStillToBuild() const {
+    const GBuildingConfig* station =
+        m_objectsConfiguration ? m_objectsConfiguration->findBuilding(stationTypeName()) : nullptr;
+    for (const GBuildingNode* place : m_places)
+        if (isStation(place->getType()))
+            return nullptr;
+    return station;
+}
+
 void GGameLevelScene::markStationPlaces() {
-    const GBuildingConfig* station = m_objectsConfiguration->findBuilding(stationTypeName());
-    const IWorkerDispatch* townHall = workerDispatchOf(m_townHall);
     // Once a station stands (or goes up), the trains have their stop: the
     // other places need not say they could be one.
-    bool wanted = station && townHall;
-    for (const GBuildingNode* place : m_places)
-        wanted = wanted && !isStation(place->getType());
+    const GBuildingConfig* station = stationStillToBuild();
+    const IWorkerDispatch* townHall = workerDispatchOf(m_townHall);
+    const bool wanted = station && townHall;
     // The sign marks where the town hall takes the station now, once enough
     // money, materials and workers come in, or once the road to the place is
     // cleared: a place cut off wears the no-entry sign beside it.
@@ -167,10 +174,8 @@ void GGameLevelScene::markThingsInTheWay() {
     }
     // The station the stage asks for, where it may stand only past them: the
     // way that needs the fewest of them cleared.
-    const GBuildingConfig* station = m_objectsConfiguration->findBuilding(stationTypeName());
-    bool wanted = station && stageAsksFor(station->Name);
-    for (const GBuildingNode* place : m_places)
-        wanted = wanted && !isStation(place->getType());
+    const GBuildingConfig* station = stationStillToBuild();
+    const bool wanted = station && stageAsksFor(station->Name);
     CArray<GBuildingNode*> fewest;
     bool reached = false;
     for (GBuildingNode* place : m_places) {
