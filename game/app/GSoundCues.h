@@ -25,6 +25,7 @@ enum class GSoundCue : uint8_t {
     AlmostEnd,
     TimeOver,
     LevelCompleted,
+    LevelCompletedMusic,
     Income,
     MaterialsDelivered,
     WorkersTrained,
@@ -33,7 +34,7 @@ enum class GSoundCue : uint8_t {
     SoundVolumeChange,
 };
 
-inline constexpr uint32_t kSoundCueCount = 24;
+inline constexpr uint32_t kSoundCueCount = 25;
 
 // The cue's interned name, built once on first use.
 [[nodiscard]] CName soundCueName(GSoundCue cue);

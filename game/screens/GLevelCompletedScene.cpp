@@ -189,7 +189,7 @@ void GLevelCompletedScene::startMusicAfterFanfare() {
     if (!cues || cues->isCuePlaying(soundCueName(GSoundCue::LevelCompleted)))
         return;
     m_musicDue = false;
-    (void)cues->play(CName("LevelCompletedMusic"), true, MusicFadeInMs);
+    (void)cues->play(soundCueName(GSoundCue::LevelCompletedMusic), true, MusicFadeInMs);
 }
 
 void GLevelCompletedScene::showNextGroupResult() {
