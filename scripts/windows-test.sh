@@ -70,11 +70,17 @@ if [ -z "${BM_GTEST_FILTER+set}" ]; then
     # four minutes under wine on two cores); the two short journeys, the skip
     # links, stay here and type a name after the fall back from Direct3D.
     export BM_GTEST_FILTER_screens='-Journey.ANewPlayerPlaysTheFirstThreeLevels*:EveryLevel/StageStart.*'
+    # The checks of every shipped town's signs, piles and obstacles ask the
+    # level data and the game's rules, the same code on both systems, and the
+    # game program's tests run one at a time on wine's desktop (some 75 s of
+    # it for these): they run on Linux only. Every level is still loaded
+    # here, through the loading screen (SeasonThroughTheLoadingScreen).
+    export BM_GTEST_FILTER_app='-ShippedTowns.*:Levels/ShippedSeason.*'
 fi
 if [ "${BM_WINDOWS_TESTS:-}" = all ]; then
     targets=(all)
     selection=()
-    unset BM_GTEST_FILTER_nodes BM_GTEST_FILTER_play BM_GTEST_FILTER_screens
+    unset BM_GTEST_FILTER_nodes BM_GTEST_FILTER_play BM_GTEST_FILTER_screens BM_GTEST_FILTER_app
 fi
 
 bash scripts/windows-deps.sh
