@@ -103,13 +103,25 @@ bool mendOneBit(std::vector<uint8_t>& plain, uint32_t stored) {
     return false;
 }
 
+// True when `file`, read from where it stands, holds exactly `bytes`;
+// compared a block at a time, so that a large file is not held twice.
+bool holdsBytes(IReadableFile* file, const std::vector<uint8_t>& bytes) {
+    if (!file || file->size() < 0 || std::size_t(file->size()) != bytes.size())
+        return false;
+    uint8_t block[kBlockSize];
+    for (std::size_t done = 0; done < bytes.size();) {
+        const int32_t got = file->read(block, int32_t(std::min<std::size_t>(kBlockSize, bytes.size() - done)));
+        if (got <= 0 || std::memcmp(block, bytes.data() + done, std::size_t(got)) != 0)
+            return false;
+        done += std::size_t(got);
+    }
+    return true;
+}
+
 // True when the file at `path` holds exactly `bytes`.
 bool holdsBytes(CVirtualFileSystem& files, const CStringW& path, const std::vector<uint8_t>& bytes) {
     CRefHandle<IReadableFile> file(files.openForRead(path));
-    if (!file || file->size() < 0 || std::size_t(file->size()) != bytes.size())
-        return false;
-    std::vector<uint8_t> held;
-    return readWhole(file.get(), file->size(), held) && held == bytes;
+    return holdsBytes(file.get(), bytes);
 }
 
 } // namespace
@@ -290,9 +302,7 @@ void CProfileManager::recoverBody(std::vector<uint8_t>& plain, uint32_t storedCr
     // A tool that took the file for text may have rewritten its line ends:
     // given back, they may be all that was wrong (with one flipped bit
     // besides, at most); otherwise the lines they end read again.
-    std::vector<uint8_t> restored(plain);
-    if (restoreWrittenLineEnds(restored)) {
-        plain = std::move(restored);
+    if (restoreWrittenLineEnds(plain)) {
         if (hasCrc && (updateCrc32(0, plain.data(), plain.size()) == storedCrc || mendOneBit(plain, storedCrc))) {
             report.mended = true;
             CLog::instance()->log(CStringW(u"Profile file is damaged, its rewritten line ends mended: ") + path,
@@ -482,20 +492,7 @@ bool CProfileManager::storeFile(const CStringW& path, const std::vector<uint8_t>
             }
             return true;
         },
-        [&bytes](IReadableFile* written) {
-            // Compared a block at a time: a large file is not held twice.
-            if (written->size() < 0 || std::size_t(written->size()) != bytes.size())
-                return false;
-            uint8_t block[kBlockSize];
-            for (std::size_t done = 0; done < bytes.size();) {
-                const int32_t got =
-                    written->read(block, int32_t(std::min<std::size_t>(kBlockSize, bytes.size() - done)));
-                if (got <= 0 || std::memcmp(block, bytes.data() + done, std::size_t(got)) != 0)
-                    return false;
-                done += std::size_t(got);
-            }
-            return true;
-        });
+        [&bytes](IReadableFile* written) { return holdsBytes(written, bytes); });
     if (!stored)
         CLog::instance()->log(CStringW(u"Can't save profile file: ") + path, CLog::Error);
     return stored;

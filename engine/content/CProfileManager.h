@@ -139,8 +139,6 @@ public:
     // The bytes a save writes for a plain body: scrambled with the key and
     // closed by the CRC-32, or the body unchanged for an empty key.
     [[nodiscard]] std::vector<uint8_t> encode(const std::vector<uint8_t>& plain) const;
-    // The same, in place.
-    void encodeInPlace(std::vector<uint8_t>& body) const;
 
     static constexpr int32_t kMaxFileSize = 64 * 1024 * 1024;
 
@@ -148,6 +146,8 @@ protected:
     ~CProfileManager() override;
 
 private:
+    // encode, in place: a save scrambles the body it holds without a copy.
+    void encodeInPlace(std::vector<uint8_t>& body) const;
     // The XML reader over the file at `path`, descrambled and checked, or
     // null when the file is missing or cannot be read (logged); `report`
     // tells what was found.

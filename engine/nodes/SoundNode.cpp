@@ -51,9 +51,7 @@ void SoundNode::updatePlayback() {
     }
     if (m_soundCueName.empty() || m_instance)
         return;
-    CEngine* engine = findEngineInstance();
-    CSoundCueManager* cues = engine ? engine->getSoundCueManager() : nullptr;
-    if (cues)
+    if (CSoundCueManager* cues = findSoundCueManager())
         m_instance = CRefHandle<SoundCue>::share(cues->play(m_soundCueName, false, 0));
 }
 

@@ -247,8 +247,7 @@ CName GBaseSceneNode::ratioStateName(int32_t width, int32_t height) {
 }
 
 void GBaseSceneNode::playCue(CName cue) {
-    CEngine* engine = findEngineInstance();
-    if (CSoundCueManager* cues = engine ? engine->getSoundCueManager() : nullptr)
+    if (CSoundCueManager* cues = findSoundCueManager())
         (void)cues->play(cue, false, 0);
 }
 

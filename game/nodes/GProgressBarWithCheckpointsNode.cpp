@@ -123,8 +123,7 @@ void GProgressBarWithCheckpointsNode::changeState(uint32_t index, CheckpointStat
     entry.state = state;
     if (entry.mark)
         entry.mark->applyStateRecursive(CName(stateName), nullptr);
-    CEngine* engine = findEngineInstance();
-    CSoundCueManager* cues = engine ? engine->getSoundCueManager() : nullptr;
+    CSoundCueManager* cues = findSoundCueManager();
     if (!cues)
         return;
     if (playCue)

@@ -7,11 +7,11 @@
 #include "engine/core/CName.h"
 #include "engine/core/CString.h"
 #include "engine/core/CStringW.h"
+#include "engine/core/CVector3d.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/scene/ControlNode.h"
-#include "engine/sound/CSoundCueManager.h"
 #include "game/world/GRefusal.h"
 #include "game/world/IPlayBuilding.h"
 
@@ -130,6 +130,17 @@ inline void fitEntryTexts(ListNode* list, float rim = 8.0f) {
 inline void setTextOf(TextNode* text, const CStringW& value) {
     if (text)
         text->setText(value);
+}
+
+// Where `node`'s top left corner stands in `top`'s frame (the HUD is
+// neither scaled nor turned); its own position when `top` is not above it.
+[[nodiscard]] inline CVector3d offsetIn(const BaseNode* node, const BaseNode* top) {
+    CVector3d at(0.0f, 0.0f, 0.0f);
+    for (; node && node != top; node = node->getParent()) {
+        at.x += node->getPosition().x;
+        at.y += node->getPosition().y;
+    }
+    return at;
 }
 
 // The hint key that tells the player why a building cannot go up (a build

@@ -11,6 +11,7 @@
 #include "engine/nodes/SpriteNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeState.h"
+#include "engine/sound/CSoundCueManager.h"
 #include "engine/sound/SoundCue.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GNumberText.h"

@@ -58,15 +58,6 @@ CXmlStreamReader* openXml(const CStringW& path) {
 
 CLog& log() { return *CLog::instance(); }
 
-// The left edge of `node` in the frame of its ancestor `frame` (the screen's
-// parts are placed, not scaled).
-float leftIn(const BaseNode* node, const BaseNode* frame) {
-    float x = 0.0f;
-    for (; node && node != frame; node = node->getParent())
-        x += node->getPosition().x;
-    return x;
-}
-
 // What the objectives window reads of the level: its number and its groups.
 class LevelObjectives : public CRefCounted, public ILevelObjectives {
 public:
@@ -360,7 +351,7 @@ GTutorialController* GGamePlayScene::createTutorial(CXmlStreamReader& reader, co
         CRect area = tutorial->getWindowArea();
         float left = area.left;
         if (const BaseNode* box = child(m_upperPanel.getGoalsPage(), "StatsPlate"))
-            left = std::max(left, leftIn(box, scene));
+            left = std::max(left, offsetIn(box, scene).x);
         tutorial->setTipArea(CRect(left, panels->getPosition().y, area.right, area.bottom));
         area.bottom = std::min(area.bottom, panels->getPosition().y);
         tutorial->setWindowArea(area);

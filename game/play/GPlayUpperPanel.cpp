@@ -41,17 +41,6 @@ constexpr float kSummaryBoxWidth = 20.0f;
 constexpr float kSummaryBoxPitch = 20.0f;
 constexpr float kSummaryBoxesBelow = 22.0f;
 
-// Where `node`'s top left corner stands in `top`'s frame (the HUD is
-// neither scaled nor turned); its own position when `top` is not above it.
-CVector3d offsetIn(const BaseNode* node, const BaseNode* top) {
-    CVector3d at(0.0f, 0.0f, 0.0f);
-    for (; node && node != top; node = node->getParent()) {
-        at.x += node->getPosition().x;
-        at.y += node->getPosition().y;
-    }
-    return at;
-}
-
 // The first check box among the children of each row of `goals`, hidden.
 void collectGoalChecks(BaseNode* goals, CArray<CheckBoxNode*>& checks) {
     if (!goals)
@@ -257,7 +246,7 @@ void GPlayUpperPanel::updateGoalsPageTexts() {
 
 void GPlayUpperPanel::updateGoalChecks(bool force) {
     const LevelConfiguration* configuration = levelConfiguration();
-    if (!configuration || m_level->isGroupJustCompleted())
+    if (!configuration || m_level->isGroupComplete())
         return;
     const ObjectivesGroup* group = configuration->getGroup(uint32_t(m_level->getGroupIndex()));
     const IObjectiveLevel* objectiveLevel = m_level->getObjectivesView();
@@ -363,7 +352,7 @@ float GPlayUpperPanel::stackRows(const CArray<CheckBoxNode*>& checks) {
 
 void GPlayUpperPanel::layoutGoals() {
     const LevelConfiguration* configuration = levelConfiguration();
-    if (!configuration || m_level->isGroupJustCompleted())
+    if (!configuration || m_level->isGroupComplete())
         return;
     layoutGoalsFor(configuration->getGroup(uint32_t(m_level->getGroupIndex())));
 }

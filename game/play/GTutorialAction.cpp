@@ -94,9 +94,8 @@ bool GTutorialAction::canBeBuiltOnIfEmpty(const BaseNode* building) {
 }
 
 bool GTutorialAction::rejectClick() {
-    if (CEngine* engine = findEngineInstance())
-        if (CSoundCueManager* cues = engine->getSoundCueManager())
-            (void)cues->play(soundCueName(GSoundCue::ButtonMissed), false, 0);
+    if (CSoundCueManager* cues = findSoundCueManager())
+        (void)cues->play(soundCueName(GSoundCue::ButtonMissed), false, 0);
     return true;
 }
 

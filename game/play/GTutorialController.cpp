@@ -430,17 +430,19 @@ CVector3d GTutorialController::placeOnScreen(const BaseNode* place) {
 }
 
 void GTutorialController::refreshPlacedArrows(const GTutorialHint& hint) {
+    if (m_placedArrows.empty())
+        return;
+    CArray<const GTutorialActionBuildingPress*> presses;
+    for (const CRefHandle<GTutorialAction>& action : hint.Actions)
+        if (const auto* press = dynamic_cast<const GTutorialActionBuildingPress*>(action.get()))
+            presses.push_back(press);
+    const auto takes = [&](const BaseNode* place) {
+        for (const GTutorialActionBuildingPress* press : presses)
+            if (press->takes(place))
+                return true;
+        return false;
+    };
     for (const PlacedArrow& placed : m_placedArrows) {
-        CArray<const GTutorialActionBuildingPress*> presses;
-        for (const CRefHandle<GTutorialAction>& action : hint.Actions)
-            if (const auto* press = dynamic_cast<const GTutorialActionBuildingPress*>(action.get()))
-                presses.push_back(press);
-        const auto takes = [&](const BaseNode* place) {
-            for (const GTutorialActionBuildingPress* press : presses)
-                if (press->takes(place))
-                    return true;
-            return false;
-        };
         // Without a press the arrow stays where the hint puts it.
         const BaseNode* target = placed.place.get();
         if (!presses.empty() && !takes(target)) {

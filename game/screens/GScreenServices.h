@@ -4,7 +4,6 @@ class CDictionary;
 class CMat4;
 class CProfileManager;
 class CProfileParameters;
-class CSoundCueManager;
 class GlobalConfig;
 class SceneNode;
 

@@ -4,14 +4,12 @@
 // helpers its source files share (GBuildingNode.cpp, GBuildingEconomy.cpp,
 // GBuildingWalkers.cpp, GBuildingDisplay.cpp). Nothing else includes it.
 
-#include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CInternedName.h"
 #include "engine/core/CName.h"
 #include "engine/core/CRandom.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/scene/CNodeState.h"
-#include "engine/sound/CSoundCueManager.h"
 #include "game/config/ConfigXml.h"
 
 #include <cstdint>

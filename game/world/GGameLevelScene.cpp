@@ -137,9 +137,8 @@ GGameLevelScene::~GGameLevelScene() {
     m_weatherNode.reset();
     m_walkerLayer.reset();
     m_trainLayer.reset();
-    if (CEngine* engine = findEngineInstance())
-        if (CSoundCueManager* cues = engine->getSoundCueManager())
-            cues->stopGroup(kLevelSoundGroup);
+    if (CSoundCueManager* cues = findSoundCueManager())
+        cues->stopGroup(kLevelSoundGroup);
     m_walkGrid.release();
 }
 

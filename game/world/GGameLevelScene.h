@@ -174,7 +174,6 @@ public:
     // What the play screen and its hints read and ask of the level (IPlayLevel).
     [[nodiscard]] int getHappinessTotal() const override { return m_happiness; }
     [[nodiscard]] int getGroupIndex() const override { return m_groupIndex; }
-    [[nodiscard]] bool isGroupJustCompleted() const override { return m_groupComplete; }
     [[nodiscard]] int getLevelTime() const override { return m_levelTime; }
     void setLevelTime(int ms) override { m_levelTime = ms; }
     [[nodiscard]] const IObjectiveLevel* getObjectivesView() const override { return &m_objectiveView; }

@@ -54,16 +54,13 @@ inline CName rainCue() { return internedName<"Rain">(); }
 constexpr int32_t kLevelSoundGroup = 2;
 
 inline void playCue(CName cue, bool unique) {
-    CEngine* engine = findEngineInstance();
-    CSoundCueManager* cues = engine ? engine->getSoundCueManager() : nullptr;
-    if (cues)
+    if (CSoundCueManager* cues = findSoundCueManager())
         static_cast<void>(cues->play(cue, unique, 0));
 }
 
 // Stops the oldest playing instance of `cue` with its group's fade-out.
 inline void stopCue(CName cue) {
-    CEngine* engine = findEngineInstance();
-    if (CSoundCueManager* cues = engine ? engine->getSoundCueManager() : nullptr)
+    if (CSoundCueManager* cues = findSoundCueManager())
         cues->stop(cue, 0);
 }
 

@@ -119,8 +119,7 @@ void GGameTask::detach(BaseNode* node) {
 }
 
 SoundCue* GGameTask::playCue(CName cue) {
-    CEngine* engine = findEngineInstance();
-    CSoundCueManager* cues = engine ? engine->getSoundCueManager() : nullptr;
+    CSoundCueManager* cues = findSoundCueManager();
     return cues ? cues->play(cue, false, 0) : nullptr;
 }
 

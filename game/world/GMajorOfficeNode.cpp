@@ -64,8 +64,7 @@ template <class T> T* childOf(const BaseNode* container, CName name) {
 }
 
 void playCue(CName cue) {
-    CEngine* engine = findEngineInstance();
-    if (CSoundCueManager* cues = engine ? engine->getSoundCueManager() : nullptr)
+    if (CSoundCueManager* cues = findSoundCueManager())
         static_cast<void>(cues->play(cue, false, 0));
 }
 

@@ -210,9 +210,6 @@ public:
     [[nodiscard]] virtual int getHappinessTotal() const = 0;
     // The current objective group's index.
     [[nodiscard]] virtual int getGroupIndex() const = 0;
-    // True while the current group has just been completed and the next is
-    // not shown yet.
-    [[nodiscard]] virtual bool isGroupJustCompleted() const = 0;
     // The level clock in ms; the play screen raises it when a group is
     // completed in time.
     [[nodiscard]] virtual int getLevelTime() const = 0;

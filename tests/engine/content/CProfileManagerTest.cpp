@@ -638,12 +638,8 @@ TEST_F(CProfileManagerTest, LineEndsRewrittenAsTextAreGivenBack) {
 TEST_F(CProfileManagerTest, DamageCostsOnlyTheRecordsItHits) {
     const CRefHandle<CProfileManager> saved = savedSample();
     const std::vector<uint8_t> good = readAllBytes(userFile());
-    std::vector<uint8_t> plain(good.begin(), good.end() - 4);
-    for (size_t i = 0; i < plain.size(); ++i)
-        plain[i] ^= uint8_t(kKey[uint32_t(i % kKey.length())]);
-    std::u16string text;
-    for (size_t i = 2; i + 1 < plain.size(); i += 2)
-        text.push_back(char16_t(plain[i] | plain[i + 1] << 8));
+    std::vector<uint8_t> plain = plainOf(good);
+    std::u16string text = textOfBody(plain);
 
     // The lines of the body, each with the set it belongs to (-1 the
     // CommonProfile, -2 none) and the record it holds.
@@ -744,9 +740,7 @@ TEST_F(CProfileManagerTest, CharactersWrittenAsTheyAreSurviveDamageElsewhere) {
     }
     // Three bits of the common set's value quote: no mend, that line goes.
     std::vector<uint8_t> damaged = readAllBytes(userFile());
-    std::vector<uint8_t> plain(damaged.begin(), damaged.end() - 4);
-    for (size_t i = 0; i < plain.size(); ++i)
-        plain[i] ^= uint8_t(kKey[uint32_t(i % kKey.length())]);
+    std::vector<uint8_t> plain = plainOf(damaged);
     const std::optional<size_t> value = findUtf16(plain, u"Value=\"3\"");
     ASSERT_TRUE(value.has_value());
     damaged[*value + 12] ^= 0x05;

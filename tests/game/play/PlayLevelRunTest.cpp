@@ -564,8 +564,7 @@ TEST_F(PlayLevelRun, APlayerWhoReadsEveryHintMeetsTheFirstStageInTime) {
         if (!waitForHint(index, 60000))
             return false;
         const CStringW& key = tutorial()->getCurrentHint()->Text;
-        const CStringW words =
-            CEngineManagers::instance().getDictionary()->get(CString(key.subString(1, int(key.length()) - 2).c_str()));
+        const CStringW words = CEngineManagers::instance().getDictionary()->translate(key);
         EXPECT_GT(words.length(), 10u) << narrow(key);
         const uint64_t until = m_game->getTotalTime() + uint64_t(words.length()) * 100 + 2000;
         return waitFor([&] { return m_game->getTotalTime() >= until; }, 60000);

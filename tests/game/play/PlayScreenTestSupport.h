@@ -175,7 +175,6 @@ public:
     float getPossibleIncome() const override { return 0.0f; }
     int getPossibleGuests() const override { return 0; }
     int getGroupIndex() const override { return 0; }
-    bool isGroupJustCompleted() const override { return false; }
     const CArray<uint8_t>* getGroupResults() const override { return &groupResults; }
     const IObjectiveLevel* getObjectivesView() const override { return &view; }
     int getLevelTime() const override { return clockMs; }

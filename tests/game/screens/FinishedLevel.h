@@ -48,7 +48,6 @@ public:
     [[nodiscard]] int getPossibleGuests() const override { return 0; }
     [[nodiscard]] int getHappinessTotal() const override { return 0; }
     [[nodiscard]] int getGroupIndex() const override { return 0; }
-    [[nodiscard]] bool isGroupJustCompleted() const override { return false; }
     [[nodiscard]] int getLevelTime() const override { return 0; }
     void setLevelTime(int) override {}
     [[nodiscard]] const IObjectiveLevel* getObjectivesView() const override { return nullptr; }

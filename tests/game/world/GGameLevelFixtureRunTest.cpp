@@ -128,7 +128,7 @@ TEST(GGameLevelFixtureRun, AHouseATrainAndThreeGroupsToTheLevelsEnd) {
         EXPECT_EQ(result, 1) << "every group was met in its time";
     run.step(70000);
     EXPECT_EQ(run.manager->ids(4096, 4098).size(), 7u) << "nothing is evaluated after the level's end";
-    EXPECT_TRUE(scene->isGroupJustCompleted());
+    EXPECT_TRUE(scene->isGroupComplete());
 }
 
 } // namespace
@@ -179,7 +179,7 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
 
     EXPECT_EQ(level.getObjectivesView(), &scene->getObjectiveLevel());
     EXPECT_EQ(level.getGroupIndex(), 0);
-    EXPECT_FALSE(level.isGroupJustCompleted());
+    EXPECT_FALSE(level.isGroupComplete());
     EXPECT_EQ(level.getHappinessTotal(), 0);
     EXPECT_EQ(level.getFocusedBuilding(), nullptr);
 
