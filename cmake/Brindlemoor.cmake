@@ -67,6 +67,14 @@ function(bm_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    if(BM_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+        # The sanitized tests spend most of their time in the engine and the
+        # game playing levels through: at -O1 the sanitizers still check every
+        # access, and the walks take about three quarters of their time at
+        # -O0, for some 5 % more compile time. The tests' own sources stay at
+        # -O0.
+        target_compile_options(${name} PRIVATE -O1)
+    endif()
     bm_warnings(${name})
 endfunction()
 

@@ -12,7 +12,14 @@
 # compiled as the source's first line it still sees what the rest of the
 # source declares by the time a template is instantiated; a header that
 # takes names its includer brought in first says so on a line
-# "// includes-check: after <header>"):
+# "// includes-check: after <header>").
+#
+# GoogleTest's and GoogleMock's headers take about two seconds of each test
+# file's compile: a file that includes one of them with nothing but other
+# includes before it gets that header precompiled (once for each set of
+# flags). What it then sees first, the framework, it would see after its own
+# framework include anyway; the headers it includes before that are each
+# compiled alone here without it.
 #
 #   bash scripts/includes-check.sh [jobs [regex]]
 #   bash scripts/includes-check.sh --windows [jobs [regex]]
@@ -45,7 +52,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-
 # errors of every file that fails.
 check() {
     python3 - "$1" "$jobs" "$only" "${2:-}" "$(pwd)" <<'PY'
-import json, os, re, shlex, subprocess, sys, tempfile
+import json, os, re, shlex, subprocess, sys, tempfile, threading
 from concurrent.futures import ThreadPoolExecutor
 
 folder, jobs, only, linux, root = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
@@ -80,10 +87,54 @@ def words_of(entry):
             out.append(w)
     return out[:-1]
 
+# The test framework's header a file includes with only other includes
+# (comments, blank lines, "#pragma once") before it, or None.
+framework_include = re.compile(r'\s*#\s*include\s*<(gtest/gtest\.h|gmock/gmock\.h)>')
+before_framework = re.compile(r'\s*($|//|#\s*include\b|#\s*pragma\s+once\b)')
+
+def framework_of(path):
+    for line in open(path, errors="replace"):
+        found = framework_include.match(line)
+        if found:
+            return found.group(1)
+        if not before_framework.match(line):
+            return None
+    return None
+
+# The options that give a file compiled with `entry`'s flags its framework
+# header precompiled, made once for each set of flags: none for a file that
+# does not qualify, for a compiler other than clang (the cross-compiler), or
+# when the header could not be precompiled.
+pchs = {}
+pch_lock = threading.Lock()
+
+def pch_for(entry, path):
+    words = words_of(entry)
+    framework = framework_of(path)
+    if not framework or "clang" not in os.path.basename(words[0]):
+        return []
+    key = (entry["directory"], framework, tuple(words))
+    with pch_lock:
+        if key not in pchs:
+            pchs[key] = (threading.Lock(), [])
+        lock, made = pchs[key]
+    with lock:
+        if not made:
+            number = len(pchs)
+            header = os.path.join(deps, f"framework-{number}.h")
+            with open(header, "w") as out:
+                out.write(f"#include <{framework}>\n")
+            pch = header + ".pch"
+            run = subprocess.run(words + ["-x", "c++-header", header, "-o", pch], cwd=entry["directory"],
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            made.append(["-include-pch", pch] if run.returncode == 0 else [])
+        return made[0]
+
 def compile_alone(numbered):
     number, entry = numbered
     made = os.path.join(deps, f"{number}.d")
-    run = subprocess.run(words_of(entry) + ["-fsyntax-only", "-MMD", "-MF", made, entry["file"]],
+    run = subprocess.run(words_of(entry) + pch_for(entry, entry["file"]) +
+                         ["-fsyntax-only", "-MMD", "-MF", made, entry["file"]],
                          cwd=entry["directory"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     headers = []
     if os.path.exists(made):
@@ -102,7 +153,8 @@ def header_alone(item):
     # and is compiled after that alone.
     before = re.findall(r'^// includes-check: after ([<"][^>"]+[>"])[ \t]*$', open(header, errors="replace").read(), re.M)
     lines = "".join(f"#include {b}\n" for b in before) + f'#include "{header}"\n'
-    run = subprocess.run(words_of(entry) + ["-fsyntax-only", "-x", "c++", "-"], cwd=entry["directory"],
+    run = subprocess.run(words_of(entry) + (pch_for(entry, header) if not before else []) +
+                         ["-fsyntax-only", "-x", "c++", "-"], cwd=entry["directory"],
                          input=lines, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     return header, run.returncode, run.stdout
 

@@ -5,10 +5,10 @@
 # UndefinedBehaviorSanitizer), runs every test, builds the game as
 # scripts/run.sh does (scripts/build-game.sh), checks the optimised build
 # (scripts/release-check.sh: its screen tests and one short run of each
-# benchmark), plays every level (scripts/autoplay.sh), cross-builds for
-# Windows and runs there the tests of the code that differs on Windows
-# through wine, then gives each fuzz target a short bounded run.
-# Any failure or sanitizer report fails the run.
+# benchmark), plays every level (scripts/autoplay.sh); beside those, from
+# the test build on, it cross-builds for Windows and runs there the tests of
+# the code that differs on Windows through wine, then gives each fuzz target
+# a short bounded run. Any failure or sanitizer report fails the run.
 #
 # Compiles go through ccache (cmake/Brindlemoor.cmake), by default in
 # ~/.cache/ccache: a run after one of nearly the same sources, in any folder,
@@ -40,6 +40,36 @@ stage() {
 bash scripts/includes-check.sh "$jobs"
 stage "the includes check"
 
+# The Windows build and its tests, then the fuzz targets, run from here on
+# beside the Linux stages below, both with a job for each core. Each leaves
+# cores idle that the other takes: wine runs the programs that share its
+# desktop one at a time, the Windows libraries configure step by step, the
+# player's build and the optimised check end in links and run the benchmarks
+# one after another. Their output goes to a log, printed when they end; the
+# Linux stages' to the terminal. When this script ends first (a failure), it
+# stops them.
+windows_and_fuzz() {
+    local start=$SECONDS
+    # The sources only the Windows build compiles, each on its own, then the
+    # build and its tests.
+    bash scripts/windows-deps.sh
+    bash scripts/includes-check.sh --windows "$jobs"
+    bash scripts/windows-test.sh
+    echo "test.sh: the Windows build and its tests took $((SECONDS - start)) s"
+    start=$SECONDS
+    bash scripts/fuzz.sh "${BM_FUZZ_SECONDS:-15}"
+    echo "test.sh: the fuzz build and runs took $((SECONDS - start)) s"
+}
+mkdir -p build
+beside_log=build/windows-and-fuzz.log
+# In a process group of its own (job control on while it starts), to stop
+# it whole.
+set -m
+windows_and_fuzz >"$beside_log" 2>&1 &
+beside=$!
+set +m
+trap 'kill -TERM -- -"$beside" 2>/dev/null || true' EXIT
+
 cmake --preset test
 cmake --build --preset test -j "$jobs"
 stage "the test build"
@@ -62,12 +92,13 @@ stage "the optimised build's check"
 bash scripts/autoplay.sh build/release-check/tools/autoplay "$jobs"
 stage "the automatic player"
 
-# The Windows build, cross-compiled, its tests run through wine; first the
-# sources only it compiles, each on its own.
-bash scripts/windows-deps.sh
-bash scripts/includes-check.sh --windows "$jobs"
-bash scripts/windows-test.sh
-stage "the Windows build and its tests"
-
-bash scripts/fuzz.sh "${BM_FUZZ_SECONDS:-15}"
-stage "the fuzz build and runs"
+status=0
+wait "$beside" || status=$?
+stage "waiting for the Windows and fuzz stages"
+echo "test.sh: the Windows and fuzz stages (beside the stages above), from $beside_log:"
+cat "$beside_log"
+if [ "$status" -ne 0 ]; then
+    echo "test.sh: the Windows or the fuzz stage failed (status $status)" >&2
+    exit "$status"
+fi
+echo "test.sh: everything took $SECONDS s"

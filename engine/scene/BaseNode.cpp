@@ -548,6 +548,9 @@ CArray<CRefHandle<BaseNode>> BaseNode::childSnapshot(const BaseNode* node) {
     CArray<CRefHandle<BaseNode>> children;
     if (!node)
         return children;
+    // One allocation: the events of every frame take a snapshot at each node
+    // with children.
+    children.reserve(node->m_children.size());
     for (BaseNode* child : node->m_children)
         children.push_back(CRefHandle<BaseNode>::share(child));
     return children;
