@@ -37,7 +37,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -345,13 +347,57 @@ const CEventHandlerTable& BaseNode::handlerTable() {
 
 bool BaseNode::handleEvent(CEvent* event) { return handleWithTable(getEventHandlerTable(), event); }
 
+namespace {
+
+// The children an event is routed to, held for the time of the routing: a
+// handler may remove a child, or the node itself, while the event goes
+// round. Every event of every frame is routed through each node with
+// children, and routings nest (handlers dispatch events of their own): the
+// buffers are kept for reuse, one for each routing in progress on the
+// thread, so that a frame's routing allocates nothing.
+class RoutingSnapshot {
+public:
+    explicit RoutingSnapshot(const CArray<BaseNode*>& children) {
+        std::vector<Held>& free = spare();
+        if (!free.empty()) {
+            m_held = std::move(free.back());
+            free.pop_back();
+        }
+        m_held.reserve(children.size());
+        for (BaseNode* child : children)
+            m_held.push_back(CRefHandle<BaseNode>::share(child));
+    }
+    ~RoutingSnapshot() {
+        // The last reference to a child may go here, and its destruction
+        // may route events of its own: this buffer is not among the spare
+        // ones until it is empty.
+        m_held.clear();
+        spare().push_back(std::move(m_held));
+    }
+    RoutingSnapshot(const RoutingSnapshot&) = delete;
+    RoutingSnapshot& operator=(const RoutingSnapshot&) = delete;
+
+    [[nodiscard]] uint32_t size() const { return static_cast<uint32_t>(m_held.size()); }
+    [[nodiscard]] BaseNode* operator[](uint32_t index) const { return m_held[index].get(); }
+
+private:
+    using Held = std::vector<CRefHandle<BaseNode>>;
+    static std::vector<Held>& spare() {
+        thread_local std::vector<Held> buffers;
+        return buffers;
+    }
+    Held m_held;
+};
+
+} // namespace
+
 bool BaseNode::routeToChildren(int phase, CEvent* event) {
     if (!event)
         return false;
-    const CArray<CRefHandle<BaseNode>> children = childSnapshot(this);
+    const RoutingSnapshot children(m_children);
     const bool input = event->isKindOf(CEvent::KindInput);
     for (uint32_t i = children.size(); i-- > 0;) {
-        BaseNode* child = children[i].get();
+        BaseNode* child = children[i];
         const bool accepts = (child->getMask() & event->getMask()) || (input && child->m_nestedManagers > 0);
         if (accepts && child->dispatch(phase, event))
             return true;
@@ -548,8 +594,7 @@ CArray<CRefHandle<BaseNode>> BaseNode::childSnapshot(const BaseNode* node) {
     CArray<CRefHandle<BaseNode>> children;
     if (!node)
         return children;
-    // One allocation: the events of every frame take a snapshot at each node
-    // with children.
+    // The whole snapshot in one allocation.
     children.reserve(node->m_children.size());
     for (BaseNode* child : node->m_children)
         children.push_back(CRefHandle<BaseNode>::share(child));
