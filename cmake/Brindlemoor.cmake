@@ -17,6 +17,11 @@ if(NOT DEFINED CMAKE_CXX_COMPILER_LAUNCHER AND NOT DEFINED ENV{CMAKE_CXX_COMPILE
     endif()
 endif()
 
+# The test build (CMakePresets.json) is compiled by clang: with both
+# sanitizers it compiles a test file in under half of GCC 12's time (a file
+# of the game program's tests: 14 s against 31 s), and the test build as a
+# whole in about a third. GCC 12 still builds the game for play, the
+# optimised check with its tests, and the Windows programs.
 if(BM_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)

@@ -155,7 +155,7 @@ TEST(SceneManager, AManagerLetGoWithEventsForItselfQueuedIsDestroyed) {
         CRefHandle<SceneManager> manager(new SceneManager(CObjectName(), nullptr, nullptr));
         manager->setEngine(engine.get());
         ASSERT_TRUE(manager->setScene(scene.get()));
-        manager->update(0);
+        static_cast<void>(manager->update(0));
         CRefHandle<CEvent> event(new TaggedEvent("up"));
         scene->postDeferredToParent(event.get(), CEventReceiver::HandleOnly);
         ASSERT_EQ(manager->getQueuedEventCount(), 1u);
@@ -163,7 +163,7 @@ TEST(SceneManager, AManagerLetGoWithEventsForItselfQueuedIsDestroyed) {
         // Drained, the event still reaches the manager.
         CRefHandle<TagReceiver> receiver(new TagReceiver(&log));
         queueTag(manager.get(), receiver.get(), "after");
-        manager->update(0);
+        static_cast<void>(manager->update(0));
         EXPECT_EQ(log, std::vector<std::string>{"after"});
 
         scene->postDeferredToParent(event.get(), CEventReceiver::HandleOnly);

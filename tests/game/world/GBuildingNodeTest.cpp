@@ -608,7 +608,7 @@ TEST(GBuildingNode, LevelSceneHearsAboutWalkersAndTrains) {
     EXPECT_EQ(place->getWorkersCount(), 1);
     EXPECT_EQ(place->getIncomingWorkersCount(), 0);
     EXPECT_FALSE(worker->isVisible());
-    place->update(500);
+    static_cast<void>(place->update(500));
     place->onWorkerLeft(worker.get());
     EXPECT_EQ(place->getTimeSinceWorkerLeft(), 0);
 
@@ -617,7 +617,7 @@ TEST(GBuildingNode, LevelSceneHearsAboutWalkersAndTrains) {
     EXPECT_FALSE(place->getNoTrainYet());
     EXPECT_EQ(place->getStandingTrains().size(), 1u);
     EXPECT_TRUE(place->getAssignedTrains().empty());
-    place->update(1000);
+    static_cast<void>(place->update(1000));
     place->onTrainLeft(train.get());
     EXPECT_EQ(place->getTrainCountdown(), 4000);
     EXPECT_TRUE(place->getStandingTrains().empty());
@@ -723,7 +723,7 @@ TEST(GBuildingNode, TasksPreviewsAndTheLevelsQuestions) {
     CRefHandle<GBuildingNode> pile(new GBuildingNode(CObjectName(), nullptr, nullptr));
     auto pileType = makeBuildingType("GoldPile", GBuildingType::OnRoad, 1);
     pile->setType(pileType.get(), false, false);
-    place->update(200);
+    static_cast<void>(place->update(200));
     place->attachRandomResource(pile.get(), false);
     EXPECT_FALSE(place->canSpawnRandomResource());
     EXPECT_EQ(place->getRandomResourceTimer(), 0);
