@@ -29,10 +29,23 @@ jobs=$(nproc)
 bash scripts/format-check.sh
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 
+mkdir -p build
+# The processor time (user and system, in seconds) of the programs this
+# shell has run and waited for, from `times` written to the file $1 (in
+# this shell: a command substitution would count its own subshell's).
+processor_seconds() {
+    awk 'END { for (i = 1; i <= NF; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } printf "%d", s }' "$1"
+}
+times >build/times-linux.txt
 stage_start=$SECONDS
+stage_processor=$(processor_seconds build/times-linux.txt)
 stage() {
-    echo "test.sh: $1 took $((SECONDS - stage_start)) s"
+    times >build/times-linux.txt
+    local processor
+    processor=$(processor_seconds build/times-linux.txt)
+    echo "test.sh: $1 took $((SECONDS - stage_start)) s ($((processor - stage_processor)) s of processor time)"
     stage_start=$SECONDS
+    stage_processor=$processor
 }
 
 # Every source and header compiles on its own, outside the unity batches
@@ -49,18 +62,25 @@ stage "the includes check"
 # Linux stages' to the terminal. When this script ends first (a failure), it
 # stops them.
 windows_and_fuzz() {
-    local start=$SECONDS
+    local start=$SECONDS processor
     # The sources only the Windows build compiles, each on its own, then the
     # build and its tests.
     bash scripts/windows-deps.sh
+    times >build/times-beside.txt
+    processor=$(processor_seconds build/times-beside.txt)
+    echo "test.sh: the Windows libraries took $((SECONDS - start)) s ($processor s of processor time)"
     bash scripts/includes-check.sh --windows "$jobs"
     bash scripts/windows-test.sh
-    echo "test.sh: the Windows build and its tests took $((SECONDS - start)) s"
+    times >build/times-beside.txt
+    echo "test.sh: the Windows build and its tests took $((SECONDS - start)) s" \
+        "($(($(processor_seconds build/times-beside.txt) - processor)) s of processor time after the libraries)"
+    processor=$(processor_seconds build/times-beside.txt)
     start=$SECONDS
     bash scripts/fuzz.sh "${BM_FUZZ_SECONDS:-15}"
-    echo "test.sh: the fuzz build and runs took $((SECONDS - start)) s"
+    times >build/times-beside.txt
+    echo "test.sh: the fuzz build and runs took $((SECONDS - start)) s" \
+        "($(($(processor_seconds build/times-beside.txt) - processor)) s of processor time)"
 }
-mkdir -p build
 beside_log=build/windows-and-fuzz.log
 # In a process group of its own (job control on while it starts), to stop
 # it whole.
