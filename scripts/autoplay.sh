@@ -4,7 +4,8 @@
 # player's result with the casual player's rank and time left beside it.
 # Fails (after the whole report) when a level cannot be read, when the full
 # player does not finish a level with the top rank and every group done on
-# some seed, or when the player ends with a crash or a sanitizer's report.
+# some seed, when the player tried a command the play screen did not offer at
+# that moment, or when the player ends with a crash or a sanitizer's report.
 #
 #   scripts/autoplay.sh [PLAYER [JOBS [SEEDS]]]     (SEEDS: "1 2 3" by default)
 #
@@ -27,9 +28,10 @@ report="$(mktemp)"
 codes="$(mktemp)"
 trap 'rm -f "$report" "$codes"' EXIT
 
-# The player's own codes are 0 (top rank, every group done), 1 (below that)
-# and 2 (unread); a sanitizer's report, even one after the report line, ends
-# it with 86.
+# The player's own codes are 0 (top rank, every group done), 1 (below that),
+# 2 (unread) and 3 (it tried a command the play screen did not offer at that
+# moment, which a player never could); a sanitizer's report, even one after
+# the report line, ends it with 86.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86"
 # The longest levels first, so that no one of them is left to run alone at
 # the end.
@@ -48,6 +50,8 @@ while read -r level seed code; do
     1) echo "autoplay.sh: $level (seed $seed) was not finished with the top rank and every group done"
        status=1 ;;
     2) echo "autoplay.sh: $level could not be read"
+       status=1 ;;
+    3) echo "autoplay.sh: on $level (seed $seed) the automatic player tried commands the play screen did not offer"
        status=1 ;;
     *) echo "autoplay.sh: the automatic player ended with code $code on $level (seed $seed)"
        status=1 ;;

@@ -192,6 +192,9 @@ bool GGamePlayScene::bindLevel(SceneNode* levelScene) {
     m_levelScene = CRefHandle<SceneNode>::share(levelScene);
     m_level = level;
     setTownHall(level->getTownHallPlace());
+    // The level lists what its build lists offer from the screen's own file.
+    if (m_tabsConfiguration)
+        level->setTabsConfiguration(m_tabsConfiguration.get());
     return true;
 }
 
@@ -203,6 +206,8 @@ void GGamePlayScene::setTownHall(IPlayBuilding* townHall) {
 
 void GGamePlayScene::setTabsConfiguration(TabsConfiguration* configuration) {
     m_tabsConfiguration = CRefHandle<TabsConfiguration>::share(configuration);
+    if (m_level)
+        m_level->setTabsConfiguration(configuration);
 }
 
 LevelConfiguration* GGamePlayScene::levelConfiguration() const {
@@ -233,21 +238,6 @@ IPlayBuilding* GGamePlayScene::focusedBuilding() const { return m_level ? m_leve
 
 // ---------------------------------------------------------------------------
 // Shared helpers
-
-bool GGamePlayScene::isDestroyAllowed() const {
-    const IPlayTownHall* townHall = playTownHall();
-    return !m_levelScene || (townHall && townHall->destroyLevelRefusal() == GRefusal::None);
-}
-
-bool GGamePlayScene::canDestroy(IPlayBuilding* building) const {
-    const IPlayTownHall* townHall = playTownHall();
-    return isDestroyAllowed() && townHall && townHall->destroyRefusalAt(building) == GRefusal::None;
-}
-
-bool GGamePlayScene::isDestroyable(IPlayBuilding* building) const {
-    const IPlayTownHall* townHall = playTownHall();
-    return townHall && townHall->destroyRefusalAt(building) != GRefusal::NotDestroyable;
-}
 
 void GGamePlayScene::pollSoundGroupPlaying() {
     CSoundCueManager* cues = findSoundCueManager();

@@ -117,9 +117,6 @@ public:
     bool showLevelCompleted(bool progressSaved = true);
 
     // ---- Shared helpers
-    // Whether the level lets the player pull buildings down (the town
-    // hall's answer); true without a level.
-    [[nodiscard]] bool isDestroyAllowed() const;
     void pollSoundGroupPlaying();
     void stopQuestVoice();
     void stopBuildingCue();
@@ -304,12 +301,6 @@ private:
     [[nodiscard]] const GlobalConfig* globalConfig() const;
     [[nodiscard]] int levelNumber() const override;
     [[nodiscard]] IPlayBuilding* focusedBuilding() const;
-    // The destroy button's condition for `building`: the town hall would
-    // pull it down.
-    [[nodiscard]] bool canDestroy(IPlayBuilding* building) const override;
-    // Whether the destroy button shows for `building`: the town hall does
-    // not refuse it as a type never pulled down.
-    [[nodiscard]] bool isDestroyable(IPlayBuilding* building) const override;
 
     // Hangs `tutorial` before the handlers of the screen, the level, the
     // action tabs, the places (only the visible, enabled ones unless

@@ -20,6 +20,7 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GTutorialController.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/IPlayBuilding.h"
 
 #include <cmath>
@@ -223,39 +224,37 @@ void GGamePlayScene::changeFocus(IPlayBuilding* focused, IPlayBuilding* previous
     if (!m_actionsTabs)
         return;
 
-    if (!type) {
+    // The page the town hall lists the focused place's commands on.
+    switch (type ? commandPageOf(focused, m_headquarters) : GCommandPage::Goals) {
+    case GCommandPage::Goals:
         m_actionsTabs->setActiveTab(kGoalsPage, false);
-    } else if (isStation(type) && focused->getTaskKind() == IPlayBuilding::TaskNone) {
-        if (focused->getDamageState() == IPlayBuilding::DamageBroken) {
-            m_input.showBuildingPage();
-        } else {
-            m_actionsTabs->setActiveTab(kStationPage, false);
-        }
-        if (focused != previous) {
-            // A station page opened afresh shows no offers of an earlier train.
-            for (const char* name : {"BuyList", "SellList"})
-                if (auto* list = childAs<ListNode>(m_stationTab.getStationPage(), name))
-                    list->setItemsCount(0);
-            const CArray<BaseNode*>& standing = focused->getStandingTrains();
-            if (IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]))
-                train->createOffers();
-            m_stationTab.updateStationPage();
-        }
-    } else if (type->Level == 0 && focused->getTaskKind() == IPlayBuilding::TaskNone) {
+        break;
+    case GCommandPage::BuildGroups:
         m_actionsTabs->setActiveTab(kBuildGroupsPage, false);
         m_buildList.updateBuildGroupPage();
         m_buildList.updateBuildGroupHint(nullptr);
-    } else if (type->Kind == GBuildingType::Produce) {
-        m_input.showTabForBuilding(focused);
-    } else if (focused == m_headquarters && playTownHall()) {
+        break;
+    case GCommandPage::Workers:
         m_actionsTabs->setActiveTab(kResourcesPage, false);
         if (m_resourcesTabs)
             m_resourcesTabs->setActiveTab(kWorkersPage, false);
         m_workersPage.fillWorkersList();
         m_workersPage.updateWorkersList();
         m_workersPage.updateWorkersHint(nullptr, false);
-    } else {
-        m_input.showBuildingPage();
+        break;
+    default:
+        m_input.showTabForBuilding(focused);
+        break;
+    }
+    if (type && isStation(type) && focused->getTaskKind() == IPlayBuilding::TaskNone && focused != previous) {
+        // A station page opened afresh shows no offers of an earlier train.
+        for (const char* name : {"BuyList", "SellList"})
+            if (auto* list = childAs<ListNode>(m_stationTab.getStationPage(), name))
+                list->setItemsCount(0);
+        const CArray<BaseNode*>& standing = focused->getStandingTrains();
+        if (IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]))
+            train->createOffers();
+        m_stationTab.updateStationPage();
     }
 
     if (BaseNode* board = activeSignBoard(m_actionsTabs))

@@ -15,7 +15,9 @@
 #include "game/config/TabsConfiguration.h"
 #include "game/nodes/GLockButton.h"
 #include "game/play/GGamePlaySceneHelpers.h"
+#include "game/play/GPlayOffers.h"
 #include "game/play/IPlayScreen.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 
@@ -98,27 +100,31 @@ void GPlayBuildList::bind(TabSceneNode* buildGroupTabs, BaseNode* buildGroupPage
 
 void GPlayBuildList::fillBuildLists() {
     ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
+    const TabsConfiguration* tabs = m_screen.getTabsConfiguration();
     if (!m_screen.getLevel() || !m_apartmentPage || !m_apartmentList || !m_commercialList || !m_serviceList ||
-        !m_municipalList || !m_buildGroupPage || !m_screen.getTabsConfiguration() ||
-        !m_screen.getLevelConfiguration() || !objects)
+        !m_municipalList || !m_buildGroupPage || !tabs || !m_screen.getLevelConfiguration() || !objects)
         return;
-    for (CName tabType : m_screen.getTabsConfiguration()->getTabOrder()) {
+    // The entries are the world's, from the same configuration: the lists
+    // show the slots it names.
+    CArray<GBuildListEntry> entries;
+    buildListEntries(objects, tabs, entries);
+    for (CName tabType : tabs->getTabOrder()) {
         int group = -1;
         for (int g = 0; g < 4; ++g)
             if (tabType == CName(kGroups[g].type))
                 group = g;
-        const CArray<CName>* names = m_screen.getTabsConfiguration()->find(tabType);
+        const CArray<CName>* names = tabs->find(tabType);
         ListNode* list = getBuildList(group);
         if (group < 0 || !names || !list)
             continue;
         ButtonNode* button = childAs<ButtonNode>(m_buildGroupPage, kGroups[group].button);
-        const int count = int(names->size());
-        list->setItemsCount(count);
+        list->setItemsCount(int(names->size()));
         bool allLocked = true;
-        for (int i = 0; i < MaxItems && i < count; ++i) {
-            GBuildingConfig* type = objects->findBuilding((*names)[uint32_t(i)]);
-            if (!type)
+        for (const GBuildListEntry& entry : entries) {
+            if (entry.list != group)
                 continue;
+            const int i = entry.slot;
+            GBuildingConfig* type = entry.type;
             list->setItemData(i, type->ButtonTemplate.id());
             auto* element = as<GLockButton>(list->getElement(i));
             if (isBuildingAllowedInLevel(type->Name)) {
@@ -153,10 +159,10 @@ void GPlayBuildList::updateBuildListStates(int group) {
         const GBuildingConfig* type = configOf(list, i);
         if (!type)
             continue;
-        const GBuildListCheck check = listCheck(place, type);
-        list->setItemEnabled(i, check.refusal == GRefusal::None);
+        const Offer offer = listCheck(place, type);
+        list->setItemEnabled(i, offer.enabled);
         if (auto* element = as<GLockButton>(list->getElement(i))) {
-            element->setNoLicense(check.noLicence);
+            element->setNoLicense(offer.command.noLicence);
             markBuildingSeen(element, type->Name);
         }
     }
@@ -291,9 +297,10 @@ GRefusal GPlayBuildList::siteRefusal(const IPlayBuilding* place) const {
     return townHall ? townHall->siteRefusalAt(place, place->getType()) : GRefusal::Unavailable;
 }
 
-GBuildListCheck GPlayBuildList::listCheck(const IPlayBuilding* place, const GBuildingConfig* type) const {
-    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
-    return townHall ? townHall->buildListCheckAt(place, type) : GBuildListCheck{GRefusal::Unavailable, false};
+Offer GPlayBuildList::listCheck(IPlayBuilding* place, const GBuildingConfig* type) const {
+    GPlayerCommand wanted = commandOf(GPlayerCommand::Build, place);
+    wanted.type = const_cast<GBuildingConfig*>(type);
+    return offerOf(m_screen.getPlayTownHall(), wanted);
 }
 
 bool GPlayBuildList::isBuildingNew(CName building) const {

@@ -2,6 +2,7 @@
 
 #include "engine/core/CName.h"
 #include "engine/core/CRefCounted.h"
+#include "game/play/GPlayOffers.h"
 #include "game/world/GRefusal.h"
 
 class BaseNode;
@@ -62,9 +63,9 @@ public:
     [[nodiscard]] BaseNode* getBuildGroupPage() const { return m_buildGroupPage; }
 
 private:
-    // The town hall's answer for the entry `type` on `place`; Unavailable
-    // without a town hall.
-    [[nodiscard]] GBuildListCheck listCheck(const IPlayBuilding* place, const GBuildingConfig* type) const;
+    // The town hall's listed command of the entry `type` on `place` (shown
+    // false where it lists none).
+    [[nodiscard]] playscene::Offer listCheck(IPlayBuilding* place, const GBuildingConfig* type) const;
     // Whether the place's own kind may stand there, as the town hall says
     // (Unreachable: the workers cannot walk to it).
     [[nodiscard]] GRefusal siteRefusal(const IPlayBuilding* place) const;

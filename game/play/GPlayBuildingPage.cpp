@@ -19,6 +19,7 @@
 #include "game/nodes/GBuildingInfoNode.h"
 #include "game/nodes/GLockButton.h"
 #include "game/play/GGamePlaySceneHelpers.h"
+#include "game/play/GPlayOffers.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
@@ -67,20 +68,19 @@ void GPlayBuildingPage::setShownAndEnabled(ControlNode* control, bool flag) {
 }
 
 bool GPlayBuildingPage::canStartUniqueUpgrade(IPlayBuilding* building, const GUniqUpgradeConfig* upgrade) const {
-    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
-    return upgrade && townHall && townHall->uniqueUpgradeRefusalAt(building, upgrade->Type) == GRefusal::None;
+    if (!upgrade)
+        return false;
+    GPlayerCommand wanted = commandOf(GPlayerCommand::UniqueUpgrade, building);
+    wanted.upgradeType = upgrade->Type;
+    return offerOf(m_screen.getPlayTownHall(), wanted).enabled;
 }
 
-GRefusal GPlayBuildingPage::upgradeRefusal(const IPlayBuilding* building) const {
-    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
-    const GBuildingConfig* next = nextLevelOf(building);
-    return townHall && next ? townHall->levelUpRefusalAt(building, next) : GRefusal::Unavailable;
+GRefusal GPlayBuildingPage::upgradeRefusal(IPlayBuilding* building) const {
+    return firstOffer(m_screen.getPlayTownHall(), GPlayerCommand::LevelUp, building).refusal;
 }
 
-GBuildingConfig* GPlayBuildingPage::nextLevelOf(const IPlayBuilding* building) const {
-    const GBuildingConfig* type = building ? building->getType() : nullptr;
-    const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
-    return type && !type->Upgrades.empty() && objects ? objects->findBuilding(type->Upgrades[0]) : nullptr;
+GBuildingConfig* GPlayBuildingPage::nextLevelOf(IPlayBuilding* building) const {
+    return firstOffer(m_screen.getPlayTownHall(), GPlayerCommand::LevelUp, building).command.type;
 }
 
 void GPlayBuildingPage::updateBuildingPage() {
@@ -101,10 +101,9 @@ void GPlayBuildingPage::updateBuildingPage() {
     if (m_buildingHintText)
         m_buildingHintText->setVisible(!isBusy(building));
     if (isBusy(building)) {
-        // The town hall says which tasks can be called back.
-        const IPlayTownHall* townHall = m_screen.getPlayTownHall();
+        // The town hall lists the abort of the tasks that can be called back.
         if (auto* abort = childAs<ControlNode>(m_progressNode, "AbortButton"))
-            abort->setVisible(townHall && townHall->cancelRefusalAt(building) == GRefusal::None);
+            abort->setVisible(offerOf(m_screen.getPlayTownHall(), GPlayerCommand::Cancel, building).shown);
         if (auto* bar = childAs<BaseProgressBarNode>(m_progressNode, "ProgressBar")) {
             if (SceneManager* manager = bar->getSceneManager()) {
                 CRefHandle<CEventTemplatesChanged> changed(
@@ -121,22 +120,27 @@ void GPlayBuildingPage::updateBuildingPage() {
         setTextOf(m_progressHintText, getBusyHint(building, m_screen.getHoveredControl()));
         setShownAndEnabled(m_progressNode, true);
     } else if (type) {
-        const GBuildingType kind = type->Kind;
-        const int damage = building->getDamageState();
-        if ((kind == GBuildingType::Apartment && damage <= IPlayBuilding::DamageBroken) ||
-            kind == GBuildingType::Produce) {
+        switch (commandButtonsOf(building)) {
+        case GCommandButtons::Hotel:
             if (hotel) {
                 updateHotelButtons(building, hotel);
                 setShownAndEnabled(hotel, true);
             }
-        } else if (kind == GBuildingType::Uniq) {
+            break;
+        case GCommandButtons::Custom:
             if (custom) {
                 updateCustomServiceButtons(building, custom);
                 setShownAndEnabled(custom, true);
             }
-        } else if (kind != GBuildingType::Apartment && joy) {
-            updateJoyButtons(building, joy);
-            setShownAndEnabled(joy, true);
+            break;
+        case GCommandButtons::Joy:
+            if (joy) {
+                updateJoyButtons(building, joy);
+                setShownAndEnabled(joy, true);
+            }
+            break;
+        case GCommandButtons::None:
+            break;
         }
     }
     if (!m_upgradeHoverShown)
@@ -181,18 +185,22 @@ CStringW GPlayBuildingPage::getBusyHint(IPlayBuilding* building, const ControlNo
     return hint;
 }
 
+void GPlayBuildingPage::showCommand(ControlNode* control, const GPlayerCommand& wanted) const {
+    if (!control)
+        return;
+    const Offer offer = offerOf(m_screen.getPlayTownHall(), wanted);
+    control->setVisible(offer.shown);
+    control->setEnabled(offer.enabled);
+}
+
 void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode* container) {
     if (!building || !container || !m_screen.getLevel() || !building->getType())
         return;
     const GBuildingConfig* type = building->getType();
-    if (auto* destroy = childAs<ControlNode>(container, "DestroyButton")) {
-        destroy->setVisible(type->Level > 0);
-        destroy->setEnabled(m_screen.canDestroy(building));
-    }
+    showCommand(childAs<ControlNode>(container, "DestroyButton"), commandOf(GPlayerCommand::Destroy, building));
     if (building->getDamageState() == IPlayBuilding::DamageBroken) {
-        const IPlayTownHall* townHall = m_screen.getPlayTownHall();
         if (auto* repair = childAs<ControlNode>(container, "RepairButton"))
-            repair->setEnabled(townHall && townHall->repairRefusalAt(building) == GRefusal::None);
+            repair->setEnabled(offerOf(m_screen.getPlayTownHall(), GPlayerCommand::Repair, building).enabled);
         container->applyStateRecursive(CName("Broken"), nullptr);
         return;
     }
@@ -206,14 +214,10 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
             upgrade->setUpgraded(true);
         } else if (!type->Upgrades.empty()) {
             upgrade->setUpgraded(false);
-            if (nextLevelOf(building)) {
-                if (type->Level > 0) {
-                    upgrade->setEnabled(upgradeRefusal(building) == GRefusal::None);
-                    upgrade->setVisible(true);
-                } else {
-                    upgrade->setVisible(false);
-                }
-            }
+            // Improve shows where the town hall lists it.
+            const Offer improve = firstOffer(m_screen.getPlayTownHall(), GPlayerCommand::LevelUp, building);
+            upgrade->setVisible(improve.shown);
+            upgrade->setEnabled(improve.enabled);
         }
     }
 
@@ -222,23 +226,20 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
     // Each upgrade's state is its own, also when only one is configured.
     const bool has1 = up1 && building->hasUniqueUpgrade(up1->Name);
     const bool has2 = up2 && building->hasUniqueUpgrade(up2->Name);
-    const IPlayTownHall* townHall = m_screen.getPlayTownHall();
-    auto updateUnique = [&](const char* name, CName kind, const GUniqUpgradeConfig* up, bool has) {
+    auto updateUnique = [&](const char* name, CName kind, bool has) {
         auto* button = childAs<GLockButton>(container, name);
         if (!button)
             return button;
-        // The level shows the kind's button from its own level on.
-        button->setVisible(townHall && townHall->uniqueUpgradeLevelRefusal(kind) == GRefusal::None);
-        if (up) {
-            button->setEnabled(canStartUniqueUpgrade(building, up));
-            button->setUpgraded(has);
-        } else {
-            button->setEnabled(false);
-        }
+        // The level shows the kind's button from its own level on: the
+        // town hall lists it from there.
+        GPlayerCommand wanted = commandOf(GPlayerCommand::UniqueUpgrade, building);
+        wanted.upgradeType = kind;
+        showCommand(button, wanted);
+        button->setUpgraded(has);
         return button;
     };
-    GLockButton* unique1 = updateUnique("UniqUp1Button", CName("Up1"), up1, has1);
-    GLockButton* unique2 = updateUnique("UniqUp2Button", CName("Up2"), up2, has2);
+    GLockButton* unique1 = updateUnique("UniqUp1Button", CName("Up1"), has1);
+    GLockButton* unique2 = updateUnique("UniqUp2Button", CName("Up2"), has2);
 
     const bool upgradeShown = upgrade && upgrade->isVisible();
     const bool shown1 = unique1 && unique1->isVisible();
@@ -258,22 +259,13 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
 void GPlayBuildingPage::updateJoyButtons(IPlayBuilding* building, ControlNode* container) {
     if (!building || !container || !building->getType())
         return;
-    if (auto* destroy = childAs<ButtonNode>(container, "DestroyButton")) {
-        destroy->setVisible(building->getType()->Level > 0);
-        destroy->setEnabled(m_screen.canDestroy(building));
-    }
+    showCommand(childAs<ControlNode>(container, "DestroyButton"), commandOf(GPlayerCommand::Destroy, building));
 }
 
 void GPlayBuildingPage::updateCustomServiceButtons(IPlayBuilding* building, ControlNode* container) {
     if (!building || !container || !m_screen.getLevel())
         return;
-    if (auto* serve = childAs<ControlNode>(container, "CustomServeButton")) {
-        const bool restore = building->getDamageState() == IPlayBuilding::DamageRestore;
-        serve->setVisible(restore);
-        const IPlayTownHall* townHall = m_screen.getPlayTownHall();
-        if (restore)
-            serve->setEnabled(townHall && townHall->restoreRefusalAt(building) == GRefusal::None);
-    }
+    showCommand(childAs<ControlNode>(container, "CustomServeButton"), commandOf(GPlayerCommand::Restore, building));
 }
 
 void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {

@@ -6,6 +6,7 @@
 class BaseNode;
 class ControlNode;
 class GBuildingConfig;
+struct GPlayerCommand;
 class IPlayBuilding;
 class GUniqUpgradeConfig;
 class IPlayScreen;
@@ -44,10 +45,11 @@ public:
                           const GUniqUpgradeConfig* upgrade);
     // Whether the town hall would start `upgrade` on `building`.
     [[nodiscard]] bool canStartUniqueUpgrade(IPlayBuilding* building, const GUniqUpgradeConfig* upgrade) const;
-    // The kind `building` levels up to (null: none), and why the town hall
-    // would not level it up now (Unavailable without a next level).
-    [[nodiscard]] GBuildingConfig* nextLevelOf(const IPlayBuilding* building) const;
-    [[nodiscard]] GRefusal upgradeRefusal(const IPlayBuilding* building) const;
+    // The kind the building page's Improve levels `building` up to (null:
+    // the page offers no Improve), and why the town hall would not give it
+    // now (NotOffered without one).
+    [[nodiscard]] GBuildingConfig* nextLevelOf(IPlayBuilding* building) const;
+    [[nodiscard]] GRefusal upgradeRefusal(IPlayBuilding* building) const;
 
     // The next level's kind while the upgrade button is hovered; null else.
     [[nodiscard]] const GBuildingConfig* getHoveredUpgrade() const { return m_hoveredUpgrade; }
@@ -63,6 +65,9 @@ public:
 
 private:
     static void setShownAndEnabled(ControlNode* control, bool flag);
+    // Shows `control` where the town hall lists `wanted`, enabled where it
+    // would give it.
+    void showCommand(ControlNode* control, const GPlayerCommand& wanted) const;
 
     IPlayScreen& m_screen;
     BaseNode* m_buildingPage = nullptr;

@@ -20,6 +20,7 @@
 #include "game/play/GPlayBuildingPage.h"
 #include "game/play/GPlayCostHint.h"
 #include "game/play/GPlayFigures.h"
+#include "game/play/GPlayOffers.h"
 #include "game/play/GPlayProductionLists.h"
 #include "game/play/GPlayStationTab.h"
 #include "game/play/GPlayWorkersPage.h"
@@ -370,7 +371,7 @@ void GPlayHover::hoverWorkersItem(ListNode* list, int32_t item) {
     const IPlayTownHall* office = m_screen.getPlayTownHall();
     const auto* offer = dynamic_cast<const GWorkerOffer*>(list->getItemObject(item));
     // While ordered workers are on their way the list shows nothing.
-    if (!office || !offer || office->hireRefusalOf(offer) == GRefusal::Busy)
+    if (!office || !offer || hireOffer(office, m_screen.getTownHall(), offer).refusal == GRefusal::Busy)
         return;
     GResourceMap costs;
     // The Money the order takes, as the list shows it, and the guests its

@@ -24,10 +24,12 @@
 #include "game/play/GPlayBuildingPage.h"
 #include "game/play/GPlayCostHint.h"
 #include "game/play/GPlayHover.h"
+#include "game/play/GPlayOffers.h"
 #include "game/play/GPlayProductionLists.h"
 #include "game/play/GPlayStationTab.h"
 #include "game/play/GPlayWorkersPage.h"
 #include "game/play/IPlayScreen.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/GRefusal.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
@@ -67,38 +69,30 @@ void GPlayInput::showBuildingPage() {
 }
 
 void GPlayInput::showTabForBuilding(IPlayBuilding* building) {
-    const GBuildingConfig* type = building ? building->getType() : nullptr;
-    if (!type || !m_screen.getActionsTabs())
+    if (!typeOf(building) || !m_screen.getActionsTabs())
         return;
-    const int task = building->getTaskKind();
-    const bool broken = building->getDamageState() == IPlayBuilding::DamageBroken;
-    if (type->Kind == GBuildingType::Produce) {
-        if (task == IPlayBuilding::TaskNone) {
-            if (broken) {
-                showBuildingPage();
-                return;
-            }
-            setPage(m_screen.getActionsTabs(), kResourcesPage);
-            if (isGoldMine(type)) {
-                setPage(m_screen.getResourcesTabs(), kGoldPage);
-                m_panels.productionLists.fillGoldList();
-                m_panels.productionLists.refreshGoldTab();
-            } else {
-                setPage(m_screen.getResourcesTabs(), kMaterialsPage);
-                m_panels.productionLists.fillMaterialsList();
-                m_panels.productionLists.updateMaterialsList();
-            }
-        } else if (task == IPlayBuilding::TaskBuild || task == IPlayBuilding::TaskProduce ||
-                   task == IPlayBuilding::TaskRepair) {
-            showBuildingPage();
-        }
-        return;
-    }
-    if (isStation(type) && task == IPlayBuilding::TaskNone) {
-        if (broken)
-            showBuildingPage();
-        else
-            setPage(m_screen.getActionsTabs(), kStationPage);
+    // The page the town hall lists the building's commands on.
+    switch (commandPageOf(building, m_screen.getTownHall())) {
+    case GCommandPage::Building:
+        showBuildingPage();
+        break;
+    case GCommandPage::Materials:
+        setPage(m_screen.getActionsTabs(), kResourcesPage);
+        setPage(m_screen.getResourcesTabs(), kMaterialsPage);
+        m_panels.productionLists.fillMaterialsList();
+        m_panels.productionLists.updateMaterialsList();
+        break;
+    case GCommandPage::Gold:
+        setPage(m_screen.getActionsTabs(), kResourcesPage);
+        setPage(m_screen.getResourcesTabs(), kGoldPage);
+        m_panels.productionLists.fillGoldList();
+        m_panels.productionLists.refreshGoldTab();
+        break;
+    case GCommandPage::Station:
+        setPage(m_screen.getActionsTabs(), kStationPage);
+        break;
+    default:
+        break;
     }
 }
 
@@ -136,7 +130,7 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     if (isNamed(control, "DestroyButton")) {
         if (building) {
             building->showBonusText(0, false);
-            if (office && office->orderDestroy(building)) {
+            if (give(commandOf(GPlayerCommand::Destroy, building))) {
                 m_panels.costHint.hide();
                 setPage(m_screen.getActionsTabs(), kBuildingPage);
             }
@@ -145,8 +139,8 @@ bool GPlayInput::controlClicked(ControlNode* control) {
         return true;
     }
     if (isNamed(control, "UpgradeButton")) {
-        GBuildingConfig* next = m_panels.buildingPage.nextLevelOf(building);
-        if (next && office && office->orderLevelUp(building, next)) {
+        const Offer improve = firstOffer(office, GPlayerCommand::LevelUp, building);
+        if (improve.shown && give(improve.command)) {
             m_panels.buildingPage.setHoveredUpgrade(nullptr);
             m_panels.costHint.hide();
             m_panels.buildingPage.updateBuildingPage();
@@ -155,7 +149,9 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     }
     if (isNamed(control, "UniqUp1Button") || isNamed(control, "UniqUp2Button")) {
         const bool first = isNamed(control, "UniqUp1Button");
-        if (building && office && office->orderUniqueUpgrade(building, CName(first ? "Up1" : "Up2"))) {
+        GPlayerCommand upgrade = commandOf(GPlayerCommand::UniqueUpgrade, building);
+        upgrade.upgradeType = CName(first ? "Up1" : "Up2");
+        if (building && give(upgrade)) {
             m_panels.costHint.hide();
             m_panels.buildingPage.setUpgradeHoverShown(false);
             showBuildingPage();
@@ -178,7 +174,7 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     }
     if (isNamed(control, "RepairButton")) {
         // Nothing to mend without a focused building.
-        if (building && office && office->orderRepair(building))
+        if (building && give(commandOf(GPlayerCommand::Repair, building)))
             m_panels.costHint.hide();
         return true;
     }
@@ -193,7 +189,7 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     if (isNamed(control, "CustomServeButton")) {
         // The town hall restores what it may (a building to be restored).
         if (building && office) {
-            (void)office->orderRestore(building);
+            (void)give(commandOf(GPlayerCommand::Restore, building));
             m_panels.costHint.hide();
         }
         return true;
@@ -207,19 +203,14 @@ bool GPlayInput::controlClicked(ControlNode* control) {
 }
 
 void GPlayInput::abortTask(IPlayBuilding* building) {
-    IPlayTownHall* office = m_screen.getPlayTownHall();
-    if (building && office && office->orderCancel(building)) {
+    if (building && give(commandOf(GPlayerCommand::Cancel, building))) {
         building->updateBonusText();
         building->setPreviewType(nullptr);
         CArray<IPlayBuilding*> served;
         (void)m_screen.showServeAreaFor(served, false, building, nullptr);
         m_hover.forgetPreview(true);
-        if (m_screen.getActionsTabs()) {
-            const GBuildingConfig* type = building->getType();
-            if (isStation(type) && building->getTaskKind() == IPlayBuilding::TaskNone)
-                building->setNoTrainYet(false);
+        if (m_screen.getActionsTabs())
             showTabForBuilding(building);
-        }
         // A cancelled construction leaves an empty place: shown as if it had
         // just been focused.
         if (building->getType() && building->getType()->Level == 0)
@@ -232,30 +223,39 @@ void GPlayInput::clickLocation(IPlayLocation* location) {
     IPlayBuilding* place = location->getLocationPlace();
     (void)place->playSound();
     IPlayTownHall* office = m_screen.getPlayTownHall();
-    const GRefusal refusal = office ? office->clearRefusalAt(place) : GRefusal::Unavailable;
+    // The town hall lists the click's command: the guide first at a quest
+    // place, else the workers' clearing.
+    CArray<GPlayerCommand> offered;
+    if (office)
+        office->listCommandsAt(place, offered);
+    const GPlayerCommand* command = offered.empty() ? nullptr : &offered[0];
+    const GRefusal refusal = command ? command->refusal : GRefusal::Unavailable;
     if (refusal == GRefusal::Unreachable) {
         m_screen.highlightBlockingLocations(place);
         return;
     }
-    const bool available = location->getWorkState() == ILevelLocation::Available;
-    if (!location->isGuideSent() && !location->getFirstTutorialFileName().empty()) {
-        if (available) {
+    if (!command || refusal == GRefusal::Busy)
+        return;
+    if (command->kind == GPlayerCommand::Guide) {
+        if (refusal == GRefusal::None) {
             m_panels.costHint.hide();
-            if (office)
-                (void)office->orderGuide(place);
+            (void)give(*command);
         }
         return;
     }
-    if (!available)
-        return;
     if (refusal == GRefusal::None) {
         m_panels.costHint.hide();
         m_screen.highlightBlockingLocations(nullptr);
-        (void)office->orderClear(place);
+        (void)give(*command);
     } else {
         m_panels.costHint.showLocation(place, true);
         m_screen.showQuestCharacter(place->getPlaceNode());
     }
+}
+
+bool GPlayInput::give(const GPlayerCommand& command) {
+    IPlayTownHall* office = m_screen.getPlayTownHall();
+    return office && command.place && office->give(command);
 }
 
 // ---------------------------------------------------------------------------
@@ -271,7 +271,9 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
 
     if (indexOfName(list, kBuildLists) >= 0) {
         auto* type = dynamic_cast<GBuildingConfig*>(list->getItemObject(item));
-        if (type && building && office && office->orderBuild(building, type)) {
+        GPlayerCommand build = commandOf(GPlayerCommand::Build, building);
+        build.type = type;
+        if (type && building && give(build)) {
             m_hover.forgetPreview(false);
             setPage(m_screen.getActionsTabs(), kBuildingPage);
             m_panels.buildingPage.updateBuildingPage();
@@ -281,14 +283,18 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
     }
     if (isNamed(list, "WorkersList")) {
         const auto* offer = dynamic_cast<const GWorkerOffer*>(list->getItemObject(item));
-        if (!offer || !office || !office->orderWorkers(offer))
+        GPlayerCommand hire = commandOf(GPlayerCommand::Hire, m_screen.getTownHall());
+        hire.offer = offer;
+        if (!offer || !office || !give(hire))
             return false;
         m_panels.workersPage.showTraining(office->getOrderTotalTime());
         return false;
     }
     if (isNamed(list, "MaterialsList") || isNamed(list, "GoldList")) {
-        auto* offer = dynamic_cast<ProduceItemOffer*>(list->getItemObject(item));
-        if (building && offer && office && office->orderProduction(building, offer))
+        // The list's item is the order's place in the building's own list.
+        GPlayerCommand produce = commandOf(GPlayerCommand::Produce, building);
+        produce.index = item;
+        if (building && dynamic_cast<ProduceItemOffer*>(list->getItemObject(item)) && give(produce))
             showBuildingPage();
         return true;
     }
@@ -301,8 +307,11 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
         // the train on its way. The choice comes a moment after the click:
         // the train may have left meanwhile, and the player hears and reads
         // that nothing was traded.
-        const GRefusal refusal = train && office ? office->tradeRefusalOf(train.get(), index) : GRefusal::Unavailable;
-        const bool traded = refusal == GRefusal::None && office->trade(train.get(), index);
+        GPlayerCommand trade = commandOf(GPlayerCommand::Trade, building);
+        trade.train = train.get();
+        trade.index = index;
+        const GRefusal refusal = train && office ? office->commandRefusalOf(trade) : GRefusal::Unavailable;
+        const bool traded = refusal == GRefusal::None && give(trade);
         m_panels.stationTab.updateStationPage();
         if (!traded)
             m_panels.stationTab.tellTradeRefused(refusal, playTrainOf(train.get()), index);
@@ -330,8 +339,8 @@ bool GPlayInput::handleDeveloperKey(int32_t key, bool shift) {
     IPlayLevel* level = m_screen.getLevel();
     SceneNode* levelScene = m_screen.getLevelScene();
     auto addToTownHall = [this](const char* resource, int amount) {
-        if (IPlayBuilding* townHall = m_screen.getTownHall())
-            townHall->addResource(CName(resource), amount);
+        if (IPlayTownHall* townHall = m_screen.getPlayTownHall())
+            townHall->addToStore(CName(resource), amount);
         m_screen.refreshLevelStats();
     };
     switch (key) {

@@ -6,6 +6,7 @@
 
 class ControlNode;
 class IPlayBuilding;
+struct GPlayerCommand;
 class GPlayHover;
 class IPlayLocation;
 class IPlayScreen;
@@ -27,8 +28,9 @@ public:
     bool listItemChosen(ListNode* list, int32_t item);
     bool keyUp(int32_t key, bool shift);
 
-    // The action tab for a production building or the railway station, by
-    // its task and damage; other buildings leave the tabs alone.
+    // The action tab that shows `building`'s commands, by its task and
+    // damage (the town hall's commandPageOf); the build groups, the town
+    // hall's workers and the goals are left to the focus change.
     void showTabForBuilding(IPlayBuilding* building);
     // The selected-building page with its hint.
     void showBuildingPage();
@@ -37,6 +39,9 @@ private:
     void abortTask(IPlayBuilding* building);
     void clickLocation(IPlayLocation* location);
     bool handleDeveloperKey(int32_t key, bool shift);
+    // Gives the player's `command` through the town hall: false where it is
+    // not offered now or cannot be given.
+    bool give(const GPlayerCommand& command);
 
     IPlayScreen& m_screen;
     GPlayPanels m_panels;

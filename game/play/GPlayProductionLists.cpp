@@ -12,7 +12,9 @@
 #include "game/config/GResources.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/play/GGamePlaySceneHelpers.h"
+#include "game/play/GPlayOffers.h"
 #include "game/play/IPlayScreen.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/GRefusal.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
@@ -61,8 +63,9 @@ void GPlayProductionLists::updateMaterialsList() {
         type->Kind != GBuildingType::Produce)
         return;
     if (auto* destroy = childAs<ButtonNode>(m_materialsPage, "DestroyButton")) {
-        destroy->setVisible(m_screen.isDestroyable(building));
-        destroy->setEnabled(m_screen.canDestroy(building));
+        const Offer offer = offerOf(m_screen.getPlayTownHall(), GPlayerCommand::Destroy, building);
+        destroy->setVisible(offer.shown);
+        destroy->setEnabled(offer.enabled);
     }
     m_screen.fillBuildingInfo(child(m_resourcesPage, "BuildingInfoNode"), type, building, nullptr);
     enableOrders(m_materialsList, building);
@@ -71,13 +74,17 @@ void GPlayProductionLists::updateMaterialsList() {
     updateMaterialsHint(nullptr);
 }
 
-void GPlayProductionLists::enableOrders(ListNode* list, const IPlayBuilding* building) {
-    // The town hall's refusal says whether the building stands whole and
-    // idle, can be worked at and the order paid.
+void GPlayProductionLists::enableOrders(ListNode* list, IPlayBuilding* building) {
+    // The town hall lists the orders it offers, each enabled where the
+    // building stands whole and idle, can be worked at and the order paid.
     const IPlayTownHall* townHall = m_screen.getPlayTownHall();
-    for (int32_t i = 0; i < list->getItemsCount(); ++i)
-        if (const auto* item = dynamic_cast<const GProduceItemConfig*>(list->getItemObject(i)))
-            list->setItemEnabled(i, townHall && townHall->productionRefusalAt(building, item) == GRefusal::None);
+    for (int32_t i = 0; i < list->getItemsCount(); ++i) {
+        if (!list->getItemObject(i))
+            continue;
+        GPlayerCommand wanted = commandOf(GPlayerCommand::Produce, building);
+        wanted.index = i;
+        list->setItemEnabled(i, offerOf(townHall, wanted).enabled);
+    }
 }
 
 void GPlayProductionLists::updateProductionHint(TextNode* text, const ProduceItemOffer* item, const char* produceKey,
@@ -130,8 +137,16 @@ void GPlayProductionLists::fillProductionList(ListNode* list, CName resource, co
         return;
     const int count = int(type->ProduceItems.size());
     list->setItemsCount(count);
-    for (int i = 0; i < count; ++i) {
-        CRefHandle<ProduceItemOffer> offer(new ProduceItemOffer(*type->ProduceItems[uint32_t(i)]));
+    // The orders the town hall lists, each in its place of the building's
+    // own list (an order that yields nothing is not offered: its item stays
+    // empty).
+    CArray<GPlayerCommand> offered;
+    townHall->listCommandsAt(building, offered);
+    for (const GPlayerCommand& command : offered) {
+        const int i = command.index;
+        if (command.kind != GPlayerCommand::Produce || !command.item || i < 0 || i >= count)
+            continue;
+        CRefHandle<ProduceItemOffer> offer(new ProduceItemOffer(*command.item));
         // What the town hall pays and gets for it, as the world counts them.
         GResourceMap cost;
         GResourceMap yield;

@@ -60,7 +60,7 @@ public:
 private:
     // Enables the orders of `list` the town hall would start at `building`
     // now.
-    void enableOrders(ListNode* list, const IPlayBuilding* building);
+    void enableOrders(ListNode* list, IPlayBuilding* building);
     void fillProductionList(ListNode* list, CName resource, const char* dataPrefix);
     void updateProductionHint(TextNode* text, const ProduceItemOffer* item, const char* produceKey,
                               const char* cantProduceKey, const char* tabKey);

@@ -12,6 +12,7 @@
 #include "game/config/GNumberText.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/play/GGamePlaySceneHelpers.h"
+#include "game/play/GPlayOffers.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
@@ -55,7 +56,10 @@ void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale
         list->setItemText(item, 1, moneyText(offer.price));
         list->setItemText(item, 2, verb);
         list->setItemData(item, offer.templateName.id());
-        list->setItemEnabled(item, townHall && townHall->tradeRefusalOf(train, index) == GRefusal::None);
+        GPlayerCommand wanted = commandOf(GPlayerCommand::Trade, m_screen.getFocusedBuilding());
+        wanted.train = train;
+        wanted.index = index;
+        list->setItemEnabled(item, offerOf(townHall, wanted).enabled);
         ++item;
     }
 }
@@ -87,8 +91,9 @@ void GPlayStationTab::updateStationPage() {
     sellList->setVisible(false);
     m_screen.fillBuildingInfo(child(m_stationPage, "BuildingInfoNode"), type, station, nullptr);
     if (auto* destroy = childAs<ButtonNode>(m_stationPage, "DestroyButton")) {
-        destroy->setVisible(m_screen.isDestroyable(station));
-        destroy->setEnabled(m_screen.canDestroy(station));
+        const Offer offer = offerOf(m_screen.getPlayTownHall(), GPlayerCommand::Destroy, station);
+        destroy->setVisible(offer.shown);
+        destroy->setEnabled(offer.enabled);
     }
 
     const bool reachable = station->isReachable();

@@ -11,6 +11,7 @@
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayFigures.h"
+#include "game/play/GPlayOffers.h"
 #include "game/play/IPlayScreen.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
@@ -79,7 +80,7 @@ void GPlayWorkersPage::updateWorkersList() {
     for (int32_t i = 0; i < m_workersList->getItemsCount(); ++i) {
         const auto* offer = dynamic_cast<const GWorkerOffer*>(m_workersList->getItemObject(i));
         if (offer)
-            m_workersList->setItemEnabled(i, office && office->hireRefusalOf(offer) == GRefusal::None);
+            m_workersList->setItemEnabled(i, hireOffer(office, townHall, offer).enabled);
     }
     m_workersList->updateElements();
     fitEntryTexts(m_workersList);
@@ -100,7 +101,7 @@ void GPlayWorkersPage::updateWorkersHint(const GWorkerOffer* offer, bool canBuy)
     }
     // What stands in the way, as the town hall says.
     const IPlayTownHall* office = m_screen.getPlayTownHall();
-    switch (office ? office->hireRefusalOf(offer) : GRefusal::Unavailable) {
+    switch (hireOffer(office, m_screen.getTownHall(), offer).refusal) {
     case GRefusal::Busy:
         m_workersHintText->setText(translated("Hint_WorkersOnTheirWay"));
         break;

@@ -56,10 +56,6 @@ public:
     // pointer leaves a control.
     virtual void holdBlockingMarks(const BaseNode* hovered) = 0;
     virtual void releaseBlockingMarks() = 0;
-    // The destroy button's condition for `building`, and whether the button
-    // shows for it at all (its type may be pulled down).
-    [[nodiscard]] virtual bool canDestroy(IPlayBuilding* building) const = 0;
-    [[nodiscard]] virtual bool isDestroyable(IPlayBuilding* building) const = 0;
     // The building page's hint line follows `hovered` (null: the page's own
     // hint).
     virtual void updateBuildingTabHint(ControlNode* hovered) = 0;

@@ -40,6 +40,7 @@
 #include "game/config/LevelModifiers.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/RandomEvents.h"
+#include "game/config/TabsConfiguration.h"
 #include "game/nodes/GWeatherParticlesNode.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelSceneParts.h"

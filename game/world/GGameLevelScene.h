@@ -151,6 +151,7 @@ public:
     [[nodiscard]] bool isLevelPaused() const override { return m_paused; }
     [[nodiscard]] int getLevelNumber() const override { return m_levelNumber; }
     [[nodiscard]] const GlobalConfig* getGlobalConfig() const override;
+    [[nodiscard]] const TabsConfiguration* getTabsConfiguration() const override { return m_tabsConfiguration.get(); }
     [[nodiscard]] int getPlaceCount() const override { return int(m_places.size()); }
     [[nodiscard]] GBuildingNode* getPlace(int index) const override;
     void recalculate() override;
@@ -196,6 +197,7 @@ public:
     // ---- Level start
 
     void setBuildingsConfiguration(ObjectsConfiguration* configuration) override;
+    void setTabsConfiguration(TabsConfiguration* configuration) override;
     // The level start: places and locations take their types, the
     // town hall spawns its walkers and resources, the trains are made.
     void setLevelConfiguration(LevelConfiguration* configuration) override;
@@ -392,6 +394,7 @@ private:
     BaseNode* m_effectsNode = nullptr;
     CRefHandle<LevelConfiguration> m_levelConfiguration;
     CRefHandle<ObjectsConfiguration> m_objectsConfiguration;
+    CRefHandle<TabsConfiguration> m_tabsConfiguration;
     GBuildingNode* m_selected = nullptr;
     GBuildingNode* m_previousSelected = nullptr;
     bool m_paused = false;

@@ -16,6 +16,7 @@
 #include "game/config/ObjectivesGroup.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/RandomEvents.h"
+#include "game/config/TabsConfiguration.h"
 #include "game/nodes/GPolygonNode.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
@@ -29,6 +30,10 @@ using namespace level_parts;
 
 // ---------------------------------------------------------------------------
 // Level start
+
+void GGameLevelScene::setTabsConfiguration(TabsConfiguration* configuration) {
+    m_tabsConfiguration = CRefHandle<TabsConfiguration>::share(configuration);
+}
 
 void GGameLevelScene::setBuildingsConfiguration(ObjectsConfiguration* configuration) {
     m_objectsConfiguration = CRefHandle<ObjectsConfiguration>::share(configuration);

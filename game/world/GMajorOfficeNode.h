@@ -98,36 +98,12 @@ public:
     [[nodiscard]] GRefusal uniqueUpgradeLevelRefusal(CName upgradeType) const override;
     [[nodiscard]] GRefusal siteRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
     [[nodiscard]] int getShortfall(CName resource, int amount) const override;
-    [[nodiscard]] GBuildListCheck buildListCheckAt(const IPlayBuilding* place,
-                                                   const GBuildingConfig* type) const override;
-    [[nodiscard]] GRefusal levelUpRefusalAt(const IPlayBuilding* place, const GBuildingConfig* next) const override;
-    [[nodiscard]] GRefusal uniqueUpgradeRefusalAt(const IPlayBuilding* place, CName upgradeType) const override;
-    [[nodiscard]] GRefusal productionRefusalAt(const IPlayBuilding* place,
-                                               const GProduceItemConfig* item) const override;
-    [[nodiscard]] GRefusal destroyRefusalAt(const IPlayBuilding* place) const override;
-    [[nodiscard]] GRefusal repairRefusalAt(const IPlayBuilding* place) const override;
-    [[nodiscard]] GRefusal restoreRefusalAt(const IPlayBuilding* place) const override;
-    [[nodiscard]] GRefusal featureRefusalAt(const IPlayBuilding* place, int index) const override;
-    [[nodiscard]] GRefusal cancelRefusalAt(const IPlayBuilding* place) const override;
-    [[nodiscard]] GRefusal clearRefusalAt(const IPlayBuilding* location) const override;
-    [[nodiscard]] GRefusal guideRefusalAt(const IPlayBuilding* location) const override;
-    [[nodiscard]] GRefusal hireRefusalOf(const GWorkerOffer* offer) const override;
+    void listCommandsAt(IPlayBuilding* place, CArray<GPlayerCommand>& out) const override;
+    [[nodiscard]] GRefusal commandRefusalOf(const GPlayerCommand& command) const override;
+    bool give(const GPlayerCommand& command) override;
     [[nodiscard]] int getHireGuests(const GWorkerOffer* offer) const override;
     void getProductionFigures(const GProduceItemConfig* item, GResourceMap& cost, GResourceMap& yield) const override;
-    [[nodiscard]] GRefusal tradeRefusalOf(const BaseNode* train, int index) const override;
-    bool orderBuild(IPlayBuilding* place, GBuildingConfig* type) override;
-    bool orderLevelUp(IPlayBuilding* place, GBuildingConfig* next) override;
-    bool orderUniqueUpgrade(IPlayBuilding* place, CName upgradeType) override;
-    bool orderProduction(IPlayBuilding* place, GProduceItemConfig* item) override;
-    bool orderDestroy(IPlayBuilding* place) override;
-    bool orderRepair(IPlayBuilding* place) override;
-    bool orderRestore(IPlayBuilding* place) override;
-    bool orderFeature(IPlayBuilding* place, int index) override;
-    bool orderCancel(IPlayBuilding* place) override;
-    bool orderClear(IPlayBuilding* location) override;
-    bool orderGuide(IPlayBuilding* location) override;
-    bool orderWorkers(const GWorkerOffer* offer) override;
-    bool trade(BaseNode* train, int index) override;
+    void addToStore(CName resource, int amount) override { addResource(resource, amount); }
     // A worker made elsewhere joins the town hall's workers.
     void addWorker(GWorkerNode* worker);
     // Walkers on their way here that carry nothing (stagecoaches and guides

@@ -28,6 +28,7 @@ enum class GRefusal : uint8_t {
     Gold,           // ... its Gold
     Workers,        // the rest of the cost: the free workers
     Goods,          // the store lacks goods to sell other than Materials and Gold
+    NotOffered,     // the play screen offers no such command there now
 };
 
 // Whether only the stock stands in the way (Money, Materials, Gold, the
@@ -37,12 +38,3 @@ enum class GRefusal : uint8_t {
     return refusal == GRefusal::Money || refusal == GRefusal::Materials || refusal == GRefusal::Gold ||
            refusal == GRefusal::Workers || refusal == GRefusal::Goods;
 }
-
-// The build list's answer for one entry: why it cannot go up (None when it
-// can), and whether the place lacks the licence for it. The licence is told
-// apart from the reason: the entry shows a missing licence also where an
-// earlier reason (an unreachable place) is the one the player is told.
-struct GBuildListCheck {
-    GRefusal refusal = GRefusal::None;
-    bool noLicence = false;
-};

@@ -20,7 +20,7 @@
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GObjectNode.h"
 #include "game/world/GOnRoadLocationNode.h"
-#include "game/world/GTrainNode.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/IPlayLevel.h"
 #include "game/world/IWorldLevel.h"
 
@@ -144,6 +144,14 @@ GRefusal leaveRefusal(const IWorldLevel* level, CName name, const GBuildingConfi
 
 } // namespace
 
+GBuildingNode* worldPlaceOf(IPlayBuilding* place) {
+    return place ? nodeCast<GBuildingNode>(place->getPlaceNode()) : nullptr;
+}
+
+const GBuildingNode* worldPlaceOf(const IPlayBuilding* place) {
+    return place ? nodeCast<GBuildingNode>(place->getPlaceNode()) : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // The level's leave and the ground
 
@@ -254,14 +262,6 @@ GRefusal buildRefusal(const IWorkerDispatch& townHall, const GBuildingNode* plac
 GRefusal buildRefusalPastRoad(const IWorkerDispatch& townHall, const GBuildingNode* place,
                               const GBuildingConfig* type) {
     return buildRefusalOf(townHall, place, type, true);
-}
-
-GBuildListCheck buildListCheck(const IWorkerDispatch& townHall, const GBuildingNode* place,
-                               const GBuildingConfig* type) {
-    GBuildListCheck check;
-    check.noLicence = place && type && !place->isRequiredServiceProvided(place->getPlaceNumber(), type);
-    check.refusal = buildRefusal(townHall, place, type);
-    return check;
 }
 
 GRefusal levelUpRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place, const GBuildingConfig* next) {
@@ -394,101 +394,284 @@ GRefusal guideRefusal(const GBuildingNode* location) {
 }
 
 // ---------------------------------------------------------------------------
-// The starts
+// The list and the starts
 
-bool startBuild(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* type) {
-    if (buildRefusal(townHall, place, type) != GRefusal::None)
-        return false;
+namespace {
+
+// The rule's answer to a command of the list.
+GRefusal ruleAnswer(const GMajorOfficeNode& townHall, const GPlayerCommand& command) {
+    GBuildingNode* place = worldPlaceOf(command.place);
+    switch (command.kind) {
+    case GPlayerCommand::Build:
+        return buildRefusal(townHall, place, command.type);
+    case GPlayerCommand::LevelUp:
+        return levelUpRefusal(townHall, place, command.type);
+    case GPlayerCommand::UniqueUpgrade:
+        return uniqueUpgradeRefusal(townHall, place, command.upgradeType);
+    case GPlayerCommand::Produce:
+        return productionRefusal(townHall, place, command.item);
+    case GPlayerCommand::Feature:
+        return featureRefusal(townHall, place, command.index);
+    case GPlayerCommand::Repair:
+        return repairRefusal(townHall, place);
+    case GPlayerCommand::Restore:
+        return restoreRefusal(townHall, place);
+    case GPlayerCommand::Destroy:
+        return destroyRefusal(townHall, place);
+    case GPlayerCommand::Cancel:
+        return cancelRefusal(place);
+    case GPlayerCommand::Clear:
+        return clearRefusal(townHall, place);
+    case GPlayerCommand::Guide:
+        return guideRefusal(place);
+    case GPlayerCommand::Hire:
+        return hireRefusal(townHall, command.offer);
+    case GPlayerCommand::Trade:
+        return tradeRefusal(townHall, command.train, command.index);
+    }
+    return GRefusal::Unavailable;
+}
+
+// Hands `task` (its creation reference) to the place and lets the level
+// count the change.
+void beginBuild(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* type) {
     handOver(place, GBuildingNode::TaskBuild, new GGameTaskBuilding(townHall.getLevelScene(), place, type, nullptr));
     const CRefHandle<GLevelStatsChangedMessage> message(new GLevelStatsChangedMessage);
     townHall.postDeferredToParent(message.get(), CEventReceiver::HandleThenParent);
-    return true;
 }
 
-bool startLevelUp(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* next) {
-    if (levelUpRefusal(townHall, place, next) != GRefusal::None)
-        return false;
+void beginLevelUp(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* next) {
     handOver(place, GBuildingNode::TaskBuild, new GGameTaskBuilding(townHall.getLevelScene(), place, next, nullptr));
     recalculate(townHall);
-    return true;
 }
 
-bool startUniqueUpgrade(GMajorOfficeNode& townHall, GBuildingNode* place, CName upgradeType) {
-    if (uniqueUpgradeRefusal(townHall, place, upgradeType) != GRefusal::None)
-        return false;
+void beginUniqueUpgrade(GMajorOfficeNode& townHall, GBuildingNode* place, CName upgradeType) {
     GBuildingConfig* type = place->getObjectsConfiguration()->findBuilding(place->getType()->Name);
     GUniqUpgradeConfig* upgrade = place->getObjectsConfiguration()->findUniqUpgrade(upgradeType, type->Name);
     handOver(place, GBuildingNode::TaskUniqueUpgrade,
              new GGameTaskBuilding(townHall.getLevelScene(), place, type, upgrade));
     recalculate(townHall);
-    return true;
 }
 
-bool startProduction(GMajorOfficeNode& townHall, GBuildingNode* place, GProduceItemConfig* item) {
-    if (productionRefusal(townHall, place, item) != GRefusal::None)
-        return false;
+void beginProduction(GMajorOfficeNode& townHall, GBuildingNode* place, GProduceItemConfig* item) {
     handOver(place, GBuildingNode::TaskProduce,
              new GGameTaskProduceItem(townHall.getLevelScene(), place, place->getType(), item));
     recalculate(townHall);
-    return true;
 }
 
-bool startFeature(GMajorOfficeNode& townHall, GBuildingNode* place, int index) {
-    if (featureRefusal(townHall, place, index) != GRefusal::None)
-        return false;
+void beginFeature(GMajorOfficeNode& townHall, GBuildingNode* place, int index) {
     handOver(place, GBuildingNode::TaskActiveFeature,
              new GGameTaskActiveFeature(townHall.getLevelScene(), place, place->getType(), index));
     recalculate(townHall);
-    return true;
 }
 
-bool startDestroy(GMajorOfficeNode& townHall, GBuildingNode* place) {
-    if (destroyRefusal(townHall, place) != GRefusal::None)
-        return false;
+void beginDestroy(GMajorOfficeNode& townHall, GBuildingNode* place) {
     handOver(place, GBuildingNode::TaskDestroy,
              new GGameTaskDestroy(townHall.getLevelScene(), place, emptyPlaceRecord(place)));
     recalculate(townHall);
-    return true;
 }
 
-bool startRepair(GMajorOfficeNode& townHall, GBuildingNode* place) {
-    if (repairRefusal(townHall, place) != GRefusal::None)
-        return false;
+void beginRepair(GMajorOfficeNode& townHall, GBuildingNode* place) {
     handOver(place, GBuildingNode::TaskRepair, new GGameTaskRepair(townHall.getLevelScene(), place, place->getType()));
     place->setDamageState(GBuildingNode::DamageNone, false);
     recalculate(townHall);
-    return true;
 }
 
-bool startRestore(GMajorOfficeNode& townHall, GBuildingNode* place) {
-    if (restoreRefusal(townHall, place) != GRefusal::None)
-        return false;
+void beginRestore(GMajorOfficeNode& townHall, GBuildingNode* place) {
     handOver(place, GBuildingNode::TaskRepair, new GGameTaskRestore(townHall.getLevelScene(), place, place->getType()));
     place->setDamageState(GBuildingNode::DamageNone, false);
-    return true;
 }
 
-bool startCancel(GBuildingNode* place) {
-    if (cancelRefusal(place) != GRefusal::None)
-        return false;
+bool beginCancel(GBuildingNode* place) {
     static_cast<void>(place->cancelTask());
+    // A station that stands idle again waits the full interval for its
+    // first train.
+    if (isStation(place->getType()) && place->getTaskKind() == GBuildingNode::TaskNone)
+        place->setNoTrainYet(false);
     return true;
 }
 
-bool startClear(const IWorkerDispatch& townHall, GBuildingNode* location) {
+bool beginClear(GBuildingNode* location) {
     auto* onRoad = dynamic_cast<GOnRoadLocationNode*>(location);
-    if (!onRoad || clearRefusal(townHall, location) != GRefusal::None)
+    if (!onRoad)
         return false;
     onRoad->startWork();
     return onRoad->getWorkState() != GOnRoadLocationNode::Available;
 }
 
-bool startGuide(GBuildingNode* location) {
+bool beginGuide(GBuildingNode* location) {
     auto* onRoad = dynamic_cast<GOnRoadLocationNode*>(location);
-    if (!onRoad || guideRefusal(location) != GRefusal::None)
+    if (!onRoad)
         return false;
     onRoad->startTakeMaterials();
     return onRoad->getWorkState() != GOnRoadLocationNode::Available;
+}
+
+bool beginHire(GMajorOfficeNode& townHall, const GWorkerOffer* offer) {
+    townHall.setWorkerOrder(offer->Count, offer->DeliveryTime);
+    townHall.addResource(nameIdMoney(), -modifiersOf(townHall)->workerPrice(offer->Price));
+    recalculate(townHall);
+    if (townHall.getWorkersProgress()) {
+        static const CName appear("WorkersProgressAppear");
+        townHall.applyStateRecursive(appear, nullptr);
+    }
+    return true;
+}
+
+bool beginTrade(GMajorOfficeNode& townHall, GBuildingNode* station, BaseNode* train, int index);
+
+GPlayerCommand commandOf(GPlayerCommand::Kind kind, GBuildingNode* place) {
+    GPlayerCommand command;
+    command.kind = kind;
+    command.place = place;
+    return command;
+}
+
+} // namespace
+
+void listCommands(const GMajorOfficeNode& townHall, GBuildingNode* place, CArray<GPlayerCommand>& out) {
+    IWorldLevel* level = townHall.getLevelScene();
+    GCommandSource source;
+    source.objects = level ? level->getObjectsConfiguration() : nullptr;
+    source.tabs = level ? level->getTabsConfiguration() : nullptr;
+    source.configuration = level ? level->getLevelConfiguration() : nullptr;
+    source.modifiers = modifiersOf(level);
+    source.townHall = &townHall;
+    source.uniqueShown = [level](CName upgradeType) {
+        return uniqueUpgradeLevelRefusal(level, upgradeType) == GRefusal::None;
+    };
+    source.answer = [&townHall](const GPlayerCommand& command) { return ruleAnswer(townHall, command); };
+    offeredCommands(source, place, out);
+}
+
+namespace {
+
+// `wanted` as the list of its place holds it, with everything it names and
+// its answer; false where the list does not hold it.
+bool listedCommand(const GMajorOfficeNode& townHall, const GPlayerCommand& wanted, GPlayerCommand& out) {
+    GBuildingNode* place = worldPlaceOf(wanted.place);
+    if (!place)
+        return false;
+    CArray<GPlayerCommand> offered;
+    listCommands(townHall, place, offered);
+    const GPlayerCommand* listed = findCommand(offered, wanted);
+    if (listed)
+        out = *listed;
+    return listed != nullptr;
+}
+
+} // namespace
+
+GRefusal commandRefusal(const GMajorOfficeNode& townHall, const GPlayerCommand& command) {
+    if (!worldPlaceOf(command.place))
+        return GRefusal::Unavailable;
+    GPlayerCommand listed;
+    return listedCommand(townHall, command, listed) ? listed.refusal : GRefusal::NotOffered;
+}
+
+bool giveCommand(GMajorOfficeNode& townHall, const GPlayerCommand& wanted) {
+    // What is given is the command as the list holds it (a production's
+    // order, an entry's type), never what the asker put beside it.
+    GPlayerCommand command;
+    if (!listedCommand(townHall, wanted, command) || command.refusal != GRefusal::None)
+        return false;
+    GBuildingNode* place = worldPlaceOf(command.place);
+    switch (command.kind) {
+    case GPlayerCommand::Build:
+        beginBuild(townHall, place, command.type);
+        return true;
+    case GPlayerCommand::LevelUp:
+        beginLevelUp(townHall, place, command.type);
+        return true;
+    case GPlayerCommand::UniqueUpgrade:
+        beginUniqueUpgrade(townHall, place, command.upgradeType);
+        return true;
+    case GPlayerCommand::Produce:
+        beginProduction(townHall, place, command.item);
+        return true;
+    case GPlayerCommand::Feature:
+        beginFeature(townHall, place, command.index);
+        return true;
+    case GPlayerCommand::Repair:
+        beginRepair(townHall, place);
+        return true;
+    case GPlayerCommand::Restore:
+        beginRestore(townHall, place);
+        return true;
+    case GPlayerCommand::Destroy:
+        beginDestroy(townHall, place);
+        return true;
+    case GPlayerCommand::Cancel:
+        return beginCancel(place);
+    case GPlayerCommand::Clear:
+        return beginClear(place);
+    case GPlayerCommand::Guide:
+        return beginGuide(place);
+    case GPlayerCommand::Hire:
+        return beginHire(townHall, command.offer);
+    case GPlayerCommand::Trade:
+        return beginTrade(townHall, place, command.train, command.index);
+    }
+    return false;
+}
+
+bool startBuild(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* type) {
+    GPlayerCommand command = commandOf(GPlayerCommand::Build, place);
+    command.type = type;
+    return giveCommand(townHall, command);
+}
+
+bool startLevelUp(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* next) {
+    GPlayerCommand command = commandOf(GPlayerCommand::LevelUp, place);
+    command.type = next;
+    return giveCommand(townHall, command);
+}
+
+bool startUniqueUpgrade(GMajorOfficeNode& townHall, GBuildingNode* place, CName upgradeType) {
+    GPlayerCommand command = commandOf(GPlayerCommand::UniqueUpgrade, place);
+    command.upgradeType = upgradeType;
+    return giveCommand(townHall, command);
+}
+
+bool startProduction(GMajorOfficeNode& townHall, GBuildingNode* place, GProduceItemConfig* item) {
+    // The order is named by its place in the building's own list.
+    const GBuildingConfig* type = typeOf(place);
+    GPlayerCommand command = commandOf(GPlayerCommand::Produce, place);
+    command.item = item;
+    for (uint32_t i = 0; type && i < type->ProduceItems.size(); ++i)
+        if (type->ProduceItems[i].get() == item)
+            command.index = int(i);
+    return command.index >= 0 && giveCommand(townHall, command);
+}
+
+bool startFeature(GMajorOfficeNode& townHall, GBuildingNode* place, int index) {
+    GPlayerCommand command = commandOf(GPlayerCommand::Feature, place);
+    command.index = index;
+    return giveCommand(townHall, command);
+}
+
+bool startDestroy(GMajorOfficeNode& townHall, GBuildingNode* place) {
+    return giveCommand(townHall, commandOf(GPlayerCommand::Destroy, place));
+}
+
+bool startRepair(GMajorOfficeNode& townHall, GBuildingNode* place) {
+    return giveCommand(townHall, commandOf(GPlayerCommand::Repair, place));
+}
+
+bool startRestore(GMajorOfficeNode& townHall, GBuildingNode* place) {
+    return giveCommand(townHall, commandOf(GPlayerCommand::Restore, place));
+}
+
+bool startCancel(GMajorOfficeNode& townHall, GBuildingNode* place) {
+    return giveCommand(townHall, commandOf(GPlayerCommand::Cancel, place));
+}
+
+bool startClear(GMajorOfficeNode& townHall, GBuildingNode* location) {
+    return giveCommand(townHall, commandOf(GPlayerCommand::Clear, location));
+}
+
+bool startGuide(GMajorOfficeNode& townHall, GBuildingNode* location) {
+    return giveCommand(townHall, commandOf(GPlayerCommand::Guide, location));
 }
 
 // ---------------------------------------------------------------------------
@@ -560,16 +743,9 @@ GRefusal tradeRefusal(const GObjectNode& store, const BaseNode* train, int index
 }
 
 bool orderWorkers(GMajorOfficeNode& townHall, const GWorkerOffer* offer) {
-    if (hireRefusal(townHall, offer) != GRefusal::None)
-        return false;
-    townHall.setWorkerOrder(offer->Count, offer->DeliveryTime);
-    townHall.addResource(nameIdMoney(), -modifiersOf(townHall)->workerPrice(offer->Price));
-    recalculate(townHall);
-    if (townHall.getWorkersProgress()) {
-        static const CName appear("WorkersProgressAppear");
-        townHall.applyStateRecursive(appear, nullptr);
-    }
-    return true;
+    GPlayerCommand command = commandOf(GPlayerCommand::Hire, &townHall);
+    command.offer = offer;
+    return giveCommand(townHall, command);
 }
 
 bool buyResource(GMajorOfficeNode& townHall, CName resource, int amount, int price) {
@@ -592,10 +768,12 @@ bool sellResource(GMajorOfficeNode& townHall, CName resource, int amount, int pr
     return true;
 }
 
-bool startTrade(GMajorOfficeNode& townHall, BaseNode* train, int index) {
+namespace {
+
+bool beginTrade(GMajorOfficeNode& townHall, GBuildingNode* station, BaseNode* train, int index) {
     IPlayTrain* offers = playTrainOf(train);
     GTrainOffer offer;
-    if (tradeRefusal(townHall, train, index) != GRefusal::None || !offers->getTrainOffer(index, offer))
+    if (!offers || !offers->getTrainOffer(index, offer))
         return false;
     const bool traded = offer.sale ? sellResource(townHall, offer.resource, offer.amount, offer.price)
                                    : buyResource(townHall, offer.resource, offer.amount, offer.price);
@@ -604,7 +782,15 @@ bool startTrade(GMajorOfficeNode& townHall, BaseNode* train, int index) {
     offers->markOfferUsed(index);
     recalculate(townHall);
     // One trade a train: the station sends its trains on their way.
-    if (auto* node = dynamic_cast<GTrainNode*>(train); node && node->getStation())
-        node->getStation()->sendTrainsAway();
+    station->sendTrainsAway();
     return true;
+}
+
+} // namespace
+
+bool startTrade(GMajorOfficeNode& townHall, GBuildingNode* station, BaseNode* train, int index) {
+    GPlayerCommand command = commandOf(GPlayerCommand::Trade, station);
+    command.train = train;
+    command.index = index;
+    return giveCommand(townHall, command);
 }

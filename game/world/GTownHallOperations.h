@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/CArray.h"
 #include "engine/core/CName.h"
 #include "game/config/GResources.h"
 #include "game/world/GRefusal.h"
@@ -12,6 +13,8 @@ class GMajorOfficeNode;
 class GObjectNode;
 class GProduceItemConfig;
 class GWorkerOffer;
+struct GPlayerCommand;
+class IPlayBuilding;
 class IWorkerDispatch;
 class IWorldLevel;
 
@@ -19,12 +22,17 @@ class IWorldLevel;
 // places through the town hall (build, level up, the unique upgrades,
 // produce, start a feature, pull down, repair, restore, cancel a task),
 // clearing a place by the road or sending the guide there, hiring workers
-// and trading at the station. For each command
-// one function names why it cannot be given now (GRefusal: the first rule
-// broken, in the order listed; None when it can), and the command's start
-// asks that function and refuses what it refuses. The play screen and the
-// automatic player only ask and show; no rule of a command is decided
-// anywhere else. A check changes nothing.
+// and trading at the station. The commands a player has are the play
+// screen's list (GPlayerCommands.h): the gate gives only a command that list
+// holds, and for each command one function here names why it cannot be given
+// now (GRefusal: the first rule broken, in the order listed; None when it
+// can), which is the list's answer. The play screen and the automatic player
+// only ask and show; no rule of a command is decided anywhere else. A check
+// changes nothing.
+
+// The world's own place behind the play screen's view of it; null for none.
+[[nodiscard]] GBuildingNode* worldPlaceOf(IPlayBuilding* place);
+[[nodiscard]] const GBuildingNode* worldPlaceOf(const IPlayBuilding* place);
 
 // ---- The level's leave and the ground
 
@@ -63,10 +71,6 @@ void productionYield(const IWorldLevel* level, const GProduceItemConfig* item, G
 // it once the workers can walk there.
 [[nodiscard]] GRefusal buildRefusalPastRoad(const IWorkerDispatch& townHall, const GBuildingNode* place,
                                             const GBuildingConfig* type);
-// The build list's question: the build's refusal, and whether the place
-// lacks the licence for `type` whatever the refusal.
-[[nodiscard]] GBuildListCheck buildListCheck(const IWorkerDispatch& townHall, const GBuildingNode* place,
-                                             const GBuildingConfig* type);
 // Levelling an idle building up to `next`: the level's leave for `next`,
 // the building whole, then as a build without the licence.
 [[nodiscard]] GRefusal levelUpRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
@@ -113,11 +117,26 @@ void productionYield(const IWorldLevel* level, const GProduceItemConfig* item, G
 [[nodiscard]] GRefusal workAndCostRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
                                           const GBuildingConfig* type);
 
-// The starts: each creates the place's task when its refusal is None and
-// answers whether it did; otherwise nothing changes.
+// ---- The list and the starts
+
+// Appends the commands the play screen offers at `place` now (a building
+// place, a place by the road, the town hall, a station), each with its
+// answer by the rules here.
+void listCommands(const GMajorOfficeNode& townHall, GBuildingNode* place, CArray<GPlayerCommand>& out);
+// Why `command` cannot be given now: NotOffered where the list of its place
+// does not hold it, else the list's answer.
+[[nodiscard]] GRefusal commandRefusal(const GMajorOfficeNode& townHall, const GPlayerCommand& command);
+// Gives `command`, as the list of its place holds it, when its answer is
+// None: the place's task is created, the workers or the guide set off, the
+// offer is taken; answers whether it was given. Otherwise nothing changes.
+bool giveCommand(GMajorOfficeNode& townHall, const GPlayerCommand& command);
+
+// The starts: each gives its command (giveCommand) and answers whether it
+// was given.
 bool startBuild(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* type);
 bool startLevelUp(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* next);
 bool startUniqueUpgrade(GMajorOfficeNode& townHall, GBuildingNode* place, CName upgradeType);
+// Produces the building's own order `item`.
 bool startProduction(GMajorOfficeNode& townHall, GBuildingNode* place, GProduceItemConfig* item);
 bool startFeature(GMajorOfficeNode& townHall, GBuildingNode* place, int index);
 // Pulls the building down to the "BuildingPlace" record.
@@ -127,12 +146,13 @@ bool startRepair(GMajorOfficeNode& townHall, GBuildingNode* place);
 // Restores a building in damage state 3 with the Build cost and workers;
 // its damage state is 0 from the start.
 bool startRestore(GMajorOfficeNode& townHall, GBuildingNode* place);
-// Cancels the place's task.
-bool startCancel(GBuildingNode* place);
+// Cancels the place's task; a station left idle waits for its first train
+// again from the full interval.
+bool startCancel(GMajorOfficeNode& townHall, GBuildingNode* place);
 // The place by the road starts its work cycle: the workers (or the guide)
 // set off with its cost.
-bool startClear(const IWorkerDispatch& townHall, GBuildingNode* location);
-bool startGuide(GBuildingNode* location);
+bool startClear(GMajorOfficeNode& townHall, GBuildingNode* location);
+bool startGuide(GMajorOfficeNode& townHall, GBuildingNode* location);
 
 // ---- Hiring and trading
 
@@ -168,8 +188,8 @@ bool orderWorkers(GMajorOfficeNode& townHall, const GWorkerOffer* offer);
 // Money for goods at the station, each telling the level.
 bool buyResource(GMajorOfficeNode& townHall, CName resource, int amount, int price);
 bool sellResource(GMajorOfficeNode& townHall, CName resource, int amount, int price);
-// Takes the offer `index` of `train`: the goods and the Money change hands
-// (buyResource, sellResource), the offer is marked used, the level
-// recalculates and the train leaves with the rest of its offers (one trade
-// a train).
-bool startTrade(GMajorOfficeNode& townHall, BaseNode* train, int index);
+// Takes the offer `index` of `train` (standing at `station`): the goods and
+// the Money change hands (buyResource, sellResource), the offer is marked
+// used, the level recalculates and the train leaves with the rest of its
+// offers (one trade a train).
+bool startTrade(GMajorOfficeNode& townHall, GBuildingNode* station, BaseNode* train, int index);

@@ -3,6 +3,7 @@
 #include "engine/core/CArray.h"
 #include "engine/core/CStringW.h"
 #include "game/config/GResources.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/GRefusal.h"
 #include "game/world/ILevelParts.h"
 #include "game/world/IPlayBuilding.h"
@@ -19,16 +20,18 @@ class GWorkerOffer;
 class IObjectiveLevel;
 class LevelConfiguration;
 class ObjectsConfiguration;
+class TabsConfiguration;
 
 // The world as the play screen reads and commands it. The world's classes
 // implement these views; the play screen reaches them through the level and
 // never casts back to the classes themselves.
 
 // The town hall: its worker order, and the gate of the player's commands.
-// For each command the gate names why it cannot be given now (GRefusal:
-// the first rule broken; None when it can), and the command itself asks
-// the same gate and refuses what it refuses (GTownHallOperations.h holds
-// every rule). The play screen only asks and shows.
+// The commands a player has are one list for a place as it stands
+// (GPlayerCommands.h), each with the gate's answer (GRefusal: the first rule
+// broken; None when it can be given); the gate gives only what the list
+// holds, and GTownHallOperations.h holds every rule. The play screen only
+// shows the list and gives what the player chooses from it.
 class IPlayTownHall {
 public:
     // The most workers a level holds, however many its file, its places and
@@ -61,28 +64,15 @@ public:
     // store, the free workers (Workers), the level's guests (Guests).
     [[nodiscard]] virtual int getShortfall(CName resource, int amount) const = 0;
 
-    // ---- Why a command cannot be given now
-    // The build list's entry `type` on the empty `place`, and whether the
-    // place lacks its licence.
-    [[nodiscard]] virtual GBuildListCheck buildListCheckAt(const IPlayBuilding* place,
-                                                           const GBuildingConfig* type) const = 0;
-    [[nodiscard]] virtual GRefusal levelUpRefusalAt(const IPlayBuilding* place, const GBuildingConfig* next) const = 0;
-    [[nodiscard]] virtual GRefusal uniqueUpgradeRefusalAt(const IPlayBuilding* place, CName upgradeType) const = 0;
-    [[nodiscard]] virtual GRefusal productionRefusalAt(const IPlayBuilding* place,
-                                                       const GProduceItemConfig* item) const = 0;
-    [[nodiscard]] virtual GRefusal destroyRefusalAt(const IPlayBuilding* place) const = 0;
-    [[nodiscard]] virtual GRefusal repairRefusalAt(const IPlayBuilding* place) const = 0;
-    [[nodiscard]] virtual GRefusal restoreRefusalAt(const IPlayBuilding* place) const = 0;
-    // Starting the feature `index` of an idle building.
-    [[nodiscard]] virtual GRefusal featureRefusalAt(const IPlayBuilding* place, int index) const = 0;
-    // Calling the place's task back (a construction, a demolition, a repair
-    // or a restore; a production or a feature runs to its end).
-    [[nodiscard]] virtual GRefusal cancelRefusalAt(const IPlayBuilding* place) const = 0;
-    // Clearing a place by the road (reachable, waiting for the player, its
-    // cost and workers), and sending the guide there (reachable, waiting).
-    [[nodiscard]] virtual GRefusal clearRefusalAt(const IPlayBuilding* location) const = 0;
-    [[nodiscard]] virtual GRefusal guideRefusalAt(const IPlayBuilding* location) const = 0;
-    [[nodiscard]] virtual GRefusal hireRefusalOf(const GWorkerOffer* offer) const = 0;
+    // ---- The commands a player has here (GPlayerCommands.h)
+    // Appends the commands the play screen offers at `place` now, each with
+    // the town hall's answer (None where it would give it).
+    virtual void listCommandsAt(IPlayBuilding* place, CArray<GPlayerCommand>& out) const = 0;
+    // Why `command` cannot be given now: NotOffered where the list of its
+    // place does not hold it, else the list's answer.
+    [[nodiscard]] virtual GRefusal commandRefusalOf(const GPlayerCommand& command) const = 0;
+    // Gives `command`; false, changing nothing, where the answer is not None.
+    virtual bool give(const GPlayerCommand& command) = 0;
     // The guests the level needs for the offer's workers to find room, as
     // the hire rule counts them (the free workers and the offer's).
     [[nodiscard]] virtual int getHireGuests(const GWorkerOffer* offer) const = 0;
@@ -90,27 +80,9 @@ public:
     // the production's task takes and gives them.
     virtual void getProductionFigures(const GProduceItemConfig* item, GResourceMap& cost,
                                       GResourceMap& yield) const = 0;
-    // Taking the offer `index` of `train` (a train node): the train standing
-    // and not traded with yet (one trade a train), then buying it (Money) or
-    // selling it (the goods).
-    [[nodiscard]] virtual GRefusal tradeRefusalOf(const BaseNode* train, int index) const = 0;
 
-    // ---- The commands; false, changing nothing, where the gate refuses
-    virtual bool orderBuild(IPlayBuilding* place, GBuildingConfig* type) = 0;
-    virtual bool orderLevelUp(IPlayBuilding* place, GBuildingConfig* next) = 0;
-    virtual bool orderUniqueUpgrade(IPlayBuilding* place, CName upgradeType) = 0;
-    virtual bool orderProduction(IPlayBuilding* place, GProduceItemConfig* item) = 0;
-    virtual bool orderDestroy(IPlayBuilding* place) = 0;
-    virtual bool orderRepair(IPlayBuilding* place) = 0;
-    virtual bool orderRestore(IPlayBuilding* place) = 0;
-    virtual bool orderFeature(IPlayBuilding* place, int index) = 0;
-    virtual bool orderCancel(IPlayBuilding* place) = 0;
-    virtual bool orderClear(IPlayBuilding* location) = 0;
-    virtual bool orderGuide(IPlayBuilding* location) = 0;
-    virtual bool orderWorkers(const GWorkerOffer* offer) = 0;
-    // A trade with a standing train: its offer `index` bought or sold,
-    // marked used, and the train sent on its way.
-    virtual bool trade(BaseNode* train, int index) = 0;
+    // The developer's keys: `amount` of `resource` into the store.
+    virtual void addToStore(CName resource, int amount) = 0;
 
 protected:
     ~IPlayTownHall() = default;
@@ -251,6 +223,8 @@ public:
     // Hands the catalogue and the level's configuration to the world before
     // it starts.
     virtual void setBuildingsConfiguration(ObjectsConfiguration* configuration) = 0;
+    // The build lists the player builds from (the play screen's own file).
+    virtual void setTabsConfiguration(TabsConfiguration* configuration) = 0;
     virtual void setLevelConfiguration(LevelConfiguration* configuration) = 0;
     virtual void rebuildWalkGrid() = 0;
     virtual void setPausedFlag(bool paused) = 0;

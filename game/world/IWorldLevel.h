@@ -7,6 +7,7 @@ class CUpdateScheduler;
 class CVector2d;
 class GBuildingNode;
 class GlobalConfig;
+class TabsConfiguration;
 template <class T> class CArray;
 
 // What the world's objects (places, walkers, trains, tasks) ask of the level
@@ -34,6 +35,10 @@ public:
     [[nodiscard]] virtual int getLevelNumber() const = 0;
     // The game-wide constants (scenery settings of the level numbers).
     [[nodiscard]] virtual const GlobalConfig* getGlobalConfig() const = 0;
+    // The build lists' configuration the play screen shows (the entries a
+    // player can build from); null while the level has none, when nothing
+    // can be built.
+    [[nodiscard]] virtual const TabsConfiguration* getTabsConfiguration() const = 0;
 
     // The building places in order (index = place number), and the
     // town hall place (null without one).

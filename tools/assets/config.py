@@ -221,10 +221,13 @@ STATION_ITEMS = [
     (True, "Gold", 1, "10000,13000"), (True, "Gold", 3, "28000,36000"),
 ]
 
+# The build lists. Homes grow on their own page (Improve); the department
+# store and the steam mill are built as they are, for a shop's or a mill's
+# page offers no Improve.
 TABS = [("Apartment", ["Apartment1"]),
-        ("Commercial", ["Shop1", "Saloon1"]),
+        ("Commercial", ["Shop1", "Shop2", "Saloon1"]),
         ("Service", ["WaterTower1", "Doctor1"]),
-        ("Municipal", ["LumberMill1", "GoldenMine1", "RailRoadStation1", "Bandstand1"])]
+        ("Municipal", ["LumberMill1", "LumberMill2", "GoldenMine1", "RailRoadStation1", "Bandstand1"])]
 
 UPGRADES = [
     {"Type": "Building", "Name": "Sawmill", "Button": "SawmillButton", "Info": "HQ_Sawmill", "Price": 1,

@@ -165,6 +165,14 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             if (!top && status == 0)
                 status = 1;
+            // A player has only what the screen offers: a command it did not
+            // offer proves nothing of the level.
+            const int unoffered = result.unoffered + other.unoffered;
+            if (unoffered > 0) {
+                std::fprintf(stderr, "autoplay: %s (seed %u): %d commands the play screen did not offer\n",
+                             folder.c_str(), seed, unoffered);
+                status = 3;
+            }
         }
     }
     return status;

@@ -28,6 +28,7 @@
 #include "game/config/ObjectivesGroup.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/RandomEvents.h"
+#include "game/config/TabsConfiguration.h"
 #include "game/config/UpgradesConfiguration.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GMajorOfficeNode.h"
@@ -123,6 +124,13 @@ bool AutoPlayWorld::open(const std::string& assetsFolder, const std::string& sou
     CRefHandle<CXmlStreamReader> upgrades(files->openXmlReader(CStringW(u"levels/common/UpgradesConfiguration.xml")));
     if (upgrades)
         (void)m_game->getUpgradesConfiguration()->readFromXml(*upgrades);
+    // The build lists a player builds from, as the play screen reads them.
+    CRefHandle<CXmlStreamReader> tabs(files->openXmlReader(CStringW(TabsConfiguration::FileName)));
+    m_tabs.reset(new TabsConfiguration);
+    if (!tabs || !m_tabs->readFromXml(*tabs)) {
+        logError(CString("Can't read the build lists: ") + CString(CStringW(TabsConfiguration::FileName)));
+        return false;
+    }
 
     // The level's templates: the level's own collection where the assets
     // have one, else the game's.
@@ -187,6 +195,7 @@ bool AutoPlayWorld::loadLevel(const std::string& levelFolder, int levelNumber) {
     if (!m_manager->setScene(m_level.get(), CName()))
         return false;
     m_level->setBuildingsConfiguration(m_game->getObjectsConfiguration());
+    m_level->setTabsConfiguration(m_tabs.get());
     m_level->setLevelConfiguration(m_configuration.get());
     const CRefHandle<CEventManagerAttached> attached(new CEventManagerAttached(m_manager.get()));
     if (!m_level->routeToChildren(CEventReceiver::HandleThenChildren, attached.get()))

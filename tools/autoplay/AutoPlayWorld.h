@@ -15,6 +15,7 @@ class GGameLevelScene;
 class GMajorOfficeNode;
 class LevelConfiguration;
 class SceneManager;
+class TabsConfiguration;
 class TemplateCollectionNode;
 
 // One level of the game read and run without a window, a sound device or a
@@ -79,6 +80,7 @@ private:
     CRefHandle<SceneManager> m_manager;
     CRefHandle<TemplateCollectionNode> m_templates;
     CRefHandle<LevelConfiguration> m_configuration;
+    CRefHandle<TabsConfiguration> m_tabs;
     CRefHandle<GGameLevelScene> m_level;
     // Set while the world plays a level it was handed.
     std::function<void(uint32_t)> m_advance;

@@ -4,6 +4,7 @@
 #include "engine/core/CRefHandle.h"
 #include "engine/core/MathUtils.h"
 #include "engine/scene/CEventClicked.h"
+#include "engine/scene/ControlNode.h"
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GAmountObjectives.h"
@@ -21,6 +22,7 @@
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/GTrainNode.h"
 #include "game/world/ILevelParts.h"
 #include "game/world/IPlayLevel.h"
@@ -74,6 +76,9 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     m_gate = m_townHall;
     m_rules = m_world.getLevelConfiguration();
     m_objects = m_level ? m_level->getObjectsConfiguration() : nullptr;
+    m_buildList.clear();
+    if (m_level)
+        buildListEntries(m_objects, m_level->getTabsConfiguration(), m_buildList);
     if (!m_level || !m_townHall || !m_rules || !m_objects) {
         result.stuck = "the level did not start";
         return result;
@@ -147,6 +152,7 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     result.hires = m_hires;
     result.upgrades = m_upgrades;
     result.features = m_features;
+    result.unoffered = m_unoffered;
     // A row a group ended, each with its own time; the level's results
     // hold whether each group ended in time.
     for (size_t g = 0; g < m_groupElapsed.size() && g < m_rules->getGroupCount(); ++g) {
@@ -200,6 +206,83 @@ void AutoPlayer::note(const std::string& line) {
 int AutoPlayer::resource(const char* resourceName) const { return m_townHall->getResource(name(resourceName)); }
 
 // ---------------------------------------------------------------------------
+// The player's commands: what the screen offers
+
+CArray<GPlayerCommand> AutoPlayer::offers(GBuildingNode* place) const {
+    CArray<GPlayerCommand> listed;
+    if (place)
+        m_gate->listCommandsAt(place, listed);
+    return listed;
+}
+
+GPlayerCommand AutoPlayer::offered(const GPlayerCommand& wanted) const {
+    GPlayerCommand answer = wanted;
+    answer.refusal = m_gate->commandRefusalOf(wanted);
+    return answer;
+}
+
+bool AutoPlayer::give(const GPlayerCommand& command) {
+    // A player has only what the screen offers now.
+    CArray<GPlayerCommand> listed;
+    if (command.place)
+        m_gate->listCommandsAt(command.place, listed);
+    const GPlayerCommand* offer = findCommand(listed, command);
+    if (!offer) {
+        ++m_unoffered;
+        note("tries a command the screen does not offer: " + describe(command));
+        return false;
+    }
+    // A button that shows but would do nothing is not pressed.
+    if (offer->refusal != GRefusal::None)
+        return false;
+    if (m_observer)
+        m_observer(*offer);
+    return m_gate->give(*offer);
+}
+
+GPlayerCommand AutoPlayer::commandAt(GPlayerCommand::Kind kind, GBuildingNode* place) {
+    GPlayerCommand command;
+    command.kind = kind;
+    command.place = place;
+    return command;
+}
+
+GPlayerCommand AutoPlayer::featureCommand(GBuildingNode* place, int index) {
+    GPlayerCommand feature = commandAt(GPlayerCommand::Feature, place);
+    feature.index = index;
+    return feature;
+}
+
+GPlayerCommand AutoPlayer::upgradeCommand(GBuildingNode* place, CName upgradeType) {
+    GPlayerCommand upgrade = commandAt(GPlayerCommand::UniqueUpgrade, place);
+    upgrade.upgradeType = upgradeType;
+    return upgrade;
+}
+
+GPlayerCommand AutoPlayer::tradeCommand(GBuildingNode* station, BaseNode* train, int index) {
+    GPlayerCommand trade = commandAt(GPlayerCommand::Trade, station);
+    trade.train = train;
+    trade.index = index;
+    return trade;
+}
+
+std::string AutoPlayer::describe(const GPlayerCommand& command) {
+    static const char* const kinds[] = {"build",  "level up", "unique upgrade", "produce", "feature",
+                                        "repair", "restore",  "pull down",      "cancel",  "clear",
+                                        "guide",  "hire",     "trade"};
+    std::string line = kinds[command.kind];
+    if (command.type)
+        line += " " + text(command.type->Name);
+    if (command.upgradeType.id() != -1)
+        line += " " + text(command.upgradeType);
+    if (command.index >= 0)
+        line += " #" + std::to_string(command.index);
+    if (const ControlNode* node = command.place ? command.place->getPlaceNode() : nullptr)
+        line += " on " + text(node->getName());
+    return line;
+}
+
+// ---------------------------------------------------------------------------
 // One look at the level
 
 void AutoPlayer::think() {
@@ -222,6 +305,16 @@ void AutoPlayer::think() {
     m_wait.clear();
     if (clearBlockers())
         return;
+    // A place pulled down for a building gets it first: what the town lost
+    // with the old one comes back soonest.
+    for (const auto& [spot, kept] : m_reserved) {
+        GBuildingConfig* type = m_objects->findBuilding(kept);
+        if (type && isBuildable(type) && isFreeFor(spot, type)) {
+            if (tryBuild(spot, type, false) || m_saving)
+                return;
+            break;
+        }
+    }
     const int index = m_level->getGroupIndex();
     if (index < 0 || uint32_t(index) >= m_rules->getGroupCount())
         return;
@@ -291,14 +384,14 @@ void AutoPlayer::clearLocations() {
         if (!onRoad || onRoad->getWorkState() != ILevelLocation::Available || !onRoad->isReachable() ||
             !onRoad->isVisible() || !onRoad->isEnabled())
             continue;
-        if (!onRoad->getFirstTutorialFileName().empty() && !onRoad->isGuideSent()) {
-            note("sends the guide to " + text(onRoad->getName()));
-            (void)m_gate->orderGuide(onRoad);
-            return;
-        }
-        if (m_gate->clearRefusalAt(onRoad) == GRefusal::None) {
-            note("clears " + text(onRoad->getName()));
-            (void)m_gate->orderClear(onRoad);
+        // A click on it: the guide first at a quest place, else the
+        // workers, as the town hall lists it.
+        const CArray<GPlayerCommand> offered = offers(onRoad);
+        if (offered.empty() || offered[0].refusal != GRefusal::None)
+            continue;
+        const bool guide = offered[0].kind == GPlayerCommand::Guide;
+        if (give(offered[0])) {
+            note((guide ? "sends the guide to " : "clears ") + text(onRoad->getName()));
             return;
         }
     }
@@ -321,9 +414,9 @@ bool AutoPlayer::clearBlockers() {
         onRoad->getBuildCost(cost, onRoad->getType());
         if (cost.find(name("Gold")) != cost.end() || cost.find(name("Materials")) != cost.end())
             continue;
-        if (m_gate->clearRefusalAt(onRoad) == GRefusal::None) {
+        if (offered(commandAt(GPlayerCommand::Clear, onRoad)).refusal == GRefusal::None &&
+            give(commandAt(GPlayerCommand::Clear, onRoad))) {
             note("clears " + text(onRoad->getName()) + " off the road");
-            (void)m_gate->orderClear(onRoad);
             return true;
         }
     }
@@ -334,10 +427,16 @@ void AutoPlayer::repairBuildings() {
     for (GBuildingNode* place : m_level->getPlaces()) {
         if (place->getTaskKind() != GBuildingNode::TaskNone)
             continue;
-        if (place->getDamageState() == GBuildingNode::DamageBroken && m_gate->orderRepair(place))
-            note("repairs " + text(place->getName()));
-        else if (place->getDamageState() == GBuildingNode::DamageRestore && m_gate->orderRestore(place))
-            note("restores " + text(place->getName()));
+        // What the building's page offers for its damage.
+        for (const GPlayerCommand& offer : offers(place)) {
+            if ((offer.kind != GPlayerCommand::Repair && offer.kind != GPlayerCommand::Restore) ||
+                offer.refusal != GRefusal::None)
+                continue;
+            const bool repair = offer.kind == GPlayerCommand::Repair;
+            if (give(offer))
+                note((repair ? "repairs " : "restores ") + text(place->getName()));
+            break;
+        }
     }
 }
 
@@ -481,7 +580,7 @@ bool AutoPlayer::makeRoom(const CArray<CName>& keep, CName wanted) {
             victim = place;
     }
     const std::string victimType = victim ? text(victim->getType()->Name) : std::string();
-    if (victim && m_gate->orderDestroy(victim)) {
+    if (victim && give(commandAt(GPlayerCommand::Destroy, victim))) {
         note("pulls down " + victimType + " on " + text(victim->getName()));
         m_pending[victim] = name("BuildingPlace");
         m_reserved[victim] = wanted;
@@ -525,7 +624,8 @@ bool AutoPlayer::improve(Metric metric) {
         if (!isIdle(place) || !place->isReachable() || isEmptyPlace(place))
             continue;
         GBuildingConfig* next = place->isOperating() ? nextType(place->getType()) : nullptr;
-        if (next && isAllowed(next))
+        // A level-up whose services no place can bring waits forever.
+        if (next && isAllowed(next) && canBeServed(place, place->getType(), 1))
             consider(place, next,
                      metric == Metric::Happiness ? happinessGain(place, place->getType(), next)
                                                  : gain(next) - gain(place->getType()),
@@ -634,12 +734,15 @@ bool AutoPlayer::orderWorkers() {
     // The cheapest worker offer the town hall would take now.
     if (m_townHall->getOrderTimeLeft() >= 0)
         return false;
-    const GWorkerOffer* cheapest = nullptr;
-    for (const auto& offer : m_rules->getWorkerOffers())
-        if (m_gate->hireRefusalOf(offer.get()) == GRefusal::None && (!cheapest || offer->Price < cheapest->Price))
-            cheapest = offer.get();
-    if (cheapest && m_gate->orderWorkers(cheapest)) {
-        note("orders " + std::to_string(cheapest->Count) + " workers");
+    // The town hall's worker list.
+    const GPlayerCommand* cheapest = nullptr;
+    const CArray<GPlayerCommand> offered = offers(m_townHall);
+    for (const GPlayerCommand& offer : offered)
+        if (offer.kind == GPlayerCommand::Hire && offer.refusal == GRefusal::None &&
+            (!cheapest || offer.offer->Price < cheapest->offer->Price))
+            cheapest = &offer;
+    if (cheapest && give(*cheapest)) {
+        note("orders " + std::to_string(cheapest->offer->Count) + " workers");
         ++m_hires;
         m_workersWaitMs = 0;
         return true;
@@ -696,7 +799,7 @@ void AutoPlayer::useFeatures() {
             continue;
         for (uint32_t i = 0; i < features->size(); ++i) {
             const GActiveFeature* feature = features->get(i);
-            if (!feature || m_gate->featureRefusalAt(place, int(i)) != GRefusal::None)
+            if (!feature || offered(featureCommand(place, int(i))).refusal != GRefusal::None)
                 continue;
             // What it shares out, at the middle of its range.
             const GActiveFeature::Kind kind = feature->getKind();
@@ -712,7 +815,7 @@ void AutoPlayer::useFeatures() {
             // A third more than it costs, or it is not worth the workers.
             if (price(worth) < 1.33 * price(feature->RequiredResources))
                 continue;
-            if (m_gate->orderFeature(place, int(i))) {
+            if (give(featureCommand(place, int(i)))) {
                 note("starts the " + text(feature->FeatureName) + " of " + text(place->getName()) + " for " +
                      std::to_string(int(reward)) + (kind == GActiveFeature::IncomePercent ? " money" : " gold"));
                 ++m_features;
@@ -726,13 +829,15 @@ bool AutoPlayer::upgradeFits(const GBuildingNode* place, const GUniqUpgradeConfi
     const GBuildingConfig* type = place->getType();
     if (!type || place == m_townHall || m_objects->findUniqUpgrade(upgrade->Type, type->Name) != upgrade)
         return false;
-    // What the town hall says of it: refused for good, or only for now.
-    const GRefusal refusal = m_gate->uniqueUpgradeRefusalAt(place, upgrade->Type);
-    return refusal != GRefusal::Unavailable && refusal != GRefusal::NotInLevel && refusal != GRefusal::Upgraded;
+    // What the town hall says of it: refused for good (or not offered on
+    // the building's page at all), or only for now.
+    const GRefusal refusal = offered(upgradeCommand(const_cast<GBuildingNode*>(place), upgrade->Type)).refusal;
+    return refusal != GRefusal::Unavailable && refusal != GRefusal::NotInLevel && refusal != GRefusal::Upgraded &&
+           refusal != GRefusal::NotOffered;
 }
 
 bool AutoPlayer::addUpgrade(GBuildingNode* place, const GUniqUpgradeConfig* upgrade, const std::string& why) {
-    if (m_gate->orderUniqueUpgrade(place, upgrade->Type)) {
+    if (give(upgradeCommand(place, upgrade->Type))) {
         note("adds the " + text(upgrade->Name) + " to " + text(place->getName()) + why);
         m_pending[place] = place->getType()->Name;
         ++m_upgrades;
@@ -759,7 +864,8 @@ bool AutoPlayer::uniqueUpgrade(const CArray<CName>& types, const CArray<CName>& 
             if (!upgradeFits(place, upgrade))
                 continue;
             any = true;
-            if (m_gate->orderUniqueUpgrade(place, upgrade->Type)) {
+            if (offered(upgradeCommand(place, upgrade->Type)).refusal == GRefusal::None &&
+                give(upgradeCommand(place, upgrade->Type))) {
                 note("adds the " + text(upgrade->Name) + " to " + text(place->getName()));
                 m_pending[place] = type->Name;
                 ++m_upgrades;
@@ -785,9 +891,12 @@ bool AutoPlayer::activateFeature(const CArray<CName>& types, const CArray<CName>
             (!types.empty() && !contains(types, type->Name)) ||
             (!placeNames.empty() && !contains(placeNames, place->getName())))
             continue;
-        for (uint32_t i = 0; i < features->size(); ++i) {
+        // A click on the building starts its ready feature.
+        for (const GPlayerCommand& offer : offers(place)) {
+            if (offer.kind != GPlayerCommand::Feature)
+                continue;
             any = true;
-            if (m_gate->orderFeature(place, int(i))) {
+            if (offer.refusal == GRefusal::None && give(offer)) {
                 note("starts a feature of " + text(place->getName()));
                 return true;
             }
@@ -826,7 +935,8 @@ bool AutoPlayer::pullDown(const CArray<CName>& types, const CArray<CName>& place
         return false;
     }
     const std::string victimType = text(victim->getType()->Name);
-    if (!m_gate->orderDestroy(victim)) {
+    if (offered(commandAt(GPlayerCommand::Destroy, victim)).refusal != GRefusal::None ||
+        !give(commandAt(GPlayerCommand::Destroy, victim))) {
         m_wait = "the workers to pull down " + victimType;
         return false;
     }
@@ -948,7 +1058,8 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget)
         for (int index = 0; train->getTrainOffer(index, offer); ++index) {
             if (offer.sale != sale || offer.resource != wanted)
                 continue;
-            if (m_gate->tradeRefusalOf(standing[0], index) != GRefusal::None || (!sale && offer.price > budget))
+            if (offered(tradeCommand(station, standing[0], index)).refusal != GRefusal::None ||
+                (!sale && offer.price > budget))
                 continue;
             // Buying: the cheapest offer that brings enough, else the most
             // goods. Selling: the best price.
@@ -966,7 +1077,7 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget)
             }
         }
         // The trade marks the offer used and sends the station's trains on.
-        if (chosen < 0 || !m_gate->trade(standing[0], chosen))
+        if (chosen < 0 || !give(tradeCommand(station, standing[0], chosen)))
             continue;
         ++m_trades;
         note(std::string(sale ? "sells " : "buys ") + std::to_string(best.amount) + " " + text(wanted) + " for " +
@@ -1006,7 +1117,9 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
         if (noPlace)
             return false;
     }
-    const bool started = levelUp ? m_gate->orderLevelUp(place, type) : m_gate->orderBuild(place, type);
+    GPlayerCommand order = commandAt(levelUp ? GPlayerCommand::LevelUp : GPlayerCommand::Build, place);
+    order.type = type;
+    const bool started = offered(order).refusal == GRefusal::None && give(order);
     if (started) {
         note(std::string(levelUp ? "levels up " : "builds ") + text(type->Name) + " on " + text(place->getName()));
         m_pending[place] = type->Name;
@@ -1059,9 +1172,9 @@ bool AutoPlayer::getResource(CName resource, int amount, int budget) {
         GActiveFeatureList* features = place->getFeatures();
         const GActiveFeature* first = features ? features->get(0) : nullptr;
         if (!first || !isIdle(place) || !place->isOperating() || place->getResource(resource) <= 0 ||
-            m_gate->featureRefusalAt(place, 0) != GRefusal::None)
+            offered(featureCommand(place, 0)).refusal != GRefusal::None)
             continue;
-        if (m_gate->orderFeature(place, 0)) {
+        if (give(featureCommand(place, 0))) {
             note("starts the " + text(first->FeatureName) + " of " + text(place->getName()) + " for its " +
                  text(resource));
             return true;
@@ -1077,18 +1190,19 @@ bool AutoPlayer::getResource(CName resource, int amount, int budget) {
         haveProducer = true;
         if (!isIdle(place) || !place->isOperating())
             continue;
-        const auto& items = place->getType()->ProduceItems;
-        for (uint32_t i = items.size(); i-- > 0;) {
-            // The orders the page lists: none that yields nothing (the
-            // gold mine's yields at the level's GoldM).
-            GProduceItemConfig* item = items[i].get();
+        // The orders the page lists, the biggest first.
+        const CArray<GPlayerCommand> orders = offers(place);
+        for (uint32_t i = orders.size(); i-- > 0;) {
+            const GPlayerCommand& order = orders[i];
+            if (order.kind != GPlayerCommand::Produce || order.refusal != GRefusal::None)
+                continue;
             GResourceMap cost;
             GResourceMap yield;
-            m_gate->getProductionFigures(item, cost, yield);
+            m_gate->getProductionFigures(order.item, cost, yield);
             const auto found = yield.find(resource);
             if (found == yield.end() || found->value < 1)
                 continue;
-            if (m_gate->orderProduction(place, item)) {
+            if (give(order)) {
                 note("produces " + text(resource) + " at " + text(place->getName()));
                 return true;
             }
@@ -1129,10 +1243,9 @@ void AutoPlayer::collectPiles() {
             auto* pile = nodeCast<GOnRoadLocationNode>(entry.get());
             if (!pile || pile->getWorkState() != ILevelLocation::Available || !pile->isReachable())
                 continue;
-            if (m_gate->clearRefusalAt(pile) == GRefusal::None) {
+            if (offered(commandAt(GPlayerCommand::Clear, pile)).refusal == GRefusal::None &&
+                give(commandAt(GPlayerCommand::Clear, pile)))
                 note("takes the pile by " + text(place->getName()));
-                (void)m_gate->orderClear(pile);
-            }
         }
     }
 }
@@ -1170,7 +1283,22 @@ bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* ty
         // there that no other building leans on for a service of its own,
         // as long as it earns less than the building served would gain.
         const GBuildingConfig* now = place->getType();
-        const float gain = type->Income - (now && now->Level > 0 ? now->Income : 0);
+        const float ownGain = type->Income - (now && now->Level > 0 ? now->Income : 0);
+        // What a provider on `spot` brings: this building's gain, and that of
+        // every other house it would let grow, which waits for the service
+        // too.
+        auto gainFrom = [&](const GBuildingNode* spot, const GBuildingConfig* provider) {
+            float gain = ownGain;
+            for (GBuildingNode* other : m_level->getPlaces()) {
+                const GBuildingConfig* from = other->getType();
+                const GBuildingConfig* to = from && other != place && other != spot ? nextType(from) : nullptr;
+                if (!to || from->Kind != GBuildingType::Apartment || !contains(to->RequiredServeAreas, area) ||
+                    hasService(other, area) || !covers(spot, provider, other, area))
+                    continue;
+                gain += to->Income - from->Income;
+            }
+            return gain;
+        };
         GBuildingNode* victim = nullptr;
         const GBuildingConfig* victimFor = nullptr;
         bool victimSpare = false;
@@ -1181,8 +1309,11 @@ bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* ty
             for (GBuildingNode* spot : m_level->getPlaces()) {
                 if (spot == place || !covers(spot, provider, place, area))
                     continue;
-                const bool spare = isFreeable(spot);
-                if (!spare && (!isReplaceable(spot) || spot->getIncome() >= gain))
+                // A small provider of the service gives way to a bigger one
+                // that serves all it did: a store for a general store, say
+                // (no page offers a shop's Improve).
+                const bool spare = isFreeable(spot) || widens(spot, provider, area);
+                if (!spare && (!isReplaceable(spot) || spot->getIncome() >= gainFrom(spot, provider)))
                     continue;
                 if (!victim || (spare && !victimSpare) ||
                     (spare == victimSpare && spot->getIncome() < victim->getIncome())) {
@@ -1193,7 +1324,7 @@ bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* ty
             }
         }
         const std::string victimType = victim ? text(victim->getType()->Name) : std::string();
-        if (victim && m_gate->orderDestroy(victim)) {
+        if (victim && give(commandAt(GPlayerCommand::Destroy, victim))) {
             note("pulls down " + victimType + " on " + text(victim->getName()) + " for " + text(area));
             m_pending[victim] = name("BuildingPlace");
             // The place is kept for the provider: what else is wanted
@@ -1245,12 +1376,27 @@ GBuildingNode* AutoPlayer::bestPlaceFor(const GBuildingConfig* type, const CArra
 bool AutoPlayer::isFreeable(const GBuildingNode* spot) const {
     const GBuildingConfig* type = spot->getType();
     return spot != m_townHall && mayPullDown(spot) && type->Level == 1 && !produces(type, name("Materials")) &&
-           !produces(type, name("Gold")) && type->ServeAreas.empty() && !isNeeded(spot);
+           !produces(type, name("Gold")) && type->ServeAreas.empty() && !isStation(type) && !isNeeded(spot);
+}
+
+bool AutoPlayer::widens(const GBuildingNode* spot, const GBuildingConfig* provider, CName area) const {
+    const GBuildingConfig* type = spot->getType();
+    if (spot == m_townHall || !type || type == provider || !mayPullDown(spot) || isNeeded(spot))
+        return false;
+    bool serves = false;
+    for (const ServeArea& serve : type->ServeAreas)
+        serves = serves || serve.Name == area;
+    if (!serves)
+        return false;
+    for (GBuildingNode* other : m_level->getPlaces())
+        if (other != spot && covers(spot, type, other, area) && !covers(spot, provider, other, area))
+            return false;
+    return true;
 }
 
 bool AutoPlayer::mayPullDown(const GBuildingNode* spot) const {
     // The town hall would pull it down now, or once it has the cost.
-    const GRefusal refusal = m_gate->destroyRefusalAt(spot);
+    const GRefusal refusal = offered(commandAt(GPlayerCommand::Destroy, const_cast<GBuildingNode*>(spot))).refusal;
     return isIdle(spot) && (refusal == GRefusal::None || waitsForStock(refusal));
 }
 
@@ -1336,8 +1482,8 @@ bool AutoPlayer::canBeServed(const GBuildingNode* place, const GBuildingConfig* 
                 if (!isBuildable(provider))
                     continue;
                 for (GBuildingNode* free : m_level->getPlaces())
-                    if (free != place && (isEmptyPlace(free) || isFreeable(free)) && free->isReachable() &&
-                        covers(free, provider, place, area))
+                    if (free != place && (isEmptyPlace(free) || isFreeable(free) || isReplaceable(free)) &&
+                        free->isReachable() && covers(free, provider, place, area))
                         possible = true;
             }
             if (!possible)
@@ -1352,14 +1498,18 @@ bool AutoPlayer::isAllowed(const GBuildingConfig* type) const {
 }
 
 bool AutoPlayer::isBuildable(const GBuildingConfig* type) const {
-    return isAllowed(type) && type->Level == 1 && type->Kind != GBuildingType::BuildingPlace &&
-           type->Kind != GBuildingType::MajorOffice && type->Kind != GBuildingType::OnRoad;
+    // An entry of the build lists the level allows.
+    if (!isAllowed(type))
+        return false;
+    for (const GBuildListEntry& entry : m_buildList)
+        if (entry.type == type)
+            return true;
+    return false;
 }
 
 GBuildingConfig* AutoPlayer::nextType(const GBuildingConfig* type) const {
-    if (!type || type->Upgrades.empty())
-        return nullptr;
-    GBuildingConfig* next = m_objects->findBuilding(type->Upgrades[0]);
+    // Where the building's page offers Improve.
+    GBuildingConfig* next = improvedType(m_objects, type);
     return isAllowed(next) ? next : nullptr;
 }
 

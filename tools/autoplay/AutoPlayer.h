@@ -3,14 +3,17 @@
 #include "engine/core/CArray.h"
 #include "engine/core/CName.h"
 #include "game/config/GResources.h"
+#include "game/world/GPlayerCommands.h"
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 class AutoPlayWorld;
+class BaseNode;
 class GBuildingConfig;
 class GBuildingNode;
 class GProduceItemConfig;
@@ -49,6 +52,9 @@ struct AutoPlayResult {
     int hires = 0;
     int upgrades = 0;
     int features = 0;
+    // Commands the player tried that the play screen did not offer at that
+    // moment (never given): a player has none of them.
+    int unoffered = 0;
     // What kept the level from finishing, for the report.
     std::string stuck;
     // Play stopped once the top rank was out of reach (see
@@ -69,8 +75,10 @@ enum class AutoPlayStyle { Full, Casual };
 // objective group's clock, collects letters, clears the piles by the road,
 // repairs what breaks, and builds and levels up what the open objectives
 // name (or what raises the amount they ask for), getting materials,
-// workers and services first where an action lacks them. Every action goes
-// through the town hall's own operations.
+// workers and services first where an action lacks them. It has what a
+// player has: every command is one the play screen offers at that moment
+// (the town hall's list of a place's commands, GPlayerCommands.h), given
+// through the town hall's gate.
 class AutoPlayer {
 public:
     explicit AutoPlayer(AutoPlayWorld& world);
@@ -89,12 +97,29 @@ public:
     // the level is over), before the player has looked at it: what happens
     // next is the caller's. -1, the default, plays to the end.
     void setStopAtGroup(int group) { m_stopAtGroup = group; }
+    // Told every command just before it is given, as the screen lists it.
+    void setCommandObserver(std::function<void(const GPlayerCommand&)> observer) { m_observer = std::move(observer); }
 
 private:
     // A wish for a resource amount of the level.
     enum class Metric { Income, Guests, Happiness };
 
     void think();
+    // The commands the screen offers at `place` now, each with its answer.
+    [[nodiscard]] CArray<GPlayerCommand> offers(GBuildingNode* place) const;
+    // `wanted` with the town hall's answer to it now (NotOffered where the
+    // screen does not offer it).
+    [[nodiscard]] GPlayerCommand offered(const GPlayerCommand& wanted) const;
+    // Gives `command` as the screen offers it now: false where it is not
+    // offered (counted: a player never could) or would do nothing.
+    bool give(const GPlayerCommand& command);
+    // Commands of a kind at a place, naming what they need.
+    [[nodiscard]] static GPlayerCommand commandAt(GPlayerCommand::Kind kind, GBuildingNode* place);
+    [[nodiscard]] static GPlayerCommand featureCommand(GBuildingNode* place, int index);
+    [[nodiscard]] static GPlayerCommand upgradeCommand(GBuildingNode* place, CName upgradeType);
+    [[nodiscard]] static GPlayerCommand tradeCommand(GBuildingNode* station, BaseNode* train, int index);
+    // A command in the trace's words.
+    [[nodiscard]] static std::string describe(const GPlayerCommand& command);
     // Notes the group under way and, when groups have ended since the last
     // look, the time each took (a group met as it began took none).
     void trackGroups(bool stepped);
@@ -181,6 +206,9 @@ private:
     [[nodiscard]] bool mayPullDown(const GBuildingNode* spot) const;
     // A building that may be pulled down to make room.
     [[nodiscard]] bool isFreeable(const GBuildingNode* spot) const;
+    // Whether `provider` on `spot` would serve every place the building
+    // there serves with `area`, and more: the smaller one gives way.
+    [[nodiscard]] bool widens(const GBuildingNode* spot, const GBuildingConfig* provider, CName area) const;
     // A bigger building, or a provider whose every client is served by
     // another too, that may be pulled down when no small one stands where
     // a needed provider must go.
@@ -243,6 +271,10 @@ private:
     int m_hires = 0;
     int m_upgrades = 0;
     int m_features = 0;
+    int m_unoffered = 0;
+    // The build lists' entries of the level.
+    CArray<GBuildListEntry> m_buildList;
+    std::function<void(const GPlayerCommand&)> m_observer;
     // Game time spent waiting for workers all at work since the last order
     // (ms).
     uint64_t m_workersWaitMs = 0;

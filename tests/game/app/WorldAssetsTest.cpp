@@ -42,6 +42,7 @@
 #include "game/config/ObjectivesGroup.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/RandomEvents.h"
+#include "game/config/TabsConfiguration.h"
 #include "game/nodes/GWeatherParticlesNode.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GBuildingNode.h"
@@ -147,6 +148,14 @@ constexpr float kBottomPanel = 576.0f;
 // configuration), on the scene manager: `visit` (level number, level) looks
 // at it; `wanted` (level number), when given, picks the levels.
 // (ASSERT_NO_FATAL_FAILURE)
+// The build lists the play screen hands a level, as shipped.
+CRefHandle<TabsConfiguration> shippedBuildLists(CVirtualFileSystem* files) {
+    CRefHandle<TabsConfiguration> tabs(new TabsConfiguration);
+    if (CRefHandle<CXmlStreamReader> reader(files->openXmlReader(CStringW(TabsConfiguration::FileName))); reader)
+        (void)tabs->readFromXml(*reader);
+    return tabs;
+}
+
 class ShippedTowns : public FrontEndRun {
 protected:
     void walk(const std::function<void(int, GGameLevelScene*)>& visit,
@@ -187,6 +196,7 @@ protected:
             ASSERT_TRUE(level);
             ASSERT_TRUE(scenes->setScene(level.get()));
             level->setBuildingsConfiguration(game->getObjectsConfiguration());
+            level->setTabsConfiguration(shippedBuildLists(files).get());
             level->setLevelConfiguration(rules.get());
             level->rebuildWalkGrid();
             ASSERT_TRUE(runSteps(2));
@@ -1170,6 +1180,7 @@ TEST_F(FrontEndRun, LevelOneRunsThroughTheRealLevelSceneWithoutAWarning) {
     // On the scene manager first, so its places and walkers take their templates.
     ASSERT_TRUE(scenes->setScene(level.get()));
     level->setBuildingsConfiguration(objects);
+    level->setTabsConfiguration(shippedBuildLists(files).get());
     level->setLevelConfiguration(rules.get());
     level->rebuildWalkGrid();
     ASSERT_TRUE(runSteps(30));

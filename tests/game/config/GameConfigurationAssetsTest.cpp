@@ -598,7 +598,7 @@ TEST_F(GameConfigurationAssets, TabsListBuildableBuildingsOfEachGroup) {
         EXPECT_LE(list->size(), 6u);
         for (CName name : *list) {
             const GBuildingConfig& b = building(str(name).c_str());
-            EXPECT_EQ(b.Level, 1) << str(name); // built on an empty place
+            EXPECT_GE(b.Level, 1) << str(name); // a building, built on an empty place
             EXPECT_FALSE(b.ButtonTemplate.empty());
         }
     }

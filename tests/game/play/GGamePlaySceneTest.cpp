@@ -1001,6 +1001,17 @@ TEST_F(PlayScreen, BuildListSaysWhyAnEntryCannotBeBuilt) {
         <Build><Money Value="500"/><Materials Value="10"/><Gold Value="2"/><Workers Value="3"/></Build></Building>
     </ObjectsConfiguration>)");
     startWithObjects();
+    // The build lists offer the villa beside the town works.
+    {
+        const char* lists = R"(<TabsConfiguration><Tab Type="Apartment"><Button Template="House1"/></Tab>
+          <Tab Type="Commercial"><Button Template="Shop1"/></Tab>
+          <Tab Type="Service"><Button Template="Cafe1"/><Button Template="Well1"/></Tab>
+          <Tab Type="Municipal"><Button Template="Park1"/><Button Template="Villa1"/></Tab></TabsConfiguration>)";
+        CRefHandle<TabsConfiguration> tabs(new TabsConfiguration);
+        CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(lists, std::strlen(lists)));
+        ASSERT_TRUE(tabs->readFromXml(*reader));
+        m_play->setTabsConfiguration(tabs.get());
+    }
     dict()->set("Villa_Name", CStringW(u"Villa"));
     dict()->set("Hint_BuildTabBuild", CStringW(u"Build #p"));
     dict()->set("Hint_BuildCantMoney", CStringW(u"#p: money"));

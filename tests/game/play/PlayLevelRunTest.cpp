@@ -35,6 +35,7 @@
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GOnRoadLocationNode.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/GRefusal.h"
 #include "game/world/GTrainNode.h"
 #include "game/world/IPlayBuilding.h"
@@ -656,8 +657,12 @@ TEST_F(PlayLevelRun, TheFirstLevelsSecondHouseMovesTheTutorialOnWhereverTheTownL
     ASSERT_NE(gate, nullptr);
     for (GBuildingNode* building : town()->getPlaces()) {
         const IPlayBuilding* where = playBuildingOf(building);
+        GPlayerCommand build;
+        build.kind = GPlayerCommand::Build;
+        build.place = const_cast<IPlayBuilding*>(where);
+        build.type = const_cast<GBuildingConfig*>(house);
         if (where && where->getType() && where->getType()->Level == 0 &&
-            gate->buildListCheckAt(where, house).refusal == GRefusal::None)
+            gate->commandRefusalOf(build) == GRefusal::None)
             seconds.emplace_back(building->getName().str().c_str());
     }
     // The shop's place comes last: the walk goes on from there.

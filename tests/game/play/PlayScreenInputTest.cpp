@@ -30,6 +30,7 @@
 #include "game/world/GGertrudaNode.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/GWorkerNode.h"
 #include "tests/game/play/PlayScreenTestSupport.h"
 #include "tests/support/LogCapture.h"
@@ -347,6 +348,9 @@ TEST_F(PlayInput, ListChoicesProduceOrderWorkersAndTradeThroughTheTownHall) {
     // A station offer that is traded is marked used; one that cannot be
     // paid is left as it is. Both answer the choice.
     CRefHandle<StandingTrain> train(new StandingTrain);
+    GBuildingNode* station = place("RailRoadStation1", 600.0f);
+    station->onTrainArrived(train.get());
+    m_level->focused = station;
     IPlayTrain::Offer offer;
     offer.resource = CName("Materials");
     offer.amount = 10;
@@ -730,7 +734,11 @@ TEST_F(PlayInput, TheWorkerOffersPopupAsksTheGuestsTheHireRuleAsksWhileWorkersAr
         SCOPED_TRACE(row.item);
         const auto* offer = dynamic_cast<const GWorkerOffer*>(offers->getItemObject(row.item));
         ASSERT_NE(offer, nullptr);
-        EXPECT_EQ(m_hq->hireRefusalOf(offer) != GRefusal::WorkerRoom, row.room);
+        GPlayerCommand hire;
+        hire.kind = GPlayerCommand::Hire;
+        hire.place = m_hq;
+        hire.offer = offer;
+        EXPECT_EQ(m_hq->commandRefusalOf(hire) != GRefusal::WorkerRoom, row.room);
         EXPECT_EQ(offers->isItemEnabled(row.item), row.room);
         EXPECT_TRUE(hoverItem(offers, row.item));
         ASSERT_NE(hint->getRowsHolder(), nullptr);

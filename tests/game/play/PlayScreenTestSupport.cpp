@@ -49,16 +49,61 @@ int PlayTownHall::getShortfall(CName resource, int amount) const {
     return std::max(amount - have, 0);
 }
 
-GBuildListCheck PlayTownHall::buildListCheckAt(const IPlayBuilding* place, const GBuildingConfig* type) const {
-    GBuildListCheck check;
-    check.noLicence = place && !place->isRequiredServiceProvided(place->getPlaceNumber(), type);
-    check.refusal = answer(type);
-    if (check.refusal == GRefusal::None && check.noLicence)
-        check.refusal = GRefusal::NoLicence;
-    return check;
+void PlayTownHall::listCommandsAt(IPlayBuilding* place, CArray<GPlayerCommand>& out) const {
+    GCommandSource source;
+    source.objects = m_level.objects.get();
+    source.tabs = m_level.tabs.get();
+    source.configuration = m_level.configuration.get();
+    source.modifiers = &m_level.configuration->ModifierValues;
+    source.townHall = m_level.townHall.get();
+    source.uniqueShown = [this](CName upgradeType) {
+        return ::uniqueUpgradeLevelRefusal(&m_level, upgradeType) == GRefusal::None;
+    };
+    source.answer = [this](const GPlayerCommand& command) { return answerTo(command); };
+    offeredCommands(source, place, out);
 }
 
-GRefusal PlayTownHall::hireRefusalOf(const GWorkerOffer* offer) const {
+GRefusal PlayTownHall::commandRefusalOf(const GPlayerCommand& command) const {
+    CArray<GPlayerCommand> listed;
+    listCommandsAt(command.place, listed);
+    const GPlayerCommand* found = findCommand(listed, command);
+    return found ? found->refusal : GRefusal::NotOffered;
+}
+
+void PlayTownHall::addToStore(CName resource, int amount) { m_level.townHall->addResource(resource, amount); }
+
+GRefusal PlayTownHall::answerTo(const GPlayerCommand& command) const {
+    const IPlayBuilding* place = command.place;
+    switch (command.kind) {
+    case GPlayerCommand::Build: {
+        const GRefusal refusal = answer(command.type);
+        return refusal == GRefusal::None && command.noLicence ? GRefusal::NoLicence : refusal;
+    }
+    case GPlayerCommand::LevelUp:
+        return answerAt(place, command.type);
+    case GPlayerCommand::UniqueUpgrade:
+        // Only an upgrade made for the building's type can be given.
+        if (!place || !place->getType() ||
+            !m_level.objects->findUniqUpgrade(command.upgradeType, place->getType()->Name))
+            return GRefusal::Unavailable;
+        return answerAt(place, nullptr);
+    case GPlayerCommand::Destroy:
+        // The level's leave to pull down comes first, as the world has it.
+        if (::destroyLevelRefusal(&m_level) != GRefusal::None)
+            return GRefusal::NotInLevel;
+        return answerAt(place, nullptr);
+    case GPlayerCommand::Cancel:
+        return cancelRefusal(place ? nodeCast<GBuildingNode>(place->getPlaceNode()) : nullptr);
+    case GPlayerCommand::Hire:
+        return hireAnswer(command.offer);
+    case GPlayerCommand::Trade:
+        return tradeAnswer(command.train, command.index);
+    default:
+        return answerAt(place, nullptr);
+    }
+}
+
+GRefusal PlayTownHall::hireAnswer(const GWorkerOffer* offer) const {
     if (m_level.hireRefusal != GRefusal::None || !offer)
         return m_level.hireRefusal;
     // The world's rules on the stand-in town hall's stock.
@@ -77,16 +122,12 @@ int PlayTownHall::getHireGuests(const GWorkerOffer* offer) const {
     return offer ? m_level.townHall->getGuestsForWorkers(m_level.townHall->getWorkersCount() + offer->Count) : 0;
 }
 
-GRefusal PlayTownHall::cancelRefusalAt(const IPlayBuilding* place) const {
-    return cancelRefusal(place ? nodeCast<GBuildingNode>(place->getPlaceNode()) : nullptr);
-}
-
 void PlayTownHall::getProductionFigures(const GProduceItemConfig* item, GResourceMap& cost, GResourceMap& yield) const {
     productionCost(&m_level, item, cost);
     productionYield(&m_level, item, yield);
 }
 
-GRefusal PlayTownHall::tradeRefusalOf(const BaseNode* train, int index) const {
+GRefusal PlayTownHall::tradeAnswer(const BaseNode* train, int index) const {
     const auto* offers = dynamic_cast<const IPlayTrain*>(train);
     GTrainOffer offer;
     if (m_level.tradeAnswer && offers && offers->getTrainOffer(index, offer))

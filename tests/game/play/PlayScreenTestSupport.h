@@ -7,6 +7,7 @@
 #include "game/config/IObjectiveLevel.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
+#include "game/config/TabsConfiguration.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GStationArrival.h"
@@ -70,9 +71,10 @@ public:
 
 class PlayLevel;
 
-// The town hall's gate as the test sets it: each question answers the
-// level's `refusal` when one is set, else Money where the level is not
-// `affordable` (or the kind is among its `unaffordable`), else None; a
+// The town hall's gate as the test sets it. The commands it lists are the
+// world's own list of the place (offeredCommands), each answered by the
+// test: the level's `refusal` when one is set, else Money where the level is
+// not `affordable` (or the kind is among its `unaffordable`), else None; a
 // worker offer and a train's offer first look at the stand-in town hall's
 // stock as the world would (unless the test sets their answers). The
 // level's leave for a building, a place's ground, which task may be
@@ -93,42 +95,19 @@ public:
     GRefusal uniqueUpgradeLevelRefusal(CName upgradeType) const override;
     GRefusal siteRefusalAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
     int getShortfall(CName resource, int amount) const override;
-    GBuildListCheck buildListCheckAt(const IPlayBuilding* place, const GBuildingConfig* type) const override;
-    GRefusal levelUpRefusalAt(const IPlayBuilding* place, const GBuildingConfig* next) const override {
-        return answerAt(place, next);
-    }
-    GRefusal uniqueUpgradeRefusalAt(const IPlayBuilding* place, CName) const override {
-        return answerAt(place, nullptr);
-    }
-    GRefusal productionRefusalAt(const IPlayBuilding* place, const GProduceItemConfig*) const override {
-        return answerAt(place, nullptr);
-    }
-    GRefusal destroyRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
-    GRefusal repairRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
-    GRefusal restoreRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
-    GRefusal featureRefusalAt(const IPlayBuilding* place, int) const override { return answerAt(place, nullptr); }
-    GRefusal cancelRefusalAt(const IPlayBuilding* place) const override;
-    GRefusal clearRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
-    GRefusal guideRefusalAt(const IPlayBuilding* place) const override { return answerAt(place, nullptr); }
-    GRefusal hireRefusalOf(const GWorkerOffer* offer) const override;
+    void listCommandsAt(IPlayBuilding* place, CArray<GPlayerCommand>& out) const override;
+    [[nodiscard]] GRefusal commandRefusalOf(const GPlayerCommand& command) const override;
+    bool give(const GPlayerCommand&) override { return false; }
     int getHireGuests(const GWorkerOffer* offer) const override;
     void getProductionFigures(const GProduceItemConfig* item, GResourceMap& cost, GResourceMap& yield) const override;
-    GRefusal tradeRefusalOf(const BaseNode* train, int index) const override;
-    bool orderBuild(IPlayBuilding*, GBuildingConfig*) override { return false; }
-    bool orderLevelUp(IPlayBuilding*, GBuildingConfig*) override { return false; }
-    bool orderUniqueUpgrade(IPlayBuilding*, CName) override { return false; }
-    bool orderProduction(IPlayBuilding*, GProduceItemConfig*) override { return false; }
-    bool orderDestroy(IPlayBuilding*) override { return false; }
-    bool orderRepair(IPlayBuilding*) override { return false; }
-    bool orderRestore(IPlayBuilding*) override { return false; }
-    bool orderFeature(IPlayBuilding*, int) override { return false; }
-    bool orderCancel(IPlayBuilding*) override { return false; }
-    bool orderClear(IPlayBuilding*) override { return false; }
-    bool orderGuide(IPlayBuilding*) override { return false; }
-    bool orderWorkers(const GWorkerOffer*) override { return false; }
-    bool trade(BaseNode*, int) override { return false; }
+    void addToStore(CName resource, int amount) override;
 
 private:
+    // The stand-in's answer to a command of the list, to a hire and to a
+    // trade.
+    [[nodiscard]] GRefusal answerTo(const GPlayerCommand& command) const;
+    [[nodiscard]] GRefusal hireAnswer(const GWorkerOffer* offer) const;
+    [[nodiscard]] GRefusal tradeAnswer(const BaseNode* train, int index) const;
     // The answer for a command on a building of `type` (null: any), and for
     // one at `place`, which first needs the place reachable.
     [[nodiscard]] GRefusal answer(const GBuildingConfig* type) const;
@@ -147,6 +126,10 @@ public:
     CEventReceiver* getLevelReceiver() override { return this; }
     LevelConfiguration* getLevelConfiguration() const override { return configuration.get(); }
     ObjectsConfiguration* getObjectsConfiguration() const override { return objects.get(); }
+    const TabsConfiguration* getTabsConfiguration() const override { return tabs.get(); }
+    void setTabsConfiguration(TabsConfiguration* configuration) override {
+        tabs = CRefHandle<TabsConfiguration>::share(configuration);
+    }
     const GLevelModifierValues* getModifierValues() const override { return &configuration->ModifierValues; }
     float getLevelIncome() const override { return income; }
     int getTownHallGold() const override { return 0; }
@@ -200,6 +183,8 @@ public:
 
     CRefHandle<LevelConfiguration> configuration;
     CRefHandle<ObjectsConfiguration> objects;
+    // The build lists, as the play screen hands them over.
+    CRefHandle<TabsConfiguration> tabs;
     std::vector<CRefHandle<GBuildingNode>> places;
     CRefHandle<GBuildingNode> townHall;
     IPlayBuilding* focused = nullptr;

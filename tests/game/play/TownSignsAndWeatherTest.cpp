@@ -33,6 +33,7 @@
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GMajorOfficeNode.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/GRefusal.h"
 #include "game/world/GTownHallOperations.h"
 #include "tests/game/play/FixtureLevelRun.h"
@@ -352,7 +353,11 @@ TEST_F(TownSignsAndWeather, AHouseWithAPorchShowsItsWholeBonusOnceAndABadgeThatS
     for (const char* resource : {"Money", "Materials"})
         hall->addResource(CName(resource), 100000);
     ASSERT_TRUE(clickAt({900, 470}));
-    ASSERT_TRUE(hall->orderUniqueUpgrade(house, CName("Up1")));
+    GPlayerCommand porch;
+    porch.kind = GPlayerCommand::UniqueUpgrade;
+    porch.place = house;
+    porch.upgradeType = CName("Up1");
+    ASSERT_TRUE(hall->give(porch));
     for (int ms = 0; ms < 60000 && house->getTaskKind() != GBuildingNode::TaskNone; ms += 500)
         ASSERT_NO_FATAL_FAILURE(advance(500));
     ASSERT_EQ(house->getTaskKind(), GBuildingNode::TaskNone) << "the porch was never done";

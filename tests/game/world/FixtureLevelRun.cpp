@@ -9,6 +9,7 @@
 #include "engine/scene/CNodeFactory.h"
 #include "engine/scene/CSceneNodeProcessor.h"
 #include "game/config/RandomEvents.h"
+#include "game/config/TabsConfiguration.h"
 #include "game/nodes/GPolygonNode.h"
 #include "game/nodes/GSelfDestructNode.h"
 #include "game/world/GBuildingNode.h"
@@ -58,7 +59,7 @@ FixtureLevelRun::FixtureLevelRun(IGraphicsDriver* videoDriver)
     : root(BM_SOURCE_DIR), driver(CRefHandle<IGraphicsDriver>::share(videoDriver)), files(new CVirtualFileSystem),
       engine(new CEngine(CEngineCreationParams())), processors(new CContentProcessorsManager(files.get())),
       content(new CContentManager(videoDriver, files.get(), processors.get())), manager(new LevelRunManager),
-      objects(new ObjectsConfiguration), rules(new LevelConfiguration) {
+      objects(new ObjectsConfiguration), tabs(new TabsConfiguration), rules(new LevelConfiguration) {
     static_cast<void>(files->mountArchive(fromNativePath(root), nullptr));
     static_cast<void>(files->mountArchive(fromNativePath(root + "/assets"), nullptr));
     files->addRef();
@@ -110,6 +111,9 @@ bool FixtureLevelRun::start(const std::vector<std::pair<const char*, const char*
     CRefHandle<CVirtualFileSystem> shared{new CVirtualFileSystem};
     static_cast<void>(shared->mountArchive(fromNativePath(root + "/assets"), nullptr));
     objects->reload(shared.get());
+    // The game's build lists, as the play screen reads them.
+    if (CRefHandle<CXmlStreamReader> lists(shared->openXmlReader(CStringW(TabsConfiguration::FileName))); lists)
+        (void)tabs->readFromXml(*lists);
     CRefHandle<IReadableFile> file(files->openForRead(levelFolder + u"LevelConfiguration.xml"));
     if (!file)
         return false;
@@ -124,6 +128,7 @@ bool FixtureLevelRun::start(const std::vector<std::pair<const char*, const char*
         return false;
     step(20);
     scene->setBuildingsConfiguration(objects.get());
+    scene->setTabsConfiguration(tabs.get());
     scene->setLevelConfiguration(rules.get());
     scene->rebuildWalkGrid();
     scene->setPausedFlag(false);

@@ -16,6 +16,7 @@
 #include "engine/video/IGraphicsDriver.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
+#include "game/config/TabsConfiguration.h"
 #include "game/world/GGameLevelScene.h"
 
 #include <string>
@@ -82,6 +83,7 @@ public:
     CRefHandle<LevelRunManager> manager;
     CRefHandle<TemplateCollectionNode> collection;
     CRefHandle<ObjectsConfiguration> objects;
+    CRefHandle<TabsConfiguration> tabs;
     CRefHandle<LevelConfiguration> rules;
     CRefHandle<GGameLevelScene> scene;
 };

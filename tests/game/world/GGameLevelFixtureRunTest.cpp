@@ -13,6 +13,7 @@
 #include "game/world/GGertrudaNode.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/GRailRoadNode.h"
 #include "game/world/GTownHallOperations.h"
 #include "game/world/GTrainNode.h"
@@ -27,6 +28,15 @@
 namespace {
 
 bool has(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+// The build list's entry `type` on `place`.
+GPlayerCommand buildOf(GBuildingNode* place, GBuildingConfig* type) {
+    GPlayerCommand command;
+    command.kind = GPlayerCommand::Build;
+    command.place = place;
+    command.type = type;
+    return command;
+}
 
 template <class T> int countOf(const BaseNode* layer) {
     int count = 0;
@@ -79,7 +89,7 @@ TEST(GGameLevelFixtureRun, AHouseATrainAndThreeGroupsToTheLevelsEnd) {
     EXPECT_TRUE(house->hasRequiredServices());
     EXPECT_TRUE(hq->isReachable());
     EXPECT_EQ(hq->getWorkersCount(), 3);
-    EXPECT_EQ(scene->getPlayTownHall()->buildListCheckAt(house, cottage).refusal, GRefusal::None);
+    EXPECT_EQ(scene->getPlayTownHall()->commandRefusalOf(buildOf(house, cottage)), GRefusal::None);
     ASSERT_TRUE(startBuild(*hq, house, cottage));
     EXPECT_EQ(hq->getMoney(), 35000);
     run.clickField();
@@ -212,11 +222,11 @@ TEST(GGameLevelFixtureRun, ThePlayScreensQueriesReadTheRealLevel) {
     GBuildingConfig* cottage = run.objects->findBuilding(CName("Apartment1"));
     const IPlayTownHall* gate = level.getPlayTownHall();
     ASSERT_NE(gate, nullptr);
-    EXPECT_EQ(gate->buildListCheckAt(run.place("Place2"), cottage).refusal, GRefusal::None);
-    EXPECT_EQ(gate->buildListCheckAt(run.place("Place4"), cottage).refusal, GRefusal::Unreachable);
-    EXPECT_EQ(gate->buildListCheckAt(nullptr, cottage).refusal, GRefusal::Unavailable);
+    EXPECT_EQ(gate->commandRefusalOf(buildOf(run.place("Place2"), cottage)), GRefusal::None);
+    EXPECT_EQ(gate->commandRefusalOf(buildOf(run.place("Place4"), cottage)), GRefusal::Unreachable);
+    EXPECT_EQ(gate->commandRefusalOf(buildOf(nullptr, cottage)), GRefusal::Unavailable);
     hq->addResource(CName("Money"), -hq->getMoney());
-    EXPECT_EQ(gate->buildListCheckAt(run.place("Place2"), cottage).refusal, GRefusal::Money);
+    EXPECT_EQ(gate->commandRefusalOf(buildOf(run.place("Place2"), cottage)), GRefusal::Money);
     EXPECT_EQ(gate->getShortfall(CName("Workers"), 5), 2) << "three free workers";
     EXPECT_EQ(gate->getOrderTimeLeft(), -1);
     hq->setWorkerOrder(2, 5000);

@@ -24,6 +24,7 @@
 #include "game/world/GGertrudaNode.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/GWorkerNode.h"
 #include "game/world/IPlayLevel.h"
 #include "tests/game/world/StandInLevel.h"
@@ -41,11 +42,12 @@
 
 // A refusal by its name in a failure's message.
 void PrintTo(GRefusal refusal, std::ostream* out) {
-    static const char* const names[] = {
-        "None",          "Unavailable", "Busy",    "NotInLevel",  "NotDestroyable", "Damaged",   "NotReady",
-        "Uncancellable", "Upgraded",    "Leaving", "Unreachable", "NoServices",     "NoRailway", "NoLicence",
-        "WorkerRoom",    "WorkerCap",   "Money",   "Materials",   "Gold",           "Workers",   "Goods"};
-    static_assert(std::size(names) == size_t(GRefusal::Goods) + 1, "a name for every refusal");
+    static const char* const names[] = {"None",        "Unavailable", "Busy",          "NotInLevel", "NotDestroyable",
+                                        "Damaged",     "NotReady",    "Uncancellable", "Upgraded",   "Leaving",
+                                        "Unreachable", "NoServices",  "NoRailway",     "NoLicence",  "WorkerRoom",
+                                        "WorkerCap",   "Money",       "Materials",     "Gold",       "Workers",
+                                        "Goods",       "NotOffered"};
+    static_assert(std::size(names) == size_t(GRefusal::NotOffered) + 1, "a name for every refusal");
     const auto index = size_t(refusal);
     *out << (index < std::size(names) ? names[index] : "?");
 }
@@ -55,6 +57,7 @@ namespace {
 const char* const kObjects = R"(<ObjectsConfiguration>
   <Building><Type Value="BuildingPlace"/><Name Value="BuildingPlace"/><Level Value="0"/></Building>
   <Building><Type Value="Commercial"/><Name Value="Shop1"/><Level Value="1"/>
+    <Upgrades><NextLevelName Value="Shop2"/></Upgrades>
     <Build><Time Value="300"/><Workers Value="2"/><Money Value="100"/></Build>
     <Repair><Time Value="300"/><Workers Value="1"/><Money Value="20"/></Repair>
     <Destroy><Time Value="300"/><Workers Value="1"/><Money Value="30"/></Destroy>
@@ -66,7 +69,20 @@ const char* const kObjects = R"(<ObjectsConfiguration>
     <Build><Time Value="300"/><Workers Value="2"/><Money Value="100"/></Build>
   </Building>
   <Building><Type Value="Apartment"/><Name Value="Villa1"/><Level Value="1"/>
+    <Upgrades><NextLevelName Value="Villa2"/></Upgrades>
     <Build><Time Value="300"/><Workers Value="3"/><Money Value="500"/><Materials Value="10"/><Gold Value="2"/></Build>
+    <Repair><Time Value="300"/><Workers Value="1"/><Money Value="20"/></Repair>
+  </Building>
+  <Building><Type Value="Apartment"/><Name Value="Villa2"/><Level Value="2"/>
+    <Build><Time Value="300"/><Workers Value="2"/><Money Value="150"/></Build>
+  </Building>
+  <Building><Type Value="Produce"/><Name Value="Mill1"/><Level Value="1"/>
+    <Build><Time Value="300"/><Workers Value="2"/><Money Value="100"/></Build>
+    <ProduceItems><Item><Workers Value="2"/><Time Value="300"/>
+      <RequiredResource Name="Money" Value="100"/><ProducedResource Name="Materials" Value="5"/></Item></ProduceItems>
+  </Building>
+  <Building><Type Value="Produce"/><Name Value="GoldenMine1"/><Level Value="1"/>
+    <Build><Time Value="300"/><Workers Value="2"/><Money Value="100"/></Build>
   </Building>
   <Building><Type Value="Uniq"/><Name Value="Castle1"/><Level Value="1"/>
     <Build><Time Value="300"/><Workers Value="3"/><Money Value="200"/></Build>
@@ -77,7 +93,18 @@ const char* const kObjects = R"(<ObjectsConfiguration>
   <UniqUpgrade><Name Value="Awning"/><Type Value="Up1"/><BuildingTypes Value="Shop1"/>
     <Build><Time Value="300"/><Workers Value="1"/><Gold Value="5"/></Build>
   </UniqUpgrade>
+  <UniqUpgrade><Name Value="Porch"/><Type Value="Up1"/><BuildingTypes Value="Villa1"/>
+    <Build><Time Value="300"/><Workers Value="1"/><Gold Value="5"/></Build>
+  </UniqUpgrade>
 </ObjectsConfiguration>)";
+
+// The build lists a player builds from: every type here but the level-ups.
+const char* const kBuildLists = R"(<TabsConfiguration>
+  <Tab Type="Apartment"><Button Template="Villa1"/></Tab>
+  <Tab Type="Commercial"><Button Template="Shop1"/><Button Template="Shop2"/></Tab>
+  <Tab Type="Service"><Button Template="RailRoadStation1"/></Tab>
+  <Tab Type="Municipal"><Button Template="Castle1"/><Button Template="Mill1"/><Button Template="GoldenMine1"/></Tab>
+</TabsConfiguration>)";
 
 CName townHallOperationsId(const char* text) { return CName(text); }
 
@@ -126,6 +153,7 @@ public:
     void SetUp() override {
         CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(kObjects, std::strlen(kObjects)));
         ASSERT_TRUE(level.objects->readFromXml(*reader));
+        level.setBuildLists(kBuildLists);
         make<GWorkerNode>(collection.get(), "Worker1")->setBounds({10.0f, 20.0f, 0.0f});
         make<GDilizhansNode>(collection.get(), "Dilizhans1")->setBounds({30.0f, 20.0f, 0.0f});
         make<GGertrudaNode>(collection.get(), "Gertruda1")->setBounds({10.0f, 20.0f, 0.0f});
@@ -181,6 +209,37 @@ public:
         return node;
     }
 
+    // A railway station beside the town hall, idle and whole.
+    GBuildingNode* newStation() {
+        auto* node = make<GBuildingNode>(root.get(), "Station");
+        node->setPosition({300.0f, 300.0f, 0.0f});
+        node->setBounds({40.0f, 40.0f, 0.0f});
+        node->setLevelScene(&level);
+        node->setRequiredServices(true);
+        node->setOnRailway(true);
+        node->setType(type("RailRoadStation1"), false, false);
+        node->setReachable(true);
+        return node;
+    }
+
+    // The place becomes a producer of the record `name` whose one order is
+    // `item`, idle and whole.
+    void producer(const char* name, GProduceItemConfig* item) {
+        GBuildingConfig* producer = type(name);
+        producer->ProduceItems.clear();
+        producer->ProduceItems.push_back(CRefHandle<GProduceItemConfig>::share(item));
+        place->setTask(GBuildingNode::TaskNone, nullptr);
+        place->setType(producer, false, false);
+        place->setDamageState(GBuildingNode::DamageNone, true);
+    }
+
+    // A place by the road that brings a quest: the guide goes there first.
+    static void makeQuestPlace(GOnRoadLocationNode* location) {
+        CRefHandle<CPropertyBag> quest(new CPropertyBag);
+        quest->setStringW("FirstTutorialFileName", CStringW(u"QuestTutorial.xml"));
+        location->readProperties(*quest);
+    }
+
     void run(int ms) {
         for (int t = 0; t < ms; t += 10)
             level.scheduler->update(10);
@@ -219,7 +278,7 @@ TEST_F(GTownHallOperationsTest, ACancelBeforeTheWorkersArriveBringsTheCostBackWi
     ASSERT_TRUE(startBuild(*hq, place, type("Shop1")));
     run(200);
     EXPECT_EQ(hq->getMoney(), 30);
-    ASSERT_TRUE(startCancel(place));
+    ASSERT_TRUE(startCancel(*hq, place));
     EXPECT_EQ(place->getType(), type("BuildingPlace"));
     EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskNone);
     EXPECT_EQ(hq->getMoney(), 30) << "the walkers still carry it";
@@ -262,18 +321,21 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
     run(3000);
     // What breaks a rule is put right before the next case.
     GBuildingConfig* villa = type("Villa1");
+    GBuildingConfig* villa2 = type("Villa2");
     GBuildingConfig* shop = type("Shop1");
-    GBuildingConfig* shop2 = type("Shop2");
-    GUniqUpgradeConfig* awning = level.objects->findUniqUpgrade(townHallOperationsId("Up1"), shop->Name);
-    ASSERT_NE(awning, nullptr);
-    CRefHandle<GProduceItemConfig> item(new GProduceItemConfig);
-    item->Workers = 2;
-    item->RequiredResources[nameIdMoney()] = 100;
-    item->ProducedResources[nameIdMaterials()] = 5;
-    CRefHandle<GWorkerOffer> offer(new GWorkerOffer(3, 100, 4000));
+    GBuildingConfig* mill = type("Mill1");
+    GUniqUpgradeConfig* porch = level.objects->findUniqUpgrade(townHallOperationsId("Up1"), villa->Name);
+    ASSERT_NE(porch, nullptr);
+    ASSERT_EQ(mill->ProduceItems.size(), 1u);
+    GProduceItemConfig* item = mill->ProduceItems[0].get();
+    // The worker list's first offer, three workers for 100.
+    GWorkerOffer* offer = level.configuration->getWorkerOffers()[0].get();
+    // A station where the train stands.
+    GBuildingNode* station = newStation();
     CRefHandle<GGameTaskBuilding> running(new GGameTaskBuilding(&level, nullptr, nullptr, nullptr));
     GBuildingConfig* target = nullptr;
     CRefHandle<OfferTrain> train(new OfferTrain);
+    station->onTrainArrived(train.get());
     hq->spawnGuides(1);
     GOnRoadLocationNode* location = nullptr;
     const auto reset = [&](T& t) {
@@ -291,12 +353,14 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
         t.level.levelNumber = 10;
         t.level.configuration->ForbiddenBuildings.clear();
         t.level.configuration->InitWorkersLimit = 5000;
-        for (GBuildingConfig* record : {villa, shop, shop2})
+        for (GBuildingConfig* record : {villa, villa2, shop})
             record->AllowedFromLevel = 1;
         villa->RequiredServeAreas.clear();
         shop->CanBeDestroyed = true;
-        awning->AllowedFromLevel = 1;
+        porch->AllowedFromLevel = 1;
         offer->Count = 3;
+        offer->Price = 100;
+        offer->DeliveryTime = 4000;
         train->reset();
         const auto hold = [&](CName resource, int amount) {
             hq->addResource(resource, amount - hq->getResource(resource));
@@ -321,6 +385,7 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
     const auto unreachable = [](T& t) { t.place->setReachable(false); };
     const auto noServices = [](T& t) { t.place->setRequiredServices(false); };
     const auto built = [shop](T& t) { t.place->setType(shop, false, false); };
+    const auto builtVilla = [villa](T& t) { t.place->setType(villa, false, false); };
     const auto broken = [](T& t) {
         t.place->setCanBeHit(true);
         t.place->setDamageState(GBuildingNode::DamageBroken, true);
@@ -356,33 +421,34 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
           {"Materials short", hold(nameIdMaterials(), 9), GRefusal::Materials},
           {"Gold short", hold(nameIdGold(), 1), GRefusal::Gold},
           {"workers short", freeWorkers(2), GRefusal::Workers}}},
-        {{"level up", built, [&](T& t) { return levelUpRefusal(*t.hq, t.place, shop2); },
-          [&](T& t) { return startLevelUp(*t.hq, t.place, shop2); }},
+        {{"level up", builtVilla, [&](T& t) { return levelUpRefusal(*t.hq, t.place, villa2); },
+          [&](T& t) { return startLevelUp(*t.hq, t.place, villa2); }},
          {{"busy", busy, GRefusal::Busy},
-          {"the next level forbidden", [&](T& t) { t.level.configuration->ForbiddenBuildings.push_back(shop2->Name); },
+          {"the next level forbidden", [&](T& t) { t.level.configuration->ForbiddenBuildings.push_back(villa2->Name); },
            GRefusal::NotInLevel},
-          {"the next level from a later level", [&](T&) { shop2->AllowedFromLevel = 11; }, GRefusal::NotInLevel},
+          {"the next level from a later level", [&](T&) { villa2->AllowedFromLevel = 11; }, GRefusal::NotInLevel},
           {"broken", broken, GRefusal::Damaged},
           {"dirty", [](T& t) { t.place->setDamageState(GBuildingNode::DamageDirty, true); }, GRefusal::Damaged},
           {"unreachable", unreachable, GRefusal::Unreachable},
           {"the place without its services", noServices, GRefusal::NoServices},
           {"Money short", hold(nameIdMoney(), 149), GRefusal::Money},
           {"workers short", freeWorkers(1), GRefusal::Workers}}},
-        {{"unique upgrade", built,
+        {{"unique upgrade", builtVilla,
           [](T& t) { return uniqueUpgradeRefusal(*t.hq, t.place, townHallOperationsId("Up1")); },
           [](T& t) { return startUniqueUpgrade(*t.hq, t.place, townHallOperationsId("Up1")); }},
          {{"busy", busy, GRefusal::Busy},
-          {"the upgrade from a later level", [&](T&) { awning->AllowedFromLevel = 11; }, GRefusal::NotInLevel},
+          {"the upgrade from a later level", [&](T&) { porch->AllowedFromLevel = 11; }, GRefusal::NotInLevel},
           {"before its button shows",
            [](T& t) { t.level.levelNumber = t.level.global->AllowUniqUpGuestsFromLevel - 1; }, GRefusal::NotInLevel},
           {"broken", broken, GRefusal::Damaged},
-          {"upgraded already", [&](T& t) { t.place->applyUniqueUpgrade(awning); }, GRefusal::Upgraded},
+          {"upgraded already", [&](T& t) { t.place->applyUniqueUpgrade(porch); }, GRefusal::Upgraded},
           {"unreachable", unreachable, GRefusal::Unreachable},
           {"the place without its services", noServices, GRefusal::NoServices},
           {"Gold short", hold(nameIdGold(), 4), GRefusal::Gold},
           {"workers short", freeWorkers(0), GRefusal::Workers}}},
-        {{"production", built, [&](T& t) { return productionRefusal(*t.hq, t.place, item.get()); },
-          [&](T& t) { return startProduction(*t.hq, t.place, item.get()); }},
+        {{"production", [mill](T& t) { t.place->setType(mill, false, false); },
+          [&](T& t) { return productionRefusal(*t.hq, t.place, item); },
+          [&](T& t) { return startProduction(*t.hq, t.place, item); }},
          {{"busy", busy, GRefusal::Busy},
           {"broken", broken, GRefusal::Damaged},
           {"unreachable", unreachable, GRefusal::Unreachable},
@@ -415,7 +481,7 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
           {"the place without its services", noServices, GRefusal::None, true}}},
         {{"repair",
           [&](T& t) {
-              built(t);
+              builtVilla(t);
               broken(t);
           },
           [](T& t) { return repairRefusal(*t.hq, t.place); }, [](T& t) { return startRepair(*t.hq, t.place); }},
@@ -436,7 +502,7 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
               built(t);
               t.place->setTask(GBuildingNode::TaskBuild, running.get());
           },
-          [](T& t) { return cancelRefusal(t.place); }, [](T& t) { return startCancel(t.place); }},
+          [](T& t) { return cancelRefusal(t.place); }, [](T& t) { return startCancel(*t.hq, t.place); }},
          {{"nothing to call back", [](T& t) { t.place->setTask(GBuildingNode::TaskNone, nullptr); },
            GRefusal::Unavailable},
           {"a production runs to its end", busy, GRefusal::Uncancellable},
@@ -459,11 +525,11 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
                location->readProperties(*quest);
            },
            GRefusal::Goods}}},
-        {{"send the guide", [](T&) {}, [&](T&) { return guideRefusal(location); },
-          [&](T&) { return startGuide(location); }},
+        {{"send the guide", [&](T&) { makeQuestPlace(location); }, [&](T&) { return guideRefusal(location); },
+          [&](T& t) { return startGuide(*t.hq, location); }},
          {{"unreachable", [&](T&) { location->setReachable(false); }, GRefusal::Unreachable},
           {"not waiting for the player", [&](T&) { location->startAppear(); }, GRefusal::Busy}}},
-        {{"hire", [](T&) {}, [&](T& t) { return hireRefusal(*t.hq, offer.get()); }, nullptr},
+        {{"hire", [](T&) {}, [&](T& t) { return hireRefusal(*t.hq, offer); }, nullptr},
          {{"an order on its way", [](T& t) { t.hq->setWorkerOrder(1, 4000); }, GRefusal::Busy},
           {"past the most workers a level holds",
            [&](T& t) { offer->Count = IPlayTownHall::MaxWorkers - int(t.hq->getAllWorkers().size()) + 1; },
@@ -473,17 +539,17 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
            GRefusal::WorkerRoom},
           {"Money short", hold(nameIdMoney(), 99), GRefusal::Money}}},
         {{"buy", [](T&) {}, [&](T& t) { return tradeRefusal(*t.hq, train.get(), 0); },
-          [&](T& t) { return startTrade(*t.hq, train.get(), 0); }},
+          [&](T& t) { return startTrade(*t.hq, station, train.get(), 0); }},
          {{"the train coming in", [&](T&) { train->state = IPlayTrain::Standing - 1; }, GRefusal::Unavailable},
           {"the train leaving", [&](T&) { train->state = IPlayTrain::Standing + 1; }, GRefusal::Leaving},
           {"the train traded with already", [&](T&) { train->offers[2].used = true; }, GRefusal::Leaving},
           {"Money short", hold(nameIdMoney(), 799), GRefusal::Money}}},
         {{"sell gold", [](T&) {}, [&](T& t) { return tradeRefusal(*t.hq, train.get(), 1); },
-          [&](T& t) { return startTrade(*t.hq, train.get(), 1); }},
+          [&](T& t) { return startTrade(*t.hq, station, train.get(), 1); }},
          {{"the train traded with already", [&](T&) { train->offers[0].used = true; }, GRefusal::Leaving},
           {"Gold short", hold(nameIdGold(), 4), GRefusal::Gold}}},
         {{"sell materials", [](T&) {}, [&](T& t) { return tradeRefusal(*t.hq, train.get(), 2); },
-          [&](T& t) { return startTrade(*t.hq, train.get(), 2); }},
+          [&](T& t) { return startTrade(*t.hq, station, train.get(), 2); }},
          {{"Materials short", hold(nameIdMaterials(), 9), GRefusal::Materials}}},
     };
     for (const auto& [command, rules] : table) {
@@ -527,12 +593,12 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
     // Nothing to give a command to.
     EXPECT_EQ(buildRefusal(*hq, place, nullptr), GRefusal::Unavailable);
     EXPECT_EQ(buildRefusal(*hq, nullptr, villa), GRefusal::Unavailable);
-    EXPECT_EQ(levelUpRefusal(*hq, place, shop2), GRefusal::Unavailable) << "an empty place";
+    EXPECT_EQ(levelUpRefusal(*hq, place, villa2), GRefusal::Unavailable) << "an empty place";
     EXPECT_EQ(destroyRefusal(*hq, place), GRefusal::Unavailable) << "an empty place";
     EXPECT_EQ(repairRefusal(*hq, place), GRefusal::Unavailable);
     EXPECT_EQ(productionRefusal(*hq, place, nullptr), GRefusal::Unavailable);
     EXPECT_EQ(hireRefusal(*hq, nullptr), GRefusal::Unavailable);
-    place->setType(villa, false, false);
+    place->setType(villa2, false, false);
     EXPECT_EQ(uniqueUpgradeRefusal(*hq, place, townHallOperationsId("Up1")), GRefusal::Unavailable)
         << "no such upgrade for the villa";
     EXPECT_EQ(featureRefusal(*hq, place, 0), GRefusal::Unavailable) << "no feature";
@@ -540,37 +606,45 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
     EXPECT_EQ(buildRefusal(*hq, place, villa), GRefusal::Unavailable) << "a building stands there";
     reset(*this);
     // A trade marks its offer used: the train takes no other.
-    ASSERT_TRUE(startTrade(*hq, train.get(), 1));
+    ASSERT_TRUE(startTrade(*hq, station, train.get(), 1));
     EXPECT_TRUE(train->offers[1].used);
     EXPECT_EQ(hq->getMoney(), 1060);
     EXPECT_EQ(tradeRefusal(*hq, train.get(), 2), GRefusal::Leaving) << "one trade a train";
-    EXPECT_FALSE(startTrade(*hq, train.get(), 0));
+    EXPECT_FALSE(startTrade(*hq, station, train.get(), 0));
     EXPECT_EQ(tradeRefusal(*hq, nullptr, 0), GRefusal::Unavailable);
     EXPECT_EQ(tradeRefusal(*hq, train.get(), 3), GRefusal::Unavailable) << "past the last offer";
     reset(*this);
 }
 
-// The build list's question: the licence is told apart from the refusal,
-// also where an earlier reason (the place out of reach) is the one refused
-// with; a level-up or a restore does not ask for it.
+// The build list's entry tells the licence apart from the refusal, also
+// where an earlier reason (the place out of reach) is the one refused with.
 TEST_F(GTownHallOperationsTest, TheBuildListTellsTheLicenceWhateverTheRefusal) {
     GBuildingConfig* villa = type("Villa1");
     hq->addResource(nameIdMoney(), 500);
     hq->addResource(nameIdMaterials(), 10);
     hq->addResource(nameIdGold(), 2);
-    EXPECT_FALSE(buildListCheck(*hq, place, villa).noLicence);
-    EXPECT_EQ(buildListCheck(*hq, place, villa).refusal, GRefusal::None);
+    const auto entry = [&] {
+        CArray<GPlayerCommand> offered;
+        listCommands(*hq, place, offered);
+        GPlayerCommand wanted;
+        wanted.kind = GPlayerCommand::Build;
+        wanted.place = place;
+        wanted.type = villa;
+        const GPlayerCommand* found = findCommand(offered, wanted);
+        return found ? *found : GPlayerCommand();
+    };
+    EXPECT_FALSE(entry().noLicence);
+    EXPECT_EQ(entry().refusal, GRefusal::None);
+    EXPECT_EQ(entry().type, villa);
     villa->RequiredServeAreas.push_back(CName("Water"));
-    EXPECT_EQ(buildListCheck(*hq, place, villa).refusal, GRefusal::NoLicence);
-    EXPECT_TRUE(buildListCheck(*hq, place, villa).noLicence);
+    EXPECT_EQ(entry().refusal, GRefusal::NoLicence);
+    EXPECT_TRUE(entry().noLicence);
     EXPECT_EQ(siteRefusal(place, villa), GRefusal::NoLicence);
     place->setReachable(false);
-    EXPECT_EQ(buildListCheck(*hq, place, villa).refusal, GRefusal::Unreachable);
-    EXPECT_TRUE(buildListCheck(*hq, place, villa).noLicence);
+    EXPECT_EQ(entry().refusal, GRefusal::Unreachable);
+    EXPECT_TRUE(entry().noLicence);
     EXPECT_EQ(siteRefusal(place, villa), GRefusal::Unreachable);
     place->setReachable(true);
-    EXPECT_TRUE(buildListCheck(*hq, place, nullptr).refusal == GRefusal::Unavailable &&
-                !buildListCheck(*hq, place, nullptr).noLicence);
     EXPECT_EQ(workAndCostRefusal(*hq, place, villa), GRefusal::None)
         << "the cost check of a place by the road asks for no licence";
     villa->RequiredServeAreas.clear();
@@ -616,15 +690,17 @@ TEST_F(GTownHallOperationsTest, EveryStartOnABusyPlaceIsRefused) {
     // back.
     hq->spawnWorkers(10);
     run(3000);
-    CRefHandle<GProduceItemConfig> item(new GProduceItemConfig);
-    item->Workers = 1;
+    GProduceItemConfig* item = type("Mill1")->ProduceItems[0].get();
     hq->addResource(nameIdMoney(), 1000);
     hq->addResource(nameIdGold(), 50);
     GBuildingConfig* shop = type("Shop1");
-    const auto builtShop = [shop](GTownHallOperationsTest& t) {
-        t.place->setType(shop, false, false);
-        t.place->setDamageState(GBuildingNode::DamageNone, true);
+    const auto built = [](const char* name) {
+        return [name](GTownHallOperationsTest& t) {
+            t.place->setType(t.type(name), false, false);
+            t.place->setDamageState(GBuildingNode::DamageNone, true);
+        };
     };
+    const auto builtShop = built("Shop1");
     const struct {
         const char* what;
         std::function<void(GTownHallOperationsTest&)> setUp;
@@ -632,12 +708,12 @@ TEST_F(GTownHallOperationsTest, EveryStartOnABusyPlaceIsRefused) {
     } cases[] = {
         {"build", [](GTownHallOperationsTest& t) { t.place->setType(t.type("BuildingPlace"), false, false); },
          [shop](GTownHallOperationsTest& t) { return startBuild(*t.hq, t.place, shop); }},
-        {"level up", builtShop,
-         [](GTownHallOperationsTest& t) { return startLevelUp(*t.hq, t.place, t.type("Shop2")); }},
-        {"unique upgrade", builtShop,
+        {"level up", built("Villa1"),
+         [](GTownHallOperationsTest& t) { return startLevelUp(*t.hq, t.place, t.type("Villa2")); }},
+        {"unique upgrade", built("Villa1"),
          [](GTownHallOperationsTest& t) { return startUniqueUpgrade(*t.hq, t.place, townHallOperationsId("Up1")); }},
-        {"production", builtShop,
-         [&item](GTownHallOperationsTest& t) { return startProduction(*t.hq, t.place, item.get()); }},
+        {"production", built("Mill1"),
+         [item](GTownHallOperationsTest& t) { return startProduction(*t.hq, t.place, item); }},
         {"feature",
          [builtShop](GTownHallOperationsTest& t) {
              builtShop(t);
@@ -648,8 +724,8 @@ TEST_F(GTownHallOperationsTest, EveryStartOnABusyPlaceIsRefused) {
          [](GTownHallOperationsTest& t) { return startFeature(*t.hq, t.place, 0); }},
         {"destroy", builtShop, [](GTownHallOperationsTest& t) { return startDestroy(*t.hq, t.place); }},
         {"repair",
-         [builtShop](GTownHallOperationsTest& t) {
-             builtShop(t);
+         [built](GTownHallOperationsTest& t) {
+             built("Villa1")(t);
              t.place->setCanBeHit(true);
              t.place->setDamageState(GBuildingNode::DamageBroken, true);
          },
@@ -730,15 +806,19 @@ TEST_F(GTownHallOperationsTest, OrderedWorkersCostTheirPriceAtWorkerPriceM) {
         int price;
         int cost;
     } cases[] = {{100, 125}, {10, 13}};
+    // The worker list's first offer, at each price.
+    GWorkerOffer* offer = level.configuration->getWorkerOffers()[0].get();
+    offer->Count = 3;
+    offer->DeliveryTime = 4000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.price);
-        CRefHandle<GWorkerOffer> offer(new GWorkerOffer(3, c.price, 4000));
+        offer->Price = c.price;
         hq->addResource(nameIdMoney(), c.cost - 1 - hq->getMoney());
-        EXPECT_FALSE(orderWorkers(*hq, offer.get()));
+        EXPECT_FALSE(orderWorkers(*hq, offer));
         EXPECT_EQ(hq->getOrderTimeLeft(), -1);
         hq->addResource(nameIdMoney(), 1);
         const int recalculations = level.recalculations;
-        ASSERT_TRUE(orderWorkers(*hq, offer.get()));
+        ASSERT_TRUE(orderWorkers(*hq, offer));
         EXPECT_EQ(hq->getMoney(), 0);
         EXPECT_EQ(hq->getOrderTimeLeft(), 4000);
         EXPECT_EQ(hq->getOrderedWorkers(), 3);
@@ -746,11 +826,11 @@ TEST_F(GTownHallOperationsTest, OrderedWorkersCostTheirPriceAtWorkerPriceM) {
         hq->setWorkerOrder(-1, -1);
     }
     EXPECT_FALSE(orderWorkers(*hq, nullptr));
+    CRefHandle<GWorkerOffer> elsewhere(new GWorkerOffer(3, 10, 4000));
+    EXPECT_FALSE(orderWorkers(*hq, elsewhere.get())) << "an offer the worker list does not hold";
 }
 
 TEST_F(GTownHallOperationsTest, ProductionCostsItsMoneyAtMaterialPriceM) {
-    place->setType(type("Shop1"), false, false);
-    place->setDamageState(GBuildingNode::DamageNone, true);
     const struct {
         const char* what;
         float factor;
@@ -770,6 +850,8 @@ TEST_F(GTownHallOperationsTest, ProductionCostsItsMoneyAtMaterialPriceM) {
         item->RequiredResources[nameIdMoney()] = c.money;
         item->RequiredResources[nameIdGold()] = 1;
         item->ProducedResources[CName(c.produced)] = 5;
+        // The order of a mill, or of the gold mine for gold.
+        producer(CName(c.produced) == nameIdGold() ? "GoldenMine1" : "Mill1", item.get());
         hq->addResource(nameIdGold(), 1 - hq->getGold());
         hq->addResource(nameIdMoney(), c.cost - 1 - hq->getMoney());
         EXPECT_EQ(productionRefusal(*hq, place, item.get()), GRefusal::Money) << "one short of the price at the factor";
@@ -792,8 +874,6 @@ TEST_F(GTownHallOperationsTest, ProductionCostsItsMoneyAtMaterialPriceM) {
 // the level's GoldM as the production starts (rounded half up), anything
 // else as the record has it.
 TEST_F(GTownHallOperationsTest, AProductionBringsHomeTheYieldItsGateTells) {
-    place->setType(type("Shop1"), false, false);
-    place->setDamageState(GBuildingNode::DamageNone, true);
     const struct {
         const char* what;
         float goldM;
@@ -816,6 +896,7 @@ TEST_F(GTownHallOperationsTest, AProductionBringsHomeTheYieldItsGateTells) {
             item->ProducedResources[nameIdGold()] = c.gold;
         if (c.materials > 0)
             item->ProducedResources[nameIdMaterials()] = c.materials;
+        producer(c.gold > 0 ? "GoldenMine1" : "Mill1", item.get());
         GResourceMap yield;
         productionYield(&level, item.get(), yield);
         const auto told = [&yield](CName resource) {
@@ -838,4 +919,173 @@ TEST_F(GTownHallOperationsTest, AProductionBringsHomeTheYieldItsGateTells) {
         EXPECT_EQ(hq->getGold() - gold, c.goldHome);
         EXPECT_EQ(hq->getResource(nameIdMaterials()) - materials, c.materials);
     }
+}
+
+namespace {
+
+// A listed command in a test's words: its kind and what it names.
+std::string described(const GPlayerCommand& command) {
+    static const char* const kinds[] = {"build",   "level up", "unique", "produce", "feature", "repair", "restore",
+                                        "destroy", "cancel",   "clear",  "guide",   "hire",    "trade"};
+    std::string line = kinds[command.kind];
+    if (command.type)
+        line += std::string(" ") + command.type->Name.str().c_str();
+    if (command.upgradeType.id() != -1)
+        line += std::string(" ") + command.upgradeType.str().c_str();
+    if (command.kind == GPlayerCommand::Build || command.kind == GPlayerCommand::Produce ||
+        command.kind == GPlayerCommand::Feature || command.kind == GPlayerCommand::Trade)
+        line += " #" + std::to_string(command.index);
+    if (command.offer)
+        line += " of " + std::to_string(command.offer->Count);
+    return line;
+}
+
+std::vector<std::string> describedList(const GMajorOfficeNode& hq, GBuildingNode* place) {
+    CArray<GPlayerCommand> offered;
+    listCommands(hq, place, offered);
+    std::vector<std::string> out;
+    for (const GPlayerCommand& command : offered)
+        out.push_back(described(command));
+    return out;
+}
+
+} // namespace
+
+// The list of a place is what its page shows as it stands: the build lists
+// on an empty place; a home's Improve, unique upgrades, repair and pull
+// down; a shop's pull down alone (its record names a next level the page
+// never offers); a mill's orders and pull down, a broken one's repair; a
+// unique building's restore; the abort of a task that can be called back;
+// the town hall's worker offers; the standing train's offers; a click on a
+// ready feature or on a place by the road (the guide first at a quest).
+TEST_F(GTownHallOperationsTest, TheListHoldsWhatThePageOfThePlaceShows) {
+    level.levelNumber = 10;
+    GBuildingNode* station = newStation();
+    CRefHandle<OfferTrain> train(new OfferTrain);
+    station->onTrainArrived(train.get());
+    CRefHandle<GGameTaskBuilding> running(new GGameTaskBuilding(&level, nullptr, nullptr, nullptr));
+    GOnRoadLocationNode* location = newLocation("Rock1");
+    GOnRoadLocationNode* quest = newLocation("Rock1");
+    makeQuestPlace(quest);
+    const auto as = [this](const char* name, int damage = GBuildingNode::DamageNone) {
+        place->setTask(GBuildingNode::TaskNone, nullptr);
+        place->setType(type(name), false, false);
+        place->setCanBeHit(true);
+        place->setDamageState(damage, true);
+    };
+    const auto withFeature = [this] {
+        CRefHandle<GActiveFeature> feature(GActiveFeature::create(CStringW(u"GoldPercent")));
+        static_cast<void>(place->getFeatures()->add(feature.get()));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        GBuildingNode* at;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"an empty place",
+         [&] { as("BuildingPlace"); },
+         place,
+         {"build Villa1 #0", "build Shop1 #1", "build Shop2 #1", "build RailRoadStation1 #2", "build Castle1 #3",
+          "build Mill1 #3", "build GoldenMine1 #3"}},
+        {"a home", [&] { as("Villa1"); }, place, {"destroy", "level up Villa2", "unique Up1", "unique Up2"}},
+        {"a home at its last level", [&] { as("Villa2"); }, place, {"destroy", "unique Up1", "unique Up2"}},
+        {"a broken home", [&] { as("Villa1", GBuildingNode::DamageBroken); }, place, {"destroy", "repair"}},
+        {"a dirty home", [&] { as("Villa1", GBuildingNode::DamageDirty); }, place, {}},
+        {"a general store", [&] { as("Shop1"); }, place, {"destroy"}},
+        {"a broken general store", [&] { as("Shop1", GBuildingNode::DamageBroken); }, place, {"destroy"}},
+        {"a store with a feature",
+         [&] {
+             as("Shop2");
+             withFeature();
+         },
+         place,
+         {"destroy", "feature #0"}},
+        {"a mill", [&] { as("Mill1"); }, place, {"produce #0", "destroy"}},
+        {"a broken mill", [&] { as("Mill1", GBuildingNode::DamageBroken); }, place, {"destroy", "repair"}},
+        {"a gold mine whose orders yield no gold", [&] { as("GoldenMine1"); }, place, {}},
+        {"a unique building to be restored", [&] { as("Castle1", GBuildingNode::DamageRestore); }, place, {"restore"}},
+        {"a building going up",
+         [&] {
+             as("Villa1");
+             place->setTask(GBuildingNode::TaskBuild, running.get());
+         },
+         place,
+         {"cancel"}},
+        {"a production under way",
+         [&] {
+             as("Mill1");
+             place->setTask(GBuildingNode::TaskProduce, running.get());
+         },
+         place,
+         {}},
+        {"the town hall", [] {}, hq, {"hire of 1", "hire of 2", "hire of 3", "hire of 4"}},
+        {"the station with a train", [] {}, station, {"trade #0", "trade #1", "trade #2", "destroy"}},
+        {"a place by the road", [] {}, location, {"clear"}},
+        {"a quest place", [] {}, quest, {"guide"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        EXPECT_EQ(describedList(*hq, c.at), c.listed);
+        place->getFeatures()->clear();
+    }
+    place->setTask(GBuildingNode::TaskNone, nullptr);
+}
+
+// The gate gives only what the play screen offers, whatever the rules of
+// the command would say: a general store's level-up to the record its type
+// names, a unique upgrade made for it, an order that is not the building's
+// own, an entry the build lists do not hold, a second feature.
+TEST_F(GTownHallOperationsTest, TheGateRefusesWhatThePageDoesNotOffer) {
+    hq->addResource(nameIdMoney(), 1000);
+    hq->addResource(nameIdGold(), 10);
+    GBuildingConfig* shop = type("Shop1");
+    GBuildingConfig* shop2 = type("Shop2");
+    ASSERT_FALSE(shop->Upgrades.empty()) << "the store's record names the next level";
+    place->setType(shop, false, false);
+    EXPECT_EQ(levelUpRefusal(*hq, place, shop2), GRefusal::None) << "the rules alone would let it go up";
+    GPlayerCommand levelUp;
+    levelUp.kind = GPlayerCommand::LevelUp;
+    levelUp.place = place;
+    levelUp.type = shop2;
+    EXPECT_EQ(commandRefusal(*hq, levelUp), GRefusal::NotOffered);
+    EXPECT_FALSE(startLevelUp(*hq, place, shop2));
+    EXPECT_EQ(improvedType(level.objects.get(), shop), nullptr) << "its page has no Improve";
+    EXPECT_EQ(uniqueUpgradeRefusal(*hq, place, townHallOperationsId("Up1")), GRefusal::None);
+    EXPECT_FALSE(startUniqueUpgrade(*hq, place, townHallOperationsId("Up1"))) << "the awning has no button";
+    EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskNone);
+    EXPECT_EQ(place->getType(), shop);
+    EXPECT_EQ(hq->getMoney(), 1000);
+
+    // A home's page offers Improve, and only to its own next level.
+    place->setType(type("Villa1"), false, false);
+    EXPECT_EQ(improvedType(level.objects.get(), type("Villa1")), type("Villa2"));
+    EXPECT_FALSE(startLevelUp(*hq, place, shop2)) << "not the level its page names";
+
+    CRefHandle<GProduceItemConfig> foreign(new GProduceItemConfig);
+    foreign->ProducedResources[nameIdMaterials()] = 5;
+    place->setType(type("Mill1"), false, false);
+    EXPECT_FALSE(startProduction(*hq, place, foreign.get())) << "not one of the mill's orders";
+    EXPECT_TRUE(startProduction(*hq, place, type("Mill1")->ProduceItems[0].get()));
+    static_cast<void>(place->cancelTask());
+    place->setTask(GBuildingNode::TaskNone, nullptr);
+    run(20000);
+    // A list entry names its order by its place in the list: the town hall
+    // gives the order the list holds there, which brings its yield home.
+    GPlayerCommand order;
+    order.kind = GPlayerCommand::Produce;
+    order.place = place;
+    order.index = 0;
+    const int materials = hq->getResource(nameIdMaterials());
+    ASSERT_TRUE(giveCommand(*hq, order));
+    run(20000);
+    EXPECT_EQ(hq->getResource(nameIdMaterials()) - materials, 5);
+    place->setTask(GBuildingNode::TaskNone, nullptr);
+
+    place->setType(type("BuildingPlace"), false, false);
+    EXPECT_EQ(buildRefusal(*hq, place, type("Villa2")), GRefusal::None);
+    EXPECT_FALSE(startBuild(*hq, place, type("Villa2"))) << "the build lists hold no such entry";
+    EXPECT_FALSE(startFeature(*hq, place, 1));
+    EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskNone);
 }

@@ -6,12 +6,15 @@
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CUpdateScheduler.h"
 #include "engine/core/CVector2d.h"
+#include "engine/io/CXmlStreamReader.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GlobalConfig.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectsConfiguration.h"
+#include "game/config/TabsConfiguration.h"
 #include "game/world/IWorldLevel.h"
 
+#include <cstring>
 #include <vector>
 
 class BaseNode;
@@ -50,6 +53,7 @@ public:
     CEventReceiver* getLevelReceiver() override { return receiver.get(); }
     LevelConfiguration* getLevelConfiguration() const override { return configuration.get(); }
     ObjectsConfiguration* getObjectsConfiguration() const override { return objects.get(); }
+    const TabsConfiguration* getTabsConfiguration() const override { return tabs.get(); }
     const GLevelModifierValues* getModifierValues() const override { return &configuration->ModifierValues; }
     float getLevelIncome() const override { return income; }
     int getTownHallGold() const override { return townHallGold; }
@@ -85,9 +89,19 @@ public:
     BaseNode* getEffectsLayer() const override { return effectsLayer; }
     float getLevelWidth() const override { return levelWidth; }
 
+    // The build lists a player builds from: `xml`, a "TabsConfiguration"
+    // document.
+    void setBuildLists(const char* xml) {
+        CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(xml, std::strlen(xml)));
+        tabs.reset(new TabsConfiguration);
+        (void)tabs->readFromXml(*reader);
+    }
+
     CRefHandle<MessageLog> receiver;
     CRefHandle<LevelConfiguration> configuration;
     CRefHandle<ObjectsConfiguration> objects;
+    // None until the test sets them: nothing can be built.
+    CRefHandle<TabsConfiguration> tabs;
     CRefHandle<GlobalConfig> global;
     CRefHandle<CUpdateScheduler> scheduler;
     float income = 0.0f;

@@ -6,6 +6,7 @@
 class BaseNode;
 class LevelConfiguration;
 class ObjectsConfiguration;
+class TabsConfiguration;
 
 // The world side of a stand-in level that keeps none: its clock stands (no
 // group time, no day), it has no trains, letters or random events of its
@@ -13,6 +14,7 @@ class ObjectsConfiguration;
 class StillWorldLevel : public IPlayLevel {
 public:
     void setBuildingsConfiguration(ObjectsConfiguration*) override {}
+    void setTabsConfiguration(TabsConfiguration*) override {}
     void setLevelConfiguration(LevelConfiguration*) override {}
     void rebuildWalkGrid() override {}
     void setPausedFlag(bool) override {}
