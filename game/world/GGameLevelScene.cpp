@@ -514,16 +514,21 @@ bool GGameLevelScene::onClicked(CEventClicked* event) {
     if (first && first->getState() == GActiveFeature::Ready)
         if (ILevelTownHall* townHall = levelTownHallOf(m_townHall))
             townHall->activateFeature(building, 0);
-    if (!collected) {
-        m_previousSelected = m_selected;
-        m_selected = building;
-        postBuildingChanged(building, m_previousSelected);
-        if (building->isFocused())
-            setNodeState(building, jumpState());
-        else
-            building->setFocused(true);
-    }
+    if (!collected)
+        focusBuilding(building);
     return true;
+}
+
+void GGameLevelScene::focusBuilding(GBuildingNode* building) {
+    if (!building)
+        return;
+    m_previousSelected = m_selected;
+    m_selected = building;
+    postBuildingChanged(building, m_previousSelected);
+    if (building->isFocused())
+        setNodeState(building, jumpState());
+    else
+        building->setFocused(true);
 }
 
 // ---------------------------------------------------------------------------

@@ -125,6 +125,10 @@ public:
     virtual bool onSceneStarted(CEventSceneChangeStarted* event);
     virtual bool onClickStarted(CEventClickStarted*) { return false; }
     virtual bool onClicked(CEventClicked* event);
+    // Moves the focus to `building`, as a click on it does once its letter
+    // and ready feature are seen to: the play screen is told, and the
+    // building jumps when it had the focus already.
+    void focusBuilding(GBuildingNode* building);
     virtual bool onHovered(CEventHovered*) { return false; }
     virtual bool onUnhovered(CEventUnhovered*) { return false; }
     virtual bool onFocused(CEventFocused*) { return false; }

@@ -114,8 +114,7 @@ struct GBuildListEntry {
 constexpr int kBuildListEntries = 6;
 // The entries of the four build lists, each list from its tab of `tabs` in
 // its order (a name the catalogue lacks leaves its slot empty).
-void buildListEntries(const ObjectsConfiguration* objects, const TabsConfiguration* tabs,
-                      CArray<GBuildListEntry>& out);
+void buildListEntries(const ObjectsConfiguration* objects, const TabsConfiguration* tabs, CArray<GBuildListEntry>& out);
 
 // What the list of a place is made of besides the place: the level's
 // catalogue, build lists, worker offers and modifiers, its town hall, and

@@ -3,6 +3,7 @@
 // it trades with the trains, buys workers, unique upgrades and features,
 // and keeps the top rank. The casual player, who looks in only now and then,
 // does none of the weighing: it buys no workers and starts no features.
+// Neither gives a command the play screen does not offer.
 
 #include "game/config/LevelConfiguration.h"
 #include "tools/autoplay/AutoPlayWorld.h"
@@ -24,6 +25,7 @@ TEST(AutoPlayPays, TheFullPlayerTradesHiresUpgradesAndStartsFeaturesWhereTheyPay
         player.setStyle(style);
         player.setStopBelowTop(!full);
         const AutoPlayResult result = player.play(60 * 60 * 1000);
+        EXPECT_EQ(result.unoffered, 0) << "commands the play screen did not offer";
         if (full) {
             ASSERT_TRUE(result.finished) << result.stuck;
             EXPECT_EQ(result.rank, 2);

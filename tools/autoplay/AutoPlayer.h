@@ -97,6 +97,8 @@ public:
     // the level is over), before the player has looked at it: what happens
     // next is the caller's. -1, the default, plays to the end.
     void setStopAtGroup(int group) { m_stopAtGroup = group; }
+    // A command in the trace's words.
+    [[nodiscard]] static std::string describe(const GPlayerCommand& command);
     // Told every command just before it is given, as the screen lists it.
     void setCommandObserver(std::function<void(const GPlayerCommand&)> observer) { m_observer = std::move(observer); }
 
@@ -118,8 +120,7 @@ private:
     [[nodiscard]] static GPlayerCommand featureCommand(GBuildingNode* place, int index);
     [[nodiscard]] static GPlayerCommand upgradeCommand(GBuildingNode* place, CName upgradeType);
     [[nodiscard]] static GPlayerCommand tradeCommand(GBuildingNode* station, BaseNode* train, int index);
-    // A command in the trace's words.
-    [[nodiscard]] static std::string describe(const GPlayerCommand& command);
+
     // Notes the group under way and, when groups have ended since the last
     // look, the time each took (a group met as it began took none).
     void trackGroups(bool stepped);

@@ -15,24 +15,39 @@
 #include "engine/core/CVector3d.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/BaseListNode.h"
+#include "engine/nodes/ListNode.h"
+#include "engine/nodes/TabSceneNode.h"
+#include "engine/scene/CEventClicked.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "game/app/GBaseSceneNode.h"
 #include "game/app/GIntroScene.h"
+#include "game/config/GActiveFeature.h"
+#include "game/config/GActiveFeatureList.h"
+#include "game/config/GAmountObjectives.h"
+#include "game/config/GBuildingConfig.h"
+#include "game/config/GBuildingObjectives.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectivesGroup.h"
+#include "game/config/ObjectsConfiguration.h"
+#include "game/nodes/GLockButton.h"
 #include "game/play/GGamePlayScene.h"
+#include "game/play/GGamePlaySceneHelpers.h"
+#include "game/play/GPlayStationTab.h"
 #include "game/play/GTutorialController.h"
 #include "game/play/GTutorialHint.h"
 #include "game/play/GTutorialHintList.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GMajorOfficeNode.h"
+#include "game/world/GOnRoadLocationNode.h"
+#include "game/world/GPlayerCommands.h"
 #include "tests/game/screens/LevelRunFixture.h"
 #include "tools/autoplay/AutoPlayWorld.h"
 #include "tools/autoplay/AutoPlayer.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -238,14 +253,321 @@ protected:
 
     // The automatic player plays the level until its second stage begins,
     // then stops: nothing clicks after. (ASSERT_NO_FATAL_FAILURE)
-    void playToTheSecondStage() {
+    // With `onScreen`, each command it gives is first looked for on the
+    // play screen, as the player would find it there.
+    void playToTheSecondStage(bool onScreen = false) {
         GGameLevelScene* level = town();
         AutoPlayWorld world;
         ASSERT_TRUE(world.attach(level, [&](uint32_t ms) { tick(ms); }));
         AutoPlayer player(world);
         player.setStopAtGroup(1);
+        int looked = 0;
+        if (onScreen)
+            player.setCommandObserver([&](const GPlayerCommand& command) {
+                ++looked;
+                EXPECT_EQ(missingOnScreen(command), "") << AutoPlayer::describe(command);
+            });
         const AutoPlayResult result = player.play(kStageLimitMs);
         ASSERT_GE(level->getGroupIndex(), 1) << result.stuck;
+        EXPECT_EQ(result.unoffered, 0) << "commands the screen did not offer";
+        if (onScreen) {
+            EXPECT_GT(looked, 0) << "the player gave nothing";
+        }
+    }
+
+    // The player clicks `place` to open its page, as often as it takes: a
+    // letter waiting there is taken first.
+    void openPage(GBuildingNode* place) {
+        GGameLevelScene* level = town();
+        for (BaseNode* letter : level->getLetters())
+            if (auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData());
+                record && record->building == place) {
+                const CRefHandle<CEventClicked> click(new CEventClicked(place));
+                (void)level->onClicked(click.get());
+                break;
+            }
+        level->focusBuilding(place);
+        playScreen()->changeFocus(place, nullptr);
+        EXPECT_EQ(level->getFocusedBuilding(), place) << "the click opens no page";
+    }
+
+    // Every goal of every stage of the level asks for something the play
+    // screen offers in it: the buildings the build lists hold unlocked, and
+    // those their pages' Improve leads to; the unique upgrades, Pull down
+    // and Repair their pages show; a feature a click on them starts; the
+    // town hall's workers; the station that buys gold. Found by opening the
+    // pages on a place of the town, one building after another, and reading
+    // the screen. A next level a building's record names that its page does
+    // not offer is refused by the town hall as well. The town is left as the
+    // probe makes it: played no more. (ASSERT_NO_FATAL_FAILURE)
+    void expectEveryGoalOffered() {
+        using namespace playscene;
+        GGamePlayScene* play = playScreen();
+        GGameLevelScene* level = town();
+        auto* hall = nodeCast<GMajorOfficeNode>(level->getTownHall());
+        ObjectsConfiguration* objects = level->getObjectsConfiguration();
+        ASSERT_TRUE(play && hall && objects);
+        GBuildingNode* probe = nullptr;
+        for (GBuildingNode* place : level->getPlaces())
+            if (!probe && place != hall && place->isVisible() && place->isEnabled() && place->isReachable())
+                probe = place;
+        ASSERT_NE(probe, nullptr);
+        probe->setTask(GBuildingNode::TaskNone, nullptr);
+        // Opens the probe's page with a building of `type` on it.
+        const auto open = [&](GBuildingConfig* type, int damage) {
+            probe->setType(type, false, false);
+            probe->setDamageState(damage, true);
+            probe->setRequiredServices(true);
+            openPage(probe);
+            return play->getActionsTabs()->getActiveTab();
+        };
+        BaseNode* buildingPage = play->buildingPage().getBuildingPage();
+        const auto shown = [&](const char* container, const char* name) {
+            BaseNode* holder = child(buildingPage, container);
+            auto* control = childAs<ControlNode>(holder, name);
+            return holder && holder->isVisible() && control && control->isVisible();
+        };
+        // The build lists' unlocked entries on an empty place.
+        std::vector<GBuildingConfig*> offered;
+        ASSERT_EQ(open(objects->findBuilding(CName("BuildingPlace")), GBuildingNode::DamageNone), kBuildGroupsPage);
+        for (int group = 0; group < 4; ++group) {
+            play->buildList().updateBuildListStates(group);
+            ListNode* list = play->buildList().getBuildList(group);
+            for (int32_t i = 0; list && i < list->getItemsCount(); ++i) {
+                auto* element = dynamic_cast<GLockButton*>(list->getElement(list->itemToSlot(i)));
+                auto* type = dynamic_cast<GBuildingConfig*>(list->getItemObject(i));
+                if (type && element && !element->isLocked())
+                    offered.push_back(type);
+            }
+        }
+        ASSERT_FALSE(offered.empty()) << "the build lists offer nothing";
+        // Each building's page, and what its Improve leads to.
+        std::set<CName> upgradable, destroyable, repairable, featured;
+        for (size_t i = 0; i < offered.size(); ++i) {
+            GBuildingConfig* type = offered[i];
+            SCOPED_TRACE(type->Name.str().c_str());
+            const int page = open(type, GBuildingNode::DamageNone);
+            if (page == kBuildingPage && shown("HotelButtonsNode", "UpgradeButton")) {
+                GBuildingConfig* next = play->buildingPage().nextLevelOf(probe);
+                ASSERT_NE(next, nullptr) << "Improve shows, leading nowhere";
+                if (std::find(offered.begin(), offered.end(), next) == offered.end())
+                    offered.push_back(next);
+            } else if (!type->Upgrades.empty()) {
+                // The record names a next level the page does not offer: the
+                // town hall does not give it either.
+                GPlayerCommand levelUp;
+                levelUp.kind = GPlayerCommand::LevelUp;
+                levelUp.place = probe;
+                levelUp.type = objects->findBuilding(type->Upgrades[0]);
+                EXPECT_EQ(hall->commandRefusalOf(levelUp), GRefusal::NotOffered);
+                EXPECT_FALSE(hall->give(levelUp));
+                EXPECT_EQ(probe->getType(), type);
+            }
+            for (const char* button : {"UniqUp1Button", "UniqUp2Button"})
+                if (page == kBuildingPage && shown("HotelButtonsNode", button) &&
+                    childAs<ControlNode>(child(buildingPage, "HotelButtonsNode"), button)->isEnabled())
+                    upgradable.insert(type->Name);
+            const bool pullDown =
+                page == kBuildingPage
+                    ? shown("HotelButtonsNode", "DestroyButton") || shown("JoyButtonsNode", "DestroyButton")
+                : page == kResourcesPage
+                    ? childAs<ControlNode>(play->productionLists().getMaterialsPage(), "DestroyButton")->isVisible()
+                    : page == kStationPage &&
+                          childAs<ControlNode>(play->stationTab().getStationPage(), "DestroyButton")->isVisible();
+            if (pullDown)
+                destroyable.insert(type->Name);
+            CArray<GPlayerCommand> commands;
+            hall->listCommandsAt(probe, commands);
+            for (const GPlayerCommand& command : commands)
+                if (command.kind == GPlayerCommand::Feature)
+                    featured.insert(type->Name);
+            if (open(type, GBuildingNode::DamageBroken) == kBuildingPage && shown("HotelButtonsNode", "RepairButton"))
+                repairable.insert(type->Name);
+        }
+        const auto any = [&](const CArray<CName>& types, const std::set<CName>* within) {
+            for (CName name : types)
+                for (GBuildingConfig* type : offered)
+                    if (type->Name == name && (!within || within->count(name)))
+                        return true;
+            return false;
+        };
+        const auto station = [&] {
+            CArray<CName> one;
+            one.push_back(stationTypeName());
+            return any(one, nullptr);
+        };
+        const LevelConfiguration* rules = level->getLevelConfiguration();
+        for (uint32_t g = 0; g < rules->getGroupCount(); ++g) {
+            const ObjectivesGroup* group = rules->getGroup(g);
+            for (uint32_t i = 0; i < group->size(); ++i) {
+                const GObjective* goal = group->get(i);
+                SCOPED_TRACE("stage " + std::to_string(g + 1) + ", goal " + std::to_string(i + 1));
+                if (const auto* typed = dynamic_cast<const GObjectiveHaveTypedBuildingsCount*>(goal)) {
+                    EXPECT_TRUE(any(typed->BuildingTypes, nullptr)) << "a building no list or Improve gives";
+                } else if (const auto* each = dynamic_cast<const GObjectiveHaveEachTypeBuildingsCount*>(goal)) {
+                    for (CName name : each->BuildingTypes) {
+                        CArray<CName> one;
+                        one.push_back(name);
+                        EXPECT_TRUE(any(one, nullptr)) << name.str().c_str() << ": no list or Improve gives it";
+                    }
+                } else if (const auto* bonus = dynamic_cast<const GObjectiveAllBuildingsHaveMinIncomeBonus*>(goal)) {
+                    EXPECT_TRUE(any(bonus->BuildingTypes, nullptr)) << "houses no list or Improve gives";
+                } else if (const auto* history = dynamic_cast<const GObjectiveTypedHistoryActionsCount*>(goal)) {
+                    const bool anyType = history->BuildingTypes.empty();
+                    switch (history->Action) {
+                    case GGameLevelScene::ActionBuild:
+                        EXPECT_TRUE(anyType || any(history->BuildingTypes, nullptr));
+                        break;
+                    case GGameLevelScene::ActionUniqUpgrade:
+                        EXPECT_TRUE(anyType ? !upgradable.empty() : any(history->BuildingTypes, &upgradable))
+                            << "no page offers the unique upgrade";
+                        break;
+                    case GGameLevelScene::ActionFeatureActivate:
+                        EXPECT_TRUE(anyType ? !featured.empty() : any(history->BuildingTypes, &featured))
+                            << "no building the player can have starts that feature";
+                        break;
+                    case GGameLevelScene::ActionDestroy:
+                        EXPECT_TRUE(anyType ? !destroyable.empty() : any(history->BuildingTypes, &destroyable))
+                            << "no page offers Pull down";
+                        break;
+                    case GGameLevelScene::ActionRepair:
+                        EXPECT_TRUE(anyType ? !repairable.empty() : any(history->BuildingTypes, &repairable))
+                            << "no page offers Repair";
+                        break;
+                    case GGameLevelScene::ActionGoldSell:
+                        EXPECT_TRUE(station()) << "no station to sell gold at";
+                        break;
+                    default:
+                        break;
+                    }
+                } else if (dynamic_cast<const GObjectiveWorkers*>(goal)) {
+                    EXPECT_FALSE(rules->getWorkerOffers().empty()) << "the town hall offers no workers";
+                }
+            }
+        }
+    }
+
+    // What is missing for the player to give `command` on the play screen
+    // now: empty when the control that gives it shows, enabled, on the page
+    // the place's focus opens (for a ready feature, the building itself to
+    // click; for a place by the road, the place).
+    [[nodiscard]] std::string missingOnScreen(const GPlayerCommand& command) {
+        using namespace playscene;
+        GGamePlayScene* play = playScreen();
+        GGameLevelScene* level = town();
+        auto* place = nodeCast<GBuildingNode>(command.place ? command.place->getPlaceNode() : nullptr);
+        if (!play || !level || !place)
+            return "no screen, town or place";
+        const auto clickable = [](const BaseNode* node) {
+            const auto* control = dynamic_cast<const ControlNode*>(node);
+            return control && control->isVisible() && control->isEnabled() && control->canBeHit();
+        };
+        switch (command.kind) {
+        case GPlayerCommand::Clear:
+        case GPlayerCommand::Guide:
+            return clickable(place) ? "" : "the place by the road cannot be clicked";
+        case GPlayerCommand::Feature: {
+            const GActiveFeatureList* features = place->getFeatures();
+            const GActiveFeature* feature = features ? features->get(0) : nullptr;
+            if (!clickable(place))
+                return "the building cannot be clicked";
+            return feature && feature->getState() == GActiveFeature::Ready ? "" : "its feature is not ready";
+        }
+        default:
+            break;
+        }
+        // The player opens the place's page. (A station's page opened
+        // afresh draws its train's offers anew: the offer the player took
+        // was read off the page as it stood.)
+        if (command.kind == GPlayerCommand::Trade && level->getFocusedBuilding() != place) {
+            level->focusBuilding(place);
+            play->getActionsTabs()->setActiveTab(kStationPage, false);
+        } else {
+            openPage(place);
+        }
+        const int page = play->getActionsTabs()->getActiveTab();
+        const auto enabled = [](const ControlNode* control) {
+            return control && control->isVisible() && control->isEnabled();
+        };
+        const auto entry = [](const ListNode* list, const auto& holds) {
+            for (int32_t i = 0; list && i < list->getItemsCount(); ++i)
+                if (holds(list->getItemObject(i)))
+                    return list->isVisible() && list->isItemEnabled(i);
+            return false;
+        };
+        BaseNode* buildingPage = play->buildingPage().getBuildingPage();
+        const auto button = [&](const char* container, const char* name) {
+            return childAs<ControlNode>(child(buildingPage, container), name);
+        };
+        switch (command.kind) {
+        case GPlayerCommand::Build: {
+            if (page != kBuildGroupsPage)
+                return "the place opens no building groups";
+            for (int group = 0; group < 4; ++group) {
+                play->buildList().updateBuildListStates(group);
+                ListNode* list = play->buildList().getBuildList(group);
+                auto* groupButton = childAs<ControlNode>(play->buildList().getBuildGroupPage(), kGroupButtons[group]);
+                if (entry(list, [&](const CRefCounted* item) { return item == command.type; }))
+                    return enabled(groupButton) ? "" : "its group's button is off";
+            }
+            return "no build list offers it";
+        }
+        case GPlayerCommand::LevelUp:
+            return page == kBuildingPage && enabled(button("HotelButtonsNode", "UpgradeButton")) ? "" : "no Improve";
+        case GPlayerCommand::UniqueUpgrade:
+            return page == kBuildingPage &&
+                           enabled(button("HotelButtonsNode",
+                                          command.upgradeType == CName("Up1") ? "UniqUp1Button" : "UniqUp2Button"))
+                       ? ""
+                       : "no unique upgrade button";
+        case GPlayerCommand::Repair:
+            return page == kBuildingPage && enabled(button("HotelButtonsNode", "RepairButton")) ? "" : "no Repair";
+        case GPlayerCommand::Restore:
+            return page == kBuildingPage && enabled(button("CustomServiceButtonsNode", "CustomServeButton"))
+                       ? ""
+                       : "no Restore";
+        case GPlayerCommand::Cancel:
+            return page == kBuildingPage &&
+                           enabled(childAs<ControlNode>(play->buildingPage().getProgressNode(), "AbortButton"))
+                       ? ""
+                       : "no abort";
+        case GPlayerCommand::Destroy: {
+            BaseNode* holder = page == kStationPage     ? play->stationTab().getStationPage()
+                               : page == kResourcesPage ? play->productionLists().getMaterialsPage()
+                                                        : nullptr;
+            for (const char* container : {"HotelButtonsNode", "JoyButtonsNode"})
+                if (BaseNode* buttons = child(buildingPage, container); !holder && buttons && buttons->isVisible())
+                    holder = buttons;
+            return enabled(childAs<ControlNode>(holder, "DestroyButton")) ? "" : "no Pull down";
+        }
+        case GPlayerCommand::Produce: {
+            ListNode* list = isGoldMine(place->getType()) ? play->productionLists().getGoldList()
+                                                          : play->productionLists().getMaterialsList();
+            return page == kResourcesPage && list && list->isVisible() && command.index < list->getItemsCount() &&
+                           list->getItemObject(command.index) && list->isItemEnabled(command.index)
+                       ? ""
+                       : "no such order";
+        }
+        case GPlayerCommand::Hire:
+            return page == kResourcesPage && entry(play->workersPage().getWorkersList(),
+                                                   [&](const CRefCounted* item) { return item == command.offer; })
+                       ? ""
+                       : "no such worker offer";
+        case GPlayerCommand::Trade: {
+            if (page != kStationPage)
+                return "the station page is not open";
+            play->stationTab().updateStationPage();
+            for (const char* name : {"BuyList", "SellList"})
+                if (entry(childAs<ListNode>(play->stationTab().getStationPage(), name), [&](const CRefCounted* item) {
+                        const auto* data = dynamic_cast<const StationItemData*>(item);
+                        return data && data->train.get() == command.train && data->index == command.index;
+                    }))
+                    return "";
+            return "no such offer on the station page";
+        }
+        default:
+            return "a command the test does not know";
+        }
     }
 
     // Without a click, the town goes on: the level's clock runs, the day
@@ -330,7 +652,9 @@ protected:
             ASSERT_TRUE(waitOn([&] { return tutorial() == nullptr; }, 30000)) << "the tutorial stays";
         }
         if (town()->getGroupIndex() < 1) {
-            ASSERT_NO_FATAL_FAILURE(playToTheSecondStage());
+            // Played with the tutorial off, every command the automatic
+            // player gives is looked for on the screen first.
+            ASSERT_NO_FATAL_FAILURE(playToTheSecondStage(!meeting.tutorial));
         }
         if (meeting.tutorial && meeting.hint < 0) {
             GTutorialController* word = nullptr;
@@ -371,6 +695,7 @@ TEST_P(StageStart, TheTownGoesOnUnclickedWhenANewStageBegins) {
         if (rules->getGroupCount() > 1 && !rules->getGroup(1)->Tutorial.empty()) {
             ASSERT_NO_FATAL_FAILURE(playTheCase(number, Meeting{true, -1}));
         }
+        ASSERT_NO_FATAL_FAILURE(expectEveryGoalOffered());
     }
 }
 
