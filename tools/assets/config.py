@@ -89,7 +89,7 @@ BUILDINGS = [
      "ServeName": "Shop", "Build": action(14000, 2, Money=45000, Materials=25), "Repair": action(6000, 1, Money=5000),
      "Destroy": action(6000, 2), "Income": 3000, "Happiness": 2, "WorkerWorkStates": WORK4,
      "ServeArea": [serve("Shop", "Green", WIDE, ServeIncome=60, IncomeBonus=30, BrokenIncomeBonus=10)],
-     # The big store deals in gold: a gold trade adds a share of the gold
+     # The department store deals in gold: a gold trade adds a share of the gold
      # the town hall holds.
      "ActiveFeature": [{"Type": "GoldPercent", "FeatureName": "GoldTrade", "DurationTime": 15000,
                         "RechargeTime": 90000, "Workers": 1, "RequiredResources": {"Money": 4000},

@@ -498,10 +498,11 @@ STORY = {
                      "and its diggers bring home more gold than its orders do.",
                      "Прииск иногда может устроить золотую лихорадку: выбери прииск, когда над ним знак, "
                      "и старатели принесут больше золота, чем по заказу."),
-    "Tip_GoldTrade": ("A big store deals in gold: its gold trade adds a share of the gold your town hall holds.",
-                      "Большая лавка торгует золотом: её торги добавят долю золота, что хранится в ратуше."),
+    "Tip_GoldTrade": ("A department store deals in gold: its gold trade adds a share of the gold your town hall "
+                      "holds.",
+                      "Универмаг торгует золотом: его торги добавят долю золота, что хранится в ратуше."),
     "Obj_MineRush1": ("Start a gold rush at a mine", "Устрой золотую лихорадку на прииске"),
-    "Obj_GoldTrade1": ("Hold a gold trade at a big store", "Проведи золотые торги в большой лавке"),
+    "Obj_GoldTrade1": ("Hold a gold trade at a department store", "Проведи золотые торги в универмаге"),
     "Obj_Repair1": ("Repair a broken building", "Почини сломанное здание"),
     "Obj_SellGold2": ("Sell 2 gold to the trains", "Продай поездам 2 золота"),
     "Obj_PullDownShack": ("Pull down an old shack", "Снеси старую лачугу"),
@@ -550,21 +551,21 @@ def thousands(value, sep):
 
 
 BUILDING_NAMES = {
-    "Shop1": ("a general store", "лавку"), "Shop2": ("a big store", "магазин"), "Saloon1": ("a saloon", "салун"),
+    "Shop1": ("a general store", "лавку"), "Shop2": ("a department store", "универмаг"), "Saloon1": ("a saloon", "салун"),
     "WaterTower1": ("a water tower", "водонапорную башню"), "Doctor1": ("a doctor's house", "дом доктора"),
-    "LumberMill1": ("a lumber mill", "лесопилку"), "LumberMill2": ("a steam sawmill", "паровую лесопилку"),
+    "LumberMill1": ("a lumber mill", "лесопилку"), "LumberMill2": ("a steam lumber mill", "паровую лесопилку"),
     "GoldenMine1": ("a gold mine", "золотой прииск"), "RailRoadStation1": ("the railway station", "вокзал"),
     "Bandstand1": ("the bandstand", "эстраду"), "Apartment4": ("a mansion", "особняк"),
 }
 # The same buildings counted: English plural; Russian after 2-4 and after 5
 # or more.
 BUILDING_PLURALS = {
-    "Shop1": ("general stores", "лавки", "лавок"), "Shop2": ("big stores", "магазина", "магазинов"),
+    "Shop1": ("general stores", "лавки", "лавок"), "Shop2": ("department stores", "универмага", "универмагов"),
     "Saloon1": ("saloons", "салуна", "салунов"), "WaterTower1": ("water towers", "водонапорные башни",
                                                                   "водонапорных башен"),
     "Doctor1": ("doctor's houses", "дома доктора", "домов доктора"),
     "LumberMill1": ("lumber mills", "лесопилки", "лесопилок"),
-    "LumberMill2": ("steam sawmills", "паровые лесопилки", "паровых лесопилок"),
+    "LumberMill2": ("steam lumber mills", "паровые лесопилки", "паровых лесопилок"),
     "GoldenMine1": ("gold mines", "золотых прииска", "золотых приисков"),
     "Apartment4": ("mansions", "особняка", "особняков"),
 }
