@@ -23,6 +23,9 @@ namespace {
 
 constexpr int32_t kBlockSize = 4096;
 constexpr std::size_t kTrailerSize = 4;
+// Names tried for a damaged file's copy ("profile.dat.damaged", then with 1,
+// 2 ... after it) before the search gives up.
+constexpr int32_t kCopyNames = 1000;
 
 // XORs `bytes` with `key`, the key index running on from the first byte to
 // the last: scrambling and descrambling are the same.
@@ -339,20 +342,23 @@ void CProfileManager::keepDamagedCopy(const CStringW& path, const std::vector<ui
     // other bytes may be the only one of players lost since: kept, and the
     // new copy takes the first free name after it. A name held by something
     // that is no file (a folder) is passed by.
+    // The names tried are bounded: where every one answers an error (a
+    // folder path at the system's limit, a failing disk) the search ends.
     const CStringW first = path + u".damaged";
     CStringW free;
-    for (int32_t n = 0; free.empty(); ++n) {
+    std::string lastReason;
+    for (int32_t n = 0; n < kCopyNames && free.empty() && report.copy.empty(); ++n) {
         const CStringW candidate = n == 0 ? first : first + n;
         if (m_fileSystem->exists(candidate, false)) {
-            if (holdsBytes(*m_fileSystem, candidate, bytes)) {
+            if (holdsBytes(*m_fileSystem, candidate, bytes))
                 report.copy = candidate;
-                break;
-            }
-        } else if (m_fileSystem->unreadableReason(candidate).empty()) {
-            free = candidate;
+            continue;
         }
+        lastReason = m_fileSystem->unreadableReason(candidate);
+        if (lastReason.empty())
+            free = candidate;
     }
-    if (report.copy.empty() && storeFile(free, bytes))
+    if (report.copy.empty() && !free.empty() && storeFile(free, bytes))
         report.copy = free;
     if (!report.copy.empty()) {
         report.held = false;
@@ -363,10 +369,12 @@ void CProfileManager::keepDamagedCopy(const CStringW& path, const std::vector<ui
     // Without the copy a save would be the end of the damaged original: it
     // stays, and saves leave it alone until a copy can be kept.
     report.held = true;
-    CLog::instance()->log(CStringW(u"Profile file is damaged and no copy of it could be kept, "
-                                   u"saves leave it as it is: ") +
-                              path,
-                          CLog::Error);
+    CStringW line =
+        CStringW(u"Profile file is damaged and no copy of it could be kept, saves leave it as it is: ") + path;
+    if (free.empty())
+        line += CStringW(u" (no name for the copy could be used among the first ") + kCopyNames + u", the last: " +
+                (lastReason.empty() ? CStringW(u"taken") : fromNativePath(lastReason)) + u")";
+    CLog::instance()->log(line, CLog::Error);
 }
 
 bool CProfileManager::saveParameters(const CProfileParameters* set) {

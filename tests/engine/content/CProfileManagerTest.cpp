@@ -17,10 +17,18 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -1021,6 +1029,135 @@ TEST_F(CProfileManagerTest, AFolderUnderTheTemporaryFilesNameDoesNotBlockSaving)
     files->setUserFolder(widePath(dir.path() / "user"));
     EXPECT_EQ(readAllBytes(userFile()), previous);
 }
+
+#ifndef _WIN32
+// Saves killed in the middle of their write, as a crash or a kill -9 ends
+// them, while a folder holds the temporary file's own name: each leaves the
+// file it was writing under a name of its own. The next save that goes
+// through clears them, and only them.
+TEST_F(CProfileManagerTest, SavesKilledMidWriteLeaveNothingOnceASaveGoesThrough) {
+    const CRefHandle<CProfileManager> saved = savedSample();
+    const std::vector<uint8_t> previous = readAllBytes(userFile());
+    dir.write("user/profile.dat.tmp/note.txt", std::string("kept"));
+    dir.write("user/profile.dat.tmp123", std::string("not ours"));
+    const auto leftovers = [this] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path() / "user")) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("profile.dat.tmp") && name.size() == std::string("profile.dat.tmp").size() + 6)
+                names.push_back(name);
+        }
+        return names;
+    };
+    uint32_t draw = 4711;
+    files->setRandomSource([&draw] { return draw++; });
+    for (int kill = 0; kill < 3; ++kill) {
+        SCOPED_TRACE(kill);
+        draw += 1001;
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The first write of the new file's bytes is where the kill lands.
+            platformSetFileFault(
+                [](PlatformFileCall call, void*) {
+                    if (call == PlatformFileCall::Write)
+                        raise(SIGKILL);
+                    return false;
+                },
+                nullptr);
+            CRefHandle<CProfileManager> manager = loaded();
+            static_cast<void>(manager->addProfile(u"Newcomer"));
+            static_cast<void>(manager->saveUserProfiles());
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
+        EXPECT_EQ(readAllBytes(userFile()), previous);
+    }
+    ASSERT_EQ(leftovers().size(), 3u) << "each kill left the file it was writing";
+
+    CRefHandle<CProfileManager> manager = loaded();
+    ASSERT_TRUE(manager->addProfile(u"Newcomer"));
+    ASSERT_TRUE(manager->saveUserProfiles());
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_NE(loaded()->findProfile(u"Newcomer"), nullptr);
+    EXPECT_EQ(readAllBytes(dir.path() / "user" / "profile.dat.tmp" / "note.txt"),
+              std::vector<uint8_t>({'k', 'e', 'p', 't'}));
+    const std::vector<uint8_t> notOurs = readAllBytes(dir.path() / "user" / "profile.dat.tmp123");
+    EXPECT_EQ(std::string(notOurs.begin(), notOurs.end()), "not ours");
+}
+
+// A FIFO where the file or its copy would be: opening it to read would wait
+// for a writer that never comes, and the game would never start. Neither is
+// waited on; the file's is told and left as it is, the copy's name is passed
+// by.
+TEST_F(CProfileManagerTest, AFifoInPlaceOfTheFileOrOfItsCopyIsToldAndNotWaitedOn) {
+    (void)savedSample();
+    std::vector<uint8_t> damaged = readAllBytes(userFile());
+    damaged[damaged.size() - 2] ^= 0x40;
+    const std::vector<uint8_t> common = readAllBytes(commonFile());
+
+    // The FIFO in place of the file.
+    fs::remove(userFile());
+    ASSERT_EQ(mkfifo(userFile().c_str(), 0600), 0);
+    LogCapture log;
+    CRefHandle<CProfileManager> manager = loaded();
+    EXPECT_TRUE(manager->hasUntoldDamage());
+    const CProfileManager::FileReport& report = manager->getFileReport(true);
+    EXPECT_TRUE(report.held);
+    EXPECT_EQ(report.problem, CStringW(u"a FIFO is in its place"));
+    EXPECT_TRUE(log.contains("ERR: Can't read profile file: " + userFile().string() + ": a FIFO is in its place"));
+    ASSERT_TRUE(manager->addProfile(u"Newcomer"));
+    EXPECT_FALSE(manager->saveUserProfiles());
+    EXPECT_EQ(fs::status(userFile()).type(), fs::file_type::fifo);
+
+    // The FIFO in place of the copy: the copy takes the next name.
+    fs::remove(userFile());
+    dir.write("user/profile.dat", damaged);
+    ASSERT_EQ(mkfifo((userFile().string() + ".damaged").c_str(), 0600), 0);
+    manager = loaded();
+    EXPECT_FALSE(manager->getFileReport(true).held);
+    EXPECT_EQ(fs::path(std::u16string(manager->getFileReport(true).copy.view())), userFile().string() + ".damaged1");
+    EXPECT_EQ(readAllBytes(userFile().string() + ".damaged1"), damaged);
+    EXPECT_EQ(fs::status(userFile().string() + ".damaged").type(), fs::file_type::fifo);
+    EXPECT_TRUE(manager->saveUserProfiles());
+    EXPECT_EQ(readAllBytes(commonFile()), common);
+}
+
+// Where no name for the copy can be used (every one answers an error: here
+// the folder's path is so long that the copy's name passes the system's
+// limit), the search ends, says so once, and the damaged file is left as it
+// is.
+TEST_F(CProfileManagerTest, TheSearchForTheCopysNameEndsAndIsTold) {
+    (void)savedSample();
+    std::vector<uint8_t> damaged = readAllBytes(userFile());
+    damaged[damaged.size() - 2] ^= 0x40;
+    // Folders down to where "/profile.dat" still fits in a path, and
+    // "/profile.dat.damaged" no longer does.
+    fs::path deep = dir.path();
+    const size_t limit = 4095 - std::string("/profile.dat").size();
+    while (deep.string().size() + 1 < limit)
+        deep /= std::string(std::min<size_t>(200, limit - deep.string().size() - 1), 'd');
+    ASSERT_EQ(deep.string().size(), limit);
+    fs::create_directories(deep);
+    {
+        std::ofstream(deep / "profile.dat", std::ios::binary)
+            .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+    }
+    files->setUserFolder(widePath(deep));
+
+    LogCapture log;
+    CRefHandle<CProfileManager> manager = loaded();
+    EXPECT_TRUE(manager->getFileReport(true).held);
+    EXPECT_TRUE(manager->getFileReport(true).copy.empty());
+    EXPECT_EQ(log.count("no copy of it could be kept"), 1u);
+    EXPECT_TRUE(log.contains("File name too long"));
+    EXPECT_FALSE(manager->saveUserProfiles());
+    EXPECT_EQ(readAllBytes(deep / "profile.dat"), damaged);
+}
+#endif
 
 // A damaged file whose copy cannot be written is the only record of its
 // players: no save replaces it. Each save tries the copy again, and only the
