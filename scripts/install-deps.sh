@@ -28,8 +28,8 @@ rest=(
     libboost-graph-dev
     # the Windows build: cross compilers, zlib for them, wine to run the tests
     g++-mingw-w64-x86-64 libz-mingw-w64-dev dpkg-dev wine wine64
-    # tools that make test data no one here wrote
-    zip python3 python3-pil imagemagick libjpeg-turbo-progs sox vorbis-tools fonttools
+    # tools that make test data no one here wrote (dos2unix: line ends rewritten as a text tool does)
+    zip python3 python3-pil imagemagick libjpeg-turbo-progs sox vorbis-tools fonttools dos2unix
     # the asset tools: POV-Ray renders the town, FluidSynth plays the music
     povray fluidsynth fluid-soundfont-gm
     # the guide's voice in the level tutorials

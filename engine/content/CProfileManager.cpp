@@ -3,6 +3,7 @@
 #include "engine/content/CProfileParameters.h"
 #include "engine/content/Crc32.h"
 #include "engine/content/ProfileDamage.h"
+#include "engine/content/ProfileLineEnds.h"
 #include "engine/core/CLog.h"
 #include "engine/io/ArchiveSupport.h"
 #include "engine/io/CDiskReadFile.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,9 @@ namespace {
 
 constexpr int32_t kBlockSize = 4096;
 constexpr std::size_t kTrailerSize = 4;
+// Names tried for a damaged file's copy ("profile.dat.damaged", then with 1,
+// 2 ... after it) before the search gives up.
+constexpr int32_t kCopyNames = 1000;
 
 // XORs `bytes` with `key`, the key index running on from the first byte to
 // the last: scrambling and descrambling are the same.
@@ -84,18 +89,32 @@ private:
     CStringW m_name;
 };
 
-// Undoes the one flipped bit that the check value `stored` locates in `plain`
-// (or in the stored check value itself) when the body then reads whole.
-// Several damaged bytes may leave a check value that one bit elsewhere would
-// explain (about one damage in a million for a file of a few kilobytes);
-// such damage seldom leaves every line whole, so the mend is not taken then.
-bool mendOneBit(std::vector<uint8_t>& plain, uint32_t stored) {
+// The plain body of the stored file `stored`: its bytes before the check
+// value, descrambled with `key`.
+std::vector<uint8_t> plainBodyOf(const std::vector<uint8_t>& stored, const CString& key) {
+    const std::size_t bodySize = stored.size() >= kTrailerSize ? stored.size() - kTrailerSize : 0;
+    std::vector<uint8_t> plain(stored.begin(), stored.begin() + std::ptrdiff_t(bodySize));
+    scramble(plain, key);
+    return plain;
+}
+
+// The one damaged byte that the check value `stored` locates in `plain` (or
+// in the check value itself), undone when the body then reads whole. False,
+// with `plain` as it was, when no single byte explains the check value, or
+// the mend would leave a line that does not read whole: several damaged
+// bytes may leave a check value that one byte elsewhere would explain
+// (about once in every few hundred thousand such damages of a file of a few
+// kilobytes), and such damage seldom leaves every line whole. `located`
+// gets the place in the body the check value pointed at, mended or not
+// (none for the check value itself).
+bool mendOneByte(std::vector<uint8_t>& plain, uint32_t stored, std::optional<std::size_t>& located, uint8_t& flip) {
     const Crc32ByteDamage damage = findCrc32ByteDamage(plain.data(), plain.size(), stored);
-    const bool oneBit = damage.flip != 0 && (damage.flip & (damage.flip - 1)) == 0;
-    if (!oneBit || damage.where == Crc32ByteDamage::Where::Nowhere)
+    flip = damage.flip;
+    if (damage.where == Crc32ByteDamage::Where::Nowhere)
         return false;
     if (damage.where == Crc32ByteDamage::Where::CheckValue)
         return isWholeProfileBody(plain);
+    located = damage.position;
     plain[damage.position] ^= damage.flip;
     if (isWholeProfileBody(plain))
         return true;
@@ -268,11 +287,9 @@ CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, Fil
         return CRefHandle<CXmlStreamReader>(new CXmlStreamReader(bytes.data(), bytes.size()));
 
     // A file shorter than its trailer has no body and cannot match.
-    const std::size_t bodySize = bytes.size() >= kTrailerSize ? bytes.size() - kTrailerSize : 0;
-    std::vector<uint8_t> plain(bytes.begin(), bytes.begin() + std::ptrdiff_t(bodySize));
-    scramble(plain, m_key);
-    const bool valid =
-        bytes.size() >= kTrailerSize && updateCrc32(0, plain.data(), plain.size()) == readLe32(bytes.data() + bodySize);
+    std::vector<uint8_t> plain = plainBodyOf(bytes, m_key);
+    const bool valid = bytes.size() >= kTrailerSize &&
+                       updateCrc32(0, plain.data(), plain.size()) == readLe32(bytes.data() + plain.size());
     m_checkValue = m_checkValue && valid;
     if (!valid) {
         report.failedCheck = true;
@@ -284,50 +301,125 @@ CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, Fil
         // of it stays beside it for a later repair.
         report.damaged = true;
         keepDamagedCopy(path, bytes, report);
-        recoverBody(plain, bytes.size() >= kTrailerSize ? readLe32(bytes.data() + bodySize) : 0,
-                    bytes.size() >= kTrailerSize, path, report);
+        recoverBody(bytes, plain, path, report);
     }
     return CRefHandle<CXmlStreamReader>(new CXmlStreamReader(plain.data(), plain.size()));
 }
 
-void CProfileManager::recoverBody(std::vector<uint8_t>& plain, uint32_t storedCrc, bool hasCrc, const CStringW& path,
-                                  FileReport& report) {
-    // One flipped bit, the usual damage of a disk or of memory, is found by
-    // the check value and mended, whether or not its line still reads.
-    if (hasCrc && mendOneBit(plain, storedCrc)) {
+void CProfileManager::recoverBody(const std::vector<uint8_t>& stored, std::vector<uint8_t>& plain, const CStringW& path,
+                                  FileReport& report) const {
+    const bool hasCrc = stored.size() >= kTrailerSize;
+    const uint32_t storedCrc = hasCrc ? readLe32(stored.data() + stored.size() - kTrailerSize) : 0;
+    // A mend is sure when the body, as it lay, showed the damage: a line
+    // that did not read whole, and reads whole once mended. A mend of a
+    // body that read whole as it lay (a digit made another digit) rests on
+    // the check value alone.
+    const bool wholeAsItLay = isWholeProfileBody(plain);
+    // `plain` is mended, and reads whole; `unmendedWhole`: it did before.
+    const auto mended = [&](const char16_t* what, bool unmendedWhole, std::optional<std::size_t> at) {
         report.mended = true;
-        CLog::instance()->log(CStringW(u"Profile file is damaged, its one damaged bit mended: ") + path, CLog::Warning);
-        return;
-    }
-    // A tool that took the file for text may have rewritten its line ends:
-    // given back, they may be all that was wrong (with one flipped bit
-    // besides, at most); otherwise the lines they end read again.
-    if (restoreWrittenLineEnds(plain)) {
-        if (hasCrc && (updateCrc32(0, plain.data(), plain.size()) == storedCrc || mendOneBit(plain, storedCrc))) {
-            report.mended = true;
-            CLog::instance()->log(CStringW(u"Profile file is damaged, its rewritten line ends mended: ") + path,
-                                  CLog::Warning);
+        report.sure = !unmendedWhole;
+        if (!report.sure && at) {
+            const std::u16string player = playerAt(plain, *at);
+            if (!player.empty())
+                report.mendedPlayers.push_back(CStringW(std::u16string_view(player)));
+        }
+        CLog::instance()->log(CStringW(u"Profile file is damaged, ") + what + u" mended: " + path +
+                                  (report.sure ? u"" : u" (where its check value alone places the damage)"),
+                              CLog::Warning);
+    };
+
+    // One damaged byte, the usual damage of a disk or of memory, is found by
+    // the check value and mended, whether or not its line still reads.
+    std::optional<std::size_t> located;
+    if (hasCrc) {
+        uint8_t flip = 0;
+        if (mendOneByte(plain, storedCrc, located, flip)) {
+            const bool oneBit = (flip & (flip - 1)) == 0;
+            mended(oneBit ? u"its one damaged bit" : u"its one damaged byte", wholeAsItLay, located);
             return;
         }
     }
+    // A tool that took the stored file for text may have put 0x0D bytes in
+    // before 0x0A bytes, or taken them out: given back, they may be all that
+    // was wrong.
+    const std::string_view key(m_key.c_str(), m_key.length());
+    const std::vector<uint8_t> restored = restoreStoredLineEnds(stored, key);
+    if (!restored.empty()) {
+        plain = plainBodyOf(restored, m_key);
+        report.mended = true;
+        report.sure = !wholeAsItLay && isWholeProfileBody(plain);
+        CLog::instance()->log(CStringW(u"Profile file is damaged, its line ends rewritten as text mended: ") + path +
+                                  (report.sure ? u"" : u" (as its check value alone tells)"),
+                              CLog::Warning);
+        return;
+    }
+    // With one damaged byte besides, a form of the line ends may be the file
+    // as written but for that byte.
+    for (const std::vector<uint8_t>& form : lineEndFormsWithOneDamagedByte(stored, key, 4)) {
+        std::vector<uint8_t> body = plainBodyOf(form, m_key);
+        const bool unmendedWhole = isWholeProfileBody(body);
+        std::optional<std::size_t> at;
+        uint8_t flip = 0;
+        if (mendOneByte(body, readLe32(form.data() + body.size()), at, flip)) {
+            plain = std::move(body);
+            mended(u"its line ends rewritten as text and one damaged byte", unmendedWhole, at);
+            return;
+        }
+    }
+    // Else the likeliest form of the line ends is what is read when it holds
+    // more whole lines than the file as it lies.
+    std::vector<uint8_t> likeliest;
+    if (const std::vector<uint8_t> withoutReturns = withoutReturnsBeforeFeeds(stored); withoutReturns.size() >= 4)
+        likeliest = plainBodyOf(withoutReturns, m_key);
+
     // Otherwise every record that is still whole is read: the lines that are
     // not go, so that the reader takes up the record after each of them.
     // The body always starts with the UTF-16 mark: a damaged mark would make
     // the rest unreadable.
-    if (plain.size() >= 2) {
-        plain[0] = 0xFF;
-        plain[1] = 0xFE;
+    const auto withMark = [](std::vector<uint8_t>& body) {
+        if (body.size() >= 2) {
+            body[0] = 0xFF;
+            body[1] = 0xFE;
+        }
+    };
+    withMark(plain);
+    std::vector<uint8_t> kept = plain;
+    DamagedLines dropped = dropDamagedLines(kept);
+    bool lineEndsTaken = false;
+    if (!likeliest.empty()) {
+        withMark(likeliest);
+        std::vector<uint8_t> other = likeliest;
+        DamagedLines otherDropped = dropDamagedLines(other);
+        if (otherDropped.count < dropped.count) {
+            kept = std::move(other);
+            dropped = std::move(otherDropped);
+            located.reset();
+            lineEndsTaken = true;
+        }
     }
-    const DamagedLines dropped = dropDamagedLines(plain);
     for (const std::u16string& player : dropped.players)
         report.damagedPlayers.push_back(CStringW(std::u16string_view(player)));
-    // Every line whole, yet the check failed and nothing mends it: the
-    // damage lies somewhere in what is read.
-    report.unlocated = dropped.count == 0;
+    report.unnamedSetLost = dropped.unnamedSetLost;
+    // Every line whole, yet the check failed and nothing mended it: the
+    // check value may still have pointed at the byte, whose mend would not
+    // read whole; the damage is then told as found there. Otherwise it lies
+    // somewhere in what is read.
+    if (dropped.count == 0 && located) {
+        const std::u16string player = playerAt(plain, *located);
+        if (!player.empty())
+            report.damagedPlayers.push_back(CStringW(std::u16string_view(player)));
+    }
+    report.unlocated = dropped.count == 0 && !located;
+    plain = std::move(kept);
     CStringW line = CStringW(u"Profile file is damaged, reading what is left: ") + path;
+    if (lineEndsTaken)
+        line += u" (its line ends as a text tool rewrites them given back)";
     if (dropped.count > 0)
         line += CStringW(u" (") + int(dropped.count) + (dropped.count == 1 ? u" damaged line" : u" damaged lines") +
                 u" passed over)";
+    else if (located)
+        line += u" (the damage was found, and could not be mended)";
     else
         line += u" (the damage could not be located)";
     CLog::instance()->log(line, CLog::Warning);
@@ -339,20 +431,23 @@ void CProfileManager::keepDamagedCopy(const CStringW& path, const std::vector<ui
     // other bytes may be the only one of players lost since: kept, and the
     // new copy takes the first free name after it. A name held by something
     // that is no file (a folder) is passed by.
+    // The names tried are bounded: where every one answers an error (a
+    // folder path at the system's limit, a failing disk) the search ends.
     const CStringW first = path + u".damaged";
     CStringW free;
-    for (int32_t n = 0; free.empty(); ++n) {
+    std::string lastReason;
+    for (int32_t n = 0; n < kCopyNames && free.empty() && report.copy.empty(); ++n) {
         const CStringW candidate = n == 0 ? first : first + n;
         if (m_fileSystem->exists(candidate, false)) {
-            if (holdsBytes(*m_fileSystem, candidate, bytes)) {
+            if (holdsBytes(*m_fileSystem, candidate, bytes))
                 report.copy = candidate;
-                break;
-            }
-        } else if (m_fileSystem->unreadableReason(candidate).empty()) {
-            free = candidate;
+            continue;
         }
+        lastReason = m_fileSystem->unreadableReason(candidate);
+        if (lastReason.empty())
+            free = candidate;
     }
-    if (report.copy.empty() && storeFile(free, bytes))
+    if (report.copy.empty() && !free.empty() && storeFile(free, bytes))
         report.copy = free;
     if (!report.copy.empty()) {
         report.held = false;
@@ -363,10 +458,12 @@ void CProfileManager::keepDamagedCopy(const CStringW& path, const std::vector<ui
     // Without the copy a save would be the end of the damaged original: it
     // stays, and saves leave it alone until a copy can be kept.
     report.held = true;
-    CLog::instance()->log(CStringW(u"Profile file is damaged and no copy of it could be kept, "
-                                   u"saves leave it as it is: ") +
-                              path,
-                          CLog::Error);
+    CStringW line =
+        CStringW(u"Profile file is damaged and no copy of it could be kept, saves leave it as it is: ") + path;
+    if (free.empty())
+        line += CStringW(u" (no name for the copy could be used among the first ") + kCopyNames + u", the last: " +
+                (lastReason.empty() ? CStringW(u"taken") : fromNativePath(lastReason)) + u")";
+    CLog::instance()->log(line, CLog::Error);
 }
 
 bool CProfileManager::saveParameters(const CProfileParameters* set) {

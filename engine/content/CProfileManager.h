@@ -28,9 +28,9 @@ class CXmlStreamReader;
 // renamed over it. A scrambled file whose CRC-32 does not match is taken as
 // plain XML when it is one; otherwise it is damaged, and is read for what it
 // still holds, with a warning and a copy kept as "profile.dat.damaged" (one
-// copy of one damage, however often it is read). One flipped bit that the
+// copy of one damage, however often it is read). One damaged byte that the
 // CRC-32 locates is mended whenever the body then reads whole, and so are
-// line ends rewritten by a tool that took the file for text; beyond that,
+// line ends a tool that took the stored file for text rewrote; beyond that,
 // every record (line) still whole is read, the damaged ones are passed over,
 // and the report says whose they were. Main thread only.
 class CProfileManager : public CRefCounted {
@@ -103,13 +103,24 @@ public:
         // damaged one (`damaged`) read for what it still holds.
         bool failedCheck = false;
         bool damaged = false;
-        // The damage was located and undone: the file read as it was written.
+        // The damage was located and undone: the file read as its check
+        // value says it was written.
         bool mended = false;
+        // The mend is sure: the body showed the damage where the check value
+        // placed it (a line that did not read whole, whole once mended).
+        // Otherwise it rests on the check value alone, which damage of
+        // several bits elsewhere can mislead, about once in a few hundred
+        // thousand such damages: what was read may then differ from what was
+        // written, in the records of `mendedPlayers` (by name, when the mend
+        // changed a player's records).
+        bool sure = false;
+        CArray<CStringW> mendedPlayers;
         // What could not be mended: the players some of whose records were
-        // passed over as damaged (by name, in file order), a set read past
+        // passed over as damaged, or hold damage the check value located
+        // but could not mend (by name, in file order), a set read past
         // because nothing told whose it was (a player whose own line was
-        // lost), and damage that could not be located at all (what was read
-        // may differ from what was written).
+        // lost with the name on it), and damage that could not be located at
+        // all (what was read may differ from what was written).
         CArray<CStringW> damagedPlayers;
         bool unnamedSetLost = false;
         bool unlocated = false;
@@ -152,13 +163,13 @@ private:
     // null when the file is missing or cannot be read (logged); `report`
     // tells what was found.
     [[nodiscard]] CRefHandle<CXmlStreamReader> openFile(const CStringW& path, FileReport& report);
-    // Mends or trims the plain body of a damaged file for reading, and tells
-    // `report` which: one flipped bit located by the check value
-    // `storedCrc` (when the file has one) is mended when the body then reads
-    // whole, as are line ends rewritten as text; otherwise the lines that
-    // are not whole go.
-    void recoverBody(std::vector<uint8_t>& plain, uint32_t storedCrc, bool hasCrc, const CStringW& path,
-                     FileReport& report);
+    // Mends or trims the plain body `plain` of the damaged file `stored` for
+    // reading, and tells `report` which: one damaged byte the check value
+    // locates is mended when the body then reads whole, as are line ends a
+    // tool rewrote in the stored bytes; otherwise the lines that are not
+    // whole go.
+    void recoverBody(const std::vector<uint8_t>& stored, std::vector<uint8_t>& plain, const CStringW& path,
+                     FileReport& report) const;
     // Keeps `bytes`, the damaged file at `path`, beside it, in a copy of its
     // own unless an earlier copy holds the same bytes; `report` gets the
     // copy's path, or is held when no copy could be kept.

@@ -30,18 +30,100 @@ const std::array<uint8_t, 256>& topIndex() {
     return index;
 }
 
+// A 32x32 matrix over GF(2): column i is the image of bit i.
+struct BitMatrix {
+    uint32_t columns[32] = {};
+};
+
+uint32_t times(const BitMatrix& matrix, uint32_t vector) {
+    uint32_t out = 0;
+    for (int bit = 0; vector != 0; ++bit, vector >>= 1)
+        if (vector & 1)
+            out ^= matrix.columns[bit];
+    return out;
+}
+
+BitMatrix times(const BitMatrix& left, const BitMatrix& right) {
+    BitMatrix out;
+    for (int bit = 0; bit < 32; ++bit)
+        out.columns[bit] = times(left, right.columns[bit]);
+    return out;
+}
+
+// The register's change over 2^k zero bytes, for k = 0 to 63. Their
+// product over the bits of a length is the change over that many.
+const std::array<BitMatrix, 64>& zeroPowers() {
+    static const std::array<BitMatrix, 64> powers = [] {
+        std::array<BitMatrix, 64> out{};
+        // One zero bit: shift right, the polynomial fed back from bit 0.
+        BitMatrix bit;
+        bit.columns[0] = 0xEDB88320u;
+        for (int i = 1; i < 32; ++i)
+            bit.columns[i] = 1u << (i - 1);
+        BitMatrix step = times(bit, bit); // two bits
+        step = times(step, step);         // four
+        step = times(step, step);         // a byte
+        out[0] = step;
+        for (std::size_t k = 1; k < out.size(); ++k)
+            out[k] = times(out[k - 1], out[k - 1]);
+        return out;
+    }();
+    return powers;
+}
+
 } // namespace
 
-uint32_t updateCrc32(uint32_t crc, const void* data, std::size_t count) {
+Crc32Shift::Crc32Shift(uint64_t zeroBytes) {
+    BitMatrix result;
+    for (int i = 0; i < 32; ++i)
+        result.columns[i] = 1u << i;
+    const std::array<BitMatrix, 64>& powers = zeroPowers();
+    for (std::size_t k = 0; zeroBytes != 0; ++k, zeroBytes >>= 1)
+        if (zeroBytes & 1)
+            result = times(powers[k], result);
+    for (int i = 0; i < 32; ++i)
+        m_columns[i] = result.columns[i];
+}
+
+uint32_t Crc32Shift::combine(uint32_t crc, uint32_t appended) const {
+    // The initial and final inversions of the two values cancel out: what
+    // is left is the first value carried over the appended bytes.
+    uint32_t out = appended;
+    for (int bit = 0; crc != 0; ++bit, crc >>= 1)
+        if (crc & 1)
+            out ^= m_columns[bit];
+    return out;
+}
+
+uint32_t combineCrc32(uint32_t crcA, uint32_t crcB, uint64_t lengthB) {
+    return Crc32Shift(lengthB).combine(crcA, crcB);
+}
+
+uint32_t updateCrc32Register(uint32_t reg, const void* data, std::size_t count) {
     const std::array<uint32_t, 256>& table = crcTable();
     const auto* bytes = static_cast<const uint8_t*>(data);
-    uint32_t c = crc ^ 0xFFFFFFFFu;
     for (std::size_t i = 0; i < count; ++i)
-        c = table[(c ^ bytes[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+        reg = table[(reg ^ bytes[i]) & 0xFF] ^ (reg >> 8);
+    return reg;
+}
+
+uint32_t shiftCrc32Register(uint32_t reg, uint64_t zeroBytes) {
+    const std::array<BitMatrix, 64>& powers = zeroPowers();
+    for (std::size_t k = 0; zeroBytes != 0 && reg != 0; ++k, zeroBytes >>= 1)
+        if (zeroBytes & 1)
+            reg = times(powers[k], reg);
+    return reg;
+}
+
+uint32_t updateCrc32(uint32_t crc, const void* data, std::size_t count) {
+    return updateCrc32Register(crc ^ 0xFFFFFFFFu, data, count) ^ 0xFFFFFFFFu;
 }
 
 Crc32ByteDamage findCrc32ByteDamage(const void* data, std::size_t count, uint32_t stored) {
+    return locateCrc32ByteDamage(updateCrc32(0, data, count) ^ stored, count);
+}
+
+Crc32ByteDamage locateCrc32ByteDamage(uint32_t difference, std::size_t count) {
     const std::array<uint32_t, 256>& table = crcTable();
     const std::array<uint8_t, 256>& top = topIndex();
     // The difference is the CRC register, started at 0, over the damage
@@ -49,7 +131,6 @@ Crc32ByteDamage findCrc32ByteDamage(const void* data, std::size_t count, uint32_
     // v leaves table[v] in the register; each zero byte after it steps the
     // register on. Stepping the difference back one byte at a time finds
     // where a single byte would have left it.
-    const uint32_t difference = updateCrc32(0, data, count) ^ stored;
     Crc32ByteDamage found;
     if (difference == 0)
         return found;

@@ -4,28 +4,20 @@
 #include "engine/io/FilePaths.h"
 #include "engine/platform/PlatformSystem.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 CDiskReadFile::CDiskReadFile(const CStringW& path) : m_name(path) {
     if (path.empty())
         return;
-    const std::string native = toNativePath(path);
     // Opened first: a missing file (every archive member looked up as a
-    // loose file first) then costs one failed call.
-    m_stream = platformOpenFile(native, "rb");
+    // loose file first) then costs one failed call. A folder, a FIFO or a
+    // device is no file, and opens as none, without waiting on it.
+    m_stream = platformOpenRegularFile(toNativePath(path), nullptr);
     if (!m_stream)
         return;
-    // A folder opens as a stream here but reads nothing; it is no file.
-    std::error_code error;
-    if (std::filesystem::is_directory(native, error)) {
-        std::fclose(m_stream);
-        m_stream = nullptr;
-        return;
-    }
     long end = -1;
     if (std::fseek(m_stream, 0, SEEK_END) == 0)
         end = std::ftell(m_stream);
@@ -49,11 +41,15 @@ std::string CDiskReadFile::unreadableReason(const CStringW& path) {
         return std::string();
     if (error)
         return error.message();
+    // A folder does not open as a file on every system; it is told alike.
     if (status.type() == std::filesystem::file_type::directory)
         return "a folder is in its place";
-    std::FILE* stream = std::fopen(native.c_str(), "rb");
+    // Opened as a file is, so that whatever stands there (a FIFO, whose
+    // open would wait for a writer) answers at once, and says what it is.
+    std::string reason;
+    std::FILE* stream = platformOpenRegularFile(native, &reason);
     if (!stream)
-        return std::strerror(errno);
+        return reason;
     std::fclose(stream);
     return std::string();
 }

@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <string>
 
-// A disk file opened for reading. Folders and files of 2 GiB or more do not
-// open. Its size is measured once, when it opens.
+// A disk file opened for reading. Only regular files open: folders, FIFOs
+// and devices do not (nor wait to), nor do files of 2 GiB or more. Its size
+// is measured once, when it opens.
 class CDiskReadFile : public IReadableFile {
 public:
     explicit CDiskReadFile(const CStringW& path);
@@ -17,8 +18,8 @@ public:
     [[nodiscard]] static CDiskReadFile* create(const CStringW& path);
 
     // Why `path` names something on disk that does not open as a file ("a
-    // folder is in its place", the system's reason); empty when it is
-    // missing (or opens).
+    // folder is in its place", "a FIFO is in its place", the system's
+    // reason); empty when it is missing (or opens). Never waits on a FIFO.
     [[nodiscard]] static std::string unreadableReason(const CStringW& path);
 
     int32_t read(void* buffer, int32_t count) override;

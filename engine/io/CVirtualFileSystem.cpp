@@ -22,12 +22,25 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace {
 
 // makeUniqueName gives up after this many names in use.
 constexpr int kUniqueNameAttempts = 100000;
+
+// True when `name` is `prefix` followed by exactly six digits, as
+// makeUniqueName makes names. Compared in the system's own form of names,
+// which converts no character (and so fails on none).
+bool isUniqueName(const std::filesystem::path::string_type& name, const std::filesystem::path::string_type& prefix) {
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -204,7 +217,31 @@ bool CVirtualFileSystem::writeFileSafely(const CStringW& path, const std::functi
                                   path + u": " + fromNativePath(reason),
                               CLog::Warning);
     }
+    removeCutShortSaves(path);
     return true;
+}
+
+void CVirtualFileSystem::removeCutShortSaves(const CStringW& path) {
+    // A save cut short by a crash or a kill leaves the file it was writing.
+    // Under "<path>.tmp" the next save writes over it; under a name of its
+    // own ("<path>.tmp" and six digits, taken while something else held the
+    // first) nothing would, and each such save would leave one more.
+    const std::filesystem::path native(toNativePath(path));
+    std::filesystem::path prefix = native.filename();
+    prefix += ".tmp";
+    const std::filesystem::path folder = native.has_parent_path() ? native.parent_path() : std::filesystem::path(".");
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    CArray<CStringW> leftovers;
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::filesystem::path& entry = entries->path();
+        std::error_code kindError;
+        if (isUniqueName(entry.filename().native(), prefix.native()) && entries->is_regular_file(kindError))
+            leftovers.push_back(fromNativePath(entry.string()));
+    }
+    for (const CStringW& leftover : leftovers)
+        if (!remove(leftover))
+            CLog::instance()->log(CStringW(u"Can't remove what a save cut short left: ") + leftover, CLog::Warning);
 }
 
 IArchiveReader* CVirtualFileSystem::createArchiveFromContent(IReadableFile* file, const char* password) {

@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -246,6 +247,47 @@ void platformSleepMilliseconds(uint32_t milliseconds) {
 }
 
 std::FILE* platformOpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+std::FILE* platformOpenRegularFile(const std::string& path, std::string* error) {
+    // Opened without blocking, so that a FIFO answers at once; its kind is
+    // then known from the open handle, not from a name that may change.
+    int handle = -1;
+    do {
+        handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0) {
+        if (error)
+            *error = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    const char* refused = nullptr;
+    if (::fstat(handle, &info) != 0)
+        refused = std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        refused = "a folder is in its place";
+    else if (S_ISFIFO(info.st_mode))
+        refused = "a FIFO is in its place";
+    else if (S_ISSOCK(info.st_mode))
+        refused = "a socket is in its place";
+    else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        refused = "a device is in its place";
+    else if (!S_ISREG(info.st_mode))
+        refused = "something that is no file is in its place";
+    // Reads of a regular file wait for the disk as they always do.
+    const int flags = refused ? 0 : ::fcntl(handle, F_GETFL);
+    if (!refused && (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0))
+        refused = std::strerror(errno);
+    std::FILE* stream = refused ? nullptr : ::fdopen(handle, "rb");
+    if (!stream) {
+        if (!refused)
+            refused = std::strerror(errno);
+        if (error)
+            *error = refused;
+        ::close(handle);
+    }
+    return stream;
+}
 
 std::size_t platformReadFileAt(std::FILE* stream, int64_t offset, void* buffer, std::size_t count) {
     if (!stream || offset < 0 || !buffer)

@@ -48,6 +48,13 @@
 // name opens, not only those of the system's 8-bit code page.
 [[nodiscard]] std::FILE* platformOpenFile(const std::string& path, const char* mode);
 
+// Opens `path` for reading ("rb") when it is a regular file, without waiting
+// on anything else: a FIFO opened to read waits for a writer, and a folder or
+// a device holds no file's bytes, so each is closed again at once. Null on
+// failure, `error` (may be null) then holding the system's reason, or "a
+// folder is in its place", "a FIFO is in its place" and the like.
+[[nodiscard]] std::FILE* platformOpenRegularFile(const std::string& path, std::string* error);
+
 // Reads up to `count` bytes at `offset` of a file opened for reading only:
 // on Linux one positioned read, which leaves the stream's position and
 // buffer alone; on Windows a seek and a read. Answers the bytes read, 0 on

@@ -27,6 +27,8 @@ const CStringW& defaultElementName() {
     return name;
 }
 
+bool isBlankCharacter(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
 // Whether `text` is a colour as written: eight hex digits, alpha first.
 bool isColorText(const CStringW& text) {
     if (text.length() != 8)
@@ -226,9 +228,15 @@ void CPropertyBag::warnOfNumberOutOfRange(const IPropertyData& value, const CStr
     const bool floats = kind == IPropertyData::TypeFloat || kind == IPropertyData::TypeColorf ||
                         kind == IPropertyData::TypeVector2d || kind == IPropertyData::TypeVector3d ||
                         kind == IPropertyData::TypeRect;
+    // An int with a blank before or after it is read for its digits, but
+    // no tool writes one so: the file was edited or damaged.
+    const bool blankAround =
+        integer && !text.empty() && (isBlankCharacter(text[0]) || isBlankCharacter(text[uint32_t(text.length() - 1)]));
     const char16_t* fault = nullptr;
     if ((integer || floats) && !numbersFit(text.c_str(), integer))
         fault = u"out of range";
+    else if (blankAround)
+        fault = u"not written as a whole number";
     else if (kind == IPropertyData::TypeColor && !isColorText(text))
         fault = u"not a colour of eight hex digits";
     if (!fault)

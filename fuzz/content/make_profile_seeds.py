@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the seeds of fuzz_profile: a plain and a scrambled user file, the
-scrambled one with two bytes damaged (read for what it still holds), and a
-plain one holding a value nested 2,000 deep (cut at the bound as it is read)
-with many small elements at the bound.
+scrambled one with two bytes damaged (read for what it still holds), the
+scrambled one with a 0x0D before each of its stored 0x0A bytes (as a text-mode
+copy writes it: mended by its check value), and a plain one holding a value
+nested 2,000 deep (cut at the bound as it is read) with many small elements
+at the bound.
 
 The first byte of a seed picks the key (0: none, 1: the fuzzer's key); the
 rest is the file. Run from anywhere: python3 fuzz/content/make_profile_seeds.py
@@ -87,6 +89,7 @@ def main():
     (out / "plain.dat").write_bytes(b"\x00" + plain)
     (out / "scrambled.dat").write_bytes(b"\x01" + scrambled)
     (out / "damaged.dat").write_bytes(b"\x01" + bytes(damaged))
+    (out / "lineends.dat").write_bytes(b"\x01" + scrambled.replace(b"\n", b"\r\n"))
     (out / "nested.dat").write_bytes(b"\x00" + nested.encode("utf-8"))
 
 

@@ -109,8 +109,11 @@ bool readConfigDocument(CXmlStreamReader& reader, const char16_t* rootName, OnEl
 
 // The int attribute `attribute` of the current element, `fallback` when it
 // is missing, held within [min, max]. One line naming `what` and the text
-// says a value limited to the range, or else a text that is no whole number
-// of the int range (a damaged "1e30" reads as 1, " 7" as 0).
+// says a value limited to the range, or else a text that is no whole number:
+// an empty one reads as `fallback`, one with a fraction or an exponent as
+// its value ("2.5" as 2, a damaged "1e30" as the largest allowed), one with
+// a blank before it as 0 (" 7"), one with more after its digits as those
+// digits ("2x" as 2).
 [[nodiscard]] int checkedAttributeInt(const CXmlStreamReader& reader, const char* attribute, int fallback,
                                       const CStringW& what, int min = INT32_MIN, int max = INT32_MAX);
 

@@ -93,36 +93,54 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
         say(CStringW(u"%SettingsUnreadable%\n(") + shownAsItIs(common.problem) + u")");
     else if (common.held)
         say(CStringW(u"%SettingsDamagedNotCopied%"));
-    // A file read for all it holds was mended, or holds what could be read.
-    const bool userRead = user.failedCheck && !user.held;
-    const bool commonRead = common.failedCheck && !common.held;
-    if (userRead && commonRead && user.mended == common.mended) {
-        say(CStringW(user.mended ? u"%ProfilesAndSettingsMended%" : u"%ProfilesAndSettingsDamaged%"));
-    } else {
-        if (userRead)
-            say(CStringW(user.mended ? u"%ProfilesMended%" : u"%ProfilesDamaged%"));
-        if (commonRead)
-            say(CStringW(common.mended ? u"%SettingsMended%" : u"%SettingsDamaged%"));
-    }
-    // What could not be mended: the players who lost records, by name, and
-    // damage whose place nothing told.
-    CStringW players;
-    const auto lost = [&players](const CStringW& who) {
-        if (!players.empty())
-            players += u", ";
-        players += who;
+    // A file read for all it holds was mended (surely, or as its check
+    // value tells), or holds what could be read.
+    enum class Read { No, Mended, MendedUnsure, Damaged };
+    const auto readOf = [](const CProfileManager::FileReport& report) {
+        if (!report.failedCheck || report.held)
+            return Read::No;
+        if (!report.mended)
+            return Read::Damaged;
+        return report.sure ? Read::Mended : Read::MendedUnsure;
     };
+    const Read userRead = readOf(user);
+    const Read commonRead = readOf(common);
+    if (userRead == commonRead && userRead == Read::Mended) {
+        say(CStringW(u"%ProfilesAndSettingsMended%"));
+    } else if (userRead == commonRead && userRead == Read::Damaged) {
+        say(CStringW(u"%ProfilesAndSettingsDamaged%"));
+    } else {
+        const auto tell = [&say](Read read, const char16_t* mended, const char16_t* unsure, const char16_t* damaged) {
+            if (read != Read::No)
+                say(CStringW(read == Read::Mended ? mended : read == Read::MendedUnsure ? unsure : damaged));
+        };
+        tell(userRead, u"%ProfilesMended%", u"%ProfilesMendedUnsure%", u"%ProfilesDamaged%");
+        tell(commonRead, u"%SettingsMended%", u"%SettingsMendedUnsure%", u"%SettingsDamaged%");
+    }
     // A file of many players may name more than a box holds: the first few.
     constexpr uint32_t kPlayersNamed = 6;
-    for (uint32_t i = 0; i < user.damagedPlayers.size(); ++i) {
-        if (i == kPlayersNamed) {
-            lost(CStringW(u"\u2026"));
-            break;
+    const auto named = [](const CArray<CStringW>& names) {
+        CStringW list;
+        for (uint32_t i = 0; i < names.size(); ++i) {
+            if (!list.empty())
+                list += u", ";
+            if (i == kPlayersNamed) {
+                list += u"\u2026";
+                break;
+            }
+            list += shownAsItIs(names[i]);
         }
-        lost(shownAsItIs(user.damagedPlayers[i]));
-    }
+        return list;
+    };
+    // What a mend the check value alone tells changed.
+    if (userRead == Read::MendedUnsure && user.mendedPlayers.size() > 0)
+        say(CStringW(u"%ProfilesMendedPlayers%\n") + named(user.mendedPlayers));
+    // What could not be mended: the players who lost records, by name, or
+    // as a player that could not be read, and damage whose place nothing
+    // told.
+    CStringW players = named(user.damagedPlayers);
     if (user.unnamedSetLost)
-        lost(CStringW(u"%ProfilesUnnamedPlayer%"));
+        players += CStringW(players.empty() ? u"" : u", ") + u"%ProfilesUnnamedPlayer%";
     if (!players.empty())
         say(CStringW(u"%ProfilesDamagedPlayers%\n") + players);
     if (user.unlocated || common.unlocated)

@@ -47,9 +47,12 @@ public:
     // The warning of the profile files that failed their check, true of
     // each: there but not readable, or damaged with no copy kept (left as
     // they are, saves refused while they stay so), or read for all they
-    // held: mended, or with what could not be mended (the players who lost
-    // records, damage that could not be located); then where the copies of
-    // the damaged ones lie (as `files` shows paths, when given). Empty when
+    // held: mended with nothing lost (only where the check value makes the
+    // mend sure), mended as the check value tells (with the players whose
+    // records the mend changed), or with what could not be mended (the
+    // players who lost records, by name, or a player that could not be
+    // read, damage that could not be located); then where the copies of the
+    // damaged ones lie (as `files` shows paths, when given). Empty when
     // neither file is at fault.
     [[nodiscard]] static CStringW profilesWarning(const CProfileManager& profiles, const CVirtualFileSystem* files);
 

@@ -57,13 +57,27 @@ TEXTS = {
                        "Файл игроков был повреждён и восстановлен: ничего не потеряно."),
     "SettingsMended": ("The file of shared settings was damaged, and has been mended: nothing was lost.",
                        "Файл общих настроек был повреждён и восстановлен: ничего не потеряно."),
+    "ProfilesMendedUnsure": ("The file of saved players was damaged, and has been mended where its check value "
+                             "places the damage. That is all but certain to be what was saved; a copy of the "
+                             "damaged file is kept in case it is not.",
+                             "Файл игроков был повреждён и исправлен там, где на повреждение указывает его "
+                             "контрольная сумма. Почти наверняка это то, что было сохранено; на случай, если "
+                             "нет, копия повреждённого файла сохранена."),
+    "SettingsMendedUnsure": ("The file of shared settings was damaged, and has been mended where its check value "
+                             "places the damage. That is all but certain to be what was saved; a copy of the "
+                             "damaged file is kept in case it is not.",
+                             "Файл общих настроек был повреждён и исправлен там, где на повреждение указывает его "
+                             "контрольная сумма. Почти наверняка это то, что было сохранено; на случай, если "
+                             "нет, копия повреждённого файла сохранена."),
+    "ProfilesMendedPlayers": ("The mend changed what these players had saved:",
+                              "Исправление затронуло сохранения этих игроков:"),
     "ProfilesAndSettingsMended": ("The files of saved players and of shared settings were damaged, and have "
                                   "been mended: nothing was lost.",
                                   "Файлы игроков и общих настроек были повреждены и восстановлены: ничего не "
                                   "потеряно."),
     "ProfilesDamagedPlayers": ("Not all that these players had saved could be read:",
                                "Не всё, что сохранили эти игроки, удалось прочитать:"),
-    "ProfilesUnnamedPlayer": ("a player whose name was lost", "игрок, чьё имя потеряно"),
+    "ProfilesUnnamedPlayer": ("a player that could not be read", "игрок, которого не удалось прочитать"),
     "DamageNotLocated": ("Where the damage lies could not be found: some of what was read may differ from "
                          "what was saved.",
                          "Место повреждения найти не удалось: часть прочитанного может отличаться от "

@@ -6,9 +6,13 @@
 #include <aclapi.h>
 #include <mmsystem.h>
 #include <shlobj.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -275,6 +279,35 @@ std::string platformExecutablePath() {
 
 std::FILE* platformOpenFile(const std::string& path, const char* mode) {
     return _wfopen(win32Widen(path).c_str(), win32Widen(mode ? mode : "").c_str());
+}
+
+std::FILE* platformOpenRegularFile(const std::string& path, std::string* error) {
+    // A folder does not open as a stream here; a device name ("CON", "NUL")
+    // or a pipe does, and is no file.
+    std::FILE* stream = _wfopen(win32Widen(path).c_str(), L"rb");
+    if (!stream) {
+        if (error)
+            *error = std::strerror(errno);
+        return nullptr;
+    }
+    struct _stat64 info {};
+    const char* refused = nullptr;
+    if (_fstat64(_fileno(stream), &info) != 0)
+        refused = std::strerror(errno);
+    else if ((info.st_mode & _S_IFMT) == _S_IFDIR)
+        refused = "a folder is in its place";
+    else if ((info.st_mode & _S_IFMT) == _S_IFIFO)
+        refused = "a FIFO is in its place";
+    else if ((info.st_mode & _S_IFMT) == _S_IFCHR)
+        refused = "a device is in its place";
+    else if ((info.st_mode & _S_IFMT) != _S_IFREG)
+        refused = "something that is no file is in its place";
+    if (!refused)
+        return stream;
+    if (error)
+        *error = refused;
+    std::fclose(stream);
+    return nullptr;
 }
 
 std::size_t platformReadFileAt(std::FILE* stream, int64_t offset, void* buffer, std::size_t count) {

@@ -17,11 +17,20 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -416,9 +425,12 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         // A digit still a digit: the line reads, yet the check value says
         // where the bit flipped.
         {"a bit of a value's digit", {{*value + 16, 0x01}}, true, 47, {}},
-        // A quote made an apostrophe by three bits: not a flipped bit; the
+        // A quote made an apostrophe by two bits of its byte: the check
+        // value locates the byte, and the line reads whole once it is mended.
+        {"two bits of a value's quote", {{*value + 12, 0x05}}, true, 47, {}},
+        // The quote and a digit: no one byte explains the check value; the
         // line goes, the value with it.
-        {"three bits of a value's quote", {{*value + 12, 0x05}}, false, 0, {second}},
+        {"a value's quote and a digit", {{*value + 12, 0x05}, {*value + 16, 0x01}}, false, 0, {second}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -441,7 +453,9 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         EXPECT_EQ(report.mended, c.mended);
         EXPECT_EQ(namesOf(report.damagedPlayers), c.damagedPlayers);
         EXPECT_FALSE(report.unlocated);
-        EXPECT_EQ(log.contains("WRN: Profile file is damaged, its one damaged bit mended: "), c.mended);
+        EXPECT_EQ(log.contains("WRN: Profile file is damaged, its one damaged bit mended: ") ||
+                      log.contains("WRN: Profile file is damaged, its one damaged byte mended: "),
+                  c.mended);
         EXPECT_EQ(log.contains("WRN: Profile file is damaged, reading what is left: "), !c.mended);
         if (c.mended) {
             // The file reads as it was written.
@@ -551,8 +565,14 @@ TEST_F(CProfileManagerTest, AMendIsTakenOnlyWhenTheBodyThenReadsWhole) {
         // second player's rank would leave that line broken.
         {"damage that broke a line", {{*picture + 12, 0x05}}, {rankDigit, 0x02}, {samplePlayers()[0].name}, false},
         // Two bits of a digit keep every line whole; the "mend" would turn a
-        // "\r" into a character and leave its "\n" alone.
-        {"a mend that would break a line break", {{*level + 14, 0x03}}, {*lineBreak, 0x01}, {}, true},
+        // "\r" into a character and leave its "\n" alone. The check value
+        // still places the damage in the second player's records, who is
+        // named.
+        {"a mend that would break a line break",
+         {{*level + 14, 0x03}},
+         {*lineBreak, 0x01},
+         {samplePlayers()[1].name},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -584,52 +604,267 @@ TEST_F(CProfileManagerTest, AMendIsTakenOnlyWhenTheBodyThenReadsWhole) {
     }
 }
 
-// Line ends rewritten by a tool that took the file for text (every "\r\n" a
-// lone "\n", or "\r\r\n"), the check value that of the file as written: the
-// file reads as it was written. With other damage besides, it is still read
-// for all it holds.
-TEST_F(CProfileManagerTest, LineEndsRewrittenAsTextAreGivenBack) {
-    const CRefHandle<CProfileManager> saved = savedSample();
+#ifndef _WIN32
+// `bytes` passed through `command` (run by the shell, with the file's path
+// after it), as a tool rewrites a file in place.
+std::vector<uint8_t> throughTool(const TempDir& dir, const std::vector<uint8_t>& bytes, const std::string& command) {
+    const fs::path file = dir.write("tool/profile.dat", bytes);
+    const std::string line = command + " '" + file.string() + "'";
+    EXPECT_EQ(std::system(line.c_str()), 0) << line << ": the tools come with Debian's dos2unix and python3 packages";
+    return readAllBytes(file);
+}
+
+// A text-mode copy: every 0x0A written as 0x0D 0x0A, as a program that
+// opened the file for text writes it on Windows (Python's text mode here).
+constexpr const char* kTextModeCopy = "python3 -c \"import sys; d = open(sys.argv[1], 'rb').read().decode('latin-1'); "
+                                      "open(sys.argv[1], 'w', newline='\\r\\n', encoding='latin-1').write(d)\"";
+
+// The stored file (scrambled), its 0x0A bytes rewritten by a tool that took
+// it for text: unix2dos (as a version control system's line-end conversion
+// does: a 0x0D before each lone 0x0A), a text-mode copy (before every 0x0A),
+// dos2unix (the 0x0D of each 0x0D 0x0A taken out); and unix2dos over a file
+// with one flipped bit besides. The check value shows which bytes the tool
+// changed: the file reads as it was written, and saves to the same bytes.
+TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
+    CRefHandle<CProfileManager> saved = savedSample();
+    // A stored 0x0D 0x0A of the file's own, which unix2dos keeps and
+    // dos2unix takes apart: the first character of a player's picture made
+    // the one that is stored so.
+    const std::optional<size_t> picture = findUtf16(plainOf(readAllBytes(userFile())), u"Value=\"pic1\"");
+    ASSERT_TRUE(picture.has_value());
+    const size_t at = *picture + 14;
+    const char16_t stored0D0A = char16_t((0x0D ^ uint8_t(kKey[uint32_t(at % kKey.length())])) |
+                                         (0x0A ^ uint8_t(kKey[uint32_t((at + 1) % kKey.length())])) << 8);
+    saved->getProfile(0)->setStringW("PlayerPicture", CStringW(std::u16string(1, stored0D0A) + u"ic1"));
+    ASSERT_TRUE(saved->saveUserProfiles());
     const std::vector<uint8_t> good = readAllBytes(userFile());
-    const std::vector<uint8_t> plain = plainOf(good);
-    const uint32_t written = updateCrc32(0, plain.data(), plain.size());
-    const auto rewritten = [&](std::u16string_view lineEnd) {
-        std::u16string text = textOfBody(plain);
-        for (size_t at = text.find(u"\r\n"); at != std::u16string::npos; at = text.find(u"\r\n", at + lineEnd.size()))
-            text.replace(at, 2, lineEnd);
-        return utf16File(text);
-    };
+    ASSERT_EQ(good[at], 0x0D);
+    ASSERT_EQ(good[at + 1], 0x0A);
+    ASSERT_GE(std::count(good.begin(), good.end(), uint8_t(0x0A)), 4);
+
+    std::vector<uint8_t> flipped = good;
+    flipped[good.size() / 2] ^= 0x10;
     const struct {
         const char* what;
-        std::vector<uint8_t> body;
-        long flipped;       // a byte of the body with one bit flipped besides (-1: none)
-        bool ownCheckValue; // the check value kept is the written file's (else another)
-        bool mended;
+        std::vector<uint8_t> bytes;
     } cases[] = {
-        {"a lone \\n", rewritten(u"\n"), -1, true, true},
-        {"\\r\\r\\n", rewritten(u"\r\r\n"), -1, true, true},
-        {"a lone \\n and a flipped bit", rewritten(u"\n"), 301, true, true},
-        {"a lone \\n and a check value of nothing", rewritten(u"\n"), -1, false, false},
+        {"unix2dos", throughTool(dir, good, "unix2dos -q -f")},
+        {"a text-mode copy", throughTool(dir, good, kTextModeCopy)},
+        {"dos2unix", throughTool(dir, good, "dos2unix -q -f")},
+        {"unix2dos over a flipped bit", throughTool(dir, flipped, "unix2dos -q -f")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<uint8_t> body = c.body;
-        if (c.flipped >= 0)
-            body[size_t(c.flipped)] ^= 0x08;
-        dir.write("user/profile.dat", withCheckValue(newManager()->encode(body), c.ownCheckValue ? written : ~written));
+        ASSERT_NE(c.bytes, good) << "the tool changed nothing";
+        dir.write("user/profile.dat", c.bytes);
+        fs::remove(userFile().string() + ".damaged");
+
+        LogCapture log;
+        const CRefHandle<CProfileManager> again = loaded();
+        const CProfileManager::FileReport& report = again->getFileReport(true);
+        EXPECT_TRUE(report.damaged);
+        EXPECT_TRUE(report.mended);
+        EXPECT_TRUE(report.damagedPlayers.empty());
+        EXPECT_FALSE(report.unlocated);
+        expectSamePlayers(*saved, *again);
+        EXPECT_EQ(again->getActiveProfile(), again->getProfile(1));
+        EXPECT_EQ(readAllBytes(userFile().string() + ".damaged"), c.bytes);
+        ASSERT_TRUE(again->saveUserProfiles());
+        EXPECT_EQ(readAllBytes(userFile()), good);
+    }
+}
+#endif
+
+// Damage over the line that opens the second player's set: random bytes, as
+// a failing sector leaves them, from the line's start, from just after the
+// name, or from the first player's closing lines over it; or two flipped
+// bits, one of them in its line break, that join it with the next line. Each
+// player who lost any of their records is told by name where their name can
+// still be read, and otherwise as a player that could not be read; a player
+// whose records were all read is not told, and is read whole.
+TEST_F(CProfileManagerTest, APlayerWhoseOpeningLineIsDamagedIsToldByNameOrAsOneThatCouldNotBeRead) {
+    const CRefHandle<CProfileManager> saved = savedSample();
+    const std::vector<uint8_t> good = readAllBytes(userFile());
+    const std::vector<uint8_t> plain = plainOf(good);
+    const std::u16string second = samplePlayers()[1].name;
+    const std::u16string secondOpening = u"\t<Profile Name=\"" + second + u"\" ";
+    const std::optional<size_t> opening = findUtf16(plain, secondOpening);
+    ASSERT_TRUE(opening.has_value());
+    // The first player's values end on the lines before.
+    std::optional<size_t> firstEnd;
+    for (std::optional<size_t> at = findUtf16(plain, u"\t\t</Parameters>"); at && *at < *opening;
+         at = findUtf16(plain, u"\t\t</Parameters>", *at + 2))
+        firstEnd = at;
+    ASSERT_TRUE(firstEnd.has_value());
+    const std::optional<size_t> lineBreak = findUtf16(plain, u"\r\n", *opening);
+    const std::optional<size_t> level = findUtf16(plain, u"Value=\"47\"");
+    ASSERT_TRUE(lineBreak && level);
+
+    std::mt19937 random(990099);
+    const auto noise = [&](size_t from, size_t count) {
+        std::vector<uint8_t> bytes = good;
+        for (size_t i = from; i < from + count && i < bytes.size() - 4; ++i)
+            bytes[i] = uint8_t(random());
+        return bytes;
+    };
+    std::vector<uint8_t> joined = good;
+    joined[*lineBreak + 2] ^= 0x04; // the "\n" after the "\r"
+    joined[*level + 16] ^= 0x02;    // 47 made 45
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool secondRead;
+        std::vector<std::u16string> told;
+        bool toldUnnamed;
+    } cases[] = {
+        {"200 random bytes from the line's start", noise(*opening, 200), false, {}, true},
+        {"600 random bytes from the line's start", noise(*opening, 600), false, {}, true},
+        {"200 random bytes after the name", noise(*opening + 2 * secondOpening.size(), 200), true, {second}, false},
+        {"200 random bytes from the first player's end on", noise(*firstEnd + 2 * 5, 200), false, {}, true},
+        {"two flipped bits joining the line with the next", joined, true, {second}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("user/profile.dat", c.bytes);
         fs::remove(userFile().string() + ".damaged");
 
         const CRefHandle<CProfileManager> again = loaded();
         const CProfileManager::FileReport& report = again->getFileReport(true);
         EXPECT_TRUE(report.damaged);
-        EXPECT_EQ(report.mended, c.mended);
-        EXPECT_TRUE(report.damagedPlayers.empty());
-        EXPECT_EQ(report.unlocated, !c.mended);
-        expectSamePlayers(*saved, *again);
-        EXPECT_EQ(again->getActiveProfile(), again->getProfile(1));
+        EXPECT_FALSE(report.mended);
+        EXPECT_EQ(namesOf(report.damagedPlayers), c.told);
+        EXPECT_EQ(report.unnamedSetLost, c.toldUnnamed);
+        EXPECT_FALSE(report.unlocated);
+        // The others are read whole.
+        for (size_t i : {0u, 2u, 3u}) {
+            const CProfileParameters* player = again->findProfile(CStringW(samplePlayers()[i].name));
+            EXPECT_TRUE(player && player->equals(*saved->getProfile(int(i)))) << i;
+        }
+        EXPECT_TRUE(again->getCommonProfile()->equals(*saved->getCommonProfile()));
+        const CProfileParameters* player = again->findProfile(CStringW(second));
+        EXPECT_EQ(player != nullptr, c.secondRead);
+        EXPECT_EQ(again->getProfileCount(), c.secondRead ? 4u : 3u);
+        if (player) {
+            // What lay past the damage is read.
+            EXPECT_EQ(player->getString("Ranks"), CString("0120"));
+            EXPECT_EQ(player->getBool("ShowTutorial27"), true);
+        }
+        // What was read is what the next save keeps.
         ASSERT_TRUE(again->saveUserProfiles());
-        EXPECT_EQ(readAllBytes(userFile()), good);
+        const CRefHandle<CProfileManager> reread = loaded();
+        expectSamePlayers(*again, *reread);
     }
+}
+
+// Every byte of a saved two-player file XORed with FF in turn, as a failing
+// disk or a bad memory cell may turn one: the check value locates each, and
+// the file reads exactly as it was written.
+TEST(CProfileStore, EveryByteOfASavedFileTurnedIsMended) {
+    CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
+    const auto newStore = [&files] {
+        CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
+        store->setKey(kKey);
+        store->getNewProfileDefaults()->setInt("MaxUnlockedLevelIndex", -1);
+        return store;
+    };
+    const CRefHandle<CProfileManager> saved = newStore();
+    saved->getCommonProfile()->setInt("VideoDriver", 2);
+    for (const char16_t* name : {u"Ann", u"Zo\u00eb \u65e5\u672c"}) {
+        ASSERT_TRUE(saved->addProfile(CStringW(name)));
+        CProfileParameters* player = saved->findProfile(CStringW(name));
+        player->setInt("MaxUnlockedLevelIndex", 47);
+        player->setFloat("MusicVolume", 0.75f);
+        player->setString("Ranks", "0120");
+        player->setStringW("Upgrades1", u"Boiler;Clock");
+        player->setBool("PlayFirstComics", false);
+    }
+    ASSERT_TRUE(saved->setActiveProfile(1));
+    ASSERT_TRUE(saved->saveUserProfiles());
+    const CStringW path = saved->getUserFilePath();
+    const std::vector<uint8_t> good = files->read(path);
+    ASSERT_GT(good.size(), 1000u);
+
+    const int threshold = CLog::instance()->threshold();
+    CLog::instance()->setThreshold(CLog::Error);
+    std::vector<size_t> unmended;
+    for (size_t at = 0; at < good.size(); ++at) {
+        std::vector<uint8_t> damaged = good;
+        damaged[at] ^= 0xFF;
+        files->write(path, damaged);
+        static_cast<void>(files->remove(path + u".damaged"));
+        const CRefHandle<CProfileManager> again = newStore();
+        const bool read = again->loadUserFile();
+        bool same = read && again->getFileReport(true).mended && again->getProfileCount() == saved->getProfileCount() &&
+                    again->getCommonProfile()->equals(*saved->getCommonProfile()) &&
+                    again->getActiveProfile() == again->getProfile(1);
+        for (int i = 0; same && i < int(saved->getProfileCount()); ++i)
+            same = again->getProfile(i)->equals(*saved->getProfile(i));
+        if (!same)
+            unmended.push_back(at);
+    }
+    CLog::instance()->setThreshold(threshold);
+    EXPECT_TRUE(unmended.empty()) << unmended.size() << " of " << good.size()
+                                  << " turned bytes not read as written, the first at " << unmended.front();
+}
+
+// Values kept as written whose element or attribute name holds an
+// apostrophe, a question mark or an ampersand, or is empty (a file of
+// another version may hold them; the reader takes them, and the writer
+// writes them back as they are): the file still reads whole as saved, so a
+// flipped bit anywhere in it is mended.
+TEST(CProfileStore, AFileOfValuesWithAnyNamesIsMendedAsAnyOther) {
+    CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
+    const auto newStore = [&files] {
+        CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
+        store->setKey(kKey);
+        return store;
+    };
+    const CStringW path = files->getUserFolder() + u"/profile.dat";
+    const std::string written = "<?xml version=\"1.0\"?><Profiles><CommonProfile><Parameters>"
+                                "<int Name=\"VideoDriver\" Value=\"3\" /></Parameters></CommonProfile>"
+                                "<Profile Name=\"Ann\" Active=\"true\"><Parameters>"
+                                "<int Name=\"LevelIndex\" Value=\"12\" />"
+                                "<co'lor Name=\"Tint\" Value=\"1;2;3\" />"
+                                "<what?ever Name=\"Question\" />"
+                                "<a&b Name=\"Ampersand\"><c'd e?f=\"1\" g&h=\"2\" /></a&b>"
+                                "< Name=\"NoElementName\" />"
+                                "<color Name=\"NoAttributeName\" =\"x\" />"
+                                "<string Name=\"Ranks\" Value=\"0120\" />"
+                                "</Parameters></Profile></Profiles>";
+    files->write(path, std::vector<uint8_t>(written.begin(), written.end()));
+    const CRefHandle<CProfileManager> first = newStore();
+    ASSERT_TRUE(first->loadUserFile());
+    const CProfileParameters* ann = first->findProfile(u"Ann");
+    ASSERT_NE(ann, nullptr);
+    for (const char* name : {"Tint", "Question", "Ampersand", "NoElementName", "NoAttributeName"})
+        EXPECT_TRUE(ann->has(name)) << name;
+    ASSERT_TRUE(first->saveUserProfiles());
+    const CRefHandle<CProfileManager> saved = newStore();
+    ASSERT_TRUE(saved->loadUserFile());
+    ASSERT_FALSE(saved->hasUntoldDamage());
+    ASSERT_EQ(saved->getProfileCount(), 1u);
+    EXPECT_TRUE(saved->getProfile(0)->equals(*ann));
+    const std::vector<uint8_t> good = files->read(path);
+
+    // The lowest bit of every byte in turn.
+    const int threshold = CLog::instance()->threshold();
+    CLog::instance()->setThreshold(CLog::Error);
+    std::vector<size_t> unmended;
+    for (size_t at = 0; at < good.size(); ++at) {
+        std::vector<uint8_t> damaged = good;
+        damaged[at] ^= 0x01;
+        files->write(path, damaged);
+        static_cast<void>(files->remove(path + u".damaged"));
+        const CRefHandle<CProfileManager> again = newStore();
+        const bool same = again->loadUserFile() && again->getFileReport(true).mended && again->getProfileCount() == 1 &&
+                          again->getActiveProfile() == again->getProfile(0) && again->getProfile(0)->equals(*ann) &&
+                          again->getCommonProfile()->equals(*saved->getCommonProfile());
+        if (!same)
+            unmended.push_back(at);
+    }
+    CLog::instance()->setThreshold(threshold);
+    EXPECT_TRUE(unmended.empty()) << unmended.size() << " of " << good.size()
+                                  << " flipped bits not read as written, the first at byte " << unmended.front();
 }
 
 // Damage that the check value cannot mend (two bytes, one of them a quote or
@@ -738,12 +973,13 @@ TEST_F(CProfileManagerTest, CharactersWrittenAsTheyAreSurviveDamageElsewhere) {
         }
         ASSERT_TRUE(manager->saveUserProfiles());
     }
-    // Three bits of the common set's value quote: no mend, that line goes.
+    // The common set's value quote and its digit: no mend, that line goes.
     std::vector<uint8_t> damaged = readAllBytes(userFile());
     std::vector<uint8_t> plain = plainOf(damaged);
     const std::optional<size_t> value = findUtf16(plain, u"Value=\"3\"");
     ASSERT_TRUE(value.has_value());
     damaged[*value + 12] ^= 0x05;
+    damaged[*value + 14] ^= 0x01;
     dir.write("user/profile.dat", damaged);
 
     const CRefHandle<CProfileManager> again = loaded();
@@ -1021,6 +1257,135 @@ TEST_F(CProfileManagerTest, AFolderUnderTheTemporaryFilesNameDoesNotBlockSaving)
     files->setUserFolder(widePath(dir.path() / "user"));
     EXPECT_EQ(readAllBytes(userFile()), previous);
 }
+
+#ifndef _WIN32
+// Saves killed in the middle of their write, as a crash or a kill -9 ends
+// them, while a folder holds the temporary file's own name: each leaves the
+// file it was writing under a name of its own. The next save that goes
+// through clears them, and only them.
+TEST_F(CProfileManagerTest, SavesKilledMidWriteLeaveNothingOnceASaveGoesThrough) {
+    const CRefHandle<CProfileManager> saved = savedSample();
+    const std::vector<uint8_t> previous = readAllBytes(userFile());
+    dir.write("user/profile.dat.tmp/note.txt", std::string("kept"));
+    dir.write("user/profile.dat.tmp123", std::string("not ours"));
+    const auto leftovers = [this] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path() / "user")) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("profile.dat.tmp") && name.size() == std::string("profile.dat.tmp").size() + 6)
+                names.push_back(name);
+        }
+        return names;
+    };
+    uint32_t draw = 4711;
+    files->setRandomSource([&draw] { return draw++; });
+    for (int kill = 0; kill < 3; ++kill) {
+        SCOPED_TRACE(kill);
+        draw += 1001;
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The first write of the new file's bytes is where the kill lands.
+            platformSetFileFault(
+                [](PlatformFileCall call, void*) {
+                    if (call == PlatformFileCall::Write)
+                        raise(SIGKILL);
+                    return false;
+                },
+                nullptr);
+            CRefHandle<CProfileManager> manager = loaded();
+            static_cast<void>(manager->addProfile(u"Newcomer"));
+            static_cast<void>(manager->saveUserProfiles());
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed";
+        EXPECT_EQ(readAllBytes(userFile()), previous);
+    }
+    ASSERT_EQ(leftovers().size(), 3u) << "each kill left the file it was writing";
+
+    CRefHandle<CProfileManager> manager = loaded();
+    ASSERT_TRUE(manager->addProfile(u"Newcomer"));
+    ASSERT_TRUE(manager->saveUserProfiles());
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_NE(loaded()->findProfile(u"Newcomer"), nullptr);
+    EXPECT_EQ(readAllBytes(dir.path() / "user" / "profile.dat.tmp" / "note.txt"),
+              std::vector<uint8_t>({'k', 'e', 'p', 't'}));
+    const std::vector<uint8_t> notOurs = readAllBytes(dir.path() / "user" / "profile.dat.tmp123");
+    EXPECT_EQ(std::string(notOurs.begin(), notOurs.end()), "not ours");
+}
+
+// A FIFO where the file or its copy would be: opening it to read would wait
+// for a writer that never comes, and the game would never start. Neither is
+// waited on; the file's is told and left as it is, the copy's name is passed
+// by.
+TEST_F(CProfileManagerTest, AFifoInPlaceOfTheFileOrOfItsCopyIsToldAndNotWaitedOn) {
+    (void)savedSample();
+    std::vector<uint8_t> damaged = readAllBytes(userFile());
+    damaged[damaged.size() - 2] ^= 0x40;
+    const std::vector<uint8_t> common = readAllBytes(commonFile());
+
+    // The FIFO in place of the file.
+    fs::remove(userFile());
+    ASSERT_EQ(mkfifo(userFile().c_str(), 0600), 0);
+    LogCapture log;
+    CRefHandle<CProfileManager> manager = loaded();
+    EXPECT_TRUE(manager->hasUntoldDamage());
+    const CProfileManager::FileReport& report = manager->getFileReport(true);
+    EXPECT_TRUE(report.held);
+    EXPECT_EQ(report.problem, CStringW(u"a FIFO is in its place"));
+    EXPECT_TRUE(log.contains("ERR: Can't read profile file: " + userFile().string() + ": a FIFO is in its place"));
+    ASSERT_TRUE(manager->addProfile(u"Newcomer"));
+    EXPECT_FALSE(manager->saveUserProfiles());
+    EXPECT_EQ(fs::status(userFile()).type(), fs::file_type::fifo);
+
+    // The FIFO in place of the copy: the copy takes the next name.
+    fs::remove(userFile());
+    dir.write("user/profile.dat", damaged);
+    ASSERT_EQ(mkfifo((userFile().string() + ".damaged").c_str(), 0600), 0);
+    manager = loaded();
+    EXPECT_FALSE(manager->getFileReport(true).held);
+    EXPECT_EQ(fs::path(std::u16string(manager->getFileReport(true).copy.view())), userFile().string() + ".damaged1");
+    EXPECT_EQ(readAllBytes(userFile().string() + ".damaged1"), damaged);
+    EXPECT_EQ(fs::status(userFile().string() + ".damaged").type(), fs::file_type::fifo);
+    EXPECT_TRUE(manager->saveUserProfiles());
+    EXPECT_EQ(readAllBytes(commonFile()), common);
+}
+
+// Where no name for the copy can be used (every one answers an error: here
+// the folder's path is so long that the copy's name passes the system's
+// limit), the search ends, says so once, and the damaged file is left as it
+// is.
+TEST_F(CProfileManagerTest, TheSearchForTheCopysNameEndsAndIsTold) {
+    (void)savedSample();
+    std::vector<uint8_t> damaged = readAllBytes(userFile());
+    damaged[damaged.size() - 2] ^= 0x40;
+    // Folders down to where "/profile.dat" still fits in a path, and
+    // "/profile.dat.damaged" no longer does.
+    fs::path deep = dir.path();
+    const size_t limit = 4095 - std::string("/profile.dat").size();
+    while (deep.string().size() + 1 < limit)
+        deep /= std::string(std::min<size_t>(200, limit - deep.string().size() - 1), 'd');
+    ASSERT_EQ(deep.string().size(), limit);
+    fs::create_directories(deep);
+    {
+        std::ofstream(deep / "profile.dat", std::ios::binary)
+            .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+    }
+    files->setUserFolder(widePath(deep));
+
+    LogCapture log;
+    CRefHandle<CProfileManager> manager = loaded();
+    EXPECT_TRUE(manager->getFileReport(true).held);
+    EXPECT_TRUE(manager->getFileReport(true).copy.empty());
+    EXPECT_EQ(log.count("no copy of it could be kept"), 1u);
+    EXPECT_TRUE(log.contains("File name too long"));
+    EXPECT_FALSE(manager->saveUserProfiles());
+    EXPECT_EQ(readAllBytes(deep / "profile.dat"), damaged);
+}
+#endif
 
 // A damaged file whose copy cannot be written is the only record of its
 // players: no save replaces it. Each save tries the copy again, and only the

@@ -70,3 +70,17 @@ TEST(Crc32, FindsTheOneDamagedByte) {
         }
     }
 }
+
+// The check value of two runs of bytes put together, from theirs alone.
+TEST(Crc32, CombinesTheCheckValuesOfTwoRuns) {
+    std::vector<uint8_t> data(9000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 131 + (i >> 7));
+    for (const size_t split : {size_t(0), size_t(1), size_t(7), size_t(4096), size_t(8999), size_t(9000)}) {
+        SCOPED_TRACE(split);
+        const uint32_t first = updateCrc32(0, data.data(), split);
+        const uint32_t second = updateCrc32(0, data.data() + split, data.size() - split);
+        EXPECT_EQ(combineCrc32(first, second, data.size() - split), updateCrc32(0, data.data(), data.size()));
+        EXPECT_EQ(Crc32Shift(data.size() - split).combine(first, second), updateCrc32(0, data.data(), data.size()));
+    }
+}

@@ -253,9 +253,10 @@ TEST(CSceneFileReader, ANodeKeepsAtMostItsCapOfStatesAndCollectionsWithOneLineEa
 }
 
 // A number past the range of its value (an int past int64, a float of 1e39),
-// an int written as no whole number and a colour not written as one would
-// leave a level's goal, place or building out of reach unseen: one line for
-// each, naming the value, the file and what was read.
+// an int written as no whole number (or with blanks around it, as no tool
+// writes one) and a colour not written as one would leave a level's goal,
+// place or building out of reach unseen: one line for each, naming the
+// value, the file and what was read.
 TEST(CSceneFileReader, NumbersPastTheRangeOfTheirValuesAreToldWithTheFile) {
     const struct {
         const char* what;
@@ -277,9 +278,13 @@ TEST(CSceneFileReader, NumbersPastTheRangeOfTheirValuesAreToldWithTheFile) {
         {"a tint of 1e39", R"(<color Name="TintColor" Value="1e39"/>)",
          R"(WRN: Property value not a colour of eight hex digits: TintColor = "1e39" in levels/Level.mscn, read as "00001e39")"},
         {"a tint of nine digits", R"(<color Name="TintColor" Value="fffffffff"/>)", R"(TintColor = "fffffffff")"},
+        // Read for its digits, but written so by no tool.
+        {"an int with a blank before it", R"(<int Name="Materials" Value=" 7"/>)",
+         R"(WRN: Property value not written as a whole number: Materials = " 7" in levels/Level.mscn, read as "7")"},
+        {"an int with blanks around it", R"(<int Name="D" Value=" +12 "/>)", R"(D = " +12 " in levels/Level.mscn)"},
         {"values at the edges of their ranges",
          R"(<int Name="A" Value="-2147483647"/><float Name="B" Value="3.4e38"/><rect Name="C" Value="0;1e-39;2;3"/>)"
-         R"(<int Name="D" Value=" +12 "/><color Name="E" Value="FF00aa7f"/>)",
+         R"(<int Name="D" Value="+12"/><color Name="E" Value="FF00aa7f"/>)",
          nullptr},
     };
     for (const auto& c : cases) {

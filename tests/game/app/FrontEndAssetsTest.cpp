@@ -278,6 +278,9 @@ TEST(FrontEndAssets, EveryNameInTheFilesLeadsToSomethingThatExists) {
                             "ProfilesMended",
                             "SettingsMended",
                             "ProfilesAndSettingsMended",
+                            "ProfilesMendedUnsure",
+                            "SettingsMendedUnsure",
+                            "ProfilesMendedPlayers",
                             "ProfilesDamagedPlayers",
                             "ProfilesUnnamedPlayer",
                             "DamageNotLocated",
@@ -1316,6 +1319,52 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
             EXPECT_TRUE(saved->getProfile(i)->equals(*profiles->getProfile(i))) << i;
     }
 }
+
+#ifndef _WIN32
+// The players' file the game wrote for two players, run through unix2dos as
+// a version control system's line-end conversion rewrites a file it takes
+// for text: a 0x0D goes before each of its stored 0x0A bytes. The warning
+// says that the file was mended and nothing was lost, both players are there
+// with all they had, and the save at OK writes the file the game wrote.
+TEST_F(DamagedProfiles, AFileWhoseLineEndsATextToolRewroteIsReadWhole) {
+    const fs::path userFile = playersFile([](CProfileManager& profiles) {
+        for (const char16_t* name : {u"Ada", u"Bob"}) {
+            ASSERT_TRUE(profiles.addProfile(CStringW(name)));
+            CProfileParameters* player = profiles.findProfile(CStringW(name));
+            player->setInt("MaxUnlockedLevelIndex", 5);
+            player->setString("Ranks", "2;2;1;2;2");
+            player->setBool("PlayFirstComics", false);
+        }
+        ASSERT_TRUE(profiles.setActiveProfile(0));
+    });
+    const std::vector<uint8_t> good = readAllBytes(userFile);
+    ASSERT_GT(std::count(good.begin(), good.end(), uint8_t(0x0A)), 0);
+    const std::string command = "unix2dos -q -f '" + userFile.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command << ": unix2dos comes with Debian's dos2unix package";
+    const std::vector<uint8_t> rewritten = readAllBytes(userFile);
+    ASSERT_GT(rewritten.size(), good.size());
+
+    auto* box = startToWarning();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getBody(),
+              CStringW(u"%ProfilesMended%\n%ProfilesDamagedCopy%") + copyLines(fs::path(userFile) += ".damaged"));
+    EXPECT_EQ(readAllBytes(fs::path(userFile) += ".damaged"), rewritten);
+    CProfileManager* profiles = m_game->getEngine()->getProfileManager();
+    ASSERT_EQ(profiles->getProfileCount(), 2u);
+    for (const char16_t* name : {u"Ada", u"Bob"}) {
+        const CProfileParameters* player = profiles->findProfile(CStringW(name));
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->getInt("MaxUnlockedLevelIndex"), 5);
+        EXPECT_EQ(player->getString("Ranks"), CString("2;2;1;2;2"));
+    }
+    ASSERT_NE(profiles->getActiveProfile(), nullptr);
+    EXPECT_EQ(narrow(profiles->getActiveProfile()->getName()), "Ada");
+
+    ASSERT_TRUE(clickAt(middleOf(box->getButton(0))));
+    ASSERT_TRUE(settleOn("MainMenuScene"));
+    EXPECT_EQ(readAllBytes(userFile), good);
+}
+#endif
 
 // A file that fails its check but still holds two players, neither marked
 // current: after the warning the naming can be cancelled, the list shows the

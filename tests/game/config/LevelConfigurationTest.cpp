@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -290,13 +291,14 @@ TEST(LevelConfiguration, NumbersTheGameCannotWorkWithAreLimitedWhereRead) {
         EXPECT_TRUE(log.contains(c.line));
     }
     // Whole numbers within the ranges, a sign and blanks after them
-    // included, pass unchanged and unreported.
+    // included, pass unchanged and unreported; so does the least int.
     LogCapture log;
     CRefHandle<LevelConfiguration> level =
         readBody("<InitWorkersCount Value=\"1000 \"/><InitWorkersLimit Value=\"+1\"/><IncomeBonus2 Value=\"-100\"/>"
                  "<InitResources><Money Value=\"0\"/><Gold Value=\"100000000\"/></InitResources>"
-                 "<Objectives><ObjectivesGroup Time=\"2147483\"/><ObjectivesGroup Time=\"10\">"
+                 "<Objectives><ObjectivesGroup Time=\"2147483\" Score=\"-2147483648\"/><ObjectivesGroup Time=\"10\">"
                  "<Objective Type=\"Workers\" Value=\"7\"/></ObjectivesGroup></Objectives>");
+    EXPECT_EQ(level->getGroup(0)->Score, INT32_MIN);
     EXPECT_EQ(level->InitWorkersCount, 1000);
     EXPECT_EQ(level->InitWorkersLimit, 1);
     EXPECT_EQ(level->IncomeBonus2, -100);
@@ -307,27 +309,36 @@ TEST(LevelConfiguration, NumbersTheGameCannotWorkWithAreLimitedWhereRead) {
     EXPECT_TRUE(log.lines().empty());
 }
 
-// A number written as no whole number reads as its first digits ("1e30" as
-// 1, "2.5" as 2, " 7" as nothing, 0); one past its range is limited. Each is
-// said in one line, naming the value as written and what it was read as.
+// A number written with a fraction or an exponent reads as its value ("2.5"
+// as 2, "1e3" as 1000), held in its range (a damaged "1e30" is the largest
+// allowed: a stage's time the longest, not the shortest); one with a blank
+// before it as 0, one with more after its digits as those digits, an empty
+// one as a missing one; one past its range is limited. Each is said in one
+// line, naming the value as written and what it was read as.
 TEST(LevelConfiguration, NumbersNotWrittenAsTheyReadAreSaidOnce) {
     const struct {
         const char* body;
         const char* line;
     } cases[] = {
-        {"<InitWorkersCount Value=\"1e30\"/>", "not a whole number, read as 1: InitWorkersCount = \"1e30\""},
+        {"<InitWorkersCount Value=\"1e30\"/>", "out of range, limited to 1000: InitWorkersCount = \"1e30\""},
         {"<InitWorkersCount Value=\" 7\"/>", "not a whole number, read as 0: InitWorkersCount = \" 7\""},
         {"<DayLength Value=\"2.5\"/>", "not a whole number, read as 2: DayLength = \"2.5\""},
         {"<InitResources><Money Value=\"5e5\"/></InitResources>",
-         "not a whole number, read as 5: InitResources Money = \"5e5\""},
+         "not a whole number, read as 500000: InitResources Money = \"5e5\""},
+        {"<InitResources><Money Value=\"\"/></InitResources>", "empty, read as 0: InitResources Money = \"\""},
         {"<InitResources><Money Value=\"-2147483648\"/></InitResources>",
          "out of range, limited to 0: InitResources Money = \"-2147483648\""},
         {"<Objectives><ObjectivesGroup Time=\"1e3\"/></Objectives>",
-         "out of range, limited to 10: ObjectivesGroup Time = \"1e3\""},
+         "not a whole number, read as 1000: ObjectivesGroup Time = \"1e3\""},
+        {"<Objectives><ObjectivesGroup Time=\"1e30\"/></Objectives>",
+         "out of range, limited to 2147483: ObjectivesGroup Time = \"1e30\""},
+        {"<Objectives><ObjectivesGroup Time=\"\"/></Objectives>", "empty, read as 120: ObjectivesGroup Time = \"\""},
         {"<Objectives><ObjectivesGroup Time=\"99999999999\"/></Objectives>",
          "out of range, limited to 2147483: ObjectivesGroup Time = \"99999999999\""},
+        {"<Objectives><ObjectivesGroup Score=\"-2147483649\"/></Objectives>",
+         "out of range, limited to -2147483648: ObjectivesGroup Score = \"-2147483649\""},
         {"<Objectives><ObjectivesGroup><Objective Type=\"Workers\" Value=\"1e30\"/></ObjectivesGroup></Objectives>",
-         "not a whole number, read as 1: Objective Workers Value = \"1e30\""},
+         "out of range, limited to 2147483647: Objective Workers Value = \"1e30\""},
         {"<Objectives><ObjectivesGroup><Objective Type=\"HaveTypedBuildingsCount\" Value=\"2x\" "
          "BuildingTypes=\"Shop1\"/></ObjectivesGroup></Objectives>",
          "not a whole number, read as 2: Objective HaveTypedBuildingsCount Value = \"2x\""},

@@ -35,10 +35,14 @@
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 using namespace sceneflow;
@@ -843,8 +847,10 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
     // Scrambled bytes whose check value does not match and that are no XML.
     const std::string damaged = std::string(64, '\x5a') + "\x01\x02\x03\x04";
     // A file of `lines`, scrambled, with the check value of its text
-    // changed by `checkFlip`: one bit is mended, more are not.
-    const auto stored = [&](std::u16string_view lines, uint32_t checkFlip) {
+    // changed by `checkFlip`: one bit is mended, more are not. `bits`
+    // flips bits of the first character of `at` in the text as stored.
+    const auto stored = [&](std::u16string_view lines, uint32_t checkFlip, std::u16string_view at = {},
+                            uint8_t bits = 0) {
         CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
         store->setKey(key);
         std::vector<uint8_t> body = {0xFF, 0xFE};
@@ -857,6 +863,8 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         std::vector<uint8_t> bytes = store->encode(body);
         for (size_t i = 0; i < 4; ++i)
             bytes[bytes.size() - 4 + i] ^= uint8_t(checkFlip >> (8 * i));
+        if (!at.empty())
+            bytes[2 + 2 * text.find(at)] ^= bits;
         return std::string(bytes.begin(), bytes.end());
     };
     const auto player = [](std::u16string_view line) {
@@ -910,21 +918,45 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         {"the players' file plain, as written without a key",
          [&] { place(userFile, "<?xml version=\"1.0\"?><Profiles><Profile Name=\"Ada\" /></Profiles>"); },
          "%ProfilesDamaged%"},
-        {"the players' file mended", [&] { place(userFile, stored(common + ada, 0x100)); },
+        // Nothing was lost where the line the check value points at did not
+        // read, and reads once mended.
+        {"the players' file mended where a line showed the damage",
+         [&] { place(userFile, stored(common + ada, 0, u"\"9\"", 0x01)); },
          "%ProfilesMended%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
-        {"both files mended",
+        {"both files mended where a line showed the damage",
+         [&] {
+             place(userFile, stored(common + ada, 0, u"\"9\"", 0x01));
+             place(commonFile, stored(global, 0, u"<GlobalProfile>", 0x01));
+         },
+         "%ProfilesAndSettingsMended%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) + lines(copyOf(commonFile))},
+        // Where every line read as it lay, the mend rests on the check value
+        // alone: what it changed is told.
+        {"the players' file mended in its check value", [&] { place(userFile, stored(common + ada, 0x100)); },
+         "%ProfilesMendedUnsure%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+        {"a player's value mended as the check value tells",
+         [&] { place(userFile, stored(common + ada, 0, u"9\"", 0x02)); },
+         "%ProfilesMendedUnsure%\n%ProfilesMendedPlayers%\nAda\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+        {"both files mended in their check values",
          [&] {
              place(userFile, stored(common + ada, 0x100));
              place(commonFile, stored(global, 0x1));
          },
-         "%ProfilesAndSettingsMended%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) + lines(copyOf(commonFile))},
+         "%ProfilesMendedUnsure%\n%SettingsMendedUnsure%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) +
+             lines(copyOf(commonFile))},
         {"the settings mended, the players' file not",
          [&] {
              place(userFile, damaged);
              place(commonFile, stored(global, 0x1));
          },
-         "%ProfilesDamaged%\n%SettingsMended%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) +
+         "%ProfilesDamaged%\n%SettingsMendedUnsure%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) +
              lines(copyOf(commonFile))},
+        // A player's opening line damaged after the name: the player is read
+        // by the name, and told.
+        {"a player's opening line damaged after the name",
+         [&] {
+             place(userFile, stored(common + ada + player(u"\t<Profile Name=\"Dee\" Active='true\">\r\n"), 0x3000));
+         },
+         "%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nDee\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
         // Each line that could not be read belongs to a player named on a
         // line before it, or to one whose own line was lost.
         {"records of players lost", [&] { place(userFile, stored(common + ada + boHit + nameLost, 0x3000)); },
@@ -935,8 +967,8 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
          "%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nA, B, C, D, E, F, \xE2\x80\xA6\n%ProfilesDamagedCopy%" +
              lines(copyOf(userFile))},
         // Every line whole, yet the check value is not the file's, and no
-        // bit of it accounts for that.
-        {"damage that could not be located", [&] { place(userFile, stored(common + ada + bo, 0x3000)); },
+        // byte of it accounts for that.
+        {"damage that could not be located", [&] { place(userFile, stored(common + ada + bo, 0x30003000)); },
          "%ProfilesDamaged%\n%DamageNotLocated%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
         {"the players' file damaged with no copy kept", [&] { place(userFile, damaged); }, "%ProfilesDamagedNotCopied%",
          true},
@@ -967,5 +999,179 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         ASSERT_TRUE(profiles->loadProfiles());
         EXPECT_EQ(!profiles->hasUntoldDamage(), c.warning.empty());
         EXPECT_EQ(utf16ToUtf8(GMainMenuScene::profilesWarning(*profiles, nullptr).view()), c.warning);
+    }
+}
+
+namespace {
+
+// What flipping each bit of `size` bytes does to their CRC-32 (bit b of
+// byte i at i * 8 + b), reckoned here from the CRC's definition: the
+// register over the flipped bit alone, stepped on by the bytes after it.
+std::vector<uint32_t> checkValueChanges(size_t size) {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    std::vector<uint32_t> changes(size * 8);
+    uint32_t registers[8];
+    for (int bit = 0; bit < 8; ++bit)
+        registers[bit] = table[1u << bit];
+    for (size_t after = 0; after < size; ++after) {
+        for (int bit = 0; bit < 8; ++bit) {
+            changes[(size - 1 - after) * 8 + size_t(bit)] = registers[bit];
+            registers[bit] = table[registers[bit] & 0xFF] ^ (registers[bit] >> 8);
+        }
+    }
+    return changes;
+}
+
+} // namespace
+
+// Flipped bits that leave a check value one flipped bit elsewhere would
+// leave: three of them in a file of two players, two in one of eight (past
+// 11,455 bytes, where two bits can do so), each among the bits of the
+// players' names and values whose flip leaves every line whole, the worst
+// case. The check value cannot tell them from the one bit it points at, and
+// that mend is taken (a level of 47 read as 45); the warning does not say
+// that nothing was lost: it says that the mend rests on the check value and
+// whose records it changed, and the copy of the damaged file stays after
+// the next save.
+TEST(GMainMenuWarning, AMendTheCheckValueCannotBeSureOfIsNotToldAsLosingNothing) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    CRefHandle<CVirtualFileSystem> files(new CVirtualFileSystem);
+    files->setUserFolder(CStringW((dir.path() / "user").u16string()));
+    files->setCommonFolder(CStringW((dir.path() / "common").u16string()));
+    fs::create_directories(dir.path() / "user");
+    const fs::path userFile = dir.path() / "user" / "profile.dat";
+    const fs::path copy = fs::path(userFile).concat(".damaged");
+    const CString key("Fz!0123456789abc");
+    const auto newStore = [&] {
+        CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
+        store->setKey(key);
+        return store;
+    };
+
+    for (const int bits : {3, 2}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        const int playerCount = bits == 3 ? 2 : 8;
+        {
+            CRefHandle<CProfileManager> store = newStore();
+            for (int i = 0; i < playerCount; ++i) {
+                const CStringW name = CStringW(u"Player ") + (i + 1);
+                ASSERT_TRUE(store->addProfile(name));
+                CProfileParameters* player = store->findProfile(name);
+                player->setInt("MaxUnlockedLevelIndex", 47);
+                player->setInt("LevelIndex", 47);
+                player->setString("Ranks", "2;2;1;2;2;1;2");
+                player->setStringW("Upgrades1", u"Boiler;Clock;Bell");
+                for (int k = 0; k < 20; ++k)
+                    player->setBool(CString("ShowTutorialStep") + k, k % 2 == 0);
+            }
+            ASSERT_TRUE(store->saveUserProfiles());
+        }
+        const std::vector<uint8_t> good = readAllBytes(userFile);
+        std::vector<uint8_t> body(good.begin(), good.end() - 4);
+        for (size_t i = 0; i < body.size(); ++i)
+            body[i] ^= uint8_t(key[uint32_t(i % key.length())]);
+        ASSERT_EQ(bits == 2, body.size() > 11455) << body.size();
+        const std::vector<uint32_t> changes = checkValueChanges(body.size());
+
+        // The bits of every letter and digit inside quotes: each of its high
+        // byte, and the lowest of its low byte. A name or value stays one.
+        std::vector<size_t> harmless;
+        bool quoted = false;
+        for (size_t at = 2; at + 1 < body.size(); at += 2) {
+            const char16_t c = char16_t(body[at] | body[at + 1] << 8);
+            if (c == u'"') {
+                quoted = !quoted;
+                continue;
+            }
+            if (!quoted || !((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+                continue;
+            harmless.push_back(at * 8);
+            for (int bit = 0; bit < 8; ++bit)
+                harmless.push_back((at + 1) * 8 + size_t(bit));
+        }
+        std::unordered_map<uint32_t, size_t> byChange;
+        for (size_t bit : harmless)
+            byChange.emplace(changes[bit], bit);
+
+        // The bit the check value points at: 7 of a level of 47 made 5; for
+        // two bits, which find fewer such damages, any of the harmless ones.
+        std::vector<size_t> targets;
+        for (size_t at = 2; at + 9 < body.size(); at += 2)
+            if (body[at] == '4' && body[at + 2] == '7' && body[at + 4] == '"')
+                targets.push_back((at + 2) * 8 + 1);
+        if (bits == 2)
+            for (size_t i = 0; i < harmless.size(); i += 97)
+                targets.push_back(harmless[i]);
+        ASSERT_FALSE(targets.empty());
+        // Damages found, each its flipped bits and the bit pointed at.
+        std::vector<std::pair<std::vector<size_t>, size_t>> damages;
+        for (size_t target : targets) {
+            if (damages.size() >= 2)
+                break;
+            const auto distinct = [&](const std::vector<size_t>& flipped) {
+                for (size_t i = 0; i < flipped.size(); ++i) {
+                    if (flipped[i] / 16 == target / 16)
+                        return false;
+                    for (size_t j = i + 1; j < flipped.size(); ++j)
+                        if (flipped[i] / 16 == flipped[j] / 16)
+                            return false;
+                }
+                return true;
+            };
+            // Bounded: a few million pairs find a few such damages.
+            uint64_t tried = 0;
+            for (size_t i = 0; i < harmless.size() && damages.size() < 2 && tried < 20000000; ++i) {
+                if (bits == 2) {
+                    ++tried;
+                    const auto other = byChange.find(changes[target] ^ changes[harmless[i]]);
+                    if (other != byChange.end() && distinct({harmless[i], other->second}))
+                        damages.push_back({{harmless[i], other->second}, target});
+                    continue;
+                }
+                for (size_t j = i + 1; j < harmless.size() && damages.size() < 2 && tried < 20000000; ++j, ++tried) {
+                    const auto third = byChange.find(changes[target] ^ changes[harmless[i]] ^ changes[harmless[j]]);
+                    if (third != byChange.end() && distinct({harmless[i], harmless[j], third->second}))
+                        damages.push_back({{harmless[i], harmless[j], third->second}, target});
+                }
+            }
+        }
+        ASSERT_FALSE(damages.empty()) << "no such damage found";
+
+        for (const auto& [flipped, pointed] : damages) {
+            std::vector<uint8_t> damaged = good;
+            for (size_t bit : flipped)
+                damaged[bit / 8] ^= uint8_t(1u << (bit % 8));
+            // The player whose level the check value points at.
+            std::u16string text;
+            for (size_t at = 2; at + 1 < pointed / 8; at += 2)
+                text.push_back(char16_t(body[at] | body[at + 1] << 8));
+            const size_t opening = text.rfind(u"<Profile Name=\"");
+            const std::u16string mendedPlayer = text.substr(opening + 15, text.find(u'"', opening + 15) - opening - 15);
+            std::ofstream(userFile, std::ios::binary)
+                .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+            fs::remove(copy);
+
+            CRefHandle<CProfileManager> profiles = newStore();
+            ASSERT_TRUE(profiles->loadProfiles());
+            EXPECT_TRUE(profiles->getFileReport(true).mended);
+            EXPECT_EQ(profiles->getProfileCount(), uint32_t(playerCount));
+            const std::string warning = utf16ToUtf8(GMainMenuScene::profilesWarning(*profiles, nullptr).view());
+            EXPECT_EQ(warning.find("%ProfilesMended%"), std::string::npos) << warning;
+            EXPECT_EQ(warning.rfind("%ProfilesMendedUnsure%\n%ProfilesMendedPlayers%\n" + utf16ToUtf8(mendedPlayer) +
+                                        "\n%ProfilesDamagedCopy%",
+                                    0),
+                      0u)
+                << warning;
+            EXPECT_EQ(readAllBytes(copy), damaged);
+            ASSERT_TRUE(profiles->saveUserProfiles());
+            EXPECT_EQ(readAllBytes(copy), damaged) << "the copy stays";
+        }
     }
 }
