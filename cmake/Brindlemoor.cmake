@@ -2,12 +2,14 @@
 # in the test build, the sanitizers.
 
 # Compiles go through ccache when it is installed (and no launcher is chosen
-# already). Paths under the source folder are hashed relative to it and the
-# working folder not at all, so a clone in another folder reuses the objects
-# an earlier build of the same sources left in the cache. In depend mode it
-# takes the headers a compile read from the compiler's own dependency file
-# (-MD, as Ninja asks) instead of running the preprocessor first: a compile
-# it does not have yet costs it a tenth less.
+# already): a build again in the same folder reuses the objects an earlier
+# build of the same sources left in the cache. Paths on the command line are
+# taken relative to the source folder, but a unity batch names each of its
+# sources by its absolute path, so a clone in another folder misses the cache
+# for nearly every compile (CI's clone starts with an empty cache anyway). In
+# depend mode it takes the headers a compile read from the compiler's own
+# dependency file (-MD, as Ninja asks) instead of running the preprocessor
+# first: a compile it does not have yet costs it a tenth less.
 if(NOT DEFINED CMAKE_CXX_COMPILER_LAUNCHER AND NOT DEFINED ENV{CMAKE_CXX_COMPILER_LAUNCHER})
     find_program(BM_CCACHE ccache)
     if(BM_CCACHE)

@@ -144,7 +144,8 @@ void GPlayProductionLists::fillProductionList(ListNode* list, CName resource, co
     townHall->listCommandsAt(building, offered);
     for (const GPlayerCommand& command : offered) {
         const int i = command.index;
-        if (command.kind != GPlayerCommand::Produce || !command.item || i < 0 || i >= count)
+        if (command.kind != GPlayerCommand::Produce || !command.item || i < 0 || i >= count ||
+            command.item->ProducedResources.find(resource) == command.item->ProducedResources.end())
             continue;
         CRefHandle<ProduceItemOffer> offer(new ProduceItemOffer(*command.item));
         // What the town hall pays and gets for it, as the world counts them.
@@ -153,8 +154,6 @@ void GPlayProductionLists::fillProductionList(ListNode* list, CName resource, co
         townHall->getProductionFigures(offer.get(), cost, yield);
         auto found = yield.find(resource);
         const int amount = found == yield.end() ? 0 : found->value;
-        if (amount < 1)
-            continue;
         auto money = cost.find(nameIdMoney());
         const int price = money == cost.end() ? 0 : money->value;
         list->setItemText(i, 0, groupedNumber(amount));

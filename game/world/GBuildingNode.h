@@ -115,7 +115,6 @@ public:
     [[nodiscard]] int getMoney() const override { return GObjectNode::getMoney(); }
     [[nodiscard]] const GResourceMap& getResources() const override { return GObjectNode::getResources(); }
     [[nodiscard]] GResourceMap getOtherResources() const override { return GObjectNode::getOtherResources(); }
-    void addResource(CName resource, int amount) override { GObjectNode::addResource(resource, amount); }
     void getServedPlaces(CArray<IPlayBuilding*>& out, const GBuildingConfig* type) override;
     void showServeAreaOf(const CArray<IPlayBuilding*>& places) override;
 
@@ -142,7 +141,7 @@ public:
     [[nodiscard]] int getTaskKind() const override { return m_taskKind; }
     [[nodiscard]] IBuildingTask* getTask() const { return m_task.get(); }
     // The task's cancel; 0 without a task.
-    int cancelTask() override;
+    int cancelTask();
     // 1 without a task kind; else the task's progress (0 without a task).
     [[nodiscard]] float getTaskProgress() const override;
     // Keeps what a cancelled build, destroy or restore puts back: the applied
@@ -356,7 +355,7 @@ public:
     virtual void onTrainArrived(BaseNode* train);
     // Every standing and every assigned train is told to leave; the
     // assigned ones are forgotten.
-    void sendTrainsAway() override;
+    void sendTrainsAway();
     // Draws the next train's interval and side, drops the train from the
     // standing ones and sends a GTrainLeavedMessage with its key (its index there).
     virtual void onTrainLeft(BaseNode* train);
@@ -369,7 +368,7 @@ public:
     void setTrainCountdown(int ms) { m_trainCountdown = ms; }
     [[nodiscard]] int getTrainInterval() const override { return m_trainInterval; }
     [[nodiscard]] bool getNoTrainYet() const override { return m_noTrainYet; }
-    void setNoTrainYet(bool value) override { m_noTrainYet = value; }
+    void setNoTrainYet(bool value) { m_noTrainYet = value; }
     [[nodiscard]] bool getTrainSide() const override { return m_trainSide; }
     [[nodiscard]] int getTimeSinceIncome() const { return m_timeSinceIncome; }
     void setTimeSinceIncome(int ms) { m_timeSinceIncome = ms; }

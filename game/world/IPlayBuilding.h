@@ -15,7 +15,9 @@ class SoundCue;
 // A building place as the play screen reads and shows it: its type, task,
 // damage and store, the costs of the player's actions on it, its economy
 // figures, its trains, and the looks the HUD previews on it (build-list
-// template, serve areas, stars, bonus labels). The world's building places
+// template, serve areas, stars, bonus labels). Beyond those looks it
+// changes nothing of the world: what the player does to a place goes
+// through the town hall's list of commands (IPlayTownHall). The world's building places
 // implement it (the town hall and the places by the road too); the play
 // screen finds it for a node with playBuildingOf and never names the
 // world's classes.
@@ -50,8 +52,6 @@ public:
     [[nodiscard]] virtual int getTaskKind() const = 0;
     // 1 without a task kind; else the task's progress (0 without a task).
     [[nodiscard]] virtual float getTaskProgress() const = 0;
-    // The task's cancel; 0 without a task.
-    virtual int cancelTask() = 0;
     [[nodiscard]] virtual int getDamageState() const = 0;
     [[nodiscard]] virtual bool isReachable() const = 0;
     // False only for a station where no railway passes: no train would stop.
@@ -75,7 +75,6 @@ public:
     // The quest items: every entry but Materials, Gold, Money, Workers and
     // Guests.
     [[nodiscard]] virtual GResourceMap getOtherResources() const = 0;
-    virtual void addResource(CName resource, int amount) = 0;
 
     // ---- Costs of the player's actions (of `type`, else the current type)
     virtual void getBuildCost(GResourceMap& cost, const GBuildingConfig* type = nullptr) const = 0;
@@ -142,8 +141,6 @@ public:
     [[nodiscard]] virtual int getTrainInterval() const = 0;
     [[nodiscard]] virtual bool getTrainSide() const = 0;
     [[nodiscard]] virtual bool getNoTrainYet() const = 0;
-    virtual void setNoTrainYet(bool value) = 0;
-    virtual void sendTrainsAway() = 0;
 
 protected:
     ~IPlayBuilding() = default;

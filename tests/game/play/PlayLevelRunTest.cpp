@@ -904,9 +904,9 @@ TEST_F(PlayLevelRun, AnOfferClickedAsTheTrainLeavesTradesNothingAndSaysSo) {
     ASSERT_TRUE(click("OkButton"));
     ASSERT_TRUE(settleOn("GamePlayScene", 0));
     // The town has saved up for its station; the station goes up by the rails.
-    IPlayBuilding* townHall = play()->getTownHall();
-    townHall->addResource(CName("Money"), 60000);
-    townHall->addResource(CName("Materials"), 60);
+    IPlayTownHall* townHall = town()->getPlayTownHall();
+    townHall->addToStore(CName("Money"), 60000);
+    townHall->addToStore(CName("Materials"), 60);
     ASSERT_TRUE(clickPlace("Place4"));
     ASSERT_TRUE(click("MunicipalButton"));
     ASSERT_TRUE(runFor(300));
