@@ -236,7 +236,9 @@ bool signShows(const BaseNode* sign) {
     return sign && sign->isVisible() && !(state && state->getName() == CName("Disappear"));
 }
 
-// The town by its railway in every shipped level. The sign of where the
+// The town by its railway in every shipped level. With everything on its
+// roads cleared, no place wears the no-entry sign: the workers reach each
+// one (also a place whose only road cell is the town hall's door). The sign of where the
 // station may stand marks exactly the places the town hall takes the station
 // on as the town is, or will once enough money, materials and workers come
 // in, or once the road to it is cleared, while none stands: a place cut off
@@ -264,7 +266,34 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
     // How far above its top each place checked for crowding signs has room
     // for them: the signs of another place with as much room stand as its do.
     std::set<int> roomsChecked;
-    ASSERT_NO_FATAL_FAILURE(walk([&](int, GGameLevelScene* level) {
+    int clearedTowns = 0;
+    ASSERT_NO_FATAL_FAILURE(walk([&](int number, GGameLevelScene* level) {
+        // With everything on the roads cleared, the workers reach every
+        // place: none stays cut off, its no-entry sign up, with nothing to
+        // clear that would open its road.
+        std::vector<GBuildingNode*> onTheRoads;
+        for (GBuildingNode* thing : level->getLocations())
+            if (thing->isVisible()) {
+                thing->setVisible(false);
+                onTheRoads.push_back(thing);
+            }
+        level->recalculate();
+        ASSERT_NO_FATAL_FAILURE(advance(200));
+        for (const GBuildingNode* place : level->getPlaces()) {
+            if (place == level->getTownHall() || !place->isVisible())
+                continue;
+            std::vector<std::pair<CRect, std::string>> sign;
+            drawnBoxes(place->getUnreachableMarker(), "", sign);
+            EXPECT_TRUE(place->isReachable() && sign.empty())
+                << "level " << number << ": " << place->getName().str().c_str()
+                << " is cut off from the town hall with nothing left on the roads";
+        }
+        for (GBuildingNode* thing : onTheRoads)
+            thing->setVisible(true);
+        level->recalculate();
+        ASSERT_NO_FATAL_FAILURE(advance(200));
+        ++clearedTowns;
+
         std::vector<CRect> rails;
         for (const BaseNode* strip : level->getRailways())
             if (strip->isVisible())
@@ -637,6 +666,7 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
     EXPECT_GT(stationPlaces, 0);
     EXPECT_GT(reachedPlaces, 0) << "no place by the railway was cut off and reached";
     EXPECT_GT(piles, 0);
+    EXPECT_EQ(clearedTowns, int(kLevelCount));
 }
 
 namespace {
