@@ -994,7 +994,12 @@ TEST_F(ShippedTowns, AStageAskingForTheStationShowsWhereItMayStandAndWhatToClear
 // them off glow and has the goals say so; clearing what glows opens the
 // road to every one of them again. Every stage of every level after the
 // first, with a house on every place the workers reach before it starts.
+// A stage may close a road, but not take a town down to nothing: in the
+// towns of levels 18 and 24 what the later stages bring closes a road the
+// town has another way round, or lies beside the road, and cuts off none
+// of the buildings, even with nothing of the earlier stages cleared.
 TEST_F(ShippedTowns, AStageThatCutsOffABuildingMarksItAndWhatCutsItOff) {
+    const std::set<int> keepTheirTowns = {18, 24};
     int cases = 0;
     ASSERT_NO_FATAL_FAILURE(walk(
         [&](int number, GGameLevelScene* level) {
@@ -1023,6 +1028,11 @@ TEST_F(ShippedTowns, AStageThatCutsOffABuildingMarksItAndWhatCutsItOff) {
                 for (GBuildingNode* place : built)
                     if (!place->isReachable())
                         lost.push_back(place);
+                if (keepTheirTowns.count(number)) {
+                    EXPECT_TRUE(lost.empty())
+                        << when << " cuts off " << lost.size() << " of the town's " << built.size() << " buildings, "
+                        << lost[0]->getName().str().c_str() << " first";
+                }
                 // Those an earlier stage cut off stay cut off.
                 int cutOff = 0;
                 for (const GBuildingNode* place : level->getPlaces())
