@@ -677,6 +677,15 @@ PLAY_SCREEN = {
     "GamePlay_StationCutOff": ("The station may stand only past a blocked road. Clear what flashes red on it.",
                                "Вокзал можно поставить только за перекрытой дорогой. "
                                "Расчисти то, что мигает на ней красным."),
+    # Both at once, in the two lines the notice has.
+    "GamePlay_RoadCutOffAndStation": ("Cut off: #p. The station may stand only past a blocked road. "
+                                      "Clear what flashes red.",
+                                      "Отрезано: #p. Вокзал — только за перекрытой дорогой. "
+                                      "Расчисти мигающее красным."),
+    "GamePlay_RoadsCutOffAndStation": ("Cut off: #p {building|buildings}. The station may stand only past a "
+                                       "blocked road. Clear what flashes red.",
+                                       "Отрезано: #p {здание|здания|зданий}. Вокзал — только за перекрытой "
+                                       "дорогой. Расчисти мигающее красным."),
     "GamePlay_NoLicenseHint": ("It needs a service nearby before it can work.",
                                "Ему нужна служба рядом, иначе он не работает."),
     "GamePlay_BuildingPlaceNoLicenseHint": ("Some buildings need a service nearby before they can go up here.",

@@ -560,7 +560,9 @@ TEST_F(TownSignsAndWeather, AStageThatCutsOffTheStoreSaysSoAndShowsWhatToClear) 
 // road block says so from its start: in level 44 the places by the rails
 // right of the town hall wear the station's sign beside their no-entry
 // sign, the boulder that closes their road flashes red, and beside the
-// goals the player reads that the station may stand only past it.
+// goals the player reads that the station may stand only past it. A
+// building cut off besides does not silence that: the notice names the
+// building and the station at once, whole within its two lines.
 TEST_F(TownSignsAndWeather, AStageAskingForTheStationOnlyPastABlockSaysWhatToClear) {
     ASSERT_NO_FATAL_FAILURE(enterLevel(44));
     ASSERT_TRUE(runFor(1500));
@@ -584,4 +586,23 @@ TEST_F(TownSignsAndWeather, AStageAskingForTheStationOnlyPastABlockSaysWhatToCle
         << frontend::narrow(notice->getDisplayText());
     ASSERT_TRUE(runUntil([&] { return reddest(flashing[0]); }));
     expectLooksLikeReference("LevelStationPastABlock");
+
+    // A house past the boulder as well.
+    GBuildingNode* cutOff = nullptr;
+    for (GBuildingNode* where : town()->getPlaces())
+        if (!cutOff && where->isVisible() && !where->isReachable() && where->getType()->Level == 0)
+            cutOff = where;
+    ASSERT_NE(cutOff, nullptr);
+    GBuildingConfig* house = m_game->getObjectsConfiguration()->findBuilding(CName("Apartment1"));
+    ASSERT_NE(house, nullptr);
+    cutOff->setType(house, false, false);
+    cutOff->setTemplateName(house->Name);
+    cutOff->applyTemplate();
+    town()->recalculate();
+    ASSERT_TRUE(runFor(500));
+    EXPECT_TRUE(notice->getDisplayText() ==
+                dictionaryText("GamePlay_RoadCutOffAndStation", dictionaryText("Building_Apartment1")))
+        << frontend::narrow(notice->getDisplayText());
+    EXPECT_LE(notice->getLines().size(), 2u) << frontend::narrow(notice->getDisplayText());
+    expectLooksLikeReference("LevelStationAndHousePastABlock");
 }
