@@ -371,8 +371,10 @@ STORY = {
                        "Выбери лавку. Не хватает денег? Подожди немного: дома платят в конце каждого дня."),
     "Tut1_ShopBuilt": ("Your workers build the shop. Once it stands, the houses in its coloured area pay more rent.",
                        "Рабочие строят лавку. Когда она откроется, дома в её цветной области будут платить больше."),
-    "Tut1_Finish": ("That is all you need, Mayor. Reach the daily income in your goals before the clock runs out!",
-                    "Вот и всё, мэр. Добейся дневного дохода из твоих целей, пока не вышло время!"),
+    "Tut1_Finish": ("The shop is open, but the daily income is still short of your goal, Mayor. Build more houses "
+                    "by the shop, or better ones!",
+                    "Лавка открыта, но дневного дохода пока не хватает до цели, мэр. Построй ещё дома рядом с "
+                    "лавкой или дома получше!"),
     # The map and the town hall.
     "TutMap_Welcome": ("This is the map of our journey: forty-eight towns along the railway, through four seasons.",
                        "Это карта нашего путешествия: сорок восемь городов вдоль железной дороги, через четыре времени года."),

@@ -217,16 +217,25 @@ protected:
         ASSERT_TRUE(waitOn([&] { return hint() > kSecondHouseHint; }, 60000)) << "at hint " << hint();
         if (reached())
             return;
-        // Then the shop: a free place the workers reach, the shops, the
-        // general store.
+        // Then the shop: the free place the guide's arrow points at, the
+        // shops, the general store.
         ASSERT_TRUE(waitOn([&] { return hint() == kShopPlaceHint; }, 30000)) << "at hint " << hint();
         if (reached())
             return;
-        for (GBuildingNode* place : town()->getPlaces())
-            if (place->isVisible() && place->isReachable() && place->getType() && place->getType()->Level == 0) {
-                ASSERT_TRUE(clickOn(place));
-                break;
-            }
+        const BaseNode* arrows = tutorial()->getArrowLayer();
+        ASSERT_TRUE(arrows && arrows->getChildren().size() == 1) << "the shop's step shows no arrow";
+        const CVector3d point = arrows->getChildren()[0]->getPosition();
+        const GBuildingNode* pointed = nullptr;
+        for (const GBuildingNode* place : town()->getPlaces()) {
+            CVector3d corner(0.0f, 0.0f, 0.0f);
+            place->getAbsoluteTransformation().transformPoint(corner);
+            const CVector3d& size = place->getBounds();
+            if (place->isVisible() && point.x >= corner.x && point.x <= corner.x + size.x && point.y >= corner.y &&
+                point.y <= corner.y + size.y)
+                pointed = place;
+        }
+        ASSERT_NE(pointed, nullptr) << "the shop's arrow points at no place";
+        ASSERT_TRUE(clickOn(pointed));
         ASSERT_TRUE(waitOn([&] { return hint() == kShopPlaceHint + 1; }, 5000));
         if (reached())
             return;
