@@ -246,8 +246,6 @@ public:
     [[nodiscard]] bool isObjectivesShown() const { return m_objectivesShown; }
     [[nodiscard]] bool areTutorialsStarted() const { return m_tutorialsStarted; }
     [[nodiscard]] bool isShownOnTop() const { return m_isShown; }
-    [[nodiscard]] int getGroupChangeCountdown() const { return m_groupChangeCountdown; }
-    void setGroupChangeCountdown(int ms) { m_groupChangeCountdown = ms; }
     [[nodiscard]] bool isTimeOverPlayed() const { return m_timeOverPlayed; }
 
     // ---- Clicks, list choices and keys (the input part)
@@ -324,7 +322,6 @@ private:
     [[nodiscard]] bool isLevelEntering() const;
     void updateLevelClock();
     void updatePanels();
-    void updateGroupChange(uint32_t elapsed);
     void updateTutorials(uint32_t elapsed);
     // A level won while its own tutorial still talks (its result already
     // saved) shows its result once the tutorial has ended, has been
@@ -360,7 +357,6 @@ private:
     CRefHandle<GTutorialController> m_groupTutorial;
     CRefHandle<GTutorialController> m_questTutorial;
     int m_soundPollCountdown = 1;
-    int m_groupChangeCountdown = -1;
     BaseNode* m_tutorialWindow = nullptr;
     bool m_objectivesShown = false;
     bool m_tutorialsStarted = false;

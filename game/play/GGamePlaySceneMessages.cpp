@@ -29,9 +29,6 @@ using namespace playscene;
 
 namespace {
 
-// The next group's panel shows this long after the last one was completed.
-constexpr int kGroupChangeMs = 3000;
-
 constexpr int32_t kWorkersPage = 1;
 
 // The sign board of the page the action tabs show; null without one.
@@ -103,19 +100,19 @@ bool GGamePlayScene::onTrainLeft(GGameMessage*) {
 // Objective groups
 
 bool GGamePlayScene::onGroupStarted(GObjectivesGroupStartedMessage* message) {
+    // A stage's goals show as it begins, its number on the stage plate: its
+    // clock runs only while they show, and no other stage's number or goals
+    // stand in their place meanwhile.
     const int group = message->getGroupIndex();
-    if (group == 0) {
-        m_upperPanel.layoutGoals();
-        if (m_checkpointTaskText)
-            m_checkpointTaskText->setText(CStringW(CString() + (group + 1)));
-        if (m_goalsNode)
-            m_goalsNode->applyStateRecursive(CName("Appear"), nullptr);
-    } else {
-        // The per-frame update lays the new group's panel out when it runs out.
-        m_groupChangeCountdown = kGroupChangeMs;
-        if (m_goalsNode)
-            m_goalsNode->applyStateRecursive(CName("Disappear"), nullptr);
-    }
+    if (m_level)
+        m_level->clearGroupChanged();
+    m_upperPanel.layoutGoals();
+    if (m_checkpointTaskText)
+        m_checkpointTaskText->setText(CStringW(CString() + (group + 1)));
+    if (m_goalsNode)
+        m_goalsNode->applyStateRecursive(CName("Appear"), nullptr);
+    if (group > 0)
+        m_upperPanel.updateGoalChecks(true);
     m_timeOverPlayed = false;
     hideQuestCharacter();
     hideGroupTutorial();

@@ -43,16 +43,12 @@ void GGamePlayScene::showFinishedGoals() {
     const ObjectivesGroup* group = configuration->getGroup(uint32_t(index));
     if (!group)
         return;
-    // The level is won: a change of group still under way is over, and the
-    // panel shows the last group with every goal ticked.
-    const bool changing = m_groupChangeCountdown >= 0;
-    m_groupChangeCountdown = -1;
+    // The level is won: the panel shows the last group with every goal
+    // ticked.
     m_level->clearGroupChanged();
     if (m_checkpointTaskText)
         m_checkpointTaskText->setText(CStringW(u"") + (index + 1));
     m_upperPanel.showAllTicked(group);
-    if (changing && m_goalsNode)
-        m_goalsNode->applyStateRecursive(CName("Appear"), nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -64,7 +64,6 @@ bool GGamePlayScene::update(uint32_t elapsed) {
         updateLevelClock();
         updatePanels();
     }
-    updateGroupChange(elapsed);
     updateTutorials(elapsed);
     updateLevelEnd(elapsed);
 
@@ -159,24 +158,6 @@ void GGamePlayScene::updatePanels() {
         if (left >= 0)
             m_workersPage.showTrainingProgress(townHall->getOrderTotalTime() - left);
     }
-}
-
-void GGamePlayScene::updateGroupChange(uint32_t elapsed) {
-    if (m_groupChangeCountdown < 0)
-        return;
-    m_groupChangeCountdown -= int(elapsed);
-    if (m_groupChangeCountdown >= 0)
-        return;
-    if (m_level) {
-        m_level->clearGroupChanged();
-        if (m_checkpointTaskText)
-            m_checkpointTaskText->setText(CStringW(u"") + (m_level->getGroupIndex() + 1));
-    }
-    m_upperPanel.layoutGoals();
-    m_upperPanel.updateGoalChecks(false);
-    if (m_goalsNode)
-        m_goalsNode->setState(CName("Appear"), nullptr, CName());
-    m_upperPanel.updateGoalChecks(true);
 }
 
 void GGamePlayScene::updateLevelEnd(uint32_t elapsed) {

@@ -232,13 +232,17 @@ void GPlayUpperPanel::updateGoalsPageTexts() {
     setTextOf(childAs<TextNode>(m_goalsPage, "PossibleGuestsText"),
               formatted("GamePlay_POSSIBLE_GUESTS", groupedNumber(m_level->getPossibleGuests())));
     // What the things on the roads keep from the player: the level makes
-    // them glow, the notice says what they cut off.
+    // them glow, the notice says what they cut off, and that the station
+    // the stage asks for may stand only past them, both when both hold.
     const IPlayLevel::RoadBlocks blocks = m_level->getRoadBlocks();
+    const bool oneCutOff = blocks.cutOffCount == 1 && blocks.cutOff && blocks.cutOff->getType();
     CStringW notice;
-    if (blocks.cutOffCount == 1 && blocks.cutOff && blocks.cutOff->getType())
-        notice = formatted("GamePlay_RoadCutOff", translated(blocks.cutOff->getType()->DisplayName));
+    if (oneCutOff)
+        notice = formatted(blocks.stationCutOff ? "GamePlay_RoadCutOffAndStation" : "GamePlay_RoadCutOff",
+                           translated(blocks.cutOff->getType()->DisplayName));
     else if (blocks.cutOffCount > 1)
-        notice = formatted("GamePlay_RoadsCutOff", plainNumber(blocks.cutOffCount));
+        notice = formatted(blocks.stationCutOff ? "GamePlay_RoadsCutOffAndStation" : "GamePlay_RoadsCutOff",
+                           plainNumber(blocks.cutOffCount));
     else if (blocks.stationCutOff)
         notice = translated(CString("GamePlay_StationCutOff"));
     setTextOf(childAs<TextNode>(m_goalsPage, "RoadNotice"), notice);

@@ -11,8 +11,10 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GRandomEventMessages.h"
 #include "game/config/GWorldMessages.h"
+#include "game/config/ObjectsConfiguration.h"
 #include "game/play/GTutorialHint.h"
 #include "game/play/ITutorialBuildings.h"
+#include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 
 namespace {
@@ -93,10 +95,39 @@ const CEventHandlerTable& GTutorialActionBuildingPress::handlerTable() {
     return table;
 }
 
+void GTutorialActionBuildingPress::load(const CXmlStreamReader& reader) {
+    GTutorialBuildingAction::load(reader);
+    m_serving = nameOf(reader, "Serving");
+}
+
+void GTutorialActionBuildingPress::activate(CEventReceiver* receiver) {
+    m_level = dynamic_cast<const IPlayLevel*>(receiver);
+    const ObjectsConfiguration* objects = m_level ? m_level->getObjectsConfiguration() : nullptr;
+    m_servingType = m_serving != CName() && objects ? objects->findBuilding(m_serving) : nullptr;
+}
+
+bool GTutorialActionBuildingPress::servesThere(const IPlayBuilding* place) const {
+    return place->getServedGuestsCount(m_servingType) > 0;
+}
+
 bool GTutorialActionBuildingPress::takes(const BaseNode* building) const {
     // An empty place is taken only where the next steps can build.
-    return building && building->isKindOf(ITutorialBuildings::BuildingNodeTypeId) && matches(building) &&
-           canBeBuiltOnIfEmpty(building);
+    if (!building || !building->isKindOf(ITutorialBuildings::BuildingNodeTypeId) || !matches(building) ||
+        !canBeBuiltOnIfEmpty(building))
+        return false;
+    const IPlayBuilding* place = playBuildingOf(building);
+    if (!m_servingType || !m_level || !place || !place->getType() || place->getType()->Level != 0 || servesThere(place))
+        return true;
+    // Where no free place the workers reach would serve a building, any of
+    // them does: the step never waits for a press no place can take.
+    for (int i = 0; i < m_level->getPlaceCount(); ++i) {
+        const IPlayBuilding* other = m_level->getPlayPlace(i);
+        const BaseNode* node = other ? other->getPlaceNode() : nullptr;
+        if (other && other != place && node && node->isVisible() && other->getType() && other->getType()->Level == 0 &&
+            other->isReachable() && matches(node) && servesThere(other))
+            return false;
+    }
+    return true;
 }
 
 bool GTutorialActionBuildingPress::onClicked(CEventClicked* event) {

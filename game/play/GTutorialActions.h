@@ -13,6 +13,8 @@ class GBuildingMessage;
 class GObjectivesGroupCompletedMessage;
 class GRandomResourceAppearedMessage;
 class GGameMessage;
+class IPlayBuilding;
+class IPlayLevel;
 
 // The kinds of tutorial action that count time or watch events. Each class
 // bears the name of the "Type" that creates it. The done flag, once set,
@@ -84,9 +86,15 @@ private:
 
 // "BuildingPress": only a click on a matching building gets through (and
 // finishes the step); other clicks are refused, list choices taken silently.
-// An empty place matches only where the workers can reach it.
+// An empty place matches only where the workers can reach it. With
+// "Serving" (a building type), an empty place matches only where a building
+// of that type would serve one that stands, as the step promises, while
+// any free place the workers reach would do so.
 class GTutorialActionBuildingPress : public GTutorialBuildingAction {
 public:
+    void load(const CXmlStreamReader& reader) override;
+    // Finds the type "Serving" names among the level's (the receiver's).
+    void activate(CEventReceiver* receiver) override;
     [[nodiscard]] int kind() const override { return KindBuildingPress; }
     [[nodiscard]] const char* typeName() const override { return "BuildingPress"; }
     [[nodiscard]] const CEventHandlerTable& getHandlerTable() const override;
@@ -94,9 +102,18 @@ public:
     // Whether a click on `building` would finish the step.
     [[nodiscard]] bool takes(const BaseNode* building) const;
 
+    [[nodiscard]] CName getServing() const { return m_serving; }
+
 private:
     bool onClicked(CEventClicked* event);
     bool onListItemClicked(CEventListItemClicked* event);
+    // Whether a building of the serving type on the empty place `place`
+    // would serve one that stands.
+    [[nodiscard]] bool servesThere(const IPlayBuilding* place) const;
+
+    CName m_serving;
+    const IPlayLevel* m_level = nullptr;
+    const GBuildingConfig* m_servingType = nullptr;
 };
 
 // "ControlPress": only a click on a control named in "Controls" gets

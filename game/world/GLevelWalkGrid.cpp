@@ -66,6 +66,12 @@ bool GLevelWalkGrid::findPath(const CVector2d& from, const CVector2d& to, CArray
     }
     const GGridCell start = cellOf(from);
     const GGridCell goal = cellOf(to);
+    if (isOneOpenCell(start, goal)) {
+        points.clear();
+        points.push_back(to);
+        points.push_back(from);
+        return true;
+    }
     if (!m_pathFinder.search(start.column, start.row, goal.column, goal.row, m_cells, straighten, false))
         return false;
     // Destination first, the starting point last.
@@ -84,7 +90,15 @@ int GLevelWalkGrid::pathExists(const CVector2d& from, const CVector2d& to) {
         return -1;
     const GGridCell start = cellOf(from);
     const GGridCell goal = cellOf(to);
+    if (isOneOpenCell(start, goal))
+        return 1;
     return m_pathFinder.search(start.column, start.row, goal.column, goal.row, m_cells, false, false) ? 1 : 0;
+}
+
+bool GLevelWalkGrid::isOneOpenCell(const GGridCell& start, const GGridCell& goal) const {
+    // A cell outside the grid reads as blocked.
+    return start.column == goal.column && start.row == goal.row &&
+           m_pathFinder.getCost(start.column, start.row) != GPathFinder::Blocked;
 }
 
 template <class F> void GLevelWalkGrid::forEachObstacleCell(GBuildingNode* location, F&& visit) {

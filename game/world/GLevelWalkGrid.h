@@ -31,8 +31,11 @@ public:
     void release() { m_pathFinder.freeArrays(); }
 
     // The points of a path from `from` to `to`, destination first and the
-    // starting point last; false without a path. A grid of cells under one
-    // unit lists just the two points and answers false.
+    // starting point last; false without a path. Two points of one open cell
+    // are the straight step between them (the search itself finds no way
+    // from a cell to itself, which would leave a place whose road cell is
+    // the town hall's door out of reach). A grid of cells under one unit
+    // lists just the two points and answers false.
     [[nodiscard]] bool findPath(const CVector2d& from, const CVector2d& to, CArray<CVector2d>& points, bool straighten);
     // -1 without a grid; 1 when a way exists, else 0.
     [[nodiscard]] int pathExists(const CVector2d& from, const CVector2d& to);
@@ -57,6 +60,8 @@ public:
 private:
     [[nodiscard]] GGridPlacement placement() const;
     [[nodiscard]] GGridCell cellOf(const CVector2d& point) const;
+    // Whether `start` and `goal` are one cell of the grid that is open.
+    [[nodiscard]] bool isOneOpenCell(const GGridCell& start, const GGridCell& goal) const;
     // Visits every grid cell under the location's rectangles.
     template <class F> void forEachObstacleCell(GBuildingNode* location, F&& visit);
 

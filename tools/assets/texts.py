@@ -385,8 +385,10 @@ STORY = {
                        "Выбери лавку. Не хватает денег? Подожди немного: дома платят в конце каждого дня."),
     "Tut1_ShopBuilt": ("Your workers build the shop. Once it stands, the houses in its coloured area pay more rent.",
                        "Рабочие строят лавку. Когда она откроется, дома в её цветной области будут платить больше."),
-    "Tut1_Finish": ("That is all you need, Mayor. Reach the daily income in your goals before the clock runs out!",
-                    "Вот и всё, мэр. Добейся дневного дохода из твоих целей, пока не вышло время!"),
+    "Tut1_Finish": ("The shop is open, but the daily income is still short of your goal, Mayor. Build more houses "
+                    "by the shop, or better ones!",
+                    "Лавка открыта, но дневного дохода пока не хватает до цели, мэр. Построй ещё дома рядом с "
+                    "лавкой или дома получше!"),
     # The map and the town hall.
     "TutMap_Welcome": ("This is the map of our journey: forty-eight towns along the railway, through four seasons.",
                        "Это карта нашего путешествия: сорок восемь городов вдоль железной дороги, через четыре времени года."),
@@ -692,6 +694,15 @@ PLAY_SCREEN = {
     "GamePlay_StationCutOff": ("The station may stand only past a blocked road. Clear what flashes red on it.",
                                "Вокзал можно поставить только за перекрытой дорогой. "
                                "Расчисти то, что мигает на ней красным."),
+    # Both at once, in the two lines the notice has.
+    "GamePlay_RoadCutOffAndStation": ("Cut off: #p. The station may stand only past a blocked road. "
+                                      "Clear what flashes red.",
+                                      "Отрезано: #p. Вокзал — только за перекрытой дорогой. "
+                                      "Расчисти мигающее красным."),
+    "GamePlay_RoadsCutOffAndStation": ("Cut off: #p {building|buildings}. The station may stand only past a "
+                                       "blocked road. Clear what flashes red.",
+                                       "Отрезано: #p {здание|здания|зданий}. Вокзал — только за перекрытой "
+                                       "дорогой. Расчисти мигающее красным."),
     "GamePlay_NoLicenseHint": ("It needs a service nearby before it can work.",
                                "Ему нужна служба рядом, иначе он не работает."),
     "GamePlay_BuildingPlaceNoLicenseHint": ("Some buildings need a service nearby before they can go up here.",

@@ -246,7 +246,9 @@ bool signShows(const BaseNode* sign) {
     return sign && sign->isVisible() && !(state && state->getName() == CName("Disappear"));
 }
 
-// The town by its railway in every shipped level. The sign of where the
+// The town by its railway in every shipped level. With everything on its
+// roads cleared, no place wears the no-entry sign: the workers reach each
+// one (also a place whose only road cell is the town hall's door). The sign of where the
 // station may stand marks exactly the places the town hall takes the station
 // on as the town is, or will once enough money, materials and workers come
 // in, or once the road to it is cleared, while none stands: a place cut off
@@ -274,7 +276,34 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
     // How far above its top each place checked for crowding signs has room
     // for them: the signs of another place with as much room stand as its do.
     std::set<int> roomsChecked;
-    ASSERT_NO_FATAL_FAILURE(walk([&](int, GGameLevelScene* level) {
+    int clearedTowns = 0;
+    ASSERT_NO_FATAL_FAILURE(walk([&](int number, GGameLevelScene* level) {
+        // With everything on the roads cleared, the workers reach every
+        // place: none stays cut off, its no-entry sign up, with nothing to
+        // clear that would open its road.
+        std::vector<GBuildingNode*> onTheRoads;
+        for (GBuildingNode* thing : level->getLocations())
+            if (thing->isVisible()) {
+                thing->setVisible(false);
+                onTheRoads.push_back(thing);
+            }
+        level->recalculate();
+        ASSERT_NO_FATAL_FAILURE(advance(200));
+        for (const GBuildingNode* place : level->getPlaces()) {
+            if (place == level->getTownHall() || !place->isVisible())
+                continue;
+            std::vector<std::pair<CRect, std::string>> sign;
+            drawnBoxes(place->getUnreachableMarker(), "", sign);
+            EXPECT_TRUE(place->isReachable() && sign.empty())
+                << "level " << number << ": " << place->getName().str().c_str()
+                << " is cut off from the town hall with nothing left on the roads";
+        }
+        for (GBuildingNode* thing : onTheRoads)
+            thing->setVisible(true);
+        level->recalculate();
+        ASSERT_NO_FATAL_FAILURE(advance(200));
+        ++clearedTowns;
+
         std::vector<CRect> rails;
         for (const BaseNode* strip : level->getRailways())
             if (strip->isVisible())
@@ -647,6 +676,7 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
     EXPECT_GT(stationPlaces, 0);
     EXPECT_GT(reachedPlaces, 0) << "no place by the railway was cut off and reached";
     EXPECT_GT(piles, 0);
+    EXPECT_EQ(clearedTowns, int(kLevelCount));
 }
 
 namespace {
@@ -904,13 +934,17 @@ bool levelFileHas(int number, const char* file, const char* text) {
 // station may stand: the sign marks every place the town hall takes it on,
 // now, once the money, the materials and the workers come in, or once the
 // road to the place is cleared (the no-entry sign stands beside it there).
-// When no place the workers reach takes it, what stands on the shortest way
-// to one that does glows, the goals say so, and clearing what glows opens
-// the way to a place that takes it. Each such stage of every level, with
-// nothing of the stages before cleared.
+// When no place the workers reach takes it, what stands on the way to one
+// that does glows, the goals say so, and clearing what glows opens the way
+// to a place that takes it; what glows is the least there is to clear: no
+// fewer things cleared open any way to such a place. Each such stage of
+// every level, with nothing of the stages before cleared. A stage of those
+// levels that does not ask for the station (and cuts nothing off: nothing
+// is built) makes nothing glow, and the goals say nothing of the roads.
 TEST_F(ShippedTowns, AStageAskingForTheStationShowsWhereItMayStandAndWhatToClear) {
     int stages = 0;
     int cutOff = 0;
+    int quiet = 0;
     ASSERT_NO_FATAL_FAILURE(walk(
         [&](int number, GGameLevelScene* level) {
             auto* hall = nodeCast<GMajorOfficeNode>(level->getTownHall());
@@ -925,8 +959,19 @@ TEST_F(ShippedTowns, AStageAskingForTheStationShowsWhereItMayStandAndWhatToClear
                     new GObjectivesGroupStartedMessage(int(g), rules->getGroup(g)->Time, 1, CString()));
                 (void)level->onGroupStarted(started.get());
                 ASSERT_NO_FATAL_FAILURE(advance(1500));
-                if (!groupAsksFor(rules->getGroup(g), station->Name))
+                std::vector<GBuildingNode*> glowing;
+                for (GBuildingNode* thing : level->getLocations())
+                    if (glows(thing))
+                        glowing.push_back(thing);
+                if (!groupAsksFor(rules->getGroup(g), station->Name)) {
+                    ++quiet;
+                    const IPlayLevel::RoadBlocks blocks = level->getRoadBlocks();
+                    EXPECT_TRUE(glowing.empty())
+                        << when << ": " << glowing.size() << " things glow in a stage that asks for no station";
+                    EXPECT_TRUE(!blocks.stationCutOff && blocks.cutOffCount == 0 && !blocks.cutOff)
+                        << when << ": the goals speak of the roads in a stage that asks for no station";
                     continue;
+                }
                 ++stages;
                 bool somewhere = false;
                 bool reached = false;
@@ -940,10 +985,6 @@ TEST_F(ShippedTowns, AStageAskingForTheStationShowsWhereItMayStandAndWhatToClear
                                 : " takes no station, yet its sign says it may");
                 }
                 EXPECT_TRUE(somewhere) << when << ": no place takes the station it asks for";
-                std::vector<GBuildingNode*> glowing;
-                for (GBuildingNode* thing : level->getLocations())
-                    if (glows(thing))
-                        glowing.push_back(thing);
                 EXPECT_EQ(level->getRoadBlocks().stationCutOff, !reached) << when;
                 if (reached) {
                     EXPECT_TRUE(glowing.empty()) << when << ": " << glowing.size()
@@ -952,21 +993,94 @@ TEST_F(ShippedTowns, AStageAskingForTheStationShowsWhereItMayStandAndWhatToClear
                 }
                 ++cutOff;
                 ASSERT_FALSE(glowing.empty()) << when << ": nothing shows what to clear to reach the station";
-                for (GBuildingNode* thing : glowing)
-                    thing->setVisible(false);
-                level->recalculate();
-                bool opened = false;
-                for (GBuildingNode* place : level->getPlaces())
-                    opened = opened || takes(buildRefusal(*hall, place, station));
-                EXPECT_TRUE(opened) << when << ": what glows cleared, still no place the workers reach takes it";
-                for (GBuildingNode* thing : glowing)
-                    thing->setVisible(true);
-                level->recalculate();
+                // Whether, with `cleared` taken off the roads, a place the
+                // workers reach takes the station.
+                auto opensTheWay = [&](const std::vector<GBuildingNode*>& cleared) {
+                    for (GBuildingNode* thing : cleared)
+                        thing->setVisible(false);
+                    level->recalculate();
+                    bool opened = false;
+                    for (GBuildingNode* place : level->getPlaces())
+                        opened = opened || takes(buildRefusal(*hall, place, station));
+                    for (GBuildingNode* thing : cleared)
+                        thing->setVisible(true);
+                    level->recalculate();
+                    return opened;
+                };
+                EXPECT_TRUE(opensTheWay(glowing))
+                    << when << ": what glows cleared, still no place the workers reach takes it";
+                // Every smaller choice of what stands on the roads.
+                std::vector<GBuildingNode*> standing;
+                for (GBuildingNode* thing : level->getLocations())
+                    if (thing->isVisible() && levelLocationOf(thing) &&
+                        levelLocationOf(thing)->getWorkState() != ILevelLocation::Done)
+                        standing.push_back(thing);
+                for (size_t count = 1; count < glowing.size(); ++count) {
+                    std::vector<bool> chosen(standing.size(), false);
+                    std::fill(chosen.begin(), chosen.begin() + std::ptrdiff_t(std::min(count, standing.size())), true);
+                    do {
+                        std::vector<GBuildingNode*> cleared;
+                        for (size_t i = 0; i < standing.size(); ++i)
+                            if (chosen[i])
+                                cleared.push_back(standing[i]);
+                        EXPECT_FALSE(opensTheWay(cleared))
+                            << when << ": " << glowing.size() << " things glow, yet clearing " << count << " ("
+                            << cleared[0]->getName().str().c_str() << " first) opens a way to the station";
+                    } while (std::prev_permutation(chosen.begin(), chosen.end()));
+                }
             }
         },
         [](int number) { return levelFileHas(number, "LevelConfiguration.xml", "RailRoadStation1"); }));
     EXPECT_GT(stages, 0);
     EXPECT_GT(cutOff, 0) << "no stage asked for a station only past what lies on the road";
+    EXPECT_GT(quiet, 0) << "no stage asked for something else";
+}
+
+// What glows is the least there is to clear on the way to a place that
+// takes the station, where the ways differ. In level 28, whose second stage
+// asks for the station, its wood pile is put on the road west of the town
+// hall, so that the way to the station's western place is past it alone,
+// and its wagon on the road north of the boulder, so that the way to the
+// eastern place is past both of those: the wood pile alone glows, and
+// nothing else; the goals say that the station may stand only past a block.
+TEST_F(ShippedTowns, WhatGlowsOnTheWayToTheStationIsTheLeastToClear) {
+    ASSERT_NO_FATAL_FAILURE(walk(
+        [&](int, GGameLevelScene* level) {
+            const LevelConfiguration* rules = level->getLevelConfiguration();
+            for (uint32_t g = 0; g < 2; ++g) {
+                CRefHandle<GObjectivesGroupStartedMessage> started(
+                    new GObjectivesGroupStartedMessage(int(g), rules->getGroup(g)->Time, 1, CString()));
+                (void)level->onGroupStarted(started.get());
+            }
+            ASSERT_NO_FATAL_FAILURE(advance(1500));
+            GBuildingNode* pile = nullptr;
+            GBuildingNode* wagon = nullptr;
+            for (GBuildingNode* thing : level->getLocations()) {
+                const CName type = thing->getType() ? thing->getType()->Name : CName();
+                if (type == CName("WoodPile1"))
+                    pile = thing;
+                else if (type == CName("Wagon1"))
+                    wagon = thing;
+            }
+            ASSERT_TRUE(pile && wagon);
+            // A thing by the road stands centred on its cell of the map.
+            auto moveTo = [&](GBuildingNode* thing, int column, int row) {
+                const CVector3d& at = thing->getPosition();
+                thing->setPosition(CVector3d(float(column * 32 - 16), float(row * 32 - 16), at.z));
+                thing->applyTemplate();
+            };
+            moveTo(pile, 15, 10);
+            moveTo(wagon, 29, 7);
+            level->recalculate();
+            ASSERT_NO_FATAL_FAILURE(advance(1500));
+            std::vector<std::string> glowing;
+            for (GBuildingNode* thing : level->getLocations())
+                if (glows(thing))
+                    glowing.emplace_back(thing->getName().str().c_str());
+            EXPECT_EQ(glowing, std::vector<std::string>{pile->getName().str().c_str()});
+            EXPECT_TRUE(level->getRoadBlocks().stationCutOff);
+        },
+        [](int number) { return number == 28; }));
 }
 
 // A stage whose things on the road cut off buildings the player has put up
@@ -974,7 +1088,12 @@ TEST_F(ShippedTowns, AStageAskingForTheStationShowsWhereItMayStandAndWhatToClear
 // them off glow and has the goals say so; clearing what glows opens the
 // road to every one of them again. Every stage of every level after the
 // first, with a house on every place the workers reach before it starts.
+// A stage may close a road, but not take a town down to nothing: in the
+// towns of levels 18 and 24 what the later stages bring closes a road the
+// town has another way round, or lies beside the road, and cuts off none
+// of the buildings, even with nothing of the earlier stages cleared.
 TEST_F(ShippedTowns, AStageThatCutsOffABuildingMarksItAndWhatCutsItOff) {
+    const std::set<int> keepTheirTowns = {18, 24};
     int cases = 0;
     ASSERT_NO_FATAL_FAILURE(walk(
         [&](int number, GGameLevelScene* level) {
@@ -1003,6 +1122,11 @@ TEST_F(ShippedTowns, AStageThatCutsOffABuildingMarksItAndWhatCutsItOff) {
                 for (GBuildingNode* place : built)
                     if (!place->isReachable())
                         lost.push_back(place);
+                if (keepTheirTowns.count(number)) {
+                    EXPECT_TRUE(lost.empty())
+                        << when << " cuts off " << lost.size() << " of the town's " << built.size() << " buildings, "
+                        << lost[0]->getName().str().c_str() << " first";
+                }
                 // Those an earlier stage cut off stay cut off.
                 int cutOff = 0;
                 for (const GBuildingNode* place : level->getPlaces())

@@ -89,6 +89,10 @@ TEST_F(TutorialActions, ClicksAndChoicesGetThroughOnlyWhereTheStepAllows) {
         {"right type", action("BuildingPress", "Buildings=\"Cottage1\""), [&] { return click(cottage1.get()); },
          passDone},
         {"other type", action("BuildingPress", "Buildings=\"Cottage1\""), [&] { return click(mill2.get()); }, rejected},
+        // Where a building would serve is the level's to tell; without a
+        // level, a serving step takes what it takes without one.
+        {"serving, no level", action("BuildingPress", "Serving=\"Shop1\""), [&] { return click(mill2.get()); },
+         passDone},
         {"no controls named", action("ControlPress"), [&] { return click(buildButton.get()); }, rejected},
         {"named control", action("ControlPress", "Controls=\"HireButton; BuildButton\""),
          [&] { return click(buildButton.get()); }, passDone},

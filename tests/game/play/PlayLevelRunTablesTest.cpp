@@ -5,6 +5,7 @@
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CUpdateScheduler.h"
 #include "engine/device/CEventWindowActivate.h"
+#include "engine/nodes/CheckBoxNode.h"
 #include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CEventSceneChangeFinished.h"
@@ -20,6 +21,7 @@
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/nodes/GProgressBarWithCheckpointsNode.h"
+#include "game/play/GPlayUpperPanel.h"
 #include "game/play/GTutorialController.h"
 #include "game/world/GGameLevelScene.h"
 #include "tests/engine/sound/FakeSound.h"
@@ -309,29 +311,35 @@ TEST_F(PlayLevelRunTables, TheClockAndTheRatingShowOnlyInALevelThatKeepsThem) {
     }
 }
 
-TEST_F(PlayLevelRunTables, TheNextGroupsGoalsAppearWhenTheCountdownRunsOut) {
+// A later group's goals show as it starts: its number on the stage plate
+// and its goals in the goals page's rows at once, not some seconds later
+// while its clock already runs; later updates leave them so.
+TEST_F(PlayLevelRunTables, ALaterGroupsNumberAndGoalsShowAsItStarts) {
     startGame();
-    ASSERT_TRUE(startWorldLevel(playLevelRunTablesLevelWithGroups({60, 60})));
+    ASSERT_TRUE(startWorldLevel("<Level><Objectives><ObjectivesGroup Time=\"60\">"
+                                "<Objective Type=\"Money\" Value=\"0\" InfoStr=\"First\"/></ObjectivesGroup>"
+                                "<ObjectivesGroup Time=\"60\"><Objective Type=\"Money\" Value=\"999999\" "
+                                "InfoStr=\"Second\"/><Objective Type=\"Money\" Value=\"999998\" InfoStr=\"Third\"/>"
+                                "</ObjectivesGroup></Objectives></Level>"));
     arrive(true);
     ASSERT_TRUE(m_play->update(0)); // the objectives window
     runFirstGroup();
+    ASSERT_EQ(m_world->getGroupIndex(), 1) << "the first group is met as it starts";
+    CRefHandle<GObjectivesGroupStartedMessage> started(new GObjectivesGroupStartedMessage(1, 60, 1, CString()));
+    (void)m_play->handleEvent(started.get());
     TextNode* task = m_play->getCheckpointTaskText();
     ASSERT_NE(task, nullptr);
-    task->setText(CStringW(u"-"));
-    m_play->setGroupChangeCountdown(3000);
-    for (int i = 0; i < 149; ++i)
+    EXPECT_EQ(text(task->getText()), "2");
+    const CArray<CheckBoxNode*>& rows = m_play->upperPanel().getTabGoalChecks();
+    ASSERT_GE(rows.size(), 3u);
+    ASSERT_TRUE(rows[0] && rows[1] && rows[2]);
+    EXPECT_TRUE(rows[0]->isVisible() && text(rows[0]->getText()).rfind("Second", 0) == 0) << text(rows[0]->getText());
+    EXPECT_TRUE(rows[1]->isVisible() && text(rows[1]->getText()).rfind("Third", 0) == 0) << text(rows[1]->getText());
+    EXPECT_FALSE(rows[2]->isVisible());
+    for (int i = 0; i < 200; ++i)
         ASSERT_TRUE(m_play->update(20));
-    EXPECT_EQ(m_play->getGroupChangeCountdown(), 20);
-    EXPECT_EQ(text(task->getText()), "-");
-    ASSERT_TRUE(m_play->update(20));
-    EXPECT_EQ(text(task->getText()), "-") << "at 0 it still waits";
-    ASSERT_TRUE(m_play->update(20));
-    EXPECT_LT(m_play->getGroupChangeCountdown(), 0);
-    EXPECT_EQ(text(task->getText()), "1");
-    // Run out, it stays so.
-    task->setText(CStringW(u"-"));
-    ASSERT_TRUE(m_play->update(20));
-    EXPECT_EQ(text(task->getText()), "-");
+    EXPECT_EQ(text(task->getText()), "2");
+    EXPECT_TRUE(text(rows[1]->getText()).rfind("Third", 0) == 0) << text(rows[1]->getText());
 }
 
 TEST_F(PlayLevelRunTables, TheArrivalsAskForTheObjectivesWindowThenForTheTutorials) {

@@ -578,10 +578,24 @@ TEST_F(PlayLevelRun, APlayerWhoReadsEveryHintMeetsTheFirstStageInTime) {
     ASSERT_TRUE(click("ApartmentButton"));
     ASSERT_TRUE(read(3));
     ASSERT_TRUE(choose("ApartmentBuildList", 0));
-    // The workers build; the guide speaks of the rent; then of the tree.
+    // The workers build; the guide speaks of the rent, and the town waits
+    // while she does: its clock and its day stand, and go on once she
+    // speaks of the tree.
     ASSERT_TRUE(read(4));
+    ASSERT_TRUE(waitForHint(5, 60000));
+    const int clockAtTheRent = level->getLevelTime();
+    const float dayAtTheRent = level->getDayTime();
+    ASSERT_TRUE(runFor(2000));
+    ASSERT_EQ(hint(), 5);
+    EXPECT_TRUE(level->isLevelPaused());
+    EXPECT_EQ(level->getLevelTime(), clockAtTheRent) << "the clock runs while the guide speaks of the rent";
+    EXPECT_EQ(level->getDayTime(), dayAtTheRent) << "the day runs while the guide speaks of the rent";
     ASSERT_TRUE(read(5));
     ASSERT_TRUE(read(6));
+    const int clockAtTheTree = level->getLevelTime();
+    ASSERT_TRUE(runFor(1000));
+    EXPECT_FALSE(level->isLevelPaused());
+    EXPECT_GE(level->getLevelTime() - clockAtTheTree, 900) << "the clock stands once the rent is told";
     ASSERT_TRUE(clickPlace("Location1"));
     // The second house: the player knows the way by now.
     ASSERT_TRUE(read(7));
@@ -606,6 +620,13 @@ TEST_F(PlayLevelRun, APlayerWhoReadsEveryHintMeetsTheFirstStageInTime) {
 
 namespace {
 
+// The top left corner of `place` on the screen.
+CVector3d cornerOf(const BaseNode* place) {
+    CVector3d corner(0.0f, 0.0f, 0.0f);
+    place->getAbsoluteTransformation().transformPoint(corner);
+    return corner;
+}
+
 // The place the arrows of the level tutorial's hint `index` name, as the
 // running tutorial read them; empty when none names one.
 std::string arrowPlaceOfStep(GTutorialController* tutorial, int index) {
@@ -624,10 +645,12 @@ std::string arrowPlaceOfStep(GTutorialController* tutorial, int index) {
 // Level 1's tutorial asks for a second house: wherever the town lets the
 // player put it (the world's own rule, asked of the level once the road is
 // clear), the step moves on. The level is played again from its pause menu
-// for each place; each time the shop's step then points at a place it
-// takes. With the house on the place the shop's arrow names, the arrow
-// moves to the free place nearest it, the shop goes there, and the tutorial
-// ends, its last words said only if they are still true.
+// for each place; each time the shop's step then points at a place where a
+// general store serves a house. With the house on the place the shop's
+// arrow names, the arrow moves to the nearest free place where a store
+// serves one, the shop goes there, its houses bring the income the stage
+// asks for, and the level is won without the guide's last words, which
+// would ask for that income.
 TEST_F(PlayLevelRun, TheFirstLevelsSecondHouseMovesTheTutorialOnWhereverTheTownLetsItStand) {
     ASSERT_NO_FATAL_FAILURE(startTheFirstLevelsTutorial());
     const GBuildingConfig* house = m_game->getObjectsConfiguration()->findBuilding(CName("Apartment1"));
@@ -651,6 +674,8 @@ TEST_F(PlayLevelRun, TheFirstLevelsSecondHouseMovesTheTutorialOnWhereverTheTownL
         ASSERT_TRUE(waitForHint(7, 30000));
     };
     ASSERT_NO_FATAL_FAILURE(toTheSecondHouse());
+    // The general store's record, read anew by each start of the level.
+    const auto generalStore = [&] { return m_game->getObjectsConfiguration()->findBuilding(CName("Shop1")); };
     // The table: every empty place on which the level lets a house go up.
     std::vector<std::string> seconds;
     const IPlayTownHall* gate = town()->getPlayTownHall();
@@ -690,14 +715,32 @@ TEST_F(PlayLevelRun, TheFirstLevelsSecondHouseMovesTheTutorialOnWhereverTheTownL
         ASSERT_TRUE(choose("ApartmentBuildList", 0));
         ASSERT_TRUE(waitFor([&] { return isBuilt(second.c_str(), "Apartment1"); }, 60000));
         ASSERT_TRUE(waitForHint(8, 1000));
-        // The shop's step points at a place it takes: where it pointed, or,
-        // with the house there, the free place nearest to it.
+        // The shop's step points where a general store serves a house, as
+        // the guide promises: where it pointed, or, with the house there,
+        // the free place nearest to it (from corner to corner on the screen)
+        // of those where a store would serve one.
         ASSERT_TRUE(waitForHint(9, 30000));
         const std::string pointed = placeTheArrowPointsAt();
         EXPECT_FALSE(pointed.empty()) << "the shop's arrow points at no place the step takes";
-        if (second != shopArrowPlace) {
-            EXPECT_EQ(pointed, shopArrowPlace);
+        const GBuildingConfig* store = generalStore();
+        ASSERT_NE(store, nullptr);
+        std::string nearest;
+        float nearestDistance = 0.0f;
+        const CVector3d named = cornerOf(place(shopArrowPlace.c_str()));
+        for (GBuildingNode* building : town()->getPlaces()) {
+            const IPlayBuilding* where = playBuildingOf(building);
+            if (!building->isVisible() || building->getName() == CName(shopArrowPlace.c_str()) || !where ||
+                !where->getType() || where->getType()->Level != 0 || !where->isReachable() ||
+                where->getServedGuestsCount(store) <= 0)
+                continue;
+            const CVector3d at = cornerOf(building);
+            const float distance = (at.x - named.x) * (at.x - named.x) + (at.y - named.y) * (at.y - named.y);
+            if (nearest.empty() || distance < nearestDistance) {
+                nearest = building->getName().str().c_str();
+                nearestDistance = distance;
+            }
         }
+        EXPECT_EQ(pointed, second != shopArrowPlace ? shopArrowPlace : nearest);
     }
 
     // The house stands where the shop's arrow pointed at first: the shop goes
@@ -711,7 +754,7 @@ TEST_F(PlayLevelRun, TheFirstLevelsSecondHouseMovesTheTutorialOnWhereverTheTownL
     ASSERT_TRUE(waitForHint(11));
     // Two houses leave less than the store costs: the guide's words on it
     // say to wait for the rent.
-    const GBuildingConfig* store = m_game->getObjectsConfiguration()->findBuilding(CName("Shop1"));
+    const GBuildingConfig* store = generalStore();
     ASSERT_NE(store, nullptr);
     const int storeCost = store->Build.Resources.find(CName("Money"))->value;
     EXPECT_LT(money(), storeCost);
@@ -724,14 +767,16 @@ TEST_F(PlayLevelRun, TheFirstLevelsSecondHouseMovesTheTutorialOnWhereverTheTownL
     ASSERT_TRUE(waitFor([&] { return money() >= storeCost; }, 120000));
     ASSERT_TRUE(choose("CommercialBuildList", 0));
     ASSERT_TRUE(waitFor([&] { return isBuilt(shop.c_str(), "Shop1"); }, 60000));
-    // The tutorial's last words, said only while the income is still to
-    // reach (the shop may stand too far from the houses to bring it), end it.
+    // The store serves the houses: the daily income the stage asks for
+    // comes as it opens, and the level is won. The guide's last words, which
+    // speak of an income still short, are not said.
     ASSERT_TRUE(waitFor(
         [&] {
             expectTheGuideAsksNothingMet();
-            return tutorial() == nullptr;
+            return currentSceneName() == "LevelCompletedScene";
         },
-        200000));
+        20000));
+    EXPECT_EQ(tutorial(), nullptr);
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }

@@ -568,11 +568,11 @@ TEST_F(PlayInput, MessagesOfTheTableAndThoseLeftToThePostHandlers) {
     start();
     GBuildingNode* house = place("House1");
     m_level->focused = house;
-    // The first group shows its panel at once, a later one after 3000 ms.
+    // Every group shows its panel at once, with its number.
     EXPECT_TRUE(send(new GObjectivesGroupStartedMessage(0, 100, 1, CString())));
     EXPECT_EQ(text(m_play->getCheckpointTaskText()->getText()), "1");
     EXPECT_TRUE(send(new GObjectivesGroupStartedMessage(1, 100, 1, CString())));
-    EXPECT_EQ(m_play->getGroupChangeCountdown(), 3000);
+    EXPECT_EQ(text(m_play->getCheckpointTaskText()->getText()), "2");
     EXPECT_TRUE(send(new GLevelStatsChangedMessage()));
     EXPECT_TRUE(send(new GTrainArrivedMessage(house, nullptr)));
     EXPECT_TRUE(send(new GTrainLeavedMessage(house, nullptr, 0)));

@@ -501,66 +501,59 @@ bool reddest(const GBuildingNode* thing) {
 
 } // namespace
 
-// A stage that closes a road to what the player put up says so. In level
-// 24 a general store, five houses and the station stand (what kept the
-// station's places from the road cleared), the fallen tree still lies on
-// the road west of the store, and the second stage's wood pile closes the
-// road east of it: the store wears its no-entry sign, the nearer of the two
-// flashes red, and beside the goals the player reads what was cut off and
-// what to clear.
+// A stage that closes a road to what the player put up says so. In level 7
+// a general store stands on the place left of the boulder, four houses
+// stand by the town hall's road, and the fallen tree still lies on the
+// road's far end. Until the second stage comes, nothing is cut off and the
+// first stage asks for no station: nothing flashes and the goals say
+// nothing of the roads. The second stage's wood pile closes the road west
+// of the store: the store wears its no-entry sign, the pile (the nearer of
+// the two ways' blocks) flashes red, and beside the goals the player reads
+// what was cut off and what to clear.
 TEST_F(TownSignsAndWeather, AStageThatCutsOffTheStoreSaysSoAndShowsWhatToClear) {
-    ASSERT_NO_FATAL_FAILURE(enterLevel(24));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(7));
+    ASSERT_TRUE(runFor(1500));
+    std::vector<const GBuildingNode*> flashing;
+    auto lookForFlashing = [&] {
+        flashing.clear();
+        for (const GBuildingNode* thing : town()->getLocations())
+            if (thing->isVisible() && flashesRed(thing))
+                flashing.push_back(thing);
+    };
+    lookForFlashing();
+    EXPECT_TRUE(flashing.empty()) << flashing.size() << " things flash with nothing cut off";
+    auto* notice = nodeCast<TextNode>(onScreen("RoadNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->getDisplayText().empty()) << frontend::narrow(notice->getDisplayText());
+
     ObjectsConfiguration* objects = m_game->getObjectsConfiguration();
-    const PlaceTypes built = {{"Place3", "Shop1"},      {"Place1", "Apartment1"},  {"Place2", "Apartment1"},
-                              {"Place8", "Apartment1"}, {"Place13", "Apartment1"}, {"Place14", "Apartment1"}};
+    const PlaceTypes built = {{"Place1", "Shop1"},
+                              {"Place7", "Apartment2"},
+                              {"Place8", "Apartment2"},
+                              {"Place14", "Apartment1"},
+                              {"Place15", "Apartment1"}};
     for (const auto& [name, typeName] : built) {
         GBuildingNode* where = place(name.c_str());
         GBuildingConfig* type = objects->findBuilding(CName(typeName.c_str()));
         ASSERT_TRUE(where && type) << name;
+        ASSERT_TRUE(where->isReachable()) << name;
         where->setType(type, false, false);
         where->setTemplateName(type->Name);
         where->applyTemplate();
     }
-    // The first stage asks for the station as well, which may stand only
-    // past what glows on the road: the player clears that, and the station
-    // goes up on the first place by the rails that takes it.
-    ASSERT_TRUE(runFor(1500));
-    for (GBuildingNode* thing : town()->getLocations())
-        if (flashesRed(thing))
-            thing->setVisible(false);
     town()->recalculate();
-    auto* hall = nodeCast<GMajorOfficeNode>(town()->getTownHall());
-    GBuildingConfig* station = objects->findBuilding(CName("RailRoadStation1"));
-    ASSERT_TRUE(hall && station);
-    GBuildingNode* byTheRails = nullptr;
-    for (GBuildingNode* where : town()->getPlaces()) {
-        const GRefusal refusal = buildRefusal(*hall, where, station);
-        if (refusal == GRefusal::None || waitsForStock(refusal)) {
-            byTheRails = where;
-            break;
-        }
-    }
-    ASSERT_NE(byTheRails, nullptr) << "no place the workers reach takes the station";
-    byTheRails->setType(station, false, false);
-    byTheRails->setTemplateName(station->Name);
-    byTheRails->applyTemplate();
-    town()->recalculate();
+    // The houses meet the first stage.
     ASSERT_TRUE(runUntil([&] { return town()->getGroupIndex() == 1; }));
     ASSERT_TRUE(runFor(3000));
-    GBuildingNode* store = place("Place3");
+    GBuildingNode* store = place("Place1");
     EXPECT_FALSE(store->isReachable());
     BaseNode* sign = store->getUnreachableMarker();
     ASSERT_NE(sign, nullptr);
     EXPECT_TRUE(sign->isVisible());
-    // The tree on the road west of the store or the pile east of it: either
-    // opens the way again.
-    std::vector<const GBuildingNode*> flashing;
-    for (const GBuildingNode* thing : town()->getLocations())
-        if (thing->getType() && flashesRed(thing) &&
-            (thing->getType()->Name == CName("WoodPile1") || thing->getType()->Name == CName("FallenTree1")))
-            flashing.push_back(thing);
-    ASSERT_EQ(flashing.size(), 1u) << "what cut the store off does not flash red";
-    auto* notice = nodeCast<TextNode>(shownOnScreen("RoadNotice"));
+    lookForFlashing();
+    ASSERT_EQ(flashing.size(), 1u) << "what cut the store off does not flash red alone";
+    EXPECT_EQ(flashing[0]->getType()->Name, CName("WoodPile1"));
+    notice = nodeCast<TextNode>(shownOnScreen("RoadNotice"));
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->getDisplayText() == dictionaryText("GamePlay_RoadCutOff", dictionaryText("Building_Shop1")))
         << frontend::narrow(notice->getDisplayText());
@@ -572,7 +565,9 @@ TEST_F(TownSignsAndWeather, AStageThatCutsOffTheStoreSaysSoAndShowsWhatToClear) 
 // road block says so from its start: in level 44 the places by the rails
 // right of the town hall wear the station's sign beside their no-entry
 // sign, the boulder that closes their road flashes red, and beside the
-// goals the player reads that the station may stand only past it.
+// goals the player reads that the station may stand only past it. A
+// building cut off besides does not silence that: the notice names the
+// building and the station at once, whole within its two lines.
 TEST_F(TownSignsAndWeather, AStageAskingForTheStationOnlyPastABlockSaysWhatToClear) {
     ASSERT_NO_FATAL_FAILURE(enterLevel(44));
     ASSERT_TRUE(runFor(1500));
@@ -596,4 +591,23 @@ TEST_F(TownSignsAndWeather, AStageAskingForTheStationOnlyPastABlockSaysWhatToCle
         << frontend::narrow(notice->getDisplayText());
     ASSERT_TRUE(runUntil([&] { return reddest(flashing[0]); }));
     expectLooksLikeReference("LevelStationPastABlock");
+
+    // A house past the boulder as well.
+    GBuildingNode* cutOff = nullptr;
+    for (GBuildingNode* where : town()->getPlaces())
+        if (!cutOff && where->isVisible() && !where->isReachable() && where->getType()->Level == 0)
+            cutOff = where;
+    ASSERT_NE(cutOff, nullptr);
+    GBuildingConfig* house = m_game->getObjectsConfiguration()->findBuilding(CName("Apartment1"));
+    ASSERT_NE(house, nullptr);
+    cutOff->setType(house, false, false);
+    cutOff->setTemplateName(house->Name);
+    cutOff->applyTemplate();
+    town()->recalculate();
+    ASSERT_TRUE(runFor(500));
+    EXPECT_TRUE(notice->getDisplayText() ==
+                dictionaryText("GamePlay_RoadCutOffAndStation", dictionaryText("Building_Apartment1")))
+        << frontend::narrow(notice->getDisplayText());
+    EXPECT_LE(notice->getLines().size(), 2u) << frontend::narrow(notice->getDisplayText());
+    expectLooksLikeReference("LevelStationAndHousePastABlock");
 }

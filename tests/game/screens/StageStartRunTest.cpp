@@ -1,7 +1,8 @@
 // A new stage begins while the town runs: the real game, headless on its own
 // assets, plays each level up to its second stage with the automatic player
 // (which clicks nothing on the screen), then the player waits without a
-// click. The level's clock, its day and the rent go on. Every level is played
+// click. The new stage's number and goals show as its clock starts, and the
+// level's clock, its day and the rent go on. Every level is played
 // with the tutorial off, and with its tutorial skipped at each of its hints
 // (the first level's tutorial followed by mouse up to the hint skipped); the
 // tenth level's hiring stage also has its guide's word clicked away. The
@@ -15,8 +16,10 @@
 #include "engine/core/CVector3d.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/BaseListNode.h"
+#include "engine/nodes/CheckBoxNode.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TabSceneNode.h"
+#include "engine/nodes/TextNode.h"
 #include "engine/scene/CEventClicked.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/sound/CSoundCueManager.h"
@@ -27,6 +30,7 @@
 #include "game/config/GAmountObjectives.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GBuildingObjectives.h"
+#include "game/config/GObjective.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/config/ObjectsConfiguration.h"
@@ -34,6 +38,7 @@
 #include "game/play/GGamePlayScene.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayStationTab.h"
+#include "game/play/GPlayUpperPanel.h"
 #include "game/play/GTutorialController.h"
 #include "game/play/GTutorialHint.h"
 #include "game/play/GTutorialHintList.h"
@@ -227,16 +232,25 @@ protected:
         ASSERT_TRUE(waitOn([&] { return hint() > kSecondHouseHint; }, 60000)) << "at hint " << hint();
         if (reached())
             return;
-        // Then the shop: a free place the workers reach, the shops, the
-        // general store.
+        // Then the shop: the free place the guide's arrow points at, the
+        // shops, the general store.
         ASSERT_TRUE(waitOn([&] { return hint() == kShopPlaceHint; }, 30000)) << "at hint " << hint();
         if (reached())
             return;
-        for (GBuildingNode* place : town()->getPlaces())
-            if (place->isVisible() && place->isReachable() && place->getType() && place->getType()->Level == 0) {
-                ASSERT_TRUE(clickOn(place));
-                break;
-            }
+        const BaseNode* arrows = tutorial()->getArrowLayer();
+        ASSERT_TRUE(arrows && arrows->getChildren().size() == 1) << "the shop's step shows no arrow";
+        const CVector3d point = arrows->getChildren()[0]->getPosition();
+        const GBuildingNode* pointed = nullptr;
+        for (const GBuildingNode* place : town()->getPlaces()) {
+            CVector3d corner(0.0f, 0.0f, 0.0f);
+            place->getAbsoluteTransformation().transformPoint(corner);
+            const CVector3d& size = place->getBounds();
+            if (place->isVisible() && point.x >= corner.x && point.x <= corner.x + size.x && point.y >= corner.y &&
+                point.y <= corner.y + size.y)
+                pointed = place;
+        }
+        ASSERT_NE(pointed, nullptr) << "the shop's arrow points at no place";
+        ASSERT_TRUE(clickOn(pointed));
         ASSERT_TRUE(waitOn([&] { return hint() == kShopPlaceHint + 1; }, 5000));
         if (reached())
             return;
@@ -570,6 +584,38 @@ protected:
         }
     }
 
+    // A stage's clock runs only while its goals show: once the second
+    // stage's time has run for longer than one of the game's steps (in which
+    // the news of the stage reaches the screen), the stage plate in the top
+    // bar bears its number and the goals page lists its goals, each row of
+    // them and no other. (ASSERT_NO_FATAL_FAILURE)
+    void expectTheStageShownAsItsClockRuns() {
+        GGameLevelScene* level = town();
+        GGamePlayScene* screen = playScreen();
+        ASSERT_TRUE(waitOn([&] { return level->getGroupElapsed() > int(kStrideMs); }, 1000))
+            << "the stage's clock stands";
+        const int group = level->getGroupIndex();
+        ASSERT_NE(screen->getCheckpointTaskText(), nullptr);
+        EXPECT_EQ(frontend::narrow(screen->getCheckpointTaskText()->getText()), std::to_string(group + 1))
+            << "the plate bears another stage's number " << level->getGroupElapsed() << " ms into stage " << group + 1;
+        const ObjectivesGroup* goals = level->getLevelConfiguration()->getGroup(uint32_t(group));
+        ASSERT_NE(goals, nullptr);
+        const CArray<CheckBoxNode*>& rows = screen->upperPanel().getTabGoalChecks();
+        for (uint32_t i = 0; i < rows.size(); ++i) {
+            if (!rows[i])
+                continue;
+            if (i >= goals->size()) {
+                EXPECT_FALSE(rows[i]->isVisible()) << "row " << i + 1 << " of stage " << group + 1;
+                continue;
+            }
+            const std::string shown = frontend::narrow(rows[i]->getText());
+            const std::string goal = frontend::narrow(goals->get(i)->getInfoText(true));
+            EXPECT_TRUE(rows[i]->isVisible() && shown.rfind(goal, 0) == 0)
+                << "row " << i + 1 << " of stage " << group + 1 << (rows[i]->isVisible() ? "" : ", hidden,")
+                << " reads \"" << shown << "\", not \"" << goal << "\"";
+        }
+    }
+
     // Without a click, the town goes on: the level's clock runs, the day
     // runs to its end, and that pays the houses' rent.
     // (ASSERT_NO_FATAL_FAILURE)
@@ -584,7 +630,17 @@ protected:
         EXPECT_GE(level->getLevelTime() - clock, 1900) << "the level's clock stands";
         const float later = level->getDayTime();
         EXPECT_NE(later, day) << "the day stands";
-        ASSERT_TRUE(waitOn([&] { return level->getDayTime() < later; }, uint64_t(dayMs) + 1000))
+        // The day ends where its time goes back (also when it had just
+        // begun as the waiting began).
+        float last = later;
+        ASSERT_TRUE(waitOn(
+            [&] {
+                const float now = level->getDayTime();
+                const bool ended = now < last;
+                last = now;
+                return ended;
+            },
+            uint64_t(dayMs) + 1000))
             << "the day never ends";
         if (income > 0.0f) {
             EXPECT_GT(money(), before) << "the day ended without the rent (income " << income << ")";
@@ -656,6 +712,7 @@ protected:
             // player gives is looked for on the screen first.
             ASSERT_NO_FATAL_FAILURE(playToTheSecondStage(!meeting.tutorial));
         }
+        ASSERT_NO_FATAL_FAILURE(expectTheStageShownAsItsClockRuns());
         if (meeting.tutorial && meeting.hint < 0) {
             GTutorialController* word = nullptr;
             ASSERT_TRUE(waitOn(

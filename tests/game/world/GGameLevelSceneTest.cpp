@@ -986,6 +986,20 @@ TEST_F(GGameLevelSceneTest, PathsRunFromTheDestinationBackToTheStart) {
     EXPECT_EQ(scene->pathExists(from, CVector2d(100.0f, 5.0f)), 0) << "off the road";
     EXPECT_EQ(scene->pathLength(from.x, from.y, to.x, to.y), 10);
 
+    // Two points of one open cell: the straight step between them (a place
+    // whose road cell is the town hall's door is reached).
+    const CVector2d near(16.0f, 25.0f);
+    CArray<CVector2d> step;
+    ASSERT_TRUE(scene->findPath(from, near, step, false));
+    ASSERT_EQ(step.size(), 2u);
+    EXPECT_EQ(step[0].x, near.x);
+    EXPECT_EQ(step[0].y, near.y);
+    EXPECT_EQ(step[1].x, from.x);
+    EXPECT_EQ(step[1].y, from.y);
+    EXPECT_EQ(scene->pathExists(from, near), 1);
+    EXPECT_EQ(scene->pathLength(from.x, from.y, near.x, near.y), 2);
+    EXPECT_EQ(scene->pathExists(CVector2d(100.0f, 5.0f), CVector2d(101.0f, 6.0f)), 0) << "one cell off the road";
+
     // A failed search leaves the list as it was.
     CArray<CVector2d> kept;
     kept.push_back(CVector2d(1.0f, 2.0f));
