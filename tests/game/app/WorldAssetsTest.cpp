@@ -1086,80 +1086,137 @@ TEST_F(ShippedTowns, WhatGlowsOnTheWayToTheStationIsTheLeastToClear) {
 // A stage whose things on the road cut off buildings the player has put up
 // marks each of them cut off (its no-entry sign shows), makes what cuts
 // them off glow and has the goals say so; clearing what glows opens the
-// road to every one of them again. Every stage of every level after the
-// first, with a house on every place the workers reach before it starts.
-// A stage may close a road, but not take a town down to nothing: in the
-// towns of levels 18 and 24 what the later stages bring closes a road the
-// town has another way round, or lies beside the road, and cuts off none
-// of the buildings, even with nothing of the earlier stages cleared.
+// road to every one of them again.
+//
+// A stage may close a road, but not take down a town that did well. A
+// building cut off brings no income, serves no guests and counts for no
+// goal until its road is cleared, so what a stage cuts off is taken from
+// what the player earned in the stages before. Of the places the workers
+// reach as it begins, a stage cuts off at most a quarter: the town keeps
+// three of every four of its buildings, and with them most of its income,
+// which pays for clearing the way while the stage goes on; a town of fewer
+// than four such places loses none. Which buildings stand where is the
+// player's choice, save the station's: it stands only by the rails, so
+// once a stage has asked for the station, no later stage cuts off a place
+// it may stand on, or it would take the town's trade whatever the player did.
+//
+// Every stage of every level, as the stages before left the town: nothing
+// on its roads cleared, a house on every place the workers reach before it
+// starts. And each stage that brings things onto the roads once more with
+// all that was there before cleared: a house on every place of the town,
+// the stage's own things alone on the roads.
 TEST_F(ShippedTowns, AStageThatCutsOffABuildingMarksItAndWhatCutsItOff) {
-    const std::set<int> keepTheirTowns = {18, 24};
+    int stages = 0;
     int cases = 0;
-    ASSERT_NO_FATAL_FAILURE(walk(
-        [&](int number, GGameLevelScene* level) {
-            GBuildingConfig* house = m_game->getObjectsConfiguration()->findBuilding(CName("Apartment1"));
-            ASSERT_NE(house, nullptr);
-            const LevelConfiguration* rules = level->getLevelConfiguration();
-            for (uint32_t g = 0; g < rules->getGroupCount(); ++g) {
-                const std::string when = "level " + std::to_string(number) + " stage " + std::to_string(g + 1);
-                std::vector<GBuildingNode*> built;
-                for (GBuildingNode* place : level->getPlaces()) {
-                    if (place == level->getTownHall() || !place->isVisible() || !place->isReachable())
-                        continue;
-                    if (place->getType()->Level == 0) {
-                        place->setType(house, false, false);
-                        place->setTemplateName(house->Name);
-                        place->applyTemplate();
-                    }
-                    built.push_back(place);
-                }
-                level->recalculate();
-                CRefHandle<GObjectivesGroupStartedMessage> started(
-                    new GObjectivesGroupStartedMessage(int(g), rules->getGroup(g)->Time, 1, CString()));
-                (void)level->onGroupStarted(started.get());
-                ASSERT_NO_FATAL_FAILURE(advance(1500));
-                std::vector<GBuildingNode*> lost;
-                for (GBuildingNode* place : built)
-                    if (!place->isReachable())
-                        lost.push_back(place);
-                if (keepTheirTowns.count(number)) {
-                    EXPECT_TRUE(lost.empty())
-                        << when << " cuts off " << lost.size() << " of the town's " << built.size() << " buildings, "
-                        << lost[0]->getName().str().c_str() << " first";
-                }
-                // Those an earlier stage cut off stay cut off.
-                int cutOff = 0;
-                for (const GBuildingNode* place : level->getPlaces())
-                    cutOff += place != level->getTownHall() && place->getType()->Level > 0 && !place->isReachable();
-                const IPlayLevel::RoadBlocks blocks = level->getRoadBlocks();
-                EXPECT_EQ(blocks.cutOffCount, cutOff) << when;
-                if (lost.empty())
+    ASSERT_NO_FATAL_FAILURE(walk([&](int number, GGameLevelScene* level) {
+        ObjectsConfiguration* objects = m_game->getObjectsConfiguration();
+        GBuildingConfig* house = objects->findBuilding(CName("Apartment1"));
+        GBuildingConfig* station = objects->findBuilding(stationTypeName());
+        auto* hall = nodeCast<GMajorOfficeNode>(level->getTownHall());
+        ASSERT_TRUE(house && station && hall);
+        const LevelConfiguration* rules = level->getLevelConfiguration();
+        std::set<const GBuildingNode*> byTheRails;
+        for (GBuildingNode* place : level->getPlaces()) {
+            const GRefusal refusal = buildRefusalPastRoad(*hall, place, station);
+            if (place != level->getTownHall() && (refusal == GRefusal::None || waitsForStock(refusal)))
+                byTheRails.insert(place);
+        }
+        // A house on every place the workers reach; those places.
+        auto buildWhereReached = [&] {
+            level->recalculate();
+            std::vector<GBuildingNode*> built;
+            for (GBuildingNode* place : level->getPlaces()) {
+                if (place == level->getTownHall() || !place->isVisible() || !place->isReachable())
                     continue;
-                ++cases;
-                EXPECT_TRUE(std::find(lost.begin(), lost.end(), blocks.cutOff) != lost.end()) << when;
-                for (GBuildingNode* place : lost) {
-                    std::vector<std::pair<CRect, std::string>> sign;
-                    drawnBoxes(place->getUnreachableMarker(), "", sign);
-                    EXPECT_FALSE(sign.empty())
-                        << when << ": nothing marks " << place->getName().str().c_str() << " cut off";
+                if (place->getType()->Level == 0) {
+                    place->setType(house, false, false);
+                    place->setTemplateName(house->Name);
+                    place->applyTemplate();
                 }
-                std::vector<GBuildingNode*> glowing;
-                for (GBuildingNode* thing : level->getLocations())
-                    if (glows(thing))
-                        glowing.push_back(thing);
-                ASSERT_FALSE(glowing.empty()) << when << ": nothing shows what cut the buildings off";
-                for (GBuildingNode* thing : glowing)
-                    thing->setVisible(false);
-                level->recalculate();
-                for (GBuildingNode* place : lost)
-                    EXPECT_TRUE(place->isReachable())
-                        << when << ": what glows cleared, " << place->getName().str().c_str() << " is still cut off";
-                for (GBuildingNode* thing : glowing)
-                    thing->setVisible(true);
-                level->recalculate();
+                built.push_back(place);
             }
-        },
-        [](int number) { return levelFileHas(number, "Level.mscn", "\"Group"); }));
+            level->recalculate();
+            return built;
+        };
+        // What stage `g` cut off of `built`, as it begins.
+        auto lookAt = [&](const std::string& when, uint32_t g, const std::vector<GBuildingNode*>& built) {
+            ++stages;
+            std::vector<GBuildingNode*> lost;
+            for (GBuildingNode* place : built)
+                if (!place->isReachable())
+                    lost.push_back(place);
+            EXPECT_LE(lost.size() * 4, built.size())
+                << when << " cuts off " << lost.size() << " of the " << built.size() << " places the workers reached, "
+                << lost[0]->getName().str().c_str() << " first";
+            bool stationAsked = false;
+            for (uint32_t e = 0; e < g; ++e)
+                stationAsked = stationAsked || groupAsksFor(rules->getGroup(e), station->Name);
+            for (const GBuildingNode* place : lost)
+                EXPECT_FALSE(stationAsked && byTheRails.count(place))
+                    << when << " cuts off " << place->getName().str().c_str()
+                    << ", where the station an earlier stage asked for may stand";
+            // Those an earlier stage cut off stay cut off.
+            int cutOff = 0;
+            for (const GBuildingNode* place : level->getPlaces())
+                cutOff += place != level->getTownHall() && place->getType()->Level > 0 && !place->isReachable();
+            const IPlayLevel::RoadBlocks blocks = level->getRoadBlocks();
+            EXPECT_EQ(blocks.cutOffCount, cutOff) << when;
+            if (lost.empty())
+                return;
+            ++cases;
+            EXPECT_TRUE(std::find(lost.begin(), lost.end(), blocks.cutOff) != lost.end()) << when;
+            for (GBuildingNode* place : lost) {
+                std::vector<std::pair<CRect, std::string>> sign;
+                drawnBoxes(place->getUnreachableMarker(), "", sign);
+                EXPECT_FALSE(sign.empty())
+                    << when << ": nothing marks " << place->getName().str().c_str() << " cut off";
+            }
+            std::vector<GBuildingNode*> glowing;
+            for (GBuildingNode* thing : level->getLocations())
+                if (glows(thing))
+                    glowing.push_back(thing);
+            ASSERT_FALSE(glowing.empty()) << when << ": nothing shows what cut the buildings off";
+            for (GBuildingNode* thing : glowing)
+                thing->setVisible(false);
+            level->recalculate();
+            for (GBuildingNode* place : lost)
+                EXPECT_TRUE(place->isReachable())
+                    << when << ": what glows cleared, " << place->getName().str().c_str() << " is still cut off";
+            for (GBuildingNode* thing : glowing)
+                thing->setVisible(true);
+            level->recalculate();
+        };
+        // What each stage brings onto the roads.
+        std::vector<std::vector<GBuildingNode*>> brought(rules->getGroupCount());
+        for (uint32_t g = 0; g < rules->getGroupCount(); ++g) {
+            const std::string when = "level " + std::to_string(number) + " stage " + std::to_string(g + 1);
+            const std::set<GBuildingNode*> before(level->getLocations().begin(), level->getLocations().end());
+            const std::vector<GBuildingNode*> built = buildWhereReached();
+            CRefHandle<GObjectivesGroupStartedMessage> started(
+                new GObjectivesGroupStartedMessage(int(g), rules->getGroup(g)->Time, 1, CString()));
+            (void)level->onGroupStarted(started.get());
+            ASSERT_NO_FATAL_FAILURE(advance(1500));
+            for (GBuildingNode* thing : level->getLocations())
+                if (!before.count(thing))
+                    brought[g].push_back(thing);
+            ASSERT_NO_FATAL_FAILURE(lookAt(when + ", nothing before it cleared,", g, built));
+        }
+        const std::vector<GBuildingNode*> things(level->getLocations().begin(), level->getLocations().end());
+        for (uint32_t g = 1; g < rules->getGroupCount(); ++g) {
+            if (brought[g].empty())
+                continue;
+            const std::string when = "level " + std::to_string(number) + " stage " + std::to_string(g + 1);
+            for (GBuildingNode* thing : things)
+                thing->setVisible(false);
+            const std::vector<GBuildingNode*> built = buildWhereReached();
+            for (GBuildingNode* thing : brought[g])
+                thing->setVisible(true);
+            level->recalculate();
+            ASSERT_NO_FATAL_FAILURE(advance(1500));
+            ASSERT_NO_FATAL_FAILURE(lookAt(when + ", all before it cleared,", g, built));
+        }
+    }));
+    EXPECT_GT(stages, 0);
     EXPECT_GT(cases, 0);
 }
 
