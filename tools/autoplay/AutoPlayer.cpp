@@ -208,16 +208,24 @@ int AutoPlayer::resource(const char* resourceName) const { return m_townHall->ge
 // ---------------------------------------------------------------------------
 // The player's commands: what the screen offers
 
-CArray<GPlayerCommand> AutoPlayer::offers(GBuildingNode* place) const {
-    CArray<GPlayerCommand> listed;
-    if (place)
-        m_gate->listCommandsAt(place, listed);
-    return listed;
+const CArray<GPlayerCommand>& AutoPlayer::offers(GBuildingNode* place) const {
+    // What the screen offers stands until the world moves or a command is
+    // given: a look at the level asks each place once.
+    auto cached = m_offers.find(place);
+    if (cached == m_offers.end()) {
+        cached = m_offers.emplace(place, CArray<GPlayerCommand>()).first;
+        if (place)
+            m_gate->listCommandsAt(place, cached->second);
+    }
+    return cached->second;
 }
 
 GPlayerCommand AutoPlayer::offered(const GPlayerCommand& wanted) const {
-    GPlayerCommand answer = wanted;
-    answer.refusal = m_gate->commandRefusalOf(wanted);
+    const GPlayerCommand* listed =
+        findCommand(offers(nodeCast<GBuildingNode>(wanted.place ? wanted.place->getPlaceNode() : nullptr)), wanted);
+    GPlayerCommand answer = listed ? *listed : wanted;
+    if (!listed)
+        answer.refusal = GRefusal::NotOffered;
     return answer;
 }
 
@@ -237,6 +245,7 @@ bool AutoPlayer::give(const GPlayerCommand& command) {
         return false;
     if (m_observer)
         m_observer(*offer);
+    m_offers.clear();
     return m_gate->give(*offer);
 }
 
@@ -286,6 +295,8 @@ std::string AutoPlayer::describe(const GPlayerCommand& command) {
 // One look at the level
 
 void AutoPlayer::think() {
+    // The world has moved since the last look.
+    m_offers.clear();
     for (auto it = m_pending.begin(); it != m_pending.end();)
         it = it->first->getTaskKind() == GBuildingNode::TaskNone ? m_pending.erase(it) : std::next(it);
     // A place kept for a provider is free again once something stands
@@ -428,7 +439,8 @@ void AutoPlayer::repairBuildings() {
         if (place->getTaskKind() != GBuildingNode::TaskNone)
             continue;
         // What the building's page offers for its damage.
-        for (const GPlayerCommand& offer : offers(place)) {
+        const CArray<GPlayerCommand> listed = offers(place);
+        for (const GPlayerCommand& offer : listed) {
             if ((offer.kind != GPlayerCommand::Repair && offer.kind != GPlayerCommand::Restore) ||
                 offer.refusal != GRefusal::None)
                 continue;
@@ -892,7 +904,8 @@ bool AutoPlayer::activateFeature(const CArray<CName>& types, const CArray<CName>
             (!placeNames.empty() && !contains(placeNames, place->getName())))
             continue;
         // A click on the building starts its ready feature.
-        for (const GPlayerCommand& offer : offers(place)) {
+        const CArray<GPlayerCommand> listed = offers(place);
+        for (const GPlayerCommand& offer : listed) {
             if (offer.kind != GPlayerCommand::Feature)
                 continue;
             any = true;

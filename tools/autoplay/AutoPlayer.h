@@ -108,7 +108,7 @@ private:
 
     void think();
     // The commands the screen offers at `place` now, each with its answer.
-    [[nodiscard]] CArray<GPlayerCommand> offers(GBuildingNode* place) const;
+    [[nodiscard]] const CArray<GPlayerCommand>& offers(GBuildingNode* place) const;
     // `wanted` with the town hall's answer to it now (NotOffered where the
     // screen does not offer it).
     [[nodiscard]] GPlayerCommand offered(const GPlayerCommand& wanted) const;
@@ -276,6 +276,8 @@ private:
     // The build lists' entries of the level.
     CArray<GBuildListEntry> m_buildList;
     std::function<void(const GPlayerCommand&)> m_observer;
+    // What the screen offers at each place asked since the world last moved.
+    mutable std::map<GBuildingNode*, CArray<GPlayerCommand>> m_offers;
     // Game time spent waiting for workers all at work since the last order
     // (ms).
     uint64_t m_workersWaitMs = 0;
