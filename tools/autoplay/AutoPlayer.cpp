@@ -436,7 +436,8 @@ bool AutoPlayer::clearBlockers() {
 
 void AutoPlayer::repairBuildings() {
     for (GBuildingNode* place : m_level->getPlaces()) {
-        if (place->getTaskKind() != GBuildingNode::TaskNone)
+        // Only a damaged building's page offers a repair or a restore.
+        if (place->getTaskKind() != GBuildingNode::TaskNone || place->getDamageState() == GBuildingNode::DamageNone)
             continue;
         // What the building's page offers for its damage.
         const CArray<GPlayerCommand> listed = offers(place);
@@ -532,19 +533,31 @@ bool AutoPlayer::acquire(const CArray<CName>& types, const CArray<CName>& placeN
     auto placeAllowed = [&placeNames](const GBuildingNode* place) {
         return placeNames.empty() || contains(placeNames, place->getName());
     };
-    // A level-up of a building on the way, nearest first.
-    GBuildingNode* best = nullptr;
-    int bestSteps = std::numeric_limits<int>::max();
+    // A level-up of a building on the way, nearest first, and of those one
+    // that has the services its next level needs before one that waits for
+    // a provider.
+    struct Candidate {
+        int steps;
+        bool served;
+        GBuildingNode* place;
+    };
+    std::vector<Candidate> levelUps;
     for (GBuildingNode* place : m_level->getPlaces()) {
         if (!placeAllowed(place) || !isIdle(place) || !place->isOperating() || !place->getType() ||
             place->getType()->Level == 0 || contains(types, place->getType()->Name))
             continue;
         const int steps = stepsTo(place->getType(), types);
-        if (steps > 0 && steps < bestSteps && canBeServed(place, place->getType(), steps)) {
-            best = place;
-            bestSteps = steps;
-        }
+        if (steps <= 0 || !canBeServed(place, place->getType(), steps))
+            continue;
+        bool served = true;
+        for (CName area : nextType(place->getType())->RequiredServeAreas)
+            served = served && hasService(place, area);
+        levelUps.push_back({steps, served, place});
     }
+    std::stable_sort(levelUps.begin(), levelUps.end(), [](const Candidate& a, const Candidate& b) {
+        return a.steps != b.steps ? a.steps < b.steps : a.served && !b.served;
+    });
+    const int bestSteps = levelUps.empty() ? std::numeric_limits<int>::max() : levelUps.front().steps;
     // A new building: of one of the types, or the start of a line to them.
     GBuildingConfig* newType = nullptr;
     int newSteps = std::numeric_limits<int>::max();
@@ -559,8 +572,16 @@ bool AutoPlayer::acquire(const CArray<CName>& types, const CArray<CName>& placeN
             newSteps = steps;
         }
     }
-    if (best && (!newType || bestSteps <= newSteps + 1))
-        return tryBuild(best, nextType(best->getType()), true);
+    if (!levelUps.empty() && (!newType || bestSteps <= newSteps + 1)) {
+        // A building whose provider finds no place gives way to the next.
+        for (const Candidate& candidate : levelUps) {
+            if (tryBuild(candidate.place, nextType(candidate.place->getType()), true))
+                return true;
+            if (m_wait.rfind("no place for a provider", 0) != 0)
+                return false;
+        }
+        return false;
+    }
     if (newType) {
         GBuildingNode* place = bestPlaceFor(newType, placeNames);
         if (place)
@@ -807,7 +828,7 @@ void AutoPlayer::useFeatures() {
     for (GBuildingNode* place : m_level->getPlaces()) {
         GActiveFeatureList* features = place->getFeatures();
         if (!features || !place->isOperating() || !isIdle(place) ||
-            place->getDamageState() != GBuildingNode::DamageNone)
+            place->getDamageState() != GBuildingNode::DamageNone || givesAskedBonus(place))
             continue;
         for (uint32_t i = 0; i < features->size(); ++i) {
             const GActiveFeature* feature = features->get(i);
@@ -835,6 +856,22 @@ void AutoPlayer::useFeatures() {
             }
         }
     }
+}
+
+bool AutoPlayer::givesAskedBonus(const GBuildingNode* place) const {
+    const GBuildingConfig* type = place->getType();
+    const int index = m_level->getGroupIndex();
+    if (!type || index < 0 || uint32_t(index) >= m_rules->getGroupCount())
+        return false;
+    bool bonus = false;
+    for (const ServeArea& area : type->ServeAreas)
+        bonus = bonus || area.IncomeBonus > 0;
+    const ObjectivesGroup* group = m_rules->getGroup(uint32_t(index));
+    for (uint32_t i = 0; i < group->size() && bonus; ++i)
+        if (const auto* all = dynamic_cast<const GObjectiveAllBuildingsHaveMinIncomeBonus*>(group->get(i));
+            all)
+            return true;
+    return false;
 }
 
 bool AutoPlayer::upgradeFits(const GBuildingNode* place, const GUniqUpgradeConfig* upgrade) const {
@@ -1003,18 +1040,75 @@ bool AutoPlayer::raiseIncomeBonus(const CArray<CName>& types, const CArray<CName
             if (reaches)
                 return tryBuild(provider, next, true);
         }
-        for (const auto& entry : m_objects->getBuildings()) {
-            GBuildingConfig* provider = entry.value.get();
-            if (!isBuildable(provider) || bonusOf(provider) <= 0)
+        // A provider that reaches it but is broken or busy (a provider at
+        // work gives no bonus) gives it again once mended or done.
+        bool mending = false;
+        for (GBuildingNode* provider : m_level->getPlaces()) {
+            const GBuildingConfig* current = provider->getType();
+            if (provider == place || !current ||
+                (provider->getDamageState() == GBuildingNode::DamageNone &&
+                 provider->getTaskKind() == GBuildingNode::TaskNone))
                 continue;
-            for (GBuildingNode* free : m_level->getPlaces()) {
-                bool reaches = false;
-                for (const ServeArea& area : provider->ServeAreas)
-                    reaches = reaches || (area.IncomeBonus > 0 && covers(free, provider, place, area.Name));
-                if (reaches && isFreeFor(free, provider))
+            for (const ServeArea& area : current->ServeAreas)
+                mending = mending || (area.IncomeBonus > 0 && covers(provider, current, place, area.Name));
+        }
+        if (mending) {
+            m_wait = "a provider near " + text(place->getName()) + " to be mended or done";
+            continue;
+        }
+        // A new provider whose bonus the house does not get yet (an area
+        // gives its bonus once, whoever gives it): one that lifts the house
+        // to the minimum alone before one that does not, and the cheaper.
+        auto added = [&](const GBuildingConfig* provider) {
+            int best = 0;
+            for (const ServeArea& area : provider->ServeAreas)
+                if (!hasService(place, area.Name))
+                    best = std::max(best, area.IncomeBonus);
+            return best;
+        };
+        auto reaches = [&](const GBuildingNode* spot, const GBuildingConfig* provider) {
+            bool reached = false;
+            for (const ServeArea& area : provider->ServeAreas)
+                reached = reached || (area.IncomeBonus > 0 && covers(spot, provider, place, area.Name));
+            return reached;
+        };
+        std::vector<GBuildingConfig*> providers;
+        for (const auto& entry : m_objects->getBuildings())
+            if (isBuildable(entry.value.get()) && added(entry.value.get()) > 0)
+                providers.push_back(entry.value.get());
+        const float shortBy = minimum - float(place->getIncomeBonusPercent());
+        std::stable_sort(providers.begin(), providers.end(), [&](GBuildingConfig* a, GBuildingConfig* b) {
+            const bool aEnough = float(added(a)) >= shortBy;
+            const bool bEnough = float(added(b)) >= shortBy;
+            return aEnough != bEnough ? aEnough : price(a->Build.Resources) < price(b->Build.Resources);
+        });
+        for (GBuildingConfig* provider : providers)
+            for (GBuildingNode* free : m_level->getPlaces())
+                if (reaches(free, provider) && isFreeFor(free, provider))
                     return tryBuild(free, provider, false);
+        // No free place reaches it: a small house where one would is pulled
+        // down for the provider (one at a time).
+        for (const auto& [spot, kept] : m_reserved) {
+            const GBuildingConfig* provider = m_objects->findBuilding(kept);
+            if (provider && reaches(spot, provider)) {
+                m_wait = "a place cleared for a provider of income bonus near " + text(place->getName());
+                return true;
             }
         }
+        if (!casual() && m_gate->destroyLevelRefusal() == GRefusal::None)
+            for (GBuildingConfig* provider : providers)
+                for (GBuildingNode* spot : m_level->getPlaces()) {
+                    if (spot == place || !isFreeable(spot) || !spot->isReachable() || !reaches(spot, provider))
+                        continue;
+                    const std::string victimType = text(spot->getType()->Name);
+                    if (!give(commandAt(GPlayerCommand::Destroy, spot)))
+                        continue;
+                    note("pulls down " + victimType + " on " + text(spot->getName()) + " for the income bonus of " +
+                         text(place->getName()));
+                    m_pending[spot] = name("BuildingPlace");
+                    m_reserved[spot] = provider->Name;
+                    return true;
+                }
         m_wait = "no way to raise the income bonus of " + text(place->getName());
     }
     return false;
@@ -1185,7 +1279,7 @@ bool AutoPlayer::getResource(CName resource, int amount, int budget) {
         GActiveFeatureList* features = place->getFeatures();
         const GActiveFeature* first = features ? features->get(0) : nullptr;
         if (!first || !isIdle(place) || !place->isOperating() || place->getResource(resource) <= 0 ||
-            offered(featureCommand(place, 0)).refusal != GRefusal::None)
+            givesAskedBonus(place) || offered(featureCommand(place, 0)).refusal != GRefusal::None)
             continue;
         if (give(featureCommand(place, 0))) {
             note("starts the " + text(first->FeatureName) + " of " + text(place->getName()) + " for its " +
@@ -1269,17 +1363,39 @@ bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* ty
             continue;
         // A provider of the area on a free place whose area covers this one;
         // not on the last free place the railway passes while the town has
-        // no station, which a station will need.
+        // no station, which a station will need. Of those, the one that
+        // reaches the most other houses still without the service, and the
+        // cheaper where they reach as many: the houses it serves will want
+        // it as they grow.
+        GBuildingNode* bestFree = nullptr;
+        GBuildingConfig* bestProvider = nullptr;
+        int bestReach = -1;
         for (const auto& entry : m_objects->getBuildings()) {
             GBuildingConfig* provider = entry.value.get();
             if (!isBuildable(provider))
                 continue;
-            for (GBuildingNode* free : m_level->getPlaces())
-                if (isFreeFor(free, provider) && !(free->isOnRailway() && keptForStation()) &&
-                    covers(free, provider, place, area)) {
-                    m_wait = text(area) + " for " + text(place->getName());
-                    return tryBuild(free, provider, false) || true;
+            for (GBuildingNode* free : m_level->getPlaces()) {
+                if (!isFreeFor(free, provider) || (free->isOnRailway() && keptForStation()) ||
+                    !covers(free, provider, place, area))
+                    continue;
+                int reach = 0;
+                for (GBuildingNode* other : m_level->getPlaces()) {
+                    const GBuildingConfig* house = other->getType();
+                    if (other != place && other != free && house && house->Kind == GBuildingType::Apartment &&
+                        house->Level > 0 && !hasService(other, area) && covers(free, provider, other, area))
+                        ++reach;
                 }
+                if (reach > bestReach || (reach == bestReach && price(provider->Build.Resources) <
+                                                                    price(bestProvider->Build.Resources))) {
+                    bestFree = free;
+                    bestProvider = provider;
+                    bestReach = reach;
+                }
+            }
+        }
+        if (bestFree) {
+            m_wait = text(area) + " for " + text(place->getName());
+            return tryBuild(bestFree, bestProvider, false) || true;
         }
         // A place being cleared already is waited for.
         for (const auto& [spot, holds] : m_pending) {

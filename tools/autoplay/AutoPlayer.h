@@ -149,6 +149,10 @@ private:
     // Starts the ready features that bring more than they cost (money, or
     // gold at its worth), one a look, while no action waits for workers.
     void useFeatures();
+    // Whether the group under way asks for an income bonus on every house
+    // of some kind and `place` gives one: a building at work gives none, so
+    // its features wait.
+    [[nodiscard]] bool givesAskedBonus(const GBuildingNode* place) const;
     // Starts `upgrade` on `place`, or works at the goods it lacks; false
     // with the money awaited noted while only money is short.
     bool addUpgrade(GBuildingNode* place, const GUniqUpgradeConfig* upgrade, const std::string& why);
