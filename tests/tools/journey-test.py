@@ -56,9 +56,10 @@ def stage_times(source, level):
 
 
 def shared_line(source, level, share):
-    """A play of `level` using `share` of each stage's clock."""
+    """A play of `level` using `share` of each stage's clock, rounded down:
+    the play leaves at least the rest, whatever the stages' clocks."""
     times = stage_times(source, level)
-    return report_line("/".join(str(round(t * share)) for t in times), 1, level, times)
+    return report_line("/".join(str(int(t * share)) for t in times), 1, level, times)
 
 
 def run(source, *args):
