@@ -272,17 +272,21 @@ std::optional<std::u16string> playerNamedIn(std::u16string_view line) {
 }
 
 // Where a whole line starts again after the damage in [from, end) of
-// `line`: the first '<' from which the rest of the line is whole. Only the
-// first few are tried: a line of noise holds few, and a long one costs a
-// pass each.
+// `line`: the first '<' from which the rest of the line is whole. No tag
+// holds a '<' but its first character, and a text ends at one: the rest of
+// the line from a '<' is whole when each piece from one '<' to the next is,
+// so one pass over the pieces finds the first '<' after the last piece that
+// is not.
 std::size_t wholeEndFrom(std::u16string_view line, std::size_t from) {
-    constexpr int kTries = 64;
-    int tries = 0;
-    for (std::size_t at = line.find(u'<', from); at != std::u16string_view::npos && tries < kTries;
-         at = line.find(u'<', at + 1), ++tries)
-        if (wholeLine(line.substr(at)))
-            return at;
-    return std::u16string_view::npos;
+    std::size_t resumed = line.find(u'<', from);
+    for (std::size_t at = resumed; at != std::u16string_view::npos;) {
+        const std::size_t next = line.find(u'<', at + 1);
+        const std::size_t end = next == std::u16string_view::npos ? line.size() : next;
+        if (!LineReader(line.data() + at, line.data() + end).whole())
+            resumed = next;
+        at = next;
+    }
+    return resumed;
 }
 
 // Rebuilds a damaged body line by line, keeping the sets it opens and
@@ -296,7 +300,9 @@ public:
         const LineKind kind = kindOf(line);
         if (m_watching) {
             if (kind == LineKind::Record || kind == LineKind::Other) {
-                if (kind == LineKind::Record && m_namesBefore.count(std::u16string(recordName(line))) > 0)
+                // The set's names are those of its values before the damage:
+                // the held-back values join them only once settled.
+                if (kind == LineKind::Record && m_seen.count(std::u16string(recordName(line))) > 0)
                     m_repeats = true;
                 m_pending.emplace_back(std::u16string(line), std::u16string(lineEnd));
                 return;
@@ -407,7 +413,6 @@ public:
                 // Its end and the next set's opening may have gone with the
                 // damage: the values after it show whose they are.
                 m_watching = true;
-                m_namesBefore = m_seen;
                 m_repeats = false;
                 m_pending.clear();
                 m_lostName = playerNamedIn(line);
@@ -552,7 +557,6 @@ private:
     // Values held back after a damaged line inside a set.
     bool m_watching = false;
     bool m_repeats = false;
-    std::unordered_set<std::u16string> m_namesBefore;
     std::vector<std::pair<std::u16string, std::u16string>> m_pending;
 };
 
