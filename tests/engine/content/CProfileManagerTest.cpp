@@ -24,6 +24,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -1305,6 +1306,9 @@ TEST_F(CProfileManagerTest, SavesKilledMidWriteLeaveNothingOnceASaveGoesThrough)
         EXPECT_EQ(readAllBytes(userFile()), previous);
     }
     ASSERT_EQ(leftovers().size(), 3u) << "each kill left the file it was writing";
+    // Cleared once old enough that no save could still be writing them.
+    for (const std::string& name : leftovers())
+        fs::last_write_time(dir.path() / "user" / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
 
     CRefHandle<CProfileManager> manager = loaded();
     ASSERT_TRUE(manager->addProfile(u"Newcomer"));
