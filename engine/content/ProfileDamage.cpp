@@ -342,12 +342,22 @@ public:
         case LineKind::OpensParameters:
             if (m_dropping)
                 return;
-            // Without the holder the damage took, the set goes to the player
-            // the damaged line names; else the reader gives a holderless set
-            // to the shared set when it comes first, and passes over any
-            // other.
-            if (!m_holderOpen && m_openingLost)
+            if (m_parametersOpen && !m_closedByDamage && line.size() - withoutTabs(line).size() <= 2) {
+                // A set's values opening inside the open set's: its end and
+                // the next set's opening went, with the line that ran over
+                // them. The set is the player's the damage still names.
+                lostEndAndOpening();
+                if (!takeLostSet(false)) {
+                    dropLostSet();
+                    return;
+                }
+            } else if (!m_holderOpen && m_openingLost) {
+                // Without the holder the damage took, the set goes to the
+                // player the damaged line names; else the reader gives a
+                // holderless set to the shared set when it comes first, and
+                // passes over any other.
                 static_cast<void>(takeLostSet(false));
+            }
             emit(line, lineEnd);
             m_parametersOpen = true;
             m_seen.clear();
@@ -382,8 +392,22 @@ public:
                     return;
                 }
             }
+            if (m_parametersOpen && !m_closedByDamage && m_seen.count(std::u16string(recordName(line))) > 0) {
+                // A set holds each name once: a name again, though every
+                // line read whole, is the next set's, whose opening and this
+                // set's end went with a line that ran over them.
+                lostEndAndOpening();
+                if (!takeLostSet(true)) {
+                    dropLostSet();
+                    return;
+                }
+            }
             m_seen.insert(std::u16string(recordName(line)));
-            emit(line, lineEnd);
+            {
+                const std::size_t at = m_out.size();
+                emit(line, lineEnd);
+                m_lastRecordAt = at;
+            }
             return;
         case LineKind::Other:
             if (!m_dropping)
@@ -396,6 +420,7 @@ public:
         ++m_result.count;
         if (m_watching)
             settleWatch();
+        m_lastRecordAt = std::string::npos;
         // The whole tags at its start stay, in a line of their own.
         const std::size_t keptEnd =
             std::size_t(LineReader(line.data(), line.data() + line.size()).wholeTagsEnd() - line.data());
@@ -425,9 +450,14 @@ public:
         // The whole tags at its end stay as well.
         const std::size_t from = keptEnd + 1;
         if (from < line.size()) {
-            const std::size_t resumed = wholeEndFrom(line, from);
-            if (resumed != std::u16string_view::npos)
+            std::size_t resumed = wholeEndFrom(line, from);
+            if (resumed != std::u16string_view::npos) {
+                // With its indent, where the damage left it: the depth tells
+                // a set's values from what lies deeper.
+                while (resumed > from && line[resumed - 1] == u'\t')
+                    --resumed;
                 wholeLine(line.substr(resumed), u"\r\n");
+            }
         }
     }
 
@@ -449,6 +479,7 @@ private:
     enum class Owner { None, Shared, Player };
 
     void emit(std::u16string_view text, std::u16string_view lineEnd) {
+        m_lastRecordAt = std::string::npos;
         for (std::u16string_view part : {text, lineEnd}) {
             for (char16_t c : part) {
                 m_out.push_back(uint8_t(c & 0xFF));
@@ -460,6 +491,22 @@ private:
     void tell(const std::u16string& player) {
         if (!player.empty() && m_told.insert(player).second)
             m_result.players.push_back(player);
+    }
+
+    // The open set's end and the next set's opening are gone: the value line
+    // just before, when one came right before, took the noise over them into
+    // its value, and goes as well (a damaged line passed over, as is the
+    // place itself when no line showed damage). Damage in the open set.
+    void lostEndAndOpening() {
+        if (m_lastRecordAt != std::string::npos) {
+            m_out.resize(m_lastRecordAt);
+            ++m_result.count;
+        } else if (m_result.count == 0) {
+            ++m_result.count;
+        }
+        m_lastRecordAt = std::string::npos;
+        if (m_owner == Owner::Player)
+            tell(m_name);
     }
 
     // Ends the set that is open: its values and its holder.
@@ -545,6 +592,9 @@ private:
     bool m_anySet = false;
     // The names of the values of the open set.
     std::unordered_set<std::u16string> m_seen;
+    // Where the value line written last starts in the rebuilt body, while
+    // nothing came after it; npos otherwise.
+    std::size_t m_lastRecordAt = std::string::npos;
 
     // After a damaged line: a set's opening may have gone with it; it began
     // with the end of the open set (values after it are not that set's);

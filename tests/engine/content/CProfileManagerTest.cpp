@@ -757,6 +757,90 @@ TEST_F(CProfileManagerTest, APlayerWhoseOpeningLineIsDamagedIsToldByNameOrAsOneT
     }
 }
 
+// Random bytes from inside one player's records over the next player's
+// opening line, as a failing sector leaves them: a run of noise that starts
+// inside one quoted value and ends inside another may read as one whole
+// record line, and the next player's records would then follow the first
+// player's. Whose they are shows in their names, which repeat: the next
+// player is never lost silently (told by name where it can still be read,
+// else as a player that could not be read), and neither player's values are
+// read into the other's set.
+TEST_F(CProfileManagerTest, NoiseRunningFromOnePlayerIntoTheNextMixesNeithersRecords) {
+    CRefHandle<CProfileManager> saved = newManager();
+    ASSERT_TRUE(saved->loadProfiles());
+    for (const char16_t* name : {u"Ann", u"Bob"}) {
+        ASSERT_TRUE(saved->addProfile(CStringW(name)));
+        CProfileParameters* player = saved->findProfile(CStringW(name));
+        const int base = name[0] == u'A' ? 1000 : 2000;
+        for (int k = 0; k < 24; ++k)
+            player->setInt(CString("R") + k, base + k);
+        player->setStringW("Note", name[0] == u'A' ? u"Ann's \"note\"" : u"Bob's \"note\"");
+    }
+    ASSERT_TRUE(saved->saveUserProfiles());
+    const std::vector<uint8_t> good = readAllBytes(userFile());
+    const std::vector<uint8_t> plain = plainOf(good);
+    const std::optional<size_t> annRecord = findUtf16(plain, u"Name=\"R14\" Value=\"");
+    ASSERT_TRUE(annRecord.has_value());
+    const std::optional<size_t> bobOpening = findUtf16(plain, u"\t<Profile Name=\"Bob\">\r\n");
+    ASSERT_TRUE(bobOpening.has_value());
+    const size_t bobOpeningEnd = *bobOpening + 2 * std::u16string_view(u"\t<Profile Name=\"Bob\">\r\n").size();
+    const std::optional<size_t> bobRecord = findUtf16(plain, u"Name=\"R0\" Value=\"", *bobOpening);
+    ASSERT_TRUE(bobRecord.has_value());
+
+    const int threshold = CLog::instance()->threshold();
+    CLog::instance()->setThreshold(CLog::Error);
+    std::mt19937 random(4242);
+    int silent = 0;
+    int mixed = 0;
+    constexpr int kRuns = 40;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        // From inside the record's value (past its opening quote) to just
+        // past the opening line's end, or into the value of one of the next
+        // player's records (the noise and the two values' ends then read as
+        // one whole line), in whole characters.
+        const size_t from = *annRecord + 2 * (18 + random() % 5);
+        const size_t to = run % 2 == 0 ? bobOpeningEnd + 2 * (random() % 8) : *bobRecord + 2 * (17 + random() % 4);
+        std::vector<uint8_t> damaged = good;
+        for (size_t i = from; i < to; ++i)
+            damaged[i] = uint8_t(random());
+        dir.write("user/profile.dat", damaged);
+        fs::remove(userFile().string() + ".damaged");
+
+        const CRefHandle<CProfileManager> again = loaded();
+        const CProfileManager::FileReport& report = again->getFileReport(true);
+        ASSERT_TRUE(report.damaged);
+        const std::vector<std::u16string> told = namesOf(report.damagedPlayers);
+        const CProfileParameters* ann = again->findProfile(u"Ann");
+        const CProfileParameters* bob = again->findProfile(u"Bob");
+        ASSERT_NE(ann, nullptr);
+        EXPECT_NE(std::find(told.begin(), told.end(), u"Ann"), told.end());
+        const bool bobTold = bob ? std::find(told.begin(), told.end(), u"Bob") != told.end() : report.unnamedSetLost;
+        if (!bobTold)
+            ++silent;
+        // Each player's values are the player's own, or lost: R<k> of Ann is
+        // 1000 + k, never Bob's, nor the noise the line it began in holds.
+        bool own = true;
+        for (int k = 0; k < 24; ++k) {
+            const CString name = CString("R") + k;
+            if (ann->has(name) && ann->getInt(name) != 1000 + k)
+                own = false;
+            if (bob && bob->has(name) && bob->getInt(name) != 2000 + k)
+                own = false;
+        }
+        if (ann->has("Note") && ann->getStringW("Note") != CStringW(u"Ann's \"note\""))
+            own = false;
+        if (!own)
+            ++mixed;
+        // What was read is what the next save keeps.
+        ASSERT_TRUE(again->saveUserProfiles());
+        expectSamePlayers(*again, *loaded());
+    }
+    CLog::instance()->setThreshold(threshold);
+    EXPECT_EQ(silent, 0) << "of " << kRuns << " runs, the second player was lost untold";
+    EXPECT_EQ(mixed, 0) << "of " << kRuns << " runs, a player's set held the other's values";
+}
+
 // Every byte of a saved two-player file XORed with FF in turn, as a failing
 // disk or a bad memory cell may turn one: the check value locates each, and
 // the file reads exactly as it was written.
