@@ -841,6 +841,51 @@ TEST_F(CProfileManagerTest, NoiseRunningFromOnePlayerIntoTheNextMixesNeithersRec
     EXPECT_EQ(mixed, 0) << "of " << kRuns << " runs, a player's set held the other's values";
 }
 
+// A line break turned into quotes joins two value lines into one that does
+// not read whole: the whole tags at its start and at its end are
+// still the values they were, and are read; a tag the damage cut is not.
+TEST_F(CProfileManagerTest, TheWholeTagsAroundTheDamageInALineAreRead) {
+    const CRefHandle<CProfileManager> saved = savedSample();
+    const std::vector<uint8_t> good = readAllBytes(userFile());
+    const std::vector<uint8_t> plain = plainOf(good);
+    // The second player's level, then the music volume on the next line.
+    const std::optional<size_t> level = findUtf16(plain, u"Value=\"47\" />\r\n");
+    ASSERT_TRUE(level.has_value());
+    const size_t lineBreak = *level + 2 * std::u16string_view(u"Value=\"47\" />").size();
+    const struct {
+        const char* what;
+        size_t from; // the first character turned, in the stored file
+        size_t count;
+        bool levelRead;
+    } cases[] = {
+        {"the line break", lineBreak, 2, true},
+        {"the level's tag end and the line break", lineBreak - 4, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> damaged = good;
+        // Each a quote, which no text between tags holds.
+        for (size_t i = c.from; i < c.from + 2 * c.count; i += 2)
+            damaged[i] ^= uint8_t(plain[i] ^ '"');
+        dir.write("user/profile.dat", damaged);
+        fs::remove(userFile().string() + ".damaged");
+
+        const CRefHandle<CProfileManager> again = loaded();
+        const CProfileManager::FileReport& report = again->getFileReport(true);
+        ASSERT_TRUE(report.damaged);
+        ASSERT_FALSE(report.mended);
+        EXPECT_EQ(namesOf(report.damagedPlayers), std::vector<std::u16string>{samplePlayers()[1].name});
+        const CProfileParameters* player = again->findProfile(CStringW(samplePlayers()[1].name));
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->has("LevelIndex"), c.levelRead);
+        if (c.levelRead)
+            EXPECT_EQ(player->getInt("LevelIndex"), 47);
+        EXPECT_TRUE(player->has("MusicVolume"));
+        EXPECT_EQ(player->getFloat("MusicVolume"), 100.0f);
+        EXPECT_EQ(player->getString("Ranks"), CString("0120"));
+    }
+}
+
 // Every byte of a saved two-player file XORed with FF in turn, as a failing
 // disk or a bad memory cell may turn one: the check value locates each, and
 // the file reads exactly as it was written.
