@@ -21,10 +21,11 @@
 [[nodiscard]] std::vector<uint8_t> restoreStoredLineEnds(const std::vector<uint8_t>& stored, std::string_view key);
 
 // The forms of `stored` with 0x0D bytes taken out before its 0x0A bytes (all
-// of them, or all but one) whose check value one damaged byte besides would
-// explain: a file a tool wrote 0x0D bytes into that also holds a damaged
-// byte. Most likely first, at most `most` of them; the caller mends the
-// byte and sees which reads whole.
+// of them, or all but one), then with 0x0D bytes put back before one to
+// three of them, whose check value one damaged byte besides would explain: a
+// file a tool wrote 0x0D bytes into, or took them out of, that also holds a
+// damaged byte. Most likely first, at most `most` of them; the caller mends
+// the byte and sees which reads whole.
 [[nodiscard]] std::vector<std::vector<uint8_t>> lineEndFormsWithOneDamagedByte(const std::vector<uint8_t>& stored,
                                                                                std::string_view key, std::size_t most);
 

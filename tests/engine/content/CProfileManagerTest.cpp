@@ -623,9 +623,14 @@ constexpr const char* kTextModeCopy = "python3 -c \"import sys; d = open(sys.arg
 // The stored file (scrambled), its 0x0A bytes rewritten by a tool that took
 // it for text: unix2dos (as a version control system's line-end conversion
 // does: a 0x0D before each lone 0x0A), a text-mode copy (before every 0x0A),
-// dos2unix (the 0x0D of each 0x0D 0x0A taken out); and unix2dos over a file
-// with one flipped bit besides. The check value shows which bytes the tool
+// dos2unix (the 0x0D of each 0x0D 0x0A taken out); and each over a file
+// with one damaged byte besides. The check value shows which bytes the tool
 // changed: the file reads as it was written, and saves to the same bytes.
+// The mend is sure where the body as it lay showed the damage and reads
+// whole once mended; where it reads whole only as the check value tells (a
+// digit made another digit, or a body that never read whole, a line with
+// its values in single quotes), it is not, and a player whose value the
+// mend changed is named.
 TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
     CRefHandle<CProfileManager> saved = savedSample();
     // A stored 0x0D 0x0A of the file's own, which unix2dos keeps and
@@ -643,16 +648,47 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
     ASSERT_EQ(good[at + 1], 0x0A);
     ASSERT_GE(std::count(good.begin(), good.end(), uint8_t(0x0A)), 4);
 
-    std::vector<uint8_t> flipped = good;
-    flipped[good.size() / 2] ^= 0x10;
+    // The second player's level: its quote made an apostrophe (the line
+    // does not read), or its digit another digit (it does); neither stored
+    // byte is one a tool rewrites.
+    const std::vector<uint8_t> plain = plainOf(good);
+    const std::optional<size_t> level = findUtf16(plain, u"Value=\"47\"");
+    ASSERT_TRUE(level.has_value());
+    const auto damagedAt = [&good](size_t position, uint8_t bits) {
+        std::vector<uint8_t> bytes = good;
+        bytes[position] ^= bits;
+        for (uint8_t byte : {good[position], bytes[position]})
+            EXPECT_TRUE(byte != 0x0A && byte != 0x0D) << "a tool would rewrite the damaged byte";
+        return bytes;
+    };
+    const std::vector<uint8_t> quote = damagedAt(*level + 12, 0x05);
+    const std::vector<uint8_t> digit = damagedAt(*level + 14, 0x01);
+    // The first player's ranks in single quotes, which the reader reads and
+    // the line reader does not take for whole, stored with its check value.
+    const std::optional<size_t> ranks = findUtf16(plain, u"Value=\"0120\"");
+    ASSERT_TRUE(ranks.has_value());
+    std::vector<uint8_t> singleQuoted = plain;
+    singleQuoted[*ranks + 12] = '\'';
+    singleQuoted[*ranks + 22] = '\'';
+    const std::vector<uint8_t> singleQuotedFile = newManager()->encode(singleQuoted);
+    const std::vector<std::u16string> none;
+    const std::vector<std::u16string> second = {samplePlayers()[1].name};
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
+        bool sure;
+        std::vector<std::u16string> mendedPlayers;
     } cases[] = {
-        {"unix2dos", throughTool(dir, good, "unix2dos -q -f")},
-        {"a text-mode copy", throughTool(dir, good, kTextModeCopy)},
-        {"dos2unix", throughTool(dir, good, "dos2unix -q -f")},
-        {"unix2dos over a flipped bit", throughTool(dir, flipped, "unix2dos -q -f")},
+        {"unix2dos", throughTool(dir, good, "unix2dos -q -f"), true, none},
+        {"a text-mode copy", throughTool(dir, good, kTextModeCopy), true, none},
+        {"dos2unix", throughTool(dir, good, "dos2unix -q -f"), true, none},
+        {"unix2dos over a damaged quote", throughTool(dir, quote, "unix2dos -q -f"), true, none},
+        {"a text-mode copy over a damaged quote", throughTool(dir, quote, kTextModeCopy), true, none},
+        {"dos2unix over a damaged quote", throughTool(dir, quote, "dos2unix -q -f"), true, none},
+        {"unix2dos over a damaged digit", throughTool(dir, digit, "unix2dos -q -f"), false, second},
+        {"dos2unix over a damaged digit", throughTool(dir, digit, "dos2unix -q -f"), false, second},
+        {"unix2dos over a body that never read whole", throughTool(dir, singleQuotedFile, "unix2dos -q -f"), false,
+         none},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -665,6 +701,8 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
         const CProfileManager::FileReport& report = again->getFileReport(true);
         EXPECT_TRUE(report.damaged);
         EXPECT_TRUE(report.mended);
+        EXPECT_EQ(report.sure, c.sure);
+        EXPECT_EQ(namesOf(report.mendedPlayers), c.mendedPlayers);
         EXPECT_TRUE(report.damagedPlayers.empty());
         EXPECT_FALSE(report.unlocated);
         expectSamePlayers(*saved, *again);
