@@ -417,21 +417,24 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         const char* what;
         std::vector<std::pair<size_t, uint8_t>> flips; // position in the stored file, bits
         bool mended;
+        // Sure: the body showed the damage, or it lay in the check value.
+        bool sure;
         int secondLevel;
         std::vector<std::u16string> damagedPlayers;
     } cases[] = {
-        {"a bit of the trailer", {{good.size() - 2, 0x40}}, true, 47, {}},
-        {"a bit of the first body byte", {{0, 0x01}}, true, 47, {}},
-        {"a bit of a value's quote", {{*value + 12, 0x02}}, true, 47, {}},
+        {"a bit of the trailer", {{good.size() - 2, 0x40}}, true, true, 47, {}},
+        {"a byte of the trailer", {{good.size() - 4, 0xFF}}, true, true, 47, {}},
+        {"a bit of the first body byte", {{0, 0x01}}, true, true, 47, {}},
+        {"a bit of a value's quote", {{*value + 12, 0x02}}, true, true, 47, {}},
         // A digit still a digit: the line reads, yet the check value says
-        // where the bit flipped.
-        {"a bit of a value's digit", {{*value + 16, 0x01}}, true, 47, {}},
+        // where the bit flipped; nothing in the body confirms it.
+        {"a bit of a value's digit", {{*value + 16, 0x01}}, true, false, 47, {}},
         // A quote made an apostrophe by two bits of its byte: the check
         // value locates the byte, and the line reads whole once it is mended.
-        {"two bits of a value's quote", {{*value + 12, 0x05}}, true, 47, {}},
+        {"two bits of a value's quote", {{*value + 12, 0x05}}, true, true, 47, {}},
         // The quote and a digit: no one byte explains the check value; the
         // line goes, the value with it.
-        {"a value's quote and a digit", {{*value + 12, 0x05}, {*value + 16, 0x01}}, false, 0, {second}},
+        {"a value's quote and a digit", {{*value + 12, 0x05}, {*value + 16, 0x01}}, false, false, 0, {second}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -452,6 +455,9 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         EXPECT_EQ(again->getCommonProfile()->getInt("VideoDriver"), 3);
         const CProfileManager::FileReport& report = again->getFileReport(true);
         EXPECT_EQ(report.mended, c.mended);
+        EXPECT_EQ(report.sure, c.sure);
+        EXPECT_EQ(namesOf(report.mendedPlayers),
+                  c.mended && !c.sure ? std::vector<std::u16string>{second} : std::vector<std::u16string>{});
         EXPECT_EQ(namesOf(report.damagedPlayers), c.damagedPlayers);
         EXPECT_FALSE(report.unlocated);
         EXPECT_EQ(log.contains("WRN: Profile file is damaged, its one damaged bit mended: ") ||
@@ -560,20 +566,23 @@ TEST_F(CProfileManagerTest, AMendIsTakenOnlyWhenTheBodyThenReadsWhole) {
         std::vector<std::pair<size_t, uint8_t>> flips; // position in the body, bits
         std::pair<size_t, uint8_t> pointedAt;          // the flip the check value points at
         std::vector<std::u16string> damagedPlayers;
-        bool unlocated;
+        // The damage found in a line that reads whole, and whose.
+        bool foundNotMended;
+        std::u16string doubtfulPlayer;
     } cases[] = {
         // The first player's picture loses its quote: the mend of the
         // second player's rank would leave that line broken.
-        {"damage that broke a line", {{*picture + 12, 0x05}}, {rankDigit, 0x02}, {samplePlayers()[0].name}, false},
+        {"damage that broke a line", {{*picture + 12, 0x05}}, {rankDigit, 0x02}, {samplePlayers()[0].name}, false, u""},
         // Two bits of a digit keep every line whole; the "mend" would turn a
         // "\r" into a character and leave its "\n" alone. The check value
         // still places the damage in the second player's records, who is
-        // named.
+        // named: all was read, one of the player's values may be wrong.
         {"a mend that would break a line break",
          {{*level + 14, 0x03}},
          {*lineBreak, 0x01},
-         {samplePlayers()[1].name},
-         false},
+         {},
+         true,
+         samplePlayers()[1].name},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -594,7 +603,9 @@ TEST_F(CProfileManagerTest, AMendIsTakenOnlyWhenTheBodyThenReadsWhole) {
         EXPECT_FALSE(report.mended);
         EXPECT_TRUE(log.contains("WRN: Profile file is damaged, reading what is left: "));
         EXPECT_EQ(namesOf(report.damagedPlayers), c.damagedPlayers);
-        EXPECT_EQ(report.unlocated, c.unlocated);
+        EXPECT_EQ(report.foundNotMended, c.foundNotMended);
+        EXPECT_EQ(report.doubtfulPlayer, CStringW(c.doubtfulPlayer));
+        EXPECT_FALSE(report.unlocated);
         ASSERT_EQ(again->getProfileCount(), samplePlayers().size());
         EXPECT_EQ(again->getProfile(1)->getString("Ranks"), CString("0120")) << "no value made up";
         // Saved, the file's line breaks are whole again.
