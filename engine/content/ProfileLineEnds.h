@@ -7,11 +7,13 @@
 // Giving back a stored profile file whose line ends a tool that took it for
 // text rewrote. The file is stored scrambled (its bytes XORed with a key), so
 // such a tool changes whichever stored bytes happen to be 0x0A, about one in
-// 256 wherever they lie, not the line ends of the plain text: a version
-// control system's or unix2dos' conversion writes 0x0D before each lone 0x0A,
-// a text-mode copy before every 0x0A, dos2unix takes the 0x0D out of each
-// 0x0D 0x0A. Every byte after the first one inserted or taken out then lies
-// under another byte of the key, and reads as noise.
+// 256 wherever they lie, not the line ends of the plain text. The tools
+// that look take the file for binary and leave it alone; forced on it, a
+// version control system's or unix2dos' conversion writes 0x0D before each
+// lone 0x0A, dos2unix takes the 0x0D out of each 0x0D 0x0A, and a text-mode
+// copy writes 0x0D before every 0x0A. Every byte after the first one
+// inserted or taken out then lies under another byte of the key, and reads
+// as noise.
 
 // The file as it was stored when its check value (the last four bytes, the
 // CRC-32 of the plain body) shows it to be `stored` with 0x0D bytes put in
