@@ -184,21 +184,24 @@ Search lostReturns(const std::vector<uint8_t>& stored) {
     return search;
 }
 
-// True when the body of `stored`, descrambled with `key`, ends with the
-// line that ends the root, as the writer ends every body.
-bool endsAsWritten(const std::vector<uint8_t>& stored, std::string_view key) {
+// True when the body of `stored`, descrambled with `key` as shifted by
+// `shift` 0x0D bytes taken out before it, ends with the line that ends the
+// root, as the writer ends every body, but for one byte at most (the one
+// damaged byte may lie there).
+bool endsAsWritten(const std::vector<uint8_t>& stored, std::string_view key, std::size_t shift) {
     constexpr std::u16string_view kEnding = u"</Profiles>\r\n";
     const std::size_t size = 2 * kEnding.size();
     if (stored.size() < kTrailerSize + size)
         return false;
     const std::size_t begin = stored.size() - kTrailerSize - size;
+    int differing = 0;
     for (std::size_t i = 0; i < size; ++i) {
         const char16_t c = kEnding[i / 2];
         const uint8_t expected = uint8_t(i % 2 == 0 ? c & 0xFF : c >> 8);
-        if (uint8_t(stored[begin + i] ^ uint8_t(key[(begin + i) % key.size()])) != expected)
-            return false;
+        if (uint8_t(stored[begin + i] ^ uint8_t(key[(begin + i + shift) % key.size()])) != expected)
+            ++differing;
     }
-    return true;
+    return differing <= 1;
 }
 
 } // namespace
@@ -237,14 +240,21 @@ std::vector<std::vector<uint8_t>> lineEndFormsWithOneDamagedByte(const std::vect
     // out (one to three). Locating the byte steps back over the whole body
     // for each candidate: fewer candidates than for the line ends alone, and
     // fewer still for a large file.
-    // A 0x0D taken out puts every byte after it under another byte of the
-    // key: the body no longer ends as the writer ends it. Where it does, no
-    // 0x0D was taken out, and the candidates, a pass over the body each, are
-    // not tried.
+    // Each 0x0D taken out puts every byte after it under the key byte
+    // before: the body ends as the writer ends it only under the key as
+    // shifted by as many bytes as were taken out. Only that many are put
+    // back, and none where no shift shows (a pass over the body for each
+    // candidate is too much to spend on damage of another kind).
     const Search inserted = insertedReturns(stored, 1);
-    const Search lost = endsAsWritten(stored, key) ? Search() : lostReturns(stored);
+    Search lost;
+    for (uint32_t shift = 1; shift <= 3 && lost.places.empty(); ++shift) {
+        if (endsAsWritten(stored, key, shift)) {
+            lost = lostReturns(stored);
+            lost.fewest = lost.most = shift;
+        }
+    }
     constexpr std::size_t kSteps = std::size_t(64) << 20;
-    for (const Search* search : {&inserted, &lost}) {
+    for (const Search* search : {&inserted, static_cast<const Search*>(&lost)}) {
         if (search->places.empty() || forms.size() >= most)
             continue;
         uint32_t budget = uint32_t(std::clamp<std::size_t>(kSteps / stored.size(), 1, kMostPlaces + 1));
