@@ -12,6 +12,7 @@
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CString.h"
+#include "engine/core/CStringW.h"
 #include "tests/support/MemoryFileSystem.h"
 
 #include <benchmark/benchmark.h>
