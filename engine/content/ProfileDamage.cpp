@@ -420,7 +420,6 @@ public:
         ++m_result.count;
         if (m_watching)
             settleWatch();
-        m_lastRecordAt = std::string::npos;
         // The whole tags at its start stay, in a line of their own.
         const std::size_t keptEnd =
             std::size_t(LineReader(line.data(), line.data() + line.size()).wholeTagsEnd() - line.data());
@@ -459,6 +458,9 @@ public:
                 wholeLine(line.substr(resumed), u"\r\n");
             }
         }
+        // What a damaged line kept stays: it is no line that ran over a set's
+        // end unseen.
+        m_lastRecordAt = std::string::npos;
     }
 
     // The end of the text; `cutShort` when the body stops before the end of

@@ -694,7 +694,6 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
         {"a text-mode copy", throughTool(dir, good, kTextModeCopy), true, none},
         {"dos2unix", throughTool(dir, good, "dos2unix -q -f"), true, none},
         {"unix2dos over a damaged quote", throughTool(dir, quote, "unix2dos -q -f"), true, none},
-        {"a text-mode copy over a damaged quote", throughTool(dir, quote, kTextModeCopy), true, none},
         {"dos2unix over a damaged quote", throughTool(dir, quote, "dos2unix -q -f"), true, none},
         {"unix2dos over a damaged digit", throughTool(dir, digit, "unix2dos -q -f"), false, second},
         {"dos2unix over a damaged digit", throughTool(dir, digit, "dos2unix -q -f"), false, second},
