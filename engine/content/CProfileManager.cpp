@@ -101,18 +101,27 @@ std::vector<uint8_t> plainBodyOf(const std::vector<uint8_t>& stored, const CStri
 // The one damaged byte that the check value `stored` locates in `plain` (or
 // in the check value itself), undone when the body then reads whole. False,
 // with `plain` as it was, when no single byte explains the check value, or
-// the mend would leave a line that does not read whole: several damaged
-// bytes may leave a check value that one byte elsewhere would explain
-// (about once in every few hundred thousand such damages of a file of a few
-// kilobytes), and such damage seldom leaves every line whole. `located`
-// gets the place in the body the check value pointed at, mended or not
-// (none for the check value itself).
-bool mendOneByte(std::vector<uint8_t>& plain, uint32_t stored, std::optional<std::size_t>& located, uint8_t& flip) {
+// the mend would leave a line that does not read whole. Several damaged
+// bytes leave a check value as good as random, and one byte somewhere in
+// the body explains such a value often: once in about 4,000 such damages of
+// a file of 4 kilobytes, once in about 1,400 of 12 kilobytes (255 values of
+// each of its bytes among 2^32 check values). Such damage seldom leaves
+// every line whole, so the mend of a body that did not read whole and does
+// once mended is sure; of one that read whole as it lay (a digit made
+// another digit), it rests on the check value alone. A check value that
+// differs in one byte alone, of a body that reads whole, is a damaged check
+// value: several damaged bytes of the body would leave that once in about
+// four million. `located` gets the place in the body the check value
+// pointed at, mended or not (none for the check value itself);
+// `checkValue` that the damage was in the check value.
+bool mendOneByte(std::vector<uint8_t>& plain, uint32_t stored, std::optional<std::size_t>& located, uint8_t& flip,
+                 bool& checkValue) {
     const Crc32ByteDamage damage = findCrc32ByteDamage(plain.data(), plain.size(), stored);
     flip = damage.flip;
+    checkValue = damage.where == Crc32ByteDamage::Where::CheckValue;
     if (damage.where == Crc32ByteDamage::Where::Nowhere)
         return false;
-    if (damage.where == Crc32ByteDamage::Where::CheckValue)
+    if (checkValue)
         return isWholeProfileBody(plain);
     located = damage.position;
     plain[damage.position] ^= damage.flip;
@@ -311,9 +320,10 @@ void CProfileManager::recoverBody(const std::vector<uint8_t>& stored, std::vecto
     const bool hasCrc = stored.size() >= kTrailerSize;
     const uint32_t storedCrc = hasCrc ? readLe32(stored.data() + stored.size() - kTrailerSize) : 0;
     // A mend is sure when the body, as it lay, showed the damage: a line
-    // that did not read whole, and reads whole once mended. A mend of a
-    // body that read whole as it lay (a digit made another digit) rests on
-    // the check value alone.
+    // that did not read whole, and reads whole once mended; or when the
+    // damage was the check value's alone. A mend of a body that read whole
+    // as it lay (a digit made another digit) rests on the check value alone,
+    // which several damaged bytes mislead once in a few thousand.
     const bool wholeAsItLay = isWholeProfileBody(plain);
     // `plain` is mended, and reads whole; `unmendedWhole`: it did before.
     const auto mended = [&](const char16_t* what, bool unmendedWhole, std::optional<std::size_t> at) {
@@ -334,9 +344,11 @@ void CProfileManager::recoverBody(const std::vector<uint8_t>& stored, std::vecto
     std::optional<std::size_t> located;
     if (hasCrc) {
         uint8_t flip = 0;
-        if (mendOneByte(plain, storedCrc, located, flip)) {
+        bool checkValue = false;
+        if (mendOneByte(plain, storedCrc, located, flip, checkValue)) {
             const bool oneBit = (flip & (flip - 1)) == 0;
-            mended(oneBit ? u"its one damaged bit" : u"its one damaged byte", wholeAsItLay, located);
+            // Damage of the check value alone leaves the body as written.
+            mended(oneBit ? u"its one damaged bit" : u"its one damaged byte", wholeAsItLay && !checkValue, located);
             return;
         }
     }
@@ -361,7 +373,8 @@ void CProfileManager::recoverBody(const std::vector<uint8_t>& stored, std::vecto
         const bool unmendedWhole = isWholeProfileBody(body);
         std::optional<std::size_t> at;
         uint8_t flip = 0;
-        if (mendOneByte(body, readLe32(form.data() + body.size()), at, flip)) {
+        bool checkValue = false;
+        if (mendOneByte(body, readLe32(form.data() + body.size()), at, flip, checkValue)) {
             plain = std::move(body);
             mended(u"its line ends rewritten as text and one damaged byte", unmendedWhole, at);
             return;
@@ -403,12 +416,12 @@ void CProfileManager::recoverBody(const std::vector<uint8_t>& stored, std::vecto
     report.unnamedSetLost = dropped.unnamedSetLost;
     // Every line whole, yet the check failed and nothing mended it: the
     // check value may still have pointed at the byte, whose mend would not
-    // read whole; the damage is then told as found there. Otherwise it lies
-    // somewhere in what is read.
+    // read whole; the damage is then told as found there, a value of the
+    // player or a setting that may be wrong. Otherwise it lies somewhere in
+    // what is read.
     if (dropped.count == 0 && located) {
-        const std::u16string player = playerAt(plain, *located);
-        if (!player.empty())
-            report.damagedPlayers.push_back(CStringW(std::u16string_view(player)));
+        report.foundNotMended = true;
+        report.doubtfulPlayer = CStringW(std::u16string_view(playerAt(plain, *located)));
     }
     report.unlocated = dropped.count == 0 && !located;
     plain = std::move(kept);

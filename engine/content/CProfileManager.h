@@ -107,22 +107,29 @@ public:
         // value says it was written.
         bool mended = false;
         // The mend is sure: the body showed the damage where the check value
-        // placed it (a line that did not read whole, whole once mended).
-        // Otherwise it rests on the check value alone, which damage of
-        // several bits elsewhere can mislead, about once in a few hundred
-        // thousand such damages: what was read may then differ from what was
-        // written, in the records of `mendedPlayers` (by name, when the mend
-        // changed a player's records).
+        // placed it (a line that did not read whole, whole once mended), or
+        // the damage was the check value's alone (the body read whole, and
+        // the check value differed in one byte). Otherwise it rests on the
+        // check value alone, which damage of several bytes elsewhere misleads
+        // about once in 4,000 such damages of a file of 4 kilobytes, once in
+        // 1,400 of 12 (one byte explains that many check values): what was
+        // read may then differ from what was written, in the records of
+        // `mendedPlayers` (by name, when the mend changed a player's
+        // records).
         bool sure = false;
         CArray<CStringW> mendedPlayers;
         // What could not be mended: the players some of whose records were
-        // passed over as damaged, or hold damage the check value located
-        // but could not mend (by name, in file order), a set read past
+        // passed over as damaged (by name, in file order), a set read past
         // because nothing told whose it was (a player whose own line was
-        // lost with the name on it), and damage that could not be located at
-        // all (what was read may differ from what was written).
+        // lost with the name on it), damage the check value located but
+        // could not mend though every line read (one value may be wrong: of
+        // `doubtfulPlayer`, or, when that is empty, a setting), and damage
+        // that could not be located at all (what was read may differ from
+        // what was written).
         CArray<CStringW> damagedPlayers;
         bool unnamedSetLost = false;
+        bool foundNotMended = false;
+        CStringW doubtfulPlayer;
         bool unlocated = false;
         // Saves leave it as it is: it could not be read, or it is damaged
         // and no copy of it could be kept. A save tries again first.

@@ -272,17 +272,21 @@ std::optional<std::u16string> playerNamedIn(std::u16string_view line) {
 }
 
 // Where a whole line starts again after the damage in [from, end) of
-// `line`: the first '<' from which the rest of the line is whole. Only the
-// first few are tried: a line of noise holds few, and a long one costs a
-// pass each.
+// `line`: the first '<' from which the rest of the line is whole. No tag
+// holds a '<' but its first character, and a text ends at one: the rest of
+// the line from a '<' is whole when each piece from one '<' to the next is,
+// so one pass over the pieces finds the first '<' after the last piece that
+// is not.
 std::size_t wholeEndFrom(std::u16string_view line, std::size_t from) {
-    constexpr int kTries = 64;
-    int tries = 0;
-    for (std::size_t at = line.find(u'<', from); at != std::u16string_view::npos && tries < kTries;
-         at = line.find(u'<', at + 1), ++tries)
-        if (wholeLine(line.substr(at)))
-            return at;
-    return std::u16string_view::npos;
+    std::size_t resumed = line.find(u'<', from);
+    for (std::size_t at = resumed; at != std::u16string_view::npos;) {
+        const std::size_t next = line.find(u'<', at + 1);
+        const std::size_t end = next == std::u16string_view::npos ? line.size() : next;
+        if (!LineReader(line.data() + at, line.data() + end).whole())
+            resumed = next;
+        at = next;
+    }
+    return resumed;
 }
 
 // Rebuilds a damaged body line by line, keeping the sets it opens and
@@ -296,7 +300,9 @@ public:
         const LineKind kind = kindOf(line);
         if (m_watching) {
             if (kind == LineKind::Record || kind == LineKind::Other) {
-                if (kind == LineKind::Record && m_namesBefore.count(std::u16string(recordName(line))) > 0)
+                // The set's names are those of its values before the damage:
+                // the held-back values join them only once settled.
+                if (kind == LineKind::Record && m_seen.count(std::u16string(recordName(line))) > 0)
                     m_repeats = true;
                 m_pending.emplace_back(std::u16string(line), std::u16string(lineEnd));
                 return;
@@ -336,12 +342,22 @@ public:
         case LineKind::OpensParameters:
             if (m_dropping)
                 return;
-            // Without the holder the damage took, the set goes to the player
-            // the damaged line names; else the reader gives a holderless set
-            // to the shared set when it comes first, and passes over any
-            // other.
-            if (!m_holderOpen && m_openingLost)
+            if (m_parametersOpen && !m_closedByDamage && line.size() - withoutTabs(line).size() <= 2) {
+                // A set's values opening inside the open set's: its end and
+                // the next set's opening went, with the line that ran over
+                // them. The set is the player's the damage still names.
+                lostEndAndOpening();
+                if (!takeLostSet(false)) {
+                    dropLostSet();
+                    return;
+                }
+            } else if (!m_holderOpen && m_openingLost) {
+                // Without the holder the damage took, the set goes to the
+                // player the damaged line names; else the reader gives a
+                // holderless set to the shared set when it comes first, and
+                // passes over any other.
                 static_cast<void>(takeLostSet(false));
+            }
             emit(line, lineEnd);
             m_parametersOpen = true;
             m_seen.clear();
@@ -376,8 +392,22 @@ public:
                     return;
                 }
             }
+            if (m_parametersOpen && !m_closedByDamage && m_seen.count(std::u16string(recordName(line))) > 0) {
+                // A set holds each name once: a name again, though every
+                // line read whole, is the next set's, whose opening and this
+                // set's end went with a line that ran over them.
+                lostEndAndOpening();
+                if (!takeLostSet(true)) {
+                    dropLostSet();
+                    return;
+                }
+            }
             m_seen.insert(std::u16string(recordName(line)));
-            emit(line, lineEnd);
+            {
+                const std::size_t at = m_out.size();
+                emit(line, lineEnd);
+                m_lastRecordAt = at;
+            }
             return;
         case LineKind::Other:
             if (!m_dropping)
@@ -407,7 +437,6 @@ public:
                 // Its end and the next set's opening may have gone with the
                 // damage: the values after it show whose they are.
                 m_watching = true;
-                m_namesBefore = m_seen;
                 m_repeats = false;
                 m_pending.clear();
                 m_lostName = playerNamedIn(line);
@@ -420,10 +449,18 @@ public:
         // The whole tags at its end stay as well.
         const std::size_t from = keptEnd + 1;
         if (from < line.size()) {
-            const std::size_t resumed = wholeEndFrom(line, from);
-            if (resumed != std::u16string_view::npos)
+            std::size_t resumed = wholeEndFrom(line, from);
+            if (resumed != std::u16string_view::npos) {
+                // With its indent, where the damage left it: the depth tells
+                // a set's values from what lies deeper.
+                while (resumed > from && line[resumed - 1] == u'\t')
+                    --resumed;
                 wholeLine(line.substr(resumed), u"\r\n");
+            }
         }
+        // What a damaged line kept stays: it is no line that ran over a set's
+        // end unseen.
+        m_lastRecordAt = std::string::npos;
     }
 
     // The end of the text; `cutShort` when the body stops before the end of
@@ -444,6 +481,7 @@ private:
     enum class Owner { None, Shared, Player };
 
     void emit(std::u16string_view text, std::u16string_view lineEnd) {
+        m_lastRecordAt = std::string::npos;
         for (std::u16string_view part : {text, lineEnd}) {
             for (char16_t c : part) {
                 m_out.push_back(uint8_t(c & 0xFF));
@@ -455,6 +493,22 @@ private:
     void tell(const std::u16string& player) {
         if (!player.empty() && m_told.insert(player).second)
             m_result.players.push_back(player);
+    }
+
+    // The open set's end and the next set's opening are gone: the value line
+    // just before, when one came right before, took the noise over them into
+    // its value, and goes as well (a damaged line passed over, as is the
+    // place itself when no line showed damage). Damage in the open set.
+    void lostEndAndOpening() {
+        if (m_lastRecordAt != std::string::npos) {
+            m_out.resize(m_lastRecordAt);
+            ++m_result.count;
+        } else if (m_result.count == 0) {
+            ++m_result.count;
+        }
+        m_lastRecordAt = std::string::npos;
+        if (m_owner == Owner::Player)
+            tell(m_name);
     }
 
     // Ends the set that is open: its values and its holder.
@@ -540,6 +594,9 @@ private:
     bool m_anySet = false;
     // The names of the values of the open set.
     std::unordered_set<std::u16string> m_seen;
+    // Where the value line written last starts in the rebuilt body, while
+    // nothing came after it; npos otherwise.
+    std::size_t m_lastRecordAt = std::string::npos;
 
     // After a damaged line: a set's opening may have gone with it; it began
     // with the end of the open set (values after it are not that set's);
@@ -552,7 +609,6 @@ private:
     // Values held back after a damaged line inside a set.
     bool m_watching = false;
     bool m_repeats = false;
-    std::unordered_set<std::u16string> m_namesBefore;
     std::vector<std::pair<std::u16string, std::u16string>> m_pending;
 };
 

@@ -41,7 +41,11 @@ struct DamagedLines {
 // player its line still names, or else passed over (told as a set that
 // could not be read); records after a damaged line that repeat the names of
 // the set's records before it belong to the next set, whose opening the
-// damage took, and are not read into this one.
+// damage took, and are not read into this one. So do records that repeat a
+// name of their set, or a set's values opening inside another's, though
+// every line reads whole: noise from inside one value to inside another
+// reads as one line, which goes with the set's end and the next set's
+// opening it ran over.
 DamagedLines dropDamagedLines(std::vector<uint8_t>& plain);
 
 // The player whose records hold the byte at `position` of `plain` (by the

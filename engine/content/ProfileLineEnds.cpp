@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -183,6 +184,26 @@ Search lostReturns(const std::vector<uint8_t>& stored) {
     return search;
 }
 
+// True when the body of `stored`, descrambled with `key` as shifted by
+// `shift` 0x0D bytes taken out before it, ends with the line that ends the
+// root, as the writer ends every body, but for one byte at most (the one
+// damaged byte may lie there).
+bool endsAsWritten(const std::vector<uint8_t>& stored, std::string_view key, std::size_t shift) {
+    constexpr std::u16string_view kEnding = u"</Profiles>\r\n";
+    const std::size_t size = 2 * kEnding.size();
+    if (stored.size() < kTrailerSize + size)
+        return false;
+    const std::size_t begin = stored.size() - kTrailerSize - size;
+    int differing = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t c = kEnding[i / 2];
+        const uint8_t expected = uint8_t(i % 2 == 0 ? c & 0xFF : c >> 8);
+        if (uint8_t(stored[begin + i] ^ uint8_t(key[(begin + i + shift) % key.size()])) != expected)
+            ++differing;
+    }
+    return differing <= 1;
+}
+
 } // namespace
 
 std::vector<uint8_t> restoreStoredLineEnds(const std::vector<uint8_t>& stored, std::string_view key) {
@@ -215,24 +236,39 @@ std::vector<std::vector<uint8_t>> lineEndFormsWithOneDamagedByte(const std::vect
     std::vector<std::vector<uint8_t>> forms;
     if (key.empty() || stored.size() < kTrailerSize + 1 || most == 0)
         return forms;
+    // 0x0D bytes put in (all of them, or all but one), then 0x0D bytes taken
+    // out (one to three). Locating the byte steps back over the whole body
+    // for each candidate: fewer candidates than for the line ends alone, and
+    // fewer still for a large file.
+    // Each 0x0D taken out puts every byte after it under the key byte
+    // before: the body ends as the writer ends it only under the key as
+    // shifted by as many bytes as were taken out. Only that many are put
+    // back, and none where no shift shows (a pass over the body for each
+    // candidate is too much to spend on damage of another kind).
     const Search inserted = insertedReturns(stored, 1);
-    if (inserted.places.empty())
-        return forms;
-    // Locating the byte steps back over the whole body for each candidate:
-    // fewer candidates than for the line ends alone, and fewer still for a
-    // large file.
+    Search lost;
+    for (uint32_t shift = 1; shift <= 3 && lost.places.empty(); ++shift) {
+        if (endsAsWritten(stored, key, shift)) {
+            lost = lostReturns(stored);
+            lost.fewest = lost.most = shift;
+        }
+    }
     constexpr std::size_t kSteps = std::size_t(64) << 20;
-    uint32_t budget = uint32_t(std::clamp<std::size_t>(kSteps / stored.size(), 1, kMostPlaces + 1));
-    tryCandidates(
-        inserted, key, budget,
-        [](uint32_t difference, std::size_t bodySize) {
-            return difference != 0 &&
-                   locateCrc32ByteDamage(difference, bodySize).where != Crc32ByteDamage::Where::Nowhere;
-        },
-        [&](std::vector<uint8_t>&& file) {
-            forms.push_back(std::move(file));
-            return forms.size() >= most;
-        });
+    for (const Search* search : {&inserted, static_cast<const Search*>(&lost)}) {
+        if (search->places.empty() || forms.size() >= most)
+            continue;
+        uint32_t budget = uint32_t(std::clamp<std::size_t>(kSteps / stored.size(), 1, kMostPlaces + 1));
+        tryCandidates(
+            *search, key, budget,
+            [](uint32_t difference, std::size_t bodySize) {
+                return difference != 0 &&
+                       locateCrc32ByteDamage(difference, bodySize).where != Crc32ByteDamage::Where::Nowhere;
+            },
+            [&](std::vector<uint8_t>&& file) {
+                forms.push_back(std::move(file));
+                return forms.size() >= most;
+            });
+    }
     return forms;
 }
 

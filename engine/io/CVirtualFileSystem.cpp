@@ -19,6 +19,7 @@
 #include "engine/io/IWritableFile.h"
 #include "engine/platform/CPlatformWriteFile.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,11 @@ namespace {
 
 // makeUniqueName gives up after this many names in use.
 constexpr int kUniqueNameAttempts = 100000;
+
+// How old a save's leftover must be to be cleared: a save takes seconds at
+// most, so older than this no save, of this copy of the game or of another
+// one beside it, still writes it.
+constexpr std::chrono::minutes kLeftoverAge(10);
 
 // True when `name` is `prefix` followed by exactly six digits, as
 // makeUniqueName makes names. Compared in the system's own form of names,
@@ -225,7 +231,9 @@ void CVirtualFileSystem::removeCutShortSaves(const CStringW& path) {
     // A save cut short by a crash or a kill leaves the file it was writing.
     // Under "<path>.tmp" the next save writes over it; under a name of its
     // own ("<path>.tmp" and six digits, taken while something else held the
-    // first) nothing would, and each such save would leave one more.
+    // first) nothing would, and each such save would leave one more. Only
+    // files last written a while ago go: a recent one may be another copy's
+    // save under way.
     const std::filesystem::path native(toNativePath(path));
     std::filesystem::path prefix = native.filename();
     prefix += ".tmp";
@@ -236,7 +244,11 @@ void CVirtualFileSystem::removeCutShortSaves(const CStringW& path) {
     for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         const std::filesystem::path& entry = entries->path();
         std::error_code kindError;
-        if (isUniqueName(entry.filename().native(), prefix.native()) && entries->is_regular_file(kindError))
+        if (!isUniqueName(entry.filename().native(), prefix.native()) || !entries->is_regular_file(kindError))
+            continue;
+        std::error_code timeError;
+        const std::filesystem::file_time_type written = entries->last_write_time(timeError);
+        if (!timeError && std::filesystem::file_time_type::clock::now() - written > kLeftoverAge)
             leftovers.push_back(fromNativePath(entry.string()));
     }
     for (const CStringW& leftover : leftovers)

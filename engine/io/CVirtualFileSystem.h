@@ -80,7 +80,7 @@ public:
     // result is true: a folder sync failing after the rename is logged as a
     // warning (a crash of the system could still bring back the old file).
     // Then the files that earlier saves of `path` cut short left under names
-    // of their own go.
+    // of their own go, once they are a few minutes old.
     [[nodiscard]] bool writeFileSafely(const CStringW& path, const std::function<bool(IWritableFile*)>& write,
                                        const std::function<bool(IReadableFile*)>& check = {});
 
@@ -149,8 +149,9 @@ protected:
     [[nodiscard]] const CStringW& storedCacheFolder() const { return m_cacheFolder; }
 
 private:
-    // Removes the regular files "<path>.tmp" and six digits beside `path`:
-    // what saves killed while writing them left.
+    // Removes the regular files "<path>.tmp" and six digits beside `path`
+    // last written more than a few minutes ago: what saves killed while
+    // writing them left.
     void removeCutShortSaves(const CStringW& path);
     // Forgets that `path` has no loose file: one is being made.
     void forgetMissingLoose(const CStringW& path);

@@ -107,6 +107,8 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
     const Read commonRead = readOf(common);
     if (userRead == commonRead && userRead == Read::Mended) {
         say(CStringW(u"%ProfilesAndSettingsMended%"));
+    } else if (userRead == commonRead && userRead == Read::MendedUnsure) {
+        say(CStringW(u"%ProfilesAndSettingsMendedUnsure%"));
     } else if (userRead == commonRead && userRead == Read::Damaged) {
         say(CStringW(u"%ProfilesAndSettingsDamaged%"));
     } else {
@@ -143,6 +145,12 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
         players += CStringW(players.empty() ? u"" : u", ") + u"%ProfilesUnnamedPlayer%";
     if (!players.empty())
         say(CStringW(u"%ProfilesDamagedPlayers%\n") + players);
+    // Damage found that could not be mended, every line read: one value of
+    // a player, or one setting, may be wrong.
+    if (user.foundNotMended && !user.doubtfulPlayer.empty())
+        say(CStringW(u"%ProfilesValueMayBeWrong%\n") + shownAsItIs(user.doubtfulPlayer));
+    if ((user.foundNotMended && user.doubtfulPlayer.empty()) || common.foundNotMended)
+        say(CStringW(u"%SettingMayBeWrong%"));
     if (user.unlocated || common.unlocated)
         say(CStringW(u"%DamageNotLocated%"));
     CArray<CStringW> copies;

@@ -51,7 +51,9 @@ public:
     // mend sure), mended as the check value tells (with the players whose
     // records the mend changed), or with what could not be mended (the
     // players who lost records, by name, or a player that could not be
-    // read, damage that could not be located); then where the copies of the
+    // read; damage found and not mended, with the player one of whose
+    // values, or else the setting, may be wrong; damage that could not be
+    // located); then where the copies of the
     // damaged ones lie (as `files` shows paths, when given). Empty when
     // neither file is at fault.
     [[nodiscard]] static CStringW profilesWarning(const CProfileManager& profiles, const CVirtualFileSystem* files);

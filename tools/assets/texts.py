@@ -57,27 +57,29 @@ TEXTS = {
                        "Файл игроков был повреждён и восстановлен: ничего не потеряно."),
     "SettingsMended": ("The file of shared settings was damaged, and has been mended: nothing was lost.",
                        "Файл общих настроек был повреждён и восстановлен: ничего не потеряно."),
-    "ProfilesMendedUnsure": ("The file of saved players was damaged, and has been mended where its check value "
-                             "places the damage. That is all but certain to be what was saved; a copy of the "
-                             "damaged file is kept in case it is not.",
-                             "Файл игроков был повреждён и исправлен там, где на повреждение указывает его "
-                             "контрольная сумма. Почти наверняка это то, что было сохранено; на случай, если "
-                             "нет, копия повреждённого файла сохранена."),
-    "SettingsMendedUnsure": ("The file of shared settings was damaged, and has been mended where its check value "
-                             "places the damage. That is all but certain to be what was saved; a copy of the "
-                             "damaged file is kept in case it is not.",
-                             "Файл общих настроек был повреждён и исправлен там, где на повреждение указывает его "
-                             "контрольная сумма. Почти наверняка это то, что было сохранено; на случай, если "
-                             "нет, копия повреждённого файла сохранена."),
-    "ProfilesMendedPlayers": ("The mend changed what these players had saved:",
-                              "Исправление затронуло сохранения этих игроков:"),
+    "ProfilesMendedUnsure": ("The file of saved players was damaged and has been mended, most likely as saved.",
+                             "Файл игроков был повреждён и, скорее всего, верно исправлен."),
+    "SettingsMendedUnsure": ("The file of shared settings was damaged and has been mended, most likely as saved.",
+                             "Файл общих настроек был повреждён и, скорее всего, верно исправлен."),
+    "ProfilesAndSettingsMendedUnsure": ("The files of saved players and of shared settings were damaged and have "
+                                        "been mended, most likely as saved.",
+                                        "Файлы игроков и общих настроек были повреждены и, скорее всего, верно "
+                                        "исправлены."),
+    "ProfilesMendedPlayers": ("The mend changed what was read for these players:",
+                              "Исправление изменило прочитанное у этих игроков:"),
     "ProfilesAndSettingsMended": ("The files of saved players and of shared settings were damaged, and have "
                                   "been mended: nothing was lost.",
                                   "Файлы игроков и общих настроек были повреждены и восстановлены: ничего не "
                                   "потеряно."),
     "ProfilesDamagedPlayers": ("Not all that these players had saved could be read:",
                                "Не всё, что сохранили эти игроки, удалось прочитать:"),
-    "ProfilesUnnamedPlayer": ("a player that could not be read", "игрок, которого не удалось прочитать"),
+    "ProfilesUnnamedPlayer": ("a player that could not be read", "игрок, чьё имя не удалось прочитать"),
+    "ProfilesValueMayBeWrong": ("The damage was found and could not be mended: one value this player had saved "
+                                "may be wrong:",
+                                "Повреждение найдено, но не исправлено: одно из значений, сохранённых этим "
+                                "игроком, может быть неверным:"),
+    "SettingMayBeWrong": ("The damage was found and could not be mended: one setting may be wrong.",
+                          "Повреждение найдено, но не исправлено: одна из настроек может быть неверной."),
     "DamageNotLocated": ("Where the damage lies could not be found: some of what was read may differ from "
                          "what was saved.",
                          "Место повреждения найти не удалось: часть прочитанного может отличаться от "

@@ -24,6 +24,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -416,21 +417,24 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         const char* what;
         std::vector<std::pair<size_t, uint8_t>> flips; // position in the stored file, bits
         bool mended;
+        // Sure: the body showed the damage, or it lay in the check value.
+        bool sure;
         int secondLevel;
         std::vector<std::u16string> damagedPlayers;
     } cases[] = {
-        {"a bit of the trailer", {{good.size() - 2, 0x40}}, true, 47, {}},
-        {"a bit of the first body byte", {{0, 0x01}}, true, 47, {}},
-        {"a bit of a value's quote", {{*value + 12, 0x02}}, true, 47, {}},
+        {"a bit of the trailer", {{good.size() - 2, 0x40}}, true, true, 47, {}},
+        {"a byte of the trailer", {{good.size() - 4, 0xFF}}, true, true, 47, {}},
+        {"a bit of the first body byte", {{0, 0x01}}, true, true, 47, {}},
+        {"a bit of a value's quote", {{*value + 12, 0x02}}, true, true, 47, {}},
         // A digit still a digit: the line reads, yet the check value says
-        // where the bit flipped.
-        {"a bit of a value's digit", {{*value + 16, 0x01}}, true, 47, {}},
+        // where the bit flipped; nothing in the body confirms it.
+        {"a bit of a value's digit", {{*value + 16, 0x01}}, true, false, 47, {}},
         // A quote made an apostrophe by two bits of its byte: the check
         // value locates the byte, and the line reads whole once it is mended.
-        {"two bits of a value's quote", {{*value + 12, 0x05}}, true, 47, {}},
+        {"two bits of a value's quote", {{*value + 12, 0x05}}, true, true, 47, {}},
         // The quote and a digit: no one byte explains the check value; the
         // line goes, the value with it.
-        {"a value's quote and a digit", {{*value + 12, 0x05}, {*value + 16, 0x01}}, false, 0, {second}},
+        {"a value's quote and a digit", {{*value + 12, 0x05}, {*value + 16, 0x01}}, false, false, 0, {second}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -451,6 +455,9 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         EXPECT_EQ(again->getCommonProfile()->getInt("VideoDriver"), 3);
         const CProfileManager::FileReport& report = again->getFileReport(true);
         EXPECT_EQ(report.mended, c.mended);
+        EXPECT_EQ(report.sure, c.sure);
+        EXPECT_EQ(namesOf(report.mendedPlayers),
+                  c.mended && !c.sure ? std::vector<std::u16string>{second} : std::vector<std::u16string>{});
         EXPECT_EQ(namesOf(report.damagedPlayers), c.damagedPlayers);
         EXPECT_FALSE(report.unlocated);
         EXPECT_EQ(log.contains("WRN: Profile file is damaged, its one damaged bit mended: ") ||
@@ -559,20 +566,23 @@ TEST_F(CProfileManagerTest, AMendIsTakenOnlyWhenTheBodyThenReadsWhole) {
         std::vector<std::pair<size_t, uint8_t>> flips; // position in the body, bits
         std::pair<size_t, uint8_t> pointedAt;          // the flip the check value points at
         std::vector<std::u16string> damagedPlayers;
-        bool unlocated;
+        // The damage found in a line that reads whole, and whose.
+        bool foundNotMended;
+        std::u16string doubtfulPlayer;
     } cases[] = {
         // The first player's picture loses its quote: the mend of the
         // second player's rank would leave that line broken.
-        {"damage that broke a line", {{*picture + 12, 0x05}}, {rankDigit, 0x02}, {samplePlayers()[0].name}, false},
+        {"damage that broke a line", {{*picture + 12, 0x05}}, {rankDigit, 0x02}, {samplePlayers()[0].name}, false, u""},
         // Two bits of a digit keep every line whole; the "mend" would turn a
         // "\r" into a character and leave its "\n" alone. The check value
         // still places the damage in the second player's records, who is
-        // named.
+        // named: all was read, one of the player's values may be wrong.
         {"a mend that would break a line break",
          {{*level + 14, 0x03}},
          {*lineBreak, 0x01},
-         {samplePlayers()[1].name},
-         false},
+         {},
+         true,
+         samplePlayers()[1].name},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -593,7 +603,9 @@ TEST_F(CProfileManagerTest, AMendIsTakenOnlyWhenTheBodyThenReadsWhole) {
         EXPECT_FALSE(report.mended);
         EXPECT_TRUE(log.contains("WRN: Profile file is damaged, reading what is left: "));
         EXPECT_EQ(namesOf(report.damagedPlayers), c.damagedPlayers);
-        EXPECT_EQ(report.unlocated, c.unlocated);
+        EXPECT_EQ(report.foundNotMended, c.foundNotMended);
+        EXPECT_EQ(report.doubtfulPlayer, CStringW(c.doubtfulPlayer));
+        EXPECT_FALSE(report.unlocated);
         ASSERT_EQ(again->getProfileCount(), samplePlayers().size());
         EXPECT_EQ(again->getProfile(1)->getString("Ranks"), CString("0120")) << "no value made up";
         // Saved, the file's line breaks are whole again.
@@ -622,9 +634,14 @@ constexpr const char* kTextModeCopy = "python3 -c \"import sys; d = open(sys.arg
 // The stored file (scrambled), its 0x0A bytes rewritten by a tool that took
 // it for text: unix2dos (as a version control system's line-end conversion
 // does: a 0x0D before each lone 0x0A), a text-mode copy (before every 0x0A),
-// dos2unix (the 0x0D of each 0x0D 0x0A taken out); and unix2dos over a file
-// with one flipped bit besides. The check value shows which bytes the tool
+// dos2unix (the 0x0D of each 0x0D 0x0A taken out); and each over a file
+// with one damaged byte besides. The check value shows which bytes the tool
 // changed: the file reads as it was written, and saves to the same bytes.
+// The mend is sure where the body as it lay showed the damage and reads
+// whole once mended; where it reads whole only as the check value tells (a
+// digit made another digit, or a body that never read whole, a line with
+// its values in single quotes), it is not, and a player whose value the
+// mend changed is named.
 TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
     CRefHandle<CProfileManager> saved = savedSample();
     // A stored 0x0D 0x0A of the file's own, which unix2dos keeps and
@@ -642,16 +659,46 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
     ASSERT_EQ(good[at + 1], 0x0A);
     ASSERT_GE(std::count(good.begin(), good.end(), uint8_t(0x0A)), 4);
 
-    std::vector<uint8_t> flipped = good;
-    flipped[good.size() / 2] ^= 0x10;
+    // The second player's level: its quote made an apostrophe (the line
+    // does not read), or its digit another digit (it does); neither stored
+    // byte is one a tool rewrites.
+    const std::vector<uint8_t> plain = plainOf(good);
+    const std::optional<size_t> level = findUtf16(plain, u"Value=\"47\"");
+    ASSERT_TRUE(level.has_value());
+    const auto damagedAt = [&good](size_t position, uint8_t bits) {
+        std::vector<uint8_t> bytes = good;
+        bytes[position] ^= bits;
+        for (uint8_t byte : {good[position], bytes[position]})
+            EXPECT_TRUE(byte != 0x0A && byte != 0x0D) << "a tool would rewrite the damaged byte";
+        return bytes;
+    };
+    const std::vector<uint8_t> quote = damagedAt(*level + 12, 0x05);
+    const std::vector<uint8_t> digit = damagedAt(*level + 14, 0x01);
+    // The first player's ranks in single quotes, which the reader reads and
+    // the line reader does not take for whole, stored with its check value.
+    const std::optional<size_t> ranks = findUtf16(plain, u"Value=\"0120\"");
+    ASSERT_TRUE(ranks.has_value());
+    std::vector<uint8_t> singleQuoted = plain;
+    singleQuoted[*ranks + 12] = '\'';
+    singleQuoted[*ranks + 22] = '\'';
+    const std::vector<uint8_t> singleQuotedFile = newManager()->encode(singleQuoted);
+    const std::vector<std::u16string> none;
+    const std::vector<std::u16string> second = {samplePlayers()[1].name};
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
+        bool sure;
+        std::vector<std::u16string> mendedPlayers;
     } cases[] = {
-        {"unix2dos", throughTool(dir, good, "unix2dos -q -f")},
-        {"a text-mode copy", throughTool(dir, good, kTextModeCopy)},
-        {"dos2unix", throughTool(dir, good, "dos2unix -q -f")},
-        {"unix2dos over a flipped bit", throughTool(dir, flipped, "unix2dos -q -f")},
+        {"unix2dos", throughTool(dir, good, "unix2dos -q -f"), true, none},
+        {"a text-mode copy", throughTool(dir, good, kTextModeCopy), true, none},
+        {"dos2unix", throughTool(dir, good, "dos2unix -q -f"), true, none},
+        {"unix2dos over a damaged quote", throughTool(dir, quote, "unix2dos -q -f"), true, none},
+        {"dos2unix over a damaged quote", throughTool(dir, quote, "dos2unix -q -f"), true, none},
+        {"unix2dos over a damaged digit", throughTool(dir, digit, "unix2dos -q -f"), false, second},
+        {"dos2unix over a damaged digit", throughTool(dir, digit, "dos2unix -q -f"), false, second},
+        {"unix2dos over a body that never read whole", throughTool(dir, singleQuotedFile, "unix2dos -q -f"), false,
+         none},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -664,6 +711,8 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
         const CProfileManager::FileReport& report = again->getFileReport(true);
         EXPECT_TRUE(report.damaged);
         EXPECT_TRUE(report.mended);
+        EXPECT_EQ(report.sure, c.sure);
+        EXPECT_EQ(namesOf(report.mendedPlayers), c.mendedPlayers);
         EXPECT_TRUE(report.damagedPlayers.empty());
         EXPECT_FALSE(report.unlocated);
         expectSamePlayers(*saved, *again);
@@ -753,6 +802,135 @@ TEST_F(CProfileManagerTest, APlayerWhoseOpeningLineIsDamagedIsToldByNameOrAsOneT
         ASSERT_TRUE(again->saveUserProfiles());
         const CRefHandle<CProfileManager> reread = loaded();
         expectSamePlayers(*again, *reread);
+    }
+}
+
+// Random bytes from inside one player's records over the next player's
+// opening line, as a failing sector leaves them: a run of noise that starts
+// inside one quoted value and ends inside another may read as one whole
+// record line, and the next player's records would then follow the first
+// player's. Whose they are shows in their names, which repeat: the next
+// player is never lost silently (told by name where it can still be read,
+// else as a player that could not be read), and neither player's values are
+// read into the other's set.
+TEST_F(CProfileManagerTest, NoiseRunningFromOnePlayerIntoTheNextMixesNeithersRecords) {
+    CRefHandle<CProfileManager> saved = newManager();
+    ASSERT_TRUE(saved->loadProfiles());
+    for (const char16_t* name : {u"Ann", u"Bob"}) {
+        ASSERT_TRUE(saved->addProfile(CStringW(name)));
+        CProfileParameters* player = saved->findProfile(CStringW(name));
+        const int base = name[0] == u'A' ? 1000 : 2000;
+        for (int k = 0; k < 24; ++k)
+            player->setInt(CString("R") + k, base + k);
+        player->setStringW("Note", name[0] == u'A' ? u"Ann's \"note\"" : u"Bob's \"note\"");
+    }
+    ASSERT_TRUE(saved->saveUserProfiles());
+    const std::vector<uint8_t> good = readAllBytes(userFile());
+    const std::vector<uint8_t> plain = plainOf(good);
+    const std::optional<size_t> annRecord = findUtf16(plain, u"Name=\"R14\" Value=\"");
+    ASSERT_TRUE(annRecord.has_value());
+    const std::optional<size_t> bobOpening = findUtf16(plain, u"\t<Profile Name=\"Bob\">\r\n");
+    ASSERT_TRUE(bobOpening.has_value());
+    const size_t bobOpeningEnd = *bobOpening + 2 * std::u16string_view(u"\t<Profile Name=\"Bob\">\r\n").size();
+    const std::optional<size_t> bobRecord = findUtf16(plain, u"Name=\"R0\" Value=\"", *bobOpening);
+    ASSERT_TRUE(bobRecord.has_value());
+
+    const int threshold = CLog::instance()->threshold();
+    CLog::instance()->setThreshold(CLog::Error);
+    std::mt19937 random(4242);
+    int silent = 0;
+    int mixed = 0;
+    constexpr int kRuns = 40;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        // From inside the record's value (past its opening quote) to just
+        // past the opening line's end, or into the value of one of the next
+        // player's records (the noise and the two values' ends then read as
+        // one whole line), in whole characters.
+        const size_t from = *annRecord + 2 * (18 + random() % 5);
+        const size_t to = run % 2 == 0 ? bobOpeningEnd + 2 * (random() % 8) : *bobRecord + 2 * (17 + random() % 4);
+        std::vector<uint8_t> damaged = good;
+        for (size_t i = from; i < to; ++i)
+            damaged[i] = uint8_t(random());
+        dir.write("user/profile.dat", damaged);
+        fs::remove(userFile().string() + ".damaged");
+
+        const CRefHandle<CProfileManager> again = loaded();
+        const CProfileManager::FileReport& report = again->getFileReport(true);
+        ASSERT_TRUE(report.damaged);
+        const std::vector<std::u16string> told = namesOf(report.damagedPlayers);
+        const CProfileParameters* ann = again->findProfile(u"Ann");
+        const CProfileParameters* bob = again->findProfile(u"Bob");
+        ASSERT_NE(ann, nullptr);
+        EXPECT_NE(std::find(told.begin(), told.end(), u"Ann"), told.end());
+        const bool bobTold = bob ? std::find(told.begin(), told.end(), u"Bob") != told.end() : report.unnamedSetLost;
+        if (!bobTold)
+            ++silent;
+        // Each player's values are the player's own, or lost: R<k> of Ann is
+        // 1000 + k, never Bob's, nor the noise the line it began in holds.
+        bool own = true;
+        for (int k = 0; k < 24; ++k) {
+            const CString name = CString("R") + k;
+            if (ann->has(name) && ann->getInt(name) != 1000 + k)
+                own = false;
+            if (bob && bob->has(name) && bob->getInt(name) != 2000 + k)
+                own = false;
+        }
+        if (ann->has("Note") && ann->getStringW("Note") != CStringW(u"Ann's \"note\""))
+            own = false;
+        if (!own)
+            ++mixed;
+        // What was read is what the next save keeps.
+        ASSERT_TRUE(again->saveUserProfiles());
+        expectSamePlayers(*again, *loaded());
+    }
+    CLog::instance()->setThreshold(threshold);
+    EXPECT_EQ(silent, 0) << "of " << kRuns << " runs, the second player was lost untold";
+    EXPECT_EQ(mixed, 0) << "of " << kRuns << " runs, a player's set held the other's values";
+}
+
+// A line break turned into quotes joins two value lines into one that does
+// not read whole: the whole tags at its start and at its end are
+// still the values they were, and are read; a tag the damage cut is not.
+TEST_F(CProfileManagerTest, TheWholeTagsAroundTheDamageInALineAreRead) {
+    const CRefHandle<CProfileManager> saved = savedSample();
+    const std::vector<uint8_t> good = readAllBytes(userFile());
+    const std::vector<uint8_t> plain = plainOf(good);
+    // The second player's level, then the music volume on the next line.
+    const std::optional<size_t> level = findUtf16(plain, u"Value=\"47\" />\r\n");
+    ASSERT_TRUE(level.has_value());
+    const size_t lineBreak = *level + 2 * std::u16string_view(u"Value=\"47\" />").size();
+    const struct {
+        const char* what;
+        size_t from; // the first character turned, in the stored file
+        size_t count;
+        bool levelRead;
+    } cases[] = {
+        {"the line break", lineBreak, 2, true},
+        {"the level's tag end and the line break", lineBreak - 4, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> damaged = good;
+        // Each a quote, which no text between tags holds.
+        for (size_t i = c.from; i < c.from + 2 * c.count; i += 2)
+            damaged[i] ^= uint8_t(plain[i] ^ '"');
+        dir.write("user/profile.dat", damaged);
+        fs::remove(userFile().string() + ".damaged");
+
+        const CRefHandle<CProfileManager> again = loaded();
+        const CProfileManager::FileReport& report = again->getFileReport(true);
+        ASSERT_TRUE(report.damaged);
+        ASSERT_FALSE(report.mended);
+        EXPECT_EQ(namesOf(report.damagedPlayers), std::vector<std::u16string>{samplePlayers()[1].name});
+        const CProfileParameters* player = again->findProfile(CStringW(samplePlayers()[1].name));
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->has("LevelIndex"), c.levelRead);
+        if (c.levelRead)
+            EXPECT_EQ(player->getInt("LevelIndex"), 47);
+        EXPECT_TRUE(player->has("MusicVolume"));
+        EXPECT_EQ(player->getFloat("MusicVolume"), 100.0f);
+        EXPECT_EQ(player->getString("Ranks"), CString("0120"));
     }
 }
 
@@ -1305,6 +1483,9 @@ TEST_F(CProfileManagerTest, SavesKilledMidWriteLeaveNothingOnceASaveGoesThrough)
         EXPECT_EQ(readAllBytes(userFile()), previous);
     }
     ASSERT_EQ(leftovers().size(), 3u) << "each kill left the file it was writing";
+    // Cleared once old enough that no save could still be writing them.
+    for (const std::string& name : leftovers())
+        fs::last_write_time(dir.path() / "user" / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
 
     CRefHandle<CProfileManager> manager = loaded();
     ASSERT_TRUE(manager->addProfile(u"Newcomer"));

@@ -340,6 +340,46 @@ TEST(CVirtualFileSystem, WriteFileSafelyIsNotBlockedByAFolderUnderTheTemporaryNa
     EXPECT_EQ(entries, 2u) << "a temporary file was left behind";
 }
 
+// A save cut short under a name of its own (the temporary name and six
+// digits) leaves its file, which a later save clears: only such a name, only
+// a file, and only one old enough that no save still writes it (another
+// copy of the game may be saving beside this one).
+TEST(CVirtualFileSystem, WriteFileSafelyClearsOnlyOldLeftoversOfItsOwnSaves) {
+    TempDir dir;
+    const fs::path target = dir.write("save.dat", std::string("old"));
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const struct {
+        const char* name;
+        bool folder;
+        bool old;
+        bool cleared;
+    } cases[] = {
+        {"save.dat.tmp004711", false, true, true},
+        {"save.dat.tmp004712", false, false, false}, // another copy's save, under way
+        {"save.dat.tmp00471x", false, true, false},
+        {"save.dat.tmpabcdef", false, true, false},
+        {"save.dat.tmp0047123", false, true, false},
+        {"save.dat.tmp04711", false, true, false},
+        {"save.dat.tmp004713", true, true, false}, // an empty folder
+        {"other.dat.tmp004714", false, true, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = dir.path() / c.name;
+        if (c.folder)
+            fs::create_directory(path);
+        else
+            dir.write(c.name, std::string("left"));
+        if (c.old)
+            fs::last_write_time(path, hourAgo);
+    }
+    CRefHandle<CVirtualFileSystem> fileSystem(new CVirtualFileSystem);
+    ASSERT_TRUE(
+        fileSystem->writeFileSafely(widePath(target), [](IWritableFile* file) { return file->write("new", 3) == 3; }));
+    EXPECT_EQ(readAllBytes(target), bytesOf("new"));
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(dir.path() / c.name), !c.cleared) << c.name;
+}
+
 TEST(CVirtualFileSystem, MakesMemoryAndDiskFiles) {
     TempDir dir;
     CRefHandle<CVirtualFileSystem> fileSystem(new CVirtualFileSystem);

@@ -74,6 +74,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -280,7 +282,10 @@ TEST(FrontEndAssets, EveryNameInTheFilesLeadsToSomethingThatExists) {
                             "ProfilesAndSettingsMended",
                             "ProfilesMendedUnsure",
                             "SettingsMendedUnsure",
+                            "ProfilesAndSettingsMendedUnsure",
                             "ProfilesMendedPlayers",
+                            "ProfilesValueMayBeWrong",
+                            "SettingMayBeWrong",
                             "ProfilesDamagedPlayers",
                             "ProfilesUnnamedPlayer",
                             "DamageNotLocated",
@@ -1116,29 +1121,55 @@ TEST_F(DamagedProfiles, TheWarningShowsOverTheDimmedTown) {
 }
 
 // Both files damaged, or the players kept in a folder far longer than the
-// usual one, or both files damaged and players named who lost records: the
-// warning's text keeps to its box, drawn smaller where it must, in English
-// and in Russian, the title and OK clear of it.
+// usual one, or both files damaged and players named who lost records, or
+// both files mended as the check value tells, or players named who lost
+// records and the settings mended so: the warning's text
+// keeps to its box, drawn smaller where it must, in English and in Russian,
+// the title and OK clear of it.
 TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
+    // What each file holds: nothing of its own (left missing), bytes that
+    // are no file the game wrote, its players' levels damaged past mending
+    // (each level's quote turned by three flipped bits), or a digit of each
+    // level made another digit, which the check value alone mends.
+    enum class Hit { None, Noise, PastMending, AsTheCheckValueTells };
+    const std::vector<const char16_t*> twoPlayers = {u"Margaret Fenwick-Hollis", u"Theodore Ashcombe"};
     const struct {
         const char* what;
         const char* dataHome; // under the home folder
-        bool settingsDamaged;
-        const char* picture;
-        // Players saved, each of whose levels is then damaged past mending.
-        std::vector<const char16_t*> hitPlayers;
+        Hit players;
+        Hit settings;
+        const char* picture; // null: no picture compared
+        std::vector<const char16_t*> names;
+        const char16_t* told; // what the warning says before the copies
     } cases[] = {
-        {"two copies", ".local/share", true, "MessageBoxProfilesDamagedTwoCopies", {}},
+        {"two copies",
+         ".local/share",
+         Hit::Noise,
+         Hit::Noise,
+         "MessageBoxProfilesDamagedTwoCopies",
+         {},
+         u"%ProfilesAndSettingsDamaged%"},
         {"a long folder",
          "a-rather-long-folder-of-saved-games-for-the-whole-family",
-         false,
+         Hit::Noise,
+         Hit::None,
          "MessageBoxProfilesDamagedLongFolder",
-         {}},
-        {"players named",
+         {},
+         u"%ProfilesDamaged%"},
+        {"players named", ".local/share", Hit::PastMending, Hit::Noise, "MessageBoxProfilesDamagedPlayersNamed",
+         twoPlayers,
+         u"%ProfilesAndSettingsDamaged%\n%ProfilesDamagedPlayers%\nMargaret Fenwick-Hollis, Theodore Ashcombe"},
+        {"both files mended as the check value tells",
          ".local/share",
-         true,
-         "MessageBoxProfilesDamagedPlayersNamed",
-         {u"Margaret Fenwick-Hollis", u"Theodore Ashcombe"}},
+         Hit::AsTheCheckValueTells,
+         Hit::AsTheCheckValueTells,
+         nullptr,
+         {u"Margaret Fenwick-Hollis"},
+         u"%ProfilesAndSettingsMendedUnsure%\n%ProfilesMendedPlayers%\nMargaret Fenwick-Hollis"},
+        {"players named, the settings mended as the check value tells", ".local/share", Hit::PastMending,
+         Hit::AsTheCheckValueTells, nullptr, twoPlayers,
+         u"%ProfilesDamaged%\n%SettingsMendedUnsure%\n%ProfilesDamagedPlayers%\nMargaret Fenwick-Hollis, "
+         u"Theodore Ashcombe"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1146,54 +1177,59 @@ TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
         setEnvironmentVariable("XDG_DATA_HOME", (m_dir.path() / c.dataHome).string());
         const fs::path userFile = m_dir.path() / c.dataHome / "Velmora" / "Brindlemoor" / "profile.dat";
         const fs::path settingsFile = m_dir.path() / ".config" / "Velmora" / "Brindlemoor" / "profile.dat";
-        // Scrambled bytes whose check value does not match and that are no XML.
-        const std::string damaged = std::string(64, '\x5a') + "\x01\x02\x03\x04";
-        std::vector<fs::path> copies;
-        for (const fs::path& file : {userFile, settingsFile}) {
+        for (const fs::path& file : {userFile, settingsFile})
             fs::remove_all(file.parent_path());
-            if (file == settingsFile && !c.settingsDamaged)
-                continue;
-            copies.push_back(fs::path(file) += ".damaged");
-            if (file == userFile && !c.hitPlayers.empty())
-                continue;
-            m_dir.write(fs::relative(file, m_dir.path()).string(),
-                        std::vector<uint8_t>(damaged.begin(), damaged.end()));
-        }
-        CStringW named;
-        if (!c.hitPlayers.empty()) {
-            CString key;
+        CString key;
+        // Files to hit are saved first, by a start of the game.
+        if (c.players != Hit::Noise || c.settings == Hit::AsTheCheckValueTells)
             ASSERT_EQ(playersFile([&](CProfileManager& profiles) {
                           key = profiles.getKey();
-                          for (const char16_t* name : c.hitPlayers) {
+                          for (const char16_t* name : c.names) {
                               ASSERT_TRUE(profiles.addProfile(CStringW(name)));
                               profiles.findProfile(CStringW(name))->setInt("MaxUnlockedLevelIndex", 12);
                           }
+                          profiles.getGlobalProfile()->setInt("InstalledLevels", 48);
+                          ASSERT_TRUE(profiles.saveCommonProfile());
                       }),
                       userFile);
-            // Each player's level loses its quote to three flipped bits.
-            std::vector<uint8_t> bytes = readAllBytes(userFile);
+        // The last character of each `needle` (UTF-16, as the file is stored
+        // scrambled), the quote before a value, made an apostrophe, or the
+        // first digit of the value after it made another digit.
+        const auto hitValues = [&key](const fs::path& file, std::u16string_view needle, bool quote) {
+            std::vector<uint8_t> bytes = readAllBytes(file);
             const auto plainAt = [&](size_t i) { return uint8_t(bytes[i] ^ uint8_t(key[uint32_t(i % key.length())])); };
-            const std::u16string needle(u"\"MaxUnlockedLevelIndex\" Value=\"");
             for (size_t i = 2; i + 2 * needle.size() < bytes.size(); i += 2) {
                 bool found = true;
                 for (size_t k = 0; found && k < needle.size(); ++k)
                     found = plainAt(i + 2 * k) == uint8_t(needle[k]) && plainAt(i + 2 * k + 1) == 0;
                 if (found)
-                    bytes[i + 2 * (needle.size() - 1)] ^= 0x05;
+                    bytes[i + 2 * needle.size() - (quote ? 2 : 0)] ^= quote ? 0x05 : 0x01;
             }
-            m_dir.write(fs::relative(userFile, m_dir.path()).string(), bytes);
-            for (const char16_t* name : c.hitPlayers)
-                named += (named.empty() ? u"" : u", ") + CStringW(name);
+            return bytes;
+        };
+        // Scrambled bytes whose check value does not match and that are no XML.
+        const std::string noise = std::string(64, '\x5a') + "\x01\x02\x03\x04";
+        std::vector<fs::path> copies;
+        for (const auto& [file, hit, needle] :
+             {std::tuple{userFile, c.players, std::u16string_view(u"\"MaxUnlockedLevelIndex\" Value=\"")},
+              std::tuple{settingsFile, c.settings, std::u16string_view(u"\"InstalledLevels\" Value=\"")}}) {
+            if (hit == Hit::None) {
+                fs::remove(file);
+                continue;
+            }
+            copies.push_back(fs::path(file) += ".damaged");
+            const std::vector<uint8_t> bytes = hit == Hit::Noise ? std::vector<uint8_t>(noise.begin(), noise.end())
+                                                                 : hitValues(file, needle, hit == Hit::PastMending);
+            m_dir.write(fs::relative(file, m_dir.path()).string(), bytes);
         }
         MessageBoxNode* box = startToWarning();
         ASSERT_NE(box, nullptr);
         // Compared as paths: Windows writes its own separators in them.
         ASSERT_EQ(fs::path(narrow(m_game->getEngine()->getProfileManager()->getUserFilePath())), userFile);
-        const CStringW players = named.empty() ? CStringW() : u"\n%ProfilesDamagedPlayers%\n" + named;
-        const CStringW body = copies.size() == 1
-                                  ? warningWithCopy(copies[0])
-                                  : CStringW(u"%ProfilesAndSettingsDamaged%") + players + u"\n%ProfilesDamagedCopies%" +
-                                        copyLines(copies[0]) + copyLines(copies[1]);
+        CStringW body =
+            CStringW(c.told) + (copies.size() == 1 ? u"\n%ProfilesDamagedCopy%" : u"\n%ProfilesDamagedCopies%");
+        for (const fs::path& copy : copies)
+            body += copyLines(copy);
         EXPECT_EQ(box->getBody(), body);
         const auto* text = nodeCast<TextNode>(box->getTemplateRoot()->findChild(CName("BodyText"), 1));
         ASSERT_NE(text, nullptr);
@@ -1208,12 +1244,16 @@ TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
             EXPECT_LE(text->getTextWidth(), text->getBounds().x);
 #ifndef _WIN32
             // Windows writes the long folder shorter, whole at full size.
-            EXPECT_LT(text->getFontScale(), 1.0f) << "drawn smaller";
+            if (c.picture)
+                EXPECT_LT(text->getFontScale(), 1.0f) << "drawn smaller";
 #endif
-            EXPECT_GE(text->getFontScale(), 0.5f);
+            // Half the size at the least (the steps down to it add up to a
+            // hair below a half).
+            EXPECT_GE(text->getFontScale(), 0.5f - 1e-4f);
 #ifndef _WIN32
             // Windows writes the folders its own way.
-            expectLooksLikeReference(std::string(c.picture) + (russian ? "InRussian" : ""));
+            if (c.picture)
+                expectLooksLikeReference(std::string(c.picture) + (russian ? "InRussian" : ""));
 #endif
         }
         ASSERT_TRUE(press(CEventKey::KeyF3));

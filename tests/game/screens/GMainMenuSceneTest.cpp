@@ -8,6 +8,7 @@
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/content/ContentType.h"
+#include "engine/content/Crc32.h"
 #include "engine/core/CEventKey.h"
 #include "engine/core/CEventKeyUp.h"
 #include "engine/core/CEventMouseLeftDown.h"
@@ -41,6 +42,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -876,6 +878,32 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
                                   u"\t</CommonProfile>\r\n";
     const std::u16string global = u"\t<GlobalProfile>\r\n\t\t<Parameters>\r\n\t\t</Parameters>\r\n"
                                   u"\t</GlobalProfile>\r\n";
+    const std::u16string globalValue = u"\t<GlobalProfile>\r\n\t\t<Parameters>\r\n\t\t\t<int Name=\"Installed\" "
+                                       u"Value=\"1\" />\r\n\t\t</Parameters>\r\n\t</GlobalProfile>\r\n";
+    const std::u16string commonValue = u"\t<CommonProfile>\r\n\t\t<Parameters>\r\n\t\t\t<int Name=\"VideoDriver\" "
+                                       u"Value=\"3\" />\r\n\t\t</Parameters>\r\n\t</CommonProfile>\r\n";
+    // A file of `lines` whose character `at` has the bits `bits` flipped, and
+    // whose check value places the damage on the "\r" that starts `pointed`,
+    // where a mend would break the line break: found, and not mended.
+    const auto pointing = [&](std::u16string_view lines, std::u16string_view at, uint8_t bits,
+                              std::u16string_view pointed) {
+        CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
+        store->setKey(key);
+        const std::u16string text =
+            u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n" + std::u16string(lines) + u"</Profiles>\r\n";
+        std::vector<uint8_t> body = {0xFF, 0xFE};
+        for (char16_t c : text) {
+            body.push_back(uint8_t(c & 0xFF));
+            body.push_back(uint8_t(c >> 8));
+        }
+        body[2 + 2 * text.find(at)] ^= bits;
+        std::vector<uint8_t> bytes = store->encode(body);
+        body[2 + 2 * text.find(pointed)] ^= 0x01;
+        const uint32_t crc = updateCrc32(0, body.data(), body.size());
+        for (size_t i = 0; i < 4; ++i)
+            bytes[bytes.size() - 4 + i] = uint8_t(crc >> (8 * i));
+        return std::string(bytes.begin(), bytes.end());
+    };
     const std::u16string ada = player(u"\t<Profile Name=\"Ada\">\r\n");
     const std::u16string bo = player(u"\t<Profile Name=\"Bo %x%\">\r\n");
     // Bo's level lost to a broken quote, the line of the player after him.
@@ -929,27 +957,44 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
              place(commonFile, stored(global, 0, u"<GlobalProfile>", 0x01));
          },
          "%ProfilesAndSettingsMended%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) + lines(copyOf(commonFile))},
-        // Where every line read as it lay, the mend rests on the check value
-        // alone: what it changed is told.
+        // The check value alone damaged: the body is as it was written.
         {"the players' file mended in its check value", [&] { place(userFile, stored(common + ada, 0x100)); },
-         "%ProfilesMendedUnsure%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
-        {"a player's value mended as the check value tells",
-         [&] { place(userFile, stored(common + ada, 0, u"9\"", 0x02)); },
-         "%ProfilesMendedUnsure%\n%ProfilesMendedPlayers%\nAda\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+         "%ProfilesMended%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
         {"both files mended in their check values",
          [&] {
              place(userFile, stored(common + ada, 0x100));
              place(commonFile, stored(global, 0x1));
          },
-         "%ProfilesMendedUnsure%\n%SettingsMendedUnsure%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) +
-             lines(copyOf(commonFile))},
-        {"the settings mended, the players' file not",
+         "%ProfilesAndSettingsMended%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) + lines(copyOf(commonFile))},
+        // Where every line read as it lay, the mend rests on the check value
+        // alone: what it changed is told.
+        {"a player's value mended as the check value tells",
+         [&] { place(userFile, stored(common + ada, 0, u"9\"", 0x02)); },
+         "%ProfilesMendedUnsure%\n%ProfilesMendedPlayers%\nAda\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+        {"both files mended as the check value tells",
+         [&] {
+             place(userFile, stored(common + ada, 0, u"9\"", 0x02));
+             place(commonFile, stored(globalValue, 0, u"1\"", 0x02));
+         },
+         "%ProfilesAndSettingsMendedUnsure%\n%ProfilesMendedPlayers%\nAda\n%ProfilesDamagedCopies%" +
+             lines(copyOf(userFile)) + lines(copyOf(commonFile))},
+        {"the settings mended as the check value tells, the players' file not",
          [&] {
              place(userFile, damaged);
-             place(commonFile, stored(global, 0x1));
+             place(commonFile, stored(globalValue, 0, u"1\"", 0x02));
          },
          "%ProfilesDamaged%\n%SettingsMendedUnsure%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) +
              lines(copyOf(commonFile))},
+        // Every line read, and the check value placed the damage where a
+        // mend would not read whole: one value may be wrong, and whose.
+        {"damage found in a player's records and not mended",
+         [&] { place(userFile, pointing(common + ada, u"9\"", 0x01, u"\r\n\t\t</Parameters>\r\n\t</Profile>")); },
+         "%ProfilesDamaged%\n%ProfilesValueMayBeWrong%\nAda\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+        {"damage found in the shared settings and not mended",
+         [&] {
+             place(userFile, pointing(commonValue + ada, u"3\"", 0x01, u"\r\n\t\t</Parameters>\r\n\t</CommonProfile>"));
+         },
+         "%ProfilesDamaged%\n%SettingMayBeWrong%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
         // A player's opening line damaged after the name: the player is read
         // by the name, and told.
         {"a player's opening line damaged after the name",

@@ -1,0 +1,114 @@
+// The profile store reading a damaged players' file, in memory, against
+// reading the same file undamaged. Two hostile files: one player whose
+// every other value line is damaged (each such line inside the open set
+// holds back the values after it to see whose they are), and one file that
+// is a single long damaged line of many tags (where the whole tags at its
+// end start again). Reading what a damaged file holds should cost a pass or
+// a few over it, whatever its size: "damaged_vs_whole" (the damaged file's
+// time divided by the whole one's) should stay about the same from the
+// smallest case to the largest, and "items_per_second" with it.
+
+#include "engine/content/CProfileManager.h"
+#include "engine/core/CLog.h"
+#include "engine/core/CRefHandle.h"
+#include "engine/core/CString.h"
+#include "engine/core/CStringW.h"
+#include "tests/support/MemoryFileSystem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+const CString kKey("bench#Key-2024");
+
+// `text` as a stored file: UTF-16 with its mark, scrambled and closed by its
+// check value; `damaged` turns the check value, as damage elsewhere would.
+std::vector<uint8_t> storedFile(const std::u16string& text, bool damaged) {
+    std::vector<uint8_t> body = {0xFF, 0xFE};
+    body.reserve(2 + 2 * text.size());
+    for (char16_t c : text) {
+        body.push_back(uint8_t(c & 0xFF));
+        body.push_back(uint8_t(c >> 8));
+    }
+    CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
+    CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
+    store->setKey(kKey);
+    std::vector<uint8_t> stored = store->encode(body);
+    if (damaged)
+        stored[stored.size() - 3] ^= 0x5A;
+    return stored;
+}
+
+std::u16string number(int64_t value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+// One player of `lines` values; with `damaged`, every other value line has
+// a quote turned, so that it does not read whole.
+std::u16string valueLines(int64_t lines, bool damaged) {
+    std::u16string text = u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n\t<Profile Name=\"Ann\">\r\n\t\t<Parameters>\r\n";
+    for (int64_t i = 0; i < lines; ++i) {
+        const bool hit = damaged && i % 2 == 1;
+        text += u"\t\t\t<int Name=\"V" + number(i) + (hit ? u"\" Value='" : u"\" Value=\"") + number(i) + u"\" />\r\n";
+    }
+    text += u"\t\t</Parameters>\r\n\t</Profile>\r\n</Profiles>\r\n";
+    return text;
+}
+
+// One player whose values line holds `tags` tags; with `damaged`, the line
+// ends in an open quote, so that no whole tag follows the damage.
+std::u16string oneLongLine(int64_t tags, bool damaged) {
+    std::u16string text = u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n\t<Profile Name=\"Ann\">\r\n\t\t<Parameters>\r\n"
+                          u"\t\t\t<p Name=\"Kept\">";
+    for (int64_t i = 0; i < tags; ++i)
+        text += u"<b/>";
+    text += damaged ? u"</p \"\r\n" : u"</p>\r\n";
+    text += u"\t\t</Parameters>\r\n\t</Profile>\r\n</Profiles>\r\n";
+    return text;
+}
+
+void load(MemoryFileSystem& files, const std::vector<uint8_t>& bytes) {
+    const CStringW path = files.getUserFolder() + u"/profile.dat";
+    files.write(path, bytes);
+    static_cast<void>(files.remove(path + u".damaged"));
+    CRefHandle<CProfileManager> store(new CProfileManager(&files));
+    store->setKey(kKey);
+    benchmark::DoNotOptimize(store->loadUserFile());
+}
+
+// The damaged file and the whole one, one after the other, in every
+// iteration.
+void damagedAgainstWhole(benchmark::State& state, std::u16string (*make)(int64_t, bool)) {
+    CLog::instance()->setThreshold(CLog::Error);
+    const int64_t items = state.range(0);
+    const std::vector<uint8_t> damaged = storedFile(make(items, true), true);
+    const std::vector<uint8_t> whole = storedFile(make(items, false), false);
+    CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
+    double damagedSeconds = 0;
+    double wholeSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        load(*files, damaged);
+        const auto middle = std::chrono::steady_clock::now();
+        load(*files, whole);
+        const auto end = std::chrono::steady_clock::now();
+        damagedSeconds += std::chrono::duration<double>(middle - start).count();
+        wholeSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+    state.counters["damaged_vs_whole"] = wholeSeconds > 0 ? damagedSeconds / wholeSeconds : 0;
+}
+
+void BM_ProfileEveryOtherLineDamaged(benchmark::State& state) { damagedAgainstWhole(state, valueLines); }
+void BM_ProfileOneLongDamagedLine(benchmark::State& state) { damagedAgainstWhole(state, oneLongLine); }
+
+} // namespace
+
+BENCHMARK(BM_ProfileEveryOtherLineDamaged)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProfileOneLongDamagedLine)->Arg(50000)->Arg(200000)->Arg(800000)->Unit(benchmark::kMillisecond);
