@@ -868,8 +868,7 @@ bool AutoPlayer::givesAskedBonus(const GBuildingNode* place) const {
         bonus = bonus || area.IncomeBonus > 0;
     const ObjectivesGroup* group = m_rules->getGroup(uint32_t(index));
     for (uint32_t i = 0; i < group->size() && bonus; ++i)
-        if (const auto* all = dynamic_cast<const GObjectiveAllBuildingsHaveMinIncomeBonus*>(group->get(i));
-            all)
+        if (const auto* all = dynamic_cast<const GObjectiveAllBuildingsHaveMinIncomeBonus*>(group->get(i)); all)
             return true;
     return false;
 }
@@ -1385,8 +1384,8 @@ bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* ty
                         house->Level > 0 && !hasService(other, area) && covers(free, provider, other, area))
                         ++reach;
                 }
-                if (reach > bestReach || (reach == bestReach && price(provider->Build.Resources) <
-                                                                    price(bestProvider->Build.Resources))) {
+                if (reach > bestReach ||
+                    (reach == bestReach && price(provider->Build.Resources) < price(bestProvider->Build.Resources))) {
                     bestFree = free;
                     bestProvider = provider;
                     bestReach = reach;
