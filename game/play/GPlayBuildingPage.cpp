@@ -152,9 +152,14 @@ void GPlayBuildingPage::getTaskTexts(IPlayBuilding* building, CStringW& title, C
     // The title's key; the hint's is the same with "Hint" after it.
     const char* key = nullptr;
     switch (building->getTaskKind()) {
-    case IPlayBuilding::TaskBuild:
-        key = building->getType() && building->getType()->Level >= 2 ? "InProgress_Upgrade" : "InProgress_Building";
+    case IPlayBuilding::TaskBuild: {
+        // A building going up where one stood is improved; on an empty
+        // place it is built, whatever its level (the build lists offer some
+        // second levels).
+        const GBuildingConfig* before = building->getPreviousType();
+        key = before && before->Level > 0 ? "InProgress_Upgrade" : "InProgress_Building";
         break;
+    }
     case IPlayBuilding::TaskProduce:
         key = "InProgress_Producing";
         break;
@@ -272,6 +277,15 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
     IPlayBuilding* building = m_screen.getFocusedBuilding();
     if (!m_buildingHintText || !dictionary() || !building)
         return;
+    // A button the page has just hidden under the pointer (Improve giving
+    // way to Repair as the house breaks) is no longer pointed at.
+    bool shown = hovered != nullptr;
+    for (const BaseNode* node = hovered; shown && node; node = node->getParent())
+        shown = node->isVisible();
+    if (hovered && !shown) {
+        hovered = nullptr;
+        m_hoveredUpgrade = nullptr;
+    }
     const GBuildingConfig* type = building->getType();
     BaseNode* info = child(m_buildingPage, "BuildingInfoNode");
     if (building->getTaskKind() != IPlayBuilding::TaskNone) {

@@ -132,7 +132,7 @@ public:
     // `claim` the place claims the places it serves. Null changes nothing.
     void setType(GBuildingConfig* type, bool restore, bool claim);
     [[nodiscard]] GBuildingConfig* getType() const override { return m_type.get(); }
-    [[nodiscard]] GBuildingConfig* getPreviousType() const { return m_previousType.get(); }
+    [[nodiscard]] GBuildingConfig* getPreviousType() const override { return m_previousType.get(); }
     // The Name of the previous record; the empty name without one.
     [[nodiscard]] CName getPreviousTypeName() const;
     [[nodiscard]] int getFadingIconCount() const { return int(m_fadingIcons.size()); }

@@ -48,6 +48,9 @@ public:
 
     // ---- Type, task and damage
     [[nodiscard]] virtual GBuildingConfig* getType() const = 0;
+    // What stood on the place before the current record (an empty place
+    // before a building first goes up); null when nothing did.
+    [[nodiscard]] virtual GBuildingConfig* getPreviousType() const = 0;
     [[nodiscard]] virtual int getPlaceNumber() const = 0;
     [[nodiscard]] virtual int getTaskKind() const = 0;
     // 1 without a task kind; else the task's progress (0 without a task).

@@ -1176,6 +1176,65 @@ TEST_F(PlayScreenAssets, PointingAtTheAbortButtonTellsWhatItDoesWithoutCoveringT
     EXPECT_EQ(warnings(), std::vector<std::string>());
 }
 
+// What the workers do is told by what stood on the place: a building going
+// up on an empty place is built, a second level the build lists offer among
+// them; one going up where the line's lower level stood is improved. And a
+// house that breaks under the pointer resting on Improve speaks of what its
+// page now shows, no longer of the Improve it hid.
+TEST_F(PlayScreenAssets, TheWorkersLineSaysBuiltOnAnEmptyPlaceAndImprovedWhereABuildingStood) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    listen();
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    const struct {
+        const char* before;
+        const char* after;
+        const char* title;
+    } cases[] = {
+        {"BuildingPlace", "Apartment1", "InProgress_Building"},
+        {"BuildingPlace", "Shop2", "InProgress_Building"},
+        {"Shop1", "Shop2", "InProgress_Upgrade"},
+        {"Apartment1", "Apartment2", "InProgress_Upgrade"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::string(each.before) + " to " + each.after);
+        GBuildingNode* place = m_level->addPlace(each.before);
+        GBuildingConfig* next = m_level->objects->findBuilding(CName(each.after));
+        ASSERT_NE(next, nullptr);
+        place->setType(next, false, false);
+        place->setTask(GBuildingNode::TaskBuild, nullptr);
+        CStringW title;
+        CStringW hint;
+        play->buildingPage().getTaskTexts(place, title, hint);
+        EXPECT_EQ(text(title), text(CEngineManagers::instance().getDictionary()->get(CString(each.title))));
+    }
+
+    GBuildingNode* house = m_level->addPlace("Apartment1");
+    m_level->focused = house;
+    showActionsPage(play, 2);
+    play->buildingPage().updateBuildingPage();
+    ASSERT_TRUE(runFor(300));
+    auto* improve = nodeCast<ControlNode>(play->buildingPage()
+                                              .getBuildingPage()
+                                              ->findChild(CName("HotelButtonsNode"), 1)
+                                              ->findChild(CName("UpgradeButton"), 1));
+    ASSERT_TRUE(improve && improve->isVisible());
+    ASSERT_TRUE(moveTo(middleOf(improve)));
+    ASSERT_TRUE(runFor(300));
+    house->setDamageState(GBuildingNode::DamageBroken, true);
+    play->buildingPage().updateBuildingPage();
+    ASSERT_TRUE(runFor(300));
+    ASSERT_FALSE(improve->isVisible()) << "a broken house's page shows Repair";
+    // As the screen's update tells the page, the pointer resting where it was.
+    ASSERT_EQ(play->getHoveredControl(), improve);
+    play->buildingPage().updateBuildingTabHint(play->getHoveredControl());
+    // The page's own line, and the house's own record beside it.
+    EXPECT_EQ(text(play->buildingPage().getBuildingHintText()->getText()), "%Hint_BuildingTab%")
+        << "the hidden Improve still speaks";
+    EXPECT_EQ(play->buildingPage().getHoveredUpgrade(), nullptr);
+    EXPECT_EQ(warnings(), std::vector<std::string>());
+}
+
 // The serve areas in force while a feature runs are those by which the
 // building serves: the building's own when the feature uses them (the
 // saloon's dance), none when the feature has none of its own. A focused
