@@ -258,6 +258,61 @@ std::vector<std::u16string> namesOf(const CArray<CStringW>& names) {
     return out;
 }
 
+// A two-player file saved by the store, and each damage of it read back
+// by a new store as the game's next start would: whether it reads exactly
+// as written (ASSERT_NO_FATAL_FAILURE(pair.save(more))).
+struct SavedPair {
+    CRefHandle<MemoryFileSystem> files{new MemoryFileSystem};
+    CRefHandle<CProfileManager> saved;
+    CStringW path;
+    std::vector<uint8_t> good;
+
+    [[nodiscard]] CRefHandle<CProfileManager> newStore() const {
+        CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
+        store->setKey(kKey);
+        store->getNewProfileDefaults()->setInt("MaxUnlockedLevelIndex", -1);
+        return store;
+    }
+
+    // With `more`, the settings and the players hold a value each besides.
+    void save(bool more) {
+        saved = newStore();
+        saved->getCommonProfile()->setInt("VideoDriver", 2);
+        if (more)
+            saved->getCommonProfile()->setBool("VSync", true);
+        for (const char16_t* name : {u"Ann", u"Zo\u00eb \u65e5\u672c"}) {
+            ASSERT_TRUE(saved->addProfile(CStringW(name)));
+            CProfileParameters* player = saved->findProfile(CStringW(name));
+            player->setInt("MaxUnlockedLevelIndex", 47);
+            if (more)
+                player->setInt("LevelIndex", 12);
+            player->setFloat("MusicVolume", 0.75f);
+            player->setString("Ranks", "0120");
+            player->setStringW("Upgrades1", u"Boiler;Clock");
+            player->setBool("PlayFirstComics", false);
+        }
+        ASSERT_TRUE(saved->setActiveProfile(1));
+        ASSERT_TRUE(saved->saveUserProfiles());
+        path = saved->getUserFilePath();
+        good = files->read(path);
+        ASSERT_GT(good.size(), 1000u);
+    }
+
+    // `damaged` stored in place of the file is mended and read as written.
+    [[nodiscard]] bool readsAsWritten(const std::vector<uint8_t>& damaged) const {
+        files->write(path, damaged);
+        static_cast<void>(files->remove(path + u".damaged"));
+        const CRefHandle<CProfileManager> again = newStore();
+        const bool read = again->loadUserFile();
+        bool same = read && again->getFileReport(true).mended && again->getProfileCount() == saved->getProfileCount() &&
+                    again->getCommonProfile()->equals(*saved->getCommonProfile()) &&
+                    again->getActiveProfile() == again->getProfile(1);
+        for (int i = 0; same && i < int(saved->getProfileCount()); ++i)
+            same = again->getProfile(i)->equals(*saved->getProfile(i));
+        return same;
+    }
+};
+
 } // namespace
 
 TEST_F(CProfileManagerTest, SavedProfilesLoadEqual) {
@@ -486,49 +541,16 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
 // line break or a bit of the check value. The check value locates each, and
 // the file reads exactly as it was written.
 TEST(CProfileStore, EveryFlippedBitOfASavedFileIsMended) {
-    CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
-    const auto newStore = [&files] {
-        CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
-        store->setKey(kKey);
-        store->getNewProfileDefaults()->setInt("MaxUnlockedLevelIndex", -1);
-        return store;
-    };
-    const CRefHandle<CProfileManager> saved = newStore();
-    saved->getCommonProfile()->setInt("VideoDriver", 2);
-    saved->getCommonProfile()->setBool("VSync", true);
-    for (const char16_t* name : {u"Ann", u"Zo\u00eb \u65e5\u672c"}) {
-        ASSERT_TRUE(saved->addProfile(CStringW(name)));
-        CProfileParameters* player = saved->findProfile(CStringW(name));
-        player->setInt("MaxUnlockedLevelIndex", 47);
-        player->setInt("LevelIndex", 12);
-        player->setFloat("MusicVolume", 0.75f);
-        player->setString("Ranks", "0120");
-        player->setStringW("Upgrades1", u"Boiler;Clock");
-        player->setBool("PlayFirstComics", false);
-    }
-    ASSERT_TRUE(saved->setActiveProfile(1));
-    ASSERT_TRUE(saved->saveUserProfiles());
-    const CStringW path = saved->getUserFilePath();
-    const std::vector<uint8_t> good = files->read(path);
-    ASSERT_GT(good.size(), 1000u);
-
+    SavedPair pair;
+    ASSERT_NO_FATAL_FAILURE(pair.save(true));
     // Each damaged read logs its warning: thousands of lines, not printed.
     const int threshold = CLog::instance()->threshold();
     CLog::instance()->setThreshold(CLog::Error);
     std::vector<size_t> unmended;
-    for (size_t bit = 0; bit < good.size() * 8; ++bit) {
-        std::vector<uint8_t> damaged = good;
+    for (size_t bit = 0; bit < pair.good.size() * 8; ++bit) {
+        std::vector<uint8_t> damaged = pair.good;
         damaged[bit / 8] ^= uint8_t(1u << (bit % 8));
-        files->write(path, damaged);
-        static_cast<void>(files->remove(path + u".damaged"));
-        const CRefHandle<CProfileManager> again = newStore();
-        const bool read = again->loadUserFile();
-        bool same = read && again->getFileReport(true).mended && again->getProfileCount() == saved->getProfileCount() &&
-                    again->getCommonProfile()->equals(*saved->getCommonProfile()) &&
-                    again->getActiveProfile() == again->getProfile(1);
-        for (int i = 0; same && i < int(saved->getProfileCount()); ++i)
-            same = again->getProfile(i)->equals(*saved->getProfile(i));
-        if (!same)
+        if (!pair.readsAsWritten(damaged))
             unmended.push_back(bit);
     }
     CLog::instance()->setThreshold(threshold);
@@ -938,50 +960,19 @@ TEST_F(CProfileManagerTest, TheWholeTagsAroundTheDamageInALineAreRead) {
 // disk or a bad memory cell may turn one: the check value locates each, and
 // the file reads exactly as it was written.
 TEST(CProfileStore, EveryByteOfASavedFileTurnedIsMended) {
-    CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
-    const auto newStore = [&files] {
-        CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
-        store->setKey(kKey);
-        store->getNewProfileDefaults()->setInt("MaxUnlockedLevelIndex", -1);
-        return store;
-    };
-    const CRefHandle<CProfileManager> saved = newStore();
-    saved->getCommonProfile()->setInt("VideoDriver", 2);
-    for (const char16_t* name : {u"Ann", u"Zo\u00eb \u65e5\u672c"}) {
-        ASSERT_TRUE(saved->addProfile(CStringW(name)));
-        CProfileParameters* player = saved->findProfile(CStringW(name));
-        player->setInt("MaxUnlockedLevelIndex", 47);
-        player->setFloat("MusicVolume", 0.75f);
-        player->setString("Ranks", "0120");
-        player->setStringW("Upgrades1", u"Boiler;Clock");
-        player->setBool("PlayFirstComics", false);
-    }
-    ASSERT_TRUE(saved->setActiveProfile(1));
-    ASSERT_TRUE(saved->saveUserProfiles());
-    const CStringW path = saved->getUserFilePath();
-    const std::vector<uint8_t> good = files->read(path);
-    ASSERT_GT(good.size(), 1000u);
-
+    SavedPair pair;
+    ASSERT_NO_FATAL_FAILURE(pair.save(false));
     const int threshold = CLog::instance()->threshold();
     CLog::instance()->setThreshold(CLog::Error);
     std::vector<size_t> unmended;
-    for (size_t at = 0; at < good.size(); ++at) {
-        std::vector<uint8_t> damaged = good;
+    for (size_t at = 0; at < pair.good.size(); ++at) {
+        std::vector<uint8_t> damaged = pair.good;
         damaged[at] ^= 0xFF;
-        files->write(path, damaged);
-        static_cast<void>(files->remove(path + u".damaged"));
-        const CRefHandle<CProfileManager> again = newStore();
-        const bool read = again->loadUserFile();
-        bool same = read && again->getFileReport(true).mended && again->getProfileCount() == saved->getProfileCount() &&
-                    again->getCommonProfile()->equals(*saved->getCommonProfile()) &&
-                    again->getActiveProfile() == again->getProfile(1);
-        for (int i = 0; same && i < int(saved->getProfileCount()); ++i)
-            same = again->getProfile(i)->equals(*saved->getProfile(i));
-        if (!same)
+        if (!pair.readsAsWritten(damaged))
             unmended.push_back(at);
     }
     CLog::instance()->setThreshold(threshold);
-    EXPECT_TRUE(unmended.empty()) << unmended.size() << " of " << good.size()
+    EXPECT_TRUE(unmended.empty()) << unmended.size() << " of " << pair.good.size()
                                   << " turned bytes not read as written, the first at " << unmended.front();
 }
 

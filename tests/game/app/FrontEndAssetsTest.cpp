@@ -1023,6 +1023,19 @@ protected:
         return userFile;
     }
 
+    // Two players who have come to the sixth level, the first of them
+    // chosen. (ASSERT_NO_FATAL_FAILURE)
+    static void addAdaAndBob(CProfileManager& profiles) {
+        for (const char16_t* name : {u"Ada", u"Bob"}) {
+            ASSERT_TRUE(profiles.addProfile(CStringW(name)));
+            CProfileParameters* player = profiles.findProfile(CStringW(name));
+            player->setInt("MaxUnlockedLevelIndex", 5);
+            player->setString("Ranks", "2;2;1;2;2");
+            player->setBool("PlayFirstComics", false);
+        }
+        ASSERT_TRUE(profiles.setActiveProfile(0));
+    }
+
     // The game started last ends, as a player closes it.
     void stopGame() {
         if (m_game)
@@ -1272,14 +1285,7 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
     CString key;
     const fs::path userFile = playersFile([&key](CProfileManager& profiles) {
         key = profiles.getKey();
-        for (const char16_t* name : {u"Ada", u"Bob"}) {
-            ASSERT_TRUE(profiles.addProfile(CStringW(name)));
-            CProfileParameters* player = profiles.findProfile(CStringW(name));
-            player->setInt("MaxUnlockedLevelIndex", 5);
-            player->setString("Ranks", "2;2;1;2;2");
-            player->setBool("PlayFirstComics", false);
-        }
-        ASSERT_TRUE(profiles.setActiveProfile(0));
+        ASSERT_NO_FATAL_FAILURE(addAdaAndBob(profiles));
     });
     const std::vector<uint8_t> good = readAllBytes(userFile);
     ASSERT_FALSE(key.empty());
@@ -1367,16 +1373,8 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
 // says that the file was mended and nothing was lost, both players are there
 // with all they had, and the save at OK writes the file the game wrote.
 TEST_F(DamagedProfiles, AFileWhoseLineEndsATextToolRewroteIsReadWhole) {
-    const fs::path userFile = playersFile([](CProfileManager& profiles) {
-        for (const char16_t* name : {u"Ada", u"Bob"}) {
-            ASSERT_TRUE(profiles.addProfile(CStringW(name)));
-            CProfileParameters* player = profiles.findProfile(CStringW(name));
-            player->setInt("MaxUnlockedLevelIndex", 5);
-            player->setString("Ranks", "2;2;1;2;2");
-            player->setBool("PlayFirstComics", false);
-        }
-        ASSERT_TRUE(profiles.setActiveProfile(0));
-    });
+    const fs::path userFile =
+        playersFile([](CProfileManager& profiles) { ASSERT_NO_FATAL_FAILURE(addAdaAndBob(profiles)); });
     const std::vector<uint8_t> good = readAllBytes(userFile);
     ASSERT_GT(std::count(good.begin(), good.end(), uint8_t(0x0A)), 0);
     const std::string command = "unix2dos -q -f '" + userFile.string() + "'";
