@@ -361,10 +361,15 @@ protected:
             GBuildingConfig* type = offered[i];
             SCOPED_TRACE(type->Name.str().c_str());
             const int page = open(type, GBuildingNode::DamageNone);
-            if (page == kBuildingPage && shown("HotelButtonsNode", "UpgradeButton")) {
+            const auto* improve = childAs<GLockButton>(child(buildingPage, "HotelButtonsNode"), "UpgradeButton");
+            if (page == kBuildingPage && shown("HotelButtonsNode", "UpgradeButton") && improve &&
+                !improve->isUpgraded()) {
                 GBuildingConfig* next = play->buildingPage().nextLevelOf(probe);
                 ASSERT_NE(next, nullptr) << "Improve shows, leading nowhere";
-                if (std::find(offered.begin(), offered.end(), next) == offered.end())
+                // An Improve the level keeps for a later level leads nowhere
+                // in this one.
+                if (hall->levelRefusalOf(next->Name) == GRefusal::None &&
+                    std::find(offered.begin(), offered.end(), next) == offered.end())
                     offered.push_back(next);
             } else if (!type->Upgrades.empty()) {
                 // The record names a next level the page does not offer: the
@@ -500,8 +505,13 @@ protected:
             openPage(place);
         }
         const int page = play->getActionsTabs()->getActiveTab();
+        // A control the player can press: shown, with everything that holds
+        // it (a page hides its buttons' container as a whole), and enabled.
         const auto enabled = [](const ControlNode* control) {
-            return control && control->isVisible() && control->isEnabled();
+            bool shown = control && control->isEnabled();
+            for (const BaseNode* node = control; shown && node; node = node->getParent())
+                shown = node->isVisible();
+            return shown;
         };
         const auto entry = [](const ListNode* list, const auto& holds) {
             for (int32_t i = 0; list && i < list->getItemsCount(); ++i)
