@@ -1604,15 +1604,18 @@ bool AutoPlayer::canBeServed(const GBuildingNode* place, const GBuildingConfig* 
         for (CName area : type->RequiredServeAreas) {
             if (hasService(place, area))
                 continue;
+            // A place a provider of the area could stand on that reaches
+            // this one (whether it could be had is asked last: it costs most).
             bool possible = false;
-            for (const auto& entry : m_objects->getBuildings()) {
-                const GBuildingConfig* provider = entry.value.get();
-                if (!isBuildable(provider))
+            for (GBuildingNode* free : m_level->getPlaces()) {
+                if (possible || free == place || !free->isReachable())
                     continue;
-                for (GBuildingNode* free : m_level->getPlaces())
-                    if (free != place && (isEmptyPlace(free) || isFreeable(free) || isReplaceable(free)) &&
-                        free->isReachable() && covers(free, provider, place, area))
-                        possible = true;
+                bool reaches = false;
+                for (const auto& entry : m_objects->getBuildings()) {
+                    const GBuildingConfig* provider = entry.value.get();
+                    reaches = reaches || (isBuildable(provider) && covers(free, provider, place, area));
+                }
+                possible = reaches && (isEmptyPlace(free) || isFreeable(free) || isReplaceable(free));
             }
             if (!possible)
                 return false;
