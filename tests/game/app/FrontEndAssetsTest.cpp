@@ -1194,7 +1194,7 @@ TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
             fs::remove_all(file.parent_path());
         CString key;
         // Files to hit are saved first, by a start of the game.
-        if (c.players != Hit::Noise || c.settings == Hit::AsTheCheckValueTells)
+        if (c.players != Hit::Noise || c.settings == Hit::AsTheCheckValueTells) {
             ASSERT_EQ(playersFile([&](CProfileManager& profiles) {
                           key = profiles.getKey();
                           for (const char16_t* name : c.names) {
@@ -1205,6 +1205,7 @@ TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
                           ASSERT_TRUE(profiles.saveCommonProfile());
                       }),
                       userFile);
+        }
         // The last character of each `needle` (UTF-16, as the file is stored
         // scrambled), the quote before a value, made an apostrophe, or the
         // first digit of the value after it made another digit.
@@ -1257,8 +1258,9 @@ TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
             EXPECT_LE(text->getTextWidth(), text->getBounds().x);
 #ifndef _WIN32
             // Windows writes the long folder shorter, whole at full size.
-            if (c.picture)
+            if (c.picture) {
                 EXPECT_LT(text->getFontScale(), 1.0f) << "drawn smaller";
+            }
 #endif
             // Half the size at the least (the steps down to it add up to a
             // hair below a half).
