@@ -30,6 +30,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -369,8 +370,12 @@ TEST(CVirtualFileSystem, WriteFileSafelyClearsOnlyOldLeftoversOfItsOwnSaves) {
             fs::create_directory(path);
         else
             dir.write(c.name, std::string("left"));
+        // Aged as a leftover of an hour ago (Windows may refuse a folder its
+        // time: it stays whatever its age).
+        std::error_code refused;
         if (c.old)
-            fs::last_write_time(path, hourAgo);
+            fs::last_write_time(path, hourAgo, refused);
+        ASSERT_TRUE(c.folder || !refused) << c.name << ": " << refused.message();
     }
     CRefHandle<CVirtualFileSystem> fileSystem(new CVirtualFileSystem);
     ASSERT_TRUE(
