@@ -1028,15 +1028,19 @@ bool AutoPlayer::raiseIncomeBonus(const CArray<CName>& types, const CArray<CName
                 best = std::max(best, area.IncomeBonus);
             return best;
         };
+        // Whether `provider` on `spot` gives the house an income bonus.
+        auto reaches = [&](const GBuildingNode* spot, const GBuildingConfig* provider) {
+            bool reached = false;
+            for (const ServeArea& area : provider->ServeAreas)
+                reached = reached || (area.IncomeBonus > 0 && covers(spot, provider, place, area.Name));
+            return reached;
+        };
         for (GBuildingNode* provider : m_level->getPlaces()) {
             const GBuildingConfig* current = provider->getType();
             GBuildingConfig* next = provider->isOperating() ? nextType(current) : nullptr;
             if (provider == place || !current || !next || !isIdle(provider) || bonusOf(next) <= bonusOf(current))
                 continue;
-            bool reaches = false;
-            for (const ServeArea& area : next->ServeAreas)
-                reaches = reaches || (area.IncomeBonus > 0 && covers(provider, next, place, area.Name));
-            if (reaches)
+            if (reaches(provider, next))
                 return tryBuild(provider, next, true);
         }
         // A provider that reaches it but is broken or busy (a provider at
@@ -1048,8 +1052,7 @@ bool AutoPlayer::raiseIncomeBonus(const CArray<CName>& types, const CArray<CName
                 (provider->getDamageState() == GBuildingNode::DamageNone &&
                  provider->getTaskKind() == GBuildingNode::TaskNone))
                 continue;
-            for (const ServeArea& area : current->ServeAreas)
-                mending = mending || (area.IncomeBonus > 0 && covers(provider, current, place, area.Name));
+            mending = mending || reaches(provider, current);
         }
         if (mending) {
             m_wait = "a provider near " + text(place->getName()) + " to be mended or done";
@@ -1064,12 +1067,6 @@ bool AutoPlayer::raiseIncomeBonus(const CArray<CName>& types, const CArray<CName
                 if (!hasService(place, area.Name))
                     best = std::max(best, area.IncomeBonus);
             return best;
-        };
-        auto reaches = [&](const GBuildingNode* spot, const GBuildingConfig* provider) {
-            bool reached = false;
-            for (const ServeArea& area : provider->ServeAreas)
-                reached = reached || (area.IncomeBonus > 0 && covers(spot, provider, place, area.Name));
-            return reached;
         };
         std::vector<GBuildingConfig*> providers;
         for (const auto& entry : m_objects->getBuildings())

@@ -58,6 +58,15 @@ namespace fs = std::filesystem;
 // Our names and log lines are plain ASCII.
 inline std::string narrow(const CStringW& text) { return std::string(CString(text).c_str()); }
 
+// Whether `node` shows, with everything that holds it (a page hides a
+// container of controls as a whole); false for null.
+inline bool shownWithItsHolders(const BaseNode* node) {
+    bool shown = node != nullptr;
+    for (; shown && node; node = node->getParent())
+        shown = node->isVisible();
+    return shown;
+}
+
 // Calls `visit` (node, its path of names from `node` down) for every part of
 // `node`'s tree a player sees drawn: a picture, a frame or words, shown and
 // not wholly see-through, the parts of its controls' templates included.

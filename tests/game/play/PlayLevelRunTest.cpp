@@ -186,10 +186,9 @@ protected:
             collectRings(building, rings);
             for (const BaseNode* ring : rings) {
                 const CNodeState* look = ring->getCurrentState();
-                bool shown = ring->getTintColor().alpha() > 0 && look &&
-                             (look->getName() == CName("Focus") || look->getName() == CName("FocusHover"));
-                for (const BaseNode* node = ring; node && shown; node = node->getParent())
-                    shown = node->isVisible();
+                const bool shown = ring->getTintColor().alpha() > 0 && look &&
+                                   (look->getName() == CName("Focus") || look->getName() == CName("FocusHover")) &&
+                                   frontend::shownWithItsHolders(ring);
                 if (shown)
                     ringed += (ringed.empty() ? "" : " ") + std::string(building->getName().str().c_str());
             }

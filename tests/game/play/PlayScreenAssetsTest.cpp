@@ -1144,10 +1144,7 @@ TEST_F(PlayScreenAssets, PointingAtTheAbortButtonTellsWhatItDoesWithoutCoveringT
     auto shownLineSaying = [&](const char* words) -> const TextNode* {
         for (const TextNode* line :
              {play->buildingPage().getBuildingHintText(), play->buildingPage().getProgressHintText()}) {
-            bool shown = line != nullptr;
-            for (const BaseNode* node = line; shown && node; node = node->getParent())
-                shown = node->isVisible();
-            if (shown && text(line->getText()) == words)
+            if (frontend::shownWithItsHolders(line) && text(line->getText()) == words)
                 return line;
         }
         return nullptr;

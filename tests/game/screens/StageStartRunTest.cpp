@@ -508,10 +508,7 @@ protected:
         // A control the player can press: shown, with everything that holds
         // it (a page hides its buttons' container as a whole), and enabled.
         const auto enabled = [](const ControlNode* control) {
-            bool shown = control && control->isEnabled();
-            for (const BaseNode* node = control; shown && node; node = node->getParent())
-                shown = node->isVisible();
-            return shown;
+            return control && control->isEnabled() && frontend::shownWithItsHolders(control);
         };
         const auto entry = [](const ListNode* list, const auto& holds) {
             for (int32_t i = 0; list && i < list->getItemsCount(); ++i)
