@@ -464,7 +464,7 @@ void GGamePlayScene::refreshCurrentTab() {
         IPlayBuilding* building = focusedBuilding();
         const ObjectsConfiguration* objects = objectsConfiguration();
         if (m_level && hovered && building && building->getType() && objects)
-            upgrade = objects->findUniqUpgrade(CName(isNamed(hovered, "UniqUp1Button") ? "Up1" : "Up2"),
+            upgrade = objects->findUniqUpgrade(CName(kUniqueUpgradeTypes[isNamed(hovered, "UniqUp1Button") ? 0 : 1]),
                                                building->getType()->Name);
         if (hovered && !isNamed(hovered, "UpgradeButton"))
             m_buildingPage.updateUniqueUpgradeHint(hovered, upgrade);

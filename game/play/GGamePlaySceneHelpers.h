@@ -18,6 +18,7 @@
 #include "game/world/IPlayBuilding.h"
 
 #include <algorithm>
+#include <iterator>
 
 // Lookups and text helpers the play screen's parts share: HUD nodes one
 // level deep, kept only when they are of the class asked for.
@@ -31,11 +32,12 @@ inline constexpr int32_t kGoalsPage = 3;
 inline constexpr int32_t kBuildGroupsPage = 4;
 inline constexpr int32_t kStationPage = 5;
 
-// The build groups' buttons and their build lists, in the groups' order.
-inline constexpr const char* kGroupButtons[4] = {"ApartmentButton", "CommercialButton", "ServiceButton",
-                                                 "MunicipalButton"};
-inline constexpr const char* kBuildLists[4] = {"ApartmentBuildList", "CommercialBuildList", "ServiceBuildList",
-                                               "MunicipalBuildList"};
+// The build groups' buttons and their build lists, in the lists' order
+// (kBuildListTabs).
+inline constexpr const char* kGroupButtons[std::size(kBuildListTabs)] = {"ApartmentButton", "CommercialButton",
+                                                                         "ServiceButton", "MunicipalButton"};
+inline constexpr const char* kBuildLists[std::size(kBuildListTabs)] = {"ApartmentBuildList", "CommercialBuildList",
+                                                                       "ServiceBuildList", "MunicipalBuildList"};
 
 // The node of a building place; null without one.
 [[nodiscard]] inline ControlNode* nodeOf(IPlayBuilding* building) {

@@ -21,28 +21,28 @@
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 
+#include <iterator>
+
 using namespace playscene;
 
 namespace {
 
+// Each build list's group, in the lists' order (kBuildListTabs).
 struct BuildGroup {
-    const char* type;
     const char* button;
     const char* hint;
     const char* tip;
     const char* groupHint;
 };
 
-constexpr BuildGroup kGroups[4] = {
-    {"Apartment", "ApartmentButton", "%Hint_BuildTab_Apartment%", "%Hint_BuildTab_ApartmentTip%",
-     "%Hint_BuildingPlaceApartments%"},
-    {"Commercial", "CommercialButton", "%Hint_BuildTab_Commercial%", "%Hint_BuildTab_CommercialTip%",
+constexpr BuildGroup kGroups[] = {
+    {"ApartmentButton", "%Hint_BuildTab_Apartment%", "%Hint_BuildTab_ApartmentTip%", "%Hint_BuildingPlaceApartments%"},
+    {"CommercialButton", "%Hint_BuildTab_Commercial%", "%Hint_BuildTab_CommercialTip%",
      "%Hint_BuildingPlaceCommercial%"},
-    {"Service", "ServiceButton", "%Hint_BuildTab_Service%", "%Hint_BuildTab_ServiceTip%",
-     "%Hint_BuildingPlaceService%"},
-    {"Municipal", "MunicipalButton", "%Hint_BuildTab_Municipal%", "%Hint_BuildTab_MunicipalTip%",
-     "%Hint_BuildingPlaceMunicipal%"},
+    {"ServiceButton", "%Hint_BuildTab_Service%", "%Hint_BuildTab_ServiceTip%", "%Hint_BuildingPlaceService%"},
+    {"MunicipalButton", "%Hint_BuildTab_Municipal%", "%Hint_BuildTab_MunicipalTip%", "%Hint_BuildingPlaceMunicipal%"},
 };
+static_assert(std::size(kGroups) == std::size(kBuildListTabs), "a group for every build list");
 
 const GBuildingConfig* configOf(const ListNode* list, int32_t item) {
     return dynamic_cast<const GBuildingConfig*>(list->getItemObject(item));
@@ -110,8 +110,8 @@ void GPlayBuildList::fillBuildLists() {
     buildListEntries(objects, tabs, entries);
     for (CName tabType : tabs->getTabOrder()) {
         int group = -1;
-        for (int g = 0; g < 4; ++g)
-            if (tabType == CName(kGroups[g].type))
+        for (int g = 0; g < int(std::size(kBuildListTabs)); ++g)
+            if (tabType == CName(kBuildListTabs[g]))
                 group = g;
         const CArray<CName>* names = tabs->find(tabType);
         ListNode* list = getBuildList(group);
@@ -176,7 +176,7 @@ void GPlayBuildList::updateBuildGroupPage() {
     // The workers cannot reach the place: no list opens there, only the
     // reason shows.
     const bool outOfReach = siteRefusal(place) == GRefusal::Unreachable;
-    for (int g = 0; g < 4; ++g) {
+    for (int g = 0; g < int(std::size(kGroups)); ++g) {
         auto* button = childAs<ButtonNode>(m_buildGroupPage, kGroups[g].button);
         markNewBuildings(button, getBuildList(g));
         if (auto* lock = as<GLockButton>(button))
@@ -264,7 +264,7 @@ void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuild
         hint->setText(buildHint(entry));
     } else if (place) {
         hint->setText(CStringW(u"%Hint_BuildTabBack%"));
-    } else if (group >= 0 && group < 4) {
+    } else if (group >= 0 && group < int(std::size(kGroups))) {
         // The hint line does not repeat the sign board beside it: while the
         // sign shows the group's words, the line waits for an entry.
         const CStringW words(kGroups[group].hint);
@@ -300,7 +300,7 @@ GRefusal GPlayBuildList::siteRefusal(const IPlayBuilding* place) const {
 }
 
 Offer GPlayBuildList::listCheck(IPlayBuilding* place, const GBuildingConfig* type) const {
-    GPlayerCommand wanted = commandOf(GPlayerCommand::Build, place);
+    GPlayerCommand wanted = GPlayerCommand::at(GPlayerCommand::Build, place);
     wanted.type = const_cast<GBuildingConfig*>(type);
     return offerOf(m_screen.getPlayTownHall(), wanted);
 }

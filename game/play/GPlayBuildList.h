@@ -33,8 +33,6 @@ protected:
 // once after the screen loads; each may be missing.
 class GPlayBuildList {
 public:
-    static constexpr int MaxItems = 6;
-
     explicit GPlayBuildList(IPlayScreen& screen) : m_screen(screen) {}
 
     // Finds the four group pages and their lists on `buildGroupTabs` and the

@@ -48,10 +48,7 @@ bool hasTemplate(const ControlNode* control, const char* name) {
     return control && control->getTemplateName() == CName(name);
 }
 
-bool isBusy(const IPlayBuilding* building) {
-    const int kind = building->getTaskKind();
-    return kind != IPlayBuilding::TaskNone && kind != IPlayBuilding::TaskActiveFeature;
-}
+bool isBusy(const IPlayBuilding* building) { return pageShowsTask(building->getTaskKind()); }
 
 } // namespace
 
@@ -72,7 +69,7 @@ void GPlayBuildingPage::setShownAndEnabled(ControlNode* control, bool flag) {
 bool GPlayBuildingPage::canStartUniqueUpgrade(IPlayBuilding* building, const GUniqUpgradeConfig* upgrade) const {
     if (!upgrade)
         return false;
-    GPlayerCommand wanted = commandOf(GPlayerCommand::UniqueUpgrade, building);
+    GPlayerCommand wanted = GPlayerCommand::at(GPlayerCommand::UniqueUpgrade, building);
     wanted.upgradeType = upgrade->Type;
     return offerOf(m_screen.getPlayTownHall(), wanted).enabled;
 }
@@ -200,7 +197,8 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
     if (!building || !container || !m_screen.getLevel() || !building->getType())
         return;
     const GBuildingConfig* type = building->getType();
-    showCommand(childAs<ControlNode>(container, "DestroyButton"), commandOf(GPlayerCommand::Destroy, building));
+    showCommand(childAs<ControlNode>(container, "DestroyButton"),
+                GPlayerCommand::at(GPlayerCommand::Destroy, building));
     if (building->getDamageState() == IPlayBuilding::DamageBroken) {
         if (auto* repair = childAs<ControlNode>(container, "RepairButton"))
             repair->setEnabled(offerOf(m_screen.getPlayTownHall(), GPlayerCommand::Repair, building).enabled);
@@ -212,7 +210,7 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
 
     auto* upgrade = childAs<GLockButton>(container, "UpgradeButton");
     if (upgrade) {
-        if (type->Level == 4) {
+        if (type->Level >= kTopBuildingLevel) {
             upgrade->setEnabled(false);
             upgrade->setUpgraded(true);
         } else if (!type->Upgrades.empty()) {
@@ -224,8 +222,10 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
         }
     }
 
-    const GUniqUpgradeConfig* up1 = objects ? objects->findUniqUpgrade(CName("Up1"), type->Name) : nullptr;
-    const GUniqUpgradeConfig* up2 = objects ? objects->findUniqUpgrade(CName("Up2"), type->Name) : nullptr;
+    const CName first(kUniqueUpgradeTypes[0]);
+    const CName second(kUniqueUpgradeTypes[1]);
+    const GUniqUpgradeConfig* up1 = objects ? objects->findUniqUpgrade(first, type->Name) : nullptr;
+    const GUniqUpgradeConfig* up2 = objects ? objects->findUniqUpgrade(second, type->Name) : nullptr;
     // Each upgrade's state is its own, also when only one is configured.
     const bool has1 = up1 && building->hasUniqueUpgrade(up1->Name);
     const bool has2 = up2 && building->hasUniqueUpgrade(up2->Name);
@@ -235,14 +235,14 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
             return button;
         // The level shows the kind's button from its own level on: the
         // town hall lists it from there.
-        GPlayerCommand wanted = commandOf(GPlayerCommand::UniqueUpgrade, building);
+        GPlayerCommand wanted = GPlayerCommand::at(GPlayerCommand::UniqueUpgrade, building);
         wanted.upgradeType = kind;
         showCommand(button, wanted);
         button->setUpgraded(has);
         return button;
     };
-    GLockButton* unique1 = updateUnique("UniqUp1Button", CName("Up1"), has1);
-    GLockButton* unique2 = updateUnique("UniqUp2Button", CName("Up2"), has2);
+    GLockButton* unique1 = updateUnique("UniqUp1Button", first, has1);
+    GLockButton* unique2 = updateUnique("UniqUp2Button", second, has2);
 
     const bool upgradeShown = upgrade && upgrade->isVisible();
     const bool shown1 = unique1 && unique1->isVisible();
@@ -262,13 +262,15 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
 void GPlayBuildingPage::updateJoyButtons(IPlayBuilding* building, ControlNode* container) {
     if (!building || !container || !building->getType())
         return;
-    showCommand(childAs<ControlNode>(container, "DestroyButton"), commandOf(GPlayerCommand::Destroy, building));
+    showCommand(childAs<ControlNode>(container, "DestroyButton"),
+                GPlayerCommand::at(GPlayerCommand::Destroy, building));
 }
 
 void GPlayBuildingPage::updateCustomServiceButtons(IPlayBuilding* building, ControlNode* container) {
     if (!building || !container || !m_screen.getLevel())
         return;
-    showCommand(childAs<ControlNode>(container, "CustomServeButton"), commandOf(GPlayerCommand::Restore, building));
+    showCommand(childAs<ControlNode>(container, "CustomServeButton"),
+                GPlayerCommand::at(GPlayerCommand::Restore, building));
 }
 
 void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {

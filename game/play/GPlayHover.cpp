@@ -29,6 +29,7 @@
 #include "game/world/IPlayLevel.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace playscene;
 
@@ -38,7 +39,7 @@ namespace {
 constexpr int kHintOrder[4] = {0, 1, 3, 2};
 
 int buildListGroup(const BaseNode* node) {
-    for (int g = 0; g < 4; ++g)
+    for (int g = 0; g < int(std::size(kBuildLists)); ++g)
         if (isNamed(node, kBuildLists[g]))
             return g;
     return -1;
@@ -119,7 +120,7 @@ bool GPlayHover::controlHovered(BaseNode* hovered) {
         const bool first = isNamed(hovered, "UniqUp1Button");
         const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
         const GUniqUpgradeConfig* upgrade =
-            objects ? objects->findUniqUpgrade(CName(first ? "Up1" : "Up2"), type->Name) : nullptr;
+            objects ? objects->findUniqUpgrade(CName(kUniqueUpgradeTypes[first ? 0 : 1]), type->Name) : nullptr;
         if (upgrade) {
             if (control->isEnabled()) {
                 if (first)

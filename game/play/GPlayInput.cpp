@@ -34,6 +34,8 @@
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 
+#include <iterator>
+
 using namespace playscene;
 
 namespace {
@@ -45,8 +47,8 @@ constexpr int kDeveloperWeatherMs = 30000;
 constexpr int32_t kMaterialsPage = 0;
 constexpr int32_t kGoldPage = 2;
 
-int indexOfName(const BaseNode* node, const char* const (&names)[4]) {
-    for (int i = 0; i < 4; ++i)
+int indexOfName(const BaseNode* node, const char* const (&names)[std::size(kBuildListTabs)]) {
+    for (int i = 0; i < int(std::size(names)); ++i)
         if (isNamed(node, names[i]))
             return i;
     return -1;
@@ -130,7 +132,7 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     if (isNamed(control, "DestroyButton")) {
         if (building) {
             building->showBonusText(0, false);
-            if (give(commandOf(GPlayerCommand::Destroy, building))) {
+            if (give(GPlayerCommand::at(GPlayerCommand::Destroy, building))) {
                 m_panels.costHint.hide();
                 setPage(m_screen.getActionsTabs(), kBuildingPage);
             }
@@ -149,8 +151,8 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     }
     if (isNamed(control, "UniqUp1Button") || isNamed(control, "UniqUp2Button")) {
         const bool first = isNamed(control, "UniqUp1Button");
-        GPlayerCommand upgrade = commandOf(GPlayerCommand::UniqueUpgrade, building);
-        upgrade.upgradeType = CName(first ? "Up1" : "Up2");
+        GPlayerCommand upgrade = GPlayerCommand::at(GPlayerCommand::UniqueUpgrade, building);
+        upgrade.upgradeType = CName(kUniqueUpgradeTypes[first ? 0 : 1]);
         if (building && give(upgrade)) {
             m_panels.costHint.hide();
             m_panels.buildingPage.setUpgradeHoverShown(false);
@@ -174,7 +176,7 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     }
     if (isNamed(control, "RepairButton")) {
         // Nothing to mend without a focused building.
-        if (building && give(commandOf(GPlayerCommand::Repair, building)))
+        if (building && give(GPlayerCommand::at(GPlayerCommand::Repair, building)))
             m_panels.costHint.hide();
         return true;
     }
@@ -189,7 +191,7 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     if (isNamed(control, "CustomServeButton")) {
         // The town hall restores what it may (a building to be restored).
         if (building && office) {
-            (void)give(commandOf(GPlayerCommand::Restore, building));
+            (void)give(GPlayerCommand::at(GPlayerCommand::Restore, building));
             m_panels.costHint.hide();
         }
         return true;
@@ -203,7 +205,7 @@ bool GPlayInput::controlClicked(ControlNode* control) {
 }
 
 void GPlayInput::abortTask(IPlayBuilding* building) {
-    if (building && give(commandOf(GPlayerCommand::Cancel, building))) {
+    if (building && give(GPlayerCommand::at(GPlayerCommand::Cancel, building))) {
         building->updateBonusText();
         building->setPreviewType(nullptr);
         CArray<IPlayBuilding*> served;
@@ -271,7 +273,7 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
 
     if (indexOfName(list, kBuildLists) >= 0) {
         auto* type = dynamic_cast<GBuildingConfig*>(list->getItemObject(item));
-        GPlayerCommand build = commandOf(GPlayerCommand::Build, building);
+        GPlayerCommand build = GPlayerCommand::at(GPlayerCommand::Build, building);
         build.type = type;
         if (type && building && give(build)) {
             m_hover.forgetPreview(false);
@@ -283,7 +285,7 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
     }
     if (isNamed(list, "WorkersList")) {
         const auto* offer = dynamic_cast<const GWorkerOffer*>(list->getItemObject(item));
-        GPlayerCommand hire = commandOf(GPlayerCommand::Hire, m_screen.getTownHall());
+        GPlayerCommand hire = GPlayerCommand::at(GPlayerCommand::Hire, m_screen.getTownHall());
         hire.offer = offer;
         if (!offer || !office || !give(hire))
             return false;
@@ -292,7 +294,7 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
     }
     if (isNamed(list, "MaterialsList") || isNamed(list, "GoldList")) {
         // The list's item is the order's place in the building's own list.
-        GPlayerCommand produce = commandOf(GPlayerCommand::Produce, building);
+        GPlayerCommand produce = GPlayerCommand::at(GPlayerCommand::Produce, building);
         produce.index = item;
         if (building && dynamic_cast<ProduceItemOffer*>(list->getItemObject(item)) && give(produce))
             showBuildingPage();
@@ -307,7 +309,7 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
         // the train on its way. The choice comes a moment after the click:
         // the train may have left meanwhile, and the player hears and reads
         // that nothing was traded.
-        GPlayerCommand trade = commandOf(GPlayerCommand::Trade, building);
+        GPlayerCommand trade = GPlayerCommand::at(GPlayerCommand::Trade, building);
         trade.train = train.get();
         trade.index = index;
         const GRefusal refusal = train && office ? office->commandRefusalOf(trade) : GRefusal::Unavailable;

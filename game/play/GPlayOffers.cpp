@@ -5,13 +5,6 @@
 
 namespace playscene {
 
-GPlayerCommand commandOf(GPlayerCommand::Kind kind, IPlayBuilding* place) {
-    GPlayerCommand command;
-    command.kind = kind;
-    command.place = place;
-    return command;
-}
-
 namespace {
 
 Offer offerFrom(const GPlayerCommand* listed) {
@@ -36,7 +29,7 @@ Offer offerOf(const IPlayTownHall* townHall, const GPlayerCommand& wanted) {
 }
 
 Offer offerOf(const IPlayTownHall* townHall, GPlayerCommand::Kind kind, IPlayBuilding* place) {
-    return offerOf(townHall, commandOf(kind, place));
+    return offerOf(townHall, GPlayerCommand::at(kind, place));
 }
 
 Offer firstOffer(const IPlayTownHall* townHall, GPlayerCommand::Kind kind, IPlayBuilding* place) {
@@ -51,7 +44,7 @@ Offer firstOffer(const IPlayTownHall* townHall, GPlayerCommand::Kind kind, IPlay
 }
 
 Offer hireOffer(const IPlayTownHall* townHall, IPlayBuilding* townHallPlace, const GWorkerOffer* offer) {
-    GPlayerCommand wanted = commandOf(GPlayerCommand::Hire, townHallPlace);
+    GPlayerCommand wanted = GPlayerCommand::at(GPlayerCommand::Hire, townHallPlace);
     wanted.offer = offer;
     return offerOf(townHall, wanted);
 }

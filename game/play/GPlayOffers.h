@@ -12,9 +12,6 @@ class IPlayTownHall;
 // enabled where the command's answer is None.
 namespace playscene {
 
-// A command of `kind` at `place` that names nothing more.
-[[nodiscard]] GPlayerCommand commandOf(GPlayerCommand::Kind kind, IPlayBuilding* place);
-
 // What the screen offers of `wanted` now.
 struct Offer {
     bool shown = false;   // the list holds it

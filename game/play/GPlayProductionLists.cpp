@@ -81,7 +81,7 @@ void GPlayProductionLists::enableOrders(ListNode* list, IPlayBuilding* building)
     for (int32_t i = 0; i < list->getItemsCount(); ++i) {
         if (!list->getItemObject(i))
             continue;
-        GPlayerCommand wanted = commandOf(GPlayerCommand::Produce, building);
+        GPlayerCommand wanted = GPlayerCommand::at(GPlayerCommand::Produce, building);
         wanted.index = i;
         list->setItemEnabled(i, offerOf(townHall, wanted).enabled);
     }

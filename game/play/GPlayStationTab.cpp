@@ -21,8 +21,6 @@ using namespace playscene;
 
 namespace {
 
-constexpr int kStationListItems = 3;
-
 // The lists lose the offers of a train that has traded or gone.
 void emptyOffers(ListNode* list) {
     list->setItemsCount(0);
@@ -44,10 +42,10 @@ void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale
     // Each card says which way the goods go.
     const CStringW verb = translated(sale ? "GamePlay_OfferSell" : "GamePlay_OfferBuy");
     list->setVisible(true);
-    list->setItemsCount(kStationListItems);
+    list->setItemsCount(kStationOffersPerSide);
     int item = 0;
     IPlayTrain::Offer offer;
-    for (int index = 0; offers && item < kStationListItems && offers->getTrainOffer(index, offer); ++index) {
+    for (int index = 0; offers && item < kStationOffersPerSide && offers->getTrainOffer(index, offer); ++index) {
         if (offer.sale != sale)
             continue;
         CRefHandle<StationItemData> data(new StationItemData(train, index));
@@ -56,7 +54,7 @@ void GPlayStationTab::fillStationList(ListNode* list, BaseNode* train, bool sale
         list->setItemText(item, 1, moneyText(offer.price));
         list->setItemText(item, 2, verb);
         list->setItemData(item, offer.templateName.id());
-        GPlayerCommand wanted = commandOf(GPlayerCommand::Trade, m_screen.getFocusedBuilding());
+        GPlayerCommand wanted = GPlayerCommand::at(GPlayerCommand::Trade, m_screen.getFocusedBuilding());
         wanted.train = train;
         wanted.index = index;
         list->setItemEnabled(item, offerOf(townHall, wanted).enabled);

@@ -44,6 +44,8 @@
 #include "game/nodes/GWeatherParticlesNode.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelSceneParts.h"
+#include "game/world/GPlayerCommands.h"
+#include "game/world/GRefusal.h"
 #include "game/world/GWGridNode.h"
 #include "game/world/ILevelParts.h"
 
@@ -509,11 +511,14 @@ bool GGameLevelScene::onClicked(CEventClicked* event) {
         collected = true;
         break;
     }
-    GActiveFeatureList* features = building->getFeatures();
-    const GActiveFeature* first = features ? features->get(0) : nullptr;
-    if (first && first->getState() == GActiveFeature::Ready)
-        if (ILevelTownHall* townHall = levelTownHallOf(m_townHall))
-            townHall->activateFeature(building, 0);
+    // A click on a building starts the feature its list offers there.
+    if (IPlayTownHall* gate = getPlayTownHall()) {
+        CArray<GPlayerCommand> offered;
+        gate->listCommandsAt(building, offered);
+        for (const GPlayerCommand& command : offered)
+            if (command.kind == GPlayerCommand::Feature && command.refusal == GRefusal::None)
+                static_cast<void>(gate->give(command));
+    }
     if (!collected)
         focusBuilding(building);
     return true;

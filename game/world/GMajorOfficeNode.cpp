@@ -381,6 +381,10 @@ bool GMajorOfficeNode::affords(const GResourceMap& cost, int workers) const {
     return hasResources(cost) && getWorkersCount() >= workers;
 }
 
+bool GMajorOfficeNode::wouldClear(const GBuildingNode* location) const {
+    return clearRefusal(*this, location) == GRefusal::None;
+}
+
 int GMajorOfficeNode::getReturningWorkersCount() const {
     int count = 0;
     for (BaseNode* walker : getIncomingWorkers()) {
@@ -575,8 +579,4 @@ bool GMajorOfficeNode::sendGuide(GBuildingNode* location, const GResourceMap& re
     guide->setCarriesMaterials(true);
     guide->sendTo(location, false);
     return true;
-}
-
-void GMajorOfficeNode::activateFeature(GBuildingNode* building, int index) {
-    static_cast<void>(startFeature(*this, building, index));
 }

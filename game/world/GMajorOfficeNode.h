@@ -85,10 +85,9 @@ public:
     void spawnStagecoaches(int count) override;
     void spawnGuides(int count) override;
     // What the level scene drives: the point walkers leave from, kept up to
-    // date with the reachability, and a place's active feature.
+    // date with the reachability.
     void refreshWorkerPoint() override { updateReachability(); }
     [[nodiscard]] CVector2d getWorkerPoint() const override { return getArrivalPoint(); }
-    void activateFeature(GBuildingNode* building, int index) override;
     // The play screen's gate and commands (GMajorOfficeNodePlayView.cpp);
     // the order clock, spawnWorkers, queueIncomePopup and
     // setQuestParticlesTarget answer the rest of IPlayTownHall.
@@ -130,6 +129,7 @@ public:
     // holds any back, one log line.
     [[nodiscard]] int admitWorkers(int count) override;
     [[nodiscard]] bool affords(const GResourceMap& cost, int workers) const override;
+    [[nodiscard]] bool wouldClear(const GBuildingNode* location) const override;
 
     // "present/all" on the workers text, unless a delivery holds it.
     void updateWorkersText();

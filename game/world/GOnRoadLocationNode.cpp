@@ -22,7 +22,6 @@
 #include "game/config/LevelConfiguration.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/world/GPathFinder.h"
-#include "game/world/GTownHallOperations.h"
 #include "game/world/IBuildingWalker.h"
 #include "game/world/IWorkerDispatch.h"
 #include "game/world/IWorldLevel.h"
@@ -396,7 +395,7 @@ int GOnRoadLocationNode::getBuildWorkers(const GBuildingConfig* type) const {
 
 bool GOnRoadLocationNode::canBeBuilt() const {
     const IWorkerDispatch* hq = townHall();
-    return hq && clearRefusal(*hq, this) == GRefusal::None;
+    return hq && hq->wouldClear(this);
 }
 
 void GOnRoadLocationNode::onHoverChanged() {
@@ -569,13 +568,12 @@ void GOnRoadLocationNode::refreshPointerHover() {
 }
 
 void GOnRoadLocationNode::startWork() {
-    // The town hall's gate decides, as it does for the play screen's click.
-    if (!canBeBuilt())
+    if (m_workState != Available)
         return;
     m_workersNeeded = getBuildWorkers();
     GResourceMap cost;
     getBuildCost(cost);
-    // As the gate (clearRefusal) counts it: an entry of 0 is no cost.
+    // As the gate counts it: an entry of 0 is no cost.
     cost = positiveAmounts(cost);
     IWorkerDispatch* hq = townHall();
     if (!hq || m_workersNeeded < 0 || !hq->dispatchWorkers(this, cost, uint32_t(m_workersNeeded)))
@@ -591,7 +589,7 @@ void GOnRoadLocationNode::startWork() {
 }
 
 void GOnRoadLocationNode::startTakeMaterials() {
-    if (guideRefusal(this) != GRefusal::None)
+    if (m_workState != Available)
         return;
     m_workersNeeded = 1;
     GResourceMap cost;

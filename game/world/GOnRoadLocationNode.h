@@ -98,14 +98,15 @@ public:
     // Runs the building's update, then the step of the work state; always
     // stays scheduled. The step runs while the level is paused too.
     [[nodiscard]] bool update(uint32_t elapsed) override;
-    // The player's click on an available location (startClear): the town
-    // hall sends its build cost with the workers; nothing when its gate
-    // (clearRefusal) refuses or the workers cannot go.
+    // The player's click on an available location, once the town hall's
+    // gate gave it (its Clear command): the town hall sends its build cost
+    // with the workers; nothing when it is not waiting for the player or the
+    // workers cannot go.
     void startWork();
-    // The first click on a location with a tutorial (startGuide): the guide
-    // character goes, carrying the build cost when the town hall holds it
-    // and one worker does the job; nothing when the gate (guideRefusal)
-    // refuses or she cannot.
+    // The first click on a location with a tutorial, once the gate gave it
+    // (its Guide command): the guide character goes, carrying the build cost
+    // when the town hall holds it, and one worker does the job; nothing when
+    // it is not waiting for the player or she cannot go.
     void startTakeMaterials();
     // Set a mark and apply its state, only on a change. The location glows
     // ("Impending") while it is impending or in the way.
@@ -199,7 +200,7 @@ private:
     void takeUnwalkableRects();
     // Applies `state` once; the same name twice in a row is applied once.
     void setHoverState(CName state);
-    // Whether the town hall's gate lets it be cleared now (clearRefusal).
+    // Whether the town hall would let it be cleared now.
     [[nodiscard]] bool canBeBuilt() const;
     // The level's town hall; null without one.
     [[nodiscard]] IWorkerDispatch* townHall() const;

@@ -11,6 +11,24 @@
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 
+#include <cstddef>
+#include <iterator>
+
+const char* GPlayerCommand::kindName(Kind kind) {
+    static const char* const names[] = {"build",  "level up", "unique upgrade", "produce", "feature",
+                                        "repair", "restore",  "pull down",      "cancel",  "clear",
+                                        "guide",  "hire",     "trade"};
+    static_assert(std::size(names) == size_t(KindCount), "a name for every kind");
+    return unsigned(kind) < unsigned(KindCount) ? names[kind] : "?";
+}
+
+GPlayerCommand GPlayerCommand::at(Kind kind, IPlayBuilding* place) {
+    GPlayerCommand command;
+    command.kind = kind;
+    command.place = place;
+    return command;
+}
+
 bool GPlayerCommand::sameAs(const GPlayerCommand& other) const {
     if (kind != other.kind || place != other.place)
         return false;
@@ -33,10 +51,6 @@ bool GPlayerCommand::sameAs(const GPlayerCommand& other) const {
 }
 
 namespace {
-
-// A task the building page shows as work in progress (a feature runs beside
-// the building's buttons).
-bool isBusy(int task) { return task != IPlayBuilding::TaskNone && task != IPlayBuilding::TaskActiveFeature; }
 
 IPlayLocation* locationOf(const IPlayBuilding* place) {
     return place ? playLocationOf(const_cast<ControlNode*>(place->getPlaceNode())) : nullptr;
@@ -74,14 +88,15 @@ GCommandButtons buttonsFor(const GBuildingConfig* type, int damage) {
     case GBuildingType::Uniq:
         return GCommandButtons::Custom;
     default:
-        return GCommandButtons::Joy;
+        // A broken one is mended as a home is: its Repair beside Pull down.
+        return damage == IPlayBuilding::DamageBroken ? GCommandButtons::Hotel : GCommandButtons::Joy;
     }
 }
 
 // The next level a hotel page's Improve names for `type` (null: the
 // button does not show).
 GBuildingConfig* nextLevel(const ObjectsConfiguration* objects, const GBuildingConfig* type) {
-    if (!objects || !type || type->Level <= 0 || type->Level == 4 || type->Upgrades.empty())
+    if (!objects || !type || type->Level <= 0 || type->Level >= kTopBuildingLevel || type->Upgrades.empty())
         return nullptr;
     return objects->findBuilding(type->Upgrades[0]);
 }
@@ -91,22 +106,17 @@ public:
     Lister(const GCommandSource& source, IPlayBuilding* place, CArray<GPlayerCommand>& out)
         : m_source(source), m_place(place), m_out(out) {}
 
+    // A command of `kind` here, for the rest of it to be filled.
+    [[nodiscard]] GPlayerCommand make(GPlayerCommand::Kind kind) const { return GPlayerCommand::at(kind, m_place); }
     void add(GPlayerCommand command) {
-        command.place = m_place;
         command.refusal = m_source.answer ? m_source.answer(command) : GRefusal::None;
         m_out.push_back(command);
     }
-    void add(GPlayerCommand::Kind kind) {
-        GPlayerCommand command;
-        command.kind = kind;
-        add(command);
-    }
+    void add(GPlayerCommand::Kind kind) { add(make(kind)); }
     // Pull down on a page whose button shows only for a type that may be
     // pulled down.
     void addDestroyWhereDestroyable() {
-        GPlayerCommand command;
-        command.kind = GPlayerCommand::Destroy;
-        command.place = m_place;
+        GPlayerCommand command = make(GPlayerCommand::Destroy);
         command.refusal = m_source.answer ? m_source.answer(command) : GRefusal::None;
         if (command.refusal != GRefusal::NotDestroyable)
             m_out.push_back(command);
@@ -127,8 +137,7 @@ public:
         CArray<GBuildListEntry> entries;
         buildListEntries(m_source.objects, m_source.tabs, entries);
         for (const GBuildListEntry& entry : entries) {
-            GPlayerCommand command;
-            command.kind = GPlayerCommand::Build;
+            GPlayerCommand command = make(GPlayerCommand::Build);
             command.type = entry.type;
             command.index = entry.list;
             licence(command);
@@ -139,7 +148,7 @@ public:
     void buildingPage() {
         const GBuildingConfig* type = m_place->getType();
         const int task = m_place->getTaskKind();
-        if (isBusy(task)) {
+        if (pageShowsTask(task)) {
             // The abort button shows for the tasks that can be called back.
             if (task != IPlayBuilding::TaskProduce)
                 add(GPlayerCommand::Cancel);
@@ -155,18 +164,16 @@ public:
                 return;
             }
             if (GBuildingConfig* next = nextLevel(m_source.objects, type)) {
-                GPlayerCommand command;
-                command.kind = GPlayerCommand::LevelUp;
+                GPlayerCommand command = make(GPlayerCommand::LevelUp);
                 command.type = next;
                 licence(command);
                 add(command);
             }
-            for (const char* kind : {"Up1", "Up2"}) {
+            for (const char* kind : kUniqueUpgradeTypes) {
                 const CName upgradeType(kind);
                 if (!m_source.uniqueShown || !m_source.uniqueShown(upgradeType))
                     continue;
-                GPlayerCommand command;
-                command.kind = GPlayerCommand::UniqueUpgrade;
+                GPlayerCommand command = make(GPlayerCommand::UniqueUpgrade);
                 command.upgradeType = upgradeType;
                 add(command);
             }
@@ -195,8 +202,7 @@ public:
             const auto found = yield.find(resource);
             if (found == yield.end() || found->value < 1)
                 continue;
-            GPlayerCommand command;
-            command.kind = GPlayerCommand::Produce;
+            GPlayerCommand command = make(GPlayerCommand::Produce);
             command.item = item;
             command.index = int(i);
             add(command);
@@ -207,8 +213,7 @@ public:
         if (!m_source.configuration)
             return;
         for (const auto& offer : m_source.configuration->getWorkerOffers()) {
-            GPlayerCommand command;
-            command.kind = GPlayerCommand::Hire;
+            GPlayerCommand command = make(GPlayerCommand::Hire);
             command.offer = offer.get();
             add(command);
         }
@@ -217,7 +222,6 @@ public:
     // The first standing train's offers, as many of each side as the
     // station page's lists hold.
     void trades() {
-        constexpr int kPerList = 3;
         const CArray<BaseNode*>& standing = m_place->getStandingTrains();
         const IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]);
         if (!train || train->getTrainState() != IPlayTrain::Standing)
@@ -226,11 +230,10 @@ public:
         IPlayTrain::Offer offer;
         for (int index = 0; train->getTrainOffer(index, offer); ++index) {
             int& count = shown[offer.sale ? 1 : 0];
-            if (count >= kPerList)
+            if (count >= kStationOffersPerSide)
                 continue;
             ++count;
-            GPlayerCommand command;
-            command.kind = GPlayerCommand::Trade;
+            GPlayerCommand command = make(GPlayerCommand::Trade);
             command.train = standing[0];
             command.index = index;
             add(command);
@@ -242,8 +245,7 @@ public:
         const GActiveFeatureList* features = m_place->getFeatures();
         if (!type || type->Level <= 0 || !features || features->size() == 0)
             return;
-        GPlayerCommand command;
-        command.kind = GPlayerCommand::Feature;
+        GPlayerCommand command = make(GPlayerCommand::Feature);
         command.index = 0;
         add(command);
     }
@@ -255,6 +257,8 @@ private:
 };
 
 } // namespace
+
+bool pageShowsTask(int task) { return task != IPlayBuilding::TaskNone && task != IPlayBuilding::TaskActiveFeature; }
 
 GCommandPage commandPageOf(const IPlayBuilding* place, const IPlayBuilding* townHall) {
     if (!place || locationOf(place))
@@ -275,13 +279,12 @@ GBuildingConfig* improvedType(const ObjectsConfiguration* objects, const GBuildi
 
 void buildListEntries(const ObjectsConfiguration* objects, const TabsConfiguration* tabs,
                       CArray<GBuildListEntry>& out) {
-    static const char* const lists[4] = {"Apartment", "Commercial", "Service", "Municipal"};
     if (!objects || !tabs)
         return;
     for (CName tab : tabs->getTabOrder()) {
         int list = -1;
-        for (int g = 0; g < 4; ++g)
-            if (tab == CName(lists[g]))
+        for (int g = 0; g < int(std::size(kBuildListTabs)); ++g)
+            if (tab == CName(kBuildListTabs[g]))
                 list = g;
         const CArray<CName>* names = tabs->find(tab);
         if (list < 0 || !names)

@@ -44,6 +44,12 @@ struct GPlayerCommand {
         Hire,          // an offer of the town hall's workers list
         Trade,         // an offer of the train standing at the station
     };
+    // How many kinds there are: every table by kind holds this many rows.
+    static constexpr int KindCount = Trade + 1;
+    // The kind in a player's words ("build", "level up", "pull down" ...).
+    [[nodiscard]] static const char* kindName(Kind kind);
+    // A command of `kind` at `place` that names nothing more yet.
+    [[nodiscard]] static GPlayerCommand at(Kind kind, IPlayBuilding* place);
 
     Kind kind = Build;
     // Where it is given: the place, building or place by the road; the town
@@ -51,7 +57,7 @@ struct GPlayerCommand {
     IPlayBuilding* place = nullptr;
     // Build: the entry; LevelUp: the level it leads to.
     GBuildingConfig* type = nullptr;
-    // UniqueUpgrade: "Up1" or "Up2".
+    // UniqueUpgrade: one of kUniqueUpgradeTypes.
     CName upgradeType;
     // Produce: the order, one of the building's own.
     GProduceItemConfig* item = nullptr;
@@ -78,6 +84,25 @@ struct GPlayerCommand {
     [[nodiscard]] bool sameAs(const GPlayerCommand& other) const;
 };
 
+// What the pages show, as the list and the play screen both count it.
+//
+// The kinds of the unique upgrades, each with its button on the building
+// page, in the buttons' order ("UniqUp1Button", "UniqUp2Button").
+inline constexpr const char* kUniqueUpgradeTypes[2] = {"Up1", "Up2"};
+// The build lists in their order (0 homes, 1 shops, 2 services, 3 town
+// works), each by the type of its tab in the tabs' configuration.
+inline constexpr const char* kBuildListTabs[4] = {"Apartment", "Commercial", "Service", "Municipal"};
+// The most entries a build list shows.
+constexpr int kBuildListEntries = 6;
+// The offers of each side (buy, sell) the station page shows.
+constexpr int kStationOffersPerSide = 3;
+// The level of a building past which the building page offers no Improve
+// (its Improve shows spent).
+constexpr int kTopBuildingLevel = 4;
+// Whether a place busy with `task` shows the task's progress on its page
+// instead of its buttons: any task but a feature, which runs beside them.
+[[nodiscard]] bool pageShowsTask(int task);
+
 // The page of the play screen's action panel that shows a focused place's
 // commands.
 enum class GCommandPage : uint8_t {
@@ -93,7 +118,7 @@ enum class GCommandPage : uint8_t {
 // The buttons the building page shows for an idle building, by its kind.
 enum class GCommandButtons : uint8_t {
     None,   // a dirty home, or a home to be restored
-    Hotel,  // homes and the producers: Pull down, Repair, Improve, the unique upgrades
+    Hotel,  // homes, the producers and any other broken building: Pull down, Repair, Improve, the unique upgrades
     Custom, // the unique buildings: Restore
     Joy,    // every other kind: Pull down
 };
@@ -108,15 +133,13 @@ enum class GCommandButtons : uint8_t {
 // where its page offers Improve; null where it offers none.
 [[nodiscard]] GBuildingConfig* improvedType(const ObjectsConfiguration* objects, const GBuildingConfig* type);
 
-// One entry of the build lists: the list (0 homes, 1 shops, 2 services,
-// 3 town works), its slot and the type it offers.
+// One entry of the build lists: the list (an index of kBuildListTabs), its
+// slot and the type it offers.
 struct GBuildListEntry {
     int list = 0;
     int slot = 0;
     GBuildingConfig* type = nullptr;
 };
-// The most entries a build list shows.
-constexpr int kBuildListEntries = 6;
 // The entries of the four build lists, each list from its tab of `tabs` in
 // its order (a name the catalogue lacks leaves its slot empty).
 void buildListEntries(const ObjectsConfiguration* objects, const TabsConfiguration* tabs, CArray<GBuildListEntry>& out);

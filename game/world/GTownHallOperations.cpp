@@ -25,6 +25,8 @@
 #include "game/world/IWorldLevel.h"
 
 #include <climits>
+#include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -168,7 +170,7 @@ GRefusal uniqueUpgradeLevelRefusal(const IWorldLevel* level, CName upgradeType) 
     const GlobalConfig& global = globalOf(level);
     // The first kind's button shows from one level on, the second's from
     // another.
-    static const CName first("Up1");
+    static const CName first(kUniqueUpgradeTypes[0]);
     const int shownFrom = upgradeType == first ? global.AllowUniqUpGuestsFromLevel : global.AllowUniqUpIncomeFromLevel;
     return levelReached(level, shownFrom) ? GRefusal::None : GRefusal::NotInLevel;
 }
@@ -401,88 +403,62 @@ GRefusal guideRefusal(const GBuildingNode* location) {
 
 namespace {
 
-// The rule's answer to a command of the list.
-GRefusal ruleAnswer(const GMajorOfficeNode& townHall, const GPlayerCommand& command) {
-    GBuildingNode* place = worldPlaceOf(command.place);
-    switch (command.kind) {
-    case GPlayerCommand::Build:
-        return buildRefusal(townHall, place, command.type);
-    case GPlayerCommand::LevelUp:
-        return levelUpRefusal(townHall, place, command.type);
-    case GPlayerCommand::UniqueUpgrade:
-        return uniqueUpgradeRefusal(townHall, place, command.upgradeType);
-    case GPlayerCommand::Produce:
-        return productionRefusal(townHall, place, command.item);
-    case GPlayerCommand::Feature:
-        return featureRefusal(townHall, place, command.index);
-    case GPlayerCommand::Repair:
-        return repairRefusal(townHall, place);
-    case GPlayerCommand::Restore:
-        return restoreRefusal(townHall, place);
-    case GPlayerCommand::Destroy:
-        return destroyRefusal(townHall, place);
-    case GPlayerCommand::Cancel:
-        return cancelRefusal(place);
-    case GPlayerCommand::Clear:
-        return clearRefusal(townHall, place);
-    case GPlayerCommand::Guide:
-        return guideRefusal(place);
-    case GPlayerCommand::Hire:
-        return hireRefusal(townHall, command.offer);
-    case GPlayerCommand::Trade:
-        return tradeRefusal(townHall, command.train, command.index);
-    }
-    return GRefusal::Unavailable;
-}
-
 // Hands `task` (its creation reference) to the place and lets the level
 // count the change.
-void beginBuild(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* type) {
+bool beginBuild(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* type) {
     handOver(place, GBuildingNode::TaskBuild, new GGameTaskBuilding(townHall.getLevelScene(), place, type, nullptr));
     const CRefHandle<GLevelStatsChangedMessage> message(new GLevelStatsChangedMessage);
     townHall.postDeferredToParent(message.get(), CEventReceiver::HandleThenParent);
+    return true;
 }
 
-void beginLevelUp(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* next) {
+bool beginLevelUp(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* next) {
     handOver(place, GBuildingNode::TaskBuild, new GGameTaskBuilding(townHall.getLevelScene(), place, next, nullptr));
     recalculate(townHall);
+    return true;
 }
 
-void beginUniqueUpgrade(GMajorOfficeNode& townHall, GBuildingNode* place, CName upgradeType) {
+bool beginUniqueUpgrade(GMajorOfficeNode& townHall, GBuildingNode* place, CName upgradeType) {
     GBuildingConfig* type = place->getObjectsConfiguration()->findBuilding(place->getType()->Name);
     GUniqUpgradeConfig* upgrade = place->getObjectsConfiguration()->findUniqUpgrade(upgradeType, type->Name);
     handOver(place, GBuildingNode::TaskUniqueUpgrade,
              new GGameTaskBuilding(townHall.getLevelScene(), place, type, upgrade));
     recalculate(townHall);
+    return true;
 }
 
-void beginProduction(GMajorOfficeNode& townHall, GBuildingNode* place, GProduceItemConfig* item) {
+bool beginProduction(GMajorOfficeNode& townHall, GBuildingNode* place, GProduceItemConfig* item) {
     handOver(place, GBuildingNode::TaskProduce,
              new GGameTaskProduceItem(townHall.getLevelScene(), place, place->getType(), item));
     recalculate(townHall);
+    return true;
 }
 
-void beginFeature(GMajorOfficeNode& townHall, GBuildingNode* place, int index) {
+bool beginFeature(GMajorOfficeNode& townHall, GBuildingNode* place, int index) {
     handOver(place, GBuildingNode::TaskActiveFeature,
              new GGameTaskActiveFeature(townHall.getLevelScene(), place, place->getType(), index));
     recalculate(townHall);
+    return true;
 }
 
-void beginDestroy(GMajorOfficeNode& townHall, GBuildingNode* place) {
+bool beginDestroy(GMajorOfficeNode& townHall, GBuildingNode* place) {
     handOver(place, GBuildingNode::TaskDestroy,
              new GGameTaskDestroy(townHall.getLevelScene(), place, emptyPlaceRecord(place)));
     recalculate(townHall);
+    return true;
 }
 
-void beginRepair(GMajorOfficeNode& townHall, GBuildingNode* place) {
+bool beginRepair(GMajorOfficeNode& townHall, GBuildingNode* place) {
     handOver(place, GBuildingNode::TaskRepair, new GGameTaskRepair(townHall.getLevelScene(), place, place->getType()));
     place->setDamageState(GBuildingNode::DamageNone, false);
     recalculate(townHall);
+    return true;
 }
 
-void beginRestore(GMajorOfficeNode& townHall, GBuildingNode* place) {
+bool beginRestore(GMajorOfficeNode& townHall, GBuildingNode* place) {
     handOver(place, GBuildingNode::TaskRepair, new GGameTaskRestore(townHall.getLevelScene(), place, place->getType()));
     place->setDamageState(GBuildingNode::DamageNone, false);
+    return true;
 }
 
 bool beginCancel(GBuildingNode* place) {
@@ -523,11 +499,63 @@ bool beginHire(GMajorOfficeNode& townHall, const GWorkerOffer* offer) {
 
 bool beginTrade(GMajorOfficeNode& townHall, GBuildingNode* station, BaseNode* train, int index);
 
-GPlayerCommand commandOf(GPlayerCommand::Kind kind, GBuildingNode* place) {
-    GPlayerCommand command;
-    command.kind = kind;
-    command.place = place;
-    return command;
+// Each kind's rule and start, in the kinds' order: the rule names why the
+// command cannot be given now (None when it can); the start gives it as the
+// list holds it, once its rule said None.
+struct KindGate {
+    GPlayerCommand::Kind kind;
+    GRefusal (*answer)(const GMajorOfficeNode& townHall, GBuildingNode* place, const GPlayerCommand& command);
+    bool (*start)(GMajorOfficeNode& townHall, GBuildingNode* place, const GPlayerCommand& command);
+};
+
+using C = GPlayerCommand;
+using Hall = GMajorOfficeNode;
+using Place = GBuildingNode;
+
+constexpr KindGate kGates[] = {
+    {C::Build, [](const Hall& h, Place* p, const C& c) { return buildRefusal(h, p, c.type); },
+     [](Hall& h, Place* p, const C& c) { return beginBuild(h, p, c.type); }},
+    {C::LevelUp, [](const Hall& h, Place* p, const C& c) { return levelUpRefusal(h, p, c.type); },
+     [](Hall& h, Place* p, const C& c) { return beginLevelUp(h, p, c.type); }},
+    {C::UniqueUpgrade, [](const Hall& h, Place* p, const C& c) { return uniqueUpgradeRefusal(h, p, c.upgradeType); },
+     [](Hall& h, Place* p, const C& c) { return beginUniqueUpgrade(h, p, c.upgradeType); }},
+    {C::Produce, [](const Hall& h, Place* p, const C& c) { return productionRefusal(h, p, c.item); },
+     [](Hall& h, Place* p, const C& c) { return beginProduction(h, p, c.item); }},
+    {C::Feature, [](const Hall& h, Place* p, const C& c) { return featureRefusal(h, p, c.index); },
+     [](Hall& h, Place* p, const C& c) { return beginFeature(h, p, c.index); }},
+    {C::Repair, [](const Hall& h, Place* p, const C&) { return repairRefusal(h, p); },
+     [](Hall& h, Place* p, const C&) { return beginRepair(h, p); }},
+    {C::Restore, [](const Hall& h, Place* p, const C&) { return restoreRefusal(h, p); },
+     [](Hall& h, Place* p, const C&) { return beginRestore(h, p); }},
+    {C::Destroy, [](const Hall& h, Place* p, const C&) { return destroyRefusal(h, p); },
+     [](Hall& h, Place* p, const C&) { return beginDestroy(h, p); }},
+    {C::Cancel, [](const Hall&, Place* p, const C&) { return cancelRefusal(p); },
+     [](Hall&, Place* p, const C&) { return beginCancel(p); }},
+    {C::Clear, [](const Hall& h, Place* p, const C&) { return clearRefusal(h, p); },
+     [](Hall&, Place* p, const C&) { return beginClear(p); }},
+    {C::Guide, [](const Hall&, Place* p, const C&) { return guideRefusal(p); },
+     [](Hall&, Place* p, const C&) { return beginGuide(p); }},
+    {C::Hire, [](const Hall& h, Place*, const C& c) { return hireRefusal(h, c.offer); },
+     [](Hall& h, Place*, const C& c) { return beginHire(h, c.offer); }},
+    {C::Trade, [](const Hall& h, Place*, const C& c) { return tradeRefusal(h, c.train, c.index); },
+     [](Hall& h, Place* p, const C& c) { return beginTrade(h, p, c.train, c.index); }},
+};
+
+// A row for every kind, each in its kind's place.
+constexpr bool gatesInKindOrder() {
+    for (int i = 0; i < int(std::size(kGates)); ++i)
+        if (kGates[i].kind != i)
+            return false;
+    return true;
+}
+static_assert(std::size(kGates) == size_t(GPlayerCommand::KindCount), "a rule and a start for every kind");
+static_assert(gatesInKindOrder(), "the rows in the kinds' order");
+
+// The rule's answer to a command of the list.
+GRefusal ruleAnswer(const GMajorOfficeNode& townHall, const GPlayerCommand& command) {
+    if (unsigned(command.kind) >= unsigned(GPlayerCommand::KindCount))
+        return GRefusal::Unavailable;
+    return kGates[command.kind].answer(townHall, worldPlaceOf(command.place), command);
 }
 
 } // namespace
@@ -578,103 +606,7 @@ bool giveCommand(GMajorOfficeNode& townHall, const GPlayerCommand& wanted) {
     GPlayerCommand command;
     if (!listedCommand(townHall, wanted, command) || command.refusal != GRefusal::None)
         return false;
-    GBuildingNode* place = worldPlaceOf(command.place);
-    switch (command.kind) {
-    case GPlayerCommand::Build:
-        beginBuild(townHall, place, command.type);
-        return true;
-    case GPlayerCommand::LevelUp:
-        beginLevelUp(townHall, place, command.type);
-        return true;
-    case GPlayerCommand::UniqueUpgrade:
-        beginUniqueUpgrade(townHall, place, command.upgradeType);
-        return true;
-    case GPlayerCommand::Produce:
-        beginProduction(townHall, place, command.item);
-        return true;
-    case GPlayerCommand::Feature:
-        beginFeature(townHall, place, command.index);
-        return true;
-    case GPlayerCommand::Repair:
-        beginRepair(townHall, place);
-        return true;
-    case GPlayerCommand::Restore:
-        beginRestore(townHall, place);
-        return true;
-    case GPlayerCommand::Destroy:
-        beginDestroy(townHall, place);
-        return true;
-    case GPlayerCommand::Cancel:
-        return beginCancel(place);
-    case GPlayerCommand::Clear:
-        return beginClear(place);
-    case GPlayerCommand::Guide:
-        return beginGuide(place);
-    case GPlayerCommand::Hire:
-        return beginHire(townHall, command.offer);
-    case GPlayerCommand::Trade:
-        return beginTrade(townHall, place, command.train, command.index);
-    }
-    return false;
-}
-
-bool startBuild(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* type) {
-    GPlayerCommand command = commandOf(GPlayerCommand::Build, place);
-    command.type = type;
-    return giveCommand(townHall, command);
-}
-
-bool startLevelUp(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* next) {
-    GPlayerCommand command = commandOf(GPlayerCommand::LevelUp, place);
-    command.type = next;
-    return giveCommand(townHall, command);
-}
-
-bool startUniqueUpgrade(GMajorOfficeNode& townHall, GBuildingNode* place, CName upgradeType) {
-    GPlayerCommand command = commandOf(GPlayerCommand::UniqueUpgrade, place);
-    command.upgradeType = upgradeType;
-    return giveCommand(townHall, command);
-}
-
-bool startProduction(GMajorOfficeNode& townHall, GBuildingNode* place, GProduceItemConfig* item) {
-    // The order is named by its place in the building's own list.
-    const GBuildingConfig* type = typeOf(place);
-    GPlayerCommand command = commandOf(GPlayerCommand::Produce, place);
-    command.item = item;
-    for (uint32_t i = 0; type && i < type->ProduceItems.size(); ++i)
-        if (type->ProduceItems[i].get() == item)
-            command.index = int(i);
-    return command.index >= 0 && giveCommand(townHall, command);
-}
-
-bool startFeature(GMajorOfficeNode& townHall, GBuildingNode* place, int index) {
-    GPlayerCommand command = commandOf(GPlayerCommand::Feature, place);
-    command.index = index;
-    return giveCommand(townHall, command);
-}
-
-bool startDestroy(GMajorOfficeNode& townHall, GBuildingNode* place) {
-    return giveCommand(townHall, commandOf(GPlayerCommand::Destroy, place));
-}
-
-bool startRepair(GMajorOfficeNode& townHall, GBuildingNode* place) {
-    return giveCommand(townHall, commandOf(GPlayerCommand::Repair, place));
-}
-
-bool startRestore(GMajorOfficeNode& townHall, GBuildingNode* place) {
-    return giveCommand(townHall, commandOf(GPlayerCommand::Restore, place));
-}
-
-bool startCancel(GMajorOfficeNode& townHall, GBuildingNode* place) {
-    return giveCommand(townHall, commandOf(GPlayerCommand::Cancel, place));
-}
-
-bool startClear(GMajorOfficeNode& townHall, GBuildingNode* location) {
-    return giveCommand(townHall, commandOf(GPlayerCommand::Clear, location));
-}
-
-bool startGuide(GMajorOfficeNode& townHall, GBuildingNode* location) {
-    return giveCommand(townHall, commandOf(GPlayerCommand::Guide, location));
+    return kGates[command.kind].start(townHall, worldPlaceOf(command.place), command);
 }
 
 // ---------------------------------------------------------------------------
@@ -745,12 +677,6 @@ GRefusal tradeRefusal(const GObjectNode& store, const BaseNode* train, int index
     return offer.sale ? sellRefusal(store, offer.resource, offer.amount) : buyRefusal(store, offer.price);
 }
 
-bool orderWorkers(GMajorOfficeNode& townHall, const GWorkerOffer* offer) {
-    GPlayerCommand command = commandOf(GPlayerCommand::Hire, &townHall);
-    command.offer = offer;
-    return giveCommand(townHall, command);
-}
-
 bool buyResource(GMajorOfficeNode& townHall, CName resource, int amount, int price) {
     if (buyRefusal(townHall, price) != GRefusal::None)
         return false;
@@ -790,10 +716,3 @@ bool beginTrade(GMajorOfficeNode& townHall, GBuildingNode* station, BaseNode* tr
 }
 
 } // namespace
-
-bool startTrade(GMajorOfficeNode& townHall, GBuildingNode* station, BaseNode* train, int index) {
-    GPlayerCommand command = commandOf(GPlayerCommand::Trade, station);
-    command.train = train;
-    command.index = index;
-    return giveCommand(townHall, command);
-}

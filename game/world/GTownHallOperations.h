@@ -120,7 +120,7 @@ void productionYield(const IWorldLevel* level, const GProduceItemConfig* item, G
 [[nodiscard]] GRefusal workAndCostRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
                                           const GBuildingConfig* type);
 
-// ---- The list and the starts
+// ---- The list and the gate
 
 // Appends the commands the play screen offers at `place` now (a building
 // place, a place by the road, the town hall, a station), each with its
@@ -131,31 +131,9 @@ void listCommands(const GMajorOfficeNode& townHall, GBuildingNode* place, CArray
 [[nodiscard]] GRefusal commandRefusal(const GMajorOfficeNode& townHall, const GPlayerCommand& command);
 // Gives `command`, as the list of its place holds it, when its answer is
 // None: the place's task is created, the workers or the guide set off, the
-// offer is taken; answers whether it was given. Otherwise nothing changes.
+// offer is taken (each kind's rule and start stand in one table, a row a
+// kind); answers whether it was given. Otherwise nothing changes.
 bool giveCommand(GMajorOfficeNode& townHall, const GPlayerCommand& command);
-
-// The starts: each gives its command (giveCommand) and answers whether it
-// was given.
-bool startBuild(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* type);
-bool startLevelUp(GMajorOfficeNode& townHall, GBuildingNode* place, GBuildingConfig* next);
-bool startUniqueUpgrade(GMajorOfficeNode& townHall, GBuildingNode* place, CName upgradeType);
-// Produces the building's own order `item`.
-bool startProduction(GMajorOfficeNode& townHall, GBuildingNode* place, GProduceItemConfig* item);
-bool startFeature(GMajorOfficeNode& townHall, GBuildingNode* place, int index);
-// Pulls the building down to the "BuildingPlace" record.
-bool startDestroy(GMajorOfficeNode& townHall, GBuildingNode* place);
-// Mends a broken building; its damage state is 0 from the start.
-bool startRepair(GMajorOfficeNode& townHall, GBuildingNode* place);
-// Restores a building in damage state 3 with the Build cost and workers;
-// its damage state is 0 from the start.
-bool startRestore(GMajorOfficeNode& townHall, GBuildingNode* place);
-// Cancels the place's task; a station left idle waits for its first train
-// again from the full interval.
-bool startCancel(GMajorOfficeNode& townHall, GBuildingNode* place);
-// The place by the road starts its work cycle: the workers (or the guide)
-// set off with its cost.
-bool startClear(GMajorOfficeNode& townHall, GBuildingNode* location);
-bool startGuide(GMajorOfficeNode& townHall, GBuildingNode* location);
 
 // ---- Hiring and trading
 
@@ -186,13 +164,8 @@ struct GHireStock {
 // Workers: the store lacks them).
 [[nodiscard]] GRefusal tradeRefusal(const GObjectNode& store, const BaseNode* train, int index);
 
-// Pays for the offer and starts the delivery of its workers.
-bool orderWorkers(GMajorOfficeNode& townHall, const GWorkerOffer* offer);
-// Money for goods at the station, each telling the level.
+// Money for goods at the station, each telling the level: what a trade
+// with a train does to the store (the train's offer is taken by the Trade
+// command).
 bool buyResource(GMajorOfficeNode& townHall, CName resource, int amount, int price);
 bool sellResource(GMajorOfficeNode& townHall, CName resource, int amount, int price);
-// Takes the offer `index` of `train` (standing at `station`): the goods and
-// the Money change hands (buyResource, sellResource), the offer is marked
-// used, the level recalculates and the train leaves with the rest of its
-// offers (one trade a train).
-bool startTrade(GMajorOfficeNode& townHall, GBuildingNode* station, BaseNode* train, int index);

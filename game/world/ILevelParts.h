@@ -63,8 +63,6 @@ public:
     // Re-tests its reachability and the point where its workers leave it.
     virtual void refreshWorkerPoint() = 0;
     [[nodiscard]] virtual CVector2d getWorkerPoint() const = 0;
-    // Sends workers to run the active feature `index` of `building`.
-    virtual void activateFeature(GBuildingNode* building, int index) = 0;
 
 protected:
     ~ILevelTownHall() = default;

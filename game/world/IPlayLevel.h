@@ -3,7 +3,6 @@
 #include "engine/core/CArray.h"
 #include "engine/core/CStringW.h"
 #include "game/config/GResources.h"
-#include "game/world/GPlayerCommands.h"
 #include "game/world/GRefusal.h"
 #include "game/world/ILevelParts.h"
 #include "game/world/IPlayBuilding.h"
@@ -14,6 +13,7 @@ class BaseNode;
 class CEventReceiver;
 class CName;
 class GBuildingConfig;
+struct GPlayerCommand;
 class GlobalConfig;
 class GProduceItemConfig;
 class GWorkerOffer;

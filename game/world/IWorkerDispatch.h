@@ -29,6 +29,9 @@ public:
     [[nodiscard]] virtual int admitWorkers(int count) = 0;
     // Whether the store holds `cost` and `workers` workers are free.
     [[nodiscard]] virtual bool affords(const GResourceMap& cost, int workers) const = 0;
+    // Whether the town hall would give the player's click that clears
+    // `location`, a place by the road, now (its gate's rule).
+    [[nodiscard]] virtual bool wouldClear(const GBuildingNode* location) const = 0;
 
 protected:
     ~IWorkerDispatch() = default;

@@ -249,37 +249,27 @@ bool AutoPlayer::give(const GPlayerCommand& command) {
     return m_gate->give(*offer);
 }
 
-GPlayerCommand AutoPlayer::commandAt(GPlayerCommand::Kind kind, GBuildingNode* place) {
-    GPlayerCommand command;
-    command.kind = kind;
-    command.place = place;
-    return command;
-}
-
 GPlayerCommand AutoPlayer::featureCommand(GBuildingNode* place, int index) {
-    GPlayerCommand feature = commandAt(GPlayerCommand::Feature, place);
+    GPlayerCommand feature = GPlayerCommand::at(GPlayerCommand::Feature, place);
     feature.index = index;
     return feature;
 }
 
 GPlayerCommand AutoPlayer::upgradeCommand(GBuildingNode* place, CName upgradeType) {
-    GPlayerCommand upgrade = commandAt(GPlayerCommand::UniqueUpgrade, place);
+    GPlayerCommand upgrade = GPlayerCommand::at(GPlayerCommand::UniqueUpgrade, place);
     upgrade.upgradeType = upgradeType;
     return upgrade;
 }
 
 GPlayerCommand AutoPlayer::tradeCommand(GBuildingNode* station, BaseNode* train, int index) {
-    GPlayerCommand trade = commandAt(GPlayerCommand::Trade, station);
+    GPlayerCommand trade = GPlayerCommand::at(GPlayerCommand::Trade, station);
     trade.train = train;
     trade.index = index;
     return trade;
 }
 
 std::string AutoPlayer::describe(const GPlayerCommand& command) {
-    static const char* const kinds[] = {"build",  "level up", "unique upgrade", "produce", "feature",
-                                        "repair", "restore",  "pull down",      "cancel",  "clear",
-                                        "guide",  "hire",     "trade"};
-    std::string line = kinds[command.kind];
+    std::string line = GPlayerCommand::kindName(command.kind);
     if (command.type)
         line += " " + text(command.type->Name);
     if (command.upgradeType.id() != -1)
@@ -425,8 +415,8 @@ bool AutoPlayer::clearBlockers() {
         onRoad->getBuildCost(cost, onRoad->getType());
         if (cost.find(name("Gold")) != cost.end() || cost.find(name("Materials")) != cost.end())
             continue;
-        if (offered(commandAt(GPlayerCommand::Clear, onRoad)).refusal == GRefusal::None &&
-            give(commandAt(GPlayerCommand::Clear, onRoad))) {
+        if (offered(GPlayerCommand::at(GPlayerCommand::Clear, onRoad)).refusal == GRefusal::None &&
+            give(GPlayerCommand::at(GPlayerCommand::Clear, onRoad))) {
             note("clears " + text(onRoad->getName()) + " off the road");
             return true;
         }
@@ -613,7 +603,7 @@ bool AutoPlayer::makeRoom(const CArray<CName>& keep, CName wanted) {
             victim = place;
     }
     const std::string victimType = victim ? text(victim->getType()->Name) : std::string();
-    if (victim && give(commandAt(GPlayerCommand::Destroy, victim))) {
+    if (victim && give(GPlayerCommand::at(GPlayerCommand::Destroy, victim))) {
         note("pulls down " + victimType + " on " + text(victim->getName()));
         m_pending[victim] = name("BuildingPlace");
         m_reserved[victim] = wanted;
@@ -984,8 +974,8 @@ bool AutoPlayer::pullDown(const CArray<CName>& types, const CArray<CName>& place
         return false;
     }
     const std::string victimType = text(victim->getType()->Name);
-    if (offered(commandAt(GPlayerCommand::Destroy, victim)).refusal != GRefusal::None ||
-        !give(commandAt(GPlayerCommand::Destroy, victim))) {
+    if (offered(GPlayerCommand::at(GPlayerCommand::Destroy, victim)).refusal != GRefusal::None ||
+        !give(GPlayerCommand::at(GPlayerCommand::Destroy, victim))) {
         m_wait = "the workers to pull down " + victimType;
         return false;
     }
@@ -1097,7 +1087,7 @@ bool AutoPlayer::raiseIncomeBonus(const CArray<CName>& types, const CArray<CName
                     if (spot == place || !isFreeable(spot) || !spot->isReachable() || !reaches(spot, provider))
                         continue;
                     const std::string victimType = text(spot->getType()->Name);
-                    if (!give(commandAt(GPlayerCommand::Destroy, spot)))
+                    if (!give(GPlayerCommand::at(GPlayerCommand::Destroy, spot)))
                         continue;
                     note("pulls down " + victimType + " on " + text(spot->getName()) + " for the income bonus of " +
                          text(place->getName()));
@@ -1220,7 +1210,7 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
         if (noPlace)
             return false;
     }
-    GPlayerCommand order = commandAt(levelUp ? GPlayerCommand::LevelUp : GPlayerCommand::Build, place);
+    GPlayerCommand order = GPlayerCommand::at(levelUp ? GPlayerCommand::LevelUp : GPlayerCommand::Build, place);
     order.type = type;
     const GRefusal refusal = offered(order).refusal;
     if (refusal == GRefusal::None && give(order)) {
@@ -1352,8 +1342,8 @@ void AutoPlayer::collectPiles() {
             auto* pile = nodeCast<GOnRoadLocationNode>(entry.get());
             if (!pile || pile->getWorkState() != ILevelLocation::Available || !pile->isReachable())
                 continue;
-            if (offered(commandAt(GPlayerCommand::Clear, pile)).refusal == GRefusal::None &&
-                give(commandAt(GPlayerCommand::Clear, pile)))
+            if (offered(GPlayerCommand::at(GPlayerCommand::Clear, pile)).refusal == GRefusal::None &&
+                give(GPlayerCommand::at(GPlayerCommand::Clear, pile)))
                 note("takes the pile by " + text(place->getName()));
         }
     }
@@ -1455,7 +1445,7 @@ bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* ty
             }
         }
         const std::string victimType = victim ? text(victim->getType()->Name) : std::string();
-        if (victim && give(commandAt(GPlayerCommand::Destroy, victim))) {
+        if (victim && give(GPlayerCommand::at(GPlayerCommand::Destroy, victim))) {
             note("pulls down " + victimType + " on " + text(victim->getName()) + " for " + text(area));
             m_pending[victim] = name("BuildingPlace");
             // The place is kept for the provider: what else is wanted
@@ -1527,7 +1517,8 @@ bool AutoPlayer::widens(const GBuildingNode* spot, const GBuildingConfig* provid
 
 bool AutoPlayer::mayPullDown(const GBuildingNode* spot) const {
     // The town hall would pull it down now, or once it has the cost.
-    const GRefusal refusal = offered(commandAt(GPlayerCommand::Destroy, const_cast<GBuildingNode*>(spot))).refusal;
+    const GRefusal refusal =
+        offered(GPlayerCommand::at(GPlayerCommand::Destroy, const_cast<GBuildingNode*>(spot))).refusal;
     return isIdle(spot) && (refusal == GRefusal::None || waitsForStock(refusal));
 }
 

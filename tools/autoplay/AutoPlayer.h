@@ -116,7 +116,6 @@ private:
     // offered (counted: a player never could) or would do nothing.
     bool give(const GPlayerCommand& command);
     // Commands of a kind at a place, naming what they need.
-    [[nodiscard]] static GPlayerCommand commandAt(GPlayerCommand::Kind kind, GBuildingNode* place);
     [[nodiscard]] static GPlayerCommand featureCommand(GBuildingNode* place, int index);
     [[nodiscard]] static GPlayerCommand upgradeCommand(GBuildingNode* place, CName upgradeType);
     [[nodiscard]] static GPlayerCommand tradeCommand(GBuildingNode* station, BaseNode* train, int index);

@@ -55,6 +55,7 @@
 #include "game/world/GWGridNode.h"
 #include "game/world/ILevelParts.h"
 #include "tests/game/app/FrontEndRunFixture.h"
+#include "tests/game/world/GateTestSupport.h"
 
 #include <gtest/gtest.h>
 

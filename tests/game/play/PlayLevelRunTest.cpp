@@ -681,9 +681,7 @@ TEST_F(PlayLevelRun, TheFirstLevelsSecondHouseMovesTheTutorialOnWhereverTheTownL
     ASSERT_NE(gate, nullptr);
     for (GBuildingNode* building : town()->getPlaces()) {
         const IPlayBuilding* where = playBuildingOf(building);
-        GPlayerCommand build;
-        build.kind = GPlayerCommand::Build;
-        build.place = const_cast<IPlayBuilding*>(where);
+        GPlayerCommand build = GPlayerCommand::at(GPlayerCommand::Build, const_cast<IPlayBuilding*>(where));
         build.type = const_cast<GBuildingConfig*>(house);
         if (where && where->getType() && where->getType()->Level == 0 &&
             gate->commandRefusalOf(build) == GRefusal::None)

@@ -43,6 +43,7 @@
 #include "game/play/GTutorialController.h"
 #include "game/play/GTutorialHint.h"
 #include "game/play/GTutorialHintList.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/GRefusal.h"
 #include "tests/game/app/FrontEndRunFixture.h"
 #include "tests/game/play/PlayScreenTestSupport.h"
@@ -854,7 +855,7 @@ TEST_F(PlayScreenAssets, EveryReasonTheBuildPagesGiveStandsWholeInItsRoom) {
                                  GRefusal::Damaged,   GRefusal::Unreachable, GRefusal::NoServices,
                                  GRefusal::NoRailway, GRefusal::NoLicence,   GRefusal::Money,
                                  GRefusal::Materials, GRefusal::Gold,        GRefusal::Workers};
-    const char* const groups[] = {"Apartment", "Commercial", "Service", "Municipal"};
+    const auto& groups = kBuildListTabs;
     int checked = 0;
     struct {
         const char* language = nullptr;

@@ -734,9 +734,7 @@ TEST_F(PlayInput, TheWorkerOffersPopupAsksTheGuestsTheHireRuleAsksWhileWorkersAr
         SCOPED_TRACE(row.item);
         const auto* offer = dynamic_cast<const GWorkerOffer*>(offers->getItemObject(row.item));
         ASSERT_NE(offer, nullptr);
-        GPlayerCommand hire;
-        hire.kind = GPlayerCommand::Hire;
-        hire.place = m_hq;
+        GPlayerCommand hire = GPlayerCommand::at(GPlayerCommand::Hire, m_hq);
         hire.offer = offer;
         EXPECT_EQ(m_hq->commandRefusalOf(hire) != GRefusal::WorkerRoom, row.room);
         EXPECT_EQ(offers->isItemEnabled(row.item), row.room);

@@ -353,9 +353,7 @@ TEST_F(TownSignsAndWeather, AHouseWithAPorchShowsItsWholeBonusOnceAndABadgeThatS
     for (const char* resource : {"Money", "Materials"})
         hall->addResource(CName(resource), 100000);
     ASSERT_TRUE(clickAt({900, 470}));
-    GPlayerCommand porch;
-    porch.kind = GPlayerCommand::UniqueUpgrade;
-    porch.place = house;
+    GPlayerCommand porch = GPlayerCommand::at(GPlayerCommand::UniqueUpgrade, house);
     porch.upgradeType = CName("Up1");
     ASSERT_TRUE(hall->give(porch));
     for (int ms = 0; ms < 60000 && house->getTaskKind() != GBuildingNode::TaskNone; ms += 500)

@@ -374,9 +374,7 @@ protected:
             } else if (!type->Upgrades.empty()) {
                 // The record names a next level the page does not offer: the
                 // town hall does not give it either.
-                GPlayerCommand levelUp;
-                levelUp.kind = GPlayerCommand::LevelUp;
-                levelUp.place = probe;
+                GPlayerCommand levelUp = GPlayerCommand::at(GPlayerCommand::LevelUp, probe);
                 levelUp.type = objects->findBuilding(type->Upgrades[0]);
                 EXPECT_EQ(hall->commandRefusalOf(levelUp), GRefusal::NotOffered);
                 EXPECT_FALSE(hall->give(levelUp));

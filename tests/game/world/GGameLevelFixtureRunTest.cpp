@@ -21,6 +21,7 @@
 #include "game/world/GTrainNode.h"
 #include "game/world/GWorkerNode.h"
 #include "tests/game/world/FixtureLevelRun.h"
+#include "tests/game/world/GateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,7 @@ bool has(const std::vector<int>& ids, int id) { return std::find(ids.begin(), id
 
 // The build list's entry `type` on `place`.
 GPlayerCommand buildOf(GBuildingNode* place, GBuildingConfig* type) {
-    GPlayerCommand command;
-    command.kind = GPlayerCommand::Build;
-    command.place = place;
+    GPlayerCommand command = GPlayerCommand::at(GPlayerCommand::Build, place);
     command.type = type;
     return command;
 }
@@ -470,9 +469,7 @@ TEST(GGameLevelFixtureRun, AnImproveTheWorldWouldUndoIsRefusedWithTheServiceItNe
     EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskNone);
     EXPECT_EQ(hq->getMoney(), money);
 
-    GPlayerCommand shop;
-    shop.kind = GPlayerCommand::Build;
-    shop.place = beside;
+    GPlayerCommand shop = GPlayerCommand::at(GPlayerCommand::Build, beside);
     shop.type = run.objects->findBuilding(CName("Shop1"));
     ASSERT_TRUE(hq->give(shop));
     ASSERT_TRUE(run.stepUntil([&] { return beside->getTaskKind() == GBuildingNode::TaskNone; }, 60000));

@@ -80,7 +80,6 @@ public:
     void spawnGuides(int count) override { guides += count; }
     void refreshWorkerPoint() override { ++workerPointRefreshes; }
     CVector2d getWorkerPoint() const override { return workerPoint; }
-    void activateFeature(GBuildingNode*, int) override {}
 
     int workers = 0;
     int stagecoaches = 0;

@@ -19,6 +19,7 @@
 #include "game/world/GTownHallOperations.h"
 #include "game/world/GWorkerNode.h"
 #include "tests/engine/sound/CueTestSupport.h"
+#include "tests/game/world/GateTestSupport.h"
 #include "tests/game/world/StandInLevel.h"
 #include "tests/support/LogCapture.h"
 
@@ -421,19 +422,21 @@ TEST_F(RoadWork, NothingStartsWhileAppearingUnreachableOrRefused) {
     ASSERT_EQ(location->getWorkState(), GOnRoadLocationNode::Available);
     hq->addResource(nameIdMaterials(), -1);
     ASSERT_EQ(clearRefusal(*hq, location), GRefusal::Materials);
-    location->startWork();
+    EXPECT_FALSE(hq->wouldClear(location));
+    EXPECT_FALSE(startClear(*hq, location));
     EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::Available) << "the town hall refused";
     EXPECT_EQ(hq->getWorkersCount(), 3);
     location->startTakeMaterials();
     EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::Available) << "no guide at home";
     location->setReachable(false);
     hq->addResource(nameIdMaterials(), 1);
-    location->startWork();
+    EXPECT_FALSE(startClear(*hq, location));
     EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::Available) << "not reachable";
     // The click starts the work once the town hall's gate lets it.
     location->setReachable(true);
     ASSERT_EQ(clearRefusal(*hq, location), GRefusal::None);
-    location->startWork();
+    EXPECT_TRUE(hq->wouldClear(location));
+    EXPECT_TRUE(startClear(*hq, location));
     EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::WaitingWorkers);
 }
 
@@ -445,7 +448,7 @@ TEST_F(RoadWork, ACostOfNoneOfAResourceNeverHeldLetsTheClickStartTheWork) {
     hq->addResource(nameIdMaterials(), 30);
     ASSERT_FALSE(hq->getResources().contains(nameIdGold()));
     EXPECT_EQ(clearRefusal(*hq, location), GRefusal::None) << "the check the play screen makes";
-    location->startWork();
+    EXPECT_TRUE(startClear(*hq, location));
     EXPECT_EQ(location->getWorkState(), GOnRoadLocationNode::WaitingWorkers);
     EXPECT_EQ(location->getIncomingWorkersCount(), 3);
     EXPECT_EQ(held(hq, nameIdMaterials()), 0);

@@ -27,6 +27,7 @@
 #include "game/world/GPlayerCommands.h"
 #include "game/world/GWorkerNode.h"
 #include "game/world/IPlayLevel.h"
+#include "tests/game/world/GateTestSupport.h"
 #include "tests/game/world/StandInLevel.h"
 
 #include <gtest/gtest.h>
@@ -631,9 +632,7 @@ TEST_F(GTownHallOperationsTest, TheBuildListTellsTheLicenceWhateverTheRefusal) {
     const auto entry = [&] {
         CArray<GPlayerCommand> offered;
         listCommands(*hq, place, offered);
-        GPlayerCommand wanted;
-        wanted.kind = GPlayerCommand::Build;
-        wanted.place = place;
+        GPlayerCommand wanted = GPlayerCommand::at(GPlayerCommand::Build, place);
         wanted.type = villa;
         const GPlayerCommand* found = findCommand(offered, wanted);
         return found ? *found : GPlayerCommand();
@@ -930,9 +929,7 @@ namespace {
 
 // A listed command in a test's words: its kind and what it names.
 std::string described(const GPlayerCommand& command) {
-    static const char* const kinds[] = {"build",   "level up", "unique", "produce", "feature", "repair", "restore",
-                                        "destroy", "cancel",   "clear",  "guide",   "hire",    "trade"};
-    std::string line = kinds[command.kind];
+    std::string line = GPlayerCommand::kindName(command.kind);
     if (command.type)
         line += std::string(" ") + command.type->Name.str().c_str();
     if (command.upgradeType.id() != -1)
@@ -959,8 +956,9 @@ std::vector<std::string> describedList(const GMajorOfficeNode& hq, GBuildingNode
 // The list of a place is what its page shows as it stands: the build lists
 // on an empty place; a home's Improve, unique upgrades, repair and pull
 // down; a shop's pull down alone (its record names a next level the page
-// never offers); a mill's orders and pull down, a broken one's repair; a
-// unique building's restore; the abort of a task that can be called back;
+// never offers); a mill's orders and pull down; the repair of any broken
+// building, a shop's and a station's as well as a home's; a unique
+// building's restore; the abort of a task that can be called back;
 // the town hall's worker offers; the standing train's offers; a click on a
 // ready feature or on a place by the road (the guide first at a quest).
 TEST_F(GTownHallOperationsTest, TheListHoldsWhatThePageOfThePlaceShows) {
@@ -993,21 +991,28 @@ TEST_F(GTownHallOperationsTest, TheListHoldsWhatThePageOfThePlaceShows) {
          place,
          {"build Villa1 #0", "build Shop1 #1", "build Shop2 #1", "build RailRoadStation1 #2", "build Castle1 #3",
           "build Mill1 #3", "build GoldenMine1 #3"}},
-        {"a home", [&] { as("Villa1"); }, place, {"destroy", "level up Villa2", "unique Up1", "unique Up2"}},
-        {"a home at its last level", [&] { as("Villa2"); }, place, {"destroy", "unique Up1", "unique Up2"}},
-        {"a broken home", [&] { as("Villa1", GBuildingNode::DamageBroken); }, place, {"destroy", "repair"}},
+        {"a home",
+         [&] { as("Villa1"); },
+         place,
+         {"pull down", "level up Villa2", "unique upgrade Up1", "unique upgrade Up2"}},
+        {"a home at its last level",
+         [&] { as("Villa2"); },
+         place,
+         {"pull down", "unique upgrade Up1", "unique upgrade Up2"}},
+        {"a broken home", [&] { as("Villa1", GBuildingNode::DamageBroken); }, place, {"pull down", "repair"}},
         {"a dirty home", [&] { as("Villa1", GBuildingNode::DamageDirty); }, place, {}},
-        {"a general store", [&] { as("Shop1"); }, place, {"destroy"}},
-        {"a broken general store", [&] { as("Shop1", GBuildingNode::DamageBroken); }, place, {"destroy"}},
+        {"a general store", [&] { as("Shop1"); }, place, {"pull down"}},
+        // A broken building of any kind is mended from its page.
+        {"a broken general store", [&] { as("Shop1", GBuildingNode::DamageBroken); }, place, {"pull down", "repair"}},
         {"a store with a feature",
          [&] {
              as("Shop2");
              withFeature();
          },
          place,
-         {"destroy", "feature #0"}},
-        {"a mill", [&] { as("Mill1"); }, place, {"produce #0", "destroy"}},
-        {"a broken mill", [&] { as("Mill1", GBuildingNode::DamageBroken); }, place, {"destroy", "repair"}},
+         {"pull down", "feature #0"}},
+        {"a mill", [&] { as("Mill1"); }, place, {"produce #0", "pull down"}},
+        {"a broken mill", [&] { as("Mill1", GBuildingNode::DamageBroken); }, place, {"pull down", "repair"}},
         {"a gold mine whose orders yield no gold", [&] { as("GoldenMine1"); }, place, {}},
         {"a unique building to be restored", [&] { as("Castle1", GBuildingNode::DamageRestore); }, place, {"restore"}},
         {"a building going up",
@@ -1025,7 +1030,14 @@ TEST_F(GTownHallOperationsTest, TheListHoldsWhatThePageOfThePlaceShows) {
          place,
          {}},
         {"the town hall", [] {}, hq, {"hire of 1", "hire of 2", "hire of 3", "hire of 4"}},
-        {"the station with a train", [] {}, station, {"trade #0", "trade #1", "trade #2", "destroy"}},
+        {"the station with a train", [] {}, station, {"trade #0", "trade #1", "trade #2", "pull down"}},
+        {"a broken station",
+         [&] {
+             station->setCanBeHit(true);
+             station->setDamageState(GBuildingNode::DamageBroken, true);
+         },
+         station,
+         {"pull down", "repair"}},
         {"a place by the road", [] {}, location, {"clear"}},
         {"a quest place", [] {}, quest, {"guide"}},
     };
@@ -1050,9 +1062,7 @@ TEST_F(GTownHallOperationsTest, TheGateRefusesWhatThePageDoesNotOffer) {
     ASSERT_FALSE(shop->Upgrades.empty()) << "the store's record names the next level";
     place->setType(shop, false, false);
     EXPECT_EQ(levelUpRefusal(*hq, place, shop2), GRefusal::None) << "the rules alone would let it go up";
-    GPlayerCommand levelUp;
-    levelUp.kind = GPlayerCommand::LevelUp;
-    levelUp.place = place;
+    GPlayerCommand levelUp = GPlayerCommand::at(GPlayerCommand::LevelUp, place);
     levelUp.type = shop2;
     EXPECT_EQ(commandRefusal(*hq, levelUp), GRefusal::NotOffered);
     EXPECT_FALSE(startLevelUp(*hq, place, shop2));
@@ -1078,9 +1088,7 @@ TEST_F(GTownHallOperationsTest, TheGateRefusesWhatThePageDoesNotOffer) {
     run(20000);
     // A list entry names its order by its place in the list: the town hall
     // gives the order the list holds there, which brings its yield home.
-    GPlayerCommand order;
-    order.kind = GPlayerCommand::Produce;
-    order.place = place;
+    GPlayerCommand order = GPlayerCommand::at(GPlayerCommand::Produce, place);
     order.index = 0;
     const int materials = hq->getResource(nameIdMaterials());
     ASSERT_TRUE(giveCommand(*hq, order));

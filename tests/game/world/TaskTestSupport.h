@@ -20,6 +20,8 @@
 #include "engine/scene/TemplateCollectionNode.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/GRefusal.h"
+#include "game/world/GTownHallOperations.h"
 #include "game/world/IWorkerDispatch.h"
 #include "tests/engine/sound/CueTestSupport.h"
 #include "tests/game/world/StandInLevel.h"
@@ -59,6 +61,9 @@ public:
     void adoptWorker(BaseNode* /*worker*/) override {}
     [[nodiscard]] int admitWorkers(int count) override { return count; }
     [[nodiscard]] bool affords(const GResourceMap& cost, int /*workers*/) const override { return hasResources(cost); }
+    [[nodiscard]] bool wouldClear(const GBuildingNode* location) const override {
+        return clearRefusal(*this, location) == GRefusal::None;
+    }
 
     // Every walker on its way to `target` arrives there.
     void arriveAll(GBuildingNode* target) {
