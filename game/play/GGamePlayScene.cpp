@@ -8,7 +8,10 @@
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CEventKeyUp.h"
+#include "engine/core/CEventMouseLeftDown.h"
+#include "engine/core/CMat4.h"
 #include "engine/core/CString.h"
+#include "engine/core/CVector3d.h"
 #include "engine/nodes/ButtonNode.h"
 #include "engine/nodes/CheckBoxNode.h"
 #include "engine/nodes/ListEvents.h"
@@ -19,6 +22,7 @@
 #include "engine/scene/CEventClicked.h"
 #include "engine/scene/CEventHovered.h"
 #include "engine/scene/CEventUnhovered.h"
+#include "engine/scene/ControlNode.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "engine/sound/SoundCue.h"
@@ -66,6 +70,20 @@ void liftVoiceThrottle() {
     voicesWerePlaying() = false;
     if (GGameApplication* game = GGameApplication::instance())
         game->applySoundSettings(false);
+}
+
+// Whether `node` shows over the screen's point (`x`, `y`).
+bool covers(BaseNode* node, float x, float y) {
+    if (!node || !node->isVisible())
+        return false;
+    if (node->isTransformDirty())
+        node->updateAbsoluteTransformation();
+    CVector3d from(0.0f, 0.0f, 0.0f);
+    CVector3d to = node->getBounds();
+    node->getAbsoluteTransformation().transformPoint(from);
+    node->getAbsoluteTransformation().transformPoint(to);
+    return x >= std::min(from.x, to.x) && x < std::max(from.x, to.x) && y >= std::min(from.y, to.y) &&
+           y < std::max(from.y, to.y);
 }
 
 } // namespace
@@ -485,6 +503,27 @@ void GGamePlayScene::refreshCurrentTab() {
 // Clicks, list choices and keys (the input part)
 
 IPlayTownHall* GGamePlayScene::playTownHall() const { return m_level ? m_level->getPlayTownHall() : nullptr; }
+
+bool GGamePlayScene::routeToChildren(int phase, CEvent* event) {
+    const auto* press = event && event->getType() == CEventMouseLeftDown::TypeId
+                            ? static_cast<const CEventMouseLeftDown*>(event)
+                            : nullptr;
+    auto* holder = m_gameMenu ? nodeCast<ControlNode>(m_gameMenu->getParent()) : nullptr;
+    if (!press || !holder || !holder->isVisibleAndEnabled())
+        return GBaseSceneNode::routeToChildren(phase, event);
+    bool onPanel = false;
+    for (const char* name : {"ActionsBg", "UpperPanel"})
+        onPanel = onPanel || covers(child(m_gameMenu, name), float(press->getX()), float(press->getY()));
+    if (!onPanel)
+        return GBaseSceneNode::routeToChildren(phase, event);
+    // The head-up display alone is offered it; the screen's own handlers
+    // (the tutorials') see it after as ever. As any click, it is the level's
+    // first and starts its clock.
+    if (m_level && m_level->areRandomEventsPaused())
+        m_level->setRandomEventsPaused(false);
+    const CRefHandle<BaseNode> keepMenu = CRefHandle<BaseNode>::share(m_gameMenu);
+    return (m_gameMenu->getMask() & event->getMask()) && m_gameMenu->dispatch(phase, event);
+}
 
 bool GGamePlayScene::onControlClicked(CEvent* event) {
     if (GBaseSceneNode::onControlClicked(event))

@@ -198,6 +198,7 @@ public:
 
     // Bound HUD nodes (null when the scene file lacks them).
     [[nodiscard]] BaseNode* getGameMenu() const { return m_gameMenu; }
+    [[nodiscard]] BaseNode* getHeadUpDisplay() const override { return m_gameMenu; }
     [[nodiscard]] BaseNode* getMoneyNode() const { return m_moneyNode; }
     [[nodiscard]] BaseProgressBarNode* getIncomeProgressBar() const { return m_incomeProgressBar; }
     [[nodiscard]] GProgressBarWithCheckpointsNode* getTimeProgressBar() const { return m_timeProgressBar; }
@@ -249,6 +250,11 @@ public:
     [[nodiscard]] bool isTimeOverPlayed() const { return m_timeOverPlayed; }
 
     // ---- Clicks, list choices and keys (the input part)
+    // A press on the panels of the head-up display stays on them: the town
+    // under a greyed button or an entry that takes no press (a train's offer
+    // gone with the train) would take it for a click on the open field and
+    // let the chosen building go.
+    bool routeToChildren(int phase, CEvent* event) override;
     bool onControlClicked(CEvent* event) override;
     bool onListItemChosen(CEvent* event) override;
     bool onKeyUp(CEventKeyUp* event) override;

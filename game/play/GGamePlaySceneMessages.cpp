@@ -204,6 +204,9 @@ void GGamePlayScene::changeFocus(IPlayBuilding* focused, IPlayBuilding* previous
     }
     if (m_questState > 0)
         hideQuestCharacter();
+    // The cost popup was about something of the page that goes.
+    if (focused != previous)
+        m_costHint.hide();
 
     const BaseNode* oldBoard = activeSignBoard(m_actionsTabs);
     const CNodeState* oldState = oldBoard ? oldBoard->getCurrentState() : nullptr;

@@ -60,6 +60,7 @@ bool GGamePlayScene::update(uint32_t elapsed) {
         return true;
     }
 
+    m_hover.dropHiddenHovers();
     if (m_levelScene && dictionary()) {
         updateLevelClock();
         updatePanels();

@@ -83,10 +83,47 @@ void GPlayHover::forgetPreview(bool clearTemplate) {
 // ---------------------------------------------------------------------------
 // Controls
 
+void GPlayHover::dropHiddenHovers() {
+    const BaseNode* hud = m_screen.getHeadUpDisplay();
+    for (uint32_t i = m_pointedAt.size(); i-- > 0;) {
+        const CRefHandle<ControlNode> control = m_pointedAt[i];
+        // A control the display no longer holds (a template made anew) is
+        // only forgotten.
+        const bool held = hud && hud->isAncestorOf(control.get());
+        bool shown = held && control->isHovered();
+        for (const BaseNode* node = control.get(); shown && node; node = node->getParent())
+            shown = node->isVisible();
+        if (shown)
+            continue;
+        m_pointedAt.erase(i);
+        if (m_hoveredControl.get() == control.get())
+            m_hoveredControl.reset();
+        if (held)
+            control->setHovered(false);
+    }
+    // The control the pages' hints follow, once the screen no longer holds
+    // it where it shows.
+    const BaseNode* screen = hud ? hud->getParent() : nullptr;
+    bool shown = m_hoveredControl && screen && screen->isAncestorOf(m_hoveredControl.get());
+    for (const BaseNode* node = m_hoveredControl.get(); shown && node; node = node->getParent())
+        shown = node->isVisible();
+    if (m_hoveredControl && !shown)
+        m_hoveredControl.reset();
+}
+
 bool GPlayHover::controlHovered(BaseNode* hovered) {
+    // The head-up display's controls; the town keeps its own looks.
+    const BaseNode* hud = m_screen.getHeadUpDisplay();
+    if (auto* pointed = nodeCast<ControlNode>(hovered); pointed && hud && hud->isAncestorOf(pointed)) {
+        bool known = false;
+        for (const CRefHandle<ControlNode>& control : m_pointedAt)
+            known = known || control.get() == pointed;
+        if (!known)
+            m_pointedAt.push_back(CRefHandle<ControlNode>::share(pointed));
+    }
     m_panels.costHint.hide();
     if (auto* button = nodeCast<ButtonNode>(hovered))
-        m_hoveredControl = button;
+        setHoveredControl(button);
     if (levelPaused())
         return true;
     IPlayBuilding* building = m_screen.getFocusedBuilding();
@@ -199,9 +236,12 @@ bool GPlayHover::controlHovered(BaseNode* hovered) {
 }
 
 bool GPlayHover::controlUnhovered(BaseNode* left) {
+    for (uint32_t i = m_pointedAt.size(); i-- > 0;)
+        if (m_pointedAt[i].get() == left)
+            m_pointedAt.erase(i);
     m_panels.costHint.hide();
-    if (left && left == m_hoveredControl)
-        m_hoveredControl = nullptr;
+    if (left && left == m_hoveredControl.get())
+        m_hoveredControl.reset();
     m_screen.releaseBlockingMarks();
     IPlayBuilding* building = m_screen.getFocusedBuilding();
 
@@ -228,7 +268,7 @@ bool GPlayHover::controlUnhovered(BaseNode* left) {
         m_panels.buildingPage.setHoveredUpgrade(nullptr);
         m_panels.buildingPage.updateBuildingTabHint(nullptr);
         if (isNamed(left, "DestroyButton")) {
-            m_hoveredControl = nullptr;
+            m_hoveredControl.reset();
             m_screen.refreshCurrentTab();
         } else if (isNamed(left, "UpgradeButton") && building && building->getType()) {
             // The stars return to the current level.
@@ -259,7 +299,7 @@ bool GPlayHover::controlUnhovered(BaseNode* left) {
         return true;
     }
     if (isNamed(left, "AbortButton")) {
-        m_hoveredControl = nullptr;
+        m_hoveredControl.reset();
         m_screen.refreshCurrentTab();
         return false;
     }
@@ -388,7 +428,7 @@ void GPlayHover::hoverProductionItem(ListNode* list, int32_t item) {
     const GProduceItemConfig* produce = type->ProduceItems[uint32_t(item)].get();
     BaseNode* element = elementOf(list, item);
     if (const auto* offer = dynamic_cast<const ProduceItemOffer*>(list->getItemObject(item))) {
-        m_hoveredControl = nodeCast<ControlNode>(element);
+        setHoveredControl(nodeCast<ControlNode>(element));
         if (isNamed(list, "MaterialsList"))
             m_panels.productionLists.updateMaterialsHint(offer);
         else
@@ -406,7 +446,7 @@ void GPlayHover::hoverProductionItem(ListNode* list, int32_t item) {
 }
 
 void GPlayHover::hoverStationItem(ListNode* list, int32_t item) {
-    m_hoveredControl = nodeCast<ControlNode>(elementOf(list, item));
+    setHoveredControl(nodeCast<ControlNode>(elementOf(list, item)));
     const auto* data = dynamic_cast<const StationItemData*>(list->getItemObject(item));
     IPlayTrain::Offer offer;
     const IPlayTrain* train = data && m_screen.getLevel() ? playTrainOf(data->train.get()) : nullptr;
@@ -432,7 +472,7 @@ void GPlayHover::listItemUnhovered(ListNode* list, int32_t item) {
         }
         m_panels.buildList.markBuildingSeen(elementOf(list, item), CName());
     }
-    m_hoveredControl = nullptr;
+    m_hoveredControl.reset();
     m_panels.stationTab.setHoveredItem(0);
     m_screen.refreshCurrentTab();
 }

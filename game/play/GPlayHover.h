@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/core/CArray.h"
+#include "engine/core/CRefHandle.h"
+#include "engine/scene/ControlNode.h"
 #include "game/play/GPlayPanels.h"
 
 #include <cstdint>
@@ -31,8 +34,8 @@ public:
 
     // The control under the pointer that the pages' hints follow; null when
     // none.
-    [[nodiscard]] ControlNode* getHoveredControl() const { return m_hoveredControl; }
-    void setHoveredControl(ControlNode* control) { m_hoveredControl = control; }
+    [[nodiscard]] ControlNode* getHoveredControl() const { return m_hoveredControl.get(); }
+    void setHoveredControl(ControlNode* control) { m_hoveredControl = CRefHandle<ControlNode>::share(control); }
     // The empty place that previews a hovered build-list entry, and the
     // entry; null when none.
     // The build page's line about the entry under the pointer follows the
@@ -43,6 +46,11 @@ public:
     [[nodiscard]] const GBuildingConfig* getPreviewConfig() const { return m_previewConfig; }
     // Forgets the preview; with `clearTemplate` the place stops showing it.
     void forgetPreview(bool clearTemplate);
+    // A control that no longer shows (its page turned or hid it under the
+    // pointer, or the screen let go of it) is no longer pointed at: it
+    // leaves the pointer, and its hint and cost popup go with it, so that
+    // pointing at it again, once it shows, tells what it does anew.
+    void dropHiddenHovers();
 
 private:
     void hoverBuildListItem(int group, ListNode* list, int32_t item);
@@ -56,7 +64,11 @@ private:
 
     IPlayScreen& m_screen;
     GPlayPanels m_panels;
-    ControlNode* m_hoveredControl = nullptr;
+    // Held: a control the screen lets go of (a tutorial's window closed
+    // under the pointer) stays readable until the next look lets it go.
+    CRefHandle<ControlNode> m_hoveredControl;
+    // Every control the pointer rests on, as their hover events told.
+    CArray<CRefHandle<ControlNode>> m_pointedAt;
     IPlayBuilding* m_previewBuilding = nullptr;
     const GBuildingConfig* m_previewConfig = nullptr;
 };

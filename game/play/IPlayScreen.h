@@ -73,6 +73,8 @@ public:
     [[nodiscard]] virtual SceneNode* getLevelScene() const = 0;
     // The action tabs and the resource tabs; null when the HUD lacks them.
     [[nodiscard]] virtual TabSceneNode* getActionsTabs() const = 0;
+    // The head-up display over the town: its bars, panels and popups.
+    [[nodiscard]] virtual BaseNode* getHeadUpDisplay() const = 0;
     [[nodiscard]] virtual TabSceneNode* getResourcesTabs() const = 0;
     // The focus moved from `previous` to `focused` (the same building twice
     // when its state changed): cues, marks and tabs.

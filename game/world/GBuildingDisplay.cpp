@@ -462,6 +462,27 @@ float GBuildingNode::signsBottom(float signsTop) const {
     return getPosition().y - getPivotPoint().y + bottom;
 }
 
+CRect GBuildingNode::stackArea() const {
+    const float left = getPosition().x - getPivotPoint().x;
+    const float placeTop = getPosition().y - getPivotPoint().y;
+    const StackDrops drops = stackDrops(m_signsTop);
+    float top = 1.0e9f;
+    float bottom = -1.0e9f;
+    auto take = [&](const BaseNode* part, float drop) {
+        if (!part || !part->isVisible())
+            return;
+        const float at = placeTop + templateTop(this, part) + drop;
+        top = std::min(top, at);
+        bottom = std::max(bottom, at + part->getBounds().y);
+    };
+    take(m_starIcons, drops.stars);
+    for (const BaseNode* plate : {m_smileIcon, m_ratingText, m_workersText})
+        take(plate, drops.plates);
+    if (!isVisible() || bottom < top)
+        return CRect();
+    return CRect(left, top, left + getBounds().x, bottom);
+}
+
 float GBuildingNode::signsRowDrop() const { return signsRowDrop(m_signsTop); }
 
 float GBuildingNode::signsRowDrop(float signsTop) const {

@@ -347,6 +347,10 @@ public:
     // The foot of the lowest of its signs (a house's plates), in the level's
     // frame, were its signs top `signsTop`.
     [[nodiscard]] float signsBottom(float signsTop) const;
+    // Where its stars and the plates under them (the "+N %" of its income,
+    // its happiness, its workers) show now, in the level's frame; an empty
+    // box while none of them shows. No other place's signs stand over them.
+    [[nodiscard]] CRect stackArea() const;
     // Draws `sign`, a child of the place or of its template, as low as the
     // signs top asks; its animations move it as before.
     void placeSign(BaseNode* sign) const;

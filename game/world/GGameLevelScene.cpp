@@ -64,6 +64,8 @@ constexpr float kFieldTop = 56.0f;
 // boxes' edges: the signs are round, the thing's box takes in its shadow.
 constexpr float kSignsTouch = 4.0f;
 
+float placeTop(const GBuildingNode* place) { return place->getPosition().y - place->getPivotPoint().y; }
+
 bool overlaps(const CRect& a, const CRect& b) {
     return a.left + kSignsTouch < b.right && b.left + kSignsTouch < a.right && a.top + kSignsTouch < b.bottom &&
            b.top + kSignsTouch < a.bottom;
@@ -590,7 +592,13 @@ void GGameLevelScene::placeSignsClearOfTheRoads() {
         if (part && part->getWorkState() != ILevelLocation::Done && location->isVisible())
             things.push_back(lookBox(location));
     }
-    for (GBuildingNode* place : m_places) {
+    // Nor do they stand over another place's stars and plates: a letter,
+    // the highest sign, would reach the "+N %" of the house above.
+    CArray<CRect> stacks;
+    for (const GBuildingNode* place : m_places)
+        stacks.push_back(place->stackArea());
+    for (uint32_t index = 0; index < m_places.size(); ++index) {
+        GBuildingNode* place = m_places[index];
         float top = m_railway.bottomOver(place, kFieldTop);
         if (place != m_townHall && place->isVisible() && !place->isReachable())
             top = std::max(top, place->getPosition().y - place->getPivotPoint().y);
@@ -602,6 +610,14 @@ void GGameLevelScene::placeSignsClearOfTheRoads() {
             for (const CRect& thing : things) {
                 if (thing.bottom > top && overlaps(area, thing)) {
                     top = thing.bottom;
+                    lowered = true;
+                }
+            }
+            for (uint32_t other = 0; other < stacks.size(); ++other) {
+                const CRect& stack = stacks[other];
+                // Only a stack above the place's own top stands in its way.
+                if (other != index && stack.bottom > top && stack.bottom <= placeTop(place) && overlaps(area, stack)) {
+                    top = stack.bottom;
                     lowered = true;
                 }
             }

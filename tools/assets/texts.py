@@ -387,19 +387,19 @@ STORY = {
                        "Выбери лавку. Не хватает денег? Подожди немного: дома платят в конце каждого дня."),
     "Tut1_ShopBuilt": ("Your workers build the shop. Once it stands, the houses in its coloured area pay more rent.",
                        "Рабочие строят лавку. Когда она откроется, дома в её цветной области будут платить больше."),
-    "Tut1_Finish": ("The shop is open, but the daily income is still short of your goal, Mayor. Build more houses "
-                    "by the shop, or better ones!",
-                    "Лавка открыта, но дневного дохода пока не хватает до цели, мэр. Построй ещё дома рядом с "
-                    "лавкой или дома получше!"),
+    "Tut1_Finish": ("The shop is open! The income is still short of the goal, Mayor: build more or better "
+                    "houses by the shop.",
+                    "Лавка открыта! Но дохода ещё мало, мэр: построй рядом с лавкой больше домов или дома "
+                    "получше."),
     # The map and the town hall.
     "TutMap_Welcome": ("This is the map of our journey: forty-eight towns along the railway, through four seasons.",
-                       "Это карта нашего путешествия: сорок восемь городов вдоль железной дороги, через четыре времени года."),
+                       "Это карта нашего пути: сорок восемь городов вдоль железной дороги и четыре времени года."),
     "TutMap_Location": ("Brindlemoor is the first stop. Click it.", "Бриндлмур — первая остановка. Щёлкни по ней."),
     "TutMap_Play": ("Now press Play.", "Теперь нажми «Играть»."),
-    "TutHQ_Welcome": ("Welcome to the town hall! Level 3 gave you a first point; from level 4 on, every level "
-                      "finished with the top rank gives another to spend here.",
-                      "Добро пожаловать в ратушу! Третий уровень дал тебе первое очко; с четвёртого каждый уровень, "
-                      "пройденный с высшим рангом, даёт ещё одно."),
+    "TutHQ_Welcome": ("Welcome to the town hall! Level 3 gave your first point; each top rank from level 4 on adds "
+                      "one.",
+                      "Добро пожаловать в ратушу! Третий уровень дал первое очко; каждый высший ранг с 4-го — ещё "
+                      "одно."),
     "TutHQ_Boiler": ("Start with the boiler: click it to buy it.", "Начни с котла: щёлкни по нему, чтобы купить."),
     "TutHQ_Done": ("Good! Come back with more points to buy the other parts.",
                    "Отлично! Возвращайся с новыми очками за другими частями."),
@@ -448,10 +448,10 @@ STORY = {
                     "Осенние ветра портят крыши. Держи свободного рабочего для ремонта."),
     "Tip_Season4": ("Clear the snowed-in roads first: buildings cut off earn nothing.",
                     "Сначала расчисти заметённые дороги: отрезанные дома ничего не приносят."),
-    "Tip_Hire": ("More hands build faster. The town hall hires workers: the more people live in town, "
-                 "the more workers it can keep.",
-                 "Больше рук — быстрее стройка. Ратуша нанимает рабочих: чем больше жителей в городе, "
-                 "тем больше рабочих она может держать."),
+    "Tip_Hire": ("More hands build faster. The town hall hires workers; the more people in town, the more it "
+                 "can keep.",
+                 "Больше рук — быстрее стройка. Ратуша нанимает рабочих: чем больше жителей, тем больше "
+                 "рабочих."),
     "Tut_HireStage": ("The settlers want a proper crew. Click the town hall and hire workers from its list.",
                       "Поселенцы хотят настоящую бригаду. Щёлкни по ратуше и найми рабочих из её списка."),
     "Tip_EachType": ("Some towns ask for one of every kind: a single building of each does it.",
@@ -466,16 +466,16 @@ STORY = {
                      "Новые рабочие едут издалека: ждать их дольше, зато они дешевле."),
     "Tip_CheapHire": ("Hands are cheap this winter: the town hall hires workers at two-fifths of the usual price.",
                       "Рабочие руки этой зимой дёшевы: ратуша нанимает рабочих за две пятых обычной цены."),
-    "Tip_GoldRush": ("A gold rush! Every order at the gold mine brings up more gold, and spare nuggets "
-                     "turn up beside it more often.",
-                     "Золотая лихорадка! Каждый заказ на прииске даёт больше золота, а лишние самородки "
-                     "появляются рядом с ним чаще."),
+    "Tip_GoldRush": ("A gold rush! Every order at the gold mine brings up more gold, and spare nuggets turn up "
+                     "beside it more often.",
+                     "Золотая лихорадка! Заказы на прииске дают больше золота, а самородки появляются рядом "
+                     "чаще."),
     "Tip_SlowBuild": ("The carpenters here take their time: everything goes up more slowly.",
                       "Здешние плотники не торопятся: всё строится медленнее."),
-    "Tip_WoodPiles": ("Your lumber mill turns out spare wood now and then: a pile appears beside it. "
-                      "Take it before it is gone.",
-                      "Лесопилка время от времени оставляет лишний лес: рядом с ней появляется штабель. "
-                      "Забери его, пока не пропал."),
+    "Tip_WoodPiles": ("Your lumber mill turns out spare wood now and then: a pile appears beside it. Take it "
+                      "before it is gone.",
+                      "Лесопилка порой оставляет лишний лес: рядом появляется штабель. Забери его, пока не "
+                      "пропал."),
     "Tip_Parties": ("This town loves a party: saloons and bandstands are ready again sooner.",
                     "Этот город любит праздники: салуны и эстрады готовы снова быстрее."),
     "Tip_Crowds": ("Settlers crowd in: every house takes more people.",
@@ -486,10 +486,9 @@ STORY = {
                   "Гильдия строителей помогает: на любую работу нужен на одного рабочего меньше."),
     "Tip_Storms": ("The houses here are built to last: nothing in this town breaks.",
                    "Дома здесь строят на века: в этом городе ничего не ломается."),
-    "Tip_UniqUpgrade": ("A porch or a garden makes a fine house finer: select a house and add one. "
-                        "Each house takes one of each.",
-                        "Крыльцо или сад делают хороший дом ещё лучше: выбери дом и пристрой. "
-                        "К каждому дому — по одному."),
+    "Tip_UniqUpgrade": ("A porch or a garden makes a fine house finer: select the house and add one. A house takes "
+                        "only one.",
+                        "Крыльцо или сад делают хороший дом лучше: выбери дом и пристрой одно из них, только одно."),
     "Tip_Dance": ("A saloon's dance brings money at once: select the saloon and start it when it is ready.",
                   "Танцы в салуне сразу приносят деньги: выбери салун и начни их, когда он готов."),
     "Obj_SaloonLowerStreet": ("Build a saloon on the lower street", "Построй салун на нижней улице"),
@@ -499,23 +498,21 @@ STORY = {
     "Obj_TakeWood": ("Take 16 materials from the wood piles", "Забери 16 материалов из штабелей"),
     "Tip_RepairGoal": ("The council keeps count of what you mend: this season a repair is one of your tasks.",
                        "Совет ведёт счёт починкам: в этом сезоне ремонт — одна из твоих задач."),
-    "Tip_SellGold": ("Trains buy gold as well as bring it: when one stands at your station, sell it what you can spare.",
-                     "Поезда не только привозят золото, но и покупают его: когда поезд стоит на станции, "
-                     "продай ему лишнее."),
+    "Tip_SellGold": ("Trains buy gold as well as bring it: when one stands at your station, sell it what you can "
+                     "spare.",
+                     "Поезда и покупают золото: когда поезд стоит на станции, продай ему лишнее."),
     "Tip_PullDown": ("An old shack takes room a better house could have: select it and pull it down.",
                      "Старая лачуга занимает место хорошего дома: выбери её и снеси."),
-    "Tip_AllBonus": ("Fine houses earn more beside a good shop, a bandstand or with a porch of their own: "
-                     "the town wants every one of them earning well.",
-                     "Хорошие дома приносят больше рядом с хорошей лавкой, эстрадой или со своим крыльцом: "
-                     "город хочет, чтобы каждый из них приносил много."),
-    "Tip_ServedGuests": ("A water tower is worth most where many people live around it: "
-                         "put it among the biggest houses.",
-                         "Водонапорная башня полезнее всего там, где вокруг живёт много людей: "
-                         "ставь её среди самых больших домов."),
-    "Tip_MineRush": ("A gold mine can start a gold rush now and then: select the mine when its sign shows "
-                     "and its diggers bring home more gold than its orders do.",
-                     "Прииск иногда может устроить золотую лихорадку: выбери прииск, когда над ним знак, "
-                     "и старатели принесут больше золота, чем по заказу."),
+    "Tip_AllBonus": ("A good shop, a bandstand or a porch lifts a house's income. The town wants every house "
+                     "earning well.",
+                     "Лавка, эстрада или крыльцо поднимают доход дома. Город хочет, чтобы каждый дом приносил "
+                     "много."),
+    "Tip_ServedGuests": ("A water tower is worth most where many people live around it: put it among the biggest "
+                         "houses.",
+                         "Водонапорная башня полезнее всего среди самых больших домов, где живёт много людей."),
+    "Tip_MineRush": ("When a sign shows over the gold mine, select it: a gold rush brings more gold than its "
+                     "orders do.",
+                     "Когда над прииском знак, выбери его: золотая лихорадка даст больше золота, чем заказы."),
     "Tip_GoldTrade": ("A department store deals in gold: its gold trade adds a share of the gold your town hall "
                       "holds.",
                       "Универмаг торгует золотом: его торги добавят долю золота, что хранится в ратуше."),

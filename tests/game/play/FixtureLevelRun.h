@@ -75,6 +75,18 @@ protected:
         (void)m_dir.write(folder + "Level.mscn", std::vector<uint8_t>(level.begin(), level.end()));
     }
 
+    // The fixture level's first goal, as level `number`, asks for a town
+    // house instead of a cottage or a family house: the houses a test places
+    // below it leave the level running. (ASSERT_NO_FATAL_FAILURE)
+    void askForATownHouse(int number) {
+        std::string rules = readText(sceneflow::kSourceFolder / "tests/game/world/data/level1/LevelConfiguration.xml");
+        const std::string houses = "BuildingTypes=\"Apartment1;Apartment2\"";
+        ASSERT_NE(rules.find(houses), std::string::npos);
+        replaceAll(rules, houses, "BuildingTypes=\"Apartment4\"");
+        (void)m_dir.write("assets/levels/level" + std::to_string(number) + "/LevelConfiguration.xml",
+                          std::vector<uint8_t>(rules.begin(), rules.end()));
+    }
+
     // A player without tutorials, from the main menu through the loading
     // screen into level `number`, the objectives window taken with OK: on
     // the play screen, the level's clock running. (ASSERT_NO_FATAL_FAILURE)

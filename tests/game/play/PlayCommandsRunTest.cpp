@@ -33,6 +33,7 @@
 namespace {
 
 using frontend::narrow;
+using frontend::shownWithItsHolders;
 
 class PlayCommandsRun : public frontend::FixtureLevelRun {
 protected:
@@ -56,17 +57,6 @@ protected:
     [[nodiscard]] static std::string textOf(const BaseNode* node) {
         const auto* words = nodeCast<TextNode>(node);
         return words ? narrow(words->getDisplayText()) : std::string("(no text)");
-    }
-    // The fixture level's first goal asks for a town house instead of a
-    // cottage or a family house: a house placed below it leaves the level
-    // running. (ASSERT_NO_FATAL_FAILURE)
-    void askForATownHouse(int number) {
-        std::string rules = readText(sceneflow::kSourceFolder / "tests/game/world/data/level1/LevelConfiguration.xml");
-        const std::string houses = "BuildingTypes=\"Apartment1;Apartment2\"";
-        ASSERT_NE(rules.find(houses), std::string::npos);
-        replaceAll(rules, houses, "BuildingTypes=\"Apartment4\"");
-        (void)m_dir.write("assets/levels/level" + std::to_string(number) + "/LevelConfiguration.xml",
-                          std::vector<uint8_t>(rules.begin(), rules.end()));
     }
     // Whether every line of `node` stands inside its box.
     [[nodiscard]] static bool fitsItsBox(const TextNode* node) {
@@ -92,6 +82,58 @@ std::string stateOf(const BaseNode* node) {
 }
 
 } // namespace
+
+// The pointer rests on a house's Improve when the house turns dirty: the
+// page hides its buttons, and with them the Improve's words and costs. Once
+// the house is clean and its buttons are back, the same Improve pointed at
+// again tells what it does.
+TEST_F(PlayCommandsRun, AButtonThePageHidUnderThePointerIsPointedAtAnewWhenItShows) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(3, 1, {{"Place8", "Apartment3"}, {"Place9", "Shop1"}}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
+    GBuildingNode* house = place("Place8");
+    ASSERT_NE(house, nullptr);
+    const TextNode* hint = play()->buildingPage().getBuildingHintText();
+    const GHintNode* popup = play()->costHint().getGameHint();
+    ASSERT_TRUE(hint && popup);
+    hold("Money", 100000);
+    hold("Materials", 100);
+    hold("Gold", 10);
+    ASSERT_TRUE(clickAt(middleOf(house)));
+    ASSERT_TRUE(runFor(300));
+    auto* improve = nodeCast<ControlNode>(shownOnScreen("UpgradeButton"));
+    ASSERT_NE(improve, nullptr);
+    const CVector2di at = middleOf(improve);
+    ASSERT_TRUE(moveTo(at));
+    ASSERT_TRUE(runFor(300));
+    const std::string says = narrow(hint->getDisplayText());
+    EXPECT_EQ(says, "Improve the building to its next level.");
+    EXPECT_EQ(stateOf(popup), "Appear");
+
+    house->setDamageState(GBuildingNode::DamageDirty, true);
+    town()->recalculate();
+    play()->refreshCurrentTab();
+    EXPECT_EQ(narrow(hint->getDisplayText()), "Choose what to do with this building.") << "as the page turns";
+    ASSERT_TRUE(runFor(400));
+    EXPECT_FALSE(shownWithItsHolders(improve));
+    EXPECT_EQ(narrow(hint->getDisplayText()), "Choose what to do with this building.");
+    EXPECT_EQ(stateOf(popup), "Disappear");
+
+    // The player clicks the house meanwhile; it is cleaned, and the pointer
+    // comes back onto Improve.
+    ASSERT_TRUE(clickAt(middleOf(house)));
+    ASSERT_TRUE(runFor(400));
+    house->setDamageState(GBuildingNode::DamageNone, true);
+    town()->recalculate();
+    play()->refreshCurrentTab();
+    ASSERT_TRUE(runFor(400));
+    ASSERT_TRUE(shownWithItsHolders(improve));
+    ASSERT_TRUE(moveTo(at));
+    ASSERT_TRUE(runFor(300));
+    EXPECT_EQ(narrow(hint->getDisplayText()), says);
+    EXPECT_EQ(stateOf(popup), "Appear");
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
 
 // A train stands at the station. With the Money a train asks as it comes,
 // it offers goods to buy and to sell, each card saying "Buy" or "Sell". A
@@ -270,6 +312,13 @@ TEST_F(PlayCommandsRun, AGreyedImproveSaysWhyAndWhatItCostsHoweverThePointerCome
             const std::vector<std::string> rows = popupRows(popup);
             EXPECT_NE(std::find(rows.begin(), rows.end(), c.costs), rows.end()) << "the cost shows";
         }
+        // A press on it, as players press a greyed button to learn why,
+        // reaches nothing under the panel: the house stays chosen, and the
+        // reason stays told.
+        ASSERT_TRUE(clickAt(middleOf(improve)));
+        ASSERT_TRUE(runFor(500));
+        EXPECT_EQ(town()->getFocusedBuilding(), focused) << "the press let the house go";
+        EXPECT_EQ(narrow(hint->getDisplayText()), c.says);
         if (c.materials < 50) {
             ASSERT_TRUE(runFor(700));
             expectLooksLikeReference("ImproveGreyed");

@@ -11,6 +11,8 @@
 #include "engine/content/CDictionary.h"
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CRect.h"
+#include "engine/core/CString.h"
+#include "engine/core/CStringW.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/ButtonNode.h"
@@ -57,6 +59,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1059,6 +1062,57 @@ TEST_F(PlayScreenAssets, TheBuildPagesOverTheLevelLookLikeTheirReferences) {
     EXPECT_EQ(warnings(), std::vector<std::string>());
 }
 
+// Every word the guide says in the shipped tutorials (the levels', the
+// map's and the town hall's), in both languages with the shipped font,
+// stands whole in her window's box, above the link that skips the
+// tutorial.
+TEST_F(PlayScreenAssets, EveryGuideTextStandsWholeAboveTheSkipLink) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    m_tutorial.reset(
+        new GTutorialController(play->findChild(CName("Scene"), 1), m_templates, m_game->getContentManager()));
+    BaseNode* window = m_tutorial->getWindow();
+    ASSERT_NE(window, nullptr);
+    auto* words = nodeCast<TextNode>(window->findChild(CName("Text"), 1));
+    const BaseNode* skip = window->findChild(CName("SkipTutorialButton"), 1);
+    ASSERT_TRUE(words && skip);
+    ASSERT_LE(words->getPosition().y + words->getBounds().y, skip->getPosition().y) << "the box ends above the link";
+
+    std::set<std::string> keys;
+    for (const char* folder : {"assets/levels", "assets/scenes"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(sceneflow::kSourceFolder / folder)) {
+            if (!entry.is_regular_file() || entry.file_size() > 200000)
+                continue;
+            const std::vector<uint8_t> bytes = readAllBytes(entry.path());
+            const std::string file(bytes.begin(), bytes.end());
+            if (file.find("<Tutorial") == std::string::npos)
+                continue;
+            const std::string mark = "<Text Value=\"%";
+            for (size_t at = file.find(mark); at != std::string::npos; at = file.find(mark, at + 1)) {
+                const size_t from = at + mark.size();
+                const size_t end = file.find('%', from);
+                if (end != std::string::npos)
+                    keys.insert(file.substr(from, end - from));
+            }
+        }
+    }
+    ASSERT_GT(keys.size(), 40u) << "the tutorials were found";
+    for (const char* language : {"assets_en", "assets_ru"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(loadShippedDictionary(language));
+        for (const std::string& key : keys) {
+            words->setText(CStringW());
+            words->setText(CStringW(u"%") + CStringW(CString(key.c_str())) + u"%");
+            EXPECT_LE(words->getTextHeight(), words->getBounds().y + 0.5f)
+                << key << " (" << words->getTextHeight() << " of " << words->getBounds().y
+                << "): " << text(words->getDisplayText());
+            EXPECT_LE(words->getTextWidth(), words->getBounds().x + 0.5f) << key;
+        }
+    }
+    ASSERT_TRUE(loadShippedDictionary("assets_en"));
+}
+
 // A home chosen: its buttons and its figures; the cost of improving it in
 // the popup; a townsperson asking for help; the goals page.
 TEST_F(PlayScreenAssets, TheBuildingAndGoalsPagesLookLikeTheirReferences) {
@@ -1223,9 +1277,11 @@ TEST_F(PlayScreenAssets, TheWorkersLineSaysBuiltOnAnEmptyPlaceAndImprovedWhereAB
     play->buildingPage().updateBuildingPage();
     ASSERT_TRUE(runFor(300));
     ASSERT_FALSE(improve->isVisible()) << "a broken house's page shows Repair";
-    // As the screen's update tells the page, the pointer resting where it was.
-    ASSERT_EQ(play->getHoveredControl(), improve);
-    play->buildingPage().updateBuildingTabHint(play->getHoveredControl());
+    // The pointer rests where it was, but the hidden Improve is no longer
+    // pointed at; nor does the page speak of it when handed it all the same.
+    EXPECT_EQ(play->getHoveredControl(), nullptr);
+    EXPECT_FALSE(improve->isHovered());
+    play->buildingPage().updateBuildingTabHint(improve);
     // The page's own line, and the house's own record beside it.
     EXPECT_EQ(text(play->buildingPage().getBuildingHintText()->getText()), "%Hint_BuildingTab%")
         << "the hidden Improve still speaks";

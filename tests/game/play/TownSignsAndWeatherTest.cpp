@@ -384,6 +384,40 @@ TEST_F(TownSignsAndWeather, AHouseWithAPorchShowsItsWholeBonusOnceAndABadgeThatS
         ADD_FAILURE() << line;
 }
 
+// A money letter over a house of the second row stands under the stars and
+// the "+N %" of the house above it, never over them: its sum, its envelope
+// and its clock, over its own house's roof.
+TEST_F(TownSignsAndWeather, ALetterStandsClearOfTheSignsOfTheHouseAboveIt) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(
+        3, 1, {{"Place2", "Apartment2"}, {"Place3", "Shop1"}, {"Place8", "Apartment1"}, {"Place9", "Shop1"}}));
+    ASSERT_NO_FATAL_FAILURE(askForATownHouse(3));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
+    GBuildingNode* above = place("Place2");
+    GBuildingNode* house = place("Place8");
+    ASSERT_TRUE(above && house);
+    ASSERT_TRUE(runFor(6000)) << "the houses earn for a while first";
+    CArray<CName> none;
+    CArray<CName> onlyThere;
+    onlyThere.push_back(house->getName());
+    CRefHandle<GLetterEvent> letterEvent(new GLetterEvent(none, onlyThere, true, {1.0f, 1.0f}, {20000.0f, 20000.0f}));
+    (void)town()->handleEvent(letterEvent.get());
+    ASSERT_EQ(town()->getLetters().size(), 1u);
+    ASSERT_TRUE(runFor(1000));
+    const BaseNode* letter = town()->getLetters()[0];
+    const CRect stack = above->stackArea();
+    ASSERT_GT(stack.bottom, stack.top) << "the house above shows its stars and its +N %";
+    CVector3d from(0.0f, 0.0f, 0.0f);
+    CVector3d to = letter->getBounds();
+    letter->getAbsoluteTransformation().transformPoint(from);
+    letter->getAbsoluteTransformation().transformPoint(to);
+    const bool apart = to.y <= stack.top || from.y >= stack.bottom || to.x <= stack.left || from.x >= stack.right;
+    EXPECT_TRUE(apart) << "the letter " << from.y << ".." << to.y << " over the signs " << stack.top << ".."
+                       << stack.bottom;
+    expectLooksLikeReference("LevelLetterUnderTheHouseAbove");
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
 TEST_F(TownSignsAndWeather, AFeaturesSignAndTimeBarStandOverItsBuilding) {
     ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(
         1, 1, {{"Place8", "Apartment3"}, {"Place9", "Shop1"}, {"Place10", "Saloon1"}, {"Place4", "Apartment3"}}));
