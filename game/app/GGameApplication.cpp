@@ -104,6 +104,9 @@ GGameApplication::GGameApplication(const GGameOptions& options)
 }
 
 GGameApplication::~GGameApplication() {
+    // A quit ends the process before this; a teardown that ran after the
+    // game's last words would show in the log after them.
+    log().log("The game's objects are released", CLog::Info);
     g_game = nullptr;
     for (CRefCounted* object : m_retained)
         object->release();

@@ -94,6 +94,20 @@ std::string levelWithGroups(int groups, bool clockOn, const char* forbidden = ""
 
 CDictionary* dict() { return CEngineManagers::instance().getDictionary(); }
 
+// The first node named `name` in `node`'s tree that shows there (a page
+// holds hidden containers with the same buttons).
+BaseNode* shownNamed(BaseNode* node, CName name) {
+    for (BaseNode* child : node->getChildren()) {
+        if (!child->isVisible())
+            continue;
+        if (child->getName() == name)
+            return child;
+        if (BaseNode* found = shownNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 void setTexts() {
     dict()->set("MoneyDollar", CStringW(u"$#p"));
     dict()->set("Hint_WorkersBuy", CStringW(u"Buy #p for #p"));
@@ -579,6 +593,33 @@ TEST_F(PlayScreen, ProductionOrdersFollowTheTownHallsRefusal) {
             else
                 lists.updateMaterialsList();
             EXPECT_EQ(list->isItemEnabled(0), row.enabled);
+        }
+    }
+    m_level->refusal = GRefusal::None;
+}
+
+// Pull down shows on every page that offers it, and takes the press only
+// where the town hall would give it: a mill's orders page, the station's
+// page, a park's page and a home's, each as the screen turns to it for the
+// chosen building.
+TEST_F(PlayScreen, EveryPagesPullDownFollowsTheTownHallsAnswer) {
+    startWithObjects();
+    ASSERT_TRUE(runSteps(3));
+    m_level->affordable = true;
+    for (const char* name : {"Sawmill1", "RailRoadStation1", "Park1", "Hotel1"}) {
+        SCOPED_TRACE(name);
+        GBuildingNode* place = m_level->addPlace(name);
+        m_level->focused = place;
+        for (GRefusal refusal : {GRefusal::None, GRefusal::Money, GRefusal::NotInLevel}) {
+            SCOPED_TRACE(testing::Message() << int(refusal));
+            m_level->refusal = refusal;
+            m_play->changeFocus(place, nullptr);
+            m_play->refreshCurrentTab();
+            BaseNode* page =
+                m_play->getActionsTabs()->getChildren()[uint32_t(m_play->getActionsTabs()->getActiveTab())];
+            auto* destroy = nodeCast<ControlNode>(shownNamed(page, CName("DestroyButton")));
+            ASSERT_NE(destroy, nullptr) << "page " << m_play->getActionsTabs()->getActiveTab();
+            EXPECT_EQ(destroy->isEnabled(), refusal == GRefusal::None);
         }
     }
     m_level->refusal = GRefusal::None;

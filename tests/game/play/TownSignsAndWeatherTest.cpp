@@ -642,4 +642,21 @@ TEST_F(TownSignsAndWeather, AStageAskingForTheStationOnlyPastABlockSaysWhatToCle
         << frontend::narrow(notice->getDisplayText());
     EXPECT_LE(notice->getLines().size(), 2u) << frontend::narrow(notice->getDisplayText());
     expectLooksLikeReference("LevelStationAndHousePastABlock");
+
+    // A second house there, off the rails (the station keeps a place): the
+    // notice counts them, beside the station.
+    GBuildingNode* second = nullptr;
+    for (GBuildingNode* where : town()->getPlaces())
+        if (!second && where->isVisible() && !where->isReachable() && where->getType()->Level == 0 &&
+            !where->isOnRailway())
+            second = where;
+    ASSERT_NE(second, nullptr);
+    second->setType(house, false, false);
+    second->setTemplateName(house->Name);
+    second->applyTemplate();
+    town()->recalculate();
+    ASSERT_TRUE(runFor(500));
+    EXPECT_TRUE(notice->getDisplayText() == dictionaryText("GamePlay_RoadsCutOffAndStation", u"2"))
+        << frontend::narrow(notice->getDisplayText());
+    EXPECT_LE(notice->getLines().size(), 2u) << frontend::narrow(notice->getDisplayText());
 }
