@@ -13,6 +13,7 @@
 #include "engine/core/CString.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/ListNode.h"
+#include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeState.h"
 #include "engine/scene/ControlNode.h"
@@ -131,6 +132,76 @@ TEST_F(PlayCommandsRun, AButtonThePageHidUnderThePointerIsPointedAtAnewWhenItSho
     ASSERT_TRUE(runFor(300));
     EXPECT_EQ(narrow(hint->getDisplayText()), says);
     EXPECT_EQ(stateOf(popup), "Appear");
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// The player gives a command on a building's page, a repair of a broken
+// house or an order at a mill, and clicks another building while the
+// pressed button still plays its press and while the workers set out: the
+// other building is chosen, its page shows, and the town keeps it chosen as
+// the first building's work goes on.
+TEST_F(PlayCommandsRun, AClickOnAnotherBuildingSoonAfterACommandChoosesIt) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(3, 1,
+                                              {{"Place8", "Apartment3"},
+                                               {"Place3", "Apartment2"},
+                                               {"Place9", "Shop1"},
+                                               {"Place2", "LumberMill1"},
+                                               {"Place10", "LumberMill1"}}));
+    ASSERT_NO_FATAL_FAILURE(askForATownHouse(3));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
+    GBuildingNode* other = place("Place9");
+    ASSERT_NE(other, nullptr);
+    hold("Money", 100000);
+    hold("Materials", 100);
+    ASSERT_TRUE(clickAt(middleOf(other)));
+    ASSERT_TRUE(runFor(600));
+    ASSERT_EQ(town()->getFocusedBuilding(), other);
+    const int32_t otherPage = play()->getActionsTabs()->getActiveTab();
+
+    struct Case {
+        const char* place;
+        bool repair; // else an order at the mill
+        int afterMs; // from the press on the page to the click on the other building
+    };
+    for (const Case& c : {Case{"Place8", true, 150}, Case{"Place3", true, 1000}, Case{"Place2", false, 150},
+                          Case{"Place10", false, 1000}}) {
+        SCOPED_TRACE(testing::Message() << c.place << " after " << c.afterMs << " ms");
+        GBuildingNode* first = place(c.place);
+        ASSERT_NE(first, nullptr);
+        if (c.repair) {
+            first->setDamageState(GBuildingNode::DamageBroken, true);
+            town()->recalculate();
+        }
+        ASSERT_TRUE(clickAt(middleOf(first)));
+        ASSERT_TRUE(runFor(600));
+        ASSERT_EQ(town()->getFocusedBuilding(), first);
+        if (c.repair) {
+            BaseNode* repair = shownOnScreen("RepairButton");
+            ASSERT_NE(repair, nullptr);
+            ASSERT_TRUE(clickAt(middleOf(repair)));
+        } else {
+            auto* orders = dynamic_cast<ListNode*>(shownOnScreen("MaterialsList"));
+            ASSERT_NE(orders, nullptr);
+            ASSERT_GT(orders->getItemsCount(), 0);
+            ASSERT_TRUE(orders->isItemEnabled(0));
+            BaseNode* order = orders->getElement(orders->itemToSlot(0));
+            ASSERT_NE(order, nullptr);
+            ASSERT_TRUE(clickAt(middleOf(order)));
+        }
+        ASSERT_TRUE(runFor(uint64_t(c.afterMs)));
+        ASSERT_TRUE(clickAt(middleOf(other)));
+        ASSERT_TRUE(runFor(600));
+        EXPECT_EQ(first->getTaskKind(), c.repair ? IPlayBuilding::TaskRepair : IPlayBuilding::TaskProduce)
+            << "the command was given to the building it was pressed on";
+        EXPECT_EQ(town()->getFocusedBuilding(), other) << "the click was lost";
+        EXPECT_EQ(play()->getActionsTabs()->getActiveTab(), otherPage) << "the page stayed on the first building";
+        // The first building's work goes on; the other stays chosen.
+        ASSERT_TRUE(runFor(4000));
+        EXPECT_EQ(town()->getFocusedBuilding(), other);
+        EXPECT_EQ(play()->getActionsTabs()->getActiveTab(), otherPage);
+        EXPECT_FALSE(other->isClickLatched());
+    }
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }
