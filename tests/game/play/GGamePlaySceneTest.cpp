@@ -623,6 +623,20 @@ TEST_F(PlayScreen, EveryPagesPullDownFollowsTheTownHallsAnswer) {
         }
     }
     m_level->refusal = GRefusal::None;
+
+    // A broken station: the building page, its Repair beside Pull down.
+    GBuildingNode* station = m_level->addPlace("RailRoadStation1");
+    station->setDamageState(GBuildingNode::DamageBroken, true);
+    ASSERT_EQ(station->getDamageState(), GBuildingNode::DamageBroken);
+    m_level->focused = station;
+    m_play->changeFocus(station, nullptr);
+    m_play->refreshCurrentTab();
+    BaseNode* page = m_play->getActionsTabs()->getChildren()[uint32_t(m_play->getActionsTabs()->getActiveTab())];
+    EXPECT_EQ(page, m_play->buildingPage().getBuildingPage());
+    auto* repair = nodeCast<ControlNode>(shownNamed(page, CName("RepairButton")));
+    ASSERT_NE(repair, nullptr) << "a broken station offers no Repair";
+    EXPECT_TRUE(repair->isEnabled());
+    EXPECT_NE(shownNamed(page, CName("DestroyButton")), nullptr);
 }
 
 // ---------------------------------------------------------------------------
