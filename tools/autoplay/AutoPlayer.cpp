@@ -275,7 +275,8 @@ void AutoPlayer::trackGroups(bool stepped) {
 }
 
 void AutoPlayer::noteTotals(const std::string& when) {
-    note(when + ": income " + std::to_string(int(m_level->getLevelIncome())) + ", guests " +
+    note(when + ": money " + std::to_string(resource("Money")) + ", gold " + std::to_string(resource("Gold")) +
+         ", income " + std::to_string(int(m_level->getLevelIncome())) + ", guests " +
          std::to_string(m_level->getGuests()) + ", happiness " + std::to_string(m_level->getHappiness()));
 }
 

@@ -305,7 +305,8 @@ private:
     [[nodiscard]] bool hasService(const GBuildingNode* place, CName area) const;
     [[nodiscard]] int resource(const char* name) const;
     void note(const std::string& line);
-    // The level's income, guests and happiness, for the trace.
+    // The town hall's money and gold, the level's income, guests and
+    // happiness, for the trace.
     void noteTotals(const std::string& when);
 
     AutoPlayWorld& m_world;
