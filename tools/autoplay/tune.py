@@ -70,18 +70,18 @@ SOURCES = os.path.join("tools", "assets", "levels")
 FIRST, LAST = 4, LEVEL_COUNT
 # The share of a group's time the slowest seed must leave, at the first
 # tuned level and at the last.
-EARLY_MARGIN, LATE_MARGIN = 0.40, 0.30
+EARLY_MARGIN, LATE_MARGIN = 0.40, 0.23
 # The share of a group's time the median seed leaves, at the first tuned
 # level and at the last: the share of the clock a player has to spare
 # shrinks along the journey. A group's time is at least its median over
 # what that leaves used.
-EARLY_LEFT, LATE_LEFT = 0.62, 0.34
+EARLY_LEFT, LATE_LEFT = 0.68, 0.28
 # The least share of a group's time the fastest seed is to use (the sweep
 # wants more than a fifth on any seed).
 STAGE_USED = 0.25
 # The least share of the level's clock the fastest seed is to use (the sweep
 # wants more than a third on any seed).
-LEAST_USED = 0.38
+LEAST_USED = 0.35
 ROUND = 10
 # Start money tried by --money, as multiples of the source's.
 MONEY_STEPS = [1.0, 1.25, 1.5, 1.75, 2.0, 2.5]
@@ -316,7 +316,7 @@ def main():
     parser.add_argument("levels", nargs="+")
     parser.add_argument("--player", default="build/release-check/tools/autoplay")
     parser.add_argument("--pace", default="person", choices=["person", "newcomer", "unpaced"])
-    parser.add_argument("--seeds", default=",".join(str(seed) for seed in range(1, 21)))
+    parser.add_argument("--seeds", default=",".join(str(seed) for seed in range(1, 41)))
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--money", action="store_true")
     parser.add_argument("--apply", action="store_true")
