@@ -12,6 +12,8 @@
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/BaseNode.h"
 #include "engine/scene/ControlNode.h"
+#include "game/config/GBuildingConfig.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/GRefusal.h"
 #include "game/world/IPlayBuilding.h"
 
@@ -169,6 +171,24 @@ inline void setTextOf(TextNode* text, const CStringW& value) {
     default:
         return "Hint_BuildCantWorkers";
     }
+}
+
+// The words that tell the player why the build or level-up `command` (as
+// the list holds it, with its answer) cannot be given, or that it can, with
+// its new type's name: a service missing at the place by its name.
+[[nodiscard]] inline CStringW buildHint(const GPlayerCommand& command) {
+    CDictionary* dict = dictionary();
+    if (!dict || !command.type)
+        return CStringW();
+    CString key(buildHintKey(command.refusal));
+    const bool servicesMissing = command.refusal == GRefusal::NoServices || command.refusal == GRefusal::NoLicence;
+    if (servicesMissing && command.neededService.id() != -1) {
+        const CString named = CString("Hint_BuildNeeds") + command.neededService.str();
+        if (dict->contains(named))
+            key = named;
+    }
+    const CStringW none;
+    return dict->format(key, dict->get(command.type->DisplayName), none, none, none);
 }
 
 } // namespace playscene

@@ -256,10 +256,12 @@ void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuild
         label->setVisible(false);
         info->setVisible(true);
         m_screen.fillBuildingInfo(info, hovered, place, nullptr);
-        const CStringW none;
         // An entry that cannot be built says what is missing.
-        const char* key = buildHintKey(listCheck(place, hovered).refusal);
-        hint->setText(dict->format(CString(key), dict->get(hovered->DisplayName), none, none, none));
+        const Offer offer = listCheck(place, hovered);
+        GPlayerCommand entry = offer.command;
+        entry.type = const_cast<GBuildingConfig*>(hovered);
+        entry.refusal = offer.refusal;
+        hint->setText(buildHint(entry));
     } else if (place) {
         hint->setText(CStringW(u"%Hint_BuildTabBack%"));
     } else if (group >= 0 && group < 4) {

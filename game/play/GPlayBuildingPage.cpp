@@ -21,6 +21,8 @@
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayOffers.h"
 #include "game/play/IPlayScreen.h"
+#include "game/world/GPlayerCommands.h"
+#include "game/world/GRefusal.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 
@@ -73,10 +75,6 @@ bool GPlayBuildingPage::canStartUniqueUpgrade(IPlayBuilding* building, const GUn
     GPlayerCommand wanted = commandOf(GPlayerCommand::UniqueUpgrade, building);
     wanted.upgradeType = upgrade->Type;
     return offerOf(m_screen.getPlayTownHall(), wanted).enabled;
-}
-
-GRefusal GPlayBuildingPage::upgradeRefusal(IPlayBuilding* building) const {
-    return firstOffer(m_screen.getPlayTownHall(), GPlayerCommand::LevelUp, building).refusal;
 }
 
 GBuildingConfig* GPlayBuildingPage::nextLevelOf(IPlayBuilding* building) const {
@@ -306,14 +304,13 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
         } else if (isNamed(hovered, "UpgradeButton")) {
             // A level the town hall would not build says why, as the build
             // list does.
-            const GBuildingConfig* next = nextLevelOf(building);
-            const GRefusal refusal = upgradeRefusal(building);
-            if (!next)
+            const Offer improve = firstOffer(m_screen.getPlayTownHall(), GPlayerCommand::LevelUp, building);
+            if (!improve.command.type)
                 text = "%Hint_BuildingTabNoUpgrade%";
-            else if (refusal == GRefusal::None)
+            else if (improve.enabled)
                 text = "%Hint_BuildingTabUpgrade%";
             else
-                upgradeHint = formatted(buildHintKey(refusal), dictionary()->get(next->DisplayName));
+                upgradeHint = buildHint(improve.command);
         } else if (isNamed(hovered, "RepairButton")) {
             if (building->getDamageState() == IPlayBuilding::DamageBroken)
                 text = enabled ? "%Hint_BuildingTabRepare%" : "%Hint_BuildingTabCantRepare%";

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/core/CStringW.h"
-#include "game/world/GRefusal.h"
 
 class BaseNode;
 class ControlNode;
@@ -46,10 +45,8 @@ public:
     // Whether the town hall would start `upgrade` on `building`.
     [[nodiscard]] bool canStartUniqueUpgrade(IPlayBuilding* building, const GUniqUpgradeConfig* upgrade) const;
     // The kind the building page's Improve levels `building` up to (null:
-    // the page offers no Improve), and why the town hall would not give it
-    // now (NotOffered without one).
+    // the page offers no Improve).
     [[nodiscard]] GBuildingConfig* nextLevelOf(IPlayBuilding* building) const;
-    [[nodiscard]] GRefusal upgradeRefusal(IPlayBuilding* building) const;
 
     // The next level's kind while the upgrade button is hovered; null else.
     [[nodiscard]] const GBuildingConfig* getHoveredUpgrade() const { return m_hoveredUpgrade; }

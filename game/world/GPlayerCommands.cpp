@@ -112,6 +112,17 @@ public:
             m_out.push_back(command);
     }
 
+    // Whether the services the place's building and `command`'s new type
+    // require reach the place, and the one it waits for.
+    void licence(GPlayerCommand& command) const {
+        const GBuildingConfig* own = m_place->getType();
+        command.noLicence = !m_place->isRequiredServiceProvided(m_place->getPlaceNumber(), command.type);
+        if (own && !own->RequiredServeAreas.empty() && !m_place->hasRequiredServices())
+            command.neededService = own->RequiredServeAreas[0];
+        else if (command.noLicence && !command.type->RequiredServeAreas.empty())
+            command.neededService = command.type->RequiredServeAreas[0];
+    }
+
     void buildGroups() {
         CArray<GBuildListEntry> entries;
         buildListEntries(m_source.objects, m_source.tabs, entries);
@@ -120,7 +131,7 @@ public:
             command.kind = GPlayerCommand::Build;
             command.type = entry.type;
             command.index = entry.list;
-            command.noLicence = !m_place->isRequiredServiceProvided(m_place->getPlaceNumber(), entry.type);
+            licence(command);
             add(command);
         }
     }
@@ -147,6 +158,7 @@ public:
                 GPlayerCommand command;
                 command.kind = GPlayerCommand::LevelUp;
                 command.type = next;
+                licence(command);
                 add(command);
             }
             for (const char* kind : {"Up1", "Up2"}) {

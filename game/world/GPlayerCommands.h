@@ -63,9 +63,14 @@ struct GPlayerCommand {
     // Produce: the order's place in the building's list; Feature: the
     // feature; Trade: the train's offer.
     int index = -1;
-    // Build: no other place serves the entry with a service it requires
-    // (the entry shows it whatever the refusal).
+    // Build, LevelUp: no other place serves the new type with a service it
+    // requires (a build list's entry shows it whatever the refusal).
     bool noLicence = false;
+    // Build, LevelUp: the service the command waits for at the place, the
+    // first the place's own building requires while none reaches it, else
+    // the first the new type requires while none reaches it (any one of a
+    // type's services would do); the empty name while nothing is missing.
+    CName neededService;
     // Why the town hall would not give it now; None when it would.
     GRefusal refusal = GRefusal::None;
 

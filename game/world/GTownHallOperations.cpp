@@ -269,7 +269,10 @@ GRefusal levelUpRefusal(const IWorkerDispatch& townHall, const GBuildingNode* pl
         return GRefusal::Unavailable;
     return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
                    [&] { return leaveRefusal(place->getLevelScene(), next->Name, next); },
-                   [&] { return wholeRefusal(place); }, [&] { return workAndCostRefusal(townHall, place, next); });
+                   [&] { return wholeRefusal(place); }, [&] { return workRefusal(place); },
+                   [&] { return place->railwayAllows(next) ? GRefusal::None : GRefusal::NoRailway; },
+                   [&] { return licenceRefusal(place, next); },
+                   [&] { return buildCostRefusal(townHall, place, next); });
 }
 
 GRefusal uniqueUpgradeRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* place, CName upgradeType) {

@@ -72,7 +72,10 @@ void productionYield(const IWorldLevel* level, const GProduceItemConfig* item, G
 [[nodiscard]] GRefusal buildRefusalPastRoad(const IWorkerDispatch& townHall, const GBuildingNode* place,
                                             const GBuildingConfig* type);
 // Levelling an idle building up to `next`: the level's leave for `next`,
-// the building whole, then as a build without the licence.
+// the building whole, then as a build: reachable with the place's own
+// services, `next`'s licence (the level-up puts `next` on the place at
+// once, and a building without its services loses its task), the cost and
+// the workers.
 [[nodiscard]] GRefusal levelUpRefusal(const IWorkerDispatch& townHall, const GBuildingNode* place,
                                       const GBuildingConfig* next);
 // The unique upgrade of Type `upgradeType` made for the place's type: the

@@ -786,6 +786,10 @@ PLAY_SCREEN = {
     "Hint_BuildCantWorkers": ("#p: not enough free workers.", "#p: мало свободных рабочих."),
     "Hint_BuildCantReach": ("#p: the workers cannot get here yet.", "#p: рабочие пока не пройдут сюда."),
     "Hint_BuildNoLicense": ("#p: needs a service nearby.", "#p: нужна служба рядом."),
+    # The same by the service missing at the place: "Hint_BuildNeeds" and the
+    # serve area's name, for every area a building requires.
+    "Hint_BuildNeedsShop": ("#p: needs a shop nearby.", "#p: нужен магазин рядом."),
+    "Hint_BuildNeedsCare": ("#p: needs a doctor nearby.", "#p: нужен доктор рядом."),
     "Hint_BuildNoRailway": ("#p: no train passes this place.", "#p: поезда здесь не ходят."),
     "Hint_BuildNotInLevel": ("#p: not allowed in this town.", "#p: в этом городе нельзя."),
     "Hint_BuildDamaged": ("#p: put the building right first.", "#p: сначала приведи здание в порядок."),

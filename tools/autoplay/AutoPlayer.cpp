@@ -1346,16 +1346,22 @@ bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool leve
     }
     GPlayerCommand order = commandAt(levelUp ? GPlayerCommand::LevelUp : GPlayerCommand::Build, place);
     order.type = type;
-    const bool started = offered(order).refusal == GRefusal::None && give(order);
-    if (started) {
+    const GRefusal refusal = offered(order).refusal;
+    if (refusal == GRefusal::None && give(order)) {
         note(std::string(levelUp ? "levels up " : "builds ") + text(type->Name) + " on " + text(place->getName()));
         m_pending[place] = type->Name;
         return true;
     }
+    const std::string what = text(type->Name) + " on " + text(place->getName());
+    // The services it needs are on their way (a provider going up or at
+    // work): they come by themselves, with nothing to save for meanwhile.
+    if (refusal == GRefusal::NoLicence || refusal == GRefusal::NoServices) {
+        m_wait = "the services of " + what;
+        return false;
+    }
     GResourceMap cost;
     place->getBuildCost(cost, type);
     const int workers = place->getBuildWorkers(type);
-    const std::string what = text(type->Name) + " on " + text(place->getName());
     m_saving = true;
     const auto money = cost.find(name("Money"));
     const int spare = subtractSaturated(resource("Money"), money != cost.end() ? money->value : 0);

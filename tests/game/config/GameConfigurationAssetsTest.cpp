@@ -223,11 +223,18 @@ TEST_F(GameConfigurationAssets, EveryNamedRecordExistsWithItsKind) {
     }
 }
 
+// Each building's name and description, and the words that name a service
+// it requires where one is missing ("Hint_BuildNeeds" and the service), in
+// both languages.
 TEST_F(GameConfigurationAssets, NamesAndDescriptionsAreInBothDictionaries) {
     const std::string dictionaries[] = {assetText("strings/Dictionary.xml"),
                                         assetText("../assets_ru/strings/Dictionary.xml")};
     for (const auto& entry : objects->getBuildings()) {
         const GBuildingConfig& b = *entry.value;
+        for (CName required : b.RequiredServeAreas)
+            for (const std::string& dictionary : dictionaries)
+                EXPECT_NE(dictionary.find("n=\"Hint_BuildNeeds" + str(required) + "\""), std::string::npos)
+                    << str(b.Name) << " needs " << str(required);
         std::string description = utf16ToUtf8(b.Description.view());
         ASSERT_GT(description.size(), 2u) << str(b.Name);
         ASSERT_EQ(description.front(), '%');

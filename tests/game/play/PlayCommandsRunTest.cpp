@@ -57,6 +57,17 @@ protected:
         const auto* words = nodeCast<TextNode>(node);
         return words ? narrow(words->getDisplayText()) : std::string("(no text)");
     }
+    // The fixture level's first goal asks for a town house instead of a
+    // cottage or a family house: a house placed below it leaves the level
+    // running. (ASSERT_NO_FATAL_FAILURE)
+    void askForATownHouse(int number) {
+        std::string rules = readText(sceneflow::kSourceFolder / "tests/game/world/data/level1/LevelConfiguration.xml");
+        const std::string houses = "BuildingTypes=\"Apartment1;Apartment2\"";
+        ASSERT_NE(rules.find(houses), std::string::npos);
+        replaceAll(rules, houses, "BuildingTypes=\"Apartment4\"");
+        (void)m_dir.write("assets/levels/level" + std::to_string(number) + "/LevelConfiguration.xml",
+                          std::vector<uint8_t>(rules.begin(), rules.end()));
+    }
     // Whether every line of `node` stands inside its box.
     [[nodiscard]] static bool fitsItsBox(const TextNode* node) {
         return node && node->getTextHeight() <= node->getBounds().y + 0.5f &&
@@ -184,23 +195,27 @@ TEST_F(PlayCommandsRun, TheStationSaysWhatATrainAsksAndEachOfferWhichWayItGoes) 
         ADD_FAILURE() << line;
 }
 
-// A brick house the town hall would not improve: its Improve is greyed,
-// and pointing at it says why, in the words the build list uses (the next
-// level's name and what stands in the way), and shows what the next level
-// costs, whether the pointer comes from the open field, from the house
-// itself or from the button beside it.
+// A house the town hall would not improve: its Improve is greyed, and
+// pointing at it says why, in the words the build list uses (the next
+// level's name and what stands in the way, a missing service by its name),
+// and shows what the next level costs, whether the pointer comes from the
+// open field, from the house itself or from the button beside it.
 TEST_F(PlayCommandsRun, AGreyedImproveSaysWhyAndWhatItCostsHoweverThePointerComes) {
     // Two brick houses: one with the shop it needs beside it, one behind
-    // the fallen tree (neither counts for the level's first goal, so the
-    // level runs on).
-    ASSERT_NO_FATAL_FAILURE(
-        placeFixtureLevel(3, 1, {{"Place8", "Apartment3"}, {"Place9", "Shop1"}, {"Place4", "Apartment3"}}));
+    // the fallen tree; and a family house no shop reaches, whose next level
+    // needs one. The level's first goal asks for a town house, so it runs
+    // on.
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(
+        3, 1, {{"Place8", "Apartment3"}, {"Place9", "Shop1"}, {"Place4", "Apartment3"}, {"Place2", "Apartment2"}}));
+    ASSERT_NO_FATAL_FAILURE(askForATownHouse(3));
     ASSERT_NO_FATAL_FAILURE(enterLevel(3));
     GBuildingNode* house = place("Place8");
     GBuildingNode* cutOff = place("Place4");
-    ASSERT_TRUE(house && cutOff);
+    GBuildingNode* unserved = place("Place2");
+    ASSERT_TRUE(house && cutOff && unserved);
     ASSERT_TRUE(house->isReachable());
     ASSERT_FALSE(cutOff->isReachable());
+    ASSERT_TRUE(unserved->isReachable());
     const TextNode* hint = play()->buildingPage().getBuildingHintText();
     const GHintNode* popup = play()->costHint().getGameHint();
     ASSERT_TRUE(hint && popup);
@@ -208,16 +223,21 @@ TEST_F(PlayCommandsRun, AGreyedImproveSaysWhyAndWhatItCostsHoweverThePointerCome
 
     const struct {
         const char* what;
-        bool behindTheTree;
+        GBuildingNode* house;
         int money;
         int materials;
         bool forbid;
         const char* says;
+        const char* costs;
     } cases[] = {
-        {"Money short", false, 1000, 100, false, "Town house: not enough money yet."},
-        {"materials short", false, 100000, 10, false, "Town house: not enough materials yet."},
-        {"not in this level", false, 100000, 100, true, "Town house: not allowed in this town."},
-        {"out of the workers' reach", true, 100000, 100, false, "Town house: the workers cannot get here yet."},
+        {"Money short", house, 1000, 100, false, "Town house: not enough money yet.", "$90,000"},
+        {"materials short", house, 100000, 10, false, "Town house: not enough materials yet.", "$90,000"},
+        {"not in this level", house, 100000, 100, true, "Town house: not allowed in this town.", "$90,000"},
+        {"out of the workers' reach", cutOff, 100000, 100, false, "Town house: the workers cannot get here yet.",
+         "$90,000"},
+        // The brick house would stand without its shop and lose its
+        // workers at once.
+        {"the shop the next level needs", unserved, 100000, 100, false, "Brick house: needs a shop nearby.", "$55,000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,7 +247,7 @@ TEST_F(PlayCommandsRun, AGreyedImproveSaysWhyAndWhatItCostsHoweverThePointerCome
         forbidden.clear();
         if (c.forbid)
             forbidden.push_back(CName("Apartment4"));
-        GBuildingNode* focused = c.behindTheTree ? cutOff : house;
+        GBuildingNode* focused = c.house;
         ASSERT_TRUE(clickAt(middleOf(focused)));
         ASSERT_TRUE(runFor(300));
         auto* improve = nodeCast<ControlNode>(shownOnScreen("UpgradeButton"));
@@ -235,7 +255,7 @@ TEST_F(PlayCommandsRun, AGreyedImproveSaysWhyAndWhatItCostsHoweverThePointerCome
         ASSERT_TRUE(improve && pullDown);
         EXPECT_FALSE(improve->isEnabled());
         std::vector<std::pair<const char*, CVector2di>> ways = {{"from the open field", {900, 300}}};
-        if (!c.forbid && !c.behindTheTree && c.money < 90000) {
+        if (!c.forbid && c.house == house && c.money < 90000) {
             ways.emplace_back("from the house", middleOf(focused));
             ways.emplace_back("from the button beside it", middleOf(pullDown));
         }
@@ -248,7 +268,7 @@ TEST_F(PlayCommandsRun, AGreyedImproveSaysWhyAndWhatItCostsHoweverThePointerCome
             EXPECT_EQ(narrow(hint->getDisplayText()), c.says);
             EXPECT_EQ(stateOf(popup), "Appear");
             const std::vector<std::string> rows = popupRows(popup);
-            EXPECT_NE(std::find(rows.begin(), rows.end(), "$90,000"), rows.end()) << "the cost shows";
+            EXPECT_NE(std::find(rows.begin(), rows.end(), c.costs), rows.end()) << "the cost shows";
         }
         if (c.materials < 50) {
             ASSERT_TRUE(runFor(700));

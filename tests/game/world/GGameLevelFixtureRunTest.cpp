@@ -6,7 +6,9 @@
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GAmountObjectives.h"
+#include "game/config/GBuildingConfig.h"
 #include "game/config/GBuildingObjectives.h"
+#include "game/config/GResources.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/IObjectiveLevel.h"
 #include "game/world/GDilizhansNode.h"
@@ -420,6 +422,72 @@ TEST(GGameLevelFixtureRun, AFeaturesRewardIsReadyInTheBuildingAndCarriedHomeWhen
         }
         EXPECT_EQ(gained, reward);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The building page's Improve of `place`, as the town hall lists it with its
+// answer; a command of no kind where the page offers none.
+GPlayerCommand improveOf(GMajorOfficeNode& hq, GBuildingNode* place) {
+    CArray<GPlayerCommand> offered;
+    listCommands(hq, place, offered);
+    for (const GPlayerCommand& command : offered)
+        if (command.kind == GPlayerCommand::LevelUp)
+            return command;
+    return GPlayerCommand();
+}
+
+// A family house's next level, the brick house, needs a shop within reach:
+// the level-up puts the brick house on the place at once, and a building
+// without its services loses its task. So with no shop near, the list
+// refuses Improve for that service and the gate gives nothing; with a shop
+// beside the house the Improve it lists goes through the recalculation it
+// starts and the workers build the brick house.
+TEST(GGameLevelFixtureRun, AnImproveTheWorldWouldUndoIsRefusedWithTheServiceItNeeds) {
+    FixtureLevelRun run;
+    ASSERT_TRUE(run.start({{"Place8", "Apartment2"}}));
+    auto* hq = nodeCast<GMajorOfficeNode>(run.scene->getTownHall());
+    GBuildingNode* house = run.place("Place8");
+    GBuildingNode* beside = run.place("Place9");
+    ASSERT_TRUE(hq && house && beside && house->isReachable() && beside->isReachable());
+    hq->addResource(nameIdMoney(), 200000);
+    hq->addResource(nameIdMaterials(), 100);
+    hq->spawnWorkers(5);
+    run.clickField();
+    ASSERT_TRUE(run.stepUntil([&] { return hq->getWorkersCount() >= 8; }, 10000));
+
+    GPlayerCommand improve = improveOf(*hq, house);
+    ASSERT_EQ(improve.kind, GPlayerCommand::LevelUp);
+    ASSERT_NE(improve.type, nullptr);
+    EXPECT_EQ(improve.type->Name, CName("Apartment3"));
+    EXPECT_EQ(improve.refusal, GRefusal::NoLicence);
+    EXPECT_TRUE(improve.noLicence);
+    EXPECT_EQ(improve.neededService, CName("Shop"));
+    const int money = hq->getMoney();
+    EXPECT_FALSE(hq->give(improve));
+    EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskNone);
+    EXPECT_EQ(hq->getMoney(), money);
+
+    GPlayerCommand shop;
+    shop.kind = GPlayerCommand::Build;
+    shop.place = beside;
+    shop.type = run.objects->findBuilding(CName("Shop1"));
+    ASSERT_TRUE(hq->give(shop));
+    ASSERT_TRUE(run.stepUntil([&] { return beside->getTaskKind() == GBuildingNode::TaskNone; }, 60000));
+    ASSERT_EQ(beside->getType()->Name, CName("Shop1"));
+
+    improve = improveOf(*hq, house);
+    EXPECT_EQ(improve.refusal, GRefusal::None);
+    EXPECT_FALSE(improve.noLicence);
+    EXPECT_EQ(improve.neededService, CName());
+    ASSERT_TRUE(hq->give(improve));
+    EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskBuild) << "the level-up outlived its own recalculation";
+    run.step(1000);
+    EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskBuild);
+    ASSERT_TRUE(run.stepUntil([&] { return house->getTaskKind() == GBuildingNode::TaskNone; }, 60000));
+    EXPECT_EQ(house->getType()->Name, CName("Apartment3"));
 }
 
 } // namespace

@@ -356,6 +356,7 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
         for (GBuildingConfig* record : {villa, villa2, shop})
             record->AllowedFromLevel = 1;
         villa->RequiredServeAreas.clear();
+        villa2->RequiredServeAreas.clear();
         shop->CanBeDestroyed = true;
         porch->AllowedFromLevel = 1;
         offer->Count = 3;
@@ -431,6 +432,10 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
           {"dirty", [](T& t) { t.place->setDamageState(GBuildingNode::DamageDirty, true); }, GRefusal::Damaged},
           {"unreachable", unreachable, GRefusal::Unreachable},
           {"the place without its services", noServices, GRefusal::NoServices},
+          // The level-up puts the next level on the place at once: without
+          // its services it would lose its task.
+          {"the next level without a service it requires",
+           [&](T&) { villa2->RequiredServeAreas.push_back(townHallOperationsId("Water")); }, GRefusal::NoLicence},
           {"Money short", hold(nameIdMoney(), 149), GRefusal::Money},
           {"workers short", freeWorkers(1), GRefusal::Workers}}},
         {{"unique upgrade", builtVilla,
