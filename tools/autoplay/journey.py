@@ -274,7 +274,7 @@ def journey_lines(rows):
         "and never pulls a building down, hires workers, starts a feature for what it pays or sells its",
         "surplus. It is stopped once it has lost the top rank (\"below 2\"). Where it loses, it is for never",
         "pulling down (a stage asks for a building the town has no free place left for), not for being slow;",
-        "no level is tuned to it. The clocks are tuned to the full player alone, over seeds 1-20, and hold",
+        "no level is tuned to it. The clocks are tuned to the full player alone, over seeds 1-40, and hold",
         "on seeds they were not tuned on as well (the last section): on every seed it finishes each stage",
         "with at least a tenth of the stage's clock left, uses more than a fifth of each stage's clock and",
         "more than a third of the level's, meets a stage that asks for money no sooner than its second",

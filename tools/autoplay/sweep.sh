@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Plays every level over more seeds than CI does, at a person's pace, with
 # the full and the casual automatic player, as scripts/autoplay.sh does for
-# CI's three, range by range (seeds 1-20, the ones the clocks are tuned on,
-# and 21-40, which they are not, by default), then the slow newcomer over all
+# CI's three, range by range (seeds 1-40, the ones the clocks are tuned on,
+# and 41-60, which they are not, by default), then the slow newcomer over all
 # of them, and prints each report with the journey's closing notes. Fails
 # when a level is not finished with the top rank on some seed (by the full
 # player or by the newcomer), when the full player finishes a stage with less
@@ -17,14 +17,14 @@
 #
 # PLAYER defaults to the optimised build's (cmake --preset release-check &&
 # cmake --build --preset release-check --target autoplay), JOBS to 3, RANGES
-# to "1-20 21-40". With BM_JOURNEY_UPDATE=1 the sweep's figures are written to
+# to "1-40 41-60". With BM_JOURNEY_UPDATE=1 the sweep's figures are written to
 # the last section of tools/autoplay/JOURNEY.md.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
 player="${1:-build/release-check/tools/autoplay}"
 jobs="${2:-3}"
-ranges="${3:-1-20 21-40}"
+ranges="${3:-1-40 41-60}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0

@@ -1,15 +1,14 @@
 #!/usr/bin/python3
 """Tunes the objectives groups' times of levels by what the automatic player
 takes at a person's pace: plays each level with the seeds it is tuned on (1
-to 20) and fits each group's time to them, the clocks tightening along the
+to 40) and fits each group's time to them, the clocks tightening along the
 journey:
 
 - the slowest seed leaves the level's margin of the group's time, two
-  fifths at level 4 and three tenths at level 48, wide enough that a seed
-  the clocks were not tuned on still finishes the group with a tenth of its
-  time left;
-- the median seed leaves a share that shrinks along the journey, 62% at
-  level 4 down to 34% at level 48 (the time is at least the median over
+  fifths at level 4 and 23% at level 48, wide enough that a seed the clocks
+  were not tuned on still finishes the group with a tenth of its time left;
+- the median seed leaves a share that shrinks along the journey, 68% at
+  level 4 down to 28% at level 48 (the time is at least the median over
   what is to be used), so that the share of the clock the player leaves at
   the median falls by more than five points from season to season;
 - the fastest seed uses more than a quarter of the time (the sweep wants
@@ -18,7 +17,8 @@ journey:
   ("spread"): its time cannot both hold for the slowest seed and ask real
   work of the fastest, and the group should ask for more (a stage waiting
   on breakdowns and trains is made to ask more of the player, not given
-  more time);
+  more time); meanwhile its time leaves the slowest seed the share of it
+  the fastest uses;
 - the fastest seed uses more than LEAST_USED of the level's clock (the sweep
   wants more than a third): where it would not, the groups' times are cut
   toward what the margin needs, all alike;
@@ -38,13 +38,13 @@ sources under tools/assets/levels, and each changed level's
 LevelConfiguration.xml under assets/levels is written again at once; run
 scripts/make-assets.sh after, for the texts of changed objectives.
 
-    tools/autoplay/tune.py [--player PATH] [--pace PACE] [--seeds 1,2,...,20] [--jobs N] [--money] [--apply]
+    tools/autoplay/tune.py [--player PATH] [--pace PACE] [--seeds 1,2,...,40] [--jobs N] [--money] [--apply]
                            [--report FILE] LEVEL...
 
-LEVEL is a number or a range such as 4-48. Run from the source folder, after
-building the player (build/release-check/tools/autoplay by default). --pace
-is the player's (person, the pace the journey's clocks are for, by
-default). With --report
+LEVEL is a number or a range such as 2-48 (level 1, the first tutorial, keeps its
+clocks). Run from the source folder, after building the player
+(build/release-check/tools/autoplay by default). --pace is the player's
+(person, the pace the journey's clocks are for, by default). With --report
 the plays of a report the player made are fitted instead (the seeds it
 holds of those asked for; --money then tries nothing): a sweep's report
 tunes every level at once.
@@ -218,6 +218,20 @@ def fitted(level, runs, need):
     return out
 
 
+def balanced(runs, need):
+    """`need`, where a group's seeds spread wider than its margin and
+    STAGE_USED allow, cut to the time that leaves its slowest seed the share
+    of it its fastest uses: the two margins of the sweep are then as wide as
+    the seeds let them be."""
+    out = []
+    for g, least in enumerate(need):
+        used = used_of(runs, g)
+        if least is not None and min(used) < STAGE_USED * least:
+            least = min(least, int(math.ceil((min(used) + max(used)) / ROUND)) * ROUND)
+        out.append(least)
+    return out
+
+
 def spread(runs, need):
     """The groups (from 0) whose fastest seed uses no more than STAGE_USED
     of the time their slowest needs."""
@@ -273,10 +287,11 @@ def tune(level, args, seeds):
                 break
         else:
             money, runs, need = first
-    fit = fitted(level, runs, need)
+    fair = balanced(runs, need)
+    fit = fitted(level, runs, fair)
     proposed = [t if f is None else f for t, f in zip(times, fit)]
-    if all(n is not None for n in need):
-        proposed = cut_to_use(proposed, need, runs)
+    if all(n is not None for n in fair):
+        proposed = cut_to_use(proposed, fair, runs)
     slowest = []
     for g in range(len(times)):
         used = used_of(runs, g)
