@@ -49,8 +49,8 @@ TEST(AutoPlayPace, EachCommandWaitsForTheHandsOfTheOneBefore) {
     const struct {
         AutoPlayPace pace;
         const char* what;
-    } paces[] = {{AutoPlayPace::Person, "a person"}, {AutoPlayPace::Newcomer, "a newcomer"},
-                 {AutoPlayPace::Unpaced, "unpaced"}};
+    } paces[] = {
+        {AutoPlayPace::Person, "a person"}, {AutoPlayPace::Newcomer, "a newcomer"}, {AutoPlayPace::Unpaced, "unpaced"}};
     for (const auto& row : paces) {
         SCOPED_TRACE(row.what);
         AutoPlayWorld world;
@@ -59,8 +59,9 @@ TEST(AutoPlayPace, EachCommandWaitsForTheHandsOfTheOneBefore) {
         AutoPlayer player(world);
         player.setPace(row.pace);
         std::vector<GivenCommand> given;
-        player.setCommandObserver(
-            [&](const GPlayerCommand& command) { given.push_back({world.getElapsed(), command.kind}); });
+        player.setCommandObserver([&](const GPlayerCommand& command) {
+            given.push_back({world.getElapsed(), command.kind});
+        });
         const AutoPlayResult result = player.play(300 * 1000);
         ASSERT_GT(given.size(), 20u);
         const AutoPlayTiming timing = timingOf(row.pace);
