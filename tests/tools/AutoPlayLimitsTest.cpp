@@ -86,7 +86,9 @@ TEST(AutoPlayLimits, MoneyAtTheBottomOfItsRangePlaysOnWithoutWrappingRound) {
             GMajorOfficeNode* townHall = world.getTownHall();
             townHall->addResource(CName("Money"), -townHall->getMoney());
             townHall->addResource(CName("Money"), debts[i]);
-            traces[i] = tracedPlay(player, uint64_t(moment.brokeAtSeconds + 60) * 1000);
+            // The trace tells the town's money, which differs by the debt.
+            traces[i] = std::regex_replace(tracedPlay(player, uint64_t(moment.brokeAtSeconds + 60) * 1000),
+                                           std::regex("money -?[0-9]+"), "money");
             EXPECT_LT(townHall->getMoney(), debts[0] / 2) << "a minute's income pays no debt this deep";
         }
         EXPECT_EQ(traces[1], traces[0]);

@@ -4,15 +4,15 @@ automatic player's report: CI's run fails when the file's first part is not
 what the run makes, whatever the sweep wrote after it; and a play fails the
 check when the full player leaves a stage less than a tenth of its clock,
 uses no more than a fifth of a stage's or no more than a third of the
-level's; and a sweep fails it when the share of the clock the full player
-leaves at the median does not fall from season to season, the last season
-five points below the first.
+level's, or meets a stage that asks for money before its second payday; and
+a sweep fails it when the share of the clock the full player leaves at the
+median does not fall by five points or more from season to season.
 
     journey-test.py SOURCE_DIR
 
 The reports are made here: level 1, whose two stages have 60 and 130 s,
-and for the seasons the shipped levels 1 and 37 at shares of their stages'
-clocks.
+for the seasons the shipped levels 1, 13 and 37 at shares of their stages'
+clocks, and for the paydays level 48, whose last stage asks for money.
 """
 
 import os
@@ -34,19 +34,32 @@ PLAYS = [
 ]
 
 # (what the sweep is, the share of its stages' clocks the full player uses
-# in level 1 and in level 37, whether --check passes)
+# in level 1, in level 13 (None: not played) and in level 37, whether
+# --check passes)
 SEASONS = [
-    ("winter leaving five points less than spring", 0.50, 0.56, True),
-    ("winter leaving four points less", 0.50, 0.54, False),
-    ("winter leaving more than spring", 0.50, 0.40, False),
+    ("winter leaving five points less than spring", 0.50, None, 0.56, True),
+    ("winter leaving four points less", 0.50, None, 0.54, False),
+    ("winter leaving more than spring", 0.50, None, 0.40, False),
+    ("each season leaving five points less", 0.50, 0.56, 0.62, True),
+    ("summer leaving four points less than spring", 0.50, 0.54, 0.62, False),
+    ("winter leaving four points less than summer", 0.50, 0.56, 0.60, False),
+]
+
+# (what the play of level 48 is, the paydays each stage saw, whether --check
+# passes): its last stage asks for money.
+PAYDAYS = [
+    ("the money met at the second payday", "5/9/4/2", True),
+    ("the money met at the first payday", "5/9/4/1", False),
+    ("a stage without money met with no payday", "0/9/4/3", True),
 ]
 
 
-def report_line(used, seed=1, level=1, times=(60, 130)):
+def report_line(used, seed=1, level=1, times=(60, 130), paydays=None):
     spent = [int(u) for u in used.split("/")]
     left = "/".join(str(t - u) for t, u in zip(times, spent))
+    paid = paydays or "/".join("2" for _ in times)
     return (f"assets/levels/level{level} {seed} finished 2 {sum(times) - sum(spent)}s {len(times)}/{len(times)} "
-            f"{sum(spent)}s {left} {used} 2 30s 0 0 0 0\n")
+            f"{sum(spent)}s {left} {used} 2 30s 0 0 0 0 {paid}\n")
 
 
 def stage_times(source, level):
@@ -55,11 +68,11 @@ def stage_times(source, level):
     return [int(group.get("Time")) for group in ET.parse(path).getroot().iter("ObjectivesGroup")]
 
 
-def shared_line(source, level, share):
+def shared_line(source, level, share, paydays=None):
     """A play of `level` using `share` of each stage's clock, rounded down:
     the play leaves at least the rest, whatever the stages' clocks."""
     times = stage_times(source, level)
-    return report_line("/".join(str(int(t * share)) for t in times), 1, level, times)
+    return report_line("/".join(str(int(t * share)) for t in times), 1, level, times, paydays)
 
 
 def run(source, *args):
@@ -79,10 +92,18 @@ def main():
             if (done.returncode == 0) != passes:
                 failures.append(f"{what}: --check ended with {done.returncode}:\n{done.stdout}{done.stderr}")
 
-        for what, spring, winter, passes in SEASONS:
+        for what, spring, summer, winter, passes in SEASONS:
             with open(report, "w", encoding="utf-8") as f:
-                f.write(shared_line(source, 1, spring) + shared_line(source, 37, winter))
+                f.write(shared_line(source, 1, spring) + (shared_line(source, 13, summer) if summer else "") +
+                        shared_line(source, 37, winter))
             done = run(source, "--sweep", report, "--update", os.path.join(work, "sweep.md"), "--check")
+            if (done.returncode == 0) != passes:
+                failures.append(f"{what}: --check ended with {done.returncode}:\n{done.stdout}{done.stderr}")
+
+        for what, paydays, passes in PAYDAYS:
+            with open(report, "w", encoding="utf-8") as f:
+                f.write(shared_line(source, 48, 0.5, paydays))
+            done = run(source, "--report", report, "--out", os.path.join(work, "journey.md"), "--check")
             if (done.returncode == 0) != passes:
                 failures.append(f"{what}: --check ended with {done.returncode}:\n{done.stdout}{done.stderr}")
 

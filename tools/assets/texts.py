@@ -608,6 +608,13 @@ def objective_text(key):
         if level:
             return (f"Have {count} houses of level {level} or better", f"Имей {houses} уровня {level} или выше")
         return (f"Have {count} houses", f"Имей {houses}")
+    # A stage that asks for a building when the town is likely full says
+    # what to clear for it.
+    m = re.fullmatch(r"Obj_Room_(\w+)", key)
+    if m and m.group(1) in BUILDING_NAMES:
+        en, ru = BUILDING_NAMES[m.group(1)]
+        return (f"Build {en} (pull down a house if no place is free)",
+                f"Построй {ru} (снеси дом, если нет места)")
     m = re.fullmatch(r"Obj_Build_(\w+?)_(\d+)", key)
     if m and m.group(1) in BUILDING_NAMES:
         en, ru = BUILDING_NAMES[m.group(1)]

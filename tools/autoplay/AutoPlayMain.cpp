@@ -2,16 +2,22 @@
 // full player finished it, its rank, the time left on its clock and, beside
 // it, the casual player's rank and time left. The exit status is 1 when the
 // full player did not finish some level with the top rank and every group
-// done (2 when a level could not be read).
+// done (2 when a level could not be read, 3 when a player tried a command
+// the play screen did not offer, 4 when a paced player tried one while its
+// hands were still busy with the one before).
 //
 //   autoplay [--assets DIR] [--source DIR] [--seed N | --seeds N,N,...] [--casual | --no-casual]
-//            [--verbose] [--no-header] LEVEL_FOLDER...
+//            [--pace person|newcomer|unpaced] [--verbose] [--no-header] LEVEL_FOLDER...
 //   autoplay --header
 //
 // --header prints only the report's heading line, --no-header leaves it out
 // (for reports put together from several runs). --casual plays only the
 // casual player (its result is then the one that counts), --no-casual only
-// the full one.
+// the full one. --pace sets how quickly both act: a person's pace by default
+// (a look a second at most; after each command, 2 s to find the next place
+// and 1.5 s a click), a slow newcomer's (3 s and 2.5 s a click), or unpaced
+// (four looks a second, every command decided given at once: for quick runs,
+// not for tuning the clocks).
 // A level folder is given relative to the source folder (by default the
 // current one), e.g. "assets/levels/level3"; the assets folder defaults to
 // "assets" in the source folder.
@@ -42,9 +48,9 @@ int levelNumberOf(std::string folder) {
 }
 
 void printHeader() {
-    std::printf("%-28s %4s %-8s %4s %9s %7s %8s  %-16s %-16s %6s %9s %6s %5s %8s %8s  %s\n", "level", "seed", "result",
-                "rank", "time-left", "groups", "played", "left-per-group", "used-per-group", "casual", "c-left",
-                "trades", "hires", "upgrades", "features", "stuck-on");
+    std::printf("%-28s %4s %-8s %4s %9s %7s %8s  %-16s %-16s %6s %9s %6s %5s %8s %8s %-10s  %s\n", "level", "seed",
+                "result", "rank", "time-left", "groups", "played", "left-per-group", "used-per-group", "casual",
+                "c-left", "trades", "hires", "upgrades", "features", "paydays", "stuck-on");
 }
 
 std::string joined(const std::vector<int>& seconds) {
@@ -59,7 +65,7 @@ std::string joined(const std::vector<int>& seconds) {
 
 // Plays `folder` once in a world of its own; false when it cannot be read.
 bool playLevel(const std::string& assets, const std::string& source, const std::string& folder, uint32_t seed,
-               AutoPlayStyle style, bool besideFull, bool verbose, AutoPlayResult& result) {
+               AutoPlayStyle style, AutoPlayPace pace, bool besideFull, bool verbose, AutoPlayResult& result) {
     AutoPlayWorld world;
     if (!world.open(assets, source, seed) || !world.loadLevel(folder, levelNumberOf(folder)))
         return false;
@@ -67,6 +73,7 @@ bool playLevel(const std::string& assets, const std::string& source, const std::
     AutoPlayer player(world);
     player.setTrace(verbose);
     player.setStyle(style);
+    player.setPace(pace);
     // Beside the full player, the casual one is asked only for its rank.
     player.setStopBelowTop(besideFull);
     result = player.play(limit);
@@ -75,7 +82,8 @@ bool playLevel(const std::string& assets, const std::string& source, const std::
 
 int usage() {
     std::fprintf(stderr, "usage: autoplay [--assets DIR] [--source DIR] [--seed N | --seeds N,N,...] "
-                         "[--casual | --no-casual] [--verbose] [--no-header] LEVEL_FOLDER...\n"
+                         "[--casual | --no-casual] [--pace person|newcomer|unpaced] [--verbose] [--no-header] "
+                         "LEVEL_FOLDER...\n"
                          "       autoplay --header\n");
     return 2;
 }
@@ -90,12 +98,17 @@ int main(int argc, char** argv) {
     bool casual = true;
     bool verbose = false;
     bool header = true;
+    AutoPlayPace pace = AutoPlayPace::Person;
     std::vector<std::string> levels;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--assets" || arg == "--source" || arg == "--seed" || arg == "--seeds") && i + 1 < argc) {
+        if ((arg == "--assets" || arg == "--source" || arg == "--seed" || arg == "--seeds" || arg == "--pace") &&
+            i + 1 < argc) {
             const std::string value = argv[++i];
-            if (arg == "--assets") {
+            if (arg == "--pace") {
+                if (!paceNamed(value, pace))
+                    return usage();
+            } else if (arg == "--assets") {
                 assets = value;
             } else if (arg == "--source") {
                 source = value;
@@ -142,37 +155,39 @@ int main(int argc, char** argv) {
             AutoPlayResult result;
             AutoPlayResult other;
             bool read = playLevel(assets, source, folder, seed, full ? AutoPlayStyle::Full : AutoPlayStyle::Casual,
-                                  false, verbose, result);
+                                  pace, false, verbose, result);
             if (read && full && casual)
-                read = playLevel(assets, source, folder, seed, AutoPlayStyle::Casual, true, false, other);
+                read = playLevel(assets, source, folder, seed, AutoPlayStyle::Casual, pace, true, false, other);
             if (!read) {
                 std::printf("%-28s %4u %-8s\n", folder.c_str(), seed, "unread");
                 status = 2;
                 continue;
             }
             const std::string groups = std::to_string(result.groupsDone) + "/" + std::to_string(result.groups);
-            const bool top = result.finished && result.rank == 2 && result.groupsDone == result.groups;
             // "<2": the casual player was stopped once the top rank was lost.
             const std::string casualRank = !(full && casual) ? std::string("-")
                                            : other.topLost   ? std::string("<2")
                                                              : std::to_string(other.rank);
             const std::string casualLeft = full && casual ? std::to_string(other.timeLeft) + "s" : std::string("-");
-            std::printf("%-28s %4u %-8s %4d %8ds %7s %7ds  %-16s %-16s %6s %9s %6d %5d %8d %8d  %s\n", folder.c_str(),
-                        seed, result.finished ? "finished" : "FAILED", result.rank, result.timeLeft, groups.c_str(),
-                        result.played, joined(result.groupTimeLeft).c_str(), joined(result.groupTimeUsed).c_str(),
-                        casualRank.c_str(), casualLeft.c_str(), result.trades, result.hires, result.upgrades,
-                        result.features, result.stuck.c_str());
+            std::printf("%-28s %4u %-8s %4d %8ds %7s %7ds  %-16s %-16s %6s %9s %6d %5d %8d %8d %-10s  %s\n",
+                        folder.c_str(), seed, result.finished ? "finished" : "FAILED", result.rank, result.timeLeft,
+                        groups.c_str(), result.played, joined(result.groupTimeLeft).c_str(),
+                        joined(result.groupTimeUsed).c_str(), casualRank.c_str(), casualLeft.c_str(), result.trades,
+                        result.hires, result.upgrades, result.features, joined(result.groupPaydays).c_str(),
+                        result.stuck.c_str());
             std::fflush(stdout);
-            if (!top && status == 0)
-                status = 1;
-            // A player has only what the screen offers: a command it did not
-            // offer proves nothing of the level.
+            // A player has only what the screen offers, and a person's
+            // hands: a command it did not offer, or one given sooner than a
+            // person could, proves nothing of the level.
             const int unoffered = result.unoffered + other.unoffered;
-            if (unoffered > 0) {
+            if (unoffered > 0)
                 std::fprintf(stderr, "autoplay: %s (seed %u): %d commands the play screen did not offer\n",
                              folder.c_str(), seed, unoffered);
-                status = 3;
-            }
+            const int hurried = result.hurried + other.hurried;
+            if (hurried > 0)
+                std::fprintf(stderr, "autoplay: %s (seed %u): %d commands tried while the hands were busy\n",
+                             folder.c_str(), seed, hurried);
+            status = std::max(status, autoPlayVerdict(result, full && casual ? &other : nullptr));
         }
     }
     return status;

@@ -35,9 +35,8 @@
 
 namespace {
 
-// The player looks at the level this often (game time).
-constexpr uint32_t kThinkMs = 250;
-// The casual player, this often.
+// The casual player looks at the level this often (game time), whatever
+// its pace.
 constexpr uint32_t kCasualThinkMs = 5000;
 // Game time without a new action after which a level is given up: without
 // income, and in any case.
@@ -67,10 +66,67 @@ double price(const GResourceMap& cost) {
 
 } // namespace
 
+AutoPlayTiming timingOf(AutoPlayPace pace) {
+    switch (pace) {
+    case AutoPlayPace::Person:
+        return {1000, 1500, 2000};
+    case AutoPlayPace::Newcomer:
+        return {1000, 2500, 3000};
+    case AutoPlayPace::Unpaced:
+        break;
+    }
+    return {250, 0, 0};
+}
+
+bool paceNamed(const std::string& paceName, AutoPlayPace& pace) {
+    const struct {
+        const char* name;
+        AutoPlayPace pace;
+    } paces[] = {
+        {"person", AutoPlayPace::Person}, {"newcomer", AutoPlayPace::Newcomer}, {"unpaced", AutoPlayPace::Unpaced}};
+    for (const auto& known : paces)
+        if (paceName == known.name) {
+            pace = known.pace;
+            return true;
+        }
+    return false;
+}
+
+int clicksOf(GPlayerCommand::Kind kind) {
+    switch (kind) {
+    case GPlayerCommand::Build:         // the place, the list's tab, the entry
+    case GPlayerCommand::UniqueUpgrade: // the building, its button, the choice
+        return 3;
+    case GPlayerCommand::LevelUp: // the building, then its page's button
+    case GPlayerCommand::Produce:
+    case GPlayerCommand::Repair:
+    case GPlayerCommand::Restore:
+    case GPlayerCommand::Destroy:
+    case GPlayerCommand::Cancel:
+    case GPlayerCommand::Hire:
+    case GPlayerCommand::Trade:
+        return 2;
+    case GPlayerCommand::Feature: // a click on the building or the place
+    case GPlayerCommand::Clear:
+    case GPlayerCommand::Guide:
+        return 1;
+    }
+    return 1;
+}
+
+int autoPlayVerdict(const AutoPlayResult& result, const AutoPlayResult* beside) {
+    const int hurried = result.hurried + (beside ? beside->hurried : 0);
+    const int unoffered = result.unoffered + (beside ? beside->unoffered : 0);
+    if (hurried > 0)
+        return 4;
+    if (unoffered > 0)
+        return 3;
+    return result.finished && result.rank == 2 && result.groupsDone == result.groups ? 0 : 1;
+}
+
 AutoPlayer::AutoPlayer(AutoPlayWorld& world) : m_world(world) {}
 
-AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
-    AutoPlayResult result;
+bool AutoPlayer::bindWorld() {
     m_level = m_world.getLevel();
     m_townHall = m_world.getTownHall();
     m_gate = m_townHall;
@@ -79,7 +135,12 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     m_buildList.clear();
     if (m_level)
         buildListEntries(m_objects, m_level->getTabsConfiguration(), m_buildList);
-    if (!m_level || !m_townHall || !m_rules || !m_objects) {
+    return m_level && m_townHall && m_rules && m_objects;
+}
+
+AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
+    AutoPlayResult result;
+    if (!bindWorld()) {
         result.stuck = "the level did not start";
         return result;
     }
@@ -96,10 +157,14 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
                  (place->isReachable() ? " reachable" : "") + (place->isOperating() ? " operating" : ""));
 
     m_groupElapsed.clear();
+    m_groupPaydays.clear();
+    m_paydays = 0;
+    m_lastDayTime = m_level->getDayTime();
     m_lastIndex = -1;
     m_lastElapsed = 0;
+    m_lastLook = m_world.getElapsed();
     trackGroups(false);
-    const uint32_t thinkMs = casual() ? kCasualThinkMs : kThinkMs;
+    const uint32_t thinkMs = casual() ? kCasualThinkMs : timingOf(m_pace).lookMs;
     uint32_t sinceThought = thinkMs;
     auto levelComplete = [this] {
         return m_level->isGroupComplete() && m_level->getGroupIndex() + 1 >= int(m_rules->getGroupCount());
@@ -131,18 +196,27 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
         result.topLost = topLost();
         if (result.topLost)
             break;
-        if (sinceThought >= thinkMs) {
+        // The next look waits for the hands to be free.
+        if (sinceThought >= thinkMs && !busy()) {
             sinceThought = 0;
             think();
+            m_lastLook = m_world.getElapsed();
             // What the player did may have met the group's goals at once.
             trackGroups(false);
         }
         m_world.step(GGameLevelScene::TickInterval);
         sinceThought += GGameLevelScene::TickInterval;
+        // The day's end pays the day's income and starts the next day.
+        const float dayTime = m_level->getDayTime();
+        if (dayTime < m_lastDayTime)
+            ++m_paydays;
+        m_lastDayTime = dayTime;
         trackGroups(true);
     }
-    if (levelComplete())
+    if (levelComplete()) {
         m_groupElapsed.push_back(m_level->getGroupElapsed());
+        m_groupPaydays.push_back(m_paydays);
+    }
     noteTotals("the level ends");
 
     result.played = int(m_world.getElapsed() / 1000);
@@ -153,6 +227,9 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     result.upgrades = m_upgrades;
     result.features = m_features;
     result.unoffered = m_unoffered;
+    result.hurried = m_hurried;
+    result.leastGapMs = m_leastGapMs;
+    result.groupPaydays = m_groupPaydays;
     // A row a group ended, each with its own time; the level's results
     // hold whether each group ended in time.
     for (size_t g = 0; g < m_groupElapsed.size() && g < m_rules->getGroupCount(); ++g) {
@@ -181,10 +258,15 @@ void AutoPlayer::trackGroups(bool stepped) {
         // The group left ended within the step just run, or (after a
         // decision) at the time last seen; the groups between were met as
         // they began.
-        if (m_lastIndex >= 0)
+        if (m_lastIndex >= 0) {
             m_groupElapsed.push_back(m_lastElapsed + (stepped ? int(GGameLevelScene::TickInterval) : 0));
-        for (int g = std::max(m_lastIndex + 1, 0); g < index; ++g)
+            m_groupPaydays.push_back(m_paydays);
+        }
+        for (int g = std::max(m_lastIndex + 1, 0); g < index; ++g) {
             m_groupElapsed.push_back(0);
+            m_groupPaydays.push_back(0);
+        }
+        m_paydays = 0;
         m_lastIndex = index;
         m_reserved.clear();
         noteTotals("group " + std::to_string(index + 1) + " begins");
@@ -193,7 +275,8 @@ void AutoPlayer::trackGroups(bool stepped) {
 }
 
 void AutoPlayer::noteTotals(const std::string& when) {
-    note(when + ": income " + std::to_string(int(m_level->getLevelIncome())) + ", guests " +
+    note(when + ": money " + std::to_string(resource("Money")) + ", gold " + std::to_string(resource("Gold")) +
+         ", income " + std::to_string(int(m_level->getLevelIncome())) + ", guests " +
          std::to_string(m_level->getGuests()) + ", happiness " + std::to_string(m_level->getHappiness()));
 }
 
@@ -230,6 +313,8 @@ GPlayerCommand AutoPlayer::offered(const GPlayerCommand& wanted) const {
 }
 
 bool AutoPlayer::give(const GPlayerCommand& command) {
+    if (!m_gate && !bindWorld())
+        return false;
     // A player has only what the screen offers now.
     CArray<GPlayerCommand> listed;
     if (command.place)
@@ -241,12 +326,37 @@ bool AutoPlayer::give(const GPlayerCommand& command) {
         return false;
     }
     // A button that shows but would do nothing is not pressed.
-    if (offer->refusal != GRefusal::None)
+    if (offer->refusal != GRefusal::None || !handsFree(describe(command)))
         return false;
     if (m_observer)
         m_observer(*offer);
     m_offers.clear();
+    acted(clicksOf(offer->kind));
     return m_gate->give(*offer);
+}
+
+bool AutoPlayer::busy() const { return m_world.getElapsed() < m_busyUntil; }
+
+bool AutoPlayer::handsFree(const std::string& what) {
+    if (m_pace == AutoPlayPace::Unpaced)
+        return true;
+    const uint64_t now = m_world.getElapsed();
+    if (!busy() && (m_lastCommandAt < 0 || now >= uint64_t(m_lastCommandAt) + kLeastGapMs))
+        return true;
+    ++m_hurried;
+    note("hurries, its hands still busy: " + what);
+    return false;
+}
+
+void AutoPlayer::acted(int clicks) {
+    const uint64_t now = m_world.getElapsed();
+    if (m_lastCommandAt >= 0) {
+        const int gap = int(std::min<uint64_t>(now - uint64_t(m_lastCommandAt), INT_MAX));
+        m_leastGapMs = m_leastGapMs < 0 ? gap : std::min(m_leastGapMs, gap);
+    }
+    m_lastCommandAt = int64_t(now);
+    const AutoPlayTiming timing = timingOf(m_pace);
+    m_busyUntil = now + timing.findMs + uint64_t(clicks) * timing.clickMs;
 }
 
 GPlayerCommand AutoPlayer::featureCommand(GBuildingNode* place, int index) {
@@ -300,9 +410,17 @@ void AutoPlayer::think() {
     // The free workers: at home and on their way home empty-handed.
     m_workforce = std::max(m_workforce, m_townHall->getWorkersCount());
     startGroupClock();
+    // A paced player's hands do one thing at a time: the look ends with its
+    // first command.
     collectLetters();
+    if (busy())
+        return;
     repairBuildings();
+    if (busy())
+        return;
     collectPiles();
+    if (busy())
+        return;
     m_wait.clear();
     if (clearBlockers())
         return;
@@ -323,8 +441,8 @@ void AutoPlayer::think() {
     bool acted = false;
     m_saving = false;
     // Savings come last: what the other objectives ask for is bought first.
-    for (int pass = 0; pass < 2 && !acted && !m_saving; ++pass) {
-        for (uint32_t i = 0; i < group->size() && !acted; ++i) {
+    for (int pass = 0; pass < 2 && !acted && !m_saving && !busy(); ++pass) {
+        for (uint32_t i = 0; i < group->size() && !acted && !busy(); ++i) {
             const GObjective* objective = group->get(i);
             if (!objective || objective->isComplete(m_level->getObjectiveLevel()) ||
                 (dynamic_cast<const GObjectiveMoney*>(objective) != nullptr) != (pass == 1))
@@ -341,13 +459,13 @@ void AutoPlayer::think() {
     }
     // With nothing else to do, the piles by the road are cleared for what
     // they hold and for the places they block.
-    if (!acted)
+    if (!acted && !busy())
         clearLocations();
-    if (!acted && m_saving && !casual())
+    if (!acted && m_saving && !casual() && !busy())
         sellSurplus();
     if (m_wait.rfind("workers", 0) == 0)
-        m_workersWaitMs += kThinkMs;
-    if (!casual())
+        m_workersWaitMs += m_world.getElapsed() - m_lastLook;
+    if (!casual() && !busy())
         useFeatures();
     // The trace tells what the player waits for each time that changes.
     if (m_trace && m_wait != m_tracedWait) {
@@ -370,6 +488,10 @@ void AutoPlayer::collectLetters() {
         auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData());
         if (!record || !record->building)
             continue;
+        // A click on the letter.
+        if (!handsFree("a letter"))
+            return;
+        acted(1);
         note("collects a letter of " + std::to_string(record->money) + " at " + text(record->building->getName()));
         ++m_letters;
         m_letterMoney += record->money;
@@ -440,6 +562,8 @@ void AutoPlayer::repairBuildings() {
                 note((repair ? "repairs " : "restores ") + text(place->getName()));
             break;
         }
+        if (busy())
+            return;
     }
 }
 
@@ -1345,6 +1469,8 @@ void AutoPlayer::collectPiles() {
             if (offered(GPlayerCommand::at(GPlayerCommand::Clear, pile)).refusal == GRefusal::None &&
                 give(GPlayerCommand::at(GPlayerCommand::Clear, pile)))
                 note("takes the pile by " + text(place->getName()));
+            if (busy())
+                return;
         }
     }
 }
@@ -1652,9 +1778,11 @@ bool AutoPlayer::isEmptyPlace(const GBuildingNode* place) const {
 }
 
 bool AutoPlayer::keptForStation() const {
-    // Only a town whose stages ask for a station keeps it a place.
+    // Only a town whose stages ask for a station keeps it a place: the
+    // stages shown so far (a later stage's goals show once it begins).
     bool asked = false;
-    for (uint32_t g = 0; g < m_rules->getGroupCount() && !asked; ++g)
+    const int shown = std::min(m_level->getGroupIndex() + 1, int(m_rules->getGroupCount()));
+    for (uint32_t g = 0; int(g) < shown && !asked; ++g)
         for (uint32_t i = 0; i < m_rules->getGroup(g)->size() && !asked; ++i)
             if (const auto* typed =
                     dynamic_cast<const GObjectiveHaveTypedBuildingsCount*>(m_rules->getGroup(g)->get(i)))

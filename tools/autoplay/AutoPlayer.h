@@ -55,6 +55,16 @@ struct AutoPlayResult {
     // Commands the player tried that the play screen did not offer at that
     // moment (never given): a player has none of them.
     int unoffered = 0;
+    // Commands (and letters) the paced player tried while its hands were
+    // still busy with the one before, or sooner than kLeastGapMs after it
+    // (never given): a person has none of them.
+    int hurried = 0;
+    // The least game time between two commands given (ms); -1 with fewer
+    // than two.
+    int leastGapMs = -1;
+    // Paydays seen while each completed group ran: a group that asks for
+    // money and sees fewer than two was met by the first day's income.
+    std::vector<int> groupPaydays;
     // What kept the level from finishing, for the report.
     std::string stuck;
     // Play stopped once the top rank was out of reach (see
@@ -62,14 +72,48 @@ struct AutoPlayResult {
     bool topLost = false;
 };
 
-// How the player plays. The full player looks at the level four times a
-// second and plans: it saves for what the objective under way needs, climbs
+// What a play of a level and seed says of it, as the automatic player's exit
+// status tells it: 0 finished with the top rank and every group done, 1
+// below that, 3 a command tried that the play screen did not offer (a player
+// never could), 4 a command tried while the paced player's hands were still
+// busy (a person never could). `beside`, where not null, is the casual
+// player's play of the same level and seed, whose rank does not count.
+[[nodiscard]] int autoPlayVerdict(const AutoPlayResult& result, const AutoPlayResult* beside);
+
+// How the player plays. The full player looks at the level as often as its
+// pace lets it and plans: it saves for what the objective under way needs, climbs
 // a building line step by step, builds a producer before it produces and
 // pulls down what is in the way. The casual player looks only every few
 // seconds and takes what is at hand: it spends as money comes instead of
 // saving for what the objective under way needs, and pulls nothing down to
 // make room.
 enum class AutoPlayStyle { Full, Casual };
+
+// How quickly the player's hands follow its plans. At a person's pace (the
+// default) it looks at the level at most once a second and, after each
+// command, is busy for the time a person takes to find the place (findMs)
+// and click through the command's buttons (clickMs a click; clicksOf).
+// The newcomer is a slow person; unpaced, the player looks four times a
+// second and gives every command it decides on at once (quick runs only:
+// no person plays so).
+enum class AutoPlayPace { Person, Newcomer, Unpaced };
+
+struct AutoPlayTiming {
+    uint32_t lookMs = 0;
+    uint32_t clickMs = 0;
+    uint32_t findMs = 0;
+};
+
+[[nodiscard]] AutoPlayTiming timingOf(AutoPlayPace pace);
+// The pace a name given on the command line stands for ("person",
+// "newcomer", "unpaced"); false for another name.
+[[nodiscard]] bool paceNamed(const std::string& name, AutoPlayPace& pace);
+// The clicks a command takes on the play screen once its place is found:
+// the place and a build list's tab and entry, or a page's button and so on.
+[[nodiscard]] int clicksOf(GPlayerCommand::Kind kind);
+// No two commands of a paced play come closer than this (game time, ms):
+// one click of a person.
+constexpr uint32_t kLeastGapMs = 1500;
 
 // Plays a started level the way a patient player would: it starts each
 // objective group's clock, collects letters, clears the piles by the road,
@@ -90,6 +134,7 @@ public:
     // One line per decision (for --verbose).
     void setTrace(bool on) { m_trace = on; }
     void setStyle(AutoPlayStyle style) { m_style = style; }
+    void setPace(AutoPlayPace pace) { m_pace = pace; }
     // Stops the play as soon as so many groups have run out of time that
     // the top rank is lost: all a player who only asks for the rank needs.
     void setStopBelowTop(bool on) { m_stopBelowTop = on; }
@@ -102,19 +147,33 @@ public:
     // Told every command just before it is given, as the screen lists it.
     void setCommandObserver(std::function<void(const GPlayerCommand&)> observer) { m_observer = std::move(observer); }
 
+    // Gives `command` as the screen offers it now: false where it is not
+    // offered (counted in the result's `unoffered`: a player never could),
+    // where the player's hands are still busy (counted in `hurried`) or
+    // where it would do nothing.
+    bool give(const GPlayerCommand& command);
+
 private:
     // A wish for a resource amount of the level.
     enum class Metric { Income, Guests, Happiness };
 
+    // Takes the level, its town hall and rules from the world; false when
+    // it has none.
+    bool bindWorld();
     void think();
+    // Whether the player's hands are still busy with the last command.
+    [[nodiscard]] bool busy() const;
+    // Whether a click may be made now; counts it in `hurried` where it may
+    // not.
+    bool handsFree(const std::string& what);
+    // Notes a command (or a letter) of `clicks` clicks given now: the hands
+    // are busy until its place is found and its clicks made.
+    void acted(int clicks);
     // The commands the screen offers at `place` now, each with its answer.
     [[nodiscard]] const CArray<GPlayerCommand>& offers(GBuildingNode* place) const;
     // `wanted` with the town hall's answer to it now (NotOffered where the
     // screen does not offer it).
     [[nodiscard]] GPlayerCommand offered(const GPlayerCommand& wanted) const;
-    // Gives `command` as the screen offers it now: false where it is not
-    // offered (counted: a player never could) or would do nothing.
-    bool give(const GPlayerCommand& command);
     // Commands of a kind at a place, naming what they need.
     [[nodiscard]] static GPlayerCommand featureCommand(GBuildingNode* place, int index);
     [[nodiscard]] static GPlayerCommand upgradeCommand(GBuildingNode* place, CName upgradeType);
@@ -245,7 +304,8 @@ private:
     [[nodiscard]] bool hasService(const GBuildingNode* place, CName area) const;
     [[nodiscard]] int resource(const char* name) const;
     void note(const std::string& line);
-    // The level's income, guests and happiness, for the trace.
+    // The town hall's money and gold, the level's income, guests and
+    // happiness, for the trace.
     void noteTotals(const std::string& when);
 
     AutoPlayWorld& m_world;
@@ -276,6 +336,16 @@ private:
     int m_upgrades = 0;
     int m_features = 0;
     int m_unoffered = 0;
+    int m_hurried = 0;
+    // Game time of the last command given (ms; none yet: -1), the least gap
+    // between two, and when the hands are free again.
+    int64_t m_lastCommandAt = -1;
+    int m_leastGapMs = -1;
+    uint64_t m_busyUntil = 0;
+    // Paydays seen in the group under way, and in each group ended.
+    int m_paydays = 0;
+    std::vector<int> m_groupPaydays;
+    float m_lastDayTime = 0.0f;
     // The build lists' entries of the level.
     CArray<GBuildListEntry> m_buildList;
     std::function<void(const GPlayerCommand&)> m_observer;
@@ -290,6 +360,9 @@ private:
     int m_lastIndex = -1;
     int m_lastElapsed = 0;
     AutoPlayStyle m_style = AutoPlayStyle::Full;
+    AutoPlayPace m_pace = AutoPlayPace::Person;
+    // Game time of the last look (ms).
+    uint64_t m_lastLook = 0;
     bool m_stopBelowTop = false;
     int m_stopAtGroup = -1;
     bool m_trace = false;

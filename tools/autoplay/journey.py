@@ -7,7 +7,7 @@ did over more seeds than CI plays.
 
     tools/autoplay/journey.py --report FILE [--out PATH] [--check]
     tools/autoplay/journey.py --report FILE (--compare | --update) JOURNEY.md [--check]
-    tools/autoplay/journey.py --sweep FILE... --update JOURNEY.md [--check]
+    tools/autoplay/journey.py --sweep FILE... [--newcomer FILE...] --update JOURNEY.md [--check]
 
 FILE is a report scripts/autoplay.sh prints; run from the source folder.
 The table also gives each level's clock (the groups' times together), the
@@ -17,19 +17,22 @@ clock it left, and what the full player did besides building in every seed
 fewest of a seed). The closing note names the levels the full player wins
 inside a third of their clock, those where it finishes a stage with less
 than a tenth of the stage's clock left (or late) on some seed, those with a
-stage already met when it begins and those with a stage met within a fifth
-of its clock; and, season by season, the share of the level's clock the full
-player leaves at the median. With --check any of those levels fails the run
-(status 1), and in the sweep's ranges so do clocks that do not tighten along
-the journey: a season whose median share left is no less than the season's
-before, or a last season less than five points below the first.
+stage already met when it begins, those with a stage met within a fifth of
+its clock and those with a stage that asks for money met before its second
+payday (the first day's income met it: its time was the luck of where in
+the day it began); and, season by season, the share of the level's clock the
+full player leaves at the median. With --check any of those levels fails the
+run (status 1), and in the sweep's ranges so do clocks that do not tighten
+along the journey: a season whose median share left is not at least five
+points below the season's before.
 
 --out writes the table and its notes (the file's first part) alone;
 --compare fails (status 1, with the difference) when the first part of the
 file named differs from what the report makes, and --update writes it
 there, keeping the file's last part. With --sweep, the reports are of
 tools/autoplay/sweep.sh's seed ranges, and --update writes the file's last
-part from them, keeping the first.
+part from them, keeping the first; --newcomer adds the slow newcomer's plays
+of the same seeds, which must all be finished with the top rank.
 """
 
 import argparse
@@ -134,6 +137,13 @@ def group_times(number):
     return [int(group.get("Time") or 0) for group in root.iter("ObjectivesGroup")]
 
 
+def money_groups(number):
+    """The objectives groups (from 0) of level `number` that ask for money."""
+    root = ET.parse(f"assets/levels/level{number}/LevelConfiguration.xml").getroot()
+    return {g for g, group in enumerate(root.iter("ObjectivesGroup"))
+            if any(objective.get("Type") == "Money" for objective in group.iter("Objective"))}
+
+
 def clock_of(number):
     """The groups' times of level `number` together, in seconds."""
     return sum(group_times(number))
@@ -174,10 +184,11 @@ def seed_words(seeds):
 
 # What the full player's plays of a level show: whether it won inside a
 # third of the clock, finished a stage with less than a tenth of its clock
-# left (or late), met a stage as it began or within a fifth of its clock;
-# the least share of a stage's clock left and used, each with its stage and
-# seed, and the least share of the level's clock used with its seed.
-Judged = collections.namedtuple("Judged", "quick tight premet idle least_left least_stage_used least_used")
+# left (or late), met a stage as it began or within a fifth of its clock, met
+# a stage that asks for money before its second payday; the least share of a
+# stage's clock left and used, each with its stage and seed, and the least
+# share of the level's clock used with its seed.
+Judged = collections.namedtuple("Judged", "quick tight premet idle payday least_left least_stage_used least_used")
 
 
 def judged(number, plays):
@@ -189,11 +200,13 @@ def judged(number, plays):
                 any((t - u) * 10 < t for u, t in zip(p["used"], times)) for p in plays)
     premet = any(0 in p["used"] for p in plays)
     idle = any(u * 5 <= t for p in plays for u, t in zip(p["used"], times))
+    asks_money = money_groups(number)
+    payday = any(g in asks_money and paid < 2 for p in plays for g, paid in enumerate(p.get("paydays", [])))
     stages = [(u, t, g, p["seed"]) for p in plays for g, (u, t) in enumerate(zip(p["used"], times)) if t > 0]
     least_left = min(((t - u) / t, g, seed) for u, t, g, seed in stages) if stages else None
     least_stage_used = min((u / t, g, seed) for u, t, g, seed in stages) if stages else None
     least_used = min((sum(p["used"]) / clock, p["seed"]) for p in plays) if plays and clock else None
-    return Judged(quick, tight, premet, idle, least_left, least_stage_used, least_used)
+    return Judged(quick, tight, premet, idle, payday, least_left, least_stage_used, least_used)
 
 
 def season_of(number):
@@ -219,15 +232,18 @@ def curve_words(left):
                      f"(least {math.floor(min(shares) * 100)}%)" for season, shares in left.items())
 
 
+# How many points of the clock the median share left falls at least from
+# one season to the next.
+SEASON_FALL = 5
+
+
 def flat_seasons(left):
-    """The seasons whose median share of the clock left is no less than the
-    season's before, and the last when it is not five points below the
-    first: the clocks tighten along the journey."""
+    """The seasons whose median share of the clock left is not SEASON_FALL
+    points below the season's before: the clocks tighten along the
+    journey."""
     medians = [(season, math.floor(statistics.median(shares) * 100)) for season, shares in left.items()]
-    out = [SEASONS[str(season)] for (_, before), (season, median) in zip(medians, medians[1:]) if median >= before]
-    if len(medians) > 1 and medians[-1][1] > medians[0][1] - 5 and SEASONS[str(medians[-1][0])] not in out:
-        out.append(SEASONS[str(medians[-1][0])])
-    return out
+    return [SEASONS[str(season)] for (_, before), (season, median) in zip(medians, medians[1:])
+            if median > before - SEASON_FALL]
 
 
 def listed(numbers):
@@ -247,17 +263,24 @@ def journey_lines(rows):
         f"seeds {seed_words(seeds)}), which fails when this part of the file differs from what the run makes;",
         "`BM_JOURNEY_UPDATE=1 bash scripts/autoplay.sh build/release-check/tools/autoplay` writes it anew.",
         "The last section is made by `tools/autoplay/sweep.sh` over more seeds, which CI does not play.",
+        "Both players play at a person's pace: they look at the town at most once a second, and after each",
+        "command are busy for the time a person takes to find the next place (2 s) and click through the",
+        "command (1.5 s a click: a building or a unique upgrade 3 clicks; Improve, a repair, an order, a",
+        "trade, a hire or a pull down 2; a feature, a pile, a clear, the guide or a letter 1); they read a",
+        "stage's goals only once the stage shows them.",
         "Ranks: 2 top, 1 finished, 0 not finished; the lowest over the seeds, with the least time left",
         "(seconds of the groups' clocks not used). The casual player is the full player's planner deciding",
         "only every five seconds: it spends money as it comes instead of saving for the objective under way,",
         "and never pulls a building down, hires workers, starts a feature for what it pays or sells its",
         "surplus. It is stopped once it has lost the top rank (\"below 2\"). Where it loses, it is for never",
         "pulling down (a stage asks for a building the town has no free place left for), not for being slow;",
-        "no level is tuned to it. The clocks are tuned to the full player alone, over seeds 1-20, and hold",
+        "no level is tuned to it. The clocks are tuned to the full player alone, over seeds 1-40, and hold",
         "on seeds they were not tuned on as well (the last section): on every seed it finishes each stage",
         "with at least a tenth of the stage's clock left, uses more than a fifth of each stage's clock and",
-        "more than a third of the level's, and the share of the clock it leaves at the median falls from",
-        "season to season.",
+        "more than a third of the level's, meets a stage that asks for money no sooner than its second",
+        "payday, and the share of the clock it leaves at the median falls by five points or more from",
+        "season to season. The slow newcomer (the same planner at 2.5 s a click and 3 s a place) takes the",
+        "top rank on every level and seed of the sweep.",
         "\"Full used\" is the most of the level's clock the full player used, \"stage left\" the least of a",
         "stage's clock it left. \"Full uses\" counts what it did besides building, the fewest of a seed:",
         "trades with the trains, workers bought, unique upgrades bought and features started, each because",
@@ -272,7 +295,7 @@ def journey_lines(rows):
     # What pays, and the levels where the full player does it in every seed.
     uses = [("trades", "trades"), ("hires", "hires"), ("upgrades", "upgrades"), ("features", "features")]
     using = {key: [] for key, _ in uses}
-    quick, premet, tight, idle = [], [], [], []
+    quick, premet, tight, idle, payday = [], [], [], [], []
     casual_top = {"early": [0, 0], "late": [0, 0]}
     # The curve told by stretches of the journey: the casual player's top
     # ranks among the levels played in each.
@@ -294,7 +317,7 @@ def journey_lines(rows):
             if seen_in.least_left:
                 stage_left = f"{math.floor(seen_in.least_left[0] * 100)}%"
             for flag, names in ((seen_in.quick, quick), (seen_in.tight, tight), (seen_in.premet, premet),
-                                (seen_in.idle, idle)):
+                                (seen_in.idle, idle), (seen_in.payday, payday)):
                 if flag:
                     names.append(number)
         if plays:
@@ -330,7 +353,8 @@ def journey_lines(rows):
                            if played) + ".")
     lines.append(f"Won by the full player inside a third of the clock: {listed(quick)}. A stage finished by the "
                  f"full player with less than a tenth of its clock left: {listed(tight)}. A stage already met as "
-                 f"it begins: {listed(premet)}. A stage met within a fifth of its clock: {listed(idle)}.")
+                 f"it begins: {listed(premet)}. A stage met within a fifth of its clock: {listed(idle)}. A stage "
+                 f"asking for money met before its second payday: {listed(payday)}.")
     lines.append("The share of the level's clock the full player leaves, at the median over the season's plays: "
                  f"{curve_words(clock_left(rows))}.")
     lines.append("The full player, in every seed, trades with the trains in levels "
@@ -338,21 +362,56 @@ def journey_lines(rows):
                  f"{listed(using['upgrades'])}; starts features in {listed(using['features'])}.")
     failures = [(premet, "a stage already met as it begins"),
                 (idle, "a stage the full player meets within a fifth of its clock"),
+                (payday, "a stage asking for money the full player meets before its second payday"),
                 (quick, "won by the full player inside a third of the clock"),
                 (tight, "a stage the full player finishes with less than a tenth of its clock left")]
     return lines, failures
 
 
-def sweep_lines(reports):
-    """The file's last part: the sweep's seed ranges, each in a paragraph."""
+def newcomer_lines(rows):
+    """The slow newcomer's plays in a paragraph, and the levels it did not
+    finish with the top rank on some seed."""
+    seeds = seeds_of(rows)
+    plays = sum(len(p) for p in rows.values())
+    below, tightest, fewest = [], None, None
+    for number in range(1, LEVELS + 1):
+        level_plays = rows.get(f"assets/levels/level{number}", [])
+        if not level_plays:
+            continue
+        if any(p["rank"] != 2 or not p["finished"] for p in level_plays):
+            below.append(number)
+        times = group_times(number)
+        for p in level_plays:
+            for g, (u, t) in enumerate(zip(p["used"], times)):
+                if t > 0 and (tightest is None or (t - u) / t < tightest[0]):
+                    tightest = ((t - u) / t, number, g, p["seed"])
+            in_time = sum(1 for u, t in zip(p["used"], times) if u <= t)
+            if fewest is None or in_time / len(times) < fewest[0]:
+                fewest = (in_time / len(times), number, in_time, len(times), p["seed"])
+    top = "every level finished with the top rank" if not below else f"the top rank missed in levels {listed(below)}"
+    text = (f"The slow newcomer (2.5 s a click and 3 s to find each place), seeds {seed_words(seeds)} ({plays} "
+            f"plays): {top}.")
+    if tightest:
+        share = math.floor(tightest[0] * 100)
+        text += (f" Its tightest stage: level {tightest[1]}'s stage {tightest[2] + 1}, "
+                 + (f"{share}% of its clock left" if share >= 0 else f"over its clock by {-share}%")
+                 + f" (seed {tightest[3]}).")
+    if fewest:
+        text += (f" The fewest stages in time: level {fewest[1]}, {fewest[2]} of {fewest[3]} (seed {fewest[4]}).")
+    return textwrap.wrap(text, 104) + [""], below
+
+
+def sweep_lines(reports, newcomer=()):
+    """The file's last part: the sweep's seed ranges, each in a paragraph,
+    and the slow newcomer's plays."""
     lines = [SWEEP_HEADING, "",
-             "Made by `tools/autoplay/sweep.sh`: the clocks are tuned on the first range and checked on the",
-             "second, which they were not tuned on; CI plays neither.", ""]
+             "Made by `tools/autoplay/sweep.sh` at a person's pace: the clocks are tuned on the first range and",
+             "checked on the second, which they were not tuned on; CI plays neither.", ""]
     failures = []
     for rows in reports:
         seeds = seeds_of(rows)
         plays = sum(len(p) for p in rows.values())
-        quick, tight, premet, idle, below = [], [], [], [], []
+        quick, tight, premet, idle, payday, below = [], [], [], [], [], []
         tightest, quickest, least = None, None, None
         for number in range(1, LEVELS + 1):
             level_plays = rows.get(f"assets/levels/level{number}", [])
@@ -362,7 +421,7 @@ def sweep_lines(reports):
                 below.append(number)
             seen_in = judged(number, level_plays)
             for flag, names in ((seen_in.quick, quick), (seen_in.tight, tight), (seen_in.premet, premet),
-                                (seen_in.idle, idle)):
+                                (seen_in.idle, idle), (seen_in.payday, payday)):
                 if flag:
                     names.append(number)
             if seen_in.least_left and (tightest is None or seen_in.least_left[0] < tightest[0]):
@@ -376,7 +435,8 @@ def sweep_lines(reports):
         text = (f"Seeds {seed_words(seeds)} ({plays} plays): {top}; "
                 f"won inside a third of the clock: {listed(quick)}; a stage with less than a tenth of its clock "
                 f"left: {listed(tight)}; a stage met as it begins: {listed(premet)}; a stage met within a fifth of "
-                f"its clock: {listed(idle)}.")
+                f"its clock: {listed(idle)}; a stage asking for money met before its second payday: "
+                f"{listed(payday)}.")
         if tightest:
             text += (f" The tightest stage: level {tightest[1]}'s stage {tightest[2] + 1}, "
                      f"{math.floor(tightest[0] * 100)}% of its clock left (seed {tightest[3]}).")
@@ -392,12 +452,17 @@ def sweep_lines(reports):
         lines += textwrap.wrap(text, 104) + [""]
         failures += [(premet, f"seeds {seed_words(seeds)}: a stage already met as it begins"),
                      (idle, f"seeds {seed_words(seeds)}: a stage met within a fifth of its clock"),
+                     (payday, f"seeds {seed_words(seeds)}: a stage asking for money met before its second payday"),
                      (quick, f"seeds {seed_words(seeds)}: won by the full player inside a third of the clock"),
                      (tight, f"seeds {seed_words(seeds)}: a stage finished with less than a tenth of its clock left"),
                      (below, f"seeds {seed_words(seeds)}: not finished with the top rank"),
                      (flat_seasons(left), f"seeds {seed_words(seeds)}: the clocks do not tighten along the journey "
-                      "(the median share left falls from season to season, the last five points below the "
-                      "first)")]
+                      f"(the median share left falls by {SEASON_FALL} points or more from season to season)")]
+    for rows in newcomer:
+        more, below = newcomer_lines(rows)
+        lines += more
+        failures.append((below, f"seeds {seed_words(seeds_of(rows))}: not finished by the slow newcomer with the "
+                         "top rank"))
     return lines[:-1], failures
 
 
@@ -412,6 +477,7 @@ def main():
     made = parser.add_mutually_exclusive_group(required=True)
     made.add_argument("--report")
     made.add_argument("--sweep", nargs="+")
+    parser.add_argument("--newcomer", nargs="+", default=[])
     where = parser.add_mutually_exclusive_group()
     where.add_argument("--out")
     where.add_argument("--compare")
@@ -422,7 +488,8 @@ def main():
     if args.sweep:
         if not args.update:
             parser.error("--sweep writes the file's last part: name the file with --update")
-        lines, failures = sweep_lines([read_report(path) for path in args.sweep])
+        lines, failures = sweep_lines([read_report(path) for path in args.sweep],
+                                      [read_report(path) for path in args.newcomer])
     else:
         lines, failures = journey_lines(read_report(args.report))
     part = "\n".join(lines) + "\n"

@@ -32,6 +32,8 @@ def parse(line):
         "hires": int(words[12]),
         "upgrades": int(words[13]),
         "features": int(words[14]),
-        "stuck": " ".join(words[15:]),
+        # Paydays seen while each completed group ran.
+        "paydays": numbers(words[15]) if len(words) > 15 else [],
+        "stuck": " ".join(words[16:]),
     })
     return row

@@ -1,35 +1,39 @@
 #!/usr/bin/env bash
-# Plays every level over more seeds than CI does, with the full and the
-# casual automatic player, as scripts/autoplay.sh does for CI's three, range
-# by range (seeds 1-20, the ones the clocks are tuned on, and 21-40, which
-# they are not, by default), and prints each report with the journey's
-# closing notes. Fails when a level is not finished with the top rank on some
-# seed, when the full player finishes a stage with less than a tenth of its
-# clock left or meets it within a fifth of it (or as it begins), wins a level
-# inside a third of its clock (uses no more than a third of it), or when the
-# share of the clock it leaves at the median does not fall from season to
-# season, the last season five points below the first. Run it after tuning
-# levels; CI does not (the whole sweep takes a while on a few cores).
+# Plays every level over more seeds than CI does, at a person's pace, with
+# the full and the casual automatic player, as scripts/autoplay.sh does for
+# CI's three, range by range (seeds 1-40, the ones the clocks are tuned on,
+# and 41-60, which they are not, by default), then the slow newcomer over all
+# of them, and prints each report with the journey's closing notes. Fails
+# when a level is not finished with the top rank on some seed (by the full
+# player or by the newcomer), when the full player finishes a stage with less
+# than a tenth of its clock left or meets it within a fifth of it (or as it
+# begins), meets a stage that asks for money before its second payday, wins a
+# level inside a third of its clock (uses no more than a third of it), or
+# when the share of the clock it leaves at the median does not fall by five
+# points or more from season to season. Run it after tuning levels; CI does
+# not (the whole sweep takes a while on a few cores).
 #
 #   tools/autoplay/sweep.sh [PLAYER [JOBS [RANGES]]]
 #
 # PLAYER defaults to the optimised build's (cmake --preset release-check &&
 # cmake --build --preset release-check --target autoplay), JOBS to 3, RANGES
-# to "1-20 21-40". With BM_JOURNEY_UPDATE=1 the sweep's figures are written to
+# to "1-40 41-60". With BM_JOURNEY_UPDATE=1 the sweep's figures are written to
 # the last section of tools/autoplay/JOURNEY.md.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
 player="${1:-build/release-check/tools/autoplay}"
 jobs="${2:-3}"
-ranges="${3:-1-20 21-40}"
+ranges="${3:-1-40 41-60}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
 reports=()
+all_seeds=""
 for range in $ranges; do
     first=${range%-*}
     last=${range#*-}
+    all_seeds="$all_seeds $(seq -s ' ' "$first" "$last")"
     report="$work/report-$range"
     BM_REPORT="$report" BM_JOURNEY="$work/journey-$range" \
         bash scripts/autoplay.sh "$player" "$jobs" "$(seq -s ' ' "$first" "$last")" || status=1
@@ -39,8 +43,12 @@ for range in $ranges; do
     sed -n '/^The casual player keeps/,$p' "$work/journey-$range"
     echo
 done
+# The slow newcomer keeps the top rank everywhere.
+newcomer="$work/report-newcomer"
+BM_PACE=newcomer BM_REPORT="$newcomer" bash scripts/autoplay.sh "$player" "$jobs" "${all_seeds# }" || status=1
 if [ -n "${BM_JOURNEY_UPDATE:-}" ]; then
-    python3 tools/autoplay/journey.py --sweep "${reports[@]}" --update tools/autoplay/JOURNEY.md || status=1
+    python3 tools/autoplay/journey.py --sweep "${reports[@]}" --newcomer "$newcomer" \
+        --update tools/autoplay/JOURNEY.md || status=1
     sed -n '/^## Over more seeds/,$p' tools/autoplay/JOURNEY.md
 fi
 exit "$status"

@@ -1,26 +1,30 @@
 #!/usr/bin/python3
 """Tunes the objectives groups' times of levels by what the automatic player
-takes: plays each level with the seeds it is tuned on (1 to 20) and fits
-each group's time to them, the clocks tightening along the journey:
+takes at a person's pace: plays each level with the seeds it is tuned on (1
+to 40) and fits each group's time to them, the clocks tightening along the
+journey:
 
 - the slowest seed leaves the level's margin of the group's time, two
-  fifths at level 4 and three tenths at level 48, wide enough that a seed
-  the clocks were not tuned on still finishes the group with a tenth of its
-  time left;
-- the median seed leaves a share that shrinks along the journey: the time is
-  at least a floor times the median, 2.2 at level 4 (more than half the time
-  left) down to 1.55 at level 48 (about a third), a person being slower than
-  the player where the player is quickest;
+  fifths at level 4 and 23% at level 48, wide enough that a seed the clocks
+  were not tuned on still finishes the group with a tenth of its time left;
+- the median seed leaves a share that shrinks along the journey, 68% at
+  level 4 down to 28% at level 48 (the time is at least the median over
+  what is to be used), so that the share of the clock the player leaves at
+  the median falls by more than five points from season to season;
 - the fastest seed uses more than a quarter of the time (the sweep wants
   more than a fifth on any seed): the floor gives way to that, never the
   margin. A group whose seeds differ more than that allows is reported
   ("spread"): its time cannot both hold for the slowest seed and ask real
   work of the fastest, and the group should ask for more (a stage waiting
   on breakdowns and trains is made to ask more of the player, not given
-  more time);
+  more time); meanwhile its time leaves the slowest seed the share of it
+  the fastest uses;
 - the fastest seed uses more than LEAST_USED of the level's clock (the sweep
   wants more than a third): where it would not, the groups' times are cut
-  toward what the margin needs, all alike.
+  toward what the margin needs, all alike;
+- a group that asks for money and was met before its second payday on some
+  seed is reported ("payday"): its time was the luck of where in the day
+  it began, and it should ask for more money.
 
 The times fitted replace the source's, longer or shorter. With --money, a
 level whose groups would need much more time than its source gives them (a
@@ -34,11 +38,13 @@ sources under tools/assets/levels, and each changed level's
 LevelConfiguration.xml under assets/levels is written again at once; run
 scripts/make-assets.sh after, for the texts of changed objectives.
 
-    tools/autoplay/tune.py [--player PATH] [--seeds 1,2,...,20] [--jobs N] [--money] [--apply]
+    tools/autoplay/tune.py [--player PATH] [--pace PACE] [--seeds 1,2,...,40] [--jobs N] [--money] [--apply]
                            [--report FILE] LEVEL...
 
-LEVEL is a number or a range such as 4-48. Run from the source folder, after
-building the player (build/test/tools/autoplay by default). With --report
+LEVEL is a number or a range such as 2-48 (level 1, the first tutorial, keeps its
+clocks). Run from the source folder, after building the player
+(build/release-check/tools/autoplay by default). --pace is the player's
+(person, the pace the journey's clocks are for, by default). With --report
 the plays of a report the player made are fitted instead (the seeds it
 holds of those asked for; --money then tries nothing): a sweep's report
 tunes every level at once.
@@ -64,17 +70,18 @@ SOURCES = os.path.join("tools", "assets", "levels")
 FIRST, LAST = 4, LEVEL_COUNT
 # The share of a group's time the slowest seed must leave, at the first
 # tuned level and at the last.
-EARLY_MARGIN, LATE_MARGIN = 0.40, 0.30
-# A group's time is at least this many times its median over the seeds, at
-# the first tuned level and at the last: the share of the clock a player
-# has to spare shrinks along the journey.
-EARLY_FLOOR, LATE_FLOOR = 2.2, 1.55
+EARLY_MARGIN, LATE_MARGIN = 0.40, 0.23
+# The share of a group's time the median seed leaves, at the first tuned
+# level and at the last: the share of the clock a player has to spare
+# shrinks along the journey. A group's time is at least its median over
+# what that leaves used.
+EARLY_LEFT, LATE_LEFT = 0.68, 0.28
 # The least share of a group's time the fastest seed is to use (the sweep
 # wants more than a fifth on any seed).
 STAGE_USED = 0.25
 # The least share of the level's clock the fastest seed is to use (the sweep
 # wants more than a third on any seed).
-LEAST_USED = 0.38
+LEAST_USED = 0.35
 ROUND = 10
 # Start money tried by --money, as multiples of the source's.
 MONEY_STEPS = [1.0, 1.25, 1.5, 1.75, 2.0, 2.5]
@@ -96,7 +103,7 @@ def margin_of(level):
 
 def floor_of(level):
     """How many times its median time each group of `level` gets at least."""
-    return EARLY_FLOOR + (LATE_FLOOR - EARLY_FLOOR) * along(level)
+    return 1.0 / (1.0 - (EARLY_LEFT + (LATE_LEFT - EARLY_LEFT) * along(level)))
 
 
 def levels_of(words):
@@ -110,10 +117,10 @@ def levels_of(words):
     return sorted(set(out))
 
 
-def play(player, level, seed):
+def play(player, pace, level, seed):
     """The full player's report line for one level and seed, as a dict."""
     folder = f"assets/levels/level{level}"
-    run = subprocess.run([player, "--no-header", "--no-casual", "--seed", str(seed), folder],
+    run = subprocess.run([player, "--no-header", "--no-casual", "--pace", pace, "--seed", str(seed), folder],
                          capture_output=True, text=True)
     for line in run.stdout.splitlines():
         row = autoplay_report.parse(line)
@@ -171,6 +178,13 @@ def write_level(level, times=None, money=None):
         f.write(level_sources.Level(text, os.path.basename(path)).configuration())
 
 
+def money_groups(level):
+    """The groups (from 0) of `level` that ask for money."""
+    with open(source_path(level), encoding="utf-8") as f:
+        groups = level_sources.Level(f.read()).groups
+    return [g for g, group in enumerate(groups) if any(o["Type"] == "Money" for o in group["Objectives"])]
+
+
 def used_of(runs, g):
     """The seconds group `g` took in each run that completed it."""
     return [run["used"][g] for run in runs if g < len(run["used"])]
@@ -201,6 +215,20 @@ def fitted(level, runs, need):
         wide = int(math.ceil(floor_of(level) * statistics.median(used) / ROUND)) * ROUND
         most = int(min(used) / STAGE_USED) // ROUND * ROUND
         out.append(max(least, min(wide, most)))
+    return out
+
+
+def balanced(runs, need):
+    """`need`, where a group's seeds spread wider than its margin and
+    STAGE_USED allow, cut to the time that leaves its slowest seed the share
+    of it its fastest uses: the two margins of the sweep are then as wide as
+    the seeds let them be."""
+    out = []
+    for g, least in enumerate(need):
+        used = used_of(runs, g)
+        if least is not None and min(used) < STAGE_USED * least:
+            least = min(least, int(math.ceil((min(used) + max(used)) / ROUND)) * ROUND)
+        out.append(least)
     return out
 
 
@@ -242,7 +270,7 @@ def tune(level, args, seeds):
                     row["seed"] in seeds]
         if start != first_money:
             write_level(level, money=start)
-        return [play(args.player, level, seed) for seed in seeds]
+        return [play(args.player, args.pace, level, seed) for seed in seeds]
 
     runs = measure(money)
     need = needed(level, runs, len(times))
@@ -259,10 +287,11 @@ def tune(level, args, seeds):
                 break
         else:
             money, runs, need = first
-    fit = fitted(level, runs, need)
+    fair = balanced(runs, need)
+    fit = fitted(level, runs, fair)
     proposed = [t if f is None else f for t, f in zip(times, fit)]
-    if all(n is not None for n in need):
-        proposed = cut_to_use(proposed, need, runs)
+    if all(n is not None for n in fair):
+        proposed = cut_to_use(proposed, fair, runs)
     slowest = []
     for g in range(len(times)):
         used = used_of(runs, g)
@@ -280,6 +309,11 @@ def tune(level, args, seeds):
         used = used_of(runs, g)
         lines.append(f"      group {g + 1}: spread: the fastest seed takes {min(used)} s, the slowest {max(used)} s; "
                      "it should ask for more")
+    for g in money_groups(level):
+        early = [seed for seed, run in zip(seeds, runs) if g < len(run.get("paydays", [])) and run["paydays"][g] < 2]
+        if early:
+            lines.append(f"      group {g + 1}: payday: met before its second payday on seeds "
+                         f"{', '.join(map(str, early))}; it should ask for more money")
     finished = True
     for seed, run in zip(seeds, runs):
         if not run["finished"]:
@@ -295,8 +329,9 @@ def tune(level, args, seeds):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("levels", nargs="+")
-    parser.add_argument("--player", default="build/test/tools/autoplay")
-    parser.add_argument("--seeds", default=",".join(str(seed) for seed in range(1, 21)))
+    parser.add_argument("--player", default="build/release-check/tools/autoplay")
+    parser.add_argument("--pace", default="person", choices=["person", "newcomer", "unpaced"])
+    parser.add_argument("--seeds", default=",".join(str(seed) for seed in range(1, 41)))
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--money", action="store_true")
     parser.add_argument("--apply", action="store_true")

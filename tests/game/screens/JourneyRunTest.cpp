@@ -101,6 +101,10 @@ protected:
             }
         }));
         AutoPlayer autoPlayer(world);
+        // The screens are under test, not the pace: the player gives its
+        // commands at its own speed, in as little of the game's time as it
+        // can.
+        autoPlayer.setPace(AutoPlayPace::Unpaced);
         const AutoPlayResult result = autoPlayer.play(kLevelLimitMs);
         EXPECT_TRUE(pictured);
         std::printf("level %d: %s, rank %d, %d/%d groups in time, %d s left, %d s played%s\n", number,
@@ -664,6 +668,7 @@ TEST_F(Journey, TheTenthLevelsHiringStageBringsItsTutorialWithTutorialsOn) {
             stageTutorialShown = true;
     }));
     AutoPlayer autoPlayer(world);
+    autoPlayer.setPace(AutoPlayPace::Unpaced);
     const AutoPlayResult result = autoPlayer.play(kLevelLimitMs);
     EXPECT_GE(result.groupsDone, 2) << result.stuck;
     EXPECT_TRUE(tipsShown);

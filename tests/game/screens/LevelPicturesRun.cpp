@@ -83,6 +83,8 @@ protected:
             total += uint64_t(world.getLevelConfiguration()->getGroup(g)->Time) * 1000;
         moments = {{8000, "start"}, {total / 4, "quarter"}, {total / 2, "half"}, {3 * total / 4, "threequarters"}};
         AutoPlayer autoPlayer(world);
+        // The pictures are under test, not the pace.
+        autoPlayer.setPace(AutoPlayPace::Unpaced);
         const AutoPlayResult result = autoPlayer.play(kLevelPicturesRunLevelLimitMs);
         std::printf("level %d: %s, rank %d, %d s played%s\n", number, result.finished ? "finished" : "not finished",
                     result.rank, result.played, result.finished ? "" : (" - " + result.stuck).c_str());

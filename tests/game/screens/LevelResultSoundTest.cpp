@@ -100,6 +100,8 @@ TEST_F(LevelResultSound, TheResultScreenGoesOnSoundingAfterTheFanfare) {
     AutoPlayWorld world;
     ASSERT_TRUE(world.attach(level, [&](uint32_t ms) { advance(ms); }));
     AutoPlayer autoPlayer(world);
+    // The sound is under test, not the pace.
+    autoPlayer.setPace(AutoPlayPace::Unpaced);
     const AutoPlayResult result = autoPlayer.play(kLevelLimitMs);
     ASSERT_TRUE(result.finished) << result.stuck;
 

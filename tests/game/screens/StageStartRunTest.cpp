@@ -274,6 +274,9 @@ protected:
         AutoPlayWorld world;
         ASSERT_TRUE(world.attach(level, [&](uint32_t ms) { tick(ms); }));
         AutoPlayer player(world);
+        // The stage's start is under test, not the pace: the player reaches
+        // it in as little of the game's time as it can.
+        player.setPace(AutoPlayPace::Unpaced);
         player.setStopAtGroup(1);
         int looked = 0;
         if (onScreen)
