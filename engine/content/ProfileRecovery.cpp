@@ -63,7 +63,8 @@ ProfileSets firstOfEach(ProfileSets sets) {
     bool shared = false;
     std::unordered_set<std::u16string> names;
     for (ProfileSet& set : sets) {
-        if (set.shared ? std::exchange(shared, true) : set.name.empty() || !names.insert(std::u16string(set.name.view())).second)
+        if (set.shared ? std::exchange(shared, true)
+                       : set.name.empty() || !names.insert(std::u16string(set.name.view())).second)
             continue;
         kept.push_back(std::move(set));
     }
@@ -124,8 +125,8 @@ public:
             }
         }
         if (!unsure) {
-            for (const auto& attempt : {&Recoverer::mendLineEnds, &Recoverer::mendLineEndChoices,
-                                        &Recoverer::mendLineEndsAroundAByte}) {
+            for (const auto& attempt :
+                 {&Recoverer::mendLineEnds, &Recoverer::mendLineEndChoices, &Recoverer::mendLineEndsAroundAByte}) {
                 if (std::optional<Mended> mended = (this->*attempt)(wholeAsItLay))
                     return finished(std::move(*mended));
             }

@@ -153,9 +153,9 @@ std::string faultsOf(const CProfileManager& read, const Snapshot& saved, const S
     const auto fault = [&faults](const std::string& what, const CStringW& name) {
         faults += what + " (" + CString(name).c_str() + "); ";
     };
-    bool exact = read.getProfileCount() == saved.players.size() && read.getCommonProfile()->equals(*saved.common) &&
-                 (read.getActiveProfile() ? std::u16string(read.getActiveProfile()->getName().view()) : u"") ==
-                     saved.active;
+    bool exact =
+        read.getProfileCount() == saved.players.size() && read.getCommonProfile()->equals(*saved.common) &&
+        (read.getActiveProfile() ? std::u16string(read.getActiveProfile()->getName().view()) : u"") == saved.active;
     for (const auto& [name, values] : saved.players) {
         const CStringW wide{std::u16string_view(name)};
         const CProfileParameters* player = read.findProfile(wide);
@@ -221,9 +221,9 @@ std::string faultsOf(const CProfileManager& read, const Snapshot& saved, const S
         // What the report said, to see the fault by.
         faults += "told: outcome " + std::to_string(int(report.outcome)) + ", mend " +
                   std::to_string(int(report.mend)) + ", " + std::to_string(read.getProfileCount()) + " read";
-        for (const auto& [what, list] : {std::pair{"saved before", &report.savedBeforePlayers},
-                                         std::pair{"damaged", &report.damagedPlayers},
-                                         std::pair{"mended", &report.mendedPlayers}}) {
+        for (const auto& [what, list] :
+             {std::pair{"saved before", &report.savedBeforePlayers}, std::pair{"damaged", &report.damagedPlayers},
+              std::pair{"mended", &report.mendedPlayers}}) {
             faults += std::string(", ") + what + ":";
             for (const CStringW& name : *list)
                 faults += std::string(" ") + CString(name).c_str();
@@ -370,8 +370,8 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingTheSaveBeforeHoldsAndTellsW
          [&dir](const SavedTwice& file, std::mt19937&) {
              return std::vector<Bytes>{rewrittenBy(dir, file.current, kTextCopy)};
          }},
-        {"a C runtime's text-mode copy", [](const SavedTwice& file,
-                                             std::mt19937&) { return std::vector<Bytes>{cRuntimeTextCopy(file.current)}; }},
+        {"a C runtime's text-mode copy",
+         [](const SavedTwice& file, std::mt19937&) { return std::vector<Bytes>{cRuntimeTextCopy(file.current)}; }},
         {"mac2unix -f, unix2dos -f, dos2unix -f",
          [&dir](const SavedTwice& file, std::mt19937&) {
              std::vector<Bytes> out;
@@ -430,14 +430,15 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingTheSaveBeforeHoldsAndTellsW
             }
         }
         for (const auto& [withBefore, tally] : tallies) {
-            std::printf("%-52s %-18s %4d cases: %4d read as saved, %4d told as saved before, %4d told lost, %d faults\n",
-                        kind.name, withBefore ? "with a save before" : "saved once", tally.cases, tally.exact,
-                        tally.toldSavedBefore, tally.toldLost, tally.faults);
+            std::printf(
+                "%-52s %-18s %4d cases: %4d read as saved, %4d told as saved before, %4d told lost, %d faults\n",
+                kind.name, withBefore ? "with a save before" : "saved once", tally.cases, tally.exact,
+                tally.toldSavedBefore, tally.toldLost, tally.faults);
             if (tally.faults > 0) {
                 failed = true;
                 ADD_FAILURE() << kind.name << (withBefore ? " with a save before" : " saved once") << ": "
-                              << tally.faults << " of " << tally.cases << " readings at fault, the first: "
-                              << tally.firstFault;
+                              << tally.faults << " of " << tally.cases
+                              << " readings at fault, the first: " << tally.firstFault;
             }
         }
     }
