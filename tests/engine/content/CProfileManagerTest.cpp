@@ -11,6 +11,7 @@
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/IReadableFile.h"
 #include "engine/io/IWritableFile.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryFileSystem.h"
@@ -1575,35 +1576,48 @@ TEST_F(CProfileManagerTest, SavesKilledMidWriteLeaveNothingOnceASaveGoesThrough)
     EXPECT_EQ(std::string(notOurs.begin(), notOurs.end()), "not ours");
 }
 
-// A FIFO where the file or its copy would be: opening it to read would wait
-// for a writer that never comes, and the game would never start. Neither is
-// waited on; the file's is told and left as it is, the copy's name is passed
-// by.
+// A FIFO where the file, its copy or its save before would be: opening it
+// to read would wait for a writer that never comes, and the game would
+// never start. None is waited on (a wait fails the test with a line that
+// says so, within seconds); the file's is told and left as it is, the
+// copy's name is passed by, the save before's is no save before.
 TEST_F(CProfileManagerTest, AFifoInPlaceOfTheFileOrOfItsCopyIsToldAndNotWaitedOn) {
     (void)savedSample();
     std::vector<uint8_t> damaged = readAllBytes(userFile());
     damaged[damaged.size() - 2] ^= 0x40;
     const std::vector<uint8_t> common = readAllBytes(commonFile());
+    constexpr std::chrono::seconds kDeadline(20);
 
     // The FIFO in place of the file.
     fs::remove(userFile());
     ASSERT_EQ(mkfifo(userFile().c_str(), 0600), 0);
     LogCapture log;
-    CRefHandle<CProfileManager> manager = loaded();
+    CRefHandle<CProfileManager> manager;
+    finishWithin(kDeadline, "reading with a FIFO in place of the file", [&] { manager = loaded(); });
     EXPECT_TRUE(manager->hasUntoldDamage());
     const CProfileManager::FileReport& report = manager->getFileReport(true);
     EXPECT_TRUE(report.held);
     EXPECT_EQ(report.problem, CStringW(u"a FIFO is in its place"));
     EXPECT_TRUE(log.contains("ERR: Can't read profile file: " + userFile().string() + ": a FIFO is in its place"));
     ASSERT_TRUE(manager->addProfile(u"Newcomer"));
-    EXPECT_FALSE(manager->saveUserProfiles());
+    finishWithin(kDeadline, "saving with a FIFO in place of the file",
+                 [&] { EXPECT_FALSE(manager->saveUserProfiles()); });
     EXPECT_EQ(fs::status(userFile()).type(), fs::file_type::fifo);
+
+    // The FIFO in place of the save before: the damaged file is read alone.
+    fs::remove(userFile());
+    dir.write("user/profile.dat", damaged);
+    ASSERT_EQ(mkfifo((userFile().string() + ".old").c_str(), 0600), 0);
+    finishWithin(kDeadline, "reading with a FIFO in place of the save before", [&] { manager = loaded(); });
+    EXPECT_EQ(manager->getProfileCount(), samplePlayers().size());
+    fs::remove(userFile().string() + ".old");
+    fs::remove(userFile().string() + ".damaged");
 
     // The FIFO in place of the copy: the copy takes the next name.
     fs::remove(userFile());
     dir.write("user/profile.dat", damaged);
     ASSERT_EQ(mkfifo((userFile().string() + ".damaged").c_str(), 0600), 0);
-    manager = loaded();
+    finishWithin(kDeadline, "reading with a FIFO in place of the damaged file's copy", [&] { manager = loaded(); });
     EXPECT_FALSE(manager->getFileReport(true).held);
     EXPECT_EQ(fs::path(std::u16string(manager->getFileReport(true).copy.view())), userFile().string() + ".damaged1");
     EXPECT_EQ(readAllBytes(userFile().string() + ".damaged1"), damaged);
@@ -1635,12 +1649,16 @@ TEST_F(CProfileManagerTest, TheSearchForTheCopysNameEndsAndIsTold) {
     files->setUserFolder(widePath(deep));
 
     LogCapture log;
-    CRefHandle<CProfileManager> manager = loaded();
+    CRefHandle<CProfileManager> manager;
+    // A search that never ended would fail the test here, with a line that
+    // says so.
+    finishWithin(std::chrono::seconds(60), "the search for the copy's name", [&] { manager = loaded(); });
     EXPECT_TRUE(manager->getFileReport(true).held);
     EXPECT_TRUE(manager->getFileReport(true).copy.empty());
     EXPECT_EQ(log.count("no copy of it could be kept"), 1u);
     EXPECT_TRUE(log.contains("File name too long"));
-    EXPECT_FALSE(manager->saveUserProfiles());
+    finishWithin(std::chrono::seconds(60), "the save's search for the copy's name",
+                 [&] { EXPECT_FALSE(manager->saveUserProfiles()); });
     EXPECT_EQ(readAllBytes(deep / "profile.dat"), damaged);
 }
 #endif
