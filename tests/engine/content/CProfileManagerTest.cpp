@@ -1820,6 +1820,82 @@ TEST_F(CProfileManagerTest, ASaveKilledAtAnyStepLeavesAWholeFileAndAWholeSaveBef
 }
 #endif
 
+// A player removed in the last save is in the save before and not in the
+// file. Where the check value confirms it (the sets the damage touched,
+// unchanged since, taken from the save before), the player stays removed,
+// and the file reads as saved. Where it cannot (the sets the damage touched
+// changed in the last save too), damage elsewhere, the sets around where
+// the player stood whole and next to each other, leaves the player removed;
+// damage over where the player stood may have taken a set, and the player
+// is brought back from the save before, and told.
+TEST_F(CProfileManagerTest, APlayerRemovedInTheLastSaveComesBackOnlyWhereTheDamageMayHaveTakenIt) {
+    const std::u16string removed = samplePlayers()[1].name;
+    const struct {
+        const char* what;
+        bool overThePlace; // else over the last player's level
+        bool changed;      // the first and the last player's levels changed in the last save
+        bool back;
+        bool sure;
+    } cases[] = {
+        {"damage elsewhere, confirmed", false, false, false, true},
+        {"damage over where the player stood, confirmed", true, false, false, true},
+        {"damage elsewhere, not confirmed", false, true, false, false},
+        {"damage over where the player stood, not confirmed", true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() / "user");
+        fs::create_directories(dir.path() / "user");
+        {
+            CRefHandle<CProfileManager> manager = savedSample();
+            manager->deleteProfile(1);
+            manager->getProfile(0)->setInt("LevelIndex", c.changed ? 4 : 3);
+            manager->getProfile(2)->setInt("LevelIndex", c.changed ? 5 : -1);
+            ASSERT_TRUE(manager->saveUserProfiles());
+        }
+        const std::vector<uint8_t> good = readAllBytes(userFile());
+        const std::vector<uint8_t> plain = plainOf(good);
+        ASSERT_FALSE(findUtf16(plain, u"Name=\"" + removed + u"\"").has_value());
+        // Two bytes of the last player's level line; or noise from the first
+        // player's end into the opening of the one after her, where the
+        // removed player stood.
+        std::vector<uint8_t> damaged = good;
+        if (c.overThePlace) {
+            const std::optional<size_t> firstEnd =
+                findUtf16(plain, u"\t\t</Parameters>", *findUtf16(plain, u"<Profile Name="));
+            const std::optional<size_t> nextOpening = findUtf16(plain, u"\t<Profile Name=\"", *firstEnd);
+            ASSERT_TRUE(firstEnd && nextOpening);
+            // From the first player's last value on: the line that ends her
+            // set goes, and she is touched.
+            const size_t from = plain.size() > 0 ? *firstEnd - 2 * 10 : 0;
+            for (size_t i = from; i < *nextOpening + 30; ++i)
+                damaged[i] = 0;
+        } else {
+            std::optional<size_t> lastOpening;
+            for (std::optional<size_t> at = findUtf16(plain, u"<Profile Name="); at;
+                 at = findUtf16(plain, u"<Profile Name=", *at + 2))
+                lastOpening = at;
+            const std::optional<size_t> lastLevel = findUtf16(plain, u"\"LevelIndex\" Value=\"", *lastOpening);
+            ASSERT_TRUE(lastOpening && lastLevel);
+            damaged[*lastLevel + 2 * 19] ^= 0x05;
+            damaged[*lastLevel + 2 * 21] ^= 0x21;
+        }
+        dir.write("user/profile.dat", damaged);
+        const CRefHandle<CProfileManager> again = loaded();
+        const CProfileManager::FileReport& report = again->getFileReport(true);
+        EXPECT_EQ(report.sure(), c.sure);
+        EXPECT_EQ(again->findProfile(CStringW(removed)) != nullptr, c.back);
+        const std::vector<std::u16string> told = namesOf(report.savedBeforePlayers);
+        EXPECT_EQ(std::find(told.begin(), told.end(), removed) != told.end(), c.back);
+        if (c.back) {
+            // Where it stood, as it was.
+            EXPECT_EQ(again->getProfile(1)->getName(), CStringW(removed));
+            EXPECT_TRUE(again->getProfile(1)->has("Ranks"));
+        }
+        EXPECT_EQ(again->getProfileCount(), samplePlayers().size() - (c.back ? 0 : 1));
+    }
+}
+
 // A save keeps the file it replaces beside it as the save before, when that
 // file read whole and the save changes it: a save that changes nothing
 // leaves the save before as it was, and so does one that replaces a damaged
