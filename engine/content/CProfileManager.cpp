@@ -36,8 +36,28 @@ void scramble(std::vector<uint8_t>& bytes, const CString& key) {
         bytes[i] ^= uint8_t(key[uint32_t(i % keyLength)]);
 }
 
-// True when `bytes` read as XML hold a "Profiles" element.
+// True when `bytes` hold `text` as 8-bit text or as UTF-16 in either order.
+bool holdsText(const std::vector<uint8_t>& bytes, std::string_view text) {
+    if (std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end())
+        return true;
+    for (const bool little : {true, false}) {
+        std::vector<uint8_t> wide;
+        for (char c : text) {
+            wide.push_back(little ? uint8_t(c) : 0);
+            wide.push_back(little ? 0 : uint8_t(c));
+        }
+        if (std::search(bytes.begin(), bytes.end(), wide.begin(), wide.end()) != bytes.end())
+            return true;
+    }
+    return false;
+}
+
+// True when `bytes` read as XML hold a "Profiles" element. A file that holds
+// no such name is not read as XML to see (a damaged one may be as large as a
+// read takes).
 bool hasProfilesRoot(const std::vector<uint8_t>& bytes) {
+    if (!holdsText(bytes, "Profiles"))
+        return false;
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
     while (reader->readNext())
         if (reader->nodeType() == CXmlStreamReader::Element && reader->nodeName() == u"Profiles")
@@ -151,8 +171,19 @@ bool CProfileManager::readsWhole(const std::vector<uint8_t>& bytes) const {
         return hasProfilesRoot(bytes);
     if (bytes.size() < kTrailerSize)
         return false;
-    const std::vector<uint8_t> plain = plainBodyOf(bytes, keyView());
-    return updateCrc32(0, plain.data(), plain.size()) == readLe32(bytes.data() + plain.size());
+    // Descrambled a block at a time: the file is not held twice.
+    const std::size_t bodySize = bytes.size() - kTrailerSize;
+    const uint32_t keyLength = m_key.length();
+    uint32_t crc = 0;
+    uint8_t block[kBlockSize];
+    for (std::size_t done = 0; done < bodySize;) {
+        const std::size_t count = std::min<std::size_t>(kBlockSize, bodySize - done);
+        for (std::size_t i = 0; i < count; ++i)
+            block[i] = bytes[done + i] ^ uint8_t(m_key[uint32_t((done + i) % keyLength)]);
+        crc = updateCrc32(crc, block, count);
+        done += count;
+    }
+    return crc == readLe32(bytes.data() + bodySize);
 }
 
 std::optional<ProfileSets> CProfileManager::readFile(const CStringW& path, bool userFile, FileReport& report) {

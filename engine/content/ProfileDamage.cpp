@@ -599,10 +599,16 @@ private:
 bool isWholeProfileBody(const std::vector<uint8_t>& plain) {
     if (plain.size() < 2 || plain[0] != 0xFF || plain[1] != 0xFE || plain.size() % 2 != 0)
         return false;
-    const std::u16string text = textOf(plain);
+    // The end first: most damage leaves it, most garbage does not.
     static const std::u16string ending(u"</Profiles>\r\n");
-    if (text.size() < ending.size() || text.compare(text.size() - ending.size(), ending.size(), ending) != 0)
+    if (plain.size() < 2 + 2 * ending.size())
         return false;
+    for (std::size_t k = 0; k < ending.size(); ++k) {
+        const std::size_t at = plain.size() - 2 * (ending.size() - k);
+        if (char16_t(plain[at] | plain[at + 1] << 8) != ending[k])
+            return false;
+    }
+    const std::u16string text = textOf(plain);
     bool whole = true;
     forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t, bool broken) {
         whole = whole && !broken && wholeLine(std::u16string_view(text).substr(begin, end - begin));

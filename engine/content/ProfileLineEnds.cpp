@@ -25,11 +25,21 @@ constexpr std::size_t kMostPlaces = 256;
 // (the skeleton), the places where one may stand (before the byte at each
 // place), and the fewest and most of them a candidate puts back.
 struct Search {
-    std::vector<uint8_t> skeleton;
+    // The skeleton: its own bytes, or the stored file's when it is that.
+    std::vector<uint8_t> own;
+    const std::vector<uint8_t>* skeleton = &own;
     std::vector<std::size_t> places;
     uint32_t fewest = 0;
     uint32_t most = 0;
 };
+
+// True when `stored` holds a 0x0D 0x0A.
+bool holdsReturnFeed(const std::vector<uint8_t>& stored) {
+    for (std::size_t at = 0; at + 1 < stored.size(); ++at)
+        if (stored[at] == kReturn && stored[at + 1] == kFeed)
+            return true;
+    return false;
+}
 
 // Tries the candidates of `search` against the check value. Each candidate
 // is the skeleton with a 0x0D before the places of one subset. The CRC is
@@ -47,7 +57,7 @@ struct Search {
 // whether the search is done.
 template <class Accepts, class Take>
 void tryCandidates(const Search& search, std::string_view key, uint32_t& budget, Accepts&& accepts, Take&& take) {
-    const std::vector<uint8_t>& skeleton = search.skeleton;
+    const std::vector<uint8_t>& skeleton = *search.skeleton;
     if (skeleton.size() < kCheckValueSize)
         return;
     const std::size_t bodyEnd = skeleton.size() - kCheckValueSize;
@@ -164,14 +174,16 @@ void tryCandidates(const Search& search, std::string_view key, uint32_t& budget,
 // that the file held. Only the places a search tries are kept.
 Search insertedReturns(const std::vector<uint8_t>& stored, uint32_t most) {
     Search search;
-    search.skeleton.reserve(stored.size());
+    if (!holdsReturnFeed(stored))
+        return search;
+    search.own.reserve(stored.size());
     for (std::size_t at = 0; at < stored.size(); ++at) {
         if (stored[at] == kReturn && at + 1 < stored.size() && stored[at + 1] == kFeed) {
             if (search.places.size() < kMostPlaces)
-                search.places.push_back(search.skeleton.size());
+                search.places.push_back(search.own.size());
             continue;
         }
-        search.skeleton.push_back(stored[at]);
+        search.own.push_back(stored[at]);
     }
     search.fewest = 0;
     search.most = most;
@@ -182,7 +194,7 @@ Search insertedReturns(const std::vector<uint8_t>& stored, uint32_t most) {
 // the file; one to three of its first 0x0A bytes had one before them.
 Search lostReturns(const std::vector<uint8_t>& stored) {
     Search search;
-    search.skeleton = stored;
+    search.skeleton = &stored;
     for (std::size_t at = 0; at < stored.size() && search.places.size() < kMostPlaces; ++at)
         if (stored[at] == kFeed)
             search.places.push_back(at);
@@ -216,8 +228,9 @@ uint8_t keyAt(std::string_view key, std::size_t position) { return uint8_t(key[p
 // The plain body of the stored file `file`, descrambled.
 std::vector<uint8_t> plainOf(const std::vector<uint8_t>& file, std::string_view key) {
     std::vector<uint8_t> plain(file.begin(), file.end() - std::ptrdiff_t(kCheckValueSize));
-    for (std::size_t i = 0; i < plain.size(); ++i)
-        plain[i] ^= keyAt(key, i);
+    for (std::size_t start = 0; start < plain.size(); start += key.size())
+        for (std::size_t k = 0; k < key.size() && start + k < plain.size(); ++k)
+            plain[start + k] ^= uint8_t(key[k]);
     return plain;
 }
 
@@ -293,7 +306,7 @@ class Realigner {
 public:
     Realigner(const std::vector<uint8_t>& stored, std::string_view key)
         : m_stored(stored), m_key(key), m_end(stored.size() - kCheckValueSize),
-          m_budget(4 * stored.size() + (std::size_t(4) << 20)) {
+          m_budget(stored.size() + (std::size_t(4) << 20)) {
         for (std::size_t at = 0; at < stored.size() && m_noLoneReturn; ++at)
             m_noLoneReturn = stored[at] != kReturn || (at + 1 < stored.size() && stored[at + 1] == kFeed);
     }
@@ -587,6 +600,13 @@ struct ChoiceModel {
     std::vector<std::size_t> slots;
 };
 
+// The most choices a copy may leave for the solver, and the most it may
+// hold at all (a file that holds more is no copy of one the game wrote, or
+// too large to choose in): the check value's 32 bits must still check the
+// choice made.
+constexpr std::size_t kMostUnknowns = 24;
+constexpr std::size_t kMostSlots = std::size_t(1) << 16;
+
 // A text-mode copy that also read the file as text: every 0x0D 0x0A of it
 // stands for one byte, and it holds no other 0x0D or 0x0A.
 std::optional<ChoiceModel> textCopyModel(const std::vector<uint8_t>& stored) {
@@ -594,6 +614,8 @@ std::optional<ChoiceModel> textCopyModel(const std::vector<uint8_t>& stored) {
     model.file.reserve(stored.size());
     for (std::size_t at = 0; at < stored.size(); ++at) {
         if (stored[at] == kReturn && at + 1 < stored.size() && stored[at + 1] == kFeed) {
+            if (model.slots.size() == kMostSlots)
+                return std::nullopt;
             model.slots.push_back(model.file.size());
             model.file.push_back(kFeed);
             ++at;
@@ -612,30 +634,28 @@ std::optional<ChoiceModel> textCopyModel(const std::vector<uint8_t>& stored) {
 // 0x0D.
 std::optional<ChoiceModel> macModel(const std::vector<uint8_t>& stored) {
     ChoiceModel model;
-    model.file = stored;
     for (std::size_t at = 0; at < stored.size(); ++at) {
         const bool pairStart = stored[at] == kReturn && at + 1 < stored.size() && stored[at + 1] == kFeed;
         if (stored[at] == kReturn && !pairStart)
             return std::nullopt;
-        if (stored[at] == kFeed && (at == 0 || stored[at - 1] != kReturn))
+        if (stored[at] == kFeed && (at == 0 || stored[at - 1] != kReturn)) {
+            if (model.slots.size() == kMostSlots)
+                return std::nullopt;
             model.slots.push_back(at);
+        }
     }
     if (model.slots.empty())
         return std::nullopt;
+    model.file = stored;
     return model;
 }
-
-// The most choices a copy may leave for the solver, and the most it may
-// hold at all: the check value's 32 bits must still check the choice made.
-constexpr std::size_t kMostUnknowns = 24;
-constexpr std::size_t kMostSlots = std::size_t(1) << 16;
 // Choices in one line tried together.
 constexpr std::size_t kMostInALine = 8;
 
 LineEndChoices solveChoices(ChoiceModel model, std::string_view key,
                             const std::function<bool(std::u16string_view line)>& known) {
     LineEndChoices result;
-    if (model.file.size() < kCheckValueSize + 2 || model.slots.size() > kMostSlots)
+    if (model.file.size() < kCheckValueSize + 2)
         return result;
     const std::size_t bodyEnd = model.file.size() - kCheckValueSize;
     std::vector<uint8_t> plain = plainOf(model.file, key);
@@ -769,11 +789,25 @@ std::vector<uint8_t> restoreStoredLineEnds(const std::vector<uint8_t>& stored, s
         return {};
     // 0x0D bytes put in: all of them, or all but one or two the file held
     // (a file holds one 0x0D 0x0A in every few hundred 0x0A bytes).
-    const Search inserted = insertedReturns(stored, 2);
+    Search inserted = insertedReturns(stored, 2);
     // 0x0D bytes taken out: one to three of the 0x0A bytes had one before.
-    const Search lost = lostReturns(stored);
+    // The body ends as the writer ends it only under the key as shifted by
+    // the 0x0D bytes put back (one damaged byte there is borne): the
+    // searches whose shift shows no such end are not made.
+    bool insertedEnds = false;
+    for (uint32_t shift = 0; shift <= inserted.most && !inserted.places.empty(); ++shift)
+        insertedEnds = insertedEnds || endsAsWritten(*inserted.skeleton, key, shift);
+    if (!insertedEnds)
+        inserted.places.clear();
+    Search lost;
+    for (uint32_t shift = 1; shift <= 3 && lost.places.empty(); ++shift) {
+        if (endsAsWritten(stored, key, shift)) {
+            lost = lostReturns(stored);
+            lost.fewest = lost.most = shift;
+        }
+    }
     std::vector<uint8_t> found;
-    for (const Search* search : {&inserted, &lost}) {
+    for (const Search* search : {static_cast<const Search*>(&inserted), static_cast<const Search*>(&lost)}) {
         if (search->places.empty())
             continue;
         uint32_t budget = kCandidates;
@@ -882,6 +916,8 @@ RealignedBody realignBody(const std::vector<uint8_t>& stored, std::string_view k
 }
 
 std::vector<uint8_t> withoutReturnsBeforeFeeds(const std::vector<uint8_t>& stored) {
+    if (!holdsReturnFeed(stored))
+        return {};
     std::vector<uint8_t> file;
     file.reserve(stored.size());
     bool any = false;

@@ -258,35 +258,40 @@ private:
     };
 
     Decoded decode(const std::vector<uint8_t>& plain) {
-        std::vector<uint32_t> directCheckValue;
-        if (m_stored.size() >= kTrailerBytes)
-            directCheckValue.push_back(readLe32(m_stored.data() + plain.size()));
-        Decoded best{plain, directCheckValue, false};
-        std::size_t fewest = damagedCharacters(best.plain, ~std::size_t(0));
-        const auto consider = [&](Decoded&& other) {
-            if (fewest == 0 || other.plain.size() < 2)
-                return;
-            const std::size_t damaged = damagedCharacters(other.plain, fewest);
-            if (damaged < fewest) {
-                fewest = damaged;
-                best = std::move(other);
-            }
-        };
-        if (fewest > 0) {
-            if (const std::vector<uint8_t> file = withoutReturnsBeforeFeeds(m_stored); file.size() >= kTrailerBytes)
-                consider(
-                    Decoded{plainBodyOf(file, m_key), {readLe32(file.data() + file.size() - kTrailerBytes)}, true});
-        }
-        if (fewest > 0) {
-            RealignedBody realigned = realignBody(m_stored, m_key);
-            if (realigned.moved)
-                consider(Decoded{std::move(realigned.plain), directCheckValue, true});
-        }
         // A copy whose line ends each stand for one of two bytes reads as
         // its choices tell: read as it lies, or realigned, a line whose
         // byte was the other may read whole, and wrong.
         if (!m_choices.plain.empty())
             return Decoded{m_choices.plain, m_choices.checkValues, true};
+        std::vector<uint32_t> directCheckValue;
+        if (m_stored.size() >= kTrailerBytes)
+            directCheckValue.push_back(readLe32(m_stored.data() + plain.size()));
+        Decoded best{plain, directCheckValue, false};
+        // Counted once there is another body to weigh it against.
+        std::optional<std::size_t> fewest;
+        const auto bestDamage = [&] {
+            if (!fewest)
+                fewest = damagedCharacters(best.plain, ~std::size_t(0));
+            return *fewest;
+        };
+        const auto consider = [&](Decoded&& other) {
+            if (bestDamage() == 0 || other.plain.size() < 2)
+                return;
+            const std::size_t damaged = damagedCharacters(other.plain, *fewest);
+            if (damaged < *fewest) {
+                fewest = damaged;
+                best = std::move(other);
+            }
+        };
+        if (const std::vector<uint8_t> file = withoutReturnsBeforeFeeds(m_stored); file.size() >= kTrailerBytes)
+            consider(Decoded{plainBodyOf(file, m_key), {readLe32(file.data() + file.size() - kTrailerBytes)}, true});
+        // Bytes set back in place where the body starts as every body does:
+        // a file no body was written in has nothing to set back.
+        if (startsAsWritten(plain) && bestDamage() > 0) {
+            RealignedBody realigned = realignBody(m_stored, m_key);
+            if (realigned.moved)
+                consider(Decoded{std::move(realigned.plain), directCheckValue, true});
+        }
         return best;
     }
 
@@ -670,9 +675,10 @@ private:
 std::vector<uint8_t> plainBodyOf(const std::vector<uint8_t>& stored, std::string_view key) {
     const std::size_t bodySize = stored.size() >= kTrailerBytes ? stored.size() - kTrailerBytes : 0;
     std::vector<uint8_t> plain(stored.begin(), stored.begin() + std::ptrdiff_t(bodySize));
-    if (!key.empty())
-        for (std::size_t i = 0; i < plain.size(); ++i)
-            plain[i] ^= uint8_t(key[i % key.size()]);
+    // A key's length at a time: no division for each byte.
+    for (std::size_t start = 0; !key.empty() && start < plain.size(); start += key.size())
+        for (std::size_t k = 0; k < key.size() && start + k < plain.size(); ++k)
+            plain[start + k] ^= uint8_t(key[k]);
     return plain;
 }
 
