@@ -932,14 +932,18 @@ std::vector<uint8_t> withoutReturnsBeforeFeeds(const std::vector<uint8_t>& store
 }
 
 bool stopsWhereATextCopyStops(const std::vector<uint8_t>& stored, std::string_view key,
-                              const std::function<int(std::size_t position)>& expectedPlain) {
+                              const std::function<int(const std::vector<uint8_t>& plain)>& expectedPlain) {
     constexpr uint8_t kEndOfText = 0x1A;
     if (key.empty() || std::find(stored.begin(), stored.end(), kEndOfText) != stored.end())
         return false;
-    std::size_t length = stored.size();
-    for (std::size_t at = 0; at + 1 < stored.size(); ++at)
-        if (stored[at] == kReturn && stored[at + 1] == kFeed)
-            --length;
-    const int expected = expectedPlain(length);
+    // The file as it lay before the copy: each 0x0D the copy wrote before a
+    // 0x0A taken out. What the copy kept is all there is: no check value.
+    std::vector<uint8_t> original = withoutReturnsBeforeFeeds(stored);
+    if (original.empty())
+        original = stored;
+    const std::size_t length = original.size();
+    for (std::size_t at = 0; at < length; ++at)
+        original[at] ^= keyAt(key, at);
+    const int expected = expectedPlain(original);
     return expected >= 0 && uint8_t(uint8_t(expected) ^ keyAt(key, length)) == kEndOfText;
 }

@@ -77,9 +77,9 @@ struct RealignedBody {
 // pair.
 [[nodiscard]] std::vector<uint8_t> withoutReturnsBeforeFeeds(const std::vector<uint8_t>& stored);
 
-// Where a C runtime's text-mode copy of the file would have stopped: the
-// length of `stored` with the 0x0D taken out before every 0x0A, when the
-// byte the file held there, as `expectedPlain(position)` tells it (-1:
-// unknown), was stored as 0x1A. False otherwise.
+// Whether `stored` is a C runtime's text-mode copy that stopped at a byte
+// 0x1A: with the 0x0D taken out before every 0x0A, the byte the file held
+// just past its end, as `expectedPlain(plain)` tells it from the plain
+// bytes the copy kept (-1: unknown), was stored as 0x1A.
 [[nodiscard]] bool stopsWhereATextCopyStops(const std::vector<uint8_t>& stored, std::string_view key,
-                                            const std::function<int(std::size_t position)>& expectedPlain);
+                                            const std::function<int(const std::vector<uint8_t>& plain)>& expectedPlain);

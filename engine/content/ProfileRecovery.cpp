@@ -640,11 +640,12 @@ private:
         return std::nullopt;
     }
 
-    // The plain byte the file held at a place, where it is known: the
-    // declaration and root every body starts with, or the save before's
-    // where the file held the same bytes up to there.
-    std::function<int(std::size_t)> expectedPlain() {
-        return [this](std::size_t position) -> int {
+    // The plain byte the file held just past `prefix` (the plain bytes it
+    // starts with), where it is known: the declaration and root every body
+    // starts with, or the save before's where it starts with `prefix`.
+    std::function<int(const std::vector<uint8_t>&)> expectedPlain() {
+        return [this](const std::vector<uint8_t>& prefix) -> int {
+            const std::size_t position = prefix.size();
             if (position < bodyStart().size())
                 return bodyStart()[position];
             if (!m_before)
@@ -652,8 +653,7 @@ private:
             std::vector<uint8_t> body;
             if (!writeProfileSets(*m_before, m_userFile, body) || position >= body.size())
                 return -1;
-            const std::vector<uint8_t> prefix = plainBodyOf(m_stored, m_key);
-            for (std::size_t i = 0; i < position && i < prefix.size(); ++i)
+            for (std::size_t i = 0; i < position; ++i)
                 if (prefix[i] != body[i])
                     return -1;
             return body[position];

@@ -299,6 +299,9 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingTheSaveBeforeHoldsAndTellsW
         const char* name;
         // The damaged files made of the stored file.
         std::function<std::vector<Bytes>(const SavedTwice&, std::mt19937&)> make;
+        // A copy that stopped at a byte 0x1A: told as such wherever the
+        // save before shows what stood there.
+        bool textCopyCut = false;
     };
     // Cases of each random kind, for each file and each way of reading it.
     constexpr int kSamples = 10;
@@ -371,7 +374,8 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingTheSaveBeforeHoldsAndTellsW
              return std::vector<Bytes>{rewrittenBy(dir, file.current, kTextCopy)};
          }},
         {"a C runtime's text-mode copy",
-         [](const SavedTwice& file, std::mt19937&) { return std::vector<Bytes>{cRuntimeTextCopy(file.current)}; }},
+         [](const SavedTwice& file, std::mt19937&) { return std::vector<Bytes>{cRuntimeTextCopy(file.current)}; },
+         true},
         {"mac2unix -f, unix2dos -f, dos2unix -f",
          [&dir](const SavedTwice& file, std::mt19937&) {
              std::vector<Bytes> out;
@@ -419,8 +423,10 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingTheSaveBeforeHoldsAndTellsW
                     const CRefHandle<CProfileManager> read = file.newStore();
                     static_cast<void>(read->loadUserFile());
                     ++tally.cases;
-                    const std::string faults =
+                    std::string faults =
                         faultsOf(*read, *file.currentRead, withBefore ? &*file.beforeRead : nullptr, tally);
+                    if (kind.textCopyCut && withBefore && !read->getFileReport(true).textCopyCut)
+                        faults += "a copy stopped at a byte 0x1A not told as a text copy; ";
                     if (faults.empty())
                         continue;
                     ++tally.faults;
