@@ -11,10 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
-namespace {
-
-// The text of a body after its mark (an odd last byte is no character).
-std::u16string textOf(const std::vector<uint8_t>& plain) {
+std::u16string profileBodyText(const std::vector<uint8_t>& plain) {
     std::u16string text;
     if (plain.size() < 2)
         return text;
@@ -23,6 +20,18 @@ std::u16string textOf(const std::vector<uint8_t>& plain) {
         text[k] = char16_t(plain[2 + 2 * k] | plain[3 + 2 * k] << 8);
     return text;
 }
+
+std::vector<uint8_t> profileBodyOf(std::u16string_view text) {
+    std::vector<uint8_t> plain = {0xFF, 0xFE};
+    plain.reserve(2 + 2 * text.size());
+    for (char16_t c : text) {
+        plain.push_back(uint8_t(c & 0xFF));
+        plain.push_back(uint8_t(c >> 8));
+    }
+    return plain;
+}
+
+namespace {
 
 // A 0 ends the reader's text: the rest of the file would be lost with it.
 // Line breaks are the writer's alone: inside a text or value it escapes them.
@@ -188,17 +197,6 @@ std::u16string_view withoutTabs(std::u16string_view line) {
     return line;
 }
 
-// `text` as a body: the mark, then each character little-endian.
-std::vector<uint8_t> bodyOf(std::u16string_view text) {
-    std::vector<uint8_t> plain = {0xFF, 0xFE};
-    plain.reserve(2 + 2 * text.size());
-    for (char16_t c : text) {
-        plain.push_back(uint8_t(c & 0xFF));
-        plain.push_back(uint8_t(c >> 8));
-    }
-    return plain;
-}
-
 // What a whole line is to the sets of the file.
 enum class LineKind { OpensShared, OpensPlayer, ClosesSet, OpensParameters, ClosesParameters, Record, EndsRoot, Other };
 
@@ -230,7 +228,7 @@ LineKind kindOf(std::u16string_view line) {
 
 // The "Name" of the element a whole line opens, as the XML reader reads it.
 std::u16string nameOpenedBy(std::u16string_view line) {
-    const std::vector<uint8_t> bytes = bodyOf(line);
+    const std::vector<uint8_t> bytes = profileBodyOf(line);
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
     while (reader->readNext())
         if (reader->nodeType() == CXmlStreamReader::Element)
@@ -298,7 +296,7 @@ struct Opening {
 };
 
 Opening openingOf(std::u16string_view line) {
-    const std::vector<uint8_t> bytes = bodyOf(line);
+    const std::vector<uint8_t> bytes = profileBodyOf(line);
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
     Opening opening;
     while (reader->readNext()) {
@@ -608,7 +606,7 @@ bool isWholeProfileBody(const std::vector<uint8_t>& plain) {
         if (char16_t(plain[at] | plain[at + 1] << 8) != ending[k])
             return false;
     }
-    const std::u16string text = textOf(plain);
+    const std::u16string text = profileBodyText(plain);
     bool whole = true;
     forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t, bool broken) {
         whole = whole && !broken && wholeLine(std::u16string_view(text).substr(begin, end - begin));
@@ -651,7 +649,7 @@ BodyReading readBodySets(const std::vector<uint8_t>& plain) {
         reading.damageAfterLast = true;
         return reading;
     }
-    const std::u16string text = textOf(plain);
+    const std::u16string text = profileBodyText(plain);
     SetWalk walk(reading);
     const std::u16string_view view(text);
     forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t next, bool broken) {
@@ -668,7 +666,7 @@ BodyReading readBodySets(const std::vector<uint8_t>& plain) {
 std::size_t damagedCharacters(const std::vector<uint8_t>& plain, std::size_t most) {
     if (plain.size() < 2)
         return 1;
-    const std::u16string text = textOf(plain);
+    const std::u16string text = profileBodyText(plain);
     std::size_t count = 0;
     const std::u16string_view view(text);
     forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t next, bool broken) {
@@ -681,7 +679,7 @@ std::size_t damagedCharacters(const std::vector<uint8_t>& plain, std::size_t mos
 std::u16string playerAt(const std::vector<uint8_t>& plain, std::size_t position) {
     if (position < 2 || position >= plain.size())
         return std::u16string();
-    const std::u16string text = textOf(plain);
+    const std::u16string text = profileBodyText(plain);
     const std::size_t at = (position - 2) / 2;
     std::u16string player;
     std::size_t begin = 0;

@@ -13,6 +13,12 @@
 // damage stays within the lines it hits. The bodies here are the plain
 // files: UTF-16 little-endian text, its mark first.
 
+// The text of a body after its mark (an odd last byte is no character).
+[[nodiscard]] std::u16string profileBodyText(const std::vector<uint8_t>& plain);
+
+// `text` as a body: the mark, then each character little-endian.
+[[nodiscard]] std::vector<uint8_t> profileBodyOf(std::u16string_view text);
+
 // True when every line of `plain` is whole as the writer writes lines (a
 // "\n" without its "\r" ends no whole line) and the last one ends the
 // "Profiles" root: a body written whole. Names are taken as the writer

@@ -581,17 +581,6 @@ private:
     bool m_noLoneReturn = true;
 };
 
-// The characters of a body, after its mark.
-std::u16string charactersOf(const std::vector<uint8_t>& plain) {
-    std::u16string text;
-    if (plain.size() < 2)
-        return text;
-    text.resize((plain.size() - 2) / 2);
-    for (std::size_t k = 0; k < text.size(); ++k)
-        text[k] = char16_t(plain[2 + 2 * k] | plain[3 + 2 * k] << 8);
-    return text;
-}
-
 // A copy whose line ends stand each for one stored byte, 0x0D or 0x0A, and
 // the choices left to make.
 struct ChoiceModel {
@@ -670,7 +659,7 @@ LineEndChoices solveChoices(ChoiceModel model, std::string_view key,
     std::vector<std::size_t> unknown;
     std::vector<bool> unsure(plain.size(), false);
     {
-        std::u16string text = charactersOf(plain);
+        std::u16string text = profileBodyText(plain);
         // Slots by the line they lie in (lines as the text lies with every
         // choice 0x0A).
         std::size_t next = 0;

@@ -30,20 +30,10 @@ constexpr std::size_t kCandidateBytes = std::size_t(48) << 20;
 // file or from the save before, a player brought back or not.
 constexpr std::size_t kMostChoices = 5;
 
-std::vector<uint8_t> utf16Body(std::u16string_view text) {
-    std::vector<uint8_t> bytes = {0xFF, 0xFE};
-    bytes.reserve(2 + 2 * text.size());
-    for (char16_t c : text) {
-        bytes.push_back(uint8_t(c & 0xFF));
-        bytes.push_back(uint8_t(c >> 8));
-    }
-    return bytes;
-}
-
 // The values a damaged body still shows of a set, read as a set.
 CRefHandle<CProfileParameters> valuesOf(const BodySet& set) {
     const std::vector<uint8_t> bytes =
-        utf16Body(u"<Set>\r\n\t\t<Parameters>\r\n" + set.values + u"\t\t</Parameters>\r\n</Set>\r\n");
+        profileBodyOf(u"<Set>\r\n\t\t<Parameters>\r\n" + set.values + u"\t\t</Parameters>\r\n</Set>\r\n");
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
     CRefHandle<CProfileParameters> values(
         new CProfileParameters(nullptr, set.holder == BodySet::Holder::Player ? CStringW(set.name) : CStringW()));
@@ -465,7 +455,7 @@ private:
 
     // The start of every body: its mark, the declaration, the root.
     static const std::vector<uint8_t>& bodyStart() {
-        static const std::vector<uint8_t> start = utf16Body(u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n\t<");
+        static const std::vector<uint8_t> start = profileBodyOf(u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n\t<");
         return start;
     }
 
