@@ -1,12 +1,17 @@
 // The profile store reading a damaged players' file, in memory, against
-// reading the same file undamaged. Two hostile files: one player whose
+// reading the same file undamaged. Three hostile files: one player whose
 // every other value line is damaged (each such line inside the open set
-// holds back the values after it to see whose they are), and one file that
-// is a single long damaged line of many tags (where the whole tags at its
-// end start again). Reading what a damaged file holds should cost a pass or
-// a few over it, whatever its size: "damaged_vs_whole" (the damaged file's
-// time divided by the whole one's) should stay about the same from the
-// smallest case to the largest, and "items_per_second" with it.
+// holds back the values after it to see whose they are), one file that is a
+// single long damaged line of many tags (where the whole tags at its end
+// start again), and a file of nothing but 0x0A bytes as large as a read
+// takes (where a 0x0D may have been taken out or put in before each: the
+// line-end searches keep only the places they try). Reading what a damaged
+// file holds should cost a pass or a few over it, whatever its size:
+// "damaged_vs_whole" (the damaged file's time divided by the whole one's)
+// should stay about the same from the smallest case to the largest, and
+// "items_per_second" with it; for the file of line ends, "peak_mb_damaged"
+// and "peak_mb_whole" are the most memory a start reading each took, in a
+// process of its own.
 
 #include "engine/content/CProfileManager.h"
 #include "engine/core/CLog.h"
@@ -16,9 +21,13 @@
 #include "tests/support/MemoryFileSystem.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -105,6 +114,50 @@ void damagedAgainstWhole(benchmark::State& state, std::u16string (*make)(int64_t
     state.counters["damaged_vs_whole"] = wholeSeconds > 0 ? damagedSeconds / wholeSeconds : 0;
 }
 
+// The peak memory, in megabytes, of a process that reads `bytes` as the
+// players' file and ends.
+double peakMegabytesReading(const std::vector<uint8_t>& bytes) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
+        load(*files, bytes);
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return 0;
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// A stored file of `megabytes` of 0x0A bytes against a whole file of about
+// that size (one player of many values).
+void BM_ProfileFileOfLineEnds(benchmark::State& state) {
+    CLog::instance()->setThreshold(CLog::User + 1);
+    const std::size_t size = std::size_t(state.range(0)) << 20;
+    const std::vector<uint8_t> hostile(size, 0x0A);
+    // A value line is some 80 bytes.
+    const std::vector<uint8_t> whole = storedFile(valueLines(int64_t(size / 80), false), false);
+    CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
+    double damagedSeconds = 0;
+    double wholeSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        load(*files, hostile);
+        const auto middle = std::chrono::steady_clock::now();
+        load(*files, whole);
+        const auto end = std::chrono::steady_clock::now();
+        damagedSeconds += std::chrono::duration<double>(middle - start).count();
+        wholeSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+    state.counters["damaged_vs_whole"] = wholeSeconds > 0 ? damagedSeconds / wholeSeconds : 0;
+    state.counters["whole_mb"] = double(whole.size()) / double(1 << 20);
+    state.counters["peak_mb_damaged"] = peakMegabytesReading(hostile);
+    state.counters["peak_mb_whole"] = peakMegabytesReading(whole);
+}
+
 void BM_ProfileEveryOtherLineDamaged(benchmark::State& state) { damagedAgainstWhole(state, valueLines); }
 void BM_ProfileOneLongDamagedLine(benchmark::State& state) { damagedAgainstWhole(state, oneLongLine); }
 
@@ -112,3 +165,4 @@ void BM_ProfileOneLongDamagedLine(benchmark::State& state) { damagedAgainstWhole
 
 BENCHMARK(BM_ProfileEveryOtherLineDamaged)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileOneLongDamagedLine)->Arg(50000)->Arg(200000)->Arg(800000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProfileFileOfLineEnds)->Arg(8)->Arg(63)->Unit(benchmark::kMillisecond)->Iterations(1);

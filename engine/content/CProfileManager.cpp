@@ -2,14 +2,13 @@
 
 #include "engine/content/CProfileParameters.h"
 #include "engine/content/Crc32.h"
-#include "engine/content/ProfileDamage.h"
-#include "engine/content/ProfileLineEnds.h"
+#include "engine/content/ProfileRecovery.h"
+#include "engine/content/ProfileSets.h"
 #include "engine/core/CLog.h"
 #include "engine/io/ArchiveSupport.h"
 #include "engine/io/CDiskReadFile.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
-#include "engine/io/CXmlStreamWriter.h"
 #include "engine/io/FilePaths.h"
 #include "engine/io/IReadableFile.h"
 #include "engine/io/IWritableFile.h"
@@ -37,8 +36,28 @@ void scramble(std::vector<uint8_t>& bytes, const CString& key) {
         bytes[i] ^= uint8_t(key[uint32_t(i % keyLength)]);
 }
 
-// True when `bytes` read as XML hold a "Profiles" element.
+// True when `bytes` hold `text` as 8-bit text or as UTF-16 in either order.
+bool holdsText(const std::vector<uint8_t>& bytes, std::string_view text) {
+    if (std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end())
+        return true;
+    for (const bool little : {true, false}) {
+        std::vector<uint8_t> wide;
+        for (char c : text) {
+            wide.push_back(little ? uint8_t(c) : 0);
+            wide.push_back(little ? 0 : uint8_t(c));
+        }
+        if (std::search(bytes.begin(), bytes.end(), wide.begin(), wide.end()) != bytes.end())
+            return true;
+    }
+    return false;
+}
+
+// True when `bytes` read as XML hold a "Profiles" element. A file that holds
+// no such name is not read as XML to see (a damaged one may be as large as a
+// read takes).
 bool hasProfilesRoot(const std::vector<uint8_t>& bytes) {
+    if (!holdsText(bytes, "Profiles"))
+        return false;
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
     while (reader->readNext())
         if (reader->nodeType() == CXmlStreamReader::Element && reader->nodeName() == u"Profiles")
@@ -60,75 +79,6 @@ bool readWhole(IReadableFile* file, int32_t limit, std::vector<uint8_t>& out) {
         done += got;
     }
     return true;
-}
-
-// A memory file that appends what is written to a byte vector: the body of
-// a save is built where it is then stored from, in one piece.
-class CByteVectorFile : public IWritableFile {
-public:
-    explicit CByteVectorFile(std::vector<uint8_t>& bytes) : m_bytes(bytes), m_name(u"profile.dat") {}
-
-    int32_t write(const void* buffer, int32_t count) override {
-        if (!buffer || count <= 0)
-            return 0;
-        const auto* bytes = static_cast<const uint8_t*>(buffer);
-        m_bytes.insert(m_bytes.end(), bytes, bytes + count);
-        return count;
-    }
-    [[nodiscard]] bool seek(int32_t position, bool relative) override {
-        return relative ? position == 0 : std::size_t(position) == m_bytes.size();
-    }
-    [[nodiscard]] int32_t position() const override { return int32_t(m_bytes.size()); }
-    [[nodiscard]] const CStringW& fileName() const override { return m_name; }
-
-protected:
-    ~CByteVectorFile() override = default;
-
-private:
-    std::vector<uint8_t>& m_bytes;
-    CStringW m_name;
-};
-
-// The plain body of the stored file `stored`: its bytes before the check
-// value, descrambled with `key`.
-std::vector<uint8_t> plainBodyOf(const std::vector<uint8_t>& stored, const CString& key) {
-    const std::size_t bodySize = stored.size() >= kTrailerSize ? stored.size() - kTrailerSize : 0;
-    std::vector<uint8_t> plain(stored.begin(), stored.begin() + std::ptrdiff_t(bodySize));
-    scramble(plain, key);
-    return plain;
-}
-
-// The one damaged byte that the check value `stored` locates in `plain` (or
-// in the check value itself), undone when the body then reads whole. False,
-// with `plain` as it was, when no single byte explains the check value, or
-// the mend would leave a line that does not read whole. Several damaged
-// bytes leave a check value as good as random, and one byte somewhere in
-// the body explains such a value often: once in about 4,000 such damages of
-// a file of 4 kilobytes, once in about 1,400 of 12 kilobytes (255 values of
-// each of its bytes among 2^32 check values). Such damage seldom leaves
-// every line whole, so the mend of a body that did not read whole and does
-// once mended is sure; of one that read whole as it lay (a digit made
-// another digit), it rests on the check value alone. A check value that
-// differs in one byte alone, of a body that reads whole, is a damaged check
-// value: several damaged bytes of the body would leave that once in about
-// four million. `located` gets the place in the body the check value
-// pointed at, mended or not (none for the check value itself);
-// `checkValue` that the damage was in the check value.
-bool mendOneByte(std::vector<uint8_t>& plain, uint32_t stored, std::optional<std::size_t>& located, uint8_t& flip,
-                 bool& checkValue) {
-    const Crc32ByteDamage damage = findCrc32ByteDamage(plain.data(), plain.size(), stored);
-    flip = damage.flip;
-    checkValue = damage.where == Crc32ByteDamage::Where::CheckValue;
-    if (damage.where == Crc32ByteDamage::Where::Nowhere)
-        return false;
-    if (checkValue)
-        return isWholeProfileBody(plain);
-    located = damage.position;
-    plain[damage.position] ^= damage.flip;
-    if (isWholeProfileBody(plain))
-        return true;
-    plain[damage.position] ^= damage.flip;
-    return false;
 }
 
 // True when `file`, read from where it stands, holds exactly `bytes`;
@@ -185,256 +135,207 @@ bool CProfileManager::loadProfiles() {
 }
 
 bool CProfileManager::loadUserFile() {
-    CRefHandle<CXmlStreamReader> reader = openFile(getUserFilePath(), m_userReport);
-    if (!reader)
+    std::optional<ProfileSets> sets = readFile(getUserFilePath(), true, m_userReport);
+    if (!sets)
         return false;
-    const bool damaged = m_userReport.damaged;
-    // In a damaged file the start tag of a set's holder may be what was
-    // lost or changed: a "Parameters" element met outside a holder then
-    // belongs to the element just before it, a player when that one has a
-    // name, else the CommonProfile when it comes first.
-    bool commonRead = false;
-    bool anyHolder = false;
-    CStringW strayName;
-    while (reader->readNext()) {
-        const int type = reader->nodeType();
-        if (type == CXmlStreamReader::ElementEnd && reader->nodeName() == u"Profiles")
-            break;
-        if (type == CXmlStreamReader::ElementEnd)
-            strayName = CStringW();
-        if (type != CXmlStreamReader::Element)
-            continue;
-        const CStringW& element = reader->nodeName();
-        if (element == u"CommonProfile") {
-            static_cast<void>(m_commonProfile->readFrom(reader.get()));
-            commonRead = anyHolder = true;
-        } else if (element == u"Profile") {
-            anyHolder = true;
-            readPlayer(reader.get(), reader->attribute("Name"), reader->attribute("Active") == u"true");
-        } else if (damaged && element == u"Parameters" && !reader->isSelfClosing()) {
-            if (!strayName.empty()) {
-                readPlayer(reader.get(), strayName, false);
-            } else if (!commonRead && !anyHolder) {
-                static_cast<void>(m_commonProfile->readFrom(reader.get()));
-                commonRead = true;
-            } else {
-                // Nothing tells whose it is: read past it.
-                CRefHandle<CProfileParameters> unknown(new CProfileParameters(nullptr, CStringW()));
-                static_cast<void>(unknown->readFrom(reader.get()));
-                m_userReport.unnamedSetLost = true;
-            }
-            anyHolder = true;
-            strayName = CStringW();
-        } else {
-            strayName = reader->isSelfClosing() ? CStringW() : reader->attribute("Name");
-        }
-    }
+    takeSets(*sets, true);
     return true;
-}
-
-void CProfileManager::readPlayer(CXmlStreamReader* reader, const CStringW& name, bool active) {
-    if (name.empty() || !addProfile(name))
-        return;
-    CProfileParameters* profile = m_profiles.back();
-    static_cast<void>(profile->readFrom(reader));
-    profile->applyDefaults(*m_newProfileDefaults);
-    if (active)
-        m_activeProfile = profile;
 }
 
 bool CProfileManager::loadCommonFile() {
-    CRefHandle<CXmlStreamReader> reader = openFile(getCommonFilePath(), m_commonReport);
-    if (!reader)
+    std::optional<ProfileSets> sets = readFile(getCommonFilePath(), false, m_commonReport);
+    if (!sets)
         return false;
-    const bool damaged = m_commonReport.damaged;
-    bool globalRead = false;
-    while (reader->readNext()) {
-        if (reader->nodeType() == CXmlStreamReader::ElementEnd && reader->nodeName() == u"Profiles")
-            break;
-        if (reader->nodeType() != CXmlStreamReader::Element)
-            continue;
-        // A "Parameters" element outside a holder in a damaged file: its
-        // holder's start tag was lost, and the file holds only the one set.
-        if (reader->nodeName() == u"GlobalProfile" ||
-            (damaged && !globalRead && reader->nodeName() == u"Parameters" && !reader->isSelfClosing())) {
-            static_cast<void>(m_globalProfile->readFrom(reader.get()));
-            globalRead = true;
-        }
-    }
+    takeSets(*sets, false);
     return true;
 }
 
-CRefHandle<CXmlStreamReader> CProfileManager::openFile(const CStringW& path, FileReport& report) {
+void CProfileManager::takeSets(ProfileSets& sets, bool userFile) {
+    for (ProfileSet& set : sets) {
+        if (set.shared) {
+            (userFile ? m_commonProfile : m_globalProfile)->takeValuesFrom(*set.values);
+            continue;
+        }
+        if (!userFile || set.name.empty() || !addProfile(set.name))
+            continue;
+        CProfileParameters* profile = m_profiles.back();
+        profile->takeValuesFrom(*set.values);
+        profile->applyDefaults(*m_newProfileDefaults);
+        if (set.active)
+            m_activeProfile = profile;
+    }
+}
+
+bool CProfileManager::readsWhole(const std::vector<uint8_t>& bytes) const {
+    if (m_key.empty())
+        return hasProfilesRoot(bytes);
+    if (bytes.size() < kTrailerSize)
+        return false;
+    // Descrambled a block at a time: the file is not held twice.
+    const std::size_t bodySize = bytes.size() - kTrailerSize;
+    const uint32_t keyLength = m_key.length();
+    uint32_t crc = 0;
+    uint8_t block[kBlockSize];
+    for (std::size_t done = 0; done < bodySize;) {
+        const std::size_t count = std::min<std::size_t>(kBlockSize, bodySize - done);
+        for (std::size_t i = 0; i < count; ++i)
+            block[i] = bytes[done + i] ^ uint8_t(m_key[uint32_t((done + i) % keyLength)]);
+        crc = updateCrc32(crc, block, count);
+        done += count;
+    }
+    return crc == readLe32(bytes.data() + bodySize);
+}
+
+std::optional<ProfileSets> CProfileManager::readFile(const CStringW& path, bool userFile, FileReport& report) {
     report = FileReport();
     if (path.empty() || !m_fileSystem)
-        return nullptr;
+        return std::nullopt;
     CRefHandle<IReadableFile> file(m_fileSystem->openForRead(path));
     if (!file) {
         // Missing is the usual first start; anything else in its place is
         // kept, and saves leave it alone until it can be read.
         const std::string reason = CDiskReadFile::unreadableReason(path);
         if (reason.empty())
-            return nullptr;
+            return std::nullopt;
+        report.outcome = FileReport::Outcome::Unreadable;
         report.held = true;
         m_checkValue = false;
         report.problem = fromNativePath(reason);
         CLog::instance()->log(CStringW(u"Can't read profile file: ") + path + u": " + fromNativePath(reason),
                               CLog::Error);
-        return nullptr;
+        return std::nullopt;
     }
     std::vector<uint8_t> bytes;
     if (!readWhole(file.get(), kMaxFileSize, bytes)) {
+        report.outcome = FileReport::Outcome::Unreadable;
         report.held = true;
         m_checkValue = false;
         const CStringW why(file->size() > kMaxFileSize ? u"it is too large" : u"reading failed");
         report.problem = why;
         CLog::instance()->log(CStringW(u"Can't read profile file: ") + path + u": " + why, CLog::Error);
-        return nullptr;
+        return std::nullopt;
     }
     file.reset();
-    if (m_key.empty())
-        return CRefHandle<CXmlStreamReader>(new CXmlStreamReader(bytes.data(), bytes.size()));
-
-    // A file shorter than its trailer has no body and cannot match.
-    std::vector<uint8_t> plain = plainBodyOf(bytes, m_key);
-    const bool valid = bytes.size() >= kTrailerSize &&
-                       updateCrc32(0, plain.data(), plain.size()) == readLe32(bytes.data() + plain.size());
-    m_checkValue = m_checkValue && valid;
-    if (!valid) {
-        report.failedCheck = true;
-        // A plain XML file (written without a key) is taken as it stands.
-        if (hasProfilesRoot(bytes))
-            return CRefHandle<CXmlStreamReader>(new CXmlStreamReader(bytes.data(), bytes.size()));
-        // Otherwise the file is damaged: what it still holds is better than
-        // an empty list that the next save would make permanent, and a copy
-        // of it stays beside it for a later repair.
-        report.damaged = true;
-        keepDamagedCopy(path, bytes, report);
-        recoverBody(bytes, plain, path, report);
+    if (m_key.empty()) {
+        report.outcome = FileReport::Outcome::Whole;
+        return readProfileSets(bytes.data(), bytes.size(), userFile);
     }
-    return CRefHandle<CXmlStreamReader>(new CXmlStreamReader(plain.data(), plain.size()));
+    // A file shorter than its trailer has no body and cannot match.
+    if (readsWhole(bytes)) {
+        report.outcome = FileReport::Outcome::Whole;
+        const std::vector<uint8_t> plain = plainBodyOf(bytes, keyView());
+        return readProfileSets(plain.data(), plain.size(), userFile);
+    }
+    m_checkValue = false;
+    // A plain XML file (written without a key) is taken as it stands.
+    if (hasProfilesRoot(bytes)) {
+        report.outcome = FileReport::Outcome::Plain;
+        return readProfileSets(bytes.data(), bytes.size(), userFile);
+    }
+    // Otherwise the file is damaged: what it still holds, and what its save
+    // before holds, is better than an empty list that the next save would
+    // make permanent; a copy of it stays beside it for a later repair.
+    keepDamagedCopy(path, bytes, report);
+    const std::optional<ProfileSets> before = readSaveBefore(saveBeforePath(path), userFile);
+    RecoveryHints hints;
+    hints.before = before ? &*before : nullptr;
+    if (userFile) {
+        hints.sharedDefaults = m_commonDefaults.get();
+        hints.playerDefaults = m_newProfileDefaults.get();
+    }
+    ProfileRecovery recovery = recoverProfileFile(bytes, keyView(), userFile, hints);
+    const bool held = report.held;
+    const CStringW copy = report.copy;
+    report = std::move(recovery.report);
+    report.held = held;
+    report.copy = copy;
+    logRecovery(path, recovery, before.has_value());
+    return std::move(recovery.sets);
 }
 
-void CProfileManager::recoverBody(const std::vector<uint8_t>& stored, std::vector<uint8_t>& plain, const CStringW& path,
-                                  FileReport& report) const {
-    const bool hasCrc = stored.size() >= kTrailerSize;
-    const uint32_t storedCrc = hasCrc ? readLe32(stored.data() + stored.size() - kTrailerSize) : 0;
-    // A mend is sure when the body, as it lay, showed the damage: a line
-    // that did not read whole, and reads whole once mended; or when the
-    // damage was the check value's alone. A mend of a body that read whole
-    // as it lay (a digit made another digit) rests on the check value alone,
-    // which several damaged bytes mislead once in a few thousand.
-    const bool wholeAsItLay = isWholeProfileBody(plain);
-    // `plain` is mended, and reads whole; `unmendedWhole`: it did before.
-    const auto mended = [&](const char16_t* what, bool unmendedWhole, std::optional<std::size_t> at) {
-        report.mended = true;
-        report.sure = !unmendedWhole;
-        if (!report.sure && at) {
-            const std::u16string player = playerAt(plain, *at);
-            if (!player.empty())
-                report.mendedPlayers.push_back(CStringW(std::u16string_view(player)));
-        }
-        CLog::instance()->log(CStringW(u"Profile file is damaged, ") + what + u" mended: " + path +
-                                  (report.sure ? u"" : u" (where its check value alone places the damage)"),
-                              CLog::Warning);
-    };
-
-    // One damaged byte, the usual damage of a disk or of memory, is found by
-    // the check value and mended, whether or not its line still reads.
-    std::optional<std::size_t> located;
-    if (hasCrc) {
-        uint8_t flip = 0;
-        bool checkValue = false;
-        if (mendOneByte(plain, storedCrc, located, flip, checkValue)) {
-            const bool oneBit = (flip & (flip - 1)) == 0;
-            // Damage of the check value alone leaves the body as written.
-            mended(oneBit ? u"its one damaged bit" : u"its one damaged byte", wholeAsItLay && !checkValue, located);
-            return;
-        }
+std::optional<ProfileSets> CProfileManager::readSaveBefore(const CStringW& path, bool userFile) {
+    CRefHandle<IReadableFile> file(m_fileSystem->openForRead(path));
+    std::vector<uint8_t> bytes;
+    if (!file)
+        return std::nullopt;
+    if (!readWhole(file.get(), kMaxFileSize, bytes)) {
+        CLog::instance()->log(CStringW(u"Can't read the save before: ") + path, CLog::Warning);
+        return std::nullopt;
     }
-    // A tool that took the stored file for text may have put 0x0D bytes in
-    // before 0x0A bytes, or taken them out: given back, they may be all that
-    // was wrong.
-    const std::string_view key(m_key.c_str(), m_key.length());
-    const std::vector<uint8_t> restored = restoreStoredLineEnds(stored, key);
-    if (!restored.empty()) {
-        plain = plainBodyOf(restored, m_key);
-        report.mended = true;
-        report.sure = !wholeAsItLay && isWholeProfileBody(plain);
-        CLog::instance()->log(CStringW(u"Profile file is damaged, its line ends rewritten as text mended: ") + path +
-                                  (report.sure ? u"" : u" (as its check value alone tells)"),
-                              CLog::Warning);
+    if (readsWhole(bytes)) {
+        const std::vector<uint8_t> plain = m_key.empty() ? bytes : plainBodyOf(bytes, keyView());
+        return readProfileSets(plain.data(), plain.size(), userFile);
+    }
+    // Damaged too: only a mend as sure as one of the file itself.
+    if (!m_key.empty() && !hasProfilesRoot(bytes)) {
+        ProfileRecovery recovery = recoverProfileFile(bytes, keyView(), userFile, RecoveryHints());
+        if (recovery.outcome == FileReport::Outcome::Mended)
+            return std::move(recovery.sets);
+    }
+    CLog::instance()->log(CStringW(u"The save before is damaged as well, and is not read: ") + path, CLog::Warning);
+    return std::nullopt;
+}
+
+void CProfileManager::logRecovery(const CStringW& path, const ProfileRecovery& recovery, bool withBefore) const {
+    using Outcome = FileReport::Outcome;
+    using Mend = FileReport::Mend;
+    const FileReport& report = recovery.report;
+    if (recovery.outcome == Outcome::Mended || recovery.outcome == Outcome::MendedUnsure) {
+        const char16_t* what = u"its damage";
+        switch (recovery.mend) {
+        case Mend::CheckValue:
+        case Mend::OneByte:
+            what = recovery.oneBit ? u"its one damaged bit" : u"its one damaged byte";
+            break;
+        case Mend::LineEnds:
+            what = u"its line ends rewritten as text";
+            break;
+        case Mend::LineEndChoices:
+            what = u"its line ends rewritten by a copy made as text";
+            break;
+        case Mend::LineEndsAndByte:
+            what = u"its line ends rewritten as text and one damaged byte";
+            break;
+        case Mend::SaveBefore:
+            what = u"what the damage touched, from its save before,";
+            break;
+        case Mend::ReadPastDamage:
+            what = u"what it holds read past the damage,";
+            break;
+        case Mend::None:
+            break;
+        }
+        CLog::instance()->log(
+            CStringW(u"Profile file is damaged, ") + what + u" mended: " + path +
+                (recovery.outcome == Outcome::Mended ? u"" : u" (where its check value alone places the damage)"),
+            CLog::Warning);
         return;
     }
-    // With one damaged byte besides, a form of the line ends may be the file
-    // as written but for that byte.
-    for (const std::vector<uint8_t>& form : lineEndFormsWithOneDamagedByte(stored, key, 4)) {
-        std::vector<uint8_t> body = plainBodyOf(form, m_key);
-        const bool unmendedWhole = isWholeProfileBody(body);
-        std::optional<std::size_t> at;
-        uint8_t flip = 0;
-        bool checkValue = false;
-        if (mendOneByte(body, readLe32(form.data() + body.size()), at, flip, checkValue)) {
-            plain = std::move(body);
-            mended(u"its line ends rewritten as text and one damaged byte", unmendedWhole, at);
-            return;
-        }
-    }
-    // Else the likeliest form of the line ends is what is read when it holds
-    // more whole lines than the file as it lies.
-    std::vector<uint8_t> likeliest;
-    if (const std::vector<uint8_t> withoutReturns = withoutReturnsBeforeFeeds(stored); withoutReturns.size() >= 4)
-        likeliest = plainBodyOf(withoutReturns, m_key);
-
-    // Otherwise every record that is still whole is read: the lines that are
-    // not go, so that the reader takes up the record after each of them.
-    // The body always starts with the UTF-16 mark: a damaged mark would make
-    // the rest unreadable.
-    const auto withMark = [](std::vector<uint8_t>& body) {
-        if (body.size() >= 2) {
-            body[0] = 0xFF;
-            body[1] = 0xFE;
-        }
-    };
-    withMark(plain);
-    std::vector<uint8_t> kept = plain;
-    DamagedLines dropped = dropDamagedLines(kept);
-    bool lineEndsTaken = false;
-    if (!likeliest.empty()) {
-        withMark(likeliest);
-        std::vector<uint8_t> other = likeliest;
-        DamagedLines otherDropped = dropDamagedLines(other);
-        if (otherDropped.count < dropped.count) {
-            kept = std::move(other);
-            dropped = std::move(otherDropped);
-            located.reset();
-            lineEndsTaken = true;
-        }
-    }
-    for (const std::u16string& player : dropped.players)
-        report.damagedPlayers.push_back(CStringW(std::u16string_view(player)));
-    report.unnamedSetLost = dropped.unnamedSetLost;
-    // Every line whole, yet the check failed and nothing mended it: the
-    // check value may still have pointed at the byte, whose mend would not
-    // read whole; the damage is then told as found there, a value of the
-    // player or a setting that may be wrong. Otherwise it lies somewhere in
-    // what is read.
-    if (dropped.count == 0 && located) {
-        report.foundNotMended = true;
-        report.doubtfulPlayer = CStringW(std::u16string_view(playerAt(plain, *located)));
-    }
-    report.unlocated = dropped.count == 0 && !located;
-    plain = std::move(kept);
     CStringW line = CStringW(u"Profile file is damaged, reading what is left: ") + path;
-    if (lineEndsTaken)
-        line += u" (its line ends as a text tool rewrites them given back)";
-    if (dropped.count > 0)
-        line += CStringW(u" (") + int(dropped.count) + (dropped.count == 1 ? u" damaged line" : u" damaged lines") +
-                u" passed over)";
-    else if (located)
-        line += u" (the damage was found, and could not be mended)";
-    else
+    if (recovery.realigned)
+        line += u" (bytes a tool or the damage moved set back in place)";
+    if (recovery.damagedLines > 0)
+        line += CStringW(u" (") + int(recovery.damagedLines) +
+                (recovery.damagedLines == 1 ? u" damaged line" : u" damaged lines") + u" passed over)";
+    else if (report.unlocated)
         line += u" (the damage could not be located)";
+    if (report.cutShort)
+        line += report.textCopyCut ? u" (it is a copy made as text, cut short at a byte 0x1A)" : u" (it is cut short)";
+    if (report.savedBeforePlayers.size() > 0 || report.sharedSavedBefore) {
+        line += u" (read as saved before: ";
+        bool first = true;
+        if (report.sharedSavedBefore) {
+            line += u"the shared settings";
+            first = false;
+        }
+        for (const CStringW& name : report.savedBeforePlayers) {
+            line += CStringW(first ? u"" : u", ") + name;
+            first = false;
+        }
+        line += u")";
+    } else if (!withBefore) {
+        line += u" (no save before to take the rest from)";
+    }
     CLog::instance()->log(line, CLog::Warning);
 }
 
@@ -504,7 +405,7 @@ bool CProfileManager::saveFile(bool userFile) {
     // does not know: it is read first (as a start-up would have), or kept.
     // A damaged one whose copy could not be kept is copied first, or kept.
     FileReport& report = userFile ? m_userReport : m_commonReport;
-    if (report.held && report.damaged) {
+    if (report.held && report.damaged()) {
         // A damaged file read already: only its copy is missing. It is kept
         // from the file as it lies now; what this run changed stays.
         CRefHandle<IReadableFile> file(m_fileSystem->openForRead(path));
@@ -530,47 +431,62 @@ bool CProfileManager::saveFile(bool userFile) {
         return false;
     }
     encodeInPlace(bytes);
+    keepSaveBefore(path, bytes);
     return storeFile(path, bytes);
 }
 
-bool CProfileManager::buildFile(bool userFile, std::vector<uint8_t>& out) const {
-    out.clear();
-    CRefHandle<CByteVectorFile> memory(new CByteVectorFile(out));
-    {
-        CRefHandle<CXmlStreamWriter> writer(m_fileSystem->openXmlWriter(memory.get()));
-        if (!writer)
-            return false;
-        writer->startDocument();
-        writer->openElement(u"Profiles", false);
-        writer->newLine();
-        if (userFile) {
-            writer->openElement(u"CommonProfile", false);
-            writer->newLine();
-            static_cast<void>(m_commonProfile->writeTo(writer.get()));
-            writer->closeElement(u"CommonProfile");
-            writer->newLine();
-            for (const CProfileParameters* profile : m_profiles) {
-                const bool active = profile == m_activeProfile;
-                writer->openElement(u"Profile", false, u"Name", profile->getName().c_str(),
-                                    active ? u"Active" : nullptr, u"true");
-                writer->newLine();
-                static_cast<void>(profile->writeTo(writer.get()));
-                writer->closeElement(u"Profile");
-                writer->newLine();
-            }
-        } else {
-            writer->openElement(u"GlobalProfile", false);
-            writer->newLine();
-            static_cast<void>(m_globalProfile->writeTo(writer.get()));
-            writer->closeElement(u"GlobalProfile");
-            writer->newLine();
-        }
-        writer->closeElement(u"Profiles");
-        writer->newLine();
-        if (writer->hasError())
-            return false;
+void CProfileManager::keepSaveBefore(const CStringW& path, const std::vector<uint8_t>& bytes) {
+    // The file the save replaces, as it lies on the disk now (another copy
+    // of the game may have saved since this one read it). A damaged one is
+    // no save before: its copy is kept, and the save before stays the last
+    // whole one. So does one the save would not change.
+    CRefHandle<IReadableFile> file(m_fileSystem->openForRead(path));
+    if (!file)
+        return;
+    std::vector<uint8_t> current;
+    if (!readWhole(file.get(), kMaxFileSize, current)) {
+        CLog::instance()->log(CStringW(u"Can't keep the save before, it does not read: ") + path, CLog::Warning);
+        return;
     }
-    return out.size() <= std::size_t(kMaxFileSize - int32_t(kTrailerSize));
+    file.reset();
+    if (current == bytes || !readsWhole(current))
+        return;
+    const CStringW before = saveBeforePath(path);
+    // Written beside it and renamed into place like any save: the save
+    // before there stays whole until the new one is.
+    const bool kept = m_fileSystem->writeFileSafely(
+        before,
+        [&current](IWritableFile* target) {
+            for (std::size_t done = 0; done < current.size();) {
+                const int32_t count = int32_t(std::min<std::size_t>(kBlockSize, current.size() - done));
+                if (target->write(current.data() + done, count) != count)
+                    return false;
+                done += std::size_t(count);
+            }
+            return true;
+        },
+        [&current](IReadableFile* written) { return holdsBytes(written, current); });
+    if (!kept)
+        CLog::instance()->log(CStringW(u"Can't keep the save before, the save goes on without it: ") + before,
+                              CLog::Warning);
+}
+
+bool CProfileManager::buildFile(bool userFile, std::vector<uint8_t>& out) const {
+    ProfileSets sets;
+    ProfileSet shared;
+    shared.shared = true;
+    shared.values = CRefHandle<CProfileParameters>::share(userFile ? m_commonProfile.get() : m_globalProfile.get());
+    sets.push_back(std::move(shared));
+    if (userFile) {
+        for (CProfileParameters* profile : m_profiles) {
+            ProfileSet player;
+            player.name = profile->getName();
+            player.active = profile == m_activeProfile;
+            player.values = CRefHandle<CProfileParameters>::share(profile);
+            sets.push_back(std::move(player));
+        }
+    }
+    return writeProfileSets(sets, userFile, out) && out.size() <= std::size_t(kMaxFileSize - int32_t(kTrailerSize));
 }
 
 std::vector<uint8_t> CProfileManager::encode(const std::vector<uint8_t>& plain) const {

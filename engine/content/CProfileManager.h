@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/content/ProfileRecovery.h"
+#include "engine/content/ProfileSets.h"
 #include "engine/core/CArray.h"
 #include "engine/core/CRefCounted.h"
 #include "engine/core/CRefHandle.h"
@@ -7,11 +9,12 @@
 #include "engine/core/CStringW.h"
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 class CProfileParameters;
 class CVirtualFileSystem;
-class CXmlStreamReader;
 
 // The settings that outlive a run: one set per player ("Profile"), one set
 // shared by the players of the user ("CommonProfile") and one machine-wide
@@ -25,14 +28,19 @@ class CXmlStreamReader;
 //
 // Saving never puts a player's data at risk: the new file is written beside
 // the old one, every write checked and the result read back, and only then
-// renamed over it. A scrambled file whose CRC-32 does not match is taken as
-// plain XML when it is one; otherwise it is damaged, and is read for what it
-// still holds, with a warning and a copy kept as "profile.dat.damaged" (one
-// copy of one damage, however often it is read). One damaged byte that the
-// CRC-32 locates is mended whenever the body then reads whole, and so are
-// line ends a tool that took the stored file for text rewrote; beyond that,
-// every record (line) still whole is read, the damaged ones are passed over,
-// and the report says whose they were. Main thread only.
+// renamed over it; the file it replaces, when that read whole, is kept
+// beside it first as "profile.dat.old" (the save before), the same way. At
+// every moment of a save, and after a kill at any step, a whole file and a
+// whole save before stand on the disk.
+//
+// A scrambled file whose CRC-32 does not match is taken as plain XML when it
+// is one; otherwise it is damaged, and is read for what it still holds,
+// with a warning and a copy kept as "profile.dat.damaged" (one copy of one
+// damage, however often it is read). Mends the CRC-32 makes sure are taken
+// (the check value alone damaged, one damaged byte it locates, line ends a
+// tool rewrote); past them, what the damage cannot have touched is read
+// from the file and the rest from the save before, and the report says by
+// name who was read as saved before and who is lost. Main thread only.
 class CProfileManager : public CRefCounted {
 public:
     // Empty key, empty sets, no players. Takes a reference on `fileSystem`
@@ -53,7 +61,8 @@ public:
     // The user file, then the common file, then the common defaults the
     // CommonProfile lacks. True.
     [[nodiscard]] bool loadProfiles();
-    // The CommonProfile and the players from the user file. False when the
+    // The CommonProfile and the players from the user file (a damaged one
+    // with what its save before holds). False when the
     // file is missing or unreadable; the sets then keep what they held. A
     // file that is there but cannot be read (a folder in its place, no
     // permission, a failing disk) is logged and kept: saves refuse to
@@ -97,49 +106,9 @@ public:
     [[nodiscard]] bool hasUntoldDamage() const { return !m_checkValue; }
     void acknowledgeDamage() { m_checkValue = true; }
 
-    // What the last read of the user (or common) file found.
-    struct FileReport {
-        // It failed its check: a plain XML file taken as it stands, or a
-        // damaged one (`damaged`) read for what it still holds.
-        bool failedCheck = false;
-        bool damaged = false;
-        // The damage was located and undone: the file read as its check
-        // value says it was written.
-        bool mended = false;
-        // The mend is sure: the body showed the damage where the check value
-        // placed it (a line that did not read whole, whole once mended), or
-        // the damage was the check value's alone (the body read whole, and
-        // the check value differed in one byte). Otherwise it rests on the
-        // check value alone, which damage of several bytes elsewhere misleads
-        // about once in 4,000 such damages of a file of 4 kilobytes, once in
-        // 1,400 of 12 (one byte explains that many check values): what was
-        // read may then differ from what was written, in the records of
-        // `mendedPlayers` (by name, when the mend changed a player's
-        // records).
-        bool sure = false;
-        CArray<CStringW> mendedPlayers;
-        // What could not be mended: the players some of whose records were
-        // passed over as damaged (by name, in file order), a set read past
-        // because nothing told whose it was (a player whose own line was
-        // lost with the name on it), damage the check value located but
-        // could not mend though every line read (one value may be wrong: of
-        // `doubtfulPlayer`, or, when that is empty, a setting), and damage
-        // that could not be located at all (what was read may differ from
-        // what was written).
-        CArray<CStringW> damagedPlayers;
-        bool unnamedSetLost = false;
-        bool foundNotMended = false;
-        CStringW doubtfulPlayer;
-        bool unlocated = false;
-        // Saves leave it as it is: it could not be read, or it is damaged
-        // and no copy of it could be kept. A save tries again first.
-        bool held = false;
-        // Where the damaged file was copied; empty when no copy was made.
-        CStringW copy;
-        // Why it could not be read (as the system says it); empty when it
-        // was read, damaged or not, or is missing.
-        CStringW problem;
-    };
+    // What the last read of the user (or common) file found: an outcome,
+    // and beside it what the player is told.
+    using FileReport = ProfileReadReport;
     [[nodiscard]] const FileReport& getFileReport(bool userFile) const {
         return userFile ? m_userReport : m_commonReport;
     }
@@ -153,6 +122,8 @@ public:
     // file system knows no such folder.
     [[nodiscard]] CStringW getUserFilePath() const;
     [[nodiscard]] CStringW getCommonFilePath() const;
+    // Where a file's save before is kept: beside it, "profile.dat.old".
+    [[nodiscard]] static CStringW saveBeforePath(const CStringW& path) { return path + u".old"; }
 
     // The bytes a save writes for a plain body: scrambled with the key and
     // closed by the CRC-32, or the body unchanged for an empty key.
@@ -166,24 +137,31 @@ protected:
 private:
     // encode, in place: a save scrambles the body it holds without a copy.
     void encodeInPlace(std::vector<uint8_t>& body) const;
-    // The XML reader over the file at `path`, descrambled and checked, or
-    // null when the file is missing or cannot be read (logged); `report`
-    // tells what was found.
-    [[nodiscard]] CRefHandle<CXmlStreamReader> openFile(const CStringW& path, FileReport& report);
-    // Mends or trims the plain body `plain` of the damaged file `stored` for
-    // reading, and tells `report` which: one damaged byte the check value
-    // locates is mended when the body then reads whole, as are line ends a
-    // tool rewrote in the stored bytes; otherwise the lines that are not
-    // whole go.
-    void recoverBody(const std::vector<uint8_t>& stored, std::vector<uint8_t>& plain, const CStringW& path,
-                     FileReport& report) const;
+    // The sets of the file at `path`, descrambled and checked, a damaged
+    // one recovered; none when the file is missing or cannot be read
+    // (logged). `report` tells what was found.
+    [[nodiscard]] std::optional<ProfileSets> readFile(const CStringW& path, bool userFile, FileReport& report);
+    // The save before of the file at `path`, when it reads whole (or is
+    // mended as surely as a file is); none otherwise.
+    [[nodiscard]] std::optional<ProfileSets> readSaveBefore(const CStringW& path, bool userFile);
+    // True when `bytes`, a stored file, read whole: its check value matches
+    // (with no key: it holds a "Profiles" element).
+    [[nodiscard]] bool readsWhole(const std::vector<uint8_t>& bytes) const;
+    // Takes `sets` as a start-up does: the shared set's values, and each
+    // player whose name is not empty nor taken.
+    void takeSets(ProfileSets& sets, bool userFile);
+    // The log line of what a damaged file was read as.
+    void logRecovery(const CStringW& path, const ProfileRecovery& recovery, bool withBefore) const;
+    [[nodiscard]] std::string_view keyView() const { return std::string_view(m_key.c_str(), m_key.length()); }
     // Keeps `bytes`, the damaged file at `path`, beside it, in a copy of its
     // own unless an earlier copy holds the same bytes; `report` gets the
     // copy's path, or is held when no copy could be kept.
     void keepDamagedCopy(const CStringW& path, const std::vector<uint8_t>& bytes, FileReport& report);
-    // Adds the player `name` (none when empty or taken) and reads its set
-    // from `reader`, positioned at the set's holder or "Parameters" element.
-    void readPlayer(CXmlStreamReader* reader, const CStringW& name, bool active);
+    // Keeps the file at `path`, that `bytes` are about to replace, as its
+    // save before, when it reads whole and differs from them. A save before
+    // that cannot be kept is logged, and the save goes on: the file and the
+    // save before there stay whole.
+    void keepSaveBefore(const CStringW& path, const std::vector<uint8_t>& bytes);
     // The plain body of the user (or common) file as XML; false when the
     // writer failed or the file would be larger than a read takes.
     [[nodiscard]] bool buildFile(bool userFile, std::vector<uint8_t>& out) const;

@@ -479,6 +479,13 @@ CProfileParameters::Entry& CProfileParameters::slotFor(const CString& name) {
     return m_entries.back();
 }
 
+void CProfileParameters::takeValuesFrom(CProfileParameters& other) {
+    if (&other == this)
+        return;
+    m_entries = std::move(other.m_entries);
+    other.m_entries.clear();
+}
+
 void CProfileParameters::copyEntry(const CProfileParameters& source, uint32_t index) {
     if (index >= source.m_entries.size())
         return;

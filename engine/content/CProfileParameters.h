@@ -166,6 +166,9 @@ public:
     void setStringW(const CString& name, const CStringW& value);
     void setStringWArray(const CString& name, const CArray<CStringW>& values);
 
+    // Takes every value of `other` in place of this set's own, leaving
+    // `other` empty.
+    void takeValuesFrom(CProfileParameters& other);
     // Copies the entry at `index` of `source`, whatever its kind (a value
     // kept as written comes with all inside it), replacing the entry of that
     // name in place or appending. Nothing past the end.

@@ -1,6 +1,7 @@
 #include "engine/content/Crc32.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -64,6 +65,42 @@ const std::array<BitMatrix, 64>& zeroPowers() {
         step = times(step, step);         // four
         step = times(step, step);         // a byte
         out[0] = step;
+        for (std::size_t k = 1; k < out.size(); ++k)
+            out[k] = times(out[k - 1], out[k - 1]);
+        return out;
+    }();
+    return powers;
+}
+
+// The register's change over 2^k zero bytes taken back: the inverse of each
+// of zeroPowers().
+const std::array<BitMatrix, 64>& zeroPowersBack() {
+    static const std::array<BitMatrix, 64> powers = [] {
+        // The inverse of one zero byte's step, by Gauss-Jordan elimination
+        // over GF(2) on the rows of [step | identity].
+        const BitMatrix& step = zeroPowers()[0];
+        uint64_t rows[32] = {};
+        for (int row = 0; row < 32; ++row) {
+            uint32_t bits = 0;
+            for (int column = 0; column < 32; ++column)
+                bits |= ((step.columns[column] >> row) & 1u) << column;
+            rows[row] = uint64_t(bits) | uint64_t(1) << (32 + row);
+        }
+        for (int column = 0; column < 32; ++column) {
+            int pivot = column;
+            while (pivot < 32 && !((rows[pivot] >> column) & 1))
+                ++pivot;
+            std::swap(rows[column], rows[pivot]);
+            for (int row = 0; row < 32; ++row)
+                if (row != column && ((rows[row] >> column) & 1))
+                    rows[row] ^= rows[column];
+        }
+        BitMatrix back;
+        for (int row = 0; row < 32; ++row)
+            for (int column = 0; column < 32; ++column)
+                back.columns[column] |= uint32_t((rows[row] >> (32 + column)) & 1) << row;
+        std::array<BitMatrix, 64> out{};
+        out[0] = back;
         for (std::size_t k = 1; k < out.size(); ++k)
             out[k] = times(out[k - 1], out[k - 1]);
         return out;
@@ -154,4 +191,21 @@ Crc32ByteDamage locateCrc32ByteDamage(uint32_t difference, std::size_t count) {
         c = ((c ^ table[v]) << 8) | v;
     }
     return candidates == 1 ? found : Crc32ByteDamage{};
+}
+
+Crc32ByteDamage locateCrc32ByteDamageAt(uint32_t difference, std::size_t count, std::size_t position) {
+    if (difference == 0 || position >= count)
+        return {};
+    // The difference is what the damaged byte left in the register,
+    // stepped on by the zero bytes after it.
+    uint32_t reg = difference;
+    const std::array<BitMatrix, 64>& back = zeroPowersBack();
+    uint64_t after = count - 1 - position;
+    for (std::size_t k = 0; after != 0 && reg != 0; ++k, after >>= 1)
+        if (after & 1)
+            reg = times(back[k], reg);
+    const uint8_t v = topIndex()[reg >> 24];
+    if (v == 0 || crcTable()[v] != reg)
+        return {};
+    return {Crc32ByteDamage::Where::Data, position, v};
 }

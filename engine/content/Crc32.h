@@ -59,3 +59,9 @@ struct Crc32ByteDamage {
 // The same from the difference alone (the CRC-32 of `count` bytes XORed with
 // their stored one), without the bytes.
 [[nodiscard]] Crc32ByteDamage locateCrc32ByteDamage(uint32_t difference, std::size_t count);
+
+// Whether one damaged byte at `position` of `count` bytes explains the
+// difference of their CRC-32 and the stored one: Data with the flip when it
+// does, Nowhere otherwise. A few dozen operations, whatever the distance to
+// the end: the register is stepped back over the bytes after it at once.
+[[nodiscard]] Crc32ByteDamage locateCrc32ByteDamageAt(uint32_t difference, std::size_t count, std::size_t position);

@@ -4,16 +4,14 @@
 #include "engine/core/CStringW.h"
 #include "engine/io/CXmlStreamReader.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
-namespace {
-
-// The text of a body after its mark (an odd last byte is no character).
-std::u16string textOf(const std::vector<uint8_t>& plain) {
+std::u16string profileBodyText(const std::vector<uint8_t>& plain) {
     std::u16string text;
     if (plain.size() < 2)
         return text;
@@ -22,6 +20,18 @@ std::u16string textOf(const std::vector<uint8_t>& plain) {
         text[k] = char16_t(plain[2 + 2 * k] | plain[3 + 2 * k] << 8);
     return text;
 }
+
+std::vector<uint8_t> profileBodyOf(std::u16string_view text) {
+    std::vector<uint8_t> plain = {0xFF, 0xFE};
+    plain.reserve(2 + 2 * text.size());
+    for (char16_t c : text) {
+        plain.push_back(uint8_t(c & 0xFF));
+        plain.push_back(uint8_t(c >> 8));
+    }
+    return plain;
+}
+
+namespace {
 
 // A 0 ends the reader's text: the rest of the file would be lost with it.
 // Line breaks are the writer's alone: inside a text or value it escapes them.
@@ -187,17 +197,6 @@ std::u16string_view withoutTabs(std::u16string_view line) {
     return line;
 }
 
-// `text` as a body: the mark, then each character little-endian.
-std::vector<uint8_t> bodyOf(std::u16string_view text) {
-    std::vector<uint8_t> plain = {0xFF, 0xFE};
-    plain.reserve(2 + 2 * text.size());
-    for (char16_t c : text) {
-        plain.push_back(uint8_t(c & 0xFF));
-        plain.push_back(uint8_t(c >> 8));
-    }
-    return plain;
-}
-
 // What a whole line is to the sets of the file.
 enum class LineKind { OpensShared, OpensPlayer, ClosesSet, OpensParameters, ClosesParameters, Record, EndsRoot, Other };
 
@@ -229,7 +228,7 @@ LineKind kindOf(std::u16string_view line) {
 
 // The "Name" of the element a whole line opens, as the XML reader reads it.
 std::u16string nameOpenedBy(std::u16string_view line) {
-    const std::vector<uint8_t> bytes = bodyOf(line);
+    const std::vector<uint8_t> bytes = profileBodyOf(line);
     CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
     while (reader->readNext())
         if (reader->nodeType() == CXmlStreamReader::Element)
@@ -289,338 +288,325 @@ std::size_t wholeEndFrom(std::u16string_view line, std::size_t from) {
     return resumed;
 }
 
-// Rebuilds a damaged body line by line, keeping the sets it opens and
-// closes in step, so that the XML reader takes each record into the set it
-// belongs to or into none.
-class BodyRepair {
+// What an opening line names: the "Name" of the element it opens and
+// whether its "Active" is "true", as the XML reader reads them.
+struct Opening {
+    std::u16string name;
+    bool active = false;
+};
+
+Opening openingOf(std::u16string_view line) {
+    const std::vector<uint8_t> bytes = profileBodyOf(line);
+    CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
+    Opening opening;
+    while (reader->readNext()) {
+        if (reader->nodeType() == CXmlStreamReader::Element) {
+            opening.name = std::u16string(reader->attribute("Name").view());
+            opening.active = reader->attribute("Active") == u"true";
+            break;
+        }
+    }
+    return opening;
+}
+
+// A line one tab in that opens an element with a "Name": a player's
+// opening whose element name is not the writer's.
+bool opensNamedHolder(std::u16string_view line) {
+    const std::u16string_view tag = withoutTabs(line);
+    return line.size() - tag.size() == 1 && tag.starts_with(u"<") && !tag.starts_with(u"</") && !tag.ends_with(u"/>") &&
+           !recordName(tag).empty();
+}
+
+// Walks a damaged body line by line and gathers its sets, keeping what
+// opens and closes in step so that each value goes to the set it belongs
+// to or to none.
+class SetWalk {
 public:
-    explicit BodyRepair(std::vector<uint8_t>& out) : m_out(out) {}
+    explicit SetWalk(BodyReading& out) : m_out(out) {}
 
     void wholeLine(std::u16string_view line, std::u16string_view lineEnd) {
         const LineKind kind = kindOf(line);
-        if (m_watching) {
+        if (m_phase == Phase::Held) {
             if (kind == LineKind::Record || kind == LineKind::Other) {
-                // The set's names are those of its values before the damage:
-                // the held-back values join them only once settled.
-                if (kind == LineKind::Record && m_seen.count(std::u16string(recordName(line))) > 0)
-                    m_repeats = true;
-                m_pending.emplace_back(std::u16string(line), std::u16string(lineEnd));
+                hold(line, lineEnd, kind);
                 return;
             }
-            settleWatch();
+            settle();
         }
+        const bool followsRecord = m_lastRecordAt != std::u16string::npos;
+        m_lastRecordAt = std::u16string::npos;
         switch (kind) {
         case LineKind::OpensShared:
-        case LineKind::OpensPlayer: {
-            closeOpenSet();
-            m_dropping = false;
-            const std::u16string_view tag = withoutTabs(line);
-            m_name = kind == LineKind::OpensPlayer ? nameOpenedBy(line) : std::u16string();
-            m_owner = kind == LineKind::OpensShared ? Owner::Shared : m_name.empty() ? Owner::None : Owner::Player;
-            m_closer = kind == LineKind::OpensPlayer        ? u"\t</Profile>"
-                       : tag.starts_with(u"<CommonProfile") ? u"\t</CommonProfile>"
-                                                            : u"\t</GlobalProfile>";
-            m_holderOpen = true;
-            m_anySet = true;
-            emit(line, lineEnd);
+        case LineKind::OpensPlayer:
+            endSet(false);
+            beginSet(kind == LineKind::OpensShared ? BodySet::Holder::Shared : BodySet::Holder::Player, line);
             return;
-        }
         case LineKind::ClosesSet:
-            // A set passed over goes with its end; a set whose records end
-            // lost ends its records first.
-            if (!m_dropping) {
-                if (m_parametersOpen)
-                    emit(u"\t\t</Parameters>", u"\r\n");
-                emit(line, lineEnd);
-            }
-            m_parametersOpen = false;
-            m_holderOpen = false;
-            m_owner = Owner::None;
-            m_dropping = false;
-            forgetDamage();
+            if (setOpen())
+                endSet(m_phase == Phase::AfterValues);
+            else
+                m_damageSinceEnd = true; // an end whose set's opening went
             return;
         case LineKind::OpensParameters:
-            if (m_dropping)
-                return;
-            if (m_parametersOpen && !m_closedByDamage && line.size() - withoutTabs(line).size() <= 2) {
-                // A set's values opening inside the open set's: its end and
-                // the next set's opening went, with the line that ran over
-                // them. The set is the player's the damage still names.
-                lostEndAndOpening();
-                if (!takeLostSet(false)) {
-                    dropLostSet();
-                    return;
-                }
-            } else if (!m_holderOpen && m_openingLost) {
-                // Without the holder the damage took, the set goes to the
-                // player the damaged line names; else the reader gives a
-                // holderless set to the shared set when it comes first, and
-                // passes over any other.
-                static_cast<void>(takeLostSet(false));
+            if (m_phase == Phase::Holder) {
+                m_phase = Phase::Values;
+            } else if (valuesOpen()) {
+                // The set's end and the next set's opening went with a line
+                // that ran over them, and read whole.
+                lostEndAndOpening(followsRecord);
+                beginLostSet();
+            } else {
+                // Values with no opening before them: the damage took it.
+                endSet(false);
+                beginLostSet();
             }
-            emit(line, lineEnd);
-            m_parametersOpen = true;
-            m_seen.clear();
-            forgetDamage();
             return;
         case LineKind::ClosesParameters:
-            if (m_dropping)
-                return;
-            emit(line, lineEnd);
-            m_parametersOpen = false;
-            return;
-        case LineKind::EndsRoot:
-            closeOpenSet();
-            m_dropping = false;
-            emit(line, lineEnd);
+            if (valuesOpen())
+                m_phase = Phase::AfterValues;
+            else
+                touch();
             return;
         case LineKind::Record:
-            if (m_dropping)
-                return;
-            if (!(m_parametersOpen && !m_closedByDamage) && (m_openingLost || m_closedByDamage)) {
-                // A value outside every open set after damage: what opened
-                // its set (or only its "Parameters") was lost.
-                if ((m_holderOpen && !m_closedByDamage) || (!m_anySet && !m_lostName)) {
-                    // Its own holder's, or, before any set, the shared
-                    // set's, which the reader gives a holderless one.
-                    emit(u"\t\t<Parameters>", u"\r\n");
-                    m_parametersOpen = true;
-                    m_seen.clear();
-                    forgetDamage();
-                } else if (!takeLostSet(true)) {
-                    dropLostSet();
-                    return;
-                }
+            if (m_phase == Phase::Holder) {
+                // Its "Parameters" line went.
+                touch();
+                m_phase = Phase::Values;
+            } else if (!valuesOpen()) {
+                endSet(false);
+                beginLostSet();
+            } else if (m_seen.count(std::u16string(recordName(line))) > 0) {
+                // A set holds each name once: the next set's values, whose
+                // opening and this set's end went with a line that ran over
+                // them and read whole.
+                lostEndAndOpening(followsRecord);
+                beginLostSet();
             }
-            if (m_parametersOpen && !m_closedByDamage && m_seen.count(std::u16string(recordName(line))) > 0) {
-                // A set holds each name once: a name again, though every
-                // line read whole, is the next set's, whose opening and this
-                // set's end went with a line that ran over them.
-                lostEndAndOpening();
-                if (!takeLostSet(true)) {
-                    dropLostSet();
-                    return;
-                }
-            }
-            m_seen.insert(std::u16string(recordName(line)));
-            {
-                const std::size_t at = m_out.size();
-                emit(line, lineEnd);
-                m_lastRecordAt = at;
-            }
+            addValue(line, lineEnd, true);
             return;
         case LineKind::Other:
-            if (!m_dropping)
-                emit(line, lineEnd);
+            // What lies deeper in a value kept as written; outside a set's
+            // values the declaration and the root's opening, or a set's
+            // opening whose element name the damage changed: the player it
+            // still names.
+            if (valuesOpen()) {
+                addValue(line, lineEnd, false);
+            } else if (opensNamedHolder(line)) {
+                m_damageSinceEnd = true;
+                touch();
+                m_lostName = openingOf(line).name;
+            }
+            return;
+        case LineKind::EndsRoot:
+            endSet(false);
+            m_rootEnded = true;
             return;
         }
     }
 
     void damagedLine(std::u16string_view line) {
-        ++m_result.count;
-        if (m_watching)
-            settleWatch();
+        ++m_out.damagedLines;
+        m_damageSinceEnd = true;
         // The whole tags at its start stay, in a line of their own.
         const std::size_t keptEnd =
             std::size_t(LineReader(line.data(), line.data() + line.size()).wholeTagsEnd() - line.data());
         if (!withoutTabs(line.substr(0, keptEnd)).empty())
             wholeLine(line.substr(0, keptEnd), u"\r\n");
+        m_lastRecordAt = std::u16string::npos;
         const std::u16string_view rest = withoutTabs(line.substr(keptEnd));
+        if (std::optional<std::u16string> named = playerNamedIn(line)) {
+            std::u16string name = openingOf(u"<Profile Name=\"" + *named + u"\">").name;
+            if (!name.empty())
+                m_lostName = std::move(name);
+        }
         // What the damage begins with: the end of a set's values ("</P"...)
-        // holds no value of this set.
+        // holds no value of the set; what follows is not the set's.
         const bool closing =
             rest.size() >= 3 && rest[0] == u'<' && rest[1] == u'/' && rest[2] >= u'A' && rest[2] <= u'Z';
-        if (!m_dropping) {
-            if (m_owner == Owner::Player && !closing)
-                tell(m_name);
-            if (m_parametersOpen && !m_closedByDamage && !closing) {
+        if (closing && (m_phase == Phase::Values || m_phase == Phase::AfterValues)) {
+            // Every value of the set came before: it ends whole; what
+            // follows is not its own.
+            endSet(true);
+            m_damageSinceEnd = true;
+        } else {
+            touch();
+            if (m_phase == Phase::Values) {
                 // Its end and the next set's opening may have gone with the
                 // damage: the values after it show whose they are.
-                m_watching = true;
+                m_phase = Phase::Held;
                 m_repeats = false;
-                m_pending.clear();
-                m_lostName = playerNamedIn(line);
-            } else {
-                m_openingLost = true;
-                m_closedByDamage = m_closedByDamage || (closing && m_holderOpen);
-                m_lostName = playerNamedIn(line);
             }
         }
-        // The whole tags at its end stay as well.
+        // The whole tags at its end stay as well, with their indent: the
+        // depth tells a set's values from what lies deeper.
         const std::size_t from = keptEnd + 1;
         if (from < line.size()) {
             std::size_t resumed = wholeEndFrom(line, from);
             if (resumed != std::u16string_view::npos) {
-                // With its indent, where the damage left it: the depth tells
-                // a set's values from what lies deeper.
                 while (resumed > from && line[resumed - 1] == u'\t')
                     --resumed;
                 wholeLine(line.substr(resumed), u"\r\n");
             }
         }
-        // What a damaged line kept stays: it is no line that ran over a set's
-        // end unseen.
-        m_lastRecordAt = std::string::npos;
+        m_lastRecordAt = std::u16string::npos;
     }
 
-    // The end of the text; `cutShort` when the body stops before the end of
-    // its root: what came after the cut is lost, in the set it fell in.
+    // The end of the text; `cutShort` when it stops before the end of its
+    // root.
     void finish(bool cutShort) {
-        if (m_watching)
-            settleWatch();
-        if (cutShort) {
-            ++m_result.count;
-            if (m_owner == Owner::Player && !m_dropping)
-                tell(m_name);
-        }
+        if (m_phase == Phase::Held)
+            settle();
+        endSet(false);
+        m_out.cutShort = cutShort || !m_rootEnded;
+        m_out.damageAfterLast = m_damageSinceEnd || m_out.cutShort;
     }
-
-    [[nodiscard]] const DamagedLines& result() const { return m_result; }
 
 private:
-    enum class Owner { None, Shared, Player };
+    // Where the walk stands.
+    enum class Phase {
+        Outside,     // no set open: before the first, or after a set's end
+        Holder,      // a set's opening read, its values not yet opened
+        Values,      // inside a set's values
+        AfterValues, // the set's values ended, its end line not yet read
+        Held,        // inside values after a damaged line: the values that
+                     // follow are held back until they show whose they are
+    };
 
-    void emit(std::u16string_view text, std::u16string_view lineEnd) {
-        m_lastRecordAt = std::string::npos;
-        for (std::u16string_view part : {text, lineEnd}) {
-            for (char16_t c : part) {
-                m_out.push_back(uint8_t(c & 0xFF));
-                m_out.push_back(uint8_t(c >> 8));
-            }
-        }
+    [[nodiscard]] bool setOpen() const { return m_phase != Phase::Outside; }
+    [[nodiscard]] bool valuesOpen() const { return m_phase == Phase::Values || m_phase == Phase::Held; }
+    [[nodiscard]] BodySet& current() { return m_out.sets.back(); }
+
+    void touch() {
+        if (setOpen())
+            current().touched = true;
     }
 
-    void tell(const std::u16string& player) {
-        if (!player.empty() && m_told.insert(player).second)
-            m_result.players.push_back(player);
+    void beginSet(BodySet::Holder holder, std::u16string_view line) {
+        BodySet set;
+        set.holder = holder;
+        set.openingWhole = true;
+        set.damageBefore = m_damageSinceEnd;
+        if (holder == BodySet::Holder::Player) {
+            Opening opening = openingOf(line);
+            set.name = std::move(opening.name);
+            set.active = opening.active;
+        }
+        m_out.sets.push_back(std::move(set));
+        m_phase = Phase::Holder;
+        m_seen.clear();
+        m_lostName.reset();
+        m_damageSinceEnd = false;
+    }
+
+    // A set whose opening the damage took, its values open: the player a
+    // damaged line since the last set still names whole, the shared set
+    // before any other, or one nothing tells whose it is.
+    void beginLostSet() {
+        BodySet set;
+        set.touched = true;
+        set.damageBefore = true;
+        if (m_lostName) {
+            set.holder = BodySet::Holder::Player;
+            set.name = *m_lostName;
+        } else if (m_out.sets.empty()) {
+            set.holder = BodySet::Holder::Shared;
+        }
+        m_out.sets.push_back(std::move(set));
+        m_phase = Phase::Values;
+        m_seen.clear();
+        m_lostName.reset();
+        m_damageSinceEnd = false;
+    }
+
+    // Ends the open set; `properly` when its values and its end line were
+    // read.
+    void endSet(bool properly) {
+        if (!setOpen())
+            return;
+        if (!properly)
+            current().touched = true;
+        m_phase = Phase::Outside;
+        m_damageSinceEnd = !properly;
     }
 
     // The open set's end and the next set's opening are gone: the value line
     // just before, when one came right before, took the noise over them into
-    // its value, and goes as well (a damaged line passed over, as is the
-    // place itself when no line showed damage). Damage in the open set.
-    void lostEndAndOpening() {
-        if (m_lastRecordAt != std::string::npos) {
-            m_out.resize(m_lastRecordAt);
-            ++m_result.count;
-        } else if (m_result.count == 0) {
-            ++m_result.count;
+    // its value, and goes as well.
+    void lostEndAndOpening(bool followsRecord) {
+        if (followsRecord && m_lastRecordLength > 0)
+            current().values.resize(current().values.size() - m_lastRecordLength);
+        ++m_out.damagedLines;
+        endSet(false);
+        m_damageSinceEnd = true;
+    }
+
+    void addValue(std::u16string_view line, std::u16string_view lineEnd, bool record) {
+        BodySet& set = current();
+        if (record) {
+            m_seen.insert(std::u16string(recordName(line)));
+            m_lastRecordAt = set.values.size();
+            m_lastRecordLength = line.size() + lineEnd.size();
         }
-        m_lastRecordAt = std::string::npos;
-        if (m_owner == Owner::Player)
-            tell(m_name);
+        set.values.append(line);
+        set.values.append(lineEnd);
     }
 
-    // Ends the set that is open: its values and its holder.
-    void closeOpenSet() {
-        if (m_parametersOpen)
-            emit(u"\t\t</Parameters>", u"\r\n");
-        if (m_holderOpen)
-            emit(m_closer, u"\r\n");
-        m_parametersOpen = false;
-        m_holderOpen = false;
-        m_owner = Owner::None;
-        forgetDamage();
+    void hold(std::u16string_view line, std::u16string_view lineEnd, LineKind kind) {
+        if (kind == LineKind::Record && m_seen.count(std::u16string(recordName(line))) > 0)
+            m_repeats = true;
+        m_held.emplace_back(std::u16string(line), std::u16string(lineEnd));
     }
 
-    void forgetDamage() {
-        m_openingLost = false;
-        m_closedByDamage = false;
-        m_lostName.reset();
-    }
-
-    // The set whose opening a damaged line took, read for the player the
-    // line still names whole; false when it names none. `withValues`: its
-    // "Parameters" went as well.
-    bool takeLostSet(bool withValues) {
-        if (!m_lostName)
-            return false;
-        const std::u16string opening = u"\t<Profile Name=\"" + *m_lostName + u"\">";
-        closeOpenSet();
-        m_anySet = true;
-        emit(opening, u"\r\n");
-        m_name = nameOpenedBy(opening);
-        m_owner = m_name.empty() ? Owner::None : Owner::Player;
-        m_closer = u"\t</Profile>";
-        m_holderOpen = true;
-        // Some of its values may have gone with its opening.
-        tell(m_name);
-        if (withValues) {
-            emit(u"\t\t<Parameters>", u"\r\n");
-            m_parametersOpen = true;
-            m_seen.clear();
-        }
-        return true;
-    }
-
-    // Passes over the rest of a set nothing tells whose it was.
-    void dropLostSet() {
-        closeOpenSet();
-        m_dropping = true;
-        m_result.unnamedSetLost = true;
-    }
-
-    // The values held back after a damaged line inside a set go to it, or,
-    // when they repeat the names of its values before the damage, to the
-    // set whose opening the damage took.
-    void settleWatch() {
-        m_watching = false;
-        std::vector<std::pair<std::u16string, std::u16string>> pending;
-        pending.swap(m_pending);
+    // The values held back after a damaged line go to the open set, or, when
+    // they repeat the names of its values before the damage, to the set
+    // whose opening the damage took.
+    void settle() {
+        std::vector<std::pair<std::u16string, std::u16string>> held;
+        held.swap(m_held);
         if (m_repeats) {
-            if (!takeLostSet(true)) {
-                dropLostSet();
-                return;
-            }
+            endSet(false);
+            beginLostSet();
+        } else {
+            m_phase = Phase::Values;
         }
-        for (const auto& [line, lineEnd] : pending) {
-            if (kindOf(line) == LineKind::Record)
-                m_seen.insert(std::u16string(recordName(line)));
-            emit(line, lineEnd);
-        }
+        for (const auto& [line, lineEnd] : held)
+            addValue(line, lineEnd, kindOf(line) == LineKind::Record);
+        m_lastRecordAt = std::u16string::npos;
     }
 
-    std::vector<uint8_t>& m_out;
-    DamagedLines m_result;
-    std::unordered_set<std::u16string> m_told;
-
-    Owner m_owner = Owner::None;
-    std::u16string m_name;
-    std::u16string m_closer;
-    // What the rebuilt body has opened and not yet closed.
-    bool m_holderOpen = false;
-    bool m_parametersOpen = false;
-    // A set was opened before: a holderless one is not the shared set.
-    bool m_anySet = false;
-    // The names of the values of the open set.
+    BodyReading& m_out;
+    Phase m_phase = Phase::Outside;
+    // The names of the open set's values.
     std::unordered_set<std::u16string> m_seen;
-    // Where the value line written last starts in the rebuilt body, while
-    // nothing came after it; npos otherwise.
-    std::size_t m_lastRecordAt = std::string::npos;
-
-    // After a damaged line: a set's opening may have gone with it; it began
-    // with the end of the open set (values after it are not that set's);
-    // the player it still names whole.
-    bool m_openingLost = false;
-    bool m_closedByDamage = false;
+    // Where the value line written last starts in the open set's values,
+    // while nothing came after it; npos otherwise.
+    std::size_t m_lastRecordAt = std::u16string::npos;
+    std::size_t m_lastRecordLength = 0;
+    // The player a damaged line since the last set's opening still names.
     std::optional<std::u16string> m_lostName;
-    // The rest of a set passed over.
-    bool m_dropping = false;
-    // Values held back after a damaged line inside a set.
-    bool m_watching = false;
+    // Damage since the last set's end (or the body's start).
+    bool m_damageSinceEnd = false;
+    bool m_rootEnded = false;
+    // Values held back after a damaged line inside a set's values, and
+    // whether one of them repeats a name of the set.
+    std::vector<std::pair<std::u16string, std::u16string>> m_held;
     bool m_repeats = false;
-    std::vector<std::pair<std::u16string, std::u16string>> m_pending;
 };
-
 } // namespace
 
 bool isWholeProfileBody(const std::vector<uint8_t>& plain) {
     if (plain.size() < 2 || plain[0] != 0xFF || plain[1] != 0xFE || plain.size() % 2 != 0)
         return false;
-    const std::u16string text = textOf(plain);
+    // The end first: most damage leaves it, most garbage does not.
     static const std::u16string ending(u"</Profiles>\r\n");
-    if (text.size() < ending.size() || text.compare(text.size() - ending.size(), ending.size(), ending) != 0)
+    if (plain.size() < 2 + 2 * ending.size())
         return false;
+    for (std::size_t k = 0; k < ending.size(); ++k) {
+        const std::size_t at = plain.size() - 2 * (ending.size() - k);
+        if (char16_t(plain[at] | plain[at + 1] << 8) != ending[k])
+            return false;
+    }
+    const std::u16string text = profileBodyText(plain);
     bool whole = true;
     forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t, bool broken) {
         whole = whole && !broken && wholeLine(std::u16string_view(text).substr(begin, end - begin));
@@ -628,30 +614,72 @@ bool isWholeProfileBody(const std::vector<uint8_t>& plain) {
     return whole;
 }
 
-DamagedLines dropDamagedLines(std::vector<uint8_t>& plain) {
-    if (plain.size() < 2)
-        return DamagedLines();
-    const std::u16string text = textOf(plain);
-    std::vector<uint8_t> kept(plain.begin(), plain.begin() + 2);
-    kept.reserve(plain.size());
-    BodyRepair repair(kept);
+bool isWholeProfileLine(std::u16string_view line) { return wholeLine(line); }
+
+bool looksLikeAWrittenLine(std::u16string_view line) {
+    const std::u16string_view tags = withoutTabs(line);
+    if (!tags.starts_with(u'<') || !tags.ends_with(u'>') || !wholeLine(line))
+        return false;
+    std::size_t beyondAscii = 0;
+    bool inName = false;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const char16_t c = tags[i];
+        beyondAscii += c >= 0x80;
+        // An element's name follows its bracket (and slash).
+        if (c == u'<' || (c == u'/' && i > 0 && tags[i - 1] == u'<')) {
+            inName = true;
+            continue;
+        }
+        if (inName && !isNameCharacter(c))
+            inName = false;
+        if (inName && c >= 0x80)
+            return false;
+    }
+    return beyondAscii <= std::max<std::size_t>(16, tags.size() / 4);
+}
+
+std::size_t wholeProfileLineStart(std::u16string_view line) {
+    return std::size_t(LineReader(line.data(), line.data() + line.size()).wholeTagsEnd() - line.data());
+}
+
+BodyReading readBodySets(const std::vector<uint8_t>& plain) {
+    BodyReading reading;
+    if (plain.size() < 2) {
+        reading.cutShort = true;
+        reading.damageAfterLast = true;
+        return reading;
+    }
+    const std::u16string text = profileBodyText(plain);
+    SetWalk walk(reading);
     const std::u16string_view view(text);
     forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t next, bool broken) {
         const std::u16string_view line = view.substr(begin, end - begin);
         if (broken || !wholeLine(line))
-            repair.damagedLine(line);
+            walk.damagedLine(line);
         else
-            repair.wholeLine(line, view.substr(end, next - end));
+            walk.wholeLine(line, view.substr(end, next - end));
     });
-    repair.finish(!text.ends_with(u"</Profiles>\r\n"));
-    plain = std::move(kept);
-    return repair.result();
+    walk.finish(!text.ends_with(u"</Profiles>\r\n"));
+    return reading;
+}
+
+std::size_t damagedCharacters(const std::vector<uint8_t>& plain, std::size_t most) {
+    if (plain.size() < 2)
+        return 1;
+    const std::u16string text = profileBodyText(plain);
+    std::size_t count = 0;
+    const std::u16string_view view(text);
+    forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t next, bool broken) {
+        if (count < most && (broken || !looksLikeAWrittenLine(view.substr(begin, end - begin))))
+            count += next - begin;
+    });
+    return std::min(count, most);
 }
 
 std::u16string playerAt(const std::vector<uint8_t>& plain, std::size_t position) {
     if (position < 2 || position >= plain.size())
         return std::u16string();
-    const std::u16string text = textOf(plain);
+    const std::u16string text = profileBodyText(plain);
     const std::size_t at = (position - 2) / 2;
     std::u16string player;
     std::size_t begin = 0;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Reading what a damaged profile file still holds. The profile writer puts
@@ -12,6 +13,12 @@
 // damage stays within the lines it hits. The bodies here are the plain
 // files: UTF-16 little-endian text, its mark first.
 
+// The text of a body after its mark (an odd last byte is no character).
+[[nodiscard]] std::u16string profileBodyText(const std::vector<uint8_t>& plain);
+
+// `text` as a body: the mark, then each character little-endian.
+[[nodiscard]] std::vector<uint8_t> profileBodyOf(std::u16string_view text);
+
 // True when every line of `plain` is whole as the writer writes lines (a
 // "\n" without its "\r" ends no whole line) and the last one ends the
 // "Profiles" root: a body written whole. Names are taken as the writer
@@ -19,34 +26,70 @@
 // slash or a bracket (a value kept as written may have an empty one).
 [[nodiscard]] bool isWholeProfileBody(const std::vector<uint8_t>& plain);
 
-// What dropDamagedLines found: how many lines it took out (and the end of a
-// body cut short), the players whose records were among them (by name, in
-// file order, each once), and whether the records of a set whose opening
-// line was lost, with the player's name on it, had to be passed over. A
-// line of the shared set ("CommonProfile" or "GlobalProfile") is counted
-// only.
-struct DamagedLines {
-    uint32_t count = 0;
-    std::vector<std::u16string> players;
-    bool unnamedSetLost = false;
+// True when `line` (without its line end) reads whole as the writer writes
+// a line: its tabs, then whole tags and the texts between them.
+[[nodiscard]] bool isWholeProfileLine(std::u16string_view line);
+
+// True when `line` reads whole and looks as the writer writes a line: its
+// tags from its indent to its end, their names ASCII, and few characters
+// past ASCII. Bytes read under the wrong key bytes make characters of any
+// value, and a long run of them without a bracket, a quote or an ampersand
+// reads whole; it seldom looks written.
+[[nodiscard]] bool looksLikeAWrittenLine(std::u16string_view line);
+
+// How many characters of the start of `line` read whole: its tabs, then
+// whole tags (and the texts between them) up to the end of the last whole
+// tag.
+[[nodiscard]] std::size_t wholeProfileLineStart(std::u16string_view line);
+
+// A set as a damaged body still shows it.
+struct BodySet {
+    // Whose the set is: the shared set, a player's, or one whose opening
+    // line the damage took with the name on it.
+    enum class Holder : uint8_t { Shared, Player, Unknown };
+    Holder holder = Holder::Unknown;
+    // The player's name as the XML reader reads it.
+    std::u16string name;
+    bool active = false;
+    // Its opening line read whole: the name and the active flag are the
+    // file's (otherwise the name is one a damaged line still holds whole).
+    bool openingWhole = false;
+    // The lines of its values that read whole, each with its line end.
+    std::u16string values;
+    // Damage lay on it: a line of it did not read whole, its opening, its
+    // end or the end of its values went, or a line ran over its end.
+    bool touched = false;
+    // Damage lay between the end of the set before (or the body's start)
+    // and this set's opening: a whole set may have been lost there.
+    bool damageBefore = false;
 };
 
-// Makes `plain` readable by the XML reader for all it still holds. Every line
-// that is not whole as the writer writes lines (a tag left open, a quote or
-// bracket too many or too few, a 0 character, a character lost to a line
-// break or a line break lost) goes, so that the reader takes up the next
-// record after one it cannot read rather than running on into the rest of
-// the file; the whole tags at its start and at its end stay. Where a damaged
-// line took a set's opening with it, the set's records are read for the
-// player its line still names, or else passed over (told as a set that
-// could not be read); records after a damaged line that repeat the names of
-// the set's records before it belong to the next set, whose opening the
-// damage took, and are not read into this one. So do records that repeat a
-// name of their set, or a set's values opening inside another's, though
-// every line reads whole: noise from inside one value to inside another
-// reads as one line, which goes with the set's end and the next set's
-// opening it ran over.
-DamagedLines dropDamagedLines(std::vector<uint8_t>& plain);
+// What readBodySets found: the sets in body order, how many lines did not
+// read whole, whether the body stops before the line that ends its root
+// (cut short), and whether damage lay after the last set's end.
+struct BodyReading {
+    std::vector<BodySet> sets;
+    uint32_t damagedLines = 0;
+    bool cutShort = false;
+    bool damageAfterLast = false;
+};
+
+// The sets of `plain` as far as its lines read whole. Every line that is not
+// whole as the writer writes lines (a tag left open, a quote or bracket too
+// many or too few, a 0 character, a character lost to a line break or a line
+// break lost) is passed over; the whole tags at its start and at its end
+// stay. A set's values are never read into another set: where damage may
+// have taken a set's end and the next set's opening (a damaged line that
+// begins with an end tag, values that open inside values, a value name
+// again in its set, values after damage that repeat the names of the
+// values before it), what follows is a set of its own, whose opening was
+// lost: the player a damaged line still names whole, the shared set before
+// any other, or a set nothing tells whose it is.
+[[nodiscard]] BodyReading readBodySets(const std::vector<uint8_t>& plain);
+
+// How many characters of `plain` lie in lines that do not look as the
+// writer writes lines (looksLikeAWrittenLine); at most `most`.
+[[nodiscard]] std::size_t damagedCharacters(const std::vector<uint8_t>& plain, std::size_t most);
 
 // The player whose records hold the byte at `position` of `plain` (by the
 // last line before it that opened a set); empty for the shared set, for no

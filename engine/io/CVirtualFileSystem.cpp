@@ -164,15 +164,24 @@ IWritableFile* CVirtualFileSystem::openForWrite(const CStringW& path, bool appen
 bool CVirtualFileSystem::writeFileSafely(const CStringW& path, const std::function<bool(IWritableFile*)>& write,
                                          const std::function<bool(IReadableFile*)>& check) {
     // The new file is written beside the old one, as "<path>.tmp" (a file
-    // there is a save a crash cut short, replaced). Something else under
-    // that name, a folder say, would block every save for good: a name of
-    // its own is taken then, and what stands there is left alone.
+    // there written a while ago is a save a crash cut short, replaced).
+    // Something else under that name, a folder say, would block every save
+    // for good, and a file written there lately may be another copy's save
+    // under way: a name of its own is taken then, and what stands there is
+    // left alone.
     const std::filesystem::path native(toNativePath(path));
     const CStringW folder = fromNativePath(native.parent_path().string());
     CStringW temporary = path + u".tmp";
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(toNativePath(temporary), error);
-    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    const std::filesystem::path fixedName(toNativePath(temporary));
+    const std::filesystem::file_status status = std::filesystem::symlink_status(fixedName, error);
+    bool taken = !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+    if (!error && std::filesystem::is_regular_file(status)) {
+        std::error_code timeError;
+        const std::filesystem::file_time_type written = std::filesystem::last_write_time(fixedName, timeError);
+        taken = timeError || std::filesystem::file_time_type::clock::now() - written <= kLeftoverAge;
+    }
+    if (taken) {
         const CStringW in = folder.empty() ? CStringW(u".") : folder;
         const CStringW name = makeUniqueName(in, fromNativePath(native.filename().string()) + u".tmp");
         if (!name.empty())

@@ -65,9 +65,10 @@ public:
     [[nodiscard]] virtual IWritableFile* openForWrite(const CStringW& path, bool append);
     // Replaces the file `path` so that a failed or interrupted save never
     // damages it: `write` fills a new file beside it ("<path>.tmp", or, when
-    // something that is no file stands under that name, "<path>.tmp" and six
-    // digits) and answers whether everything went in; the file is then
-    // closed, and must have reached the disk whole (every write, the sync
+    // something that is no file stands under that name, or a file written
+    // there in the last few minutes, which may be another copy's save under
+    // way, "<path>.tmp" and six digits) and answers whether everything went
+    // in; the file is then closed, and must have reached the disk whole (every write, the sync
     // and the close succeeded); `check` (when given) may read it back and
     // refuse it; only then is it renamed over `path`, with the folder synced
     // before and after. On any failure before the rename the temporary file

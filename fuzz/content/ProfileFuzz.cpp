@@ -1,8 +1,10 @@
 // Reads arbitrary bytes as both profile files, with and without a key (the
-// first byte chooses). Whatever was read must keep to the nesting bound, save
-// and read back with every player, in files that grow no faster than the
-// input allows (the indentation inside values is bounded), and a second save
-// and load must change nothing.
+// first byte chooses), and beside them a save before: none, one the store
+// saved (two players, whole), or the same bytes (a damaged save before).
+// Whatever was read must keep to the nesting bound, save and read back with
+// every player, in files that grow no faster than the input allows (the
+// indentation inside values is bounded), and a second save and load must
+// change nothing.
 
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
@@ -114,10 +116,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > (1u << 20))
         return 0;
     const bool keyed = (data[0] & 1) != 0;
+    const int before = (data[0] >> 1) % 3;
     CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
     const Bytes input(data + 1, data + size);
     const CStringW userPath = files->getUserFolder() + u"/profile.dat";
     const CStringW commonPath = files->getCommonFolder() + u"/profile.dat";
+    if (before == 1) {
+        // Saved twice by the store: the file is then the save before.
+        CRefHandle<CProfileManager> saver = newManager(files.get(), keyed);
+        for (const char16_t* name : {u"Ann", u"Bob"})
+            if (saver->addProfile(CStringW(name)))
+                saver->findProfile(CStringW(name))->setInt("LevelIndex", 3);
+        saver->getGlobalProfile()->setInt("Installed", 1);
+        if (!saver->saveUserProfiles() || !saver->saveCommonProfile())
+            __builtin_trap();
+        files->write(CProfileManager::saveBeforePath(userPath), files->read(userPath));
+        files->write(CProfileManager::saveBeforePath(commonPath), files->read(commonPath));
+    } else if (before == 2) {
+        files->write(CProfileManager::saveBeforePath(userPath), input);
+        files->write(CProfileManager::saveBeforePath(commonPath), input);
+    }
     files->write(userPath, input);
     files->write(commonPath, input);
 

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Writes the seeds of fuzz_profile: a plain and a scrambled user file, the
-scrambled one with two bytes damaged (read for what it still holds), the
-scrambled one with a 0x0D before each of its stored 0x0A bytes (as a text-mode
-copy writes it: mended by its check value), and a plain one holding a value
-nested 2,000 deep (cut at the bound as it is read) with many small elements
-at the bound.
+scrambled one with two bytes damaged (read for what it still holds), alone,
+with a save before the store saved, and as its own save before; the scrambled
+one cut short, with a save before; the scrambled one with a 0x0D before each of
+its stored 0x0A bytes (as a text-mode copy writes it: mended by its check
+value), and with every 0x0D and 0x0A written as 0x0D 0x0A (a copy that read it
+as text too); and a plain one holding a value nested 2,000 deep (cut at the
+bound as it is read) with many small elements at the bound.
 
-The first byte of a seed picks the key (0: none, 1: the fuzzer's key); the
-rest is the file. Run from anywhere: python3 fuzz/content/make_profile_seeds.py
+The first byte of a seed picks the key (bit 0: the fuzzer's key, else none)
+and the save before (bits 1-2: none, one the store saved, the same bytes);
+the rest is the file. Run from anywhere: python3 fuzz/content/make_profile_seeds.py
 """
 import pathlib
 import zlib
@@ -90,6 +93,11 @@ def main():
     (out / "scrambled.dat").write_bytes(b"\x01" + scrambled)
     (out / "damaged.dat").write_bytes(b"\x01" + bytes(damaged))
     (out / "lineends.dat").write_bytes(b"\x01" + scrambled.replace(b"\n", b"\r\n"))
+    (out / "damaged-with-save-before.dat").write_bytes(b"\x03" + bytes(damaged))
+    (out / "damaged-as-save-before.dat").write_bytes(b"\x05" + bytes(damaged))
+    (out / "cut-with-save-before.dat").write_bytes(b"\x03" + scrambled[: len(scrambled) * 2 // 3])
+    text_copy = scrambled.replace(b"\r\n", b"\n").replace(b"\r", b"\n").replace(b"\n", b"\r\n")
+    (out / "textcopy.dat").write_bytes(b"\x01" + text_copy)
     (out / "nested.dat").write_bytes(b"\x00" + nested.encode("utf-8"))
 
 

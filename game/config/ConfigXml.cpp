@@ -121,9 +121,14 @@ bool hasAttribute(const CXmlStreamReader& reader, const char* attribute) {
 } // namespace
 
 int checkedAttributeInt(const CXmlStreamReader& reader, const char* attribute, int fallback, const CStringW& what,
-                        int min, int max) {
-    if (!hasAttribute(reader, attribute))
-        return fallback < min ? min : fallback > max ? max : fallback;
+                        int min, int max, AbsentAttribute absent) {
+    if (!hasAttribute(reader, attribute)) {
+        const int held = fallback < min ? min : fallback > max ? max : fallback;
+        if (absent == AbsentAttribute::Told)
+            CLog::instance()->log(CStringW(u"Configuration value missing, read as ") + held + u": " + what,
+                                  CLog::Warning);
+        return held;
+    }
     const CStringW& text = reader.attribute(attribute);
     const auto said = [&](const CStringW& fault) {
         CLog::instance()->log(CStringW(u"Configuration value ") + fault + u": " + what + u" = \"" + text + u"\"",
@@ -144,14 +149,17 @@ int checkedAttributeInt(const CXmlStreamReader& reader, const char* attribute, i
         said(CStringW(u"empty, read as ") + held);
         return held;
     }
-    // The reader's ints take no blank before the number: " 7" reads as 0.
-    if (start != text.c_str()) {
-        said(CStringW(u"not a whole number, read as ") + (0 < min ? min : 0 > max ? max : 0));
-        return 0 < min ? min : 0 > max ? max : 0;
-    }
+    // A blank before or after the number is read past, as every reader of
+    // numbers reads past it, and said: the value may not be the one meant.
+    const char16_t* end = text.c_str() + text.length();
+    while (end > start && isBlank(end[-1]))
+        --end;
+    const bool blanks = start != text.c_str() || end != text.c_str() + text.length();
     if (const std::optional<int64_t> whole = wholeNumber(start)) {
         if (*whole < min || *whole > max)
             return limited(double(*whole));
+        if (blanks)
+            said(CStringW(u"with a blank around it, read as ") + int(*whole));
         return int(*whole);
     }
     // A number with a fraction or an exponent is read for its value ("1e30"
@@ -164,7 +172,7 @@ int checkedAttributeInt(const CXmlStreamReader& reader, const char* attribute, i
         said(CStringW(u"not a whole number, read as ") + value);
         return value;
     }
-    const int parsed = reader.attributeInt(attribute, fallback);
+    const int parsed = parseInt(start);
     if (parsed < min || parsed > max)
         return limited(double(parsed));
     said(CStringW(u"not a whole number, read as ") + parsed);

@@ -107,15 +107,21 @@ bool readConfigDocument(CXmlStreamReader& reader, const char16_t* rootName, OnEl
 // The value split at ';', each part trimmed and interned, empty parts left out.
 [[nodiscard]] CArray<CName> valueNames(const CXmlStreamReader& reader);
 
+// Whether an attribute's absence is told: an optional one's is not, a
+// setting's "Value" is.
+enum class AbsentAttribute { Quiet, Told };
+
 // The int attribute `attribute` of the current element, `fallback` when it
 // is missing, held within [min, max]. One line naming `what` and the text
 // says a value limited to the range, or else a text that is no whole number:
 // an empty one reads as `fallback`, one with a fraction or an exponent as
 // its value ("2.5" as 2, a damaged "1e30" as the largest allowed), one with
-// a blank before it as 0 (" 7"), one with more after its digits as those
-// digits ("2x" as 2).
+// more after its digits as those digits ("2x" as 2); a blank before or after
+// a whole number is read past and said (" 7" and "7 " as 7), and with
+// AbsentAttribute::Told so is the attribute's absence.
 [[nodiscard]] int checkedAttributeInt(const CXmlStreamReader& reader, const char* attribute, int fallback,
-                                      const CStringW& what, int min = INT32_MIN, int max = INT32_MAX);
+                                      const CStringW& what, int min = INT32_MIN, int max = INT32_MAX,
+                                      AbsentAttribute absent = AbsentAttribute::Quiet);
 
 // The same for a named attribute of the current element.
 [[nodiscard]] CName attributeName(const CXmlStreamReader& reader, const char* attribute);

@@ -36,9 +36,9 @@ constexpr LevelIntKey kLevelIntKeys[] = {
 };
 
 // The setting's "Value" (0 when missing) held within [min, max], said when
-// limited or not a whole number.
+// missing, limited or not written as a whole number.
 int settingInt(const CXmlStreamReader& reader, const CStringW& name, int min = INT32_MIN, int max = INT32_MAX) {
-    return checkedAttributeInt(reader, "Value", 0, name, min, max);
+    return checkedAttributeInt(reader, "Value", 0, name, min, max, AbsentAttribute::Told);
 }
 
 constexpr FlagKey kFlagKeys[] = {

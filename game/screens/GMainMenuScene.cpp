@@ -97,11 +97,11 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
     // value tells), or holds what could be read.
     enum class Read { No, Mended, MendedUnsure, Damaged };
     const auto readOf = [](const CProfileManager::FileReport& report) {
-        if (!report.failedCheck || report.held)
+        if (!report.failedCheck() || report.held)
             return Read::No;
-        if (!report.mended)
-            return Read::Damaged;
-        return report.sure ? Read::Mended : Read::MendedUnsure;
+        if (report.sure())
+            return Read::Mended;
+        return report.mended() ? Read::MendedUnsure : Read::Damaged;
     };
     const Read userRead = readOf(user);
     const Read commonRead = readOf(common);
@@ -137,22 +137,33 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
     // What a mend the check value alone tells changed.
     if (userRead == Read::MendedUnsure && user.mendedPlayers.size() > 0)
         say(CStringW(u"%ProfilesMendedPlayers%\n") + named(user.mendedPlayers));
+    // Who was read as saved before the last change, from the save before.
+    if (user.savedBeforePlayers.size() > 0)
+        say(CStringW(u"%ProfilesSavedBefore%\n") + named(user.savedBeforePlayers));
+    if (user.sharedSavedBefore || common.sharedSavedBefore)
+        say(CStringW(u"%SettingsSavedBefore%"));
     // What could not be mended: the players who lost records, by name, or
-    // as a player that could not be read, and damage whose place nothing
-    // told.
+    // as a player that could not be read, and what a file cut short lost.
     CStringW players = named(user.damagedPlayers);
     if (user.unnamedSetLost)
         players += CStringW(players.empty() ? u"" : u", ") + u"%ProfilesUnnamedPlayer%";
+    // What was read whole from a file nothing could check it against may
+    // differ from what was saved: told with the players who lost values,
+    // else on a line of its own.
+    const bool unlocated = user.unlocated || common.unlocated;
     if (!players.empty())
-        say(CStringW(u"%ProfilesDamagedPlayers%\n") + players);
-    // Damage found that could not be mended, every line read: one value of
-    // a player, or one setting, may be wrong.
-    if (user.foundNotMended && !user.doubtfulPlayer.empty())
-        say(CStringW(u"%ProfilesValueMayBeWrong%\n") + shownAsItIs(user.doubtfulPlayer));
-    if ((user.foundNotMended && user.doubtfulPlayer.empty()) || common.foundNotMended)
-        say(CStringW(u"%SettingMayBeWrong%"));
-    if (user.unlocated || common.unlocated)
-        say(CStringW(u"%DamageNotLocated%"));
+        say(CStringW(unlocated ? u"%ProfilesDamagedPlayersOthersMayDiffer%\n" : u"%ProfilesDamagedPlayers%\n") +
+            players);
+    if (user.textCopyCut || common.textCopyCut)
+        say(CStringW(u"%ProfilesTextCopyCut%"));
+    else if (user.cutShort || common.cutShort)
+        say(CStringW(u"%ProfilesCutShort%"));
+    // Where the damage showed, what else was read may differ too; where it
+    // showed nowhere, where it lies is not known.
+    const bool damageShown = user.savedBeforePlayers.size() > 0 || user.sharedSavedBefore || common.sharedSavedBefore ||
+                             user.cutShort || common.cutShort;
+    if (unlocated && players.empty())
+        say(CStringW(damageShown ? u"%ProfilesOthersMayDiffer%" : u"%DamageNotLocated%"));
     CArray<CStringW> copies;
     for (const CProfileManager::FileReport* report : {&user, &common})
         if (!report->copy.empty())
@@ -342,7 +353,7 @@ bool GMainMenuScene::saveWhatWasRead() {
     bool told = true;
     for (const bool userFile : {true, false}) {
         const CProfileManager::FileReport& report = profiles->getFileReport(userFile);
-        if (!report.failedCheck && !report.held)
+        if (!report.failedCheck() && !report.held)
             continue;
         if (userFile ? profiles->saveUserProfiles() : profiles->saveCommonProfile())
             continue;

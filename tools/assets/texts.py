@@ -71,15 +71,23 @@ TEXTS = {
                                   "been mended: nothing was lost.",
                                   "Файлы игроков и общих настроек были повреждены и восстановлены: ничего не "
                                   "потеряно."),
+    "ProfilesSavedBefore": ("Read as saved before their last change:",
+                            "Прочитаны такими, какими были до последнего изменения:"),
+    "SettingsSavedBefore": ("The settings were read as saved before their last change.",
+                            "Настройки прочитаны такими, какими были до последнего изменения."),
+    "ProfilesCutShort": ("The file ends early: what followed could not be read.",
+                         "Файл обрывается: дальнейшее прочитать не удалось."),
+    "ProfilesTextCopyCut": ("The file is a text copy that stops early: what followed could not be read.",
+                            "Файл — текстовая копия, которая обрывается: дальнейшее прочитать не удалось."),
     "ProfilesDamagedPlayers": ("Not all that these players had saved could be read:",
                                "Не всё, что сохранили эти игроки, удалось прочитать:"),
     "ProfilesUnnamedPlayer": ("a player that could not be read", "игрок, чьё имя не удалось прочитать"),
-    "ProfilesValueMayBeWrong": ("The damage was found and could not be mended: one value this player had saved "
-                                "may be wrong:",
-                                "Повреждение найдено, но не исправлено: одно из значений, сохранённых этим "
-                                "игроком, может быть неверным:"),
-    "SettingMayBeWrong": ("The damage was found and could not be mended: one setting may be wrong.",
-                          "Повреждение найдено, но не исправлено: одна из настроек может быть неверной."),
+    "ProfilesOthersMayDiffer": ("The rest may differ from what was saved.",
+                                "Остальное может отличаться от сохранённого."),
+    "ProfilesDamagedPlayersOthersMayDiffer": ("Not all that these players had saved could be read, and the rest "
+                                              "may differ:",
+                                              "Не всё, что сохранили эти игроки, удалось прочитать, а остальное "
+                                              "может отличаться:"),
     "DamageNotLocated": ("Where the damage lies could not be found: some of what was read may differ from "
                          "what was saved.",
                          "Место повреждения найти не удалось: часть прочитанного может отличаться от "

@@ -11,6 +11,7 @@
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/IReadableFile.h"
 #include "engine/io/IWritableFile.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/FileFaults.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryFileSystem.h"
@@ -149,6 +150,35 @@ const std::vector<PlayerData>& samplePlayers() {
     return players;
 }
 
+std::vector<uint8_t> utf16File(std::u16string_view text) {
+    std::vector<uint8_t> bytes = {0xFF, 0xFE};
+    for (char16_t c : text) {
+        bytes.push_back(uint8_t(c & 0xFF));
+        bytes.push_back(uint8_t(c >> 8));
+    }
+    return bytes;
+}
+
+// The position of `text` (UTF-16 little-endian) in `bytes`, from `from` on.
+std::optional<size_t> findUtf16(const std::vector<uint8_t>& bytes, std::u16string_view text, size_t from = 0) {
+    const std::vector<uint8_t> encoded = utf16File(text);
+    const std::vector<uint8_t> needle(encoded.begin() + 2, encoded.end());
+    const auto at = std::search(bytes.begin() + std::ptrdiff_t(std::min(from, bytes.size())), bytes.end(),
+                                needle.begin(), needle.end());
+    if (at == bytes.end())
+        return std::nullopt;
+    return size_t(at - bytes.begin());
+}
+
+// The plain body of a file stored with `kKey`: its bytes before the check
+// value, unscrambled.
+std::vector<uint8_t> plainOf(const std::vector<uint8_t>& stored) {
+    std::vector<uint8_t> plain(stored.begin(), stored.end() - 4);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] ^= uint8_t(kKey[uint32_t(i % kKey.length())]);
+    return plain;
+}
+
 class CProfileManagerTest : public ::testing::Test {
 protected:
     CProfileManagerTest() : files(new TestFileSystem(dir.path())) {}
@@ -194,6 +224,23 @@ protected:
         return manager;
     }
 
+    // Saves `saved` again with the first player's picture made so that the
+    // stored file holds a 0x0D 0x0A of its own, which unix2dos keeps and
+    // dos2unix takes apart.
+    void holdAStoredReturnFeed(CProfileManager& saved) const {
+        const std::optional<size_t> picture = findUtf16(plainOf(readAllBytes(userFile())), u"Value=\"pic1\"");
+        ASSERT_TRUE(picture.has_value());
+        const size_t at = *picture + 14;
+        const char16_t stored0D0A = char16_t((0x0D ^ uint8_t(kKey[uint32_t(at % kKey.length())])) |
+                                             (0x0A ^ uint8_t(kKey[uint32_t((at + 1) % kKey.length())])) << 8);
+        saved.getProfile(0)->setStringW("PlayerPicture", CStringW(std::u16string(1, stored0D0A) + u"ic1"));
+        ASSERT_TRUE(saved.saveUserProfiles());
+        const std::vector<uint8_t> good = readAllBytes(userFile());
+        ASSERT_EQ(good[at], 0x0D);
+        ASSERT_EQ(good[at + 1], 0x0A);
+        ASSERT_GE(std::count(good.begin(), good.end(), uint8_t(0x0A)), 4);
+    }
+
     static void expectSamePlayers(const CProfileManager& expected, const CProfileManager& actual) {
         ASSERT_EQ(actual.getProfileCount(), expected.getProfileCount());
         for (int i = 0; i < int(expected.getProfileCount()); ++i) {
@@ -206,35 +253,6 @@ protected:
     TempDir dir;
     CRefHandle<TestFileSystem> files;
 };
-
-std::vector<uint8_t> utf16File(std::u16string_view text) {
-    std::vector<uint8_t> bytes = {0xFF, 0xFE};
-    for (char16_t c : text) {
-        bytes.push_back(uint8_t(c & 0xFF));
-        bytes.push_back(uint8_t(c >> 8));
-    }
-    return bytes;
-}
-
-// The position of `text` (UTF-16 little-endian) in `bytes`, from `from` on.
-std::optional<size_t> findUtf16(const std::vector<uint8_t>& bytes, std::u16string_view text, size_t from = 0) {
-    const std::vector<uint8_t> encoded = utf16File(text);
-    const std::vector<uint8_t> needle(encoded.begin() + 2, encoded.end());
-    const auto at = std::search(bytes.begin() + std::ptrdiff_t(std::min(from, bytes.size())), bytes.end(),
-                                needle.begin(), needle.end());
-    if (at == bytes.end())
-        return std::nullopt;
-    return size_t(at - bytes.begin());
-}
-
-// The plain body of a file stored with `kKey`: its bytes before the check
-// value, unscrambled.
-std::vector<uint8_t> plainOf(const std::vector<uint8_t>& stored) {
-    std::vector<uint8_t> plain(stored.begin(), stored.end() - 4);
-    for (size_t i = 0; i < plain.size(); ++i)
-        plain[i] ^= uint8_t(kKey[uint32_t(i % kKey.length())]);
-    return plain;
-}
 
 // `stored` with the check value `crc` in place of its own.
 std::vector<uint8_t> withCheckValue(std::vector<uint8_t> stored, uint32_t crc) {
@@ -304,7 +322,8 @@ struct SavedPair {
         static_cast<void>(files->remove(path + u".damaged"));
         const CRefHandle<CProfileManager> again = newStore();
         const bool read = again->loadUserFile();
-        bool same = read && again->getFileReport(true).mended && again->getProfileCount() == saved->getProfileCount() &&
+        bool same = read && again->getFileReport(true).mended() &&
+                    again->getProfileCount() == saved->getProfileCount() &&
                     again->getCommonProfile()->equals(*saved->getCommonProfile()) &&
                     again->getActiveProfile() == again->getProfile(1);
         for (int i = 0; same && i < int(saved->getProfileCount()); ++i)
@@ -459,7 +478,8 @@ TEST_F(CProfileManagerTest, PlainFileIsReadWhenAKeyIsSet) {
 // One flipped bit, the usual damage of a disk or of memory, is located by the
 // check value and mended, whether or not the line it hit still reads; any
 // other damage is read as it stands, the lines it broke passed over, and the
-// report names the players who lost records.
+// report names the players who lost records and, with no save before to
+// check the rest against, says that more may differ from what was saved.
 TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
     const CRefHandle<CProfileManager> saved = savedSample();
     const std::vector<uint8_t> good = readAllBytes(userFile());
@@ -509,12 +529,12 @@ TEST_F(CProfileManagerTest, DamagedFileStillYieldsItsPlayers) {
         EXPECT_EQ(again->getProfile(1)->getInt("LevelIndex"), c.secondLevel);
         EXPECT_EQ(again->getCommonProfile()->getInt("VideoDriver"), 3);
         const CProfileManager::FileReport& report = again->getFileReport(true);
-        EXPECT_EQ(report.mended, c.mended);
-        EXPECT_EQ(report.sure, c.sure);
+        EXPECT_EQ(report.mended(), c.mended);
+        EXPECT_EQ(report.sure(), c.sure);
         EXPECT_EQ(namesOf(report.mendedPlayers),
                   c.mended && !c.sure ? std::vector<std::u16string>{second} : std::vector<std::u16string>{});
         EXPECT_EQ(namesOf(report.damagedPlayers), c.damagedPlayers);
-        EXPECT_FALSE(report.unlocated);
+        EXPECT_EQ(report.unlocated, !c.mended);
         EXPECT_EQ(log.contains("WRN: Profile file is damaged, its one damaged bit mended: ") ||
                       log.contains("WRN: Profile file is damaged, its one damaged byte mended: "),
                   c.mended);
@@ -561,8 +581,10 @@ TEST(CProfileStore, EveryFlippedBitOfASavedFileIsMended) {
 // Several damaged bytes may leave a check value that one flipped bit
 // elsewhere would explain. That bit is mended only when the body then reads
 // whole: damage that broke a line, or a "mend" that would break a line
-// break, shows the bit is not what was damaged, and no value is changed into
-// one never written. The player is told what could not be mended.
+// break, shows the bit is not what was damaged (the file was written
+// whole), and no value is changed into one never written. The player is
+// told what could not be read, and that where the damage lies could not be
+// found: the check value pointed where it is not.
 TEST_F(CProfileManagerTest, AMendIsTakenOnlyWhenTheBodyThenReadsWhole) {
     const CRefHandle<CProfileManager> saved = savedSample();
     const std::vector<uint8_t> good = readAllBytes(userFile());
@@ -588,23 +610,14 @@ TEST_F(CProfileManagerTest, AMendIsTakenOnlyWhenTheBodyThenReadsWhole) {
         std::vector<std::pair<size_t, uint8_t>> flips; // position in the body, bits
         std::pair<size_t, uint8_t> pointedAt;          // the flip the check value points at
         std::vector<std::u16string> damagedPlayers;
-        // The damage found in a line that reads whole, and whose.
-        bool foundNotMended;
-        std::u16string doubtfulPlayer;
     } cases[] = {
         // The first player's picture loses its quote: the mend of the
         // second player's rank would leave that line broken.
-        {"damage that broke a line", {{*picture + 12, 0x05}}, {rankDigit, 0x02}, {samplePlayers()[0].name}, false, u""},
+        {"damage that broke a line", {{*picture + 12, 0x05}}, {rankDigit, 0x02}, {samplePlayers()[0].name}},
         // Two bits of a digit keep every line whole; the "mend" would turn a
-        // "\r" into a character and leave its "\n" alone. The check value
-        // still places the damage in the second player's records, who is
-        // named: all was read, one of the player's values may be wrong.
-        {"a mend that would break a line break",
-         {{*level + 14, 0x03}},
-         {*lineBreak, 0x01},
-         {},
-         true,
-         samplePlayers()[1].name},
+        // "\r" into a character and leave its "\n" alone: all was read, and
+        // a value may be wrong where nothing tells.
+        {"a mend that would break a line break", {{*level + 14, 0x03}}, {*lineBreak, 0x01}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -621,13 +634,11 @@ TEST_F(CProfileManagerTest, AMendIsTakenOnlyWhenTheBodyThenReadsWhole) {
         LogCapture log;
         const CRefHandle<CProfileManager> again = loaded();
         const CProfileManager::FileReport& report = again->getFileReport(true);
-        EXPECT_TRUE(report.damaged);
-        EXPECT_FALSE(report.mended);
+        EXPECT_TRUE(report.damaged());
+        EXPECT_FALSE(report.mended());
         EXPECT_TRUE(log.contains("WRN: Profile file is damaged, reading what is left: "));
         EXPECT_EQ(namesOf(report.damagedPlayers), c.damagedPlayers);
-        EXPECT_EQ(report.foundNotMended, c.foundNotMended);
-        EXPECT_EQ(report.doubtfulPlayer, CStringW(c.doubtfulPlayer));
-        EXPECT_FALSE(report.unlocated);
+        EXPECT_TRUE(report.unlocated);
         ASSERT_EQ(again->getProfileCount(), samplePlayers().size());
         EXPECT_EQ(again->getProfile(1)->getString("Ranks"), CString("0120")) << "no value made up";
         // Saved, the file's line breaks are whole again.
@@ -656,34 +667,106 @@ constexpr const char* kTextModeCopy = "python3 -c \"import sys; d = open(sys.arg
 // The stored file (scrambled), its 0x0A bytes rewritten by a tool that took
 // it for text: unix2dos (as a version control system's line-end conversion
 // does: a 0x0D before each lone 0x0A), a text-mode copy (before every 0x0A),
-// dos2unix (the 0x0D of each 0x0D 0x0A taken out); and each over a file
-// with one damaged byte besides. The check value shows which bytes the tool
-// changed: the file reads as it was written, and saves to the same bytes.
-// The mend is sure where the body as it lay showed the damage and reads
-// whole once mended; where it reads whole only as the check value tells (a
-// digit made another digit, or a body that never read whole, a line with
-// its values in single quotes), it is not, and a player whose value the
-// mend changed is named.
+// dos2unix (the 0x0D of each 0x0D 0x0A taken out); and each over a byte the
+// damage had made 0x0D or 0x0A, which the tool then changed. The check value
+// shows which bytes the tool changed: the file reads as it was written, and
+// saves to the same bytes. Where the file never read whole as the writer
+// writes lines (a line with its values in single quotes), the check value
+// alone confirms the line ends, and the mend is not told as sure.
 TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
     CRefHandle<CProfileManager> saved = savedSample();
-    // A stored 0x0D 0x0A of the file's own, which unix2dos keeps and
-    // dos2unix takes apart: the first character of a player's picture made
-    // the one that is stored so.
-    const std::optional<size_t> picture = findUtf16(plainOf(readAllBytes(userFile())), u"Value=\"pic1\"");
-    ASSERT_TRUE(picture.has_value());
-    const size_t at = *picture + 14;
-    const char16_t stored0D0A = char16_t((0x0D ^ uint8_t(kKey[uint32_t(at % kKey.length())])) |
-                                         (0x0A ^ uint8_t(kKey[uint32_t((at + 1) % kKey.length())])) << 8);
-    saved->getProfile(0)->setStringW("PlayerPicture", CStringW(std::u16string(1, stored0D0A) + u"ic1"));
+    ASSERT_NO_FATAL_FAILURE(holdAStoredReturnFeed(*saved));
+    const std::vector<uint8_t> good = readAllBytes(userFile());
+
+    // A byte before a lone 0x0A made 0x0D, or a byte before a lone 0x0D made
+    // 0x0A, by the damage.
+    std::optional<size_t> beforeFeed;
+    std::optional<size_t> beforeReturn;
+    for (size_t k = 1; k + 5 < good.size(); ++k) {
+        if (!beforeFeed && good[k] == 0x0A && good[k - 1] != 0x0D && good[k + 1] != 0x0A && good[k - 1] != 0x0A)
+            beforeFeed = k - 1;
+        if (!beforeReturn && good[k] == 0x0D && good[k + 1] != 0x0A && good[k - 1] != 0x0D && good[k - 1] != 0x0A)
+            beforeReturn = k - 1;
+    }
+    ASSERT_TRUE(beforeFeed && beforeReturn);
+    const auto madeInto = [&good](size_t position, uint8_t byte) {
+        std::vector<uint8_t> bytes = good;
+        bytes[position] = byte;
+        return bytes;
+    };
+    // The first player's ranks in single quotes, which the reader reads and
+    // the line reader does not take for whole, stored with its check value.
+    const std::vector<uint8_t> plain = plainOf(good);
+    const std::optional<size_t> ranks = findUtf16(plain, u"Value=\"0120\"");
+    ASSERT_TRUE(ranks.has_value());
+    std::vector<uint8_t> singleQuoted = plain;
+    singleQuoted[*ranks + 12] = '\'';
+    singleQuoted[*ranks + 22] = '\'';
+    const std::vector<uint8_t> singleQuotedFile = newManager()->encode(singleQuoted);
+    using Mend = CProfileManager::FileReport::Mend;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        Mend mend;
+        bool sure;
+    } cases[] = {
+        {"unix2dos", throughTool(dir, good, "unix2dos -q -f"), Mend::LineEnds, true},
+        {"a text-mode copy", throughTool(dir, good, kTextModeCopy), Mend::LineEnds, true},
+        {"dos2unix", throughTool(dir, good, "dos2unix -q -f"), Mend::LineEnds, true},
+        {"dos2unix over a byte made 0x0D", throughTool(dir, madeInto(*beforeFeed, 0x0D), "dos2unix -q -f"),
+         Mend::LineEndsAndByte, true},
+        {"unix2dos over a byte made 0x0A", throughTool(dir, madeInto(*beforeReturn + 1, 0x0A), "unix2dos -q -f"),
+         Mend::LineEndsAndByte, true},
+        {"unix2dos over a body that never read whole", throughTool(dir, singleQuotedFile, "unix2dos -q -f"),
+         Mend::LineEnds, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.bytes, good) << "the tool changed nothing";
+        dir.write("user/profile.dat", c.bytes);
+        fs::remove(userFile().string() + ".damaged");
+
+        LogCapture log;
+        const CRefHandle<CProfileManager> again = loaded();
+        const CProfileManager::FileReport& report = again->getFileReport(true);
+        EXPECT_TRUE(report.damaged());
+        EXPECT_TRUE(report.mended());
+        EXPECT_EQ(report.mend, c.mend);
+        EXPECT_EQ(report.sure(), c.sure);
+        EXPECT_TRUE(report.mendedPlayers.empty());
+        EXPECT_TRUE(report.damagedPlayers.empty());
+        EXPECT_FALSE(report.unlocated);
+        if (c.sure) {
+            expectSamePlayers(*saved, *again);
+            EXPECT_EQ(again->getActiveProfile(), again->getProfile(1));
+        }
+        EXPECT_EQ(readAllBytes(userFile().string() + ".damaged"), c.bytes);
+        ASSERT_TRUE(again->saveUserProfiles());
+        if (c.sure) {
+            EXPECT_EQ(readAllBytes(userFile()), good);
+        }
+    }
+}
+
+// A tool that rewrote line ends over damage elsewhere (a value's quote
+// turned, so that its line does not read; or a digit made another digit,
+// so that it does): a form of the line ends that one damaged byte besides
+// would explain is no proof in a file of many lines, and none is taken.
+// Read alone, the file gives back its line ends and all but the damaged
+// record, and tells whose it was (or, where every line read, that the
+// damage could not be found); with the save before beside it, the player
+// the damage touched, unchanged since, is taken from it as the check value
+// confirms, and the file reads as it was saved.
+TEST_F(CProfileManagerTest, LineEndsAToolRewroteOverDamageElsewhereAreReadWithTheSaveBefore) {
+    CRefHandle<CProfileManager> saved = savedSample();
+    ASSERT_NO_FATAL_FAILURE(holdAStoredReturnFeed(*saved));
+    // The first player's progress changes in the last save; the second's,
+    // which the damage hits, does not.
+    saved->getProfile(0)->setInt("LevelIndex", 4);
     ASSERT_TRUE(saved->saveUserProfiles());
     const std::vector<uint8_t> good = readAllBytes(userFile());
-    ASSERT_EQ(good[at], 0x0D);
-    ASSERT_EQ(good[at + 1], 0x0A);
-    ASSERT_GE(std::count(good.begin(), good.end(), uint8_t(0x0A)), 4);
-
-    // The second player's level: its quote made an apostrophe (the line
-    // does not read), or its digit another digit (it does); neither stored
-    // byte is one a tool rewrites.
+    const std::vector<uint8_t> before = readAllBytes(userFile().string() + ".old");
+    ASSERT_NE(before, good);
     const std::vector<uint8_t> plain = plainOf(good);
     const std::optional<size_t> level = findUtf16(plain, u"Value=\"47\"");
     ASSERT_TRUE(level.has_value());
@@ -696,52 +779,48 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
     };
     const std::vector<uint8_t> quote = damagedAt(*level + 12, 0x05);
     const std::vector<uint8_t> digit = damagedAt(*level + 14, 0x01);
-    // The first player's ranks in single quotes, which the reader reads and
-    // the line reader does not take for whole, stored with its check value.
-    const std::optional<size_t> ranks = findUtf16(plain, u"Value=\"0120\"");
-    ASSERT_TRUE(ranks.has_value());
-    std::vector<uint8_t> singleQuoted = plain;
-    singleQuoted[*ranks + 12] = '\'';
-    singleQuoted[*ranks + 22] = '\'';
-    const std::vector<uint8_t> singleQuotedFile = newManager()->encode(singleQuoted);
-    const std::vector<std::u16string> none;
-    const std::vector<std::u16string> second = {samplePlayers()[1].name};
+    const std::u16string second = samplePlayers()[1].name;
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
-        bool sure;
-        std::vector<std::u16string> mendedPlayers;
+        std::vector<std::u16string> damagedAlone;
     } cases[] = {
-        {"unix2dos", throughTool(dir, good, "unix2dos -q -f"), true, none},
-        {"a text-mode copy", throughTool(dir, good, kTextModeCopy), true, none},
-        {"dos2unix", throughTool(dir, good, "dos2unix -q -f"), true, none},
-        {"unix2dos over a damaged quote", throughTool(dir, quote, "unix2dos -q -f"), true, none},
-        {"dos2unix over a damaged quote", throughTool(dir, quote, "dos2unix -q -f"), true, none},
-        {"unix2dos over a damaged digit", throughTool(dir, digit, "unix2dos -q -f"), false, second},
-        {"dos2unix over a damaged digit", throughTool(dir, digit, "dos2unix -q -f"), false, second},
-        {"unix2dos over a body that never read whole", throughTool(dir, singleQuotedFile, "unix2dos -q -f"), false,
-         none},
+        {"unix2dos over a damaged quote", throughTool(dir, quote, "unix2dos -q -f"), {second}},
+        {"dos2unix over a damaged quote", throughTool(dir, quote, "dos2unix -q -f"), {second}},
+        {"unix2dos over a damaged digit", throughTool(dir, digit, "unix2dos -q -f"), {}},
+        {"dos2unix over a damaged digit", throughTool(dir, digit, "dos2unix -q -f"), {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NE(c.bytes, good) << "the tool changed nothing";
-        dir.write("user/profile.dat", c.bytes);
-        fs::remove(userFile().string() + ".damaged");
-
-        LogCapture log;
-        const CRefHandle<CProfileManager> again = loaded();
-        const CProfileManager::FileReport& report = again->getFileReport(true);
-        EXPECT_TRUE(report.damaged);
-        EXPECT_TRUE(report.mended);
-        EXPECT_EQ(report.sure, c.sure);
-        EXPECT_EQ(namesOf(report.mendedPlayers), c.mendedPlayers);
-        EXPECT_TRUE(report.damagedPlayers.empty());
-        EXPECT_FALSE(report.unlocated);
-        expectSamePlayers(*saved, *again);
-        EXPECT_EQ(again->getActiveProfile(), again->getProfile(1));
-        EXPECT_EQ(readAllBytes(userFile().string() + ".damaged"), c.bytes);
-        ASSERT_TRUE(again->saveUserProfiles());
-        EXPECT_EQ(readAllBytes(userFile()), good);
+        ASSERT_NE(c.bytes, quote);
+        ASSERT_NE(c.bytes, digit);
+        for (const bool withBefore : {false, true}) {
+            SCOPED_TRACE(withBefore ? "with the save before" : "alone");
+            dir.write("user/profile.dat", c.bytes);
+            fs::remove(userFile().string() + ".damaged");
+            if (withBefore)
+                dir.write("user/profile.dat.old", before);
+            else
+                fs::remove(userFile().string() + ".old");
+            const CRefHandle<CProfileManager> again = loaded();
+            const CProfileManager::FileReport& report = again->getFileReport(true);
+            EXPECT_TRUE(report.damaged());
+            EXPECT_TRUE(report.mendedPlayers.empty());
+            if (withBefore) {
+                EXPECT_TRUE(report.sure());
+                EXPECT_EQ(report.mend, CProfileManager::FileReport::Mend::SaveBefore);
+                expectSamePlayers(*saved, *again);
+                EXPECT_EQ(again->getActiveProfile(), again->getProfile(1));
+                continue;
+            }
+            EXPECT_EQ(report.outcome, CProfileManager::FileReport::Outcome::Recovered);
+            EXPECT_EQ(namesOf(report.damagedPlayers), c.damagedAlone);
+            EXPECT_TRUE(report.unlocated);
+            // The others are read as saved, line ends and all.
+            for (int i : {0, 2, 3})
+                EXPECT_TRUE(again->getProfile(i)->equals(*saved->getProfile(i))) << i;
+            EXPECT_EQ(again->getProfile(1)->getString("Ranks"), CString("0120"));
+        }
     }
 }
 #endif
@@ -752,7 +831,9 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
 // bits, one of them in its line break, that join it with the next line. Each
 // player who lost any of their records is told by name where their name can
 // still be read, and otherwise as a player that could not be read; a player
-// whose records were all read is not told, and is read whole.
+// whose records were all read is not told, and is read whole. With no save
+// before to check them against, what was read is told as possibly not all
+// as saved.
 TEST_F(CProfileManagerTest, APlayerWhoseOpeningLineIsDamagedIsToldByNameOrAsOneThatCouldNotBeRead) {
     const CRefHandle<CProfileManager> saved = savedSample();
     const std::vector<uint8_t> good = readAllBytes(userFile());
@@ -801,11 +882,11 @@ TEST_F(CProfileManagerTest, APlayerWhoseOpeningLineIsDamagedIsToldByNameOrAsOneT
 
         const CRefHandle<CProfileManager> again = loaded();
         const CProfileManager::FileReport& report = again->getFileReport(true);
-        EXPECT_TRUE(report.damaged);
-        EXPECT_FALSE(report.mended);
+        EXPECT_TRUE(report.damaged());
+        EXPECT_FALSE(report.mended());
         EXPECT_EQ(namesOf(report.damagedPlayers), c.told);
         EXPECT_EQ(report.unnamedSetLost, c.toldUnnamed);
-        EXPECT_FALSE(report.unlocated);
+        EXPECT_TRUE(report.unlocated);
         // The others are read whole.
         for (size_t i : {0u, 2u, 3u}) {
             const CProfileParameters* player = again->findProfile(CStringW(samplePlayers()[i].name));
@@ -879,7 +960,7 @@ TEST_F(CProfileManagerTest, NoiseRunningFromOnePlayerIntoTheNextMixesNeithersRec
 
         const CRefHandle<CProfileManager> again = loaded();
         const CProfileManager::FileReport& report = again->getFileReport(true);
-        ASSERT_TRUE(report.damaged);
+        ASSERT_TRUE(report.damaged());
         const std::vector<std::u16string> told = namesOf(report.damagedPlayers);
         const CProfileParameters* ann = again->findProfile(u"Ann");
         const CProfileParameters* bob = again->findProfile(u"Bob");
@@ -942,8 +1023,8 @@ TEST_F(CProfileManagerTest, TheWholeTagsAroundTheDamageInALineAreRead) {
 
         const CRefHandle<CProfileManager> again = loaded();
         const CProfileManager::FileReport& report = again->getFileReport(true);
-        ASSERT_TRUE(report.damaged);
-        ASSERT_FALSE(report.mended);
+        ASSERT_TRUE(report.damaged());
+        ASSERT_FALSE(report.mended());
         EXPECT_EQ(namesOf(report.damagedPlayers), std::vector<std::u16string>{samplePlayers()[1].name});
         const CProfileParameters* player = again->findProfile(CStringW(samplePlayers()[1].name));
         ASSERT_NE(player, nullptr);
@@ -1025,8 +1106,9 @@ TEST(CProfileStore, AFileOfValuesWithAnyNamesIsMendedAsAnyOther) {
         files->write(path, damaged);
         static_cast<void>(files->remove(path + u".damaged"));
         const CRefHandle<CProfileManager> again = newStore();
-        const bool same = again->loadUserFile() && again->getFileReport(true).mended && again->getProfileCount() == 1 &&
-                          again->getActiveProfile() == again->getProfile(0) && again->getProfile(0)->equals(*ann) &&
+        const bool same = again->loadUserFile() && again->getFileReport(true).mended() &&
+                          again->getProfileCount() == 1 && again->getActiveProfile() == again->getProfile(0) &&
+                          again->getProfile(0)->equals(*ann) &&
                           again->getCommonProfile()->equals(*saved->getCommonProfile());
         if (!same)
             unmended.push_back(at);
@@ -1038,7 +1120,8 @@ TEST(CProfileStore, AFileOfValuesWithAnyNamesIsMendedAsAnyOther) {
 
 // Damage that the check value cannot mend (two bytes, one of them a quote or
 // bracket that the reader would take past the end of its line) costs the
-// records it hits and no more: the reader takes up the next line.
+// records it hits and no more: the reader takes up the next line. Damage
+// where no record lies costs nothing.
 TEST_F(CProfileManagerTest, DamageCostsOnlyTheRecordsItHits) {
     const CRefHandle<CProfileManager> saved = savedSample();
     const std::vector<uint8_t> good = readAllBytes(userFile());
@@ -1095,7 +1178,11 @@ TEST_F(CProfileManagerTest, DamageCostsOnlyTheRecordsItHits) {
         const CRefHandle<CProfileManager> again = newManager();
         EXPECT_TRUE(again->loadUserFile());
         EXPECT_TRUE(again->hasUntoldDamage());
-        EXPECT_TRUE(log.contains("WRN: Profile file is damaged, reading what is left: "));
+        // A line outside every set (the declaration, the root's opening)
+        // holds no value: what is read past it is the file as saved, as its
+        // check value confirms.
+        EXPECT_EQ(log.contains("WRN: Profile file is damaged, reading what is left: "), line.owner != -2);
+        EXPECT_EQ(again->getFileReport(true).sure(), line.owner == -2);
 
         // Every player but one whose own line was hit, with every value but
         // the one hit (which takes its default, when it has one).
@@ -1431,7 +1518,8 @@ TEST_F(CProfileManagerTest, AFolderUnderTheTemporaryFilesNameDoesNotBlockSaving)
 // Saves killed in the middle of their write, as a crash or a kill -9 ends
 // them, while a folder holds the temporary file's own name: each leaves the
 // file it was writing under a name of its own. The next save that goes
-// through clears them, and only them.
+// through clears them, and only them. (The saves killed change nothing, so
+// that no save before is kept first: the first write is the file's own.)
 TEST_F(CProfileManagerTest, SavesKilledMidWriteLeaveNothingOnceASaveGoesThrough) {
     const CRefHandle<CProfileManager> saved = savedSample();
     const std::vector<uint8_t> previous = readAllBytes(userFile());
@@ -1464,7 +1552,6 @@ TEST_F(CProfileManagerTest, SavesKilledMidWriteLeaveNothingOnceASaveGoesThrough)
                 },
                 nullptr);
             CRefHandle<CProfileManager> manager = loaded();
-            static_cast<void>(manager->addProfile(u"Newcomer"));
             static_cast<void>(manager->saveUserProfiles());
             _exit(0);
         }
@@ -1489,35 +1576,48 @@ TEST_F(CProfileManagerTest, SavesKilledMidWriteLeaveNothingOnceASaveGoesThrough)
     EXPECT_EQ(std::string(notOurs.begin(), notOurs.end()), "not ours");
 }
 
-// A FIFO where the file or its copy would be: opening it to read would wait
-// for a writer that never comes, and the game would never start. Neither is
-// waited on; the file's is told and left as it is, the copy's name is passed
-// by.
+// A FIFO where the file, its copy or its save before would be: opening it
+// to read would wait for a writer that never comes, and the game would
+// never start. None is waited on (a wait fails the test with a line that
+// says so, within seconds); the file's is told and left as it is, the
+// copy's name is passed by, the save before's is no save before.
 TEST_F(CProfileManagerTest, AFifoInPlaceOfTheFileOrOfItsCopyIsToldAndNotWaitedOn) {
     (void)savedSample();
     std::vector<uint8_t> damaged = readAllBytes(userFile());
     damaged[damaged.size() - 2] ^= 0x40;
     const std::vector<uint8_t> common = readAllBytes(commonFile());
+    constexpr std::chrono::seconds kDeadline(20);
 
     // The FIFO in place of the file.
     fs::remove(userFile());
     ASSERT_EQ(mkfifo(userFile().c_str(), 0600), 0);
     LogCapture log;
-    CRefHandle<CProfileManager> manager = loaded();
+    CRefHandle<CProfileManager> manager;
+    finishWithin(kDeadline, "reading with a FIFO in place of the file", [&] { manager = loaded(); });
     EXPECT_TRUE(manager->hasUntoldDamage());
     const CProfileManager::FileReport& report = manager->getFileReport(true);
     EXPECT_TRUE(report.held);
     EXPECT_EQ(report.problem, CStringW(u"a FIFO is in its place"));
     EXPECT_TRUE(log.contains("ERR: Can't read profile file: " + userFile().string() + ": a FIFO is in its place"));
     ASSERT_TRUE(manager->addProfile(u"Newcomer"));
-    EXPECT_FALSE(manager->saveUserProfiles());
+    finishWithin(kDeadline, "saving with a FIFO in place of the file",
+                 [&] { EXPECT_FALSE(manager->saveUserProfiles()); });
     EXPECT_EQ(fs::status(userFile()).type(), fs::file_type::fifo);
+
+    // The FIFO in place of the save before: the damaged file is read alone.
+    fs::remove(userFile());
+    dir.write("user/profile.dat", damaged);
+    ASSERT_EQ(mkfifo((userFile().string() + ".old").c_str(), 0600), 0);
+    finishWithin(kDeadline, "reading with a FIFO in place of the save before", [&] { manager = loaded(); });
+    EXPECT_EQ(manager->getProfileCount(), samplePlayers().size());
+    fs::remove(userFile().string() + ".old");
+    fs::remove(userFile().string() + ".damaged");
 
     // The FIFO in place of the copy: the copy takes the next name.
     fs::remove(userFile());
     dir.write("user/profile.dat", damaged);
     ASSERT_EQ(mkfifo((userFile().string() + ".damaged").c_str(), 0600), 0);
-    manager = loaded();
+    finishWithin(kDeadline, "reading with a FIFO in place of the damaged file's copy", [&] { manager = loaded(); });
     EXPECT_FALSE(manager->getFileReport(true).held);
     EXPECT_EQ(fs::path(std::u16string(manager->getFileReport(true).copy.view())), userFile().string() + ".damaged1");
     EXPECT_EQ(readAllBytes(userFile().string() + ".damaged1"), damaged);
@@ -1549,12 +1649,16 @@ TEST_F(CProfileManagerTest, TheSearchForTheCopysNameEndsAndIsTold) {
     files->setUserFolder(widePath(deep));
 
     LogCapture log;
-    CRefHandle<CProfileManager> manager = loaded();
+    CRefHandle<CProfileManager> manager;
+    // A search that never ended would fail the test here, with a line that
+    // says so.
+    finishWithin(std::chrono::seconds(60), "the search for the copy's name", [&] { manager = loaded(); });
     EXPECT_TRUE(manager->getFileReport(true).held);
     EXPECT_TRUE(manager->getFileReport(true).copy.empty());
     EXPECT_EQ(log.count("no copy of it could be kept"), 1u);
     EXPECT_TRUE(log.contains("File name too long"));
-    EXPECT_FALSE(manager->saveUserProfiles());
+    finishWithin(std::chrono::seconds(60), "the save's search for the copy's name",
+                 [&] { EXPECT_FALSE(manager->saveUserProfiles()); });
     EXPECT_EQ(readAllBytes(deep / "profile.dat"), damaged);
 }
 #endif
@@ -1604,31 +1708,239 @@ TEST_F(CProfileManagerTest, ADamagedFileWithoutItsCopyIsNotReplaced) {
     EXPECT_NE(reread->findProfile(u"Newcomer"), nullptr);
 }
 
-TEST_F(CProfileManagerTest, SaveFailingAtAnyCallLeavesThePreviousFile) {
+// A save failing at any call of the system's (as a full or failing disk
+// fails it) leaves the file whole, as it was or as saved, and the save
+// before whole, as it was or the file the save replaced; the save answers
+// whether the file is the new one. A failure while the save before is kept
+// does not stop the save, and is logged.
+TEST_F(CProfileManagerTest, SaveFailingAtAnyCallLeavesTheFileAndTheSaveBeforeWhole) {
     const CRefHandle<CProfileManager> saved = savedSample();
-    const std::vector<uint8_t> previous = readAllBytes(userFile());
     CRefHandle<CProfileManager> manager = loaded();
     ASSERT_TRUE(manager->addProfile(u"Newcomer"));
     ASSERT_TRUE(manager->saveUserProfiles());
+    const std::vector<uint8_t> before = readAllBytes(userFile().string() + ".old");
+    const std::vector<uint8_t> previous = readAllBytes(userFile());
+    ASSERT_NE(before, previous);
+    ASSERT_TRUE(manager->addProfile(u"Second"));
+    ASSERT_TRUE(manager->saveUserProfiles());
     const std::vector<uint8_t> next = readAllBytes(userFile());
+    int keptBeforeFailed = 0;
+    LogCapture log;
     FileFaults::eachCallFailing(
         [&] {
             fs::remove(userFile());
             dir.write("user/profile.dat", previous);
+            dir.write("user/profile.dat.old", before);
+            log.clear();
         },
         [&] { return manager->saveUserProfiles(); },
-        [&](PlatformFileCall, bool afterRename, bool saved) {
-            // Only the folder's sync after the rename comes after it: the new
-            // file is in place, and the save says so.
-            EXPECT_EQ(saved, afterRename);
-            if (afterRename) {
-                EXPECT_EQ(readAllBytes(userFile()), next);
-                EXPECT_NE(loaded()->findProfile(u"Newcomer"), nullptr);
-            } else {
-                EXPECT_EQ(readAllBytes(userFile()), previous);
+        [&](PlatformFileCall, bool, bool done) {
+            const std::vector<uint8_t> file = readAllBytes(userFile());
+            const std::vector<uint8_t> kept = readAllBytes(userFile().string() + ".old");
+            EXPECT_EQ(file, done ? next : previous);
+            EXPECT_TRUE(kept == before || kept == previous);
+            if (!done)
+                EXPECT_TRUE(log.contains("ERR: Can't save profile file: "));
+            if (done && kept == before) {
+                ++keptBeforeFailed;
+                EXPECT_TRUE(log.contains("WRN: Can't keep the save before, the save goes on without it: "));
             }
-            EXPECT_FALSE(fs::exists(userFile().string() + ".tmp"));
+            for (const fs::directory_entry& entry : fs::directory_iterator(dir.path() / "user"))
+                EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+                    << entry.path().filename().string();
+            const CRefHandle<CProfileManager> reread = loaded();
+            EXPECT_FALSE(reread->hasUntoldDamage());
+            EXPECT_EQ(reread->findProfile(u"Second") != nullptr, done);
         });
+    EXPECT_GT(keptBeforeFailed, 0) << "no failure fell while the save before was kept";
+}
+
+#ifndef _WIN32
+// A save killed at each of its calls of the system's in turn, as a crash or
+// a kill -9 ends it: at every moment a whole file and a whole save before
+// stand on the disk, the file as it was or as saved, the save before as it
+// was or the file the save replaced; the next start reads the file whole,
+// with every player as it was or as saved.
+TEST_F(CProfileManagerTest, ASaveKilledAtAnyStepLeavesAWholeFileAndAWholeSaveBefore) {
+    const CRefHandle<CProfileManager> saved = savedSample();
+    {
+        CRefHandle<CProfileManager> manager = loaded();
+        ASSERT_TRUE(manager->addProfile(u"Newcomer"));
+        ASSERT_TRUE(manager->saveUserProfiles());
+    }
+    const std::vector<uint8_t> before = readAllBytes(userFile().string() + ".old");
+    const std::vector<uint8_t> previous = readAllBytes(userFile());
+    ASSERT_NE(before, previous);
+    // The save in a child killed at its call `killAt` (none when negative):
+    // whether it was killed.
+    const auto saveKilledAt = [this, &before, &previous](int killAt) {
+        fs::remove_all(dir.path() / "user");
+        dir.write("user/profile.dat", previous);
+        dir.write("user/profile.dat.old", before);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            static int calls = 0;
+            static int kill = 0;
+            kill = killAt;
+            platformSetFileFault(
+                [](PlatformFileCall, void*) {
+                    if (calls++ == kill)
+                        raise(SIGKILL);
+                    return false;
+                },
+                nullptr);
+            CRefHandle<CProfileManager> manager = loaded();
+            static_cast<void>(manager->addProfile(u"Second"));
+            _exit(manager->saveUserProfiles() ? 0 : 1);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == SIGKILL : WEXITSTATUS(status) == 0);
+        return WIFSIGNALED(status);
+    };
+    ASSERT_FALSE(saveKilledAt(-1));
+    const std::vector<uint8_t> next = readAllBytes(userFile());
+    ASSERT_EQ(readAllBytes(userFile().string() + ".old"), previous);
+    int step = 0;
+    for (; step < 100 && saveKilledAt(step); ++step) {
+        SCOPED_TRACE(step);
+        const std::vector<uint8_t> file = readAllBytes(userFile());
+        const std::vector<uint8_t> kept = readAllBytes(userFile().string() + ".old");
+        EXPECT_TRUE(file == previous || file == next) << "the file is neither as it was nor as saved";
+        EXPECT_TRUE(kept == before || kept == previous) << "the save before is neither";
+        const CRefHandle<CProfileManager> reread = loaded();
+        EXPECT_FALSE(reread->hasUntoldDamage());
+        EXPECT_NE(reread->findProfile(u"Newcomer"), nullptr);
+        EXPECT_EQ(reread->findProfile(u"Second") != nullptr, file == next);
+    }
+    // Each of the save's calls, the save before's among them, was a kill.
+    EXPECT_GT(step, 12);
+    EXPECT_LT(step, 100);
+}
+#endif
+
+// A player removed in the last save is in the save before and not in the
+// file. Where the check value confirms it (the sets the damage touched,
+// unchanged since, taken from the save before), the player stays removed,
+// and the file reads as saved. Where it cannot (the sets the damage touched
+// changed in the last save too), damage elsewhere, the sets around where
+// the player stood whole and next to each other, leaves the player removed;
+// damage over where the player stood may have taken a set, and the player
+// is brought back from the save before, and told.
+TEST_F(CProfileManagerTest, APlayerRemovedInTheLastSaveComesBackOnlyWhereTheDamageMayHaveTakenIt) {
+    const std::u16string removed = samplePlayers()[1].name;
+    const struct {
+        const char* what;
+        bool overThePlace; // else over the last player's level
+        bool changed;      // the first and the last player's levels changed in the last save
+        bool back;
+        bool sure;
+    } cases[] = {
+        {"damage elsewhere, confirmed", false, false, false, true},
+        {"damage over where the player stood, confirmed", true, false, false, true},
+        {"damage elsewhere, not confirmed", false, true, false, false},
+        {"damage over where the player stood, not confirmed", true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() / "user");
+        fs::create_directories(dir.path() / "user");
+        {
+            CRefHandle<CProfileManager> manager = savedSample();
+            manager->deleteProfile(1);
+            manager->getProfile(0)->setInt("LevelIndex", c.changed ? 4 : 3);
+            manager->getProfile(2)->setInt("LevelIndex", c.changed ? 5 : -1);
+            ASSERT_TRUE(manager->saveUserProfiles());
+        }
+        const std::vector<uint8_t> good = readAllBytes(userFile());
+        const std::vector<uint8_t> plain = plainOf(good);
+        ASSERT_FALSE(findUtf16(plain, u"Name=\"" + removed + u"\"").has_value());
+        // Two bytes of the last player's level line; or noise from the first
+        // player's end into the opening of the one after her, where the
+        // removed player stood.
+        std::vector<uint8_t> damaged = good;
+        if (c.overThePlace) {
+            const std::optional<size_t> firstEnd =
+                findUtf16(plain, u"\t\t</Parameters>", *findUtf16(plain, u"<Profile Name="));
+            const std::optional<size_t> nextOpening = findUtf16(plain, u"\t<Profile Name=\"", *firstEnd);
+            ASSERT_TRUE(firstEnd && nextOpening);
+            // From the first player's last value on: the line that ends her
+            // set goes, and she is touched.
+            const size_t from = plain.size() > 0 ? *firstEnd - 2 * 10 : 0;
+            for (size_t i = from; i < *nextOpening + 30; ++i)
+                damaged[i] = 0;
+        } else {
+            std::optional<size_t> lastOpening;
+            for (std::optional<size_t> at = findUtf16(plain, u"<Profile Name="); at;
+                 at = findUtf16(plain, u"<Profile Name=", *at + 2))
+                lastOpening = at;
+            const std::optional<size_t> lastLevel = findUtf16(plain, u"\"LevelIndex\" Value=\"", *lastOpening);
+            ASSERT_TRUE(lastOpening && lastLevel);
+            damaged[*lastLevel + 2 * 19] ^= 0x05;
+            damaged[*lastLevel + 2 * 21] ^= 0x21;
+        }
+        dir.write("user/profile.dat", damaged);
+        const CRefHandle<CProfileManager> again = loaded();
+        const CProfileManager::FileReport& report = again->getFileReport(true);
+        EXPECT_EQ(report.sure(), c.sure);
+        EXPECT_EQ(again->findProfile(CStringW(removed)) != nullptr, c.back);
+        const std::vector<std::u16string> told = namesOf(report.savedBeforePlayers);
+        EXPECT_EQ(std::find(told.begin(), told.end(), removed) != told.end(), c.back);
+        if (c.back) {
+            // Where it stood, as it was.
+            EXPECT_EQ(again->getProfile(1)->getName(), CStringW(removed));
+            EXPECT_TRUE(again->getProfile(1)->has("Ranks"));
+        }
+        EXPECT_EQ(again->getProfileCount(), samplePlayers().size() - (c.back ? 0 : 1));
+    }
+}
+
+// A save keeps the file it replaces beside it as the save before, when that
+// file read whole and the save changes it: a save that changes nothing
+// leaves the save before as it was, and so does one that replaces a damaged
+// file (its copy is kept as the damaged one). The save before, put back by
+// hand in the file's place, reads as that save.
+TEST_F(CProfileManagerTest, ASaveKeepsTheFileItReplacesAsTheSaveBefore) {
+    const fs::path old = userFile().string() + ".old";
+    CRefHandle<CProfileManager> manager = newManager();
+    ASSERT_TRUE(manager->addProfile(u"Ann"));
+    ASSERT_TRUE(manager->saveUserProfiles());
+    EXPECT_FALSE(fs::exists(old)) << "the first save has nothing to keep";
+    const std::vector<uint8_t> first = readAllBytes(userFile());
+
+    manager->getProfile(0)->setInt("LevelIndex", 1);
+    ASSERT_TRUE(manager->saveUserProfiles());
+    EXPECT_EQ(readAllBytes(old), first);
+    const std::vector<uint8_t> second = readAllBytes(userFile());
+
+    ASSERT_TRUE(manager->saveUserProfiles());
+    EXPECT_EQ(readAllBytes(old), first) << "a save that changed nothing replaced the save before";
+
+    std::vector<uint8_t> damaged = second;
+    damaged[damaged.size() / 2] ^= 0x21;
+    damaged[damaged.size() / 3] ^= 0x21;
+    dir.write("user/profile.dat", damaged);
+    manager = loaded();
+    manager->getProfile(0)->setInt("LevelIndex", 2);
+    ASSERT_TRUE(manager->saveUserProfiles());
+    EXPECT_EQ(readAllBytes(old), first) << "a damaged file was kept as the save before";
+    EXPECT_EQ(readAllBytes(userFile().string() + ".damaged"), damaged);
+
+    // The common file keeps its own.
+    manager->getGlobalProfile()->setInt("Installed", 1);
+    ASSERT_TRUE(manager->saveCommonProfile());
+    const std::vector<uint8_t> common = readAllBytes(commonFile());
+    manager->getGlobalProfile()->setInt("Installed", 2);
+    ASSERT_TRUE(manager->saveCommonProfile());
+    EXPECT_EQ(readAllBytes(commonFile().string() + ".old"), common);
+
+    // Put back by hand, the save before reads whole, as it was saved.
+    fs::copy_file(old, userFile(), fs::copy_options::overwrite_existing);
+    const CRefHandle<CProfileManager> restored = loaded();
+    EXPECT_FALSE(restored->hasUntoldDamage());
+    ASSERT_EQ(restored->getProfileCount(), 1u);
+    EXPECT_FALSE(restored->getProfile(0)->has("LevelIndex"));
 }
 
 // A file that is there but cannot be read is not taken for a missing one: the

@@ -71,6 +71,40 @@ TEST(Crc32, FindsTheOneDamagedByte) {
     }
 }
 
+// Asked about one place, the check value tells whether one damaged byte
+// there explains it, and how it was changed: at the place of the damage
+// the change is found; at any other place, for one byte or two damaged,
+// none is.
+TEST(Crc32, TellsWhetherOneByteAtAPlaceExplainsTheDifference) {
+    std::vector<uint8_t> data(70000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 131 + 17);
+    const uint32_t crc = updateCrc32(0, data.data(), data.size());
+    for (const size_t position : {size_t(0), size_t(1), size_t(4095), size_t(65537), data.size() - 1}) {
+        SCOPED_TRACE(position);
+        for (const uint8_t flip : {uint8_t(0x01), uint8_t(0x80), uint8_t(0x5A), uint8_t(0xFF)}) {
+            std::vector<uint8_t> damaged = data;
+            damaged[position] ^= flip;
+            const uint32_t difference = updateCrc32(0, damaged.data(), damaged.size()) ^ crc;
+            const Crc32ByteDamage found = locateCrc32ByteDamageAt(difference, data.size(), position);
+            EXPECT_EQ(found.where, Crc32ByteDamage::Where::Data);
+            EXPECT_EQ(found.position, position);
+            EXPECT_EQ(found.flip, flip);
+            for (const size_t other : {position + 1, position - 1, size_t(33333)})
+                if (other < data.size() && other != position)
+                    EXPECT_EQ(locateCrc32ByteDamageAt(difference, data.size(), other).where,
+                              Crc32ByteDamage::Where::Nowhere)
+                        << other;
+            damaged[(position + 9000) % data.size()] ^= 0x21;
+            EXPECT_EQ(
+                locateCrc32ByteDamageAt(updateCrc32(0, damaged.data(), damaged.size()) ^ crc, data.size(), position)
+                    .where,
+                Crc32ByteDamage::Where::Nowhere);
+        }
+    }
+    EXPECT_EQ(locateCrc32ByteDamageAt(0, data.size(), 10).where, Crc32ByteDamage::Where::Nowhere);
+}
+
 // The check value of two runs of bytes put together, from theirs alone.
 TEST(Crc32, CombinesTheCheckValuesOfTwoRuns) {
     std::vector<uint8_t> data(9000);

@@ -385,6 +385,32 @@ TEST(CVirtualFileSystem, WriteFileSafelyClearsOnlyOldLeftoversOfItsOwnSaves) {
         EXPECT_EQ(fs::exists(dir.path() / c.name), !c.cleared) << c.name;
 }
 
+// A file under the temporary file's own name is what a save cut short
+// left, or another copy's save under way, as a name of its own is: one
+// written lately is left alone (the save goes through a name of its own),
+// one written long ago is written over.
+TEST(CVirtualFileSystem, WriteFileSafelyWritesOverOnlyAnOldFileUnderTheTemporaryName) {
+    for (const bool old : {false, true}) {
+        SCOPED_TRACE(old ? "written an hour ago" : "written just now");
+        TempDir dir;
+        const fs::path target = dir.write("save.dat", std::string("old"));
+        const fs::path other = dir.write("save.dat.tmp", std::string("another copy's"));
+        if (old)
+            fs::last_write_time(other, fs::file_time_type::clock::now() - std::chrono::hours(1));
+        CRefHandle<CVirtualFileSystem> fileSystem(new CVirtualFileSystem);
+        ASSERT_TRUE(fileSystem->writeFileSafely(widePath(target),
+                                                [](IWritableFile* file) { return file->write("new", 3) == 3; }));
+        EXPECT_EQ(readAllBytes(target), bytesOf("new"));
+        EXPECT_EQ(fs::exists(other), !old);
+        if (!old)
+            EXPECT_EQ(readAllBytes(other), bytesOf("another copy's"));
+        size_t entries = 0;
+        for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+            ++entries;
+        EXPECT_EQ(entries, old ? 1u : 2u) << "a temporary file was left behind";
+    }
+}
+
 TEST(CVirtualFileSystem, MakesMemoryAndDiskFiles) {
     TempDir dir;
     CRefHandle<CVirtualFileSystem> fileSystem(new CVirtualFileSystem);

@@ -284,11 +284,15 @@ TEST(FrontEndAssets, EveryNameInTheFilesLeadsToSomethingThatExists) {
                             "SettingsMendedUnsure",
                             "ProfilesAndSettingsMendedUnsure",
                             "ProfilesMendedPlayers",
-                            "ProfilesValueMayBeWrong",
-                            "SettingMayBeWrong",
+                            "ProfilesSavedBefore",
+                            "SettingsSavedBefore",
+                            "ProfilesCutShort",
+                            "ProfilesTextCopyCut",
                             "ProfilesDamagedPlayers",
                             "ProfilesUnnamedPlayer",
                             "DamageNotLocated",
+                            "ProfilesOthersMayDiffer",
+                            "ProfilesDamagedPlayersOthersMayDiffer",
                             "ProfilesDamagedCopy",
                             "ProfilesUnreadable",
                             "ProfileSaveFailed",
@@ -1136,15 +1140,16 @@ TEST_F(DamagedProfiles, TheWarningShowsOverTheDimmedTown) {
 // Both files damaged, or the players kept in a folder far longer than the
 // usual one, or both files damaged and players named who lost records, or
 // both files mended as the check value tells, or players named who lost
-// records and the settings mended so: the warning's text
-// keeps to its box, drawn smaller where it must, in English and in Russian,
-// the title and OK clear of it.
+// records and the settings mended so, or both files damaged, the players'
+// cut short in the second player's records with the save before beside it:
+// the warning's text keeps to its box, drawn smaller where it must, in
+// English and in Russian, the title and OK clear of it.
 TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
     // What each file holds: nothing of its own (left missing), bytes that
     // are no file the game wrote, its players' levels damaged past mending
     // (each level's quote turned by three flipped bits), or a digit of each
     // level made another digit, which the check value alone mends.
-    enum class Hit { None, Noise, PastMending, AsTheCheckValueTells };
+    enum class Hit { None, Noise, PastMending, AsTheCheckValueTells, CutAfterASave };
     const std::vector<const char16_t*> twoPlayers = {u"Margaret Fenwick-Hollis", u"Theodore Ashcombe"};
     const struct {
         const char* what;
@@ -1171,7 +1176,8 @@ TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
          u"%ProfilesDamaged%"},
         {"players named", ".local/share", Hit::PastMending, Hit::Noise, "MessageBoxProfilesDamagedPlayersNamed",
          twoPlayers,
-         u"%ProfilesAndSettingsDamaged%\n%ProfilesDamagedPlayers%\nMargaret Fenwick-Hollis, Theodore Ashcombe"},
+         u"%ProfilesAndSettingsDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nMargaret Fenwick-Hollis, "
+         u"Theodore Ashcombe"},
         {"both files mended as the check value tells",
          ".local/share",
          Hit::AsTheCheckValueTells,
@@ -1181,8 +1187,11 @@ TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
          u"%ProfilesAndSettingsMendedUnsure%\n%ProfilesMendedPlayers%\nMargaret Fenwick-Hollis"},
         {"players named, the settings mended as the check value tells", ".local/share", Hit::PastMending,
          Hit::AsTheCheckValueTells, nullptr, twoPlayers,
-         u"%ProfilesDamaged%\n%SettingsMendedUnsure%\n%ProfilesDamagedPlayers%\nMargaret Fenwick-Hollis, "
-         u"Theodore Ashcombe"},
+         u"%ProfilesDamaged%\n%SettingsMendedUnsure%\n%ProfilesDamagedPlayersOthersMayDiffer%\nMargaret "
+         u"Fenwick-Hollis, Theodore Ashcombe"},
+        {"the players' file cut short after a save, the settings damaged", ".local/share", Hit::CutAfterASave,
+         Hit::Noise, "MessageBoxProfilesReadAsSavedBefore", twoPlayers,
+         u"%ProfilesAndSettingsDamaged%\n%ProfilesSavedBefore%\nTheodore Ashcombe\n%ProfilesCutShort%"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1203,6 +1212,12 @@ TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
                           }
                           profiles.getGlobalProfile()->setInt("InstalledLevels", 48);
                           ASSERT_TRUE(profiles.saveCommonProfile());
+                          if (c.players == Hit::CutAfterASave) {
+                              // A level won since: the save keeps the file
+                              // before it beside it.
+                              ASSERT_TRUE(profiles.saveUserProfiles());
+                              profiles.findProfile(CStringW(c.names.back()))->setInt("MaxUnlockedLevelIndex", 13);
+                          }
                       }),
                       userFile);
         }
@@ -1232,8 +1247,20 @@ TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
                 continue;
             }
             copies.push_back(fs::path(file) += ".damaged");
-            const std::vector<uint8_t> bytes = hit == Hit::Noise ? std::vector<uint8_t>(noise.begin(), noise.end())
-                                                                 : hitValues(file, needle, hit == Hit::PastMending);
+            std::vector<uint8_t> bytes = hit == Hit::Noise ? std::vector<uint8_t>(noise.begin(), noise.end())
+                                                           : hitValues(file, needle, hit == Hit::PastMending);
+            if (hit == Hit::CutAfterASave) {
+                // Cut a little way into the last player's values.
+                bytes = readAllBytes(file);
+                const std::u16string opening = u"<Profile Name=\"" + std::u16string(c.names.back());
+                std::u16string text;
+                for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+                    text.push_back(char16_t((bytes[i] ^ uint8_t(key[uint32_t(i % key.length())])) |
+                                            (bytes[i + 1] ^ uint8_t(key[uint32_t((i + 1) % key.length())])) << 8));
+                const size_t at = text.find(opening);
+                ASSERT_NE(at, std::u16string::npos);
+                bytes.resize(2 + 2 * (at + opening.size() + 120));
+            }
             m_dir.write(fs::relative(file, m_dir.path()).string(), bytes);
         }
         MessageBoxNode* box = startToWarning();
@@ -1278,8 +1305,10 @@ TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
 
 // A file that still holds the player, damaged as a disk or a copy leaves one:
 // cut short before the ranks, one bit of the ranks flipped, or two bytes
-// changed. The warning comes over the menu though a player was read, and
-// says where the copy lies; what could be read is there (one flipped bit
+// changed, with no save before beside it. The warning comes over the menu
+// though a player was read, and says where the copy lies, that what
+// followed the cut is lost, or that the rest may differ from what was
+// saved; what could be read is there (one flipped bit
 // mended whole, past two bytes the next records), OK goes on from the menu
 // with the player, the save it makes keeps all that was read, and the copy
 // is the damaged file.
@@ -1313,7 +1342,7 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
         const char16_t* said;
     } cases[] = {
         {"cut before the ranks", std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(recordByte)), false,
-         false, u"%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nAda"},
+         false, u"%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nAda\n%ProfilesCutShort%"},
         {"one bit of the ranks",
          [&] {
              std::vector<uint8_t> bytes = good;
@@ -1328,7 +1357,7 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
              bytes[quoteByte + 20] ^= 0x21;
              return bytes;
          }(),
-         false, true, u"%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nAda"},
+         false, true, u"%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nAda"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -290,11 +290,11 @@ TEST(LevelConfiguration, NumbersTheGameCannotWorkWithAreLimitedWhereRead) {
         EXPECT_EQ(log.count("out of range"), 1u);
         EXPECT_TRUE(log.contains(c.line));
     }
-    // Whole numbers within the ranges, a sign and blanks after them
-    // included, pass unchanged and unreported; so does the least int.
+    // Whole numbers within the ranges, a sign included, pass unchanged and
+    // unreported; so does the least int.
     LogCapture log;
     CRefHandle<LevelConfiguration> level =
-        readBody("<InitWorkersCount Value=\"1000 \"/><InitWorkersLimit Value=\"+1\"/><IncomeBonus2 Value=\"-100\"/>"
+        readBody("<InitWorkersCount Value=\"1000\"/><InitWorkersLimit Value=\"+1\"/><IncomeBonus2 Value=\"-100\"/>"
                  "<InitResources><Money Value=\"0\"/><Gold Value=\"100000000\"/></InitResources>"
                  "<Objectives><ObjectivesGroup Time=\"2147483\" Score=\"-2147483648\"/><ObjectivesGroup Time=\"10\">"
                  "<Objective Type=\"Workers\" Value=\"7\"/></ObjectivesGroup></Objectives>");
@@ -312,16 +312,24 @@ TEST(LevelConfiguration, NumbersTheGameCannotWorkWithAreLimitedWhereRead) {
 // A number written with a fraction or an exponent reads as its value ("2.5"
 // as 2, "1e3" as 1000), held in its range (a damaged "1e30" is the largest
 // allowed: a stage's time the longest, not the shortest); one with a blank
-// before it as 0, one with more after its digits as those digits, an empty
-// one as a missing one; one past its range is limited. Each is said in one
-// line, naming the value as written and what it was read as.
+// before it or after it as the number, as every reader of numbers reads it;
+// one with more after its digits as those digits, an empty one as a missing
+// one, a setting with no value as 0; one past its range is limited. Each is
+// said in one line, naming the value as written and what it was read as.
 TEST(LevelConfiguration, NumbersNotWrittenAsTheyReadAreSaidOnce) {
     const struct {
         const char* body;
         const char* line;
     } cases[] = {
         {"<InitWorkersCount Value=\"1e30\"/>", "out of range, limited to 1000: InitWorkersCount = \"1e30\""},
-        {"<InitWorkersCount Value=\" 7\"/>", "not a whole number, read as 0: InitWorkersCount = \" 7\""},
+        {"<InitWorkersCount Value=\" 7\"/>", "with a blank around it, read as 7: InitWorkersCount = \" 7\""},
+        {"<InitWorkersCount Value=\"7 \"/>", "with a blank around it, read as 7: InitWorkersCount = \"7 \""},
+        {"<InitResources><Money Value=\" 70000\"/></InitResources>",
+         "with a blank around it, read as 70000: InitResources Money = \" 70000\""},
+        {"<InitResources><Money /></InitResources>", "missing, read as 0: InitResources Money"},
+        {"<InitHappiness/>", "missing, read as 0: InitHappiness"},
+        {"<Objectives><ObjectivesGroup Time=\" 90\t\"/></Objectives>",
+         "with a blank around it, read as 90: ObjectivesGroup Time = \" 90\t\""},
         {"<DayLength Value=\"2.5\"/>", "not a whole number, read as 2: DayLength = \"2.5\""},
         {"<InitResources><Money Value=\"5e5\"/></InitResources>",
          "not a whole number, read as 500000: InitResources Money = \"5e5\""},

@@ -569,8 +569,8 @@ TEST_F(BetweenLevels, ATownHallPurchaseThatCouldNotBeSavedIsToldOnceAndSavedAtTh
     };
     const auto buy = [&](const char* part) {
         BaseNode* area = hq->getUpgradesNode()->findChild(CName(part), 1)->findChild(CName("HitArea"), 1);
-        // The save's first file call fails, as on a full disk.
-        FileFaults failing(0);
+        // Every write fails, as on a full disk (the save before with them).
+        FileFaults failing(PlatformFileCall::Write);
         EXPECT_TRUE(clickAt(middleOf(area)));
         EXPECT_TRUE(runFor(100));
         return !failing.calls().empty();

@@ -905,6 +905,22 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         return std::string(bytes.begin(), bytes.end());
     };
     const std::u16string ada = player(u"\t<Profile Name=\"Ada\">\r\n");
+    // Ada a level on, as the save after a win holds her; the shared settings
+    // changed.
+    const std::u16string adaAtTen = u"\t<Profile Name=\"Ada\">\r\n\t\t<Parameters>\r\n\t\t\t<int Name=\"LevelIndex\" "
+                                    u"Value=\"10\" />\r\n\t\t</Parameters>\r\n\t</Profile>\r\n";
+    const std::u16string commonOther = u"\t<CommonProfile>\r\n\t\t<Parameters>\r\n\t\t\t<int Name=\"VideoDriver\" "
+                                       u"Value=\"4\" />\r\n\t\t</Parameters>\r\n\t</CommonProfile>\r\n";
+    const auto saveBeforeOf = [](const fs::path& path) { return fs::path(path).concat(".old"); };
+    // A file of `lines` whose characters at `at` and two after it are
+    // turned, past what one mended byte gives back.
+    const auto twiceHit = [&](std::u16string_view lines, std::u16string_view at) {
+        std::string bytes = stored(lines, 0, at, 0x05);
+        const std::u16string text =
+            u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n" + std::u16string(lines) + u"</Profiles>\r\n";
+        bytes[2 + 2 * (text.find(at) + 2)] ^= 0x21;
+        return bytes;
+    };
     const std::u16string bo = player(u"\t<Profile Name=\"Bo %x%\">\r\n");
     // Bo's level lost to a broken quote, the line of the player after him.
     const std::u16string boHit =
@@ -986,30 +1002,62 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
          "%ProfilesDamaged%\n%SettingsMendedUnsure%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) +
              lines(copyOf(commonFile))},
         // Every line read, and the check value placed the damage where a
-        // mend would not read whole: one value may be wrong, and whose.
-        {"damage found in a player's records and not mended",
+        // mend would not read whole: not there, as the file was written
+        // whole; where it lies could not be found.
+        {"the check value pointing where a mend would not read whole",
          [&] { place(userFile, pointing(common + ada, u"9\"", 0x01, u"\r\n\t\t</Parameters>\r\n\t</Profile>")); },
-         "%ProfilesDamaged%\n%ProfilesValueMayBeWrong%\nAda\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
-        {"damage found in the shared settings and not mended",
-         [&] {
-             place(userFile, pointing(commonValue + ada, u"3\"", 0x01, u"\r\n\t\t</Parameters>\r\n\t</CommonProfile>"));
-         },
-         "%ProfilesDamaged%\n%SettingMayBeWrong%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+         "%ProfilesDamaged%\n%DamageNotLocated%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
         // A player's opening line damaged after the name: the player is read
-        // by the name, and told.
+        // by the name, and told; with no save before to check the others
+        // against, they may differ from what was saved.
         {"a player's opening line damaged after the name",
          [&] {
              place(userFile, stored(common + ada + player(u"\t<Profile Name=\"Dee\" Active='true\">\r\n"), 0x3000));
          },
-         "%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nDee\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+         "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nDee\n%ProfilesDamagedCopy%" +
+             lines(copyOf(userFile))},
         // Each line that could not be read belongs to a player named on a
         // line before it, or to one whose own line was lost.
         {"records of players lost", [&] { place(userFile, stored(common + ada + boHit + nameLost, 0x3000)); },
-         "%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nBo %%x%%, %ProfilesUnnamedPlayer%\n%ProfilesDamagedCopy%" +
+         "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nBo %%x%%, %ProfilesUnnamedPlayer%\n"
+         "%ProfilesDamagedCopy%" +
              lines(copyOf(userFile))},
         // More than a box holds: the first six.
         {"records of many players lost", [&] { place(userFile, stored(common + eightHit, 0x3000)); },
-         "%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nA, B, C, D, E, F, \xE2\x80\xA6\n%ProfilesDamagedCopy%" +
+         "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nA, B, C, D, E, F, \xE2\x80\xA6\n"
+         "%ProfilesDamagedCopy%" +
+             lines(copyOf(userFile))},
+        // With the save before beside it: a player whose records the damage
+        // touched, changed in the last save, is read as saved before, and
+        // told; the players the save before holds as the file does are not.
+        {"a player read as saved before the last change",
+         [&] {
+             place(saveBeforeOf(userFile), stored(common + ada + bo, 0));
+             place(userFile, twiceHit(common + adaAtTen + bo, u"\"10\""));
+         },
+         "%ProfilesDamaged%\n%ProfilesSavedBefore%\nAda\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+        {"the settings read as saved before the last change",
+         [&] {
+             place(saveBeforeOf(userFile), stored(commonValue + ada, 0));
+             place(userFile, twiceHit(commonOther + ada, u"\"4\" />"));
+         },
+         "%ProfilesDamaged%\n%SettingsSavedBefore%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+        // The damage in a player the last save did not change: taken from
+        // the save before, the file reads as it was saved.
+        {"a player read from the save before as saved",
+         [&] {
+             place(saveBeforeOf(userFile), stored(common + adaAtTen + bo, 0));
+             place(userFile, twiceHit(common + adaAtTen + bo, u"\"9\" />"));
+         },
+         "%ProfilesMended%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+        // Cut short in the second player's records: the first is read, the
+        // second told, and what followed the cut is lost.
+        {"the file cut short",
+         [&] {
+             const std::string whole = stored(common + ada + bo + player(u"\t<Profile Name=\"Cy\">\r\n"), 0);
+             place(userFile, whole.substr(0, whole.size() * 2 / 3));
+         },
+         "%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nBo %%x%%\n%ProfilesCutShort%\n%ProfilesDamagedCopy%" +
              lines(copyOf(userFile))},
         // Every line whole, yet the check value is not the file's, and no
         // byte of it accounts for that.
@@ -1083,7 +1131,9 @@ std::vector<uint32_t> checkValueChanges(size_t size) {
 // that mend is taken (a level of 47 read as 45); the warning does not say
 // that nothing was lost: it says that the mend rests on the check value and
 // whose records it changed, and the copy of the damaged file stays after
-// the next save.
+// the next save. With the save before beside the file (the damaged player
+// unchanged since), the check value confirms the player as the save before
+// holds it: the file reads as it was saved.
 TEST(GMainMenuWarning, AMendTheCheckValueCannotBeSureOfIsNotToldAsLosingNothing) {
     namespace fs = std::filesystem;
     TempDir dir;
@@ -1199,24 +1249,38 @@ TEST(GMainMenuWarning, AMendTheCheckValueCannotBeSureOfIsNotToldAsLosingNothing)
                 text.push_back(char16_t(body[at] | body[at + 1] << 8));
             const size_t opening = text.rfind(u"<Profile Name=\"");
             const std::u16string mendedPlayer = text.substr(opening + 15, text.find(u'"', opening + 15) - opening - 15);
-            std::ofstream(userFile, std::ios::binary)
-                .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
-            fs::remove(copy);
+            for (const bool withBefore : {false, true}) {
+                SCOPED_TRACE(withBefore ? "with the save before" : "saved once");
+                std::ofstream(userFile, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+                fs::remove(copy);
+                if (withBefore)
+                    std::ofstream(fs::path(userFile).concat(".old"), std::ios::binary)
+                        .write(reinterpret_cast<const char*>(good.data()), std::streamsize(good.size()));
+                else
+                    fs::remove(fs::path(userFile).concat(".old"));
 
-            CRefHandle<CProfileManager> profiles = newStore();
-            ASSERT_TRUE(profiles->loadProfiles());
-            EXPECT_TRUE(profiles->getFileReport(true).mended);
-            EXPECT_EQ(profiles->getProfileCount(), uint32_t(playerCount));
-            const std::string warning = utf16ToUtf8(GMainMenuScene::profilesWarning(*profiles, nullptr).view());
-            EXPECT_EQ(warning.find("%ProfilesMended%"), std::string::npos) << warning;
-            EXPECT_EQ(warning.rfind("%ProfilesMendedUnsure%\n%ProfilesMendedPlayers%\n" + utf16ToUtf8(mendedPlayer) +
-                                        "\n%ProfilesDamagedCopy%",
-                                    0),
-                      0u)
-                << warning;
-            EXPECT_EQ(readAllBytes(copy), damaged);
-            ASSERT_TRUE(profiles->saveUserProfiles());
-            EXPECT_EQ(readAllBytes(copy), damaged) << "the copy stays";
+                CRefHandle<CProfileManager> profiles = newStore();
+                ASSERT_TRUE(profiles->loadProfiles());
+                EXPECT_TRUE(profiles->getFileReport(true).mended());
+                EXPECT_EQ(profiles->getProfileCount(), uint32_t(playerCount));
+                const std::string warning = utf16ToUtf8(GMainMenuScene::profilesWarning(*profiles, nullptr).view());
+                if (withBefore) {
+                    EXPECT_EQ(warning.rfind("%ProfilesMended%\n%ProfilesDamagedCopy%", 0), 0u) << warning;
+                    for (uint32_t i = 0; i < profiles->getProfileCount(); ++i)
+                        EXPECT_EQ(profiles->getProfile(int(i))->getInt("LevelIndex"), 47);
+                    continue;
+                }
+                EXPECT_EQ(warning.find("%ProfilesMended%"), std::string::npos) << warning;
+                EXPECT_EQ(warning.rfind("%ProfilesMendedUnsure%\n%ProfilesMendedPlayers%\n" +
+                                            utf16ToUtf8(mendedPlayer) + "\n%ProfilesDamagedCopy%",
+                                        0),
+                          0u)
+                    << warning;
+                EXPECT_EQ(readAllBytes(copy), damaged);
+                ASSERT_TRUE(profiles->saveUserProfiles());
+                EXPECT_EQ(readAllBytes(copy), damaged) << "the copy stays";
+            }
         }
     }
 }

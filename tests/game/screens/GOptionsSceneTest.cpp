@@ -296,8 +296,8 @@ TEST_F(OptionsScreen, ASettingThatCouldNotBeSavedIsToldOnceAVisitAndSavedWithThe
         return box && box->getBody() == CStringW(u"%ProgressSaveFailed%") && settled() ? box : nullptr;
     };
     const auto clickFailing = [&](ButtonNode* button) {
-        // The save's first file call fails, as on a full disk.
-        FileFaults failing(0);
+        // Every write fails, as on a full disk (the save before with them).
+        FileFaults failing(PlatformFileCall::Write);
         clickOn(button);
         EXPECT_FALSE(failing.calls().empty()) << "a save was tried";
     };
