@@ -511,9 +511,15 @@ bool GGamePlayScene::routeToChildren(int phase, CEvent* event) {
     auto* holder = m_gameMenu ? nodeCast<ControlNode>(m_gameMenu->getParent()) : nullptr;
     if (!press || !holder || !holder->isVisibleAndEnabled())
         return GBaseSceneNode::routeToChildren(phase, event);
+    const float x = float(press->getX());
+    const float y = float(press->getY());
     bool onPanel = false;
     for (const char* name : {"ActionsBg", "UpperPanel"})
-        onPanel = onPanel || covers(child(m_gameMenu, name), float(press->getX()), float(press->getY()));
+        onPanel = onPanel || covers(child(m_gameMenu, name), x, y);
+    // The guide's windows stand over the panels: a press on one is hers.
+    for (const GTutorialController* tutorial : {m_levelTutorial.get(), m_groupTutorial.get(), m_questTutorial.get()})
+        if (tutorial && (covers(tutorial->getWindow(), x, y) || covers(tutorial->getQuestWindow(), x, y)))
+            onPanel = false;
     if (!onPanel)
         return GBaseSceneNode::routeToChildren(phase, event);
     // The head-up display alone is offered it; the screen's own handlers
