@@ -29,29 +29,15 @@ std::vector<uint32_t> threadsOfProcess() {
 
 std::string moduleName(const void* address) {
     HMODULE module = nullptr;
-    if (!address ||
-        !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCWSTR>(address), &module))
+    if (!address || !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                            GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                        static_cast<LPCWSTR>(address), &module))
         return std::string();
     wchar_t path[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
     std::wstring_view name(path, length);
     const size_t slash = name.find_last_of(L"\\/");
     return win32Narrow(slash == std::wstring_view::npos ? name : name.substr(slash + 1));
-}
-
-// Where the thread `thread` started, or null when the system does not say.
-const void* threadStart(HANDLE thread) {
-    using QueryThread = LONG(WINAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);
-    HMODULE native = GetModuleHandleW(L"ntdll.dll");
-    auto queryThread =
-        native
-            ? reinterpret_cast<QueryThread>(reinterpret_cast<void*>(GetProcAddress(native, "NtQueryInformationThread")))
-            : nullptr;
-    void* start = nullptr;
-    if (!queryThread || queryThread(thread, kThreadStartAddress, &start, sizeof start, nullptr) != 0)
-        return nullptr;
-    return start;
 }
 
 std::string describeThread(uint32_t id) {
@@ -62,20 +48,27 @@ std::string describeThread(uint32_t id) {
     // Both are looked up where the system has them: the description came
     // with Windows 10, and the start address is the native layer's.
     using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+    using QueryThread = LONG(WINAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    auto getDescription =
-        kernel
-            ? reinterpret_cast<GetDescription>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetThreadDescription")))
-            : nullptr;
+    HMODULE native = GetModuleHandleW(L"ntdll.dll");
+    auto getDescription = kernel ? reinterpret_cast<GetDescription>(
+                                       reinterpret_cast<void*>(GetProcAddress(kernel, "GetThreadDescription")))
+                                 : nullptr;
+    auto queryThread = native ? reinterpret_cast<QueryThread>(
+                                    reinterpret_cast<void*>(GetProcAddress(native, "NtQueryInformationThread")))
+                              : nullptr;
     PWSTR description = nullptr;
     if (getDescription && SUCCEEDED(getDescription(thread, &description)) && description) {
         if (description[0])
             line += " \"" + win32Narrow(description) + '"';
         LocalFree(description);
     }
-    const std::string module = moduleName(threadStart(thread));
-    if (!module.empty())
-        line += " started in " + module;
+    void* start = nullptr;
+    if (queryThread && queryThread(thread, kThreadStartAddress, &start, sizeof start, nullptr) == 0) {
+        const std::string module = moduleName(start);
+        if (!module.empty())
+            line += " started in " + module;
+    }
     CloseHandle(thread);
     return line;
 }
@@ -155,8 +148,7 @@ std::vector<std::string> platformProcessWindows() {
         const int nameLength = GetClassNameW(window, name, 256);
         wchar_t title[256] = {};
         const int titleLength = GetWindowTextW(window, title, 256);
-        std::string line =
-            "window of class \"" + win32Narrow(std::wstring_view(name, size_t(std::max(nameLength, 0)))) + '"';
+        std::string line = "window of class \"" + win32Narrow(std::wstring_view(name, size_t(std::max(nameLength, 0)))) + '"';
         if (titleLength > 0)
             line += " titled \"" + win32Narrow(std::wstring_view(title, size_t(titleLength))) + '"';
         if (IsWindowVisible(window))
@@ -164,33 +156,4 @@ std::vector<std::string> platformProcessWindows() {
         lines.push_back(line);
     }
     return lines;
-}
-
-void win32AwaitEndingDeviceThreads(uint32_t milliseconds) {
-    const ULONGLONG deadline = GetTickCount64() + milliseconds;
-    for (;;) {
-        HANDLE handles[MAXIMUM_WAIT_OBJECTS];
-        DWORD count = 0;
-        for (uint32_t id : threadsOfProcess()) {
-            HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, DWORD(id));
-            if (!thread)
-                continue;
-            std::string module = moduleName(threadStart(thread));
-            std::transform(module.begin(), module.end(), module.begin(),
-                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-            if (module == "wined3d.dll" && count < MAXIMUM_WAIT_OBJECTS)
-                handles[count++] = thread;
-            else
-                CloseHandle(thread);
-        }
-        const ULONGLONG now = GetTickCount64();
-        if (count == 0 || now >= deadline) {
-            for (DWORD i = 0; i < count; ++i)
-                CloseHandle(handles[i]);
-            return;
-        }
-        (void)WaitForMultipleObjects(count, handles, TRUE, DWORD(deadline - now));
-        for (DWORD i = 0; i < count; ++i)
-            CloseHandle(handles[i]);
-    }
 }

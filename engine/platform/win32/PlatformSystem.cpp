@@ -16,10 +16,6 @@
 
 namespace {
 
-// How long the end of the process waits for released Direct3D devices'
-// threads: milliseconds as a rule, seconds on a busy machine.
-constexpr uint32_t kEndingDeviceThreadsMs = 5000;
-
 bool equalsIgnoringCase(const std::string& a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i) {
@@ -326,10 +322,7 @@ std::size_t platformReadFileAt(std::FILE* stream, int64_t offset, void* buffer, 
     // would first run the exit handlers of the system libraries underneath
     // (the GL driver's, the X client's), and wine ends a process that is
     // still in those some tenths of a second after it told it to end, with
-    // SIGKILL: its parent on the host would see it killed. The threads of
-    // the Direct3D devices it released end first: ended with the process
-    // inside the host's GL driver, one can crash it as it goes (SIGSEGV).
-    win32AwaitEndingDeviceThreads(kEndingDeviceThreadsMs);
+    // SIGKILL: its parent on the host would see it killed.
     TerminateProcess(GetCurrentProcess(), UINT(status));
     for (;;)
         Sleep(INFINITE);

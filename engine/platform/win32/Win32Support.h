@@ -30,12 +30,5 @@ void win32StoreError(std::string* error, const char* text = nullptr);
 void win32SetVideoError(const std::string& text);
 
 // The module the platform's window classes belong to.
-// Waits up to `milliseconds` for the threads wine's Direct3D (wined3d.dll)
-// ran for devices the process released: a released device's command thread
-// goes on with what was queued, inside the host's GL driver, and returns
-// only then. Ended by the process's end while in the driver, it can take the
-// whole process down with a crash after the program's work was done.
-void win32AwaitEndingDeviceThreads(uint32_t milliseconds);
-
 [[nodiscard]] HINSTANCE win32Instance();
 [[nodiscard]] std::string win32VideoError();
