@@ -32,9 +32,10 @@
 #
 # The libraries come from scripts/windows-deps.sh (kept between runs). Wine
 # gets its own prefix in the build folder; the X server and the wineserver
-# are started here and stopped by their process ids, the wineserver first.
-# Wine's output goes to files, never into a pipe: a helper it leaves running
-# would keep the pipe open.
+# are started here (scripts/wine-session.sh, which scripts/wine-exit-stress.sh
+# shares) and stopped by their process ids, the wineserver first. Wine's
+# output goes to files, never into a pipe: a helper it leaves running would
+# keep the pipe open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -58,122 +59,17 @@ if [ -n "${BM_UPDATE_REFERENCES+set}" ]; then
     fi
 fi
 
-targets=(brindlemoor test_engine_platform test_engine_io test_engine_sound test_engine_nodes test_engine_device
-    test_engine_video test_engine_video_gl21 test_game_app test_game_screens test_game_play)
-selection=(-R '^win\.(platform|io|sound|nodes|device|video|app|screens|play)\.')
-if [ -z "${BM_GTEST_FILTER+set}" ]; then
-    # Of the nodes, only the sound node's tests; of the play screen's, the
-    # walks of the first two levels by mouse.
-    export BM_GTEST_FILTER_nodes='SoundNode.*'
-    export BM_GTEST_FILTER_play='PlayLevelRun.ANewPlayerPlaysTheFirstLevelToTheEndByMouse:PlayLevelRun.APlayerPlaysTheSecondLevelToTheEndByMouse'
-    # The long journey through the first three levels runs on Linux only (over
-    # four minutes under wine on two cores); the two short journeys, the skip
-    # links, stay here and type a name after the fall back from Direct3D.
-    export BM_GTEST_FILTER_screens='-Journey.ANewPlayerPlaysTheFirstThreeLevels*:EveryLevel/StageStart.*'
-    # The checks of every shipped town's signs, piles and obstacles ask the
-    # level data and the game's rules, the same code on both systems, and the
-    # game program's tests run one at a time on wine's desktop (some 75 s of
-    # it for these): they run on Linux only. Every level is still loaded
-    # here, through the loading screen (SeasonThroughTheLoadingScreen).
-    export BM_GTEST_FILTER_app='-ShippedTowns.*:Levels/ShippedSeason.*'
-fi
-if [ "${BM_WINDOWS_TESTS:-}" = all ]; then
-    targets=(all)
-    selection=()
-    unset BM_GTEST_FILTER_nodes BM_GTEST_FILTER_play BM_GTEST_FILTER_screens BM_GTEST_FILTER_app
-fi
+source scripts/wine-session.sh
+wine_tests_chosen
 
 bash scripts/windows-deps.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs" --target "${targets[@]}"
 
-build="$root/build/windows"
-export WINEPREFIX="$build/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-log="$build/wine.log"
+log="$root/build/windows/wine.log"
 : >"$log"
-
-# The X server takes a display number no other server holds and says which
-# once it listens (-displayfd): a number chosen here and then started could
-# be taken by another run in between, whose server this run would then use
-# and lose when that run ends.
-displayfile="$build/xvfb-display"
-: >"$displayfile"
-Xvfb -displayfd 7 -screen 0 1024x768x24 -nolisten tcp 7>"$displayfile" >>"$log" 2>&1 &
-xvfb_pid=$!
-wineserver_pid=""
-
-stop() {
-    exec 9>&- 2>/dev/null || true
-    if [ -n "$wineserver_pid" ]; then
-        wineserver -k >>"$log" 2>&1 || true
-        wineserver -w >>"$log" 2>&1 || true
-    fi
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-}
-trap stop EXIT
-
-for _ in $(seq 100); do
-    [ -s "$displayfile" ] && break
-    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        echo "windows-test.sh: the X server did not start (see $log)" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-display=$(tr -dc 0-9 <"$displayfile")
-if [ -z "$display" ]; then
-    echo "windows-test.sh: the X server gave no display number in 10 s (see $log)" >&2
-    exit 1
-fi
-export DISPLAY=":$display"
-
-# The prefix is made (or brought up to date) first, under a wineserver of
-# its own: `wineserver -w` returns when that server has ended, that is when
-# every program of the boot has finished and the registry is on disk. A test
-# started while the boot still ran could find the prefix half made, or start
-# a second boot of its own.
-mkdir -p "$WINEPREFIX"
-wineserver -k >>"$log" 2>&1 || true # one left by an interrupted run
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wine wineboot --init >>"$log" 2>&1
-else
-    wine wineboot >>"$log" 2>&1
-fi
-wineserver -w >>"$log" 2>&1
-# Then one persistent wineserver for every test.
-wineserver -p >>"$log" 2>&1
-wineserver_pid=started
-# The desktop (wine's explorer) is started by the first program that makes
-# a window, with that program's output: started by a test, it would hold the
-# test's pipe open and ctest would wait for it to the test's time limit. It
-# closes some seconds after the last program on it ends. So a console
-# program waiting on a pipe of ours stays on the desktop for the whole run
-# (it ends when the pipe closes), and the desktop is started here, under it,
-# with the output to the log: the boot's programs start, and rundll32 makes
-# a window (never shown) before it calls a function that does nothing.
-keeper="$build/desktop-keeper"
-rm -f "$keeper"
-mkfifo "$keeper"
-wine cmd.exe <"$keeper" >>"$log" 2>&1 &
-exec 9>"$keeper"
-wine wineboot >>"$log" 2>&1
-wine rundll32.exe user32.dll,GetDesktopWindow >>"$log" 2>&1
-# Each test's application-data folders: the prefix takes the user's and the
-# shared one from XDG_DATA_HOME and XDG_CONFIG_HOME, which the game's tests
-# set to folders of their own as they do on Linux; the rest use these.
-appdata="$build/appdata"
-mkdir -p "$appdata/user" "$appdata/common"
-export XDG_DATA_HOME="Z:${appdata//\//\\}\\user" XDG_CONFIG_HOME="Z:${appdata//\//\\}\\common"
-shell_folders='Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
-wine reg add "HKCU\\$shell_folders" /v AppData /t REG_EXPAND_SZ /d '%XDG_DATA_HOME%' /f >>"$log" 2>&1
-wine reg add "HKLM\\$shell_folders" /v 'Common AppData' /t REG_EXPAND_SZ /d '%XDG_CONFIG_HOME%' /f >>"$log" 2>&1
-# Windows the X server shows without a window manager: wine then waits for
-# none to take or drop them (two seconds each time it hides a shown window;
-# the engine's windows skip that step when they are destroyed).
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >>"$log" 2>&1
+trap wine_session_stop EXIT
+wine_session_start "$log"
 
 # Every test runs once: a test that fails or hangs under wine fails the
 # stage, so that a fault of our Win32 layer is never hidden by a second try.

@@ -51,6 +51,21 @@ if [ "$code" -ne 0 ]; then
         echo "wine-gtest: $(basename "$program") ended with code $code in $unfinished"
     elif [ -n "$failed" ]; then
         echo "wine-gtest: $(basename "$program") failed: $failed"
+    elif grep -q '^Left alive at exit' "$output"; then
+        # The program's own check as it ends (tests/support/WindowsTestMain.cpp):
+        # a thread or a window its tests made was still there.
+        left=$(awk '{ sub(/\r$/, "") } /^Left alive at exit/ { on = 1; next } on && /^  / { sub(/^  /, "");
+            printf "%s%s", sep, $0; sep = "; "; next } { on = 0 }' "$output")
+        echo "wine-gtest: $(basename "$program") left alive at exit what its tests made: $left"
+    elif grep -q '^\[  PASSED  \]' "$output" &&
+        [ "$(awk 'NF { line = $0 } END { sub(/\r$/, "", line); print line }' "$output")" = "Nothing left alive at exit" ]; then
+        # Every test passed and the program's last word says it found
+        # nothing of its own alive before it ended itself: what ended the
+        # process with this code came after, in the system's (wine's)
+        # ending of the process. Still a failure: named apart, never passed
+        # over.
+        echo "wine-gtest: $(basename "$program") ended with code $code after it had ended cleanly" \
+            "(every test passed, nothing it made left alive): the process failed in wine's end of it"
     elif grep -q '^\[  PASSED  \]' "$output"; then
         # Wine kills (SIGKILL, 137) a process still on the host some
         # tenths of a second after it asked to end; the test programs end

@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Windows-only services beside PlatformSystem.h, in plain types: the
-// version description's rules, the registry, and the application-data
-// folders.
+// version description's rules, the registry, the application-data folders,
+// and what the process holds as it ends.
 
 // What the system reports about its version.
 struct PlatformWindowsVersion {
@@ -48,3 +49,19 @@ enum class PlatformRegistryRoot : uint8_t { LocalMachine, CurrentUser };
 // is made inside it, keeping the access already granted. False when the
 // access list cannot be changed.
 [[nodiscard]] bool platformGrantUsersFullAccess(const std::string& folder);
+
+// The ids of the process's threads other than the calling one.
+[[nodiscard]] std::vector<uint32_t> platformOtherThreads();
+
+// Waits up to `milliseconds` for every thread of the process that is neither
+// the calling one nor in `kept` to end: a thread a system library started
+// for what the program made (a Direct3D device's) may still be ending after
+// the program released it. Answers a line for each such thread still there
+// then: its id, its description when it has one, and the module its start
+// lies in ("thread 1044 \"wined3d_cs\" started in wined3d.dll").
+[[nodiscard]] std::vector<std::string> platformAwaitOtherThreads(const std::vector<uint32_t>& kept,
+                                                                 uint32_t milliseconds);
+
+// A line for each window the process has, top-level or message-only, shown
+// or not: its class and its title ("window of class \"BrindlemoorHiddenGL\"").
+[[nodiscard]] std::vector<std::string> platformProcessWindows();

@@ -16,10 +16,11 @@
 # choice), QUITS with Direct3D 8 (wine's d3d9 left out) and QUITS with OpenGL
 # (d3d9 and d3d8 left out). DIR gets run/ (the program, assets.mca and
 # alsoft.ini), the wine prefix, each start's log (DRIVER-N.log) and recording
-# (DRIVER-N.wav), and report.txt: each quit's time, and per driver the
-# slowest and the mean. A start that does not show the main menu is noted and
-# ended. Needs build/windows/brindlemoor.exe (scripts/windows-build.sh) and
-# mcapack (the test or release build's tools).
+# (DRIVER-N.wav), and report.txt: each quit's time and the process's code,
+# and per driver the slowest, the mean and how many ended with a code but 0.
+# A start that does not show the main menu is noted and ended. Needs
+# build/windows/brindlemoor.exe (scripts/windows-build.sh) and mcapack (the
+# test or release build's tools).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 quits=${2:-10}
@@ -90,6 +91,7 @@ for driver in "Direct3D 9:" "Direct3D 8:d3d9=" "OpenGL:d3d9=;d3d8="; do
     overrides=${driver#*:}
     tag=$(echo "$name" | tr -d ' ' | tr 'A-Z' 'a-z')
     times=()
+    codes=()
     for n in $(seq "$quits"); do
         start "$tag-$n" "$overrides"
         if ! menu 120; then
@@ -125,16 +127,22 @@ for driver in "Direct3D 9:" "Direct3D 8:d3d9=" "OpenGL:d3d9=;d3d8="; do
         if [[ -z $seconds ]]; then
             say "$name, start $n: the quit question did not come"
             kill "$game" 2>/dev/null || true
+            wait "$game" 2>/dev/null || true
         else
             times+=("$seconds")
-            say "$name, quit $n: the process ended $seconds s after Yes"
+            # The process's status: 0, or what ended it (128 and a signal's
+            # number for a crash of wine's own process, e.g. 139 SIGSEGV).
+            code=0
+            wait "$game" 2>/dev/null || code=$?
+            codes+=("$code")
+            say "$name, quit $n: the process ended $seconds s after Yes, with code $code"
         fi
-        wait "$game" 2>/dev/null || true
         game=""
     done
     if ((${#times[@]})); then
         say "$name: ${#times[@]} quits, $(printf '%s\n' "${times[@]}" |
-            awk '{ s += $1; if ($1 > m) m = $1 } END { printf "the slowest %.3f s, the mean %.3f s", m, s / NR }')"
+            awk '{ s += $1; if ($1 > m) m = $1 } END { printf "the slowest %.3f s, the mean %.3f s", m, s / NR }')," \
+            "$(printf '%s\n' "${codes[@]}" | awk '$1 != 0 { n++ } END { printf "%d ended with a code other than 0", n }')"
     fi
 done
 say "done: logs and recordings in $dir"

@@ -519,4 +519,60 @@ TEST(Win32Process, AProcessEndedAtOnceKeepsItsCodeAndFlushedOutput) {
     fs::remove_all(dir);
 }
 
+// What the test programs check as they end: a thread still ending is waited
+// for, one that stays is named, and so is each window the process still has,
+// message-only ones too.
+TEST(Win32Process, ThreadsStillEndingAreWaitedForAndWhatStaysIsNamed) {
+    const std::vector<uint32_t> atStart = platformOtherThreads();
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(release, nullptr);
+    auto ending = [](void*) -> DWORD {
+        Sleep(300);
+        return 0;
+    };
+    auto staying = [](void* event) -> DWORD {
+        WaitForSingleObject(static_cast<HANDLE>(event), INFINITE);
+        return 0;
+    };
+    DWORD stayingId = 0;
+    HANDLE first = CreateThread(nullptr, 0, ending, nullptr, 0, nullptr);
+    HANDLE second = CreateThread(nullptr, 0, staying, release, 0, &stayingId);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    const std::vector<std::string> left = platformAwaitOtherThreads(atStart, 1500);
+    ASSERT_EQ(left.size(), 1u) << testing::PrintToString(left);
+    EXPECT_EQ(left[0].rfind("thread " + std::to_string(stayingId) + " ", 0), 0u) << left[0];
+    EXPECT_NE(left[0].find("started in test_engine_platform.exe"), std::string::npos) << left[0];
+    EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
+
+    SetEvent(release);
+    EXPECT_TRUE(platformAwaitOtherThreads(atStart, 5000).empty());
+    for (HANDLE handle : {first, second, release})
+        CloseHandle(handle);
+
+    const std::vector<std::string> before = platformProcessWindows();
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = &DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"BrindlemoorLeftAlive";
+    ASSERT_TRUE(RegisterClassW(&windowClass) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+    HWND hidden = CreateWindowW(windowClass.lpszClassName, L"left", WS_OVERLAPPEDWINDOW, 0, 0, 32, 32, nullptr, nullptr,
+                                windowClass.hInstance, nullptr);
+    HWND messages = CreateWindowW(windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  windowClass.hInstance, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_NE(messages, nullptr);
+    std::vector<std::string> added;
+    for (const std::string& line : platformProcessWindows())
+        if (std::find(before.begin(), before.end(), line) == before.end())
+            added.push_back(line);
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added, (std::vector<std::string>{"window of class \"BrindlemoorLeftAlive\"",
+                                               "window of class \"BrindlemoorLeftAlive\" titled \"left\""}));
+    DestroyWindow(hidden);
+    DestroyWindow(messages);
+    EXPECT_EQ(platformProcessWindows(), before);
+}
+
 } // namespace
