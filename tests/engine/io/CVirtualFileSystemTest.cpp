@@ -402,8 +402,9 @@ TEST(CVirtualFileSystem, WriteFileSafelyWritesOverOnlyAnOldFileUnderTheTemporary
                                                 [](IWritableFile* file) { return file->write("new", 3) == 3; }));
         EXPECT_EQ(readAllBytes(target), bytesOf("new"));
         EXPECT_EQ(fs::exists(other), !old);
-        if (!old)
+        if (!old) {
             EXPECT_EQ(readAllBytes(other), bytesOf("another copy's"));
+        }
         size_t entries = 0;
         for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
             ++entries;
