@@ -45,7 +45,7 @@ refuses-update-references)
     # tests to retake may set it. The script runs from a copy whose library
     # step stands in for the build, so a run not refused ends there.
     mkdir -p "$work/repo/scripts"
-    cp "$root/scripts/windows-test.sh" "$work/repo/scripts/"
+    cp "$root/scripts/windows-test.sh" "$root/scripts/wine-session.sh" "$work/repo/scripts/"
     printf 'echo "windows-deps.sh reached"\nexit 1\n' >"$work/repo/scripts/windows-deps.sh"
     for filter in unset '' '*' '-Journey.*' '*-Journey.*' '*:-X' '*:*' ':*' '*.*' 'PlayLevelRun.*ToTheEndByMouse'; do
         settings=(-u BM_GTEST_FILTER BM_UPDATE_REFERENCES=1)

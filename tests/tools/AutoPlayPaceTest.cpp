@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,22 @@ GPlayerCommand firstBuildOffered(AutoPlayWorld& world, const IPlayBuilding* besi
     return GPlayerCommand();
 }
 
+// A person's hands, command by command: the clicks each kind takes (the
+// place, then the page's or the list's buttons).
+int clicksOfAHand(GPlayerCommand::Kind kind) {
+    switch (kind) {
+    case GPlayerCommand::Build:
+    case GPlayerCommand::UniqueUpgrade:
+        return 3;
+    case GPlayerCommand::Feature:
+    case GPlayerCommand::Clear:
+    case GPlayerCommand::Guide:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
 } // namespace
 
 // Level 9 brings letters, piles, trains and features: commands of every
@@ -46,11 +63,15 @@ GPlayerCommand firstBuildOffered(AutoPlayWorld& world, const IPlayBuilding* besi
 // command at any look.
 TEST(AutoPlayPace, EachCommandWaitsForTheHandsOfTheOneBefore) {
     const std::string source = BM_SOURCE_DIR;
+    // The time to find the place and the time a click takes, in ms.
     const struct {
         AutoPlayPace pace;
         const char* what;
-    } paces[] = {
-        {AutoPlayPace::Person, "a person"}, {AutoPlayPace::Newcomer, "a newcomer"}, {AutoPlayPace::Unpaced, "unpaced"}};
+        uint64_t findMs;
+        uint64_t clickMs;
+    } paces[] = {{AutoPlayPace::Person, "a person", 2000, 1500},
+                 {AutoPlayPace::Newcomer, "a newcomer", 3000, 2500},
+                 {AutoPlayPace::Unpaced, "unpaced", 0, 0}};
     for (const auto& row : paces) {
         SCOPED_TRACE(row.what);
         AutoPlayWorld world;
@@ -64,19 +85,18 @@ TEST(AutoPlayPace, EachCommandWaitsForTheHandsOfTheOneBefore) {
         });
         const AutoPlayResult result = player.play(300 * 1000);
         ASSERT_GT(given.size(), 20u);
-        const AutoPlayTiming timing = timingOf(row.pace);
         uint64_t least = UINT64_MAX;
         for (size_t i = 1; i < given.size(); ++i) {
             const uint64_t gap = given[i].at - given[i - 1].at;
             least = std::min(least, gap);
-            EXPECT_GE(gap, timing.findMs + uint64_t(clicksOf(given[i - 1].kind)) * timing.clickMs)
+            EXPECT_GE(gap, row.findMs + uint64_t(clicksOfAHand(given[i - 1].kind)) * row.clickMs)
                 << "command " << i << " at " << given[i].at << " ms";
         }
         EXPECT_EQ(result.hurried, 0);
         if (row.pace == AutoPlayPace::Unpaced) {
-            EXPECT_LT(least, kLeastGapMs) << "unpaced, the player gives commands as quickly as it looks";
+            EXPECT_LT(least, 1500u) << "unpaced, the player gives commands as quickly as it looks";
         } else {
-            EXPECT_GE(least, kLeastGapMs);
+            EXPECT_GE(least, 1500u) << "two commands within 1.5 s";
             EXPECT_EQ(uint64_t(result.leastGapMs), least) << "the letters fall between the commands";
         }
     }
