@@ -21,6 +21,7 @@
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 
+#include <algorithm>
 #include <iterator>
 
 using namespace playscene;
@@ -118,7 +119,7 @@ void GPlayBuildList::fillBuildLists() {
         if (group < 0 || !names || !list)
             continue;
         ButtonNode* button = childAs<ButtonNode>(m_buildGroupPage, kGroups[group].button);
-        list->setItemsCount(int(names->size()));
+        list->setItemsCount(std::min(int(names->size()), kBuildListEntries));
         bool allLocked = true;
         for (const GBuildListEntry& entry : entries) {
             if (entry.list != group)
