@@ -29,9 +29,9 @@ std::vector<uint32_t> threadsOfProcess() {
 
 std::string moduleName(const void* address) {
     HMODULE module = nullptr;
-    if (!address || !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                            GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                        static_cast<LPCWSTR>(address), &module))
+    if (!address ||
+        !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(address), &module))
         return std::string();
     wchar_t path[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
@@ -51,12 +51,14 @@ std::string describeThread(uint32_t id) {
     using QueryThread = LONG(WINAPI*)(HANDLE, ULONG, void*, ULONG, ULONG*);
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
     HMODULE native = GetModuleHandleW(L"ntdll.dll");
-    auto getDescription = kernel ? reinterpret_cast<GetDescription>(
-                                       reinterpret_cast<void*>(GetProcAddress(kernel, "GetThreadDescription")))
-                                 : nullptr;
-    auto queryThread = native ? reinterpret_cast<QueryThread>(
-                                    reinterpret_cast<void*>(GetProcAddress(native, "NtQueryInformationThread")))
-                              : nullptr;
+    auto getDescription =
+        kernel
+            ? reinterpret_cast<GetDescription>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetThreadDescription")))
+            : nullptr;
+    auto queryThread =
+        native
+            ? reinterpret_cast<QueryThread>(reinterpret_cast<void*>(GetProcAddress(native, "NtQueryInformationThread")))
+            : nullptr;
     PWSTR description = nullptr;
     if (getDescription && SUCCEEDED(getDescription(thread, &description)) && description) {
         if (description[0])
@@ -148,7 +150,8 @@ std::vector<std::string> platformProcessWindows() {
         const int nameLength = GetClassNameW(window, name, 256);
         wchar_t title[256] = {};
         const int titleLength = GetWindowTextW(window, title, 256);
-        std::string line = "window of class \"" + win32Narrow(std::wstring_view(name, size_t(std::max(nameLength, 0)))) + '"';
+        std::string line =
+            "window of class \"" + win32Narrow(std::wstring_view(name, size_t(std::max(nameLength, 0)))) + '"';
         if (titleLength > 0)
             line += " titled \"" + win32Narrow(std::wstring_view(title, size_t(titleLength))) + '"';
         if (IsWindowVisible(window))
