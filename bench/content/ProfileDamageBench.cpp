@@ -97,26 +97,31 @@ void load(MemoryFileSystem& files, const std::vector<uint8_t>& bytes) {
 }
 
 // The damaged file and the whole one, one after the other, in every
-// iteration.
+// iteration: "damaged_vs_whole" is the time of the one over the other's.
+void loadBoth(benchmark::State& state, MemoryFileSystem& files, const std::vector<uint8_t>& damaged,
+              const std::vector<uint8_t>& whole) {
+    double damagedSeconds = 0;
+    double wholeSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        load(files, damaged);
+        const auto middle = std::chrono::steady_clock::now();
+        load(files, whole);
+        const auto end = std::chrono::steady_clock::now();
+        damagedSeconds += std::chrono::duration<double>(middle - start).count();
+        wholeSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    state.counters["damaged_vs_whole"] = wholeSeconds > 0 ? damagedSeconds / wholeSeconds : 0;
+}
+
 void damagedAgainstWhole(benchmark::State& state, std::u16string (*make)(int64_t, bool)) {
     CLog::instance()->setThreshold(CLog::Error);
     const int64_t items = state.range(0);
     const std::vector<uint8_t> damaged = storedFile(make(items, true), true);
     const std::vector<uint8_t> whole = storedFile(make(items, false), false);
     CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
-    double damagedSeconds = 0;
-    double wholeSeconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        load(*files, damaged);
-        const auto middle = std::chrono::steady_clock::now();
-        load(*files, whole);
-        const auto end = std::chrono::steady_clock::now();
-        damagedSeconds += std::chrono::duration<double>(middle - start).count();
-        wholeSeconds += std::chrono::duration<double>(end - middle).count();
-    }
+    loadBoth(state, *files, damaged, whole);
     state.SetItemsProcessed(state.iterations() * items);
-    state.counters["damaged_vs_whole"] = wholeSeconds > 0 ? damagedSeconds / wholeSeconds : 0;
 }
 
 // The peak memory, in megabytes, of a process that reads `bytes` as the
@@ -145,19 +150,8 @@ void BM_ProfileFileOfLineEnds(benchmark::State& state) {
     // A value line is some 80 bytes.
     const std::vector<uint8_t> whole = storedFile(valueLines(int64_t(size / 80), false), false);
     CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
-    double damagedSeconds = 0;
-    double wholeSeconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        load(*files, hostile);
-        const auto middle = std::chrono::steady_clock::now();
-        load(*files, whole);
-        const auto end = std::chrono::steady_clock::now();
-        damagedSeconds += std::chrono::duration<double>(middle - start).count();
-        wholeSeconds += std::chrono::duration<double>(end - middle).count();
-    }
+    loadBoth(state, *files, hostile, whole);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
-    state.counters["damaged_vs_whole"] = wholeSeconds > 0 ? damagedSeconds / wholeSeconds : 0;
     state.counters["whole_mb"] = double(whole.size()) / double(1 << 20);
     state.counters["peak_mb_damaged"] = peakMegabytesReading(hostile);
     state.counters["peak_mb_whole"] = peakMegabytesReading(whole);
@@ -198,19 +192,8 @@ void BM_ProfileManyPlayersInTheSaveBefore(benchmark::State& state) {
         damaged.resize(kept);
     else
         std::fill(damaged.begin() + std::ptrdiff_t(kept), damaged.end() - 600, uint8_t(0));
-    double damagedSeconds = 0;
-    double wholeSeconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        load(*files, damaged);
-        const auto middle = std::chrono::steady_clock::now();
-        load(*files, whole);
-        const auto end = std::chrono::steady_clock::now();
-        damagedSeconds += std::chrono::duration<double>(middle - start).count();
-        wholeSeconds += std::chrono::duration<double>(end - middle).count();
-    }
+    loadBoth(state, *files, damaged, whole);
     state.SetItemsProcessed(state.iterations() * players);
-    state.counters["damaged_vs_whole"] = wholeSeconds > 0 ? damagedSeconds / wholeSeconds : 0;
 }
 
 void BM_ProfileEveryOtherLineDamaged(benchmark::State& state) { damagedAgainstWhole(state, valueLines); }
