@@ -11,9 +11,13 @@
 // should stay about the same from the smallest case to the largest, and
 // "items_per_second" with it; for the file of line ends, "peak_mb_damaged"
 // and "peak_mb_whole" are the most memory a start reading each took, in a
-// process of its own.
+// process of its own. And a save before of many players beside a file cut
+// after its first player, or whose players after the first the damage took:
+// every player comes back from the save before, each put where it stood,
+// at about the cost of reading a whole file of them.
 
 #include "engine/content/CProfileManager.h"
+#include "engine/content/CProfileParameters.h"
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CString.h"
@@ -25,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -92,26 +97,31 @@ void load(MemoryFileSystem& files, const std::vector<uint8_t>& bytes) {
 }
 
 // The damaged file and the whole one, one after the other, in every
-// iteration.
+// iteration: "damaged_vs_whole" is the time of the one over the other's.
+void loadBoth(benchmark::State& state, MemoryFileSystem& files, const std::vector<uint8_t>& damaged,
+              const std::vector<uint8_t>& whole) {
+    double damagedSeconds = 0;
+    double wholeSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        load(files, damaged);
+        const auto middle = std::chrono::steady_clock::now();
+        load(files, whole);
+        const auto end = std::chrono::steady_clock::now();
+        damagedSeconds += std::chrono::duration<double>(middle - start).count();
+        wholeSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    state.counters["damaged_vs_whole"] = wholeSeconds > 0 ? damagedSeconds / wholeSeconds : 0;
+}
+
 void damagedAgainstWhole(benchmark::State& state, std::u16string (*make)(int64_t, bool)) {
     CLog::instance()->setThreshold(CLog::Error);
     const int64_t items = state.range(0);
     const std::vector<uint8_t> damaged = storedFile(make(items, true), true);
     const std::vector<uint8_t> whole = storedFile(make(items, false), false);
     CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
-    double damagedSeconds = 0;
-    double wholeSeconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        load(*files, damaged);
-        const auto middle = std::chrono::steady_clock::now();
-        load(*files, whole);
-        const auto end = std::chrono::steady_clock::now();
-        damagedSeconds += std::chrono::duration<double>(middle - start).count();
-        wholeSeconds += std::chrono::duration<double>(end - middle).count();
-    }
+    loadBoth(state, *files, damaged, whole);
     state.SetItemsProcessed(state.iterations() * items);
-    state.counters["damaged_vs_whole"] = wholeSeconds > 0 ? damagedSeconds / wholeSeconds : 0;
 }
 
 // The peak memory, in megabytes, of a process that reads `bytes` as the
@@ -140,22 +150,50 @@ void BM_ProfileFileOfLineEnds(benchmark::State& state) {
     // A value line is some 80 bytes.
     const std::vector<uint8_t> whole = storedFile(valueLines(int64_t(size / 80), false), false);
     CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
-    double damagedSeconds = 0;
-    double wholeSeconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        load(*files, hostile);
-        const auto middle = std::chrono::steady_clock::now();
-        load(*files, whole);
-        const auto end = std::chrono::steady_clock::now();
-        damagedSeconds += std::chrono::duration<double>(middle - start).count();
-        wholeSeconds += std::chrono::duration<double>(end - middle).count();
-    }
+    loadBoth(state, *files, hostile, whole);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
-    state.counters["damaged_vs_whole"] = wholeSeconds > 0 ? damagedSeconds / wholeSeconds : 0;
     state.counters["whole_mb"] = double(whole.size()) / double(1 << 20);
     state.counters["peak_mb_damaged"] = peakMegabytesReading(hostile);
     state.counters["peak_mb_whole"] = peakMegabytesReading(whole);
+}
+
+// A save before of `players` players saved by the store, the file saved
+// after it with each player's level changed, and the file cut after its
+// first player (range 1: 0) or with its players after the first turned to
+// zeros (1); against reading the whole file.
+void BM_ProfileManyPlayersInTheSaveBefore(benchmark::State& state) {
+    CLog::instance()->setThreshold(CLog::Error);
+    const int64_t players = state.range(0);
+    CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
+    std::vector<uint8_t> whole;
+    bool saved = true;
+    {
+        CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
+        store->setKey(kKey);
+        const auto nameOf = [](int64_t i) { return CStringW(u"Player " + number(i)); };
+        for (int64_t i = 0; i < players; ++i) {
+            saved = saved && store->addProfile(nameOf(i));
+            store->findProfile(nameOf(i))->setInt("LevelIndex", int32_t(i));
+        }
+        saved = saved && store->saveUserProfiles();
+        for (int64_t i = 0; i < players; ++i)
+            store->findProfile(nameOf(i))->setInt("LevelIndex", int32_t(i + 1));
+        saved = saved && store->saveUserProfiles();
+        whole = files->read(store->getUserFilePath());
+    }
+    if (!saved || whole.size() < 4000) {
+        state.SkipWithError("the players could not be saved");
+        return;
+    }
+    // Past the shared set and the first player.
+    const std::size_t kept = std::min(whole.size() - 4, std::size_t(1200));
+    std::vector<uint8_t> damaged = whole;
+    if (state.range(1) == 0)
+        damaged.resize(kept);
+    else
+        std::fill(damaged.begin() + std::ptrdiff_t(kept), damaged.end() - 600, uint8_t(0));
+    loadBoth(state, *files, damaged, whole);
+    state.SetItemsProcessed(state.iterations() * players);
 }
 
 void BM_ProfileEveryOtherLineDamaged(benchmark::State& state) { damagedAgainstWhole(state, valueLines); }
@@ -165,4 +203,7 @@ void BM_ProfileOneLongDamagedLine(benchmark::State& state) { damagedAgainstWhole
 
 BENCHMARK(BM_ProfileEveryOtherLineDamaged)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileOneLongDamagedLine)->Arg(50000)->Arg(200000)->Arg(800000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProfileManyPlayersInTheSaveBefore)
+    ->ArgsProduct({{250, 1000, 4000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileFileOfLineEnds)->Arg(8)->Arg(63)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -661,7 +661,11 @@ LineEndChoices solveChoices(ChoiceModel model, std::string_view key,
     {
         std::u16string text = profileBodyText(plain);
         // Slots by the line they lie in (lines as the text lies with every
-        // choice 0x0A).
+        // choice 0x0A). The characters the combinations of a line read, at
+        // most, over the body: a few passes over it; the choices of a line
+        // past them are left to the check value, as those of a line of many.
+        const std::size_t mostRead = 4 * text.size() + (std::size_t(1) << 20);
+        std::size_t read = 0;
         std::size_t next = 0;
         while (next < bodySlots.size()) {
             const std::size_t first = bodySlots[next];
@@ -682,9 +686,13 @@ LineEndChoices solveChoices(ChoiceModel model, std::string_view key,
             // and those that leave a line of the save before.
             std::vector<uint32_t> whole;
             std::vector<uint32_t> inBefore;
-            if (inLine.size() <= kMostInALine) {
+            const std::size_t lineLength = lineEnd - lineBegin;
+            if (inLine.size() <= kMostInALine && read + (lineLength << inLine.size()) <= mostRead) {
+                read += lineLength << inLine.size();
+                // One copy of the line, each combination's choices made in
+                // it and taken back.
+                std::u16string line = text.substr(lineBegin, lineLength);
                 for (uint32_t combination = 0; combination < (1u << inLine.size()); ++combination) {
-                    std::u16string line = text.substr(lineBegin, lineEnd - lineBegin);
                     bool breaks = false;
                     for (std::size_t k = 0; k < inLine.size(); ++k) {
                         const std::size_t at = (inLine[k] - 2) / 2 - lineBegin;
@@ -692,13 +700,18 @@ LineEndChoices solveChoices(ChoiceModel model, std::string_view key,
                             line[at] ^= char16_t(inLine[k] % 2 == 0 ? kFlip : kFlip << 8);
                         breaks = breaks || line[at] == u'\r' || line[at] == u'\n';
                     }
-                    if (!line.empty() && line.back() == u'\r')
-                        line.pop_back();
-                    if (breaks || !isWholeProfileLine(line))
-                        continue;
-                    whole.push_back(combination);
-                    if (known && known(line))
-                        inBefore.push_back(combination);
+                    std::u16string_view chosenLine = line;
+                    if (!chosenLine.empty() && chosenLine.back() == u'\r')
+                        chosenLine.remove_suffix(1);
+                    const bool isWhole = !breaks && isWholeProfileLine(chosenLine);
+                    if (isWhole) {
+                        whole.push_back(combination);
+                        if (known && known(chosenLine))
+                            inBefore.push_back(combination);
+                    }
+                    for (std::size_t k = 0; k < inLine.size(); ++k)
+                        if (combination >> k & 1)
+                            line[(inLine[k] - 2) / 2 - lineBegin] ^= char16_t(inLine[k] % 2 == 0 ? kFlip : kFlip << 8);
                 }
             }
             std::optional<uint32_t> chosen;

@@ -13,8 +13,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,6 +31,8 @@ constexpr std::size_t kCandidateBytes = std::size_t(48) << 20;
 // Choices whose every combination is tried: a set read from the damaged
 // file or from the save before, a player brought back or not.
 constexpr std::size_t kMostChoices = 5;
+// Past this many choices each is taken the same way in a reading.
+constexpr std::size_t kChoiceBits = 64;
 
 // The values a damaged body still shows of a set, read as a set.
 CRefHandle<CProfileParameters> valuesOf(const BodySet& set) {
@@ -95,7 +99,19 @@ struct Piece {
 class Recoverer {
 public:
     Recoverer(const std::vector<uint8_t>& stored, std::string_view key, bool userFile, const RecoveryHints& hints)
-        : m_stored(stored), m_key(key), m_userFile(userFile), m_before(hints.before), m_hints(hints) {}
+        : m_stored(stored), m_key(key), m_userFile(userFile), m_before(hints.before), m_hints(hints) {
+        if (!m_before)
+            return;
+        // Where each holder first stands in the save before, as a search of
+        // it finds them.
+        for (std::size_t i = 0; i < m_before->size(); ++i) {
+            const ProfileSet& set = (*m_before)[i];
+            if (!set.shared)
+                m_beforePlayers.emplace(std::u16string(set.name.view()), i);
+            else if (!m_beforeShared)
+                m_beforeShared = i;
+        }
+    }
 
     ProfileRecovery run() {
         const std::vector<uint8_t> plain = plainBodyOf(m_stored, m_key);
@@ -324,25 +340,27 @@ private:
                 piece.set.values = values;
                 piece.touched = body.touched;
                 piece.openingWhole = body.openingWhole;
-                piece.before = m_before ? findProfileSet(*m_before, piece.set) : nullptr;
+                piece.before = beforeOf(piece.set);
                 piece.index = i;
                 pieces.push_back(std::move(piece));
             }
         }
+        indexPieces(pieces);
         // The save before's players the file does not hold: taken by the
         // damage, or removed by the player in the last save, which shows as
         // the sets around where it stood read whole and next to each other.
         std::vector<const ProfileSet*> broughtBack;
         if (m_before) {
+            const Surroundings around = surroundings(reading, pieces);
             for (std::size_t i = 0; i < m_before->size(); ++i) {
                 const ProfileSet& old = (*m_before)[i];
                 if (old.shared || findPiece(pieces, old))
                     continue;
-                if (!removedByThePlayer(reading, pieces, i))
+                if (!removedByThePlayer(reading, around, i))
                     broughtBack.push_back(&old);
             }
-            if (!findSharedPiece(pieces) && findSharedSet(*m_before))
-                broughtBack.insert(broughtBack.begin(), findSharedSet(*m_before));
+            if (!findSharedPiece(pieces) && m_beforeShared)
+                broughtBack.insert(broughtBack.begin(), &(*m_before)[*m_beforeShared]);
         }
 
         // Who is active: the player a whole opening line says is, else not
@@ -397,8 +415,8 @@ private:
                 unverified = true;
             }
         }
+        insertInPlace(sets, pieces, broughtBack);
         for (const ProfileSet* old : broughtBack) {
-            insertInPlace(sets, *old);
             if (old->shared)
                 report.sharedSavedBefore = true;
             else
@@ -464,49 +482,95 @@ private:
         return std::equal(plain.begin(), plain.begin() + std::ptrdiff_t(compared), bodyStart().begin());
     }
 
-    static const Piece* findPiece(const std::vector<Piece>& pieces, const ProfileSet& set) {
-        for (const Piece& piece : pieces)
-            if (piece.set.shared == set.shared && piece.set.name == set.name)
-                return &piece;
-        return nullptr;
+    // The save before's set of the holder of `set`: the first, as a search
+    // of it finds.
+    const ProfileSet* beforeOf(const ProfileSet& set) const {
+        if (!m_before)
+            return nullptr;
+        if (set.shared)
+            return m_beforeShared ? &(*m_before)[*m_beforeShared] : nullptr;
+        const auto found = m_beforePlayers.find(std::u16string(set.name.view()));
+        return found == m_beforePlayers.end() ? nullptr : &(*m_before)[found->second];
     }
-    static const Piece* findSharedPiece(const std::vector<Piece>& pieces) {
-        for (const Piece& piece : pieces)
-            if (piece.set.shared)
-                return &piece;
-        return nullptr;
+    std::optional<std::size_t> beforeIndexOf(const ProfileSet* set) const {
+        if (!set)
+            return std::nullopt;
+        return std::size_t(set - m_before->data());
+    }
+
+    // The pieces by holder, for finding one without a search.
+    void indexPieces(const std::vector<Piece>& pieces) {
+        m_piecePlayers.clear();
+        m_sharedPiece.reset();
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (pieces[i].set.shared)
+                m_sharedPiece = m_sharedPiece ? m_sharedPiece : i;
+            else
+                m_piecePlayers.emplace(std::u16string(pieces[i].set.name.view()), i);
+        }
+    }
+    const Piece* findPiece(const std::vector<Piece>& pieces, const ProfileSet& set) const {
+        if (set.shared)
+            return findSharedPiece(pieces);
+        const auto found = m_piecePlayers.find(std::u16string(set.name.view()));
+        return found == m_piecePlayers.end() ? nullptr : &pieces[found->second];
+    }
+    const Piece* findSharedPiece(const std::vector<Piece>& pieces) const {
+        return m_sharedPiece ? &pieces[*m_sharedPiece] : nullptr;
+    }
+
+    // For each of the save before's sets, where the file holds the nearest
+    // player before and after it in the save before; and for the body's
+    // sets, how many up to each are not whole players added since, or
+    // follow damage.
+    struct Surroundings {
+        std::vector<std::optional<std::size_t>> from;
+        std::vector<std::optional<std::size_t>> to;
+        std::vector<std::size_t> notAddedBefore;
+        // Where the body holds the shared set.
+        std::optional<std::size_t> shared;
+    };
+
+    Surroundings surroundings(const BodyReading& reading, const std::vector<Piece>& pieces) const {
+        const ProfileSets& before = *m_before;
+        Surroundings around;
+        around.from.resize(before.size());
+        around.to.resize(before.size());
+        std::optional<std::size_t> last;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            around.from[i] = last;
+            if (const Piece* piece = findPiece(pieces, before[i]); piece && !before[i].shared)
+                last = piece->index;
+        }
+        last.reset();
+        for (std::size_t i = before.size(); i-- > 0;) {
+            around.to[i] = last;
+            if (const Piece* piece = findPiece(pieces, before[i]); piece && !before[i].shared)
+                last = piece->index;
+        }
+        if (const Piece* shared = findSharedPiece(pieces))
+            around.shared = shared->index;
+        around.notAddedBefore.resize(reading.sets.size() + 1);
+        for (std::size_t i = 0; i < reading.sets.size(); ++i) {
+            const BodySet& set = reading.sets[i];
+            const bool added = set.holder == BodySet::Holder::Player && set.openingWhole && !set.touched &&
+                               m_beforePlayers.count(set.name) == 0;
+            around.notAddedBefore[i + 1] = around.notAddedBefore[i] + (!added || set.damageBefore ? 1 : 0);
+        }
+        return around;
     }
 
     // Whether the save before's player at `at` is one the player removed:
     // the sets the file holds of the players before and after it in the
     // save before (or the body's start and end) read whole, with nothing
     // between them but whole players added since, and no damage.
-    bool removedByThePlayer(const BodyReading& reading, const std::vector<Piece>& pieces, std::size_t at) const {
-        const ProfileSets& before = *m_before;
-        std::optional<std::size_t> from;
-        for (std::size_t i = at; i-- > 0;)
-            if (const Piece* piece = findPiece(pieces, before[i]); piece && !before[i].shared) {
-                from = piece->index;
-                break;
-            }
-        if (!from)
-            if (const Piece* shared = findSharedPiece(pieces))
-                from = shared->index;
-        std::optional<std::size_t> to;
-        for (std::size_t i = at + 1; i < before.size(); ++i)
-            if (const Piece* piece = findPiece(pieces, before[i]); piece && !before[i].shared) {
-                to = piece->index;
-                break;
-            }
+    bool removedByThePlayer(const BodyReading& reading, const Surroundings& around, std::size_t at) const {
+        const std::optional<std::size_t> from = around.from[at] ? around.from[at] : around.shared;
+        const std::optional<std::size_t> to = around.to[at];
         const std::size_t first = from ? *from + 1 : 0;
         const std::size_t last = to ? *to : reading.sets.size();
-        for (std::size_t i = first; i < last; ++i) {
-            const BodySet& set = reading.sets[i];
-            const bool added = set.holder == BodySet::Holder::Player && set.openingWhole && !set.touched &&
-                               !findPlayerSet(before, CStringW(std::u16string_view(set.name)));
-            if (!added || set.damageBefore)
-                return false;
-        }
+        if (first < last && around.notAddedBefore[last] != around.notAddedBefore[first])
+            return false;
         if (from && reading.sets[*from].touched)
             return false;
         return to ? !reading.sets[*to].damageBefore : !reading.damageAfterLast;
@@ -520,22 +584,55 @@ private:
         return copy;
     }
 
-    // Puts the save before's `set` where it stood: after the last set
-    // before it in the save before that `sets` holds, the shared set first.
-    void insertInPlace(ProfileSets& sets, const ProfileSet& set) const {
-        if (set.shared) {
-            sets.insert(sets.begin(), copyOf(set));
+    // Puts each of the save before's sets `back` (in its order, the shared
+    // set first) where it stood, into `sets` (the pieces' sets, in their
+    // order): the shared set first; a player after the last set before it
+    // in the save before that the sets then hold, or first where they hold
+    // none. Each goes after the one put before it, or after a set of the
+    // file that follows that one: the sets put after each place are kept
+    // apart and joined once.
+    void insertInPlace(ProfileSets& sets, const std::vector<Piece>& pieces,
+                       const std::vector<const ProfileSet*>& back) const {
+        if (back.empty())
             return;
+        // The places: first of all; the shared set put back and those after
+        // it; after each of `sets`.
+        constexpr std::size_t kFirst = 0;
+        constexpr std::size_t kAfterShared = 1;
+        std::vector<std::vector<const ProfileSet*>> after(sets.size() + 2);
+        // The file's sets by where their holder first stands in the save
+        // before.
+        std::vector<std::pair<std::size_t, std::size_t>> held;
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            if (const std::optional<std::size_t> at = beforeIndexOf(pieces[i].before))
+                held.emplace_back(*at, i);
+        std::sort(held.begin(), held.end());
+        std::size_t next = 0;
+        std::optional<std::size_t> sharedBack;
+        std::optional<std::size_t> place;
+        for (const ProfileSet* old : back) {
+            if (old->shared) {
+                after[kAfterShared].push_back(old);
+                sharedBack = m_beforeShared;
+                continue;
+            }
+            const std::size_t at = *beforeIndexOf(old);
+            for (; next < held.size() && held[next].first < at; ++next)
+                place = std::max(place.value_or(0), held[next].second + 2);
+            if (sharedBack && *sharedBack < at)
+                place = std::max(place.value_or(0), kAfterShared);
+            place = place.value_or(kFirst);
+            after[*place].push_back(old);
         }
-        std::size_t position = 0;
-        for (const ProfileSet& old : *m_before) {
-            if (&old == &set)
-                break;
-            for (std::size_t i = 0; i < sets.size(); ++i)
-                if (sets[i].shared == old.shared && sets[i].name == old.name)
-                    position = std::max(position, i + 1);
+        ProfileSets placed;
+        placed.reserve(sets.size() + back.size());
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (i >= 2)
+                placed.push_back(std::move(sets[i - 2]));
+            for (const ProfileSet* old : after[i])
+                placed.push_back(copyOf(*old));
         }
-        sets.insert(sets.begin() + std::ptrdiff_t(position), copyOf(set));
+        sets = std::move(placed);
     }
 
     static CStringW activeOf(const ProfileSets& sets) {
@@ -559,14 +656,18 @@ private:
                                                 const std::vector<const ProfileSet*>& broughtBack,
                                                 const std::optional<CStringW>& active,
                                                 const std::vector<uint32_t>& checkValues) {
-        std::vector<const Piece*> differing;
-        for (const Piece& piece : pieces) {
+        std::vector<bool> differs(pieces.size(), false);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const Piece& piece = pieces[i];
             if (piece.touched && !piece.before)
                 return std::nullopt;
-            if (!piece.touched && piece.before && !sameValues(*piece.before, piece.set))
-                differing.push_back(&piece);
+            if (!piece.touched && piece.before && !sameValues(*piece.before, piece.set)) {
+                differs[i] = true;
+                ++differing;
+            }
         }
-        const std::size_t choices = differing.size() + broughtBack.size();
+        const std::size_t choices = differing + broughtBack.size();
         std::vector<CStringW> actives;
         if (active) {
             actives.push_back(*active);
@@ -590,26 +691,32 @@ private:
         } else {
             combinations = {0, ~uint64_t(0)};
         }
+        // Whether a combination takes the other way at a choice: of many,
+        // every choice is taken the same way.
+        const auto other = [](uint64_t combination, std::size_t bit) {
+            return bit < kChoiceBits ? (combination >> bit & 1) != 0 : combination != 0;
+        };
         std::size_t tried = 0;
         std::size_t written = 0;
         std::vector<uint8_t> body;
+        std::vector<const ProfileSet*> back;
         for (uint64_t combination : combinations) {
             ProfileSets sets;
             bool fromBefore = false;
             std::size_t bit = 0;
-            for (const Piece& piece : pieces) {
-                const bool differs = std::find(differing.begin(), differing.end(), &piece) != differing.end();
-                const bool takeBefore = piece.touched || (differs && (combination >> bit++ & 1));
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                const Piece& piece = pieces[i];
+                const bool takeBefore = piece.touched || (differs[i] && other(combination, bit++));
                 sets.push_back(takeBefore ? *piece.before : piece.set);
                 fromBefore = fromBefore || (takeBefore && !sameValues(*piece.before, piece.set));
             }
-            for (const ProfileSet* old : broughtBack) {
-                // Brought back unless this combination leaves it out.
-                if (combination >> bit++ & 1)
-                    continue;
-                insertInPlace(sets, *old);
-                fromBefore = true;
-            }
+            // Brought back unless this combination leaves them out.
+            back.clear();
+            for (const ProfileSet* old : broughtBack)
+                if (!other(combination, bit++))
+                    back.push_back(old);
+            insertInPlace(sets, pieces, back);
+            fromBefore = fromBefore || !back.empty();
             for (const CStringW& name : actives) {
                 if (tried++ >= kMostCandidates || written > kCandidateBytes)
                     return std::nullopt;
@@ -657,6 +764,10 @@ private:
     RecoveryHints m_hints;
     LineEndChoices m_choices;
     std::unordered_set<std::u16string> m_beforeLines;
+    std::unordered_map<std::u16string, std::size_t> m_beforePlayers;
+    std::optional<std::size_t> m_beforeShared;
+    std::unordered_map<std::u16string, std::size_t> m_piecePlayers;
+    std::optional<std::size_t> m_sharedPiece;
     bool m_fromBefore = false;
 };
 

@@ -1896,6 +1896,57 @@ TEST_F(CProfileManagerTest, APlayerRemovedInTheLastSaveComesBackOnlyWhereTheDama
     }
 }
 
+// A save before of more players than a check of every choice can weigh,
+// and a file whose players in between the damage took, or whose end was
+// cut: the players come back, each once, from the save before where the
+// file lost them.
+TEST_F(CProfileManagerTest, ASaveBeforeOfManyPlayersComesBackOverAFileThatLostMostOfThem) {
+    constexpr int kPlayers = 70;
+    const auto nameOf = [](int i) {
+        return CStringW(u"Player " + std::u16string(1, char16_t(u'A' + i / 26)) +
+                        std::u16string(1, char16_t(u'a' + i % 26)));
+    };
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "damaged between");
+        fs::remove_all(dir.path() / "user");
+        fs::create_directories(dir.path() / "user");
+        {
+            CRefHandle<CProfileManager> manager = newManager();
+            ASSERT_TRUE(manager->loadProfiles());
+            for (int i = 0; i < kPlayers; ++i) {
+                ASSERT_TRUE(manager->addProfile(nameOf(i)));
+                manager->findProfile(nameOf(i))->setInt("LevelIndex", i);
+            }
+            ASSERT_TRUE(manager->saveUserProfiles());
+            // Every player changed since the save before.
+            for (int i = 0; i < kPlayers; ++i)
+                manager->findProfile(nameOf(i))->setInt("LevelIndex", i + 1);
+            ASSERT_TRUE(manager->saveUserProfiles());
+        }
+        ASSERT_TRUE(fs::exists(userFile().string() + ".old"));
+        const std::vector<uint8_t> good = readAllBytes(userFile());
+        const std::vector<uint8_t> plain = plainOf(good);
+        const std::optional<size_t> second = findUtf16(plain, u"<Profile Name=\"" + std::u16string(nameOf(1).view()));
+        ASSERT_TRUE(second.has_value());
+        std::vector<uint8_t> damaged = good;
+        if (cut) {
+            damaged.resize(*second + 40);
+        } else {
+            const std::optional<size_t> last =
+                findUtf16(plain, u"<Profile Name=\"" + std::u16string(nameOf(kPlayers - 1).view()));
+            ASSERT_TRUE(last.has_value());
+            for (size_t i = *second; i < *last + 30; ++i)
+                damaged[i] = 0;
+        }
+        dir.write("user/profile.dat", damaged);
+        const CRefHandle<CProfileManager> again = loaded();
+        ASSERT_EQ(again->getProfileCount(), uint32_t(kPlayers));
+        for (int i = 0; i < kPlayers; ++i)
+            EXPECT_EQ(again->getProfile(i)->getName(), nameOf(i));
+        EXPECT_FALSE(again->getFileReport(true).savedBeforePlayers.empty());
+    }
+}
+
 // A save keeps the file it replaces beside it as the save before, when that
 // file read whole and the save changes it: a save that changes nothing
 // leaves the save before as it was, and so does one that replaces a damaged
