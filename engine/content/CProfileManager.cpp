@@ -81,6 +81,11 @@ bool readWhole(IReadableFile* file, int32_t limit, std::vector<uint8_t>& out) {
     return true;
 }
 
+// Why `file` did not read whole (readWhole), as the player is told.
+CStringW readFailure(const IReadableFile* file) {
+    return CStringW(file->size() > CProfileManager::kMaxFileSize ? u"it is too large" : u"reading failed");
+}
+
 // True when `file`, read from where it stands, holds exactly `bytes`;
 // compared a block at a time, so that a large file is not held twice.
 bool holdsBytes(IReadableFile* file, const std::vector<uint8_t>& bytes) {
@@ -196,23 +201,13 @@ std::optional<ProfileSets> CProfileManager::readFile(const CStringW& path, bool 
         // kept, and saves leave it alone until it can be read.
         const std::string reason = CDiskReadFile::unreadableReason(path);
         if (reason.empty())
-            return std::nullopt;
-        report.outcome = FileReport::Outcome::Unreadable;
-        report.held = true;
-        m_checkValue = false;
-        report.problem = fromNativePath(reason);
-        CLog::instance()->log(CStringW(u"Can't read profile file: ") + path + u": " + fromNativePath(reason),
-                              CLog::Error);
+            return readInPlaceOfMissing(path, userFile, report);
+        holdUnreadable(report, CStringW(u"Can't read profile file: ") + path, fromNativePath(reason));
         return std::nullopt;
     }
     std::vector<uint8_t> bytes;
     if (!readWhole(file.get(), kMaxFileSize, bytes)) {
-        report.outcome = FileReport::Outcome::Unreadable;
-        report.held = true;
-        m_checkValue = false;
-        const CStringW why(file->size() > kMaxFileSize ? u"it is too large" : u"reading failed");
-        report.problem = why;
-        CLog::instance()->log(CStringW(u"Can't read profile file: ") + path + u": " + why, CLog::Error);
+        holdUnreadable(report, CStringW(u"Can't read profile file: ") + path, readFailure(file.get()));
         return std::nullopt;
     }
     file.reset();
@@ -232,9 +227,23 @@ std::optional<ProfileSets> CProfileManager::readFile(const CStringW& path, bool 
         report.outcome = FileReport::Outcome::Plain;
         return readProfileSets(bytes.data(), bytes.size(), userFile);
     }
-    // Otherwise the file is damaged: what it still holds, and what its save
-    // before holds, is better than an empty list that the next save would
-    // make permanent; a copy of it stays beside it for a later repair.
+    return readDamaged(path, bytes, userFile, report);
+}
+
+void CProfileManager::holdUnreadable(FileReport& report, const CStringW& line, const CStringW& why) {
+    report.outcome = FileReport::Outcome::Unreadable;
+    report.held = true;
+    report.problem = why;
+    m_checkValue = false;
+    CLog::instance()->log(line + u": " + why, CLog::Error);
+}
+
+std::optional<ProfileSets> CProfileManager::readDamaged(const CStringW& path, const std::vector<uint8_t>& bytes,
+                                                        bool userFile, FileReport& report) {
+    // The file is damaged: what it still holds, and what its save before
+    // holds, is better than an empty list that the next save would make
+    // permanent; a copy of it stays beside it for a later repair.
+    m_checkValue = false;
     keepDamagedCopy(path, bytes, report);
     const std::optional<ProfileSets> before = readSaveBefore(saveBeforePath(path), userFile);
     RecoveryHints hints;
@@ -251,6 +260,56 @@ std::optional<ProfileSets> CProfileManager::readFile(const CStringW& path, bool 
     report.copy = copy;
     logRecovery(path, recovery, before.has_value());
     return std::move(recovery.sets);
+}
+
+std::optional<ProfileSets> CProfileManager::readInPlaceOfMissing(const CStringW& path, bool userFile,
+                                                                 FileReport& report) {
+    // A missing file beside its save before was lost since that was kept
+    // (removed by hand, or by a tool): the save before holds the players as
+    // they were one save earlier. Left unread, the first save would leave
+    // it be and the second would put this run's file in its place.
+    const CStringW before = saveBeforePath(path);
+    CRefHandle<IReadableFile> file(m_fileSystem->openForRead(before));
+    if (!file) {
+        const std::string reason = CDiskReadFile::unreadableReason(before);
+        if (reason.empty())
+            return std::nullopt;
+        // There but unreadable: kept as the file itself would be.
+        report.fromSaveBefore = true;
+        holdUnreadable(report, CStringW(u"Can't read profile file, missing beside its save before: ") + before,
+                       fromNativePath(reason));
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    if (!readWhole(file.get(), kMaxFileSize, bytes)) {
+        report.fromSaveBefore = true;
+        holdUnreadable(report, CStringW(u"Can't read profile file, missing beside its save before: ") + before,
+                       readFailure(file.get()));
+        return std::nullopt;
+    }
+    file.reset();
+    m_checkValue = false;
+    report.fromSaveBefore = true;
+    const bool whole = readsWhole(bytes);
+    if (!m_key.empty() && !whole && !hasProfilesRoot(bytes)) {
+        CLog::instance()->log(CStringW(u"Profile file is missing, reading its damaged save before: ") + before,
+                              CLog::Warning);
+        std::optional<ProfileSets> sets = readDamaged(before, bytes, userFile, report);
+        report.fromSaveBefore = true;
+        return sets;
+    }
+    const std::vector<uint8_t> plain = whole && !m_key.empty() ? plainBodyOf(bytes, keyView()) : bytes;
+    ProfileSets sets = readProfileSets(plain.data(), plain.size(), userFile);
+    report.outcome = FileReport::Outcome::SavedBefore;
+    for (const ProfileSet& set : sets) {
+        if (set.shared)
+            report.sharedSavedBefore = true;
+        else if (!set.name.empty() && report.savedBeforePlayers.indexOf(set.name) < 0)
+            report.savedBeforePlayers.push_back(set.name);
+    }
+    CLog::instance()->log(CStringW(u"Profile file is missing, read as saved before its last change: ") + before,
+                          CLog::Warning);
+    return sets;
 }
 
 std::optional<ProfileSets> CProfileManager::readSaveBefore(const CStringW& path, bool userFile) {
@@ -408,11 +467,13 @@ bool CProfileManager::saveFile(bool userFile) {
     if (report.held && report.damaged()) {
         // A damaged file read already: only its copy is missing. It is kept
         // from the file as it lies now; what this run changed stays.
-        CRefHandle<IReadableFile> file(m_fileSystem->openForRead(path));
+        // A missing file's damaged save before was what was read.
+        const CStringW damaged = report.fromSaveBefore ? saveBeforePath(path) : path;
+        CRefHandle<IReadableFile> file(m_fileSystem->openForRead(damaged));
         std::vector<uint8_t> bytes;
         if (file && readWhole(file.get(), kMaxFileSize, bytes))
-            keepDamagedCopy(path, bytes, report);
-        else if (!file && m_fileSystem->unreadableReason(path).empty())
+            keepDamagedCopy(damaged, bytes, report);
+        else if (!file && m_fileSystem->unreadableReason(damaged).empty())
             report.held = false; // gone since: nothing left to lose
     } else if (report.held) {
         static_cast<void>(userFile ? loadUserFile() : loadCommonFile());
@@ -431,26 +492,33 @@ bool CProfileManager::saveFile(bool userFile) {
         return false;
     }
     encodeInPlace(bytes);
-    keepSaveBefore(path, bytes);
-    return storeFile(path, bytes);
+    return keepSaveBefore(path, bytes, report) && storeFile(path, bytes);
 }
 
-void CProfileManager::keepSaveBefore(const CStringW& path, const std::vector<uint8_t>& bytes) {
+bool CProfileManager::keepSaveBefore(const CStringW& path, const std::vector<uint8_t>& bytes, FileReport& report) {
     // The file the save replaces, as it lies on the disk now (another copy
     // of the game may have saved since this one read it). A damaged one is
     // no save before: its copy is kept, and the save before stays the last
     // whole one. So does one the save would not change.
+    // One that is there and no longer reads (a folder put in its place, no
+    // permission, a failing disk) holds what this run never read: it is
+    // held as at start-up, and the save refused.
+    const auto hold = [&](const CStringW& why) {
+        report.fromSaveBefore = false;
+        holdUnreadable(report, CStringW(u"Can't save profile file, the file there no longer reads: ") + path, why);
+        return false;
+    };
     CRefHandle<IReadableFile> file(m_fileSystem->openForRead(path));
-    if (!file)
-        return;
-    std::vector<uint8_t> current;
-    if (!readWhole(file.get(), kMaxFileSize, current)) {
-        CLog::instance()->log(CStringW(u"Can't keep the save before, it does not read: ") + path, CLog::Warning);
-        return;
+    if (!file) {
+        const std::string reason = m_fileSystem->unreadableReason(path);
+        return reason.empty() || hold(fromNativePath(reason));
     }
+    std::vector<uint8_t> current;
+    if (!readWhole(file.get(), kMaxFileSize, current))
+        return hold(readFailure(file.get()));
     file.reset();
     if (current == bytes || !readsWhole(current))
-        return;
+        return true;
     const CStringW before = saveBeforePath(path);
     // Written beside it and renamed into place like any save: the save
     // before there stays whole until the new one is.
@@ -469,6 +537,7 @@ void CProfileManager::keepSaveBefore(const CStringW& path, const std::vector<uin
     if (!kept)
         CLog::instance()->log(CStringW(u"Can't keep the save before, the save goes on without it: ") + before,
                               CLog::Warning);
+    return true;
 }
 
 bool CProfileManager::buildFile(bool userFile, std::vector<uint8_t>& out) const {

@@ -30,8 +30,16 @@ class CVirtualFileSystem;
 // the old one, every write checked and the result read back, and only then
 // renamed over it; the file it replaces, when that read whole, is kept
 // beside it first as "profile.dat.old" (the save before), the same way. At
-// every moment of a save, and after a kill at any step, a whole file and a
-// whole save before stand on the disk.
+// every moment of a save, and after a kill at any step, what stands on the
+// disk is whole: a whole file or a whole save before, and from the second
+// save on both (the first save has no save before yet). A file that is
+// there and no longer reads when a save comes is not replaced: the save is
+// refused, as for a file that could not be read at start-up.
+//
+// A missing file beside a save before (deleted, or lost) is read from the
+// save before: every player and the shared set as saved before their last
+// change, and told so; a damaged save before is read as a damaged file is,
+// and one that cannot be read is held as an unreadable file is.
 //
 // A scrambled file whose CRC-32 does not match is taken as plain XML when it
 // is one; otherwise it is damaged, and is read for what it still holds,
@@ -62,8 +70,9 @@ public:
     // CommonProfile lacks. True.
     [[nodiscard]] bool loadProfiles();
     // The CommonProfile and the players from the user file (a damaged one
-    // with what its save before holds). False when the
-    // file is missing or unreadable; the sets then keep what they held. A
+    // with what its save before holds; a missing one from its save before).
+    // False when the file and its save before are missing, or the file is
+    // unreadable; the sets then keep what they held. A
     // file that is there but cannot be read (a folder in its place, no
     // permission, a failing disk) is logged and kept: saves refuse to
     // replace it until it reads.
@@ -141,6 +150,19 @@ private:
     // one recovered; none when the file is missing or cannot be read
     // (logged). `report` tells what was found.
     [[nodiscard]] std::optional<ProfileSets> readFile(const CStringW& path, bool userFile, FileReport& report);
+    // In place of the missing file at `path`: its save before, read whole
+    // (`report` then names what was read as saved before), or damaged as a
+    // damaged file is read; none when there is no save before. One that is
+    // there and cannot be read holds `report` as an unreadable file does.
+    [[nodiscard]] std::optional<ProfileSets> readInPlaceOfMissing(const CStringW& path, bool userFile,
+                                                                  FileReport& report);
+    // Holds `report` as a file that is there and cannot be read (`why`), and
+    // logs `line` with the reason.
+    void holdUnreadable(FileReport& report, const CStringW& line, const CStringW& why);
+    // The damaged file at `path`, holding `bytes`: copied beside it, and
+    // read for what it and its save before hold (logged).
+    [[nodiscard]] std::optional<ProfileSets> readDamaged(const CStringW& path, const std::vector<uint8_t>& bytes,
+                                                         bool userFile, FileReport& report);
     // The save before of the file at `path`, when it reads whole (or is
     // mended as surely as a file is); none otherwise.
     [[nodiscard]] std::optional<ProfileSets> readSaveBefore(const CStringW& path, bool userFile);
@@ -160,8 +182,9 @@ private:
     // Keeps the file at `path`, that `bytes` are about to replace, as its
     // save before, when it reads whole and differs from them. A save before
     // that cannot be kept is logged, and the save goes on: the file and the
-    // save before there stay whole.
-    void keepSaveBefore(const CStringW& path, const std::vector<uint8_t>& bytes);
+    // save before there stay whole. False (logged, `report` held) when the
+    // file is there and no longer reads: the save must not replace it.
+    [[nodiscard]] bool keepSaveBefore(const CStringW& path, const std::vector<uint8_t>& bytes, FileReport& report);
     // The plain body of the user (or common) file as XML; false when the
     // writer failed or the file would be larger than a read takes.
     [[nodiscard]] bool buildFile(bool userFile, std::vector<uint8_t>& out) const;

@@ -30,6 +30,9 @@ struct ProfileReadReport {
         // Damaged past a sure mend: what the damage cannot have touched is
         // read from it, the rest from the save before where that holds it.
         Recovered,
+        // Missing, beside a save before that reads whole: read from that,
+        // every set as saved before its last change.
+        SavedBefore,
     };
     // How a mended file was given back.
     enum class Mend : uint8_t {
@@ -55,10 +58,11 @@ struct ProfileReadReport {
     Outcome outcome = Outcome::Missing;
     Mend mend = Mend::None;
 
-    // It failed its check: plain XML, or damaged.
+    // It was not read as it was last saved: it failed its check (plain XML,
+    // or damaged), or its save before was read in its place.
     [[nodiscard]] bool failedCheck() const {
         return outcome == Outcome::Plain || outcome == Outcome::Mended || outcome == Outcome::MendedUnsure ||
-               outcome == Outcome::Recovered;
+               outcome == Outcome::Recovered || outcome == Outcome::SavedBefore;
     }
     [[nodiscard]] bool damaged() const {
         return outcome == Outcome::Mended || outcome == Outcome::MendedUnsure || outcome == Outcome::Recovered;
@@ -71,7 +75,7 @@ struct ProfileReadReport {
     CArray<CStringW> mendedPlayers;
     // Recovered: the players, and whether the shared set, read as saved
     // before their last change (the damage touched them, or may have taken
-    // them).
+    // them). SavedBefore: every player, and the shared set.
     CArray<CStringW> savedBeforePlayers;
     bool sharedSavedBefore = false;
     // Recovered: the players some of whose values could not be read (no
@@ -92,6 +96,9 @@ struct ProfileReadReport {
     // Saves leave it as it is: it could not be read, or it is damaged and no
     // copy of it could be kept. A save tries again first.
     bool held = false;
+    // The file was missing, and what was read came from its save before
+    // (whole, or damaged and read as a damaged file is).
+    bool fromSaveBefore = false;
     // Where the damaged file was copied; empty when no copy was made.
     CStringW copy;
     // Why it could not be read (as the system says it); empty when it was

@@ -94,10 +94,11 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
     else if (common.held)
         say(CStringW(u"%SettingsDamagedNotCopied%"));
     // A file read for all it holds was mended (surely, or as its check
-    // value tells), or holds what could be read.
+    // value tells), or holds what could be read. A missing one read from its
+    // save before is told below, by what was read as saved before.
     enum class Read { No, Mended, MendedUnsure, Damaged };
     const auto readOf = [](const CProfileManager::FileReport& report) {
-        if (!report.failedCheck() || report.held)
+        if (!report.failedCheck() || report.held || report.outcome == CProfileManager::FileReport::Outcome::SavedBefore)
             return Read::No;
         if (report.sure())
             return Read::Mended;

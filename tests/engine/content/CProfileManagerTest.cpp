@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -115,7 +116,8 @@ public:
     // A file that opens but cannot be read, as on a failing disk.
     IReadableFile* openForRead(const CStringW& path) override {
         IReadableFile* file = CVirtualFileSystem::openForRead(path);
-        if (!file || !failReads)
+        const bool theFile = std::u16string_view(path.view()).ends_with(u"/profile.dat");
+        if (!file || !(failReads || (failFileReads && theFile)))
             return file;
         file->release();
         return new CFailingReader(path);
@@ -127,6 +129,9 @@ public:
     bool silentLoss = false;
     bool failRename = false;
     bool failReads = false;
+    // Only "profile.dat" itself fails its reads (its temporary file and
+    // save before read).
+    bool failFileReads = false;
     int writesOpened = 0;
 
 protected:
@@ -2029,6 +2034,140 @@ TEST_F(CProfileManagerTest, UnreadableFileIsKeptUntilItReads) {
     EXPECT_TRUE(log.contains(": a folder is in its place"));
     EXPECT_FALSE(third->saveCommonProfile());
     EXPECT_TRUE(fs::is_directory(commonFile() / "inside"));
+}
+
+// A file lost since its save before was kept: the save before is read in
+// its place, and told, rather than left to the second save to replace.
+TEST_F(CProfileManagerTest, AMissingFileIsReadFromItsSaveBefore) {
+    using Outcome = CProfileManager::FileReport::Outcome;
+    const CRefHandle<CProfileManager> saved = savedSample();
+    // Saved again, so that both files have a save before.
+    saved->getProfile(0)->setInt("LevelIndex", 40);
+    saved->getCommonProfile()->setInt("VideoDriver", 4);
+    saved->getGlobalProfile()->setStringW("Installed", u"again");
+    ASSERT_TRUE(saved->saveUserProfiles());
+    ASSERT_TRUE(saved->saveCommonProfile());
+    const fs::path old = userFile().string() + ".old";
+    const std::vector<uint8_t> before = readAllBytes(old);
+    // One damaged byte: the damaged-file path mends it.
+    std::vector<uint8_t> damagedBefore = before;
+    damagedBefore[damagedBefore.size() / 2] ^= 0x21;
+    std::vector<std::u16string> names;
+    for (const PlayerData& data : samplePlayers())
+        names.push_back(data.name);
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"a whole save before", [&] { dir.write("user/profile.dat.old", before); }, Outcome::SavedBefore},
+        {"a damaged save before", [&] { dir.write("user/profile.dat.old", damagedBefore); }, Outcome::Mended},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(userFile());
+        c.make();
+        LogCapture log;
+        CRefHandle<CProfileManager> manager = loaded();
+        EXPECT_TRUE(log.contains("WRN: Profile file is missing, "));
+        const CProfileManager::FileReport& report = manager->getFileReport(true);
+        EXPECT_EQ(report.outcome, c.outcome);
+        EXPECT_TRUE(report.fromSaveBefore);
+        EXPECT_TRUE(manager->hasUntoldDamage());
+        ASSERT_EQ(manager->getProfileCount(), saved->getProfileCount());
+        EXPECT_EQ(manager->getProfile(0)->getInt("LevelIndex"), samplePlayers()[0].level);
+        EXPECT_EQ(manager->getCommonProfile()->getInt("VideoDriver"), 3);
+        if (c.outcome == Outcome::SavedBefore) {
+            EXPECT_EQ(namesOf(report.savedBeforePlayers), names);
+            EXPECT_TRUE(report.sharedSavedBefore);
+        } else {
+            EXPECT_EQ(readAllBytes(old.string() + ".damaged"), damagedBefore);
+        }
+
+        // Two saves later, what the save before held is still on the disk.
+        ASSERT_TRUE(manager->addProfile(u"Newcomer"));
+        ASSERT_TRUE(manager->saveUserProfiles());
+        manager->getProfile(1)->setInt("LevelIndex", 41);
+        ASSERT_TRUE(manager->saveUserProfiles());
+        const CRefHandle<CProfileManager> again = loaded();
+        EXPECT_FALSE(again->hasUntoldDamage());
+        EXPECT_EQ(again->getProfileCount(), saved->getProfileCount() + 1);
+        for (const PlayerData& data : samplePlayers())
+            EXPECT_NE(again->findProfile(CStringW(data.name)), nullptr);
+        fs::remove(old.string() + ".damaged");
+    }
+
+    // The shared settings' file the same way.
+    fs::remove(commonFile());
+    CRefHandle<CProfileManager> common = loaded();
+    EXPECT_EQ(common->getFileReport(false).outcome, Outcome::SavedBefore);
+    EXPECT_TRUE(common->getFileReport(false).sharedSavedBefore);
+    EXPECT_EQ(common->getGlobalProfile()->getStringW("Installed"), CStringW(u"yes"));
+
+    // A save before that cannot be read is kept as an unreadable file is.
+    fs::remove(userFile());
+    fs::remove(old);
+    fs::create_directories(old / "inside");
+    LogCapture log;
+    CRefHandle<CProfileManager> held = loaded();
+    EXPECT_TRUE(log.contains("ERR: Can't read profile file, missing beside its save before: "));
+    EXPECT_TRUE(held->getFileReport(true).held);
+    EXPECT_TRUE(held->hasUntoldDamage());
+    ASSERT_TRUE(held->addProfile(u"Newcomer"));
+    EXPECT_FALSE(held->saveUserProfiles());
+    EXPECT_FALSE(held->saveUserProfiles());
+    EXPECT_TRUE(fs::is_directory(old / "inside"));
+    EXPECT_FALSE(fs::exists(userFile()));
+}
+
+// A file that no longer reads when a save comes holds what this run never
+// read: the save is refused, as for a file unreadable at start-up.
+TEST_F(CProfileManagerTest, AFileThatNoLongerReadsIsNotSavedOver) {
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::function<void()> lift;
+    };
+    const std::vector<Case> cases = {
+        {"its reads fail", [&] { files->failFileReads = true; }, [&] { files->failFileReads = false; }},
+        {"it grew past what a read takes",
+         [&] { fs::resize_file(userFile(), uintmax_t(CProfileManager::kMaxFileSize) + 1); },
+         [&] { fs::resize_file(userFile(), readAllBytes(userFile().string() + ".kept").size()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(userFile());
+        fs::remove(userFile().string() + ".old");
+        const CRefHandle<CProfileManager> saved = savedSample();
+        fs::copy_file(userFile(), userFile().string() + ".kept", fs::copy_options::overwrite_existing);
+        CRefHandle<CProfileManager> manager = loaded();
+        ASSERT_FALSE(manager->hasUntoldDamage());
+        ASSERT_TRUE(manager->addProfile(u"Newcomer"));
+        c.plant();
+        const uintmax_t plantedSize = fs::file_size(userFile());
+        LogCapture log;
+        EXPECT_FALSE(manager->saveUserProfiles());
+        EXPECT_TRUE(log.contains("ERR: Can't save profile file, the file there no longer reads: "));
+        EXPECT_TRUE(manager->getFileReport(true).held);
+        EXPECT_FALSE(manager->saveUserProfiles()) << "saved over once told";
+        EXPECT_EQ(fs::file_size(userFile()), plantedSize);
+        c.lift();
+        EXPECT_EQ(readAllBytes(userFile()), readAllBytes(userFile().string() + ".kept"));
+
+        // Once it reads again, the save goes through with its players.
+        EXPECT_TRUE(manager->saveUserProfiles());
+        const CRefHandle<CProfileManager> again = loaded();
+        EXPECT_EQ(again->getProfileCount(), saved->getProfileCount() + 1);
+    }
+
+    // A file gone since is no loss: the save writes it.
+    const CRefHandle<CProfileManager> manager = loaded();
+    fs::remove(userFile());
+    fs::remove(userFile().string() + ".old");
+    EXPECT_TRUE(manager->saveUserProfiles());
+    EXPECT_EQ(loaded()->getProfileCount(), manager->getProfileCount());
 }
 
 TEST_F(CProfileManagerTest, LoadingRulesForPlayers) {

@@ -1042,6 +1042,13 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
              place(userFile, twiceHit(commonOther + ada, u"\"4\" />"));
          },
          "%ProfilesDamaged%\n%SettingsSavedBefore%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+        // A file lost beside a whole save before: read from it, every
+        // player and the settings as saved before their last change.
+        {"the players' file missing beside its save before",
+         [&] { place(saveBeforeOf(userFile), stored(common + ada + bo, 0)); },
+         "%ProfilesSavedBefore%\nAda, Bo %%x%%\n%SettingsSavedBefore%"},
+        {"the shared settings' file missing beside its save before",
+         [&] { place(saveBeforeOf(commonFile), stored(globalValue, 0)); }, "%SettingsSavedBefore%"},
         // The damage in a player the last save did not change: taken from
         // the save before, the file reads as it was saved.
         {"a player read from the save before as saved",
