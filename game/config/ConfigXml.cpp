@@ -138,14 +138,20 @@ public:
         blanks = start != m_text.c_str() || end != m_text.c_str() + m_text.length();
     }
 
-    [[nodiscard]] bool present() const { return m_present; }
-    // A value left empty (a damaged file, an editor's slip) is taken as a
-    // missing one, and said.
-    [[nodiscard]] bool empty() const { return start == end; }
-
-    void sayMissing(const CStringW& held) const {
-        CLog::instance()->log(CStringW(u"Configuration value missing, read as ") + held + u": " + m_what,
-                              CLog::Warning);
+    // Whether the value is missing, or left empty (a damaged file, an
+    // editor's slip) and so taken as missing, and reads as `held`: an empty
+    // one is said, a missing one when `absent` asks.
+    [[nodiscard]] bool readsAsMissing(const CStringW& held, AbsentAttribute absent) const {
+        if (!m_present) {
+            if (absent == AbsentAttribute::Told)
+                CLog::instance()->log(CStringW(u"Configuration value missing, read as ") + held + u": " + m_what,
+                                      CLog::Warning);
+            return true;
+        }
+        if (start != end)
+            return false;
+        say(CStringW(u"empty, read as ") + held);
+        return true;
     }
     void say(const CStringW& fault) const {
         CLog::instance()->log(CStringW(u"Configuration value ") + fault + u": " + m_what + u" = \"" + m_text + u"\"",
@@ -168,15 +174,8 @@ int checkedAttributeInt(const CXmlStreamReader& reader, const char* attribute, i
                         int min, int max, AbsentAttribute absent) {
     const CheckedText text(reader, attribute, what);
     const int heldFallback = fallback < min ? min : fallback > max ? max : fallback;
-    if (!text.present()) {
-        if (absent == AbsentAttribute::Told)
-            text.sayMissing(CStringW() + heldFallback);
+    if (text.readsAsMissing(CStringW() + heldFallback, absent))
         return heldFallback;
-    }
-    if (text.empty()) {
-        text.say(CStringW(u"empty, read as ") + heldFallback);
-        return heldFallback;
-    }
     const auto limited = [&](double value) {
         const int held = value < double(min) ? min : max;
         text.say(CStringW(u"out of range, limited to ") + held);
@@ -209,15 +208,8 @@ int checkedAttributeInt(const CXmlStreamReader& reader, const char* attribute, i
 float checkedAttributeFloat(const CXmlStreamReader& reader, const char* attribute, float fallback, const CStringW& what,
                             AbsentAttribute absent) {
     const CheckedText text(reader, attribute, what);
-    if (!text.present()) {
-        if (absent == AbsentAttribute::Told)
-            text.sayMissing(CStringW() + fallback);
+    if (text.readsAsMissing(CStringW() + fallback, absent))
         return fallback;
-    }
-    if (text.empty()) {
-        text.say(CStringW(u"empty, read as ") + fallback);
-        return fallback;
-    }
     float value = 0.0f;
     const char16_t* stop = parseFloat(text.start, value);
     if (stop != text.end)
