@@ -29,9 +29,13 @@ float drawFromRange(GFloatRange range) {
 
 const CStringW& valueText(const CXmlStreamReader& reader) { return reader.attribute("Value"); }
 
-int valueInt(const CXmlStreamReader& reader) { return reader.attributeInt("Value", 0); }
+int valueInt(const CXmlStreamReader& reader) {
+    return checkedAttributeInt(reader, "Value", 0, reader.nodeName(), INT32_MIN, INT32_MAX, AbsentAttribute::Told);
+}
 
-float valueFloat(const CXmlStreamReader& reader) { return reader.attributeFloat("Value", 0.0f); }
+float valueFloat(const CXmlStreamReader& reader) {
+    return checkedAttributeFloat(reader, "Value", 0.0f, reader.nodeName(), AbsentAttribute::Told);
+}
 
 CName valueName(const CXmlStreamReader& reader) { return attributeName(reader, "Value"); }
 
@@ -118,65 +122,101 @@ bool hasAttribute(const CXmlStreamReader& reader, const char* attribute) {
     return false;
 }
 
+// What the checked readers share: the attribute's text with the blanks
+// around it read past (as every reader of numbers reads past them), and the
+// one line that says how a value not written as it reads was read.
+class CheckedText {
+public:
+    CheckedText(const CXmlStreamReader& reader, const char* attribute, const CStringW& what)
+        : m_present(hasAttribute(reader, attribute)), m_text(reader.attribute(attribute)), m_what(what) {
+        start = m_text.c_str();
+        while (isBlank(*start))
+            ++start;
+        end = m_text.c_str() + m_text.length();
+        while (end > start && isBlank(end[-1]))
+            --end;
+        blanks = start != m_text.c_str() || end != m_text.c_str() + m_text.length();
+    }
+
+    // Whether the value is missing, or left empty (a damaged file, an
+    // editor's slip) and so taken as missing, and reads as `held`: an empty
+    // one is said, a missing one when `absent` asks.
+    [[nodiscard]] bool readsAsMissing(const CStringW& held, AbsentAttribute absent) const {
+        if (!m_present) {
+            if (absent == AbsentAttribute::Told)
+                CLog::instance()->log(CStringW(u"Configuration value missing, read as ") + held + u": " + m_what,
+                                      CLog::Warning);
+            return true;
+        }
+        if (start != end)
+            return false;
+        say(CStringW(u"empty, read as ") + held);
+        return true;
+    }
+    void say(const CStringW& fault) const {
+        CLog::instance()->log(CStringW(u"Configuration value ") + fault + u": " + m_what + u" = \"" + m_text + u"\"",
+                              CLog::Warning);
+    }
+
+    const char16_t* start = nullptr; // the first character that is no blank
+    const char16_t* end = nullptr;   // just past the last one
+    bool blanks = false;             // whether a blank stands before or after
+
+private:
+    bool m_present;
+    const CStringW& m_text;
+    const CStringW& m_what;
+};
+
 } // namespace
 
 int checkedAttributeInt(const CXmlStreamReader& reader, const char* attribute, int fallback, const CStringW& what,
                         int min, int max, AbsentAttribute absent) {
-    if (!hasAttribute(reader, attribute)) {
-        const int held = fallback < min ? min : fallback > max ? max : fallback;
-        if (absent == AbsentAttribute::Told)
-            CLog::instance()->log(CStringW(u"Configuration value missing, read as ") + held + u": " + what,
-                                  CLog::Warning);
-        return held;
-    }
-    const CStringW& text = reader.attribute(attribute);
-    const auto said = [&](const CStringW& fault) {
-        CLog::instance()->log(CStringW(u"Configuration value ") + fault + u": " + what + u" = \"" + text + u"\"",
-                              CLog::Warning);
-    };
+    const CheckedText text(reader, attribute, what);
+    const int heldFallback = fallback < min ? min : fallback > max ? max : fallback;
+    if (text.readsAsMissing(CStringW() + heldFallback, absent))
+        return heldFallback;
     const auto limited = [&](double value) {
         const int held = value < double(min) ? min : max;
-        said(CStringW(u"out of range, limited to ") + held);
+        text.say(CStringW(u"out of range, limited to ") + held);
         return held;
     };
-    // A value left empty (a damaged file, an editor's slip) is taken as a
-    // missing one, and said.
-    const char16_t* start = text.c_str();
-    while (isBlank(*start))
-        ++start;
-    if (*start == 0) {
-        const int held = fallback < min ? min : fallback > max ? max : fallback;
-        said(CStringW(u"empty, read as ") + held);
-        return held;
-    }
-    // A blank before or after the number is read past, as every reader of
-    // numbers reads past it, and said: the value may not be the one meant.
-    const char16_t* end = text.c_str() + text.length();
-    while (end > start && isBlank(end[-1]))
-        --end;
-    const bool blanks = start != text.c_str() || end != text.c_str() + text.length();
-    if (const std::optional<int64_t> whole = wholeNumber(start)) {
+    if (const std::optional<int64_t> whole = wholeNumber(text.start)) {
         if (*whole < min || *whole > max)
             return limited(double(*whole));
-        if (blanks)
-            said(CStringW(u"with a blank around it, read as ") + int(*whole));
+        if (text.blanks)
+            text.say(CStringW(u"with a blank around it, read as ") + int(*whole));
         return int(*whole);
     }
     // A number with a fraction or an exponent is read for its value ("1e30"
     // is the largest there is, not 1); a text that only begins with digits
     // as those digits.
-    if (const std::optional<double> real = realNumber(start)) {
+    if (const std::optional<double> real = realNumber(text.start)) {
         if (!(*real >= double(min)) || !(*real <= double(max)))
             return limited(*real);
         const int value = int(*real);
-        said(CStringW(u"not a whole number, read as ") + value);
+        text.say(CStringW(u"not a whole number, read as ") + value);
         return value;
     }
-    const int parsed = parseInt(start);
+    const int parsed = parseInt(text.start);
     if (parsed < min || parsed > max)
         return limited(double(parsed));
-    said(CStringW(u"not a whole number, read as ") + parsed);
+    text.say(CStringW(u"not a whole number, read as ") + parsed);
     return parsed;
+}
+
+float checkedAttributeFloat(const CXmlStreamReader& reader, const char* attribute, float fallback, const CStringW& what,
+                            AbsentAttribute absent) {
+    const CheckedText text(reader, attribute, what);
+    if (text.readsAsMissing(CStringW() + fallback, absent))
+        return fallback;
+    float value = 0.0f;
+    const char16_t* stop = parseFloat(text.start, value);
+    if (stop != text.end)
+        text.say(CStringW(u"not a number, read as ") + value);
+    else if (text.blanks)
+        text.say(CStringW(u"with a blank around it, read as ") + value);
+    return value;
 }
 
 CName attributeName(const CXmlStreamReader& reader, const char* attribute) {

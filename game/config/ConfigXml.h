@@ -11,7 +11,8 @@
 // The reading shapes shared by the game's configuration files.
 //
 // A setting is an element whose attribute "Value" holds its value (a missing
-// "Value" reads as 0, 0.0, an empty text or the empty name); a list entry is
+// "Value" reads as 0, 0.0, an empty text or the empty name; a number's
+// absence is told, see checkedAttributeInt); a list entry is
 // an empty element carrying its values as attributes. Element names compare
 // exactly. Readers walk the document node by node, pass over what they do not
 // know and stop at the end element of their own name or at the end of the
@@ -95,6 +96,8 @@ bool readConfigDocument(CXmlStreamReader& reader, const char16_t* rootName, OnEl
 
 // The attribute "Value" of the current element.
 [[nodiscard]] const CStringW& valueText(const CXmlStreamReader& reader);
+// Read as checkedAttributeInt and checkedAttributeFloat read it, named by
+// the element, its absence told.
 [[nodiscard]] int valueInt(const CXmlStreamReader& reader);
 [[nodiscard]] float valueFloat(const CXmlStreamReader& reader);
 // Narrowed to 8 bits (the low byte of each character) and interned.
@@ -122,6 +125,13 @@ enum class AbsentAttribute { Quiet, Told };
 [[nodiscard]] int checkedAttributeInt(const CXmlStreamReader& reader, const char* attribute, int fallback,
                                       const CStringW& what, int min = INT32_MIN, int max = INT32_MAX,
                                       AbsentAttribute absent = AbsentAttribute::Quiet);
+// The float attribute `attribute` of the current element, `fallback` when it
+// is missing or empty, read and said as checkedAttributeInt says it: a blank
+// before or after the number is read past and said (" 7" and "7 " as 7), a
+// text that is no number reads as the number it begins with (0 for none) and
+// is said, and with AbsentAttribute::Told so is the attribute's absence.
+[[nodiscard]] float checkedAttributeFloat(const CXmlStreamReader& reader, const char* attribute, float fallback,
+                                          const CStringW& what, AbsentAttribute absent = AbsentAttribute::Quiet);
 
 // The same for a named attribute of the current element.
 [[nodiscard]] CName attributeName(const CXmlStreamReader& reader, const char* attribute);

@@ -49,7 +49,7 @@ CStringW GObjectiveMoney::getProgressText(const IObjectiveLevel& level) const {
 CStringW GObjectiveMoney::getHintText() const { return CStringW(u"%GamePlay_CompleteHintMoney%"); }
 void GObjectiveMoney::readFromXml(const CXmlStreamReader& reader) {
     warnWithoutValue(reader);
-    Value = reader.attributeFloat("Value", 0.0f);
+    Value = readNumber(reader, "Value");
     InfoStr = reader.attribute("InfoStr");
     readIcon(reader);
 }
@@ -64,7 +64,7 @@ CStringW GObjectiveGold::getProgressText(const IObjectiveLevel& level) const {
 CStringW GObjectiveGold::getHintText() const { return CStringW(u"%GamePlay_CompleteHintGold%"); }
 void GObjectiveGold::readFromXml(const CXmlStreamReader& reader) {
     warnWithoutValue(reader);
-    Value = reader.attributeFloat("Value", 0.0f);
+    Value = readNumber(reader, "Value");
     InfoStr = reader.attribute("InfoStr");
     readIcon(reader);
 }
@@ -80,7 +80,7 @@ CStringW GObjectiveIncome::getProgressText(const IObjectiveLevel& level) const {
 CStringW GObjectiveIncome::getHintText() const { return CStringW(u"%GamePlay_CompleteHintIncome%"); }
 void GObjectiveIncome::readFromXml(const CXmlStreamReader& reader) {
     warnWithoutValue(reader);
-    Value = reader.attributeFloat("Value", 0.0f);
+    Value = readNumber(reader, "Value");
     readIcon(reader);
 }
 

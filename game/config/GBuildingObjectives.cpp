@@ -99,7 +99,7 @@ void GObjectiveHaveTypedBuildingsCount::readFromXml(const CXmlStreamReader& read
     InfoStr = reader.attribute("InfoStr");
     BuildingTypes = attributeNames(reader, "BuildingTypes");
     PlaceNames = attributeNames(reader, "PlaceNames");
-    MinIncomeBonus = reader.attributeFloat("MinIncomeBonus", NoMinIncomeBonus);
+    MinIncomeBonus = readNumber(reader, "MinIncomeBonus", NoMinIncomeBonus);
     MinServedGuests = readWholeNumber(reader, "MinServedGuests");
     MustOwn = reader.attribute("MustOwn") == u"true";
     m_actionText = MustOwn ? kActionOwn : kActionBuild;
@@ -263,7 +263,7 @@ void GObjectiveAllBuildingsHaveMinIncomeBonus::readFromXml(const CXmlStreamReade
     InfoStr = reader.attribute("InfoStr");
     BuildingTypes = attributeNames(reader, "BuildingTypes");
     PlaceNames = attributeNames(reader, "PlaceNames");
-    MinIncomeBonus = reader.attributeFloat("MinIncomeBonus", 0.0f);
+    MinIncomeBonus = readNumber(reader, "MinIncomeBonus");
     m_actionText = kActionOwn;
     readException(reader, m_actionText);
     readIcon(reader);

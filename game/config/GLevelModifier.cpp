@@ -2,6 +2,7 @@
 
 #include "engine/core/CStringW.h"
 #include "engine/io/CXmlStreamReader.h"
+#include "game/config/ConfigXml.h"
 #include "game/config/GLevelModifierValues.h"
 
 GLevelModifier::~GLevelModifier() = default;
@@ -35,4 +36,7 @@ void GLevelModifier::apply(GLevelModifierValues& values) const {
     }
 }
 
-void GLevelModifier::readFromXml(const CXmlStreamReader& reader) { m_value = reader.attributeFloat("Value", 0.0f); }
+void GLevelModifier::readFromXml(const CXmlStreamReader& reader) {
+    m_value = checkedAttributeFloat(reader, "Value", 0.0f, CStringW(u"Modifier ") + reader.attribute("Type"),
+                                    AbsentAttribute::Told);
+}

@@ -63,9 +63,21 @@ bool GObjective::hasAttribute(const CXmlStreamReader& reader, const char16_t* na
     return false;
 }
 
+namespace {
+
+// "Objective <Type> <attribute>", as the warning lines name a value.
+CStringW objectiveValueName(const CXmlStreamReader& reader, const char* attribute) {
+    return CStringW(u"Objective ") + reader.attribute("Type") + u" " + CStringW(CString(attribute));
+}
+
+} // namespace
+
 int GObjective::readWholeNumber(const CXmlStreamReader& reader, const char* attribute) {
-    return checkedAttributeInt(
-        reader, attribute, 0, CStringW(u"Objective ") + reader.attribute("Type") + u" " + CStringW(CString(attribute)));
+    return checkedAttributeInt(reader, attribute, 0, objectiveValueName(reader, attribute));
+}
+
+float GObjective::readNumber(const CXmlStreamReader& reader, const char* attribute, float fallback) {
+    return checkedAttributeFloat(reader, attribute, fallback, objectiveValueName(reader, attribute));
 }
 
 void GObjective::warnWithoutValue(const CXmlStreamReader& reader) {

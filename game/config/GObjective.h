@@ -60,6 +60,9 @@ protected:
     // The int attribute `attribute` (0 when missing), with one warning line
     // when it is no whole number of the int range.
     [[nodiscard]] static int readWholeNumber(const CXmlStreamReader& reader, const char* attribute);
+    // The float attribute `attribute` (`fallback` when missing), with one
+    // warning line when it is not written as the number it reads as.
+    [[nodiscard]] static float readNumber(const CXmlStreamReader& reader, const char* attribute, float fallback = 0.0f);
 
     CStringW m_iconPath;
     CStringW m_actionText;

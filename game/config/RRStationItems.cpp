@@ -1,5 +1,6 @@
 #include "game/config/RRStationItems.h"
 
+#include "engine/core/CStringW.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "game/config/ConfigXml.h"
 #include "game/config/GResources.h"
@@ -18,10 +19,11 @@ void RRStationItems::readFromXml(CXmlStreamReader& reader) {
         item.moneyMaximum = money.max;
         item.Template = attributeName(r, "Template");
         item.sale = r.attribute("Type") == u"Sale";
-        const int materials = r.attributeInt("Materials", 0);
+        const int materials = checkedAttributeInt(r, "Materials", 0, CStringW(u"RRStationItems Item Materials"));
         const bool tradesMaterials = materials >= 1;
         item.resource = tradesMaterials ? nameIdMaterials() : nameIdGold();
-        item.amount = tradesMaterials ? materials : r.attributeInt("Gold", 0);
+        item.amount =
+            tradesMaterials ? materials : checkedAttributeInt(r, "Gold", 0, CStringW(u"RRStationItems Item Gold"));
         m_lists[(item.sale ? SaleMaterials : Materials) + (tradesMaterials ? 0 : 1)].push_back(item);
     });
     for (CArray<GRRStationItem>& list : m_lists)

@@ -20,14 +20,18 @@ int bonusFor(const IGameBuilding* building, int normal, int broken) {
 void ServeArea::readFromXml(CXmlStreamReader& reader, const char16_t* endName) {
     Name = attributeName(reader, "Name");
     Color = attributeName(reader, "Color");
-    ServeIncome = reader.attributeInt("ServeIncome", 0);
-    ServeIncomeGold = reader.attributeFloat("ServeIncomeGold", 0.0f);
-    IncomeBonus = reader.attributeInt("IncomeBonus", 0);
-    BrokenIncomeBonus = reader.attributeInt("BrokenIncomeBonus", 0);
-    GuestsAddBonus = reader.attributeInt("GuestsAddBonus", 0);
-    BrokenGuestsAddBonus = reader.attributeInt("BrokenGuestsAddBonus", 0);
-    HappinessBonus = reader.attributeInt("HappinessBonus", 0);
-    BrokenHappinessBonus = reader.attributeInt("BrokenHappinessBonus", 0);
+    const auto named = [&](const char* attribute) { return reader.nodeName() + u" " + attribute; };
+    const auto whole = [&](const char* attribute) {
+        return checkedAttributeInt(reader, attribute, 0, named(attribute));
+    };
+    ServeIncome = whole("ServeIncome");
+    ServeIncomeGold = checkedAttributeFloat(reader, "ServeIncomeGold", 0.0f, named("ServeIncomeGold"));
+    IncomeBonus = whole("IncomeBonus");
+    BrokenIncomeBonus = whole("BrokenIncomeBonus");
+    GuestsAddBonus = whole("GuestsAddBonus");
+    BrokenGuestsAddBonus = whole("BrokenGuestsAddBonus");
+    HappinessBonus = whole("HappinessBonus");
+    BrokenHappinessBonus = whole("BrokenHappinessBonus");
     Area.clear();
     readChildElements(reader, endName, [this](CXmlStreamReader& r) {
         if (r.nodeName() == u"Area") {

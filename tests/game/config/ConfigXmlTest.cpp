@@ -71,12 +71,52 @@ TEST(ConfigXml, ValuesOfTheValueAttribute) {
     EXPECT_EQ(attributeNames(*reader, "Other")[1], CName("b"));
 
     CRefHandle<CXmlStreamReader> missing = xmlReaderAt("<X/>", u"X");
+    LogCapture log;
     EXPECT_EQ(valueInt(*missing), 0);
     EXPECT_EQ(valueFloat(*missing), 0.0f);
+    EXPECT_EQ(log.count("Configuration value missing, read as 0: X"), 2u);
     EXPECT_TRUE(valueName(*missing).empty());
     EXPECT_FALSE(valueIsTrue(*missing));
     EXPECT_EQ(valueIntRange(*missing), (GIntRange{0, 0}));
     EXPECT_EQ(valueNames(*missing).size(), 0u);
+}
+
+// The settings of every configuration file read a number with a blank
+// around it as that number, and say so once; a text that is no number is
+// said and read as before.
+TEST(ConfigXml, ValueNumbersWithBlanksReadAsTheNumberAndAreSaid) {
+    const struct {
+        const char* value;
+        float number;
+        const char* numberLine; // null: nothing said
+        int whole;
+        const char* wholeLine;
+    } cases[] = {
+        {"7", 7.0f, nullptr, 7, nullptr},
+        {"-2.5", -2.5f, nullptr, -2, "not a whole number, read as -2: X = \"-2.5\""},
+        {" 7", 7.0f, "with a blank around it, read as 7: X = \" 7\"", 7,
+         "with a blank around it, read as 7: X = \" 7\""},
+        {"7 ", 7.0f, "with a blank around it, read as 7: X = \"7 \"", 7,
+         "with a blank around it, read as 7: X = \"7 \""},
+        {"\t0.25\n", 0.25f, "with a blank around it, read as 0.25: X = \"\t0.25\n\"", 0,
+         "not a whole number, read as 0: X = \"\t0.25\n\""},
+        {"abc", 0.0f, "not a number, read as 0: X = \"abc\"", 0, "not a whole number, read as 0: X = \"abc\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        CRefHandle<CXmlStreamReader> reader = xmlReaderAt(std::string("<X Value=\"") + c.value + "\"/>", u"X");
+        for (const bool whole : {false, true}) {
+            LogCapture log;
+            if (whole)
+                EXPECT_EQ(valueInt(*reader), c.whole);
+            else
+                EXPECT_EQ(valueFloat(*reader), c.number);
+            const char* line = whole ? c.wholeLine : c.numberLine;
+            EXPECT_EQ(log.lines().size(), line ? 1u : 0u);
+            if (line)
+                EXPECT_TRUE(log.contains(std::string("WRN: Configuration value ") + line));
+        }
+    }
 }
 
 TEST(ConfigXml, TruthIsTheExactTextTrue) {

@@ -350,6 +350,22 @@ TEST(LevelConfiguration, NumbersNotWrittenAsTheyReadAreSaidOnce) {
         {"<Objectives><ObjectivesGroup><Objective Type=\"HaveTypedBuildingsCount\" Value=\"2x\" "
          "BuildingTypes=\"Shop1\"/></ObjectivesGroup></Objectives>",
          "not a whole number, read as 2: Objective HaveTypedBuildingsCount Value = \"2x\""},
+        // The goals and modifiers held as fractions read the same way.
+        {"<Objectives><ObjectivesGroup><Objective Type=\"Money\" Value=\" 70000\"/></ObjectivesGroup></Objectives>",
+         "with a blank around it, read as 70000: Objective Money Value = \" 70000\""},
+        {"<Objectives><ObjectivesGroup><Objective Type=\"Money\" Value=\"70000 \"/></ObjectivesGroup></Objectives>",
+         "with a blank around it, read as 70000: Objective Money Value = \"70000 \""},
+        {"<Objectives><ObjectivesGroup><Objective Type=\"Gold\" Value=\" 250\"/></ObjectivesGroup></Objectives>",
+         "with a blank around it, read as 250: Objective Gold Value = \" 250\""},
+        {"<Objectives><ObjectivesGroup><Objective Type=\"Income\" Value=\"1500\t\"/></ObjectivesGroup></Objectives>",
+         "with a blank around it, read as 1500: Objective Income Value = \"1500\t\""},
+        {"<Objectives><ObjectivesGroup><Objective Type=\"Money\" Value=\"lots\"/></ObjectivesGroup></Objectives>",
+         "not a number, read as 0: Objective Money Value = \"lots\""},
+        {"<Objectives><ObjectivesGroup><Objective Type=\"Gold\" Value=\"\"/></ObjectivesGroup></Objectives>",
+         "empty, read as 0: Objective Gold Value = \"\""},
+        {"<LevelModifiers><Modifier Type=\"GoldM\" Value=\" 1.5\"/></LevelModifiers>",
+         "with a blank around it, read as 1.5: Modifier GoldM = \" 1.5\""},
+        {"<LevelModifiers><Modifier Type=\"GoldM\"/></LevelModifiers>", "missing, read as 0: Modifier GoldM"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -358,6 +374,27 @@ TEST(LevelConfiguration, NumbersNotWrittenAsTheyReadAreSaidOnce) {
         EXPECT_EQ(log.lines().size(), 1u);
         EXPECT_TRUE(log.contains(std::string("WRN: Configuration value ") + c.line));
     }
+    // A goal written with a blank is that goal, not 0 (a stage met at once);
+    // a goal without a Value is said once, as such.
+    LogCapture log;
+    CRefHandle<LevelConfiguration> level =
+        readBody("<Objectives><ObjectivesGroup><Objective Type=\"Money\" Value=\" 70000\"/>"
+                 "<Objective Type=\"Gold\" Value=\"250 \"/><Objective Type=\"Income\" Value=\" 1500\"/>"
+                 "<Objective Type=\"Money\"/><Objective Type=\"Gold\"/><Objective Type=\"Income\"/>"
+                 "</ObjectivesGroup></Objectives>");
+    ASSERT_EQ(level->getGroupCount(), 1u);
+    const ObjectivesGroup& group = *level->getGroup(0);
+    ASSERT_EQ(group.size(), 6u);
+    const auto* money = dynamic_cast<const GObjectiveMoney*>(group.get(0));
+    const auto* gold = dynamic_cast<const GObjectiveGold*>(group.get(1));
+    const auto* income = dynamic_cast<const GObjectiveIncome*>(group.get(2));
+    ASSERT_TRUE(money && gold && income);
+    EXPECT_EQ(money->Value, 70000.0f);
+    EXPECT_EQ(gold->Value, 250.0f);
+    EXPECT_EQ(income->Value, 1500.0f);
+    EXPECT_EQ(log.lines().size(), 6u);
+    for (const char* type : {"Money", "Gold", "Income"})
+        EXPECT_EQ(log.count(std::string("Objective without a Value, its goal is 0: ") + type), 1u) << type;
 }
 
 TEST(LevelConfiguration, SelfClosingBlocksReadNoChildren) {
