@@ -114,6 +114,21 @@ names-failures)
     [ "$(tail -n 1 <<<"$out")" = "wine-gtest: test_engine_video.exe ended with code 137 after its tests passed" ] ||
         fail "a killed end named as: $(tail -n 1 <<<"$out")"
 
+    # What a program's tests left alive at its end is named, and fails it.
+    FAKE_CODE=1 FAKE_OUTPUT='[ RUN      ] Quad.One\n[       OK ] Quad.One (1 ms)\n[  PASSED  ] 1 test.
+Left alive at exit, 2:\n  thread 12 "wined3d_cs"\n  window "Brindlemoor"' run 60
+    [ "$code" -eq 1 ] || fail "what was left alive gave $code"
+    [ "$(tail -n 1 <<<"$out")" = 'wine-gtest: test_engine_video.exe left alive at exit what its tests made: thread 12 "wined3d_cs"; window "Brindlemoor"' ] ||
+        fail "what was left alive named as: $(tail -n 1 <<<"$out")"
+
+    # A program that ended its own work cleanly and then failed in the
+    # system's end of it is told apart, and still fails.
+    FAKE_CODE=139 FAKE_OUTPUT='[ RUN      ] Quad.One\n[       OK ] Quad.One (1 ms)\n[  PASSED  ] 1 test.
+Nothing left alive at exit' run 60
+    [ "$code" -eq 139 ] || fail "a crash after a clean end gave $code"
+    grep -q '^wine-gtest: test_engine_video.exe ended with code 139 after it had ended cleanly' <<<"$(tail -n 1 <<<"$out")" ||
+        fail "a crash after a clean end named as: $(tail -n 1 <<<"$out")"
+
     # A hang is stopped at the limit and named by the test it hung in.
     FAKE_SLEEP=30 FAKE_OUTPUT='[ RUN      ] Quad.Hangs' run 1
     [ "$code" -eq 124 ] || fail "a hang gave $code"
