@@ -21,7 +21,6 @@
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 
-#include <algorithm>
 #include <iterator>
 
 using namespace playscene;
@@ -119,7 +118,7 @@ void GPlayBuildList::fillBuildLists() {
         if (group < 0 || !names || !list)
             continue;
         ButtonNode* button = childAs<ButtonNode>(m_buildGroupPage, kGroups[group].button);
-        list->setItemsCount(std::min(int(names->size()), kBuildListEntries));
+        list->setItemsCount(int(names->size()));
         bool allLocked = true;
         for (const GBuildListEntry& entry : entries) {
             if (entry.list != group)
