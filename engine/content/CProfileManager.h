@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/content/ProfileReadReport.h"
 #include "engine/content/ProfileRecovery.h"
 #include "engine/content/ProfileSets.h"
 #include "engine/core/CArray.h"
@@ -188,6 +189,10 @@ private:
     // The plain body of the user (or common) file as XML; false when the
     // writer failed or the file would be larger than a read takes.
     [[nodiscard]] bool buildFile(bool userFile, std::vector<uint8_t>& out) const;
+    // Writes `bytes` beside `path` and renames them over it once they read
+    // back whole; false when they could not be (the file there stays).
+    [[nodiscard]] bool writeWhole(const CStringW& path, const std::vector<uint8_t>& bytes);
+    // writeWhole, logged when it fails.
     [[nodiscard]] bool storeFile(const CStringW& path, const std::vector<uint8_t>& bytes);
     [[nodiscard]] bool saveFile(bool userFile);
     [[nodiscard]] CStringW filePath(bool userFile) const;

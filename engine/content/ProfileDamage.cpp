@@ -226,6 +226,16 @@ LineKind kindOf(std::u16string_view line) {
     return LineKind::Other;
 }
 
+// Whose set a line that closes one ends: the shared set's or a player's.
+BodySet::Holder closedHolder(std::u16string_view line) {
+    const std::u16string_view tag = withoutTabs(line);
+    if (tag == u"</Profile>")
+        return BodySet::Holder::Player;
+    if (tag == u"</CommonProfile>" || tag == u"</GlobalProfile>")
+        return BodySet::Holder::Shared;
+    return BodySet::Holder::Unknown;
+}
+
 // The "Name" of the element a whole line opens, as the XML reader reads it.
 std::u16string nameOpenedBy(std::u16string_view line) {
     const std::vector<uint8_t> bytes = profileBodyOf(line);
@@ -342,9 +352,10 @@ public:
             beginSet(kind == LineKind::OpensShared ? BodySet::Holder::Shared : BodySet::Holder::Player, line);
             return;
         case LineKind::ClosesSet:
-            if (setOpen())
+            if (setOpen()) {
+                current().closedAs = closedHolder(line);
                 endSet(m_phase == Phase::AfterValues);
-            else
+            } else
                 m_damageSinceEnd = true; // an end whose set's opening went
             return;
         case LineKind::OpensParameters:
@@ -457,8 +468,8 @@ public:
         if (m_phase == Phase::Held)
             settle();
         endSet(false);
-        m_out.cutShort = cutShort || !m_rootEnded;
-        m_out.damageAfterLast = m_damageSinceEnd || m_out.cutShort;
+        m_out.cutShort = cutShort;
+        m_out.damageAfterLast = m_damageSinceEnd || cutShort || !m_rootEnded;
     }
 
 private:
@@ -652,14 +663,20 @@ BodyReading readBodySets(const std::vector<uint8_t>& plain) {
     const std::u16string text = profileBodyText(plain);
     SetWalk walk(reading);
     const std::u16string_view view(text);
+    bool lastDamaged = false;
     forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t next, bool broken) {
         const std::u16string_view line = view.substr(begin, end - begin);
-        if (broken || !wholeLine(line))
+        lastDamaged = broken || !wholeLine(line);
+        if (lastDamaged)
             walk.damagedLine(line);
         else
             walk.wholeLine(line, view.substr(end, next - end));
     });
-    walk.finish(!text.ends_with(u"</Profiles>\r\n"));
+    // A body that stops inside a line, or after a whole line that does not
+    // end the root, was cut; one whose last line is damaged, its line
+    // break there, ends where the writer ended it.
+    const bool endsWithBreak = text.ends_with(u"\r\n");
+    walk.finish(!text.ends_with(u"</Profiles>\r\n") && !(endsWithBreak && lastDamaged));
     return reading;
 }
 

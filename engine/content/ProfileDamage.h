@@ -62,11 +62,16 @@ struct BodySet {
     // Damage lay between the end of the set before (or the body's start)
     // and this set's opening: a whole set may have been lost there.
     bool damageBefore = false;
+    // The end line that closed it, which tells whose it was where its
+    // opening went: the shared set's, a player's, or none read.
+    Holder closedAs = Holder::Unknown;
 };
 
 // What readBodySets found: the sets in body order, how many lines did not
 // read whole, whether the body stops before the line that ends its root
-// (cut short), and whether damage lay after the last set's end.
+// (cut short: it ends inside a line, or after a whole line other than the
+// root's end; a damaged last line with its line break is damage, not a
+// cut), and whether damage lay after the last set's end.
 struct BodyReading {
     std::vector<BodySet> sets;
     uint32_t damagedLines = 0;

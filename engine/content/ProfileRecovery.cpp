@@ -4,6 +4,7 @@
 #include "engine/content/Crc32.h"
 #include "engine/content/ProfileDamage.h"
 #include "engine/content/ProfileLineEnds.h"
+#include "engine/content/ProfileStoredForm.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/io/ArchiveSupport.h"
 #include "engine/io/CXmlStreamReader.h"
@@ -23,7 +24,7 @@ namespace {
 using Outcome = ProfileReadReport::Outcome;
 using Mend = ProfileReadReport::Mend;
 
-constexpr std::size_t kTrailerBytes = 4;
+constexpr std::size_t kTrailerBytes = kProfileCheckValueSize;
 // Readings the check value is asked to confirm, and the bytes written for
 // them at most: a few passes over a file of any size.
 constexpr std::size_t kMostCandidates = 96;
@@ -73,6 +74,48 @@ bool sameValues(const ProfileSet& a, const ProfileSet& b) {
     return a.shared == b.shared && a.name == b.name && a.values && b.values && a.values->equals(*b.values);
 }
 
+// A run of at least this many bytes of the key's own bytes, each XORed with
+// one value, is what a run of zeros (or of any one byte) stored over the
+// file reads as: text without a bracket or a quote, which would read whole.
+// Written text holds no such run (its every other byte is mostly 0, the
+// key's bytes are not).
+constexpr std::size_t kFillRun = 16;
+
+// Calls `run(begin, end)` for each such run of `plain`.
+template <typename Run> void forEachFillRun(const std::vector<uint8_t>& plain, std::string_view key, Run&& run) {
+    if (key.empty())
+        return;
+    std::size_t begin = 0;
+    for (std::size_t i = 1; i <= plain.size(); ++i) {
+        if (i < plain.size() &&
+            uint8_t(plain[i] ^ profileKeyByte(key, i)) == uint8_t(plain[i - 1] ^ profileKeyByte(key, i - 1)))
+            continue;
+        if (i - begin >= kFillRun)
+            run(begin, i);
+        begin = i;
+    }
+}
+
+// `plain` with each such run made characters no line holds whole (0): the
+// lines it lies in are damaged lines. True when there was one.
+bool unmakeFillRuns(std::vector<uint8_t>& plain, std::string_view key) {
+    bool any = false;
+    forEachFillRun(plain, key, [&](std::size_t begin, std::size_t end) {
+        // Whole characters, past the mark.
+        for (std::size_t i = std::max<std::size_t>(2, begin & ~std::size_t(1)); i < end + (end & 1) && i < plain.size();
+             ++i)
+            plain[i] = 0;
+        any = true;
+    });
+    return any;
+}
+
+bool holdsFillRun(const std::vector<uint8_t>& plain, std::string_view key) {
+    bool any = false;
+    forEachFillRun(plain, key, [&any](std::size_t, std::size_t) { any = true; });
+    return any;
+}
+
 // What an attempt made of the file: the body it reads as, how it was
 // mended, whether that is sure, and the byte it changed.
 struct Mended {
@@ -116,31 +159,101 @@ public:
     ProfileRecovery run() {
         const std::vector<uint8_t> plain = plainBodyOf(m_stored, m_key);
         const bool hasCheckValue = m_stored.size() >= kTrailerBytes;
-        const uint32_t checkValue = hasCheckValue ? readLe32(m_stored.data() + plain.size()) : 0;
-        const bool wholeAsItLay = isWholeProfileBody(plain);
+        const uint32_t checkValue = storedCheckValue(m_stored);
+        const bool wholeAsItLay = wholeBody(plain);
 
+        // With a save before, the recovery (which confirms or tells by
+        // name) is taken over a mend the check value alone vouches for.
         std::optional<Mended> unsure;
         if (hasCheckValue) {
+            if (std::optional<Mended> mended = mendStart())
+                return finished(std::move(*mended));
             if (std::optional<Mended> mended = mendOneByte(plain, checkValue, wholeAsItLay)) {
                 // A byte the check value locates in a body that reads whole
-                // is no line end a tool moved. Only the save before can do
-                // better than the mend: confirm a reading of its own.
-                if (mended->sure || !m_before)
+                // is no line end a tool moved.
+                if (mended->sure)
                     return finished(std::move(*mended));
-                unsure = std::move(mended);
+                if (!m_before)
+                    unsure = std::move(mended);
             }
         }
-        if (!unsure) {
+        if (!unsure && !wholeAsItLay) {
             for (const auto& attempt :
                  {&Recoverer::mendLineEnds, &Recoverer::mendLineEndChoices, &Recoverer::mendLineEndsAroundAByte}) {
-                if (std::optional<Mended> mended = (this->*attempt)(wholeAsItLay))
+                std::optional<Mended> mended = (this->*attempt)(wholeAsItLay);
+                if (!mended)
+                    continue;
+                if (mended->sure)
                     return finished(std::move(*mended));
+                // Unsure, and checked as it was made: taken where no save
+                // before can do better.
+                if (!m_before)
+                    return finished(std::move(*mended));
+                break;
             }
         }
         return readWhatIsLeft(plain, std::move(unsure));
     }
 
 private:
+    // A whole body as the writer writes one, where no run of the key's own
+    // bytes lies.
+    bool wholeBody(const std::vector<uint8_t>& plain) const {
+        return isWholeProfileBody(plain) && !holdsFillRun(plain, m_key);
+    }
+
+    // The start every body of this file starts with, stored: its mark, the
+    // declaration, the root, the shared set's opening and its values'.
+    const std::vector<uint8_t>& storedStart() {
+        if (m_storedStart.empty()) {
+            m_storedStart = profileBodyOf(m_userFile ? u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n\t<CommonProfile>\r\n"
+                                                       u"\t\t<Parameters>\r\n"
+                                                     : u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n\t<GlobalProfile>\r\n"
+                                                       u"\t\t<Parameters>\r\n");
+            scrambleProfileBytes(m_storedStart.data(), m_storedStart.size(), m_key);
+        }
+        return m_storedStart;
+    }
+
+    // One to three bytes taken out of or put into the start every body
+    // starts with (a damaged sector's first bytes, a copy that lost or
+    // doubled a few): every byte after them lies under another key byte,
+    // and no line reads. The start is known, so what was taken out is put
+    // back from it; the bytes after it in the start show how many moved, and
+    // the check value confirms the file so made. The file with the start
+    // set right (`m_startSetRight`) is read past other damage; a few
+    // comparisons over the start, and a pass over the file for each count
+    // that fits, so a hostile file costs no more than reading it.
+    std::optional<Mended> mendStart() {
+        const std::vector<uint8_t>& start = storedStart();
+        const std::size_t known = start.size();
+        std::size_t first = 0;
+        while (first < known && first < m_stored.size() && m_stored[first] == start[first])
+            ++first;
+        // As written, or moved past where a few bytes can show it.
+        constexpr std::size_t kShown = 16;
+        if (first == known || first + 3 + kShown > known || m_stored.size() < known + kTrailerBytes)
+            return std::nullopt;
+        for (const int moved : {1, 2, 3, -1, -2, -3}) {
+            // Taken out (moved > 0): the start's bytes from `first + moved`
+            // on stand at `first`; put in: at `first + |moved|`.
+            const std::size_t count = std::size_t(moved > 0 ? moved : -moved);
+            bool fits = true;
+            for (std::size_t i = first; fits && i + count < known; ++i)
+                fits = moved > 0 ? m_stored[i] == start[i + count] : m_stored[i + count] == start[i];
+            if (!fits)
+                continue;
+            std::vector<uint8_t> file(start);
+            const std::size_t from = moved > 0 ? known - count : known + count;
+            file.insert(file.end(), m_stored.begin() + std::ptrdiff_t(from), m_stored.end());
+            if (holdsItsCheckValue(file, m_key))
+                return Mended{plainBodyOf(file, m_key), Mend::ReadPastDamage, true, {}, false};
+            if (m_startSetRight.empty())
+                m_startSetRight = std::move(file);
+        }
+        return std::nullopt;
+    }
+
     // One damaged byte, the usual damage of a disk or of memory, located by
     // the check value and mended where the body then reads whole. Sure where
     // the body showed the damage (a line that did not read whole, and reads
@@ -150,7 +263,7 @@ private:
     // rests on the check value alone, which damage of several bytes
     // elsewhere misleads about once in 4,000 such damages of a file of 4
     // kilobytes, once in 1,400 of 12 (one byte explains that many check
-    // values).
+    // values): taken only where it keeps every set the file shows.
     std::optional<Mended> mendOneByte(const std::vector<uint8_t>& plain, uint32_t checkValue, bool wholeAsItLay) {
         const Crc32ByteDamage damage = findCrc32ByteDamage(plain.data(), plain.size(), checkValue);
         const bool oneBit = (damage.flip & (damage.flip - 1)) == 0;
@@ -166,7 +279,7 @@ private:
         // A byte whose mend leaves a line that does not read whole is not
         // what was damaged (the file was written whole): several bytes were,
         // and one byte there explains the check value by chance.
-        if (!isWholeProfileBody(mended.plain))
+        if (!wholeBody(mended.plain))
             return std::nullopt;
         if (!mended.sure) {
             // The sets the mend changed, and whether the save before holds
@@ -182,12 +295,54 @@ private:
                 changedAny = true;
                 const ProfileSet* old = m_before ? findProfileSet(*m_before, set) : nullptr;
                 vouched = vouched && old && sameValues(*old, set);
-                if (!set.shared)
-                    mended.players.push_back(set.name);
             }
             mended.sure = changedAny && vouched;
+            if (!mended.sure && !keepsWhatTheFileShows(mended, plain))
+                return std::nullopt;
         }
         return mended;
+    }
+
+    // Whether a mend the check value alone vouches for keeps every set the
+    // file as it lay (`shown`, whole) shows: the shared set and the players,
+    // in their order, none lost (the mended byte may give back a set's
+    // holder, or change the one name it lies in), and no set's end lost (a
+    // set of the mended body holds each of its values' names once). Names
+    // in `mended.players` exactly the players whose values (or active flag)
+    // it changed.
+    bool keepsWhatTheFileShows(Mended& mended, const std::vector<uint8_t>& shown) const {
+        const ProfileSets as = readProfileSets(shown.data(), shown.size(), m_userFile);
+        const ProfileSets after = readProfileSets(mended.plain.data(), mended.plain.size(), m_userFile);
+        const auto same = [](const ProfileSet& a, const ProfileSet& b) {
+            return a.shared == b.shared && (a.shared || a.name == b.name);
+        };
+        if (after.size() == as.size()) {
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < as.size(); ++i)
+                differing += same(as[i], after[i]) ? 0 : 1;
+            if (differing > 1)
+                return false;
+        } else if (after.size() == as.size() + 1) {
+            std::size_t k = 0;
+            for (std::size_t i = 0; i < after.size() && k < as.size(); ++i)
+                k += same(as[k], after[i]) ? 1 : 0;
+            if (k != as.size())
+                return false;
+        } else {
+            return false;
+        }
+        for (const BodySet& set : readBodySets(mended.plain).sets)
+            if (set.holder == BodySet::Holder::Unknown || set.touched)
+                return false;
+        mended.players.clear();
+        for (const ProfileSet& set : firstOfEach(after)) {
+            if (set.shared)
+                continue;
+            const ProfileSet* was = findProfileSet(as, set);
+            if (!was || !sameProfileSet(*was, set))
+                mended.players.push_back(set.name);
+        }
+        return true;
     }
 
     // Line ends a tool that took the stored file for text rewrote, as the
@@ -215,10 +370,19 @@ private:
     // Line ends a tool rewrote, over a byte that the damage had made 0x0D or
     // 0x0A.
     std::optional<Mended> mendLineEndsAroundAByte(bool) {
-        const std::vector<uint8_t> restored = restoreLineEndsAroundADamagedByte(m_stored, m_key);
-        if (restored.empty())
+        const LineEndsAroundAByte restored = restoreLineEndsAroundADamagedByte(m_stored, m_key);
+        if (restored.file.empty())
             return std::nullopt;
-        return Mended{plainBodyOf(restored, m_key), Mend::LineEndsAndByte, true, {}, false};
+        Mended mended{plainBodyOf(restored.file, m_key), Mend::LineEndsAndByte, restored.sure, {}, false};
+        if (!mended.sure) {
+            // Every line read whole before the byte was mended: what it
+            // changed is told, as of a byte mended in a file alone.
+            std::vector<uint8_t> shown = mended.plain;
+            shown[restored.position] ^= restored.flip;
+            if (!keepsWhatTheFileShows(mended, shown))
+                return std::nullopt;
+        }
+        return mended;
     }
 
     // The lines of the save before, for choosing line ends back.
@@ -267,12 +431,16 @@ private:
         // A copy whose line ends each stand for one of two bytes reads as
         // its choices tell: read as it lies, or realigned, a line whose
         // byte was the other may read whole, and wrong.
-        if (!m_choices.plain.empty())
-            return Decoded{m_choices.plain, m_choices.checkValues, true};
+        if (!m_choices.plain.empty()) {
+            Decoded decoded{m_choices.plain, m_choices.checkValues, true};
+            unmakeFillRuns(decoded.plain, m_key);
+            return decoded;
+        }
         std::vector<uint32_t> directCheckValue;
         if (m_stored.size() >= kTrailerBytes)
-            directCheckValue.push_back(readLe32(m_stored.data() + plain.size()));
+            directCheckValue.push_back(storedCheckValue(m_stored));
         Decoded best{plain, directCheckValue, false};
+        unmakeFillRuns(best.plain, m_key);
         // Counted once there is another body to weigh it against.
         std::optional<std::size_t> fewest;
         const auto bestDamage = [&] {
@@ -283,6 +451,7 @@ private:
         const auto consider = [&](Decoded&& other) {
             if (bestDamage() == 0 || other.plain.size() < 2)
                 return;
+            unmakeFillRuns(other.plain, m_key);
             const std::size_t damaged = damagedCharacters(other.plain, *fewest);
             if (damaged < *fewest) {
                 fewest = damaged;
@@ -290,15 +459,120 @@ private:
             }
         };
         if (const std::vector<uint8_t> file = withoutReturnsBeforeFeeds(m_stored); file.size() >= kTrailerBytes)
-            consider(Decoded{plainBodyOf(file, m_key), {readLe32(file.data() + file.size() - kTrailerBytes)}, true});
-        // Bytes set back in place where the body starts as every body does:
-        // a file no body was written in has nothing to set back.
-        if (startsAsWritten(plain) && bestDamage() > 0) {
-            RealignedBody realigned = realignBody(m_stored, m_key);
-            if (realigned.moved)
+            consider(Decoded{plainBodyOf(file, m_key), {storedCheckValue(file)}, true});
+        // The start set right where bytes were taken out of it or put in;
+        // then the bytes moved further on set back in place, where the body
+        // starts as every body does (a file no body was written in has
+        // nothing to set back).
+        const std::vector<uint8_t>& file = m_startSetRight.empty() ? m_stored : m_startSetRight;
+        if (!m_startSetRight.empty())
+            consider(Decoded{plainBodyOf(m_startSetRight, m_key), directCheckValue, true});
+        if (storedStartsAsWritten(file) && bestDamage() > 0) {
+            RealignedBody realigned = realignBody(file, m_key);
+            if (realigned.moved || &file == &m_startSetRight)
                 consider(Decoded{std::move(realigned.plain), directCheckValue, true});
         }
         return best;
+    }
+
+    // Whose the sets the damaged file shows are, in body order: the pieces
+    // read (the shared set, each player by name, the first of a name), and
+    // the traces of sets none of whose holders could be read (values whose
+    // opening went, an opening whose name went).
+    struct Shown {
+        std::vector<Piece> pieces;
+        // Where each trace stands among the body's sets.
+        std::vector<std::size_t> traces;
+    };
+
+    Shown showOf(const BodyReading& reading) {
+        Shown shown;
+        bool shared = false;
+        std::unordered_set<std::u16string> names;
+        for (std::size_t i = 0; i < reading.sets.size(); ++i) {
+            const BodySet& body = reading.sets[i];
+            bool isShared = body.holder == BodySet::Holder::Shared;
+            CRefHandle<CProfileParameters> values;
+            if (isShared && !body.openingWhole) {
+                // Values whose opening went, before any other set: the
+                // shared set's only where their end says so, or where their
+                // names are more the shared set's than a player's. A
+                // player's values are never taken for the shared settings.
+                values = valuesOf(body);
+                isShared = body.closedAs == BodySet::Holder::Shared ||
+                           (body.closedAs == BodySet::Holder::Unknown && looksShared(*values, reading));
+            }
+            if (body.holder == BodySet::Holder::Unknown || (body.holder == BodySet::Holder::Shared && !isShared) ||
+                (body.holder == BodySet::Holder::Player && body.name.empty())) {
+                shown.traces.push_back(i);
+                continue;
+            }
+            if (isShared ? std::exchange(shared, true) : !names.insert(body.name).second) {
+                shown.traces.push_back(i);
+                continue;
+            }
+            Piece piece;
+            piece.set.shared = isShared;
+            piece.set.name = isShared ? CStringW() : CStringW(std::u16string_view(body.name));
+            piece.set.active = body.active;
+            piece.set.values = values && isShared ? values : valuesOf(body);
+            piece.touched = body.touched;
+            piece.openingWhole = body.openingWhole;
+            piece.before = beforeOf(piece.set);
+            piece.index = i;
+            shown.pieces.push_back(std::move(piece));
+        }
+        return shown;
+    }
+
+    // A name the save before does not hold, where a player of the save
+    // before is missing, is that player's name damaged: players are
+    // appended as they are made, so a player the save before lacks stands
+    // after every one it holds. Where a player the save before holds
+    // stands after it in the file, and exactly one the file lacks stood
+    // between its neighbours, the piece is that player's, touched.
+    void renameDamagedNames(std::vector<Piece>& pieces) {
+        if (!m_before)
+            return;
+        std::unordered_set<std::u16string> inFile;
+        for (const Piece& piece : pieces)
+            if (!piece.set.shared)
+                inFile.insert(std::u16string(piece.set.name.view()));
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            Piece& piece = pieces[k];
+            if (piece.set.shared || piece.before)
+                continue;
+            std::optional<std::size_t> from;
+            std::optional<std::size_t> to;
+            for (std::size_t j = k; j-- > 0;)
+                if (!pieces[j].set.shared && pieces[j].before) {
+                    from = beforeIndexOf(pieces[j].before);
+                    break;
+                }
+            for (std::size_t j = k + 1; j < pieces.size(); ++j)
+                if (pieces[j].before && !pieces[j].set.shared) {
+                    to = beforeIndexOf(pieces[j].before);
+                    break;
+                }
+            if (!to)
+                continue;
+            const ProfileSet* missing = nullptr;
+            int count = 0;
+            for (std::size_t b = from ? *from + 1 : 0; b < *to; ++b) {
+                const ProfileSet& old = (*m_before)[b];
+                if (!old.shared && inFile.count(std::u16string(old.name.view())) == 0) {
+                    missing = &old;
+                    ++count;
+                }
+            }
+            if (count != 1)
+                continue;
+            inFile.insert(std::u16string(missing->name.view()));
+            piece.set.name = missing->name;
+            piece.set.values = copyOf(piece.set).values;
+            piece.before = missing;
+            piece.touched = true;
+        }
     }
 
     ProfileRecovery readWhatIsLeft(const std::vector<uint8_t>& plain, std::optional<Mended> unsure) {
@@ -311,44 +585,14 @@ private:
         // ends as written, with its check value after it.
         const bool checkable = !reading.cutShort && !decoded.checkValues.empty();
 
-        std::vector<Piece> pieces;
-        std::size_t unknownSets = 0;
-        {
-            bool shared = false;
-            std::unordered_set<std::u16string> names;
-            for (std::size_t i = 0; i < reading.sets.size(); ++i) {
-                const BodySet& body = reading.sets[i];
-                if (body.holder == BodySet::Holder::Unknown) {
-                    ++unknownSets;
-                    continue;
-                }
-                const bool isShared = body.holder == BodySet::Holder::Shared;
-                if (isShared ? std::exchange(shared, true) : body.name.empty() || !names.insert(body.name).second)
-                    continue;
-                CRefHandle<CProfileParameters> values = valuesOf(body);
-                if (isShared && !body.openingWhole && !looksShared(*values, reading)) {
-                    // Values before any set whose opening went: a player's,
-                    // by their names, whose opening the damage took.
-                    ++unknownSets;
-                    shared = false;
-                    continue;
-                }
-                Piece piece;
-                piece.set.shared = isShared;
-                piece.set.name = isShared ? CStringW() : CStringW(std::u16string_view(body.name));
-                piece.set.active = body.active;
-                piece.set.values = values;
-                piece.touched = body.touched;
-                piece.openingWhole = body.openingWhole;
-                piece.before = beforeOf(piece.set);
-                piece.index = i;
-                pieces.push_back(std::move(piece));
-            }
-        }
+        Shown shown = showOf(reading);
+        std::vector<Piece>& pieces = shown.pieces;
+        renameDamagedNames(pieces);
         indexPieces(pieces);
         // The save before's players the file does not hold: taken by the
         // damage, or removed by the player in the last save, which shows as
-        // the sets around where it stood read whole and next to each other.
+        // the sets around where it stood read whole, as the save before
+        // holds them, and next to each other.
         std::vector<const ProfileSet*> broughtBack;
         if (m_before) {
             const Surroundings around = surroundings(reading, pieces);
@@ -356,7 +600,7 @@ private:
                 const ProfileSet& old = (*m_before)[i];
                 if (old.shared || findPiece(pieces, old))
                     continue;
-                if (!removedByThePlayer(reading, around, i))
+                if (!removedByThePlayer(reading, around, pieces, i))
                     broughtBack.push_back(&old);
             }
             if (!findSharedPiece(pieces) && m_beforeShared)
@@ -366,7 +610,7 @@ private:
         // Who is active: the player a whole opening line says is, else not
         // known where an opening went.
         std::optional<CStringW> active;
-        bool openingLost = unknownSets > 0 || !broughtBack.empty();
+        bool openingLost = !shown.traces.empty() || !broughtBack.empty();
         for (const Piece& piece : pieces) {
             if (!piece.set.shared && piece.openingWhole && piece.set.active && !active)
                 active = piece.set.name;
@@ -392,50 +636,97 @@ private:
         // the reading and did not, a set the file holds otherwise than the
         // save before may be what the damage changed: the save before holds
         // it as the player had it.
-        ProfileReadReport& report = recovery.report;
         recovery.outcome = Outcome::Recovered;
-        bool unverified = false;
         ProfileSets sets;
+        bool unverified = false;
         for (const Piece& piece : pieces) {
             const bool differs = piece.before && !sameValues(*piece.before, piece.set);
             const bool fromBefore = piece.before && (piece.touched || (differs && checkable));
-            if (fromBefore) {
-                sets.push_back(copyOf(*piece.before));
-                if (piece.set.shared)
-                    report.sharedSavedBefore = true;
-                else
-                    report.savedBeforePlayers.push_back(piece.set.name);
-                continue;
-            }
-            sets.push_back(copyOf(piece.set));
-            if (piece.touched) {
-                if (!piece.set.shared)
-                    report.damagedPlayers.push_back(piece.set.name);
-            } else if (!piece.before) {
-                unverified = true;
-            }
+            sets.push_back(copyOf(fromBefore ? *piece.before : piece.set));
+            unverified = unverified || (!fromBefore && !piece.touched && !piece.before);
         }
         insertInPlace(sets, pieces, broughtBack);
-        for (const ProfileSet* old : broughtBack) {
-            if (old->shared)
-                report.sharedSavedBefore = true;
-            else
-                report.savedBeforePlayers.push_back(old->name);
-        }
-        const std::size_t namedBack = std::size_t(
-            std::count_if(broughtBack.begin(), broughtBack.end(), [](const ProfileSet* old) { return !old->shared; }));
-        report.unnamedSetLost = unknownSets > 0 && (!m_before || unknownSets > namedBack);
+        setActive(sets, active ? *active : m_before ? activeOf(*m_before) : CStringW());
+        tell(recovery.report, sets, pieces, shown.traces, broughtBack);
         // Cut short: the body starts as every body does, and ends early (a
         // file no body was ever written in is damaged, not cut).
+        ProfileReadReport& report = recovery.report;
         report.cutShort = reading.cutShort && startsAsWritten(decoded.plain);
         report.textCopyCut = reading.cutShort && stopsWhereATextCopyStops(m_stored, m_key, expectedPlain());
         // What was read whole from a file whose check value could have
-        // confirmed it, and did not, may differ from what was saved; so may
-        // what was read from bytes set back in place.
+        // confirmed it, and did not, may differ from what was saved where
+        // nothing else checked it; so may what was read from bytes set back
+        // in place.
         report.unlocated = (checkable || decoded.realigned) && unverified;
-        setActive(sets, active ? *active : m_before ? activeOf(*m_before) : CStringW());
         recovery.sets = std::move(sets);
         return recovery;
+    }
+
+    // What the player is told of a reading that is no mend: what was read
+    // (`sets`) against the save before and what the file shows (`pieces`,
+    // and `traces` of sets whose holders could not be read).
+    void tell(ProfileReadReport& report, const ProfileSets& sets, const std::vector<Piece>& pieces,
+              const std::vector<std::size_t>& traces, const std::vector<const ProfileSet*>& broughtBack) const {
+        CArray<CStringW> shownBefore;
+        for (const ProfileSet& set : sets) {
+            const Piece* piece = findPiece(pieces, set);
+            const ProfileSet* old = beforeOf(set);
+            // The file shows it whole and as the save before holds it: read
+            // as saved, whichever was taken.
+            const bool asBefore = old && sameValues(set, *old);
+            const bool shownAsBefore = piece && !piece->touched && old && sameValues(piece->set, *old);
+            if (set.shared) {
+                if (asBefore && !shownAsBefore)
+                    report.sharedSavedBefore = true;
+                else if (!asBefore && (!piece || piece->touched))
+                    report.sharedLost = true;
+                continue;
+            }
+            if (asBefore && !shownAsBefore) {
+                if (piece) {
+                    shownBefore.push_back(set.name);
+                } else {
+                    report.savedBeforePlayers.push_back(set.name);
+                    ++report.broughtBack;
+                }
+            } else if (piece && piece->touched && !asBefore) {
+                report.damagedPlayers.push_back(set.name);
+            } else if (piece && m_before && !asBefore) {
+                report.uncheckedPlayers.push_back(set.name);
+            }
+        }
+        if (!findSharedSet(sets))
+            report.sharedLost = true;
+        for (const CStringW& name : shownBefore)
+            report.savedBeforePlayers.push_back(name);
+        // A trace none of whose holders could be read is a player brought
+        // back from the save before where it stands between two players the
+        // file holds as the save before does, with that one missing between
+        // them; past the last such player it may be one added since, and is
+        // told as a player that could not be read.
+        std::vector<bool> claimed(broughtBack.size(), false);
+        for (std::size_t trace : traces) {
+            std::optional<std::size_t> from;
+            std::optional<std::size_t> to;
+            for (const Piece& piece : pieces) {
+                if (piece.set.shared || !piece.before)
+                    continue;
+                if (piece.index < trace)
+                    from = beforeIndexOf(piece.before);
+                else if (!to)
+                    to = beforeIndexOf(piece.before);
+            }
+            bool matched = false;
+            for (std::size_t k = 0; to && !matched && k < broughtBack.size(); ++k) {
+                if (claimed[k] || broughtBack[k]->shared)
+                    continue;
+                const std::size_t at = *beforeIndexOf(broughtBack[k]);
+                if ((!from || at > *from) && at < *to)
+                    matched = claimed[k] = true;
+            }
+            if (!matched)
+                ++report.unreadPlayers;
+        }
     }
 
     // Whether values whose set's opening went, before any other set, are
@@ -475,6 +766,14 @@ private:
     static const std::vector<uint8_t>& bodyStart() {
         static const std::vector<uint8_t> start = profileBodyOf(u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n\t<");
         return start;
+    }
+
+    bool storedStartsAsWritten(const std::vector<uint8_t>& stored) const {
+        const std::size_t compared = std::min(stored.size(), bodyStart().size());
+        for (std::size_t i = 0; i < compared; ++i)
+            if (uint8_t(stored[i] ^ profileKeyByte(m_key, i)) != bodyStart()[i])
+                return false;
+        return true;
     }
 
     static bool startsAsWritten(const std::vector<uint8_t>& plain) {
@@ -564,16 +863,32 @@ private:
     // the sets the file holds of the players before and after it in the
     // save before (or the body's start and end) read whole, with nothing
     // between them but whole players added since, and no damage.
-    bool removedByThePlayer(const BodyReading& reading, const Surroundings& around, std::size_t at) const {
+    bool removedByThePlayer(const BodyReading& reading, const Surroundings& around, const std::vector<Piece>& pieces,
+                            std::size_t at) const {
         const std::optional<std::size_t> from = around.from[at] ? around.from[at] : around.shared;
         const std::optional<std::size_t> to = around.to[at];
         const std::size_t first = from ? *from + 1 : 0;
         const std::size_t last = to ? *to : reading.sets.size();
         if (first < last && around.notAddedBefore[last] != around.notAddedBefore[first])
             return false;
-        if (from && reading.sets[*from].touched)
-            return false;
+        // Damage may read whole (a run of zeros inside two quoted values
+        // joins their lines into one): the sets around are proof only where
+        // they are also as the save before holds them.
+        for (const std::optional<std::size_t>& side : {from, to}) {
+            if (!side)
+                continue;
+            const Piece* piece = pieceAt(pieces, *side);
+            if (!piece || piece->touched || !piece->before || !sameValues(*piece->before, piece->set))
+                return false;
+        }
         return to ? !reading.sets[*to].damageBefore : !reading.damageAfterLast;
+    }
+
+    // The piece read from the body's set at `index`; null for a trace.
+    static const Piece* pieceAt(const std::vector<Piece>& pieces, std::size_t index) {
+        const auto at = std::lower_bound(pieces.begin(), pieces.end(), index,
+                                         [](const Piece& piece, std::size_t i) { return piece.index < i; });
+        return at != pieces.end() && at->index == index ? &*at : nullptr;
     }
 
     static ProfileSet copyOf(const ProfileSet& set) {
@@ -769,19 +1084,13 @@ private:
     std::unordered_map<std::u16string, std::size_t> m_piecePlayers;
     std::optional<std::size_t> m_sharedPiece;
     bool m_fromBefore = false;
+    std::vector<uint8_t> m_storedStart;
+    // The file with one to three bytes taken out of its start or put into
+    // it set right, where its check value did not confirm it.
+    std::vector<uint8_t> m_startSetRight;
 };
 
 } // namespace
-
-std::vector<uint8_t> plainBodyOf(const std::vector<uint8_t>& stored, std::string_view key) {
-    const std::size_t bodySize = stored.size() >= kTrailerBytes ? stored.size() - kTrailerBytes : 0;
-    std::vector<uint8_t> plain(stored.begin(), stored.begin() + std::ptrdiff_t(bodySize));
-    // A key's length at a time: no division for each byte.
-    for (std::size_t start = 0; !key.empty() && start < plain.size(); start += key.size())
-        for (std::size_t k = 0; k < key.size() && start + k < plain.size(); ++k)
-            plain[start + k] ^= uint8_t(key[k]);
-    return plain;
-}
 
 ProfileRecovery recoverProfileFile(const std::vector<uint8_t>& stored, std::string_view key, bool userFile,
                                    const RecoveryHints& hints) {

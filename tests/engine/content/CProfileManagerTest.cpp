@@ -709,6 +709,9 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
     singleQuoted[*ranks + 22] = '\'';
     const std::vector<uint8_t> singleQuotedFile = newManager()->encode(singleQuoted);
     using Mend = CProfileManager::FileReport::Mend;
+    // Read alone: where a save before stands beside it, the recovery is
+    // taken over a mend the check value alone vouches for.
+    fs::remove(userFile().string() + ".old");
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -890,7 +893,7 @@ TEST_F(CProfileManagerTest, APlayerWhoseOpeningLineIsDamagedIsToldByNameOrAsOneT
         EXPECT_TRUE(report.damaged());
         EXPECT_FALSE(report.mended());
         EXPECT_EQ(namesOf(report.damagedPlayers), c.told);
-        EXPECT_EQ(report.unnamedSetLost, c.toldUnnamed);
+        EXPECT_EQ((report.unreadPlayers > 0), c.toldUnnamed);
         EXPECT_TRUE(report.unlocated);
         // The others are read whole.
         for (size_t i : {0u, 2u, 3u}) {
@@ -971,7 +974,8 @@ TEST_F(CProfileManagerTest, NoiseRunningFromOnePlayerIntoTheNextMixesNeithersRec
         const CProfileParameters* bob = again->findProfile(u"Bob");
         ASSERT_NE(ann, nullptr);
         EXPECT_NE(std::find(told.begin(), told.end(), u"Ann"), told.end());
-        const bool bobTold = bob ? std::find(told.begin(), told.end(), u"Bob") != told.end() : report.unnamedSetLost;
+        const bool bobTold =
+            bob ? std::find(told.begin(), told.end(), u"Bob") != told.end() : (report.unreadPlayers > 0);
         if (!bobTold)
             ++silent;
         // Each player's values are the player's own, or lost: R<k> of Ann is
@@ -1717,7 +1721,9 @@ TEST_F(CProfileManagerTest, ADamagedFileWithoutItsCopyIsNotReplaced) {
 // fails it) leaves the file whole, as it was or as saved, and the save
 // before whole, as it was or the file the save replaced; the save answers
 // whether the file is the new one. A failure while the save before is kept
-// does not stop the save, and is logged.
+// does not stop the save, and is logged; the older save before there goes,
+// so that no save before two changes old is ever read as the one before
+// the last change.
 TEST_F(CProfileManagerTest, SaveFailingAtAnyCallLeavesTheFileAndTheSaveBeforeWhole) {
     const CRefHandle<CProfileManager> saved = savedSample();
     CRefHandle<CProfileManager> manager = loaded();
@@ -1743,12 +1749,14 @@ TEST_F(CProfileManagerTest, SaveFailingAtAnyCallLeavesTheFileAndTheSaveBeforeWho
             const std::vector<uint8_t> file = readAllBytes(userFile());
             const std::vector<uint8_t> kept = readAllBytes(userFile().string() + ".old");
             EXPECT_EQ(file, done ? next : previous);
-            EXPECT_TRUE(kept == before || kept == previous);
+            EXPECT_TRUE(kept == previous || (!done && kept == before) || (done && kept.empty()))
+                << "the save before is neither as it was, nor the file the save replaced, nor gone";
             if (!done)
                 EXPECT_TRUE(log.contains("ERR: Can't save profile file: "));
-            if (done && kept == before) {
+            if (done && kept != previous) {
                 ++keptBeforeFailed;
                 EXPECT_TRUE(log.contains("WRN: Can't keep the save before, the save goes on without it: "));
+                EXPECT_TRUE(log.contains("(the older one there removed)"));
             }
             for (const fs::directory_entry& entry : fs::directory_iterator(dir.path() / "user"))
                 EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
@@ -1830,22 +1838,28 @@ TEST_F(CProfileManagerTest, ASaveKilledAtAnyStepLeavesAWholeFileAndAWholeSaveBef
 // unchanged since, taken from the save before), the player stays removed,
 // and the file reads as saved. Where it cannot (the sets the damage touched
 // changed in the last save too), damage elsewhere, the sets around where
-// the player stood whole and next to each other, leaves the player removed;
-// damage over where the player stood may have taken a set, and the player
-// is brought back from the save before, and told.
+// the player stood whole, as the save before holds them, and next to each
+// other, leaves the player removed; damage over where the player stood may
+// have taken a set, and a set around it changed since is no proof (damage
+// may read whole): the player is brought back from the save before, and
+// told.
 TEST_F(CProfileManagerTest, APlayerRemovedInTheLastSaveComesBackOnlyWhereTheDamageMayHaveTakenIt) {
     const std::u16string removed = samplePlayers()[1].name;
     const struct {
         const char* what;
-        bool overThePlace; // else over the last player's level
-        bool changed;      // the first and the last player's levels changed in the last save
+        bool overThePlace;     // else over the last player's level
+        bool changed;          // the player the damage touches changed in the last save
+        bool neighbourChanged; // the player before where it stood did too
         bool back;
         bool sure;
     } cases[] = {
-        {"damage elsewhere, confirmed", false, false, false, true},
-        {"damage over where the player stood, confirmed", true, false, false, true},
-        {"damage elsewhere, not confirmed", false, true, false, false},
-        {"damage over where the player stood, not confirmed", true, true, true, false},
+        {"damage elsewhere, confirmed", false, false, false, false, true},
+        {"damage over where the player stood, confirmed", true, false, false, false, true},
+        {"damage elsewhere, not confirmed", false, true, false, false, false},
+        {"damage over where the player stood, not confirmed", true, true, true, true, false},
+        // A set around where it stood that is not as the save before holds
+        // it is no proof: damage may read whole.
+        {"damage elsewhere, not confirmed, a set around it changed", false, true, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1854,8 +1868,8 @@ TEST_F(CProfileManagerTest, APlayerRemovedInTheLastSaveComesBackOnlyWhereTheDama
         {
             CRefHandle<CProfileManager> manager = savedSample();
             manager->deleteProfile(1);
-            manager->getProfile(0)->setInt("LevelIndex", c.changed ? 4 : 3);
-            manager->getProfile(2)->setInt("LevelIndex", c.changed ? 5 : -1);
+            manager->getProfile(0)->setInt("LevelIndex", c.neighbourChanged ? 4 : 3);
+            manager->getProfile(2)->setInt("LevelIndex", c.changed && !c.overThePlace ? 5 : -1);
             ASSERT_TRUE(manager->saveUserProfiles());
         }
         const std::vector<uint8_t> good = readAllBytes(userFile());
@@ -2106,20 +2120,50 @@ TEST_F(CProfileManagerTest, AMissingFileIsReadFromItsSaveBefore) {
     EXPECT_TRUE(common->getFileReport(false).sharedSavedBefore);
     EXPECT_EQ(common->getGlobalProfile()->getStringW("Installed"), CStringW(u"yes"));
 
-    // A save before that cannot be read is kept as an unreadable file is.
+    // A save before that is there and cannot be read is kept as an
+    // unreadable file is, and named.
     fs::remove(userFile());
     fs::remove(old);
-    fs::create_directories(old / "inside");
+    dir.write("user/profile.dat.old", before);
+    files->failReads = true;
     LogCapture log;
     CRefHandle<CProfileManager> held = loaded();
+    files->failReads = false;
     EXPECT_TRUE(log.contains("ERR: Can't read profile file, missing beside its save before: "));
     EXPECT_TRUE(held->getFileReport(true).held);
+    EXPECT_EQ(held->getFileReport(true).problem, CStringW(u"profile.dat.old: reading failed"));
     EXPECT_TRUE(held->hasUntoldDamage());
     ASSERT_TRUE(held->addProfile(u"Newcomer"));
+    files->failReads = true;
     EXPECT_FALSE(held->saveUserProfiles());
     EXPECT_FALSE(held->saveUserProfiles());
-    EXPECT_TRUE(fs::is_directory(old / "inside"));
+    files->failReads = false;
+    EXPECT_EQ(readAllBytes(old), before);
     EXPECT_FALSE(fs::exists(userFile()));
+
+    // Something that is no file in its place (a folder, links that lead
+    // round) holds no players: there is no save before, and saves go on.
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder" : "a loop of links");
+        fs::remove_all(dir.path() / "user");
+        fs::create_directories(dir.path() / "user");
+        if (folder) {
+            fs::create_directories(old / "inside");
+        } else {
+            fs::create_symlink(old.string() + ".loop", old);
+            fs::create_symlink(old, old.string() + ".loop");
+        }
+        log.clear();
+        CRefHandle<CProfileManager> passed = loaded();
+        EXPECT_TRUE(log.contains("WRN: Profile file is missing, and its save before is no file, passed over: "));
+        EXPECT_FALSE(passed->getFileReport(true).held);
+        EXPECT_EQ(passed->getFileReport(true).outcome, Outcome::Missing);
+        ASSERT_TRUE(passed->addProfile(u"Newcomer"));
+        EXPECT_TRUE(passed->saveUserProfiles());
+        EXPECT_EQ(loaded()->getProfileCount(), 1u);
+        std::error_code error;
+        EXPECT_EQ(folder, fs::is_directory(old / "inside", error));
+    }
 }
 
 // A file that no longer reads when a save comes holds what this run never

@@ -164,7 +164,7 @@ std::string faultsOf(const CProfileManager& read, const Snapshot& saved, const S
             exact = false;
             if (old)
                 fault("lost though the save before holds it", wide);
-            else if (!told(report, wide) && !report.unnamedSetLost && !report.cutShort)
+            else if (!told(report, wide) && !(report.unreadPlayers > 0) && !report.cutShort)
                 fault("lost untold", wide);
             continue;
         }
@@ -228,12 +228,12 @@ std::string faultsOf(const CProfileManager& read, const Snapshot& saved, const S
             for (const CStringW& name : *list)
                 faults += std::string(" ") + CString(name).c_str();
         }
-        faults += std::string(report.unnamedSetLost ? ", unnamed lost" : "") + (report.cutShort ? ", cut short" : "") +
+        faults += std::string((report.unreadPlayers > 0) ? ", unnamed lost" : "") + (report.cutShort ? ", cut short" : "") +
                   (report.unlocated ? ", unlocated" : "");
     }
     tally.exact += exact;
     tally.toldSavedBefore += report.savedBeforePlayers.size() > 0 || report.sharedSavedBefore;
-    tally.toldLost += report.damagedPlayers.size() > 0 || report.unnamedSetLost || report.cutShort;
+    tally.toldLost += report.damagedPlayers.size() > 0 || (report.unreadPlayers > 0) || report.cutShort;
     return faults;
 }
 
