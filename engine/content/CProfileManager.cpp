@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -223,9 +224,16 @@ std::optional<ProfileSets> CProfileManager::readDamaged(const CStringW& path, co
     // permanent; a copy of it stays beside it for a later repair.
     m_checkValue = false;
     keepDamagedCopy(path, bytes, report);
-    const std::optional<ProfileSets> before = readSaveBefore(saveBeforePath(path), userFile);
+    // The save before is read where the recovery asks for it: a mend the
+    // check value makes sure needs none.
+    std::optional<ProfileSets> before;
+    bool beforeRead = false;
     RecoveryHints hints;
-    hints.before = before ? &*before : nullptr;
+    hints.before = [&]() -> const ProfileSets* {
+        if (!std::exchange(beforeRead, true))
+            before = readSaveBefore(saveBeforePath(path), userFile);
+        return before ? &*before : nullptr;
+    };
     if (userFile) {
         hints.sharedDefaults = m_commonDefaults.get();
         hints.playerDefaults = m_newProfileDefaults.get();

@@ -436,6 +436,18 @@ private:
         return true;
     }
 
+    // The place in the plain body where `edit`, one of `edits` in a line
+    // from `at`, puts its bytes.
+    static std::size_t plainPlaceOf(Cursor at, const std::vector<Edit>& edits, const Edit& edit) {
+        std::ptrdiff_t shift = std::ptrdiff_t(at.plain) - std::ptrdiff_t(at.stored);
+        for (const Edit& before : edits) {
+            if (&before == &edit)
+                break;
+            shift += before.count;
+        }
+        return std::size_t(std::ptrdiff_t(edit.at) + shift);
+    }
+
     // Makes the character at `place` of the body, in `line` that starts at
     // `start`, one that no line holds whole.
     static void unmake(Line& line, std::size_t start, std::size_t place) {
@@ -524,6 +536,14 @@ private:
                 // Whichever byte it was, its character is not known.
                 if (eitherByte)
                     unmake(line, at.plain, *eitherByte);
+                // A 0x0D put back makes a character that only a tool's change
+                // would vouch for: where bytes were lost instead, it is one
+                // made up, and a line that reads whole with it may hold a
+                // value never written. The line goes; what follows it reads
+                // in its place again.
+                for (const Edit& edit : edits)
+                    if (edit.count > 0)
+                        unmake(line, at.plain, plainPlaceOf(at, edits, edit));
                 return line;
             }
             // The line ended before the places still to look at.

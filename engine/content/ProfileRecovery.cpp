@@ -142,19 +142,7 @@ struct Piece {
 class Recoverer {
 public:
     Recoverer(const std::vector<uint8_t>& stored, std::string_view key, bool userFile, const RecoveryHints& hints)
-        : m_stored(stored), m_key(key), m_userFile(userFile), m_before(hints.before), m_hints(hints) {
-        if (!m_before)
-            return;
-        // Where each holder first stands in the save before, as a search of
-        // it finds them.
-        for (std::size_t i = 0; i < m_before->size(); ++i) {
-            const ProfileSet& set = (*m_before)[i];
-            if (!set.shared)
-                m_beforePlayers.emplace(std::u16string(set.name.view()), i);
-            else if (!m_beforeShared)
-                m_beforeShared = i;
-        }
-    }
+        : m_stored(stored), m_key(key), m_userFile(userFile), m_hints(hints) {}
 
     ProfileRecovery run() {
         const std::vector<uint8_t> plain = plainBodyOf(m_stored, m_key);
@@ -173,6 +161,7 @@ public:
                 // is no line end a tool moved.
                 if (mended->sure)
                     return finished(std::move(*mended));
+                askBefore();
                 if (!m_before)
                     unsure = std::move(mended);
             }
@@ -187,6 +176,7 @@ public:
                     return finished(std::move(*mended));
                 // Unsure, and checked as it was made: taken where no save
                 // before can do better.
+                askBefore();
                 if (!m_before)
                     return finished(std::move(*mended));
                 break;
@@ -196,6 +186,25 @@ public:
     }
 
 private:
+    // The save before is read only where a reading needs it: a sure mend
+    // does not.
+    void askBefore() {
+        if (std::exchange(m_beforeAsked, true) || !m_hints.before)
+            return;
+        m_before = m_hints.before();
+        if (!m_before)
+            return;
+        // Where each holder first stands in the save before, as a search of
+        // it finds them.
+        for (std::size_t i = 0; i < m_before->size(); ++i) {
+            const ProfileSet& set = (*m_before)[i];
+            if (!set.shared)
+                m_beforePlayers.emplace(std::u16string(set.name.view()), i);
+            else if (!m_beforeShared)
+                m_beforeShared = i;
+        }
+    }
+
     // A whole body as the writer writes one, where no run of the key's own
     // bytes lies.
     bool wholeBody(const std::vector<uint8_t>& plain) const {
@@ -284,6 +293,7 @@ private:
         if (!mended.sure) {
             // The sets the mend changed, and whether the save before holds
             // them as mended.
+            askBefore();
             const ProfileSets as = setsOf(plain, m_userFile);
             const ProfileSets after = setsOf(mended.plain, m_userFile);
             bool vouched = m_before != nullptr;
@@ -387,6 +397,7 @@ private:
 
     // The lines of the save before, for choosing line ends back.
     std::function<bool(std::u16string_view)> knownLines() {
+        askBefore();
         if (!m_before)
             return {};
         if (m_beforeLines.empty()) {
@@ -576,6 +587,7 @@ private:
     }
 
     ProfileRecovery readWhatIsLeft(const std::vector<uint8_t>& plain, std::optional<Mended> unsure) {
+        askBefore();
         ProfileRecovery recovery;
         Decoded decoded = decode(plain);
         const BodyReading reading = readBodySets(decoded.plain);
@@ -1075,7 +1087,8 @@ private:
     const std::vector<uint8_t>& m_stored;
     std::string_view m_key;
     bool m_userFile;
-    const ProfileSets* m_before;
+    // The save before, once asked for (null: none stands).
+    const ProfileSets* m_before = nullptr;
     RecoveryHints m_hints;
     LineEndChoices m_choices;
     std::unordered_set<std::u16string> m_beforeLines;
@@ -1084,6 +1097,7 @@ private:
     std::unordered_map<std::u16string, std::size_t> m_piecePlayers;
     std::optional<std::size_t> m_sharedPiece;
     bool m_fromBefore = false;
+    bool m_beforeAsked = false;
     std::vector<uint8_t> m_storedStart;
     // The file with one to three bytes taken out of its start or put into
     // it set right, where its check value did not confirm it.

@@ -4,6 +4,7 @@
 #include "engine/content/ProfileSets.h"
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -50,11 +51,12 @@ struct ProfileRecovery {
 // whole), and the values the application gives a new player and the shared
 // set, whose names tell a player's values from the shared set's.
 struct RecoveryHints {
-    const ProfileSets* before = nullptr;
+    // The save before's sets, asked for only where a reading needs them
+    // (null: none stands, or none was given).
+    std::function<const ProfileSets*()> before;
     const CProfileParameters* sharedDefaults = nullptr;
     const CProfileParameters* playerDefaults = nullptr;
 };
 
 [[nodiscard]] ProfileRecovery recoverProfileFile(const std::vector<uint8_t>& stored, std::string_view key,
                                                  bool userFile, const RecoveryHints& hints);
-
