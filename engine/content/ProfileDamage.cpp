@@ -197,6 +197,15 @@ std::u16string_view withoutTabs(std::u16string_view line) {
     return line;
 }
 
+// A line as the writer writes lines: whole, and tags from its indent to its
+// end. A text of its own on a line is no line the writer writes (it escapes
+// line breaks inside texts): bytes read under the wrong key bytes make such
+// text, without a bracket or a quote, far more often than a tag.
+bool writtenLine(std::u16string_view line) {
+    const std::u16string_view tags = withoutTabs(line);
+    return !tags.empty() && tags.front() == u'<' && tags.back() == u'>' && wholeLine(line);
+}
+
 // What a whole line is to the sets of the file.
 enum class LineKind { OpensShared, OpensPlayer, ClosesSet, OpensParameters, ClosesParameters, Record, EndsRoot, Other };
 
@@ -353,7 +362,16 @@ public:
             return;
         case LineKind::ClosesSet:
             if (setOpen()) {
-                current().closedAs = closedHolder(line);
+                const BodySet::Holder closed = closedHolder(line);
+                // The end of another holder's set after damage inside the
+                // values: the damage took this set's end and the next set's
+                // opening, and the values after it are that set's.
+                if (m_splitAt && closed != BodySet::Holder::Unknown && current().holder != BodySet::Holder::Unknown &&
+                    closed != current().holder) {
+                    splitAtDamage(closed);
+                    return;
+                }
+                current().closedAs = closed;
                 endSet(m_phase == Phase::AfterValues);
             } else
                 m_damageSinceEnd = true; // an end whose set's opening went
@@ -446,6 +464,7 @@ public:
                 // damage: the values after it show whose they are.
                 m_phase = Phase::Held;
                 m_repeats = false;
+                m_splitAt = current().values.size();
             }
         }
         // The whole tags at its end stay as well, with their indent: the
@@ -507,6 +526,29 @@ private:
         m_seen.clear();
         m_lostName.reset();
         m_damageSinceEnd = false;
+        m_splitAt.reset();
+    }
+
+    // Ends the open set where damage lay inside its values; the values
+    // after it are a set of its own whose opening went, ended by `closed`'s
+    // end line: the player a damaged line named, or one nothing tells.
+    void splitAtDamage(BodySet::Holder closed) {
+        BodySet lost;
+        lost.touched = true;
+        lost.damageBefore = true;
+        lost.closedAs = closed;
+        if (closed == BodySet::Holder::Player && m_lostName) {
+            lost.holder = BodySet::Holder::Player;
+            lost.name = *m_lostName;
+        }
+        lost.values = current().values.substr(*m_splitAt);
+        current().values.resize(*m_splitAt);
+        current().touched = true;
+        m_out.sets.push_back(std::move(lost));
+        m_phase = Phase::Outside;
+        m_damageSinceEnd = false;
+        m_lostName.reset();
+        m_splitAt.reset();
     }
 
     // A set whose opening the damage took, its values open: the player a
@@ -527,6 +569,7 @@ private:
         m_seen.clear();
         m_lostName.reset();
         m_damageSinceEnd = false;
+        m_splitAt.reset();
     }
 
     // Ends the open set; `properly` when its values and its end line were
@@ -602,6 +645,8 @@ private:
     // whether one of them repeats a name of the set.
     std::vector<std::pair<std::u16string, std::u16string>> m_held;
     bool m_repeats = false;
+    // Where in the open set's values the last damaged line inside them lay.
+    std::optional<std::size_t> m_splitAt;
 };
 } // namespace
 
@@ -620,12 +665,12 @@ bool isWholeProfileBody(const std::vector<uint8_t>& plain) {
     const std::u16string text = profileBodyText(plain);
     bool whole = true;
     forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t, bool broken) {
-        whole = whole && !broken && wholeLine(std::u16string_view(text).substr(begin, end - begin));
+        whole = whole && !broken && writtenLine(std::u16string_view(text).substr(begin, end - begin));
     });
     return whole;
 }
 
-bool isWholeProfileLine(std::u16string_view line) { return wholeLine(line); }
+bool isWholeProfileLine(std::u16string_view line) { return writtenLine(line); }
 
 bool looksLikeAWrittenLine(std::u16string_view line) {
     const std::u16string_view tags = withoutTabs(line);
@@ -666,7 +711,7 @@ BodyReading readBodySets(const std::vector<uint8_t>& plain) {
     bool lastDamaged = false;
     forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t next, bool broken) {
         const std::u16string_view line = view.substr(begin, end - begin);
-        lastDamaged = broken || !wholeLine(line);
+        lastDamaged = broken || !writtenLine(line);
         if (lastDamaged)
             walk.damagedLine(line);
         else

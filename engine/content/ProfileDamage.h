@@ -27,7 +27,8 @@
 [[nodiscard]] bool isWholeProfileBody(const std::vector<uint8_t>& plain);
 
 // True when `line` (without its line end) reads whole as the writer writes
-// a line: its tabs, then whole tags and the texts between them.
+// a line: its tabs, then whole tags and the texts between them, from a tag
+// at its start to a tag at its end.
 [[nodiscard]] bool isWholeProfileLine(std::u16string_view line);
 
 // True when `line` reads whole and looks as the writer writes a line: its

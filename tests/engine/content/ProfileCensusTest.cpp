@@ -208,6 +208,9 @@ struct Damaged {
     Bytes bytes;
     // A file cut short: the plain bytes kept, of the file as saved.
     std::optional<std::size_t> keptUpTo;
+    // Where a tool rewrote the line ends of a damaged file: that file, as a
+    // mend that gives back the line ends shows it.
+    Bytes beforeTheTool = {};
 };
 
 // The players (and, as the empty name, the shared set) whose sets the
@@ -308,8 +311,10 @@ std::string faultsOf(const CProfileManager& read, const SavedFile& file, bool wi
     const Snapshot* before = withBefore ? &file.beforeRead : nullptr;
     const Snapshot got = snapshotOf(read);
     std::optional<std::set<std::u16string>> placed;
+    // Told in general: as damage that could not be found, or as a mend the
+    // check value alone vouches for ("most likely as saved").
     const auto unplaced = [&](const std::u16string& name) {
-        if (!report.unlocated)
+        if (!report.unlocated && report.outcome != CProfileManager::FileReport::Outcome::MendedUnsure)
             return false;
         if (!placed)
             placed = placedIn(file, damaged.bytes);
@@ -346,25 +351,31 @@ std::string faultsOf(const CProfileManager& read, const SavedFile& file, bool wi
     if (uncounted > report.unreadPlayers)
         faults += std::to_string(uncounted) + " players lost, named nowhere, " + std::to_string(report.unreadPlayers) +
                   " counted as players that could not be read; ";
+    // A name damaged where nothing shows it (its line still whole) is damage
+    // that could not be placed, as a value is: the player it names was
+    // saved under another name, one that was not read.
+    std::set<std::u16string> renamed;
     for (const auto& [name, player] : got.players) {
         if (saved.players.count(name))
             continue;
         if (before && before->players.count(name)) {
             if (!told(report, CStringW(std::u16string_view(name))))
                 fault("a removed player brought back untold", name);
-        } else if (!unplaced(std::u16string()) || !report.unlocated) {
-            // A name damaged where nothing shows it is damage that could not
-            // be placed, as a value is.
-            bool nameUnplaced = false;
-            for (const auto& [savedName, savedPlayer] : saved.players)
-                nameUnplaced = nameUnplaced || (!got.players.count(savedName) && unplaced(savedName));
-            if (!nameUnplaced)
-                fault("a player never saved", name);
+            continue;
         }
+        bool nameUnplaced = false;
+        for (const auto& [savedName, savedPlayer] : saved.players)
+            nameUnplaced = nameUnplaced || (!got.players.count(savedName) && unplaced(savedName));
+        if (nameUnplaced)
+            renamed.insert(name);
+        else
+            fault("a player never saved", name);
     }
     // No value of another player's set: each set's values are its own.
     for (const auto& [gotName, player] : got.players) {
         const std::u16string& name = gotName;
+        if (renamed.count(name))
+            continue;
         const auto own = [&](const Snapshot* snapshot, const std::string& value) {
             if (!snapshot || !snapshot->players.count(name))
                 return false;
@@ -372,7 +383,7 @@ std::string faultsOf(const CProfileManager& read, const SavedFile& file, bool wi
             return std::find(values.begin(), values.end(), value) != values.end();
         };
         for (const std::string& value : player.values) {
-            if (value.find("=1:") != std::string::npos || own(&saved, value) || own(before, value))
+            if (value.find("=2:") != std::string::npos || own(&saved, value) || own(before, value))
                 continue;
             const auto owners = file.owners.find(value);
             if (owners != file.owners.end())
@@ -390,7 +401,8 @@ std::string faultsOf(const CProfileManager& read, const SavedFile& file, bool wi
     if (report.outcome == CProfileManager::FileReport::Outcome::MendedUnsure) {
         // What the mend changed: the players read otherwise than the damaged
         // body reads as it lies.
-        const Bytes plain = plainBodyOf(damaged.bytes, kCensusKey.c_str());
+        const Bytes plain =
+            plainBodyOf(damaged.beforeTheTool.empty() ? damaged.bytes : damaged.beforeTheTool, kCensusKey.c_str());
         std::set<std::u16string> changed;
         std::set<std::u16string> shown;
         for (const ProfileSet& set : readProfileSets(plain.data(), plain.size(), true)) {
@@ -637,7 +649,7 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
              for (int i = 0; i < 4; ++i) {
                  Bytes bytes = file.current;
                  bytes[random() % (bytes.size() - 4)] ^= uint8_t(1 + random() % 255);
-                 out.push_back({rewrittenBy(dir, bytes, i % 2 == 0 ? "unix2dos -q -f" : "dos2unix -q -f"), {}});
+                 out.push_back({rewrittenBy(dir, bytes, i % 2 == 0 ? "unix2dos -q -f" : "dos2unix -q -f"), {}, bytes});
              }
              // A byte before a 0x0A made 0x0D, which dos2unix then takes out.
              std::vector<std::size_t> feeds;
@@ -692,6 +704,23 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
                                 const CRefHandle<CProfileManager> again = file.newStore();
                                 static_cast<void>(again->loadUserFile());
                                 CLog::instance()->setThreshold(CLog::User + 1);
+                                if (damaged.bytes.size() == file.current.size()) {
+                                    const Bytes a = plainBodyOf(file.current, kCensusKey.c_str());
+                                    const Bytes b = plainBodyOf(damaged.bytes, kCensusKey.c_str());
+                                    for (std::size_t i = 0; i < a.size(); ++i)
+                                        if (a[i] != b[i]) {
+                                            std::size_t from = i > 120 ? i - 120 : 0;
+                                            std::u16string ta = profileBodyText(
+                                                               Bytes(a.begin(), a.begin() + std::ptrdiff_t(std::min(
+                                                                                                a.size(), i + 160)))),
+                                                           tb = profileBodyText(
+                                                               Bytes(b.begin(), b.begin() + std::ptrdiff_t(std::min(
+                                                                                                b.size(), i + 160))));
+                                            std::printf("AT %zu\nSAVED  [%s]\nDAMAGED[%s]\n", i,
+                                                        utf8(ta.substr(from / 2)).c_str(),
+                                                        utf8(tb.substr(from / 2)).c_str());
+                                        }
+                                }
                             }
                         }
                         if (faults.empty())
