@@ -314,6 +314,7 @@ public:
                 }
             }
             body.plain.insert(body.plain.end(), line.bytes.begin(), line.bytes.end());
+            body.guessed.insert(body.guessed.end(), line.guessed.begin(), line.guessed.end());
             at = line.next;
         }
         return body;
@@ -345,6 +346,8 @@ private:
         // It ended with a line break, after `text` characters.
         bool ended = false;
         std::size_t text = 0;
+        // Where, in the plain body, a character an edit made up stands.
+        std::vector<std::size_t> guessed;
         // It reads whole and ends with its line break, or ends the body as
         // the writer ends it.
         bool whole = false;
@@ -539,11 +542,10 @@ private:
                 // A 0x0D put back makes a character that only a tool's change
                 // would vouch for: where bytes were lost instead, it is one
                 // made up, and a line that reads whole with it may hold a
-                // value never written. The line goes; what follows it reads
-                // in its place again.
+                // value never written. It is told as a guess.
                 for (const Edit& edit : edits)
                     if (edit.count > 0)
-                        unmake(line, at.plain, plainPlaceOf(at, edits, edit));
+                        line.guessed.push_back(plainPlaceOf(at, edits, edit) & ~std::size_t(1));
                 return line;
             }
             // The line ended before the places still to look at.
@@ -866,26 +868,27 @@ LineEndsAroundAByte restoreLineEndsAroundADamagedByte(const std::vector<uint8_t>
         const bool insertedSearch = search == &inserted;
         // With every 0x0D put in taken out again there is one form of the
         // line ends, as there is of a file no tool touched: a byte the check
-        // value locates anywhere in it is as sure as in such a file.
+        // value locates anywhere in it is as sure as in such a file. So
+        // nearly where one 0x0D 0x0A was the file's own: a form for each.
         const auto oneForm = [insertedSearch](const std::vector<std::size_t>& chosen) {
-            return insertedSearch && chosen.empty();
+            return insertedSearch && chosen.size() <= 1;
         };
         uint32_t budget = uint32_t(std::clamp<std::size_t>(kSteps / stored.size(), 1, kMostPlaces + 1));
         tryCandidates(
             *search, key, budget,
             [&](uint32_t difference, std::size_t bodySize, const std::vector<std::size_t>& chosenIndices,
                 const std::vector<std::size_t>& places) {
-                if (oneForm(chosenIndices))
-                    return locateCrc32ByteDamage(difference, bodySize).where == Crc32ByteDamage::Where::Data;
-                // Elsewhere only a byte the tool's change touched: one
-                // located elsewhere may be the mistake of a wrong form.
+                // A byte the tool's change touched; elsewhere only in the
+                // one form: one located elsewhere may be the mistake of a
+                // wrong form.
                 std::vector<std::size_t> chosen;
                 for (std::size_t k : chosenIndices)
                     chosen.push_back(places[k]);
                 for (std::size_t place : touchedPlaces(chosen, places, insertedSearch))
                     if (locateCrc32ByteDamageAt(difference, bodySize, place).where == Crc32ByteDamage::Where::Data)
                         return true;
-                return false;
+                return oneForm(chosenIndices) &&
+                       locateCrc32ByteDamage(difference, bodySize).where == Crc32ByteDamage::Where::Data;
             },
             [&](std::vector<uint8_t>&& file, const std::vector<std::size_t>& chosen,
                 const std::vector<std::size_t>& places) {
@@ -893,19 +896,18 @@ LineEndsAroundAByte restoreLineEndsAroundADamagedByte(const std::vector<uint8_t>
                 const uint32_t difference =
                     updateCrc32(0, body.data(), body.size()) ^ readLe32(file.data() + body.size());
                 Crc32ByteDamage damage;
-                if (oneForm(chosen)) {
+                for (std::size_t place : touchedPlaces(chosen, places, insertedSearch))
+                    if (const Crc32ByteDamage at = locateCrc32ByteDamageAt(difference, body.size(), place);
+                        at.where == Crc32ByteDamage::Where::Data)
+                        damage = at;
+                const bool touched = damage.where == Crc32ByteDamage::Where::Data;
+                if (!touched && oneForm(chosen))
                     damage = locateCrc32ByteDamage(difference, body.size());
-                } else {
-                    for (std::size_t place : touchedPlaces(chosen, places, insertedSearch))
-                        if (const Crc32ByteDamage at = locateCrc32ByteDamageAt(difference, body.size(), place);
-                            at.where == Crc32ByteDamage::Where::Data)
-                            damage = at;
-                }
                 if (damage.where != Crc32ByteDamage::Where::Data)
                     return false;
                 // Sure where the byte touched the line ends, or where the
                 // body showed the damage (as of a file no tool touched).
-                const bool showed = !oneForm(chosen) || !isWholeProfileBody(body);
+                const bool showed = touched || !isWholeProfileBody(body);
                 body[damage.position] ^= damage.flip;
                 if (!isWholeProfileBody(body))
                     return false;

@@ -80,6 +80,10 @@ struct LineEndChoices {
 struct RealignedBody {
     std::vector<uint8_t> plain;
     bool moved = false;
+    // Where a 0x0D put back before a 0x0A made a character that only a
+    // tool's change vouches for (where bytes were lost instead, it is made
+    // up): the places of those characters in the plain body.
+    std::vector<std::size_t> guessed;
 };
 [[nodiscard]] RealignedBody realignBody(const std::vector<uint8_t>& stored, std::string_view key);
 

@@ -436,6 +436,8 @@ private:
         std::vector<uint8_t> plain;
         std::vector<uint32_t> checkValues;
         bool realigned = false;
+        // Characters the realigning made up (RealignedBody::guessed).
+        std::vector<std::size_t> guessed = {};
     };
 
     Decoded decode(const std::vector<uint8_t>& plain) {
@@ -481,7 +483,7 @@ private:
         if (storedStartsAsWritten(file) && bestDamage() > 0) {
             RealignedBody realigned = realignBody(file, m_key);
             if (realigned.moved || &file == &m_startSetRight)
-                consider(Decoded{std::move(realigned.plain), directCheckValue, true});
+                consider(Decoded{std::move(realigned.plain), directCheckValue, true, std::move(realigned.guessed)});
         }
         return best;
     }
@@ -588,8 +590,27 @@ private:
 
     ProfileRecovery readWhatIsLeft(const std::vector<uint8_t>& plain, std::optional<Mended> unsure) {
         askBefore();
-        ProfileRecovery recovery;
         Decoded decoded = decode(plain);
+        // Characters the realigning made up are read as they were made where
+        // the check value may confirm the reading; past that, they are
+        // damage.
+        if (!decoded.guessed.empty()) {
+            if (std::optional<ProfileRecovery> confirmed = readPastDamage(decoded, std::nullopt))
+                return std::move(*confirmed);
+            for (const std::size_t place : decoded.guessed)
+                for (std::size_t i = place; i < place + 2 && i < decoded.plain.size(); ++i)
+                    decoded.plain[i] = 0;
+        }
+        return *readPastDamage(decoded, std::move(unsure));
+    }
+
+    // The reading of `decoded`: as the check value confirms it, or (unless
+    // only a confirmed one is asked for, `unsure` none and guesses still in
+    // it) the unsure mend, or what can be read past the damage, told.
+    std::optional<ProfileRecovery> readPastDamage(const Decoded& decoded, std::optional<Mended> unsure) {
+        const bool onlyConfirmed = !decoded.guessed.empty() && !unsure && !m_guessesUnmade;
+        m_guessesUnmade = m_guessesUnmade || onlyConfirmed;
+        ProfileRecovery recovery;
         const BodyReading reading = readBodySets(decoded.plain);
         recovery.damagedLines = reading.damagedLines;
         recovery.realigned = decoded.realigned;
@@ -640,6 +661,8 @@ private:
                 return recovery;
             }
         }
+        if (onlyConfirmed)
+            return std::nullopt;
         if (unsure)
             return finished(std::move(*unsure));
 
@@ -1098,6 +1121,8 @@ private:
     std::optional<std::size_t> m_sharedPiece;
     bool m_fromBefore = false;
     bool m_beforeAsked = false;
+    // The realigned body was read once with its made-up characters.
+    bool m_guessesUnmade = false;
     std::vector<uint8_t> m_storedStart;
     // The file with one to three bytes taken out of its start or put into
     // it set right, where its check value did not confirm it.

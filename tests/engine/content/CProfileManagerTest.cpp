@@ -758,13 +758,18 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
 
 // A tool that rewrote line ends over damage elsewhere (a value's quote
 // turned, so that its line does not read; or a digit made another digit,
-// so that it does): a form of the line ends that one damaged byte besides
-// would explain is no proof in a file of many lines, and none is taken.
-// Read alone, the file gives back its line ends and all but the damaged
-// record, and tells whose it was (or, where every line read, that the
-// damage could not be found); with the save before beside it, the player
-// the damage touched, unchanged since, is taken from it as the check value
-// confirms, and the file reads as it was saved.
+// so that it does). Where the tool put 0x0D bytes in (unix2dos), taking
+// them all out again leaves one form of the line ends, and the byte the
+// check value locates in it is mended as in a file no tool touched: sure
+// where its line showed the damage, else as the check value tells. Where
+// it took them out (dos2unix), a form of the line ends that one damaged
+// byte besides would explain is no proof in a file of many lines, and none
+// is taken: read alone, the file gives back its line ends, the line whose
+// 0x0D was put back told as a guess with its player, and all but the
+// damaged record, whose player is told (or, where every line read, that
+// the damage could not be found); with the save before beside it, the
+// players the damage touched, unchanged since, are taken from it as the
+// check value confirms, and the file reads as it was saved.
 TEST_F(CProfileManagerTest, LineEndsAToolRewroteOverDamageElsewhereAreReadWithTheSaveBefore) {
     CRefHandle<CProfileManager> saved = savedSample();
     ASSERT_NO_FATAL_FAILURE(holdAStoredReturnFeed(*saved));
@@ -788,15 +793,22 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteOverDamageElsewhereAreReadWithTh
     const std::vector<uint8_t> quote = damagedAt(*level + 12, 0x05);
     const std::vector<uint8_t> digit = damagedAt(*level + 14, 0x01);
     const std::u16string second = samplePlayers()[1].name;
+    const std::u16string first = samplePlayers()[0].name;
+    using Outcome = CProfileManager::FileReport::Outcome;
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
-        std::vector<std::u16string> damagedAlone;
+        // Read alone: how, and who is told.
+        Outcome alone;
+        std::vector<std::u16string> toldAlone;
     } cases[] = {
-        {"unix2dos over a damaged quote", throughTool(dir, quote, "unix2dos -q -f"), {second}},
-        {"dos2unix over a damaged quote", throughTool(dir, quote, "dos2unix -q -f"), {second}},
-        {"unix2dos over a damaged digit", throughTool(dir, digit, "unix2dos -q -f"), {}},
-        {"dos2unix over a damaged digit", throughTool(dir, digit, "dos2unix -q -f"), {}},
+        {"unix2dos over a damaged quote", throughTool(dir, quote, "unix2dos -q -f"), Outcome::Mended, {}},
+        {"dos2unix over a damaged quote",
+         throughTool(dir, quote, "dos2unix -q -f"),
+         Outcome::Recovered,
+         {first, second}},
+        {"unix2dos over a damaged digit", throughTool(dir, digit, "unix2dos -q -f"), Outcome::MendedUnsure, {second}},
+        {"dos2unix over a damaged digit", throughTool(dir, digit, "dos2unix -q -f"), Outcome::Recovered, {first}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -813,19 +825,27 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteOverDamageElsewhereAreReadWithTh
             const CRefHandle<CProfileManager> again = loaded();
             const CProfileManager::FileReport& report = again->getFileReport(true);
             EXPECT_TRUE(report.damaged());
-            EXPECT_TRUE(report.mendedPlayers.empty());
-            if (withBefore) {
+            if (withBefore || c.alone == Outcome::Mended) {
                 EXPECT_TRUE(report.sure());
-                EXPECT_EQ(report.mend, CProfileManager::FileReport::Mend::SaveBefore);
+                EXPECT_EQ(report.mend, withBefore && c.alone != Outcome::Mended
+                                           ? CProfileManager::FileReport::Mend::SaveBefore
+                                           : CProfileManager::FileReport::Mend::LineEndsAndByte);
                 expectSamePlayers(*saved, *again);
                 EXPECT_EQ(again->getActiveProfile(), again->getProfile(1));
                 continue;
             }
-            EXPECT_EQ(report.outcome, CProfileManager::FileReport::Outcome::Recovered);
-            EXPECT_EQ(namesOf(report.damagedPlayers), c.damagedAlone);
+            EXPECT_EQ(report.outcome, c.alone);
+            if (c.alone == Outcome::MendedUnsure) {
+                // The digit as the check value tells it: the player whose
+                // value it changed is named.
+                EXPECT_EQ(namesOf(report.mendedPlayers), c.toldAlone);
+                expectSamePlayers(*saved, *again);
+                continue;
+            }
+            EXPECT_EQ(namesOf(report.damagedPlayers), c.toldAlone);
             EXPECT_TRUE(report.unlocated);
             // The others are read as saved, line ends and all.
-            for (int i : {0, 2, 3})
+            for (int i : {2, 3})
                 EXPECT_TRUE(again->getProfile(i)->equals(*saved->getProfile(i))) << i;
             EXPECT_EQ(again->getProfile(1)->getString("Ranks"), CString("0120"));
         }
@@ -1162,7 +1182,8 @@ TEST_F(CProfileManagerTest, DamageCostsOnlyTheRecordsItHits) {
             ++owner;
             line.holder = true;
         }
-        line.owner = owner;
+        // The root's end holds no value of any set.
+        line.owner = content == u"</Profiles>" ? -2 : owner;
         lines.push_back(line);
         begin = line.end + 2;
     }
