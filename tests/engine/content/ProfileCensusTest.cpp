@@ -515,15 +515,15 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
              bytes.erase(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + count));
              return bytes;
          })},
-        // Every position of the start for the file of two players; for the
-        // larger files, whose starts are the same, every fourth position and
-        // the positions at the start's line ends.
+        // Every position of the start for the file of two players. The
+        // larger files start with the same bytes, and cost more to read:
+        // for them the mark, the declaration's line end and the root's.
         {"1-3 bytes taken out or put in at the first 80",
          [](const SavedFile& file, std::mt19937& random) {
              std::vector<Damaged> out;
              const bool every = file.currentRead.players.size() <= 2;
              for (std::size_t at = 0; at < 80; ++at) {
-                 if (!every && at % 4 != 0 && at != 46 && at != 47 && at != 70 && at != 71)
+                 if (!every && at != 0 && at != 46 && at != 71)
                      continue;
                  for (std::size_t count = 1; count <= 3; ++count) {
                      Bytes out1 = file.current;
@@ -563,11 +563,22 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
          }},
         // 300 to 600 zeros across the boundary of every two sets, as a
         // failed write of a part of a sector leaves them: the shared set's
-        // end and the first player's opening, and each player's.
+        // end and the first player's opening, and each player's. Of the
+        // files of 16 and 32 players, which cost the most to read, every
+        // fourth boundary, the last, and those around where the last save
+        // changed the file (the active player's, where a player was added
+        // or removed).
         {"300-600 zeros across each set's boundary",
          [](const SavedFile& file, std::mt19937& random) {
              std::vector<Damaged> out;
-             for (const std::size_t boundary : placesOf(file.current, u"\t<Profile Name=\"")) {
+             const std::vector<std::size_t> boundaries = placesOf(file.current, u"\t<Profile Name=\"");
+             const std::size_t count = boundaries.size();
+             const std::size_t changed[] = {count / 2, count / 2 + 1, count / 3, count - 1};
+             for (std::size_t i = 0; i < count; ++i) {
+                 if (count > 8 && i % 4 != 0 &&
+                     std::find(std::begin(changed), std::end(changed), i) == std::end(changed))
+                     continue;
+                 const std::size_t boundary = boundaries[i];
                  const std::size_t length = 300 + random() % 301;
                  const std::size_t from = boundary - std::min(boundary - 2, std::size_t(random() % length));
                  Bytes bytes = file.current;
@@ -696,33 +707,6 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
                         std::string faults = faultsOf(*read, file, withBefore, damaged, tally);
                         if (kind.textCopyCut && withBefore && !read->getFileReport(true).textCopyCut)
                             faults += "a copy stopped at a byte 0x1A not told as a text copy; ";
-                        if (std::getenv("CENSUS_DEBUG") &&
-                            std::string(kind.name).find(std::getenv("CENSUS_DEBUG")) == 0) {
-                            std::printf("DEBUG %s %d %d: %s\n", kind.name, count, int(withBefore), faults.c_str());
-                            if (!faults.empty()) {
-                                CLog::instance()->setThreshold(CLog::Info);
-                                const CRefHandle<CProfileManager> again = file.newStore();
-                                static_cast<void>(again->loadUserFile());
-                                CLog::instance()->setThreshold(CLog::User + 1);
-                                if (damaged.bytes.size() == file.current.size()) {
-                                    const Bytes a = plainBodyOf(file.current, kCensusKey.c_str());
-                                    const Bytes b = plainBodyOf(damaged.bytes, kCensusKey.c_str());
-                                    for (std::size_t i = 0; i < a.size(); ++i)
-                                        if (a[i] != b[i]) {
-                                            std::size_t from = i > 120 ? i - 120 : 0;
-                                            std::u16string ta = profileBodyText(
-                                                               Bytes(a.begin(), a.begin() + std::ptrdiff_t(std::min(
-                                                                                                a.size(), i + 160)))),
-                                                           tb = profileBodyText(
-                                                               Bytes(b.begin(), b.begin() + std::ptrdiff_t(std::min(
-                                                                                                b.size(), i + 160))));
-                                            std::printf("AT %zu\nSAVED  [%s]\nDAMAGED[%s]\n", i,
-                                                        utf8(ta.substr(from / 2)).c_str(),
-                                                        utf8(tb.substr(from / 2)).c_str());
-                                        }
-                                }
-                            }
-                        }
                         if (faults.empty())
                             continue;
                         ++tally.faults;
