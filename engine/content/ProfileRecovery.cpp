@@ -1017,7 +1017,29 @@ private:
                 ++differing;
             }
         }
-        const std::size_t choices = differing + broughtBack.size();
+        // A name the save before does not hold, after the last player the
+        // file holds that it does, where players it holds after that one
+        // are missing: each such name, in order, may be that player's,
+        // damaged with its line still whole. A choice each.
+        std::vector<const ProfileSet*> renameTo(pieces.size(), nullptr);
+        std::size_t renames = 0;
+        {
+            std::optional<std::size_t> lastHeld;
+            std::size_t after = 0;
+            for (std::size_t i = 0; i < pieces.size(); ++i)
+                if (!pieces[i].set.shared && pieces[i].before) {
+                    lastHeld = beforeIndexOf(pieces[i].before);
+                    after = i + 1;
+                }
+            std::vector<const ProfileSet*> missing;
+            for (const ProfileSet* old : broughtBack)
+                if (!old->shared && (!lastHeld || *beforeIndexOf(old) > *lastHeld))
+                    missing.push_back(old);
+            for (std::size_t i = after; i < pieces.size() && renames < missing.size(); ++i)
+                if (!pieces[i].set.shared && !pieces[i].before && !pieces[i].touched)
+                    renameTo[i] = missing[renames++];
+        }
+        const std::size_t choices = differing + broughtBack.size() + renames;
         std::vector<CStringW> actives;
         if (active) {
             actives.push_back(*active);
@@ -1054,16 +1076,24 @@ private:
             ProfileSets sets;
             bool fromBefore = false;
             std::size_t bit = 0;
+            std::vector<const ProfileSet*> renamed;
             for (std::size_t i = 0; i < pieces.size(); ++i) {
                 const Piece& piece = pieces[i];
+                if (renameTo[i] && other(combination, bit++)) {
+                    sets.push_back(*renameTo[i]);
+                    renamed.push_back(renameTo[i]);
+                    fromBefore = true;
+                    continue;
+                }
                 const bool takeBefore = piece.touched || (differs[i] && other(combination, bit++));
                 sets.push_back(takeBefore ? *piece.before : piece.set);
                 fromBefore = fromBefore || (takeBefore && !sameValues(*piece.before, piece.set));
             }
-            // Brought back unless this combination leaves them out.
+            // Brought back unless this combination leaves them out, or took
+            // a damaged name's place.
             back.clear();
             for (const ProfileSet* old : broughtBack)
-                if (!other(combination, bit++))
+                if (!other(combination, bit++) && std::find(renamed.begin(), renamed.end(), old) == renamed.end())
                     back.push_back(old);
             insertInPlace(sets, pieces, back);
             fromBefore = fromBefore || !back.empty();
