@@ -730,7 +730,9 @@ private:
                 report.uncheckedPlayers.push_back(set.name);
             }
         }
-        if (!findSharedSet(sets))
+        // The shared settings lost where the file shows sets at all (of a
+        // file that shows none, all that could be read is nothing).
+        if (!findSharedSet(sets) && (!pieces.empty() || !traces.empty()))
             report.sharedLost = true;
         for (const CStringW& name : shownBefore)
             report.savedBeforePlayers.push_back(name);

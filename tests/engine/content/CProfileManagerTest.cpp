@@ -2197,6 +2197,16 @@ TEST_F(CProfileManagerTest, AFileThatNoLongerReadsIsNotSavedOver) {
     };
     const std::vector<Case> cases = {
         {"its reads fail", [&] { files->failFileReads = true; }, [&] { files->failFileReads = false; }},
+        // It no longer opens at all.
+        {"a folder put in its place",
+         [&] {
+             fs::remove(userFile());
+             fs::create_directories(userFile() / "inside");
+         },
+         [&] {
+             fs::remove_all(userFile());
+             fs::copy_file(userFile().string() + ".kept", userFile());
+         }},
         {"it grew past what a read takes",
          [&] { fs::resize_file(userFile(), uintmax_t(CProfileManager::kMaxFileSize) + 1); },
          [&] { fs::resize_file(userFile(), readAllBytes(userFile().string() + ".kept").size()); }},
@@ -2211,13 +2221,17 @@ TEST_F(CProfileManagerTest, AFileThatNoLongerReadsIsNotSavedOver) {
         ASSERT_FALSE(manager->hasUntoldDamage());
         ASSERT_TRUE(manager->addProfile(u"Newcomer"));
         c.plant();
-        const uintmax_t plantedSize = fs::file_size(userFile());
+        // What stands in its place: a folder, or a file of a size.
+        const auto standing = [this] {
+            return fs::is_directory(userFile()) ? std::string("a folder") : std::to_string(fs::file_size(userFile()));
+        };
+        const std::string planted = standing();
         LogCapture log;
         EXPECT_FALSE(manager->saveUserProfiles());
         EXPECT_TRUE(log.contains("ERR: Can't save profile file, the file there no longer reads: "));
         EXPECT_TRUE(manager->getFileReport(true).held);
         EXPECT_FALSE(manager->saveUserProfiles()) << "saved over once told";
-        EXPECT_EQ(fs::file_size(userFile()), plantedSize);
+        EXPECT_EQ(standing(), planted);
         c.lift();
         EXPECT_EQ(readAllBytes(userFile()), readAllBytes(userFile().string() + ".kept"));
 
@@ -2233,6 +2247,42 @@ TEST_F(CProfileManagerTest, AFileThatNoLongerReadsIsNotSavedOver) {
     fs::remove(userFile().string() + ".old");
     EXPECT_TRUE(manager->saveUserProfiles());
     EXPECT_EQ(loaded()->getProfileCount(), manager->getProfileCount());
+
+#ifndef _WIN32
+    // A file whose permission no longer lets it be opened: the save is
+    // refused, and the file stays as it is. A process of its own, as a user
+    // without the administrator's right to open any file.
+    const std::vector<uint8_t> kept = readAllBytes(userFile());
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0) {
+            constexpr uid_t kNobody = 65534;
+            for (const fs::path& path : {dir.path(), dir.path() / "user", dir.path() / "common", userFile()})
+                if (::chown(path.c_str(), kNobody, kNobody) != 0)
+                    _exit(3);
+            for (const fs::directory_entry& entry : fs::directory_iterator(dir.path() / "user"))
+                if (::chown(entry.path().c_str(), kNobody, kNobody) != 0)
+                    _exit(3);
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                _exit(3);
+        }
+        CLog::instance()->setThreshold(CLog::User + 1);
+        CRefHandle<CProfileManager> player = loaded();
+        if (player->getProfileCount() == 0 || !player->addProfile(u"Latecomer"))
+            _exit(4);
+        if (::chmod(userFile().c_str(), 0) != 0)
+            _exit(3);
+        const bool refused = !player->saveUserProfiles() && player->getFileReport(true).held;
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved over a file that could not be opened; 3, 4: the set-up failed";
+    fs::permissions(userFile(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readAllBytes(userFile()), kept);
+#endif
 }
 
 TEST_F(CProfileManagerTest, LoadingRulesForPlayers) {

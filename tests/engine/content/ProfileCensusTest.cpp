@@ -147,6 +147,8 @@ struct SavedFile {
     std::size_t sharedEnd = 0;
     // Each value text of each file, and whose it is.
     std::unordered_map<std::string, std::set<std::u16string>> owners;
+    // The store that saved the file, holding what it saved.
+    CRefHandle<CProfileManager> saver;
 
     [[nodiscard]] CRefHandle<CProfileManager> newStore() const {
         CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
@@ -184,6 +186,7 @@ struct SavedFile {
         EXPECT_TRUE(store->saveUserProfiles());
         current = files->read(path);
         currentRead = snapshotOf(*store);
+        saver = store;
         EXPECT_EQ(files->read(CProfileManager::saveBeforePath(path)), before);
         // Each player's set, from its opening line to the next set's.
         const std::vector<std::size_t> openings = placesOf(current, u"\t<Profile Name=\"");
@@ -307,6 +310,25 @@ std::string utf8(const std::u16string& text) { return CString(CStringW(std::u16s
 std::string faultsOf(const CProfileManager& read, const SavedFile& file, bool withBefore, const Damaged& damaged,
                      Tally& tally) {
     const CProfileManager::FileReport& report = read.getFileReport(true);
+    // Read exactly as saved, past a mend the check value alone vouches for
+    // (which must name those it changed): nothing to tell. Most readings
+    // are, and are checked at the cost of a comparison.
+    const CProfileManager& saver = *file.saver;
+    bool same = read.getProfileCount() == saver.getProfileCount() &&
+                read.getCommonProfile()->equals(*saver.getCommonProfile()) &&
+                (read.getActiveProfile() ? read.getActiveProfile()->getName() : CStringW()) ==
+                    (saver.getActiveProfile() ? saver.getActiveProfile()->getName() : CStringW());
+    for (uint32_t i = 0; same && i < read.getProfileCount(); ++i) {
+        const CProfileParameters* player = read.getProfile(int(i));
+        const CProfileParameters* savedPlayer = saver.findProfile(player->getName());
+        same = savedPlayer && player->equals(*savedPlayer);
+    }
+    if (same && report.outcome != CProfileManager::FileReport::Outcome::MendedUnsure) {
+        ++tally.exact;
+        tally.toldSavedBefore += report.savedBeforePlayers.size() > 0 || report.sharedSavedBefore;
+        tally.toldLost += report.damagedPlayers.size() > 0 || report.unreadPlayers > 0 || report.cutShort;
+        return std::string();
+    }
     const Snapshot& saved = file.currentRead;
     const Snapshot* before = withBefore ? &file.beforeRead : nullptr;
     const Snapshot got = snapshotOf(read);

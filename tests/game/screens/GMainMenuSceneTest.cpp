@@ -949,19 +949,16 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         bool refuseCopies = false;
     } cases[] = {
         {"nothing wrong", [] {}, ""},
-        // Nothing read of it, the shared settings among it: they are as at a
-        // first start, and told so.
         {"the players' file damaged", [&] { place(userFile, damaged); },
-         "%ProfilesDamaged%\n%SettingsNotAllRead%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+         "%ProfilesDamaged%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
         {"the shared settings damaged", [&] { place(commonFile, damaged); },
-         "%SettingsDamaged%\n%SettingsNotAllRead%\n%ProfilesDamagedCopy%" + lines(copyOf(commonFile))},
+         "%SettingsDamaged%\n%ProfilesDamagedCopy%" + lines(copyOf(commonFile))},
         {"both files damaged",
          [&] {
              place(userFile, damaged);
              place(commonFile, damaged);
          },
-         "%ProfilesAndSettingsDamaged%\n%SettingsNotAllRead%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) +
-             lines(copyOf(commonFile))},
+         "%ProfilesAndSettingsDamaged%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) + lines(copyOf(commonFile))},
         {"the players' file plain, as written without a key",
          [&] { place(userFile, "<?xml version=\"1.0\"?><Profiles><Profile Name=\"Ada\" /></Profiles>"); },
          "%ProfilesDamaged%"},
@@ -1002,8 +999,8 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
              place(userFile, damaged);
              place(commonFile, stored(globalValue, 0, u"1\"", 0x02));
          },
-         "%ProfilesDamaged%\n%SettingsMendedUnsure%\n%SettingsNotAllRead%\n%ProfilesDamagedCopies%" +
-             lines(copyOf(userFile)) + lines(copyOf(commonFile))},
+         "%ProfilesDamaged%\n%SettingsMendedUnsure%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) +
+             lines(copyOf(commonFile))},
         // Every line read, and the check value placed the damage where a
         // mend would not read whole: not there, as the file was written
         // whole; where it lies could not be found.
@@ -1024,6 +1021,12 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         {"records of players lost", [&] { place(userFile, stored(common + ada + boHit + nameLost, 0x3000)); },
          "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nBo %%x%%, %ProfilesUnnamedPlayer%\n"
          "%ProfilesDamagedCopy%" +
+             lines(copyOf(userFile))},
+        // The shared set's lines lost, a player's read: the settings are as
+        // at a first start, and told so.
+        {"the shared settings lost from the players' file",
+         [&] { place(userFile, stored(u"\t<Comm\"onProfile>\r\n\t\t<Param\"eters>\r\n" + ada, 0x3000)); },
+         "%ProfilesDamaged%\n%SettingsNotAllRead%\n%DamageNotLocated%\n%ProfilesDamagedCopy%" +
              lines(copyOf(userFile))},
         // More than a box holds: the first six, and how many more.
         {"records of many players lost", [&] { place(userFile, stored(common + eightHit, 0x3000)); },
@@ -1073,10 +1076,10 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         // byte of it accounts for that.
         {"damage that could not be located", [&] { place(userFile, stored(common + ada + bo, 0x30003000)); },
          "%ProfilesDamaged%\n%DamageNotLocated%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
-        {"the players' file damaged with no copy kept", [&] { place(userFile, damaged); },
-         "%ProfilesDamagedNotCopied%\n%SettingsNotAllRead%", true},
+        {"the players' file damaged with no copy kept", [&] { place(userFile, damaged); }, "%ProfilesDamagedNotCopied%",
+         true},
         {"the shared settings damaged with no copy kept", [&] { place(commonFile, damaged); },
-         "%SettingsDamagedNotCopied%\n%SettingsNotAllRead%", true},
+         "%SettingsDamagedNotCopied%", true},
         {"a folder in place of the players' file", [&] { fs::create_directories(userFile); },
          "%ProfilesUnreadable%\n(a folder is in its place)"},
         {"a folder in place of the shared settings", [&] { fs::create_directories(commonFile); },
@@ -1086,8 +1089,7 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
              fs::create_directories(userFile);
              place(commonFile, damaged);
          },
-         "%ProfilesUnreadable%\n(a folder is in its place)\n%SettingsDamaged%\n%SettingsNotAllRead%\n"
-         "%ProfilesDamagedCopy%" +
+         "%ProfilesUnreadable%\n(a folder is in its place)\n%SettingsDamaged%\n%ProfilesDamagedCopy%" +
              lines(copyOf(commonFile))},
     };
     for (const auto& c : cases) {
