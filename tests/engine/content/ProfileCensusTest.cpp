@@ -214,6 +214,9 @@ struct Damaged {
     // Where a tool rewrote the line ends of a damaged file: that file, as a
     // mend that gives back the line ends shows it.
     Bytes beforeTheTool = {};
+    // Read only as a file saved once: its reading with the save before
+    // beside it is another's of the same kind.
+    bool savedOnceOnly = false;
 };
 
 // The players (and, as the empty name, the shared set) whose sets the
@@ -539,14 +542,18 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
          })},
         // Every position of the start for the file of two players. The
         // larger files start with the same bytes, and cost more to read:
-        // for them the mark, the declaration's line end and the root's.
+        // for them the mark, the declaration's line end and the root's. A
+        // mend of the start needs no save before: beside one, the same
+        // positions as of the larger files.
         {"1-3 bytes taken out or put in at the first 80",
          [](const SavedFile& file, std::mt19937& random) {
              std::vector<Damaged> out;
              const bool every = file.currentRead.players.size() <= 2;
              for (std::size_t at = 0; at < 80; ++at) {
-                 if (!every && at != 0 && at != 46 && at != 71)
+                 const bool sampled = at == 0 || at == 46 || at == 71;
+                 if (!every && !sampled)
                      continue;
+                 const std::size_t first = out.size();
                  for (std::size_t count = 1; count <= 3; ++count) {
                      Bytes out1 = file.current;
                      out1.erase(out1.begin() + std::ptrdiff_t(at), out1.begin() + std::ptrdiff_t(at + count));
@@ -556,6 +563,8 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
                          in.insert(in.begin() + std::ptrdiff_t(at), uint8_t(random()));
                      out.push_back({std::move(in), {}});
                  }
+                 for (std::size_t k = first; k < out.size(); ++k)
+                     out[k].savedOnceOnly = !sampled;
              }
              return out;
          }},
@@ -714,7 +723,7 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
                 std::mt19937 random(uint32_t(20250000 + count));
                 for (const Damaged& damaged : kind.make(file, random)) {
                     for (const bool withBefore : {false, true}) {
-                        if (kind.onlyWithBefore && !withBefore)
+                        if ((kind.onlyWithBefore && !withBefore) || (damaged.savedOnceOnly && withBefore))
                             continue;
                         Tally& tally = tallies[withBefore];
                         file.files->write(file.path, damaged.bytes);
