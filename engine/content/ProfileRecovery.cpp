@@ -166,7 +166,7 @@ public:
                     unsure = std::move(mended);
             }
         }
-        if (!unsure && !wholeAsItLay) {
+        if (!unsure) {
             for (const auto& attempt :
                  {&Recoverer::mendLineEnds, &Recoverer::mendLineEndChoices, &Recoverer::mendLineEndsAroundAByte}) {
                 std::optional<Mended> mended = (this->*attempt)(wholeAsItLay);
