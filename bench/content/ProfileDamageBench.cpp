@@ -102,8 +102,13 @@ void load(MemoryFileSystem& files, const std::vector<uint8_t>& bytes) {
 
 // The damaged file and the whole one, one after the other, in every
 // iteration: "damaged_vs_whole" is the time of the one over the other's.
+// Each is read once before: the first read of a process also pays for the
+// memory it is the first to touch, which would weigh on whichever goes
+// first.
 void loadBoth(benchmark::State& state, MemoryFileSystem& files, const std::vector<uint8_t>& damaged,
               const std::vector<uint8_t>& whole) {
+    load(files, damaged);
+    load(files, whole);
     double damagedSeconds = 0;
     double wholeSeconds = 0;
     for (auto _ : state) {

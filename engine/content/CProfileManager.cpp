@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -149,14 +150,20 @@ bool CProfileManager::loadCommonFile() {
 }
 
 void CProfileManager::takeSets(ProfileSets& sets, bool userFile) {
+    // The names taken, looked up at once: a file of many players is taken
+    // in one pass, not a search of those before for each.
+    std::unordered_set<std::u16string> taken;
+    if (userFile)
+        for (const CProfileParameters* profile : m_profiles)
+            taken.insert(std::u16string(profile->getName().view()));
     for (ProfileSet& set : sets) {
         if (set.shared) {
             (userFile ? m_commonProfile : m_globalProfile)->takeValuesFrom(*set.values);
             continue;
         }
-        if (!userFile || set.name.empty() || !addProfile(set.name))
+        if (!userFile || set.name.empty() || !taken.insert(std::u16string(set.name.view())).second)
             continue;
-        CProfileParameters* profile = m_profiles.back();
+        CProfileParameters* profile = appendProfile(set.name);
         profile->takeValuesFrom(*set.values);
         profile->applyDefaults(*m_newProfileDefaults);
         if (set.active)
@@ -299,10 +306,11 @@ std::optional<ProfileSets> CProfileManager::readInPlaceOfMissing(const CStringW&
     const std::vector<uint8_t> plain = whole && !m_key.empty() ? plainBodyOf(bytes, keyView()) : bytes;
     ProfileSets sets = readProfileSets(plain.data(), plain.size(), userFile);
     report.outcome = FileReport::Outcome::SavedBefore;
+    std::unordered_set<std::u16string> told;
     for (const ProfileSet& set : sets) {
         if (set.shared)
             report.sharedSavedBefore = true;
-        else if (!set.name.empty() && report.savedBeforePlayers.indexOf(set.name) < 0)
+        else if (!set.name.empty() && told.insert(std::u16string(set.name.view())).second)
             report.savedBeforePlayers.push_back(set.name);
     }
     CLog::instance()->log(CStringW(u"Profile file is missing, read as saved before its last change: ") + before,
@@ -609,10 +617,14 @@ CProfileParameters* CProfileManager::findProfile(const CStringW& name) const {
 bool CProfileManager::addProfile(const CStringW& name) {
     if (findProfile(name))
         return false;
-    auto* profile = new CProfileParameters(this, name);
-    profile->applyDefaults(*m_newProfileDefaults);
-    m_profiles.push_back(profile);
+    appendProfile(name)->applyDefaults(*m_newProfileDefaults);
     return true;
+}
+
+CProfileParameters* CProfileManager::appendProfile(const CStringW& name) {
+    auto* profile = new CProfileParameters(this, name);
+    m_profiles.push_back(profile);
+    return profile;
 }
 
 bool CProfileManager::setActiveProfile(int index) {

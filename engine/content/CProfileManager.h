@@ -173,6 +173,9 @@ private:
     // Takes `sets` as a start-up does: the shared set's values, and each
     // player whose name is not empty nor taken.
     void takeSets(ProfileSets& sets, bool userFile);
+    // A new player of `name` at the end of the list, holding no values (the
+    // caller knows the name is not taken).
+    CProfileParameters* appendProfile(const CStringW& name);
     // The log line of what a damaged file was read as.
     void logRecovery(const CStringW& path, const ProfileRecovery& recovery, bool withBefore) const;
     [[nodiscard]] std::string_view keyView() const { return std::string_view(m_key.c_str(), m_key.length()); }

@@ -343,6 +343,13 @@ class SetWalk {
 public:
     explicit SetWalk(BodyReading& out) : m_out(out) {}
 
+    // A whole line of the body, starting at its character `begin`.
+    void wholeLineAt(std::u16string_view line, std::u16string_view lineEnd, std::size_t begin) {
+        m_lineBegin = begin;
+        wholeLine(line, lineEnd);
+        m_lineBegin = std::u16string::npos;
+    }
+
     void wholeLine(std::u16string_view line, std::u16string_view lineEnd) {
         const LineKind kind = kindOf(line);
         if (m_phase == Phase::Held) {
@@ -372,6 +379,9 @@ public:
                     return;
                 }
                 current().closedAs = closed;
+                if (m_phase == Phase::AfterValues && m_lineBegin != std::u16string::npos &&
+                    current().firstCharacter != std::u16string::npos)
+                    current().endCharacter = m_lineBegin + line.size() + lineEnd.size();
                 endSet(m_phase == Phase::AfterValues);
             } else
                 m_damageSinceEnd = true; // an end whose set's opening went
@@ -404,7 +414,7 @@ public:
             } else if (!valuesOpen()) {
                 endSet(false);
                 beginLostSet();
-            } else if (m_seen.count(std::u16string(recordName(line))) > 0) {
+            } else if (m_seen.count(recordName(line)) > 0) {
                 // A set holds each name once: the next set's values, whose
                 // opening and this set's end went with a line that ran over
                 // them and read whole.
@@ -487,6 +497,12 @@ public:
         if (m_phase == Phase::Held)
             settle();
         endSet(false);
+        for (BodySet& set : m_out.sets) {
+            if (set.touched || set.endCharacter == std::u16string::npos) {
+                set.firstCharacter = std::u16string::npos;
+                set.endCharacter = std::u16string::npos;
+            }
+        }
         m_out.cutShort = cutShort;
         m_out.damageAfterLast = m_damageSinceEnd || cutShort || !m_rootEnded;
     }
@@ -521,6 +537,7 @@ private:
             set.name = std::move(opening.name);
             set.active = opening.active;
         }
+        set.firstCharacter = m_lineBegin;
         m_out.sets.push_back(std::move(set));
         m_phase = Phase::Holder;
         m_seen.clear();
@@ -597,7 +614,7 @@ private:
     void addValue(std::u16string_view line, std::u16string_view lineEnd, bool record) {
         BodySet& set = current();
         if (record) {
-            m_seen.insert(std::u16string(recordName(line)));
+            m_seen.insert(recordName(line));
             m_lastRecordAt = set.values.size();
             m_lastRecordLength = line.size() + lineEnd.size();
         }
@@ -606,16 +623,16 @@ private:
     }
 
     void hold(std::u16string_view line, std::u16string_view lineEnd, LineKind kind) {
-        if (kind == LineKind::Record && m_seen.count(std::u16string(recordName(line))) > 0)
+        if (kind == LineKind::Record && m_seen.count(recordName(line)) > 0)
             m_repeats = true;
-        m_held.emplace_back(std::u16string(line), std::u16string(lineEnd));
+        m_held.emplace_back(line, lineEnd);
     }
 
     // The values held back after a damaged line go to the open set, or, when
     // they repeat the names of its values before the damage, to the set
     // whose opening the damage took.
     void settle() {
-        std::vector<std::pair<std::u16string, std::u16string>> held;
+        std::vector<std::pair<std::u16string_view, std::u16string_view>> held;
         held.swap(m_held);
         if (m_repeats) {
             endSet(false);
@@ -630,8 +647,12 @@ private:
 
     BodyReading& m_out;
     Phase m_phase = Phase::Outside;
-    // The names of the open set's values.
-    std::unordered_set<std::u16string> m_seen;
+    // Where the whole line of the body being read starts; npos for a part
+    // of a damaged line.
+    std::size_t m_lineBegin = std::u16string::npos;
+    // The names of the open set's values (views of the body's text, as
+    // every line read is).
+    std::unordered_set<std::u16string_view> m_seen;
     // Where the value line written last starts in the open set's values,
     // while nothing came after it; npos otherwise.
     std::size_t m_lastRecordAt = std::u16string::npos;
@@ -643,7 +664,7 @@ private:
     bool m_rootEnded = false;
     // Values held back after a damaged line inside a set's values, and
     // whether one of them repeats a name of the set.
-    std::vector<std::pair<std::u16string, std::u16string>> m_held;
+    std::vector<std::pair<std::u16string_view, std::u16string_view>> m_held;
     bool m_repeats = false;
     // Where in the open set's values the last damaged line inside them lay.
     std::optional<std::size_t> m_splitAt;
@@ -668,6 +689,27 @@ bool isWholeProfileBody(const std::vector<uint8_t>& plain) {
         whole = whole && !broken && writtenLine(std::u16string_view(text).substr(begin, end - begin));
     });
     return whole;
+}
+
+bool withinOneByteOfAWholeBody(const std::vector<uint8_t>& plain) {
+    // A byte changes neither the size nor, in the mark, the lines.
+    if (plain.size() < 2 || plain.size() % 2 != 0)
+        return false;
+    const bool markWhole = plain[0] == 0xFF && plain[1] == 0xFE;
+    const std::u16string text = profileBodyText(plain);
+    std::size_t damaged = 0;
+    std::size_t line = 0;
+    std::size_t lastDamaged = 0;
+    bool apart = false;
+    forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t, bool broken) {
+        if (!apart && damaged <= 2 && (broken || !writtenLine(std::u16string_view(text).substr(begin, end - begin)))) {
+            apart = damaged > 0 && lastDamaged + 1 != line;
+            ++damaged;
+            lastDamaged = line;
+        }
+        ++line;
+    });
+    return !apart && damaged <= 2 && (markWhole || damaged == 0);
 }
 
 bool isWholeProfileLine(std::u16string_view line) { return writtenLine(line); }
@@ -715,7 +757,7 @@ BodyReading readBodySets(const std::vector<uint8_t>& plain) {
         if (lastDamaged)
             walk.damagedLine(line);
         else
-            walk.wholeLine(line, view.substr(end, next - end));
+            walk.wholeLineAt(line, view.substr(end, next - end), begin);
     });
     // A body that stops inside a line, or after a whole line that does not
     // end the root, was cut; one whose last line is damaged, its line

@@ -26,6 +26,13 @@
 // slash or a bracket (a value kept as written may have an empty one).
 [[nodiscard]] bool isWholeProfileBody(const std::vector<uint8_t>& plain);
 
+// Whether one byte changed could have left `plain`, a body written whole,
+// as it is: the lines that do not read whole are at most two, one after the
+// other (a byte breaks the line it lies in, joins two or splits one in two),
+// or none but the mark. Cheaper than asking the check value where one
+// damaged byte lies, and true wherever one could.
+[[nodiscard]] bool withinOneByteOfAWholeBody(const std::vector<uint8_t>& plain);
+
 // True when `line` (without its line end) reads whole as the writer writes
 // a line: its tabs, then whole tags and the texts between them, from a tag
 // at its start to a tag at its end.
@@ -66,6 +73,12 @@ struct BodySet {
     // The end line that closed it, which tells whose it was where its
     // opening went: the shared set's, a player's, or none read.
     Holder closedAs = Holder::Unknown;
+    // Where its lines lie in the body's text (after the mark), from its
+    // opening to its end line, each with its line end: where nothing
+    // touched it and both are lines of the body, its lines as they were
+    // written. npos otherwise.
+    std::size_t firstCharacter = std::u16string::npos;
+    std::size_t endCharacter = std::u16string::npos;
 };
 
 // What readBodySets found: the sets in body order, how many lines did not

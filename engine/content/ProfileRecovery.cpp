@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -51,6 +52,81 @@ CRefHandle<CProfileParameters> valuesOf(const BodySet& set) {
     return values;
 }
 
+// The values of each of `sets`, as valuesOf reads them, read in one text:
+// each set as valuesOf wraps it, a comment after it. The lines of values
+// read whole, so none holds a comment: the comment after each set is where
+// the next begins, wherever the set's reading stopped. Values that may
+// hold the wrapping's own elements open (an element "Set" or "Parameters"
+// inside one kept as written could take in the end lines after it) are
+// read alone.
+std::vector<CRefHandle<CProfileParameters>> valuesOfSets(const std::vector<BodySet>& sets) {
+    std::vector<CRefHandle<CProfileParameters>> out(sets.size());
+    std::u16string text;
+    std::vector<std::size_t> together;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        const BodySet& set = sets[i];
+        if (set.values.find(u"<Set") != std::u16string::npos ||
+            set.values.find(u"<Parameters") != std::u16string::npos) {
+            out[i] = valuesOf(set);
+            continue;
+        }
+        text += u"<Set>\r\n\t\t<Parameters>\r\n";
+        text += set.values;
+        text += u"\t\t</Parameters>\r\n</Set>\r\n<!--set-->\r\n";
+        together.push_back(i);
+    }
+    if (together.empty())
+        return out;
+    const std::vector<uint8_t> bytes = profileBodyOf(text);
+    text = std::u16string();
+    CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
+    std::size_t next = 0;
+    bool inSet = false;
+    while (next < together.size() && reader->readNext()) {
+        if (reader->nodeType() == CXmlStreamReader::Comment) {
+            inSet = false;
+            continue;
+        }
+        if (inSet || reader->nodeType() != CXmlStreamReader::Element || reader->nodeName() != u"Set")
+            continue;
+        const BodySet& set = sets[together[next]];
+        CRefHandle<CProfileParameters> values(
+            new CProfileParameters(nullptr, set.holder == BodySet::Holder::Player ? CStringW(set.name) : CStringW()));
+        static_cast<void>(values->readFrom(reader.get()));
+        out[together[next++]] = std::move(values);
+        inSet = true;
+    }
+    // Sets the text did not reach (never, as it is made) read alone.
+    for (std::size_t i = 0; i < sets.size(); ++i)
+        if (!out[i])
+            out[i] = valuesOf(sets[i]);
+    return out;
+}
+
+// The sets of `sets` by holder, found without a search: the first shared
+// set and the first player of each name, as findProfileSet finds them.
+class SetIndex {
+public:
+    explicit SetIndex(const ProfileSets& sets) {
+        for (const ProfileSet& set : sets) {
+            if (set.shared)
+                m_shared = m_shared ? m_shared : &set;
+            else
+                m_players.emplace(set.name.view(), &set);
+        }
+    }
+    const ProfileSet* find(const ProfileSet& set) const {
+        if (set.shared)
+            return m_shared;
+        const auto found = m_players.find(set.name.view());
+        return found == m_players.end() ? nullptr : found->second;
+    }
+
+private:
+    const ProfileSet* m_shared = nullptr;
+    std::unordered_map<std::u16string_view, const ProfileSet*> m_players;
+};
+
 // The sets as the manager takes them: the first shared set, and the first
 // player of each name, that name not empty.
 ProfileSets firstOfEach(ProfileSets sets) {
@@ -85,11 +161,20 @@ constexpr std::size_t kFillRun = 16;
 template <typename Run> void forEachFillRun(const std::vector<uint8_t>& plain, std::string_view key, Run&& run) {
     if (key.empty())
         return;
+    // What each byte was stored as, the key index running on beside it.
     std::size_t begin = 0;
+    std::size_t k = 0;
+    uint8_t last = plain.empty() ? 0 : uint8_t(plain[0] ^ uint8_t(key[0]));
     for (std::size_t i = 1; i <= plain.size(); ++i) {
-        if (i < plain.size() &&
-            uint8_t(plain[i] ^ profileKeyByte(key, i)) == uint8_t(plain[i - 1] ^ profileKeyByte(key, i - 1)))
-            continue;
+        if (i < plain.size()) {
+            if (++k == key.size())
+                k = 0;
+            const uint8_t stored = uint8_t(plain[i] ^ uint8_t(key[k]));
+            const bool same = stored == last;
+            last = stored;
+            if (same)
+                continue;
+        }
         if (i - begin >= kFillRun)
             run(begin, i);
         begin = i;
@@ -116,6 +201,164 @@ bool holdsFillRun(const std::vector<uint8_t>& plain, std::string_view key) {
     return any;
 }
 
+// The check values of bodies written from sets (writeProfileSets), without
+// writing each body whole: the lines of each set are written once, and a
+// body's check value is taken over its parts in order. Readings that differ
+// in a few sets of many cost a pass of the check value each, not a write.
+class SetLines {
+public:
+    // Where a player's lines lie, as written, in a body read: its values
+    // read from them, its name and whether it is active as its opening
+    // says.
+    struct Written {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        bool active = false;
+        std::u16string_view name;
+    };
+
+    explicit SetLines(bool userFile) : m_userFile(userFile) {}
+
+    // The lines of the players of `body` that read whole and untouched, by
+    // their values: taken as they lie, where a reading holds them so, in
+    // place of writing them.
+    void writtenIn(const std::vector<uint8_t>& body, std::unordered_map<const CProfileParameters*, Written> written) {
+        m_body = &body;
+        m_written = std::move(written);
+    }
+
+    // The check value of the body `sets` are written as, and its size; none
+    // when the writer failed.
+    std::optional<std::pair<uint32_t, std::size_t>> checkValueOf(const ProfileSets& sets) {
+        const ProfileSet* shared = findSharedSet(sets);
+        // The parts not written yet, written together. A part is known by
+        // its values, which are its holder's alone; a name other than the
+        // one its part was written with (never, as readings are made) has
+        // the body written whole.
+        ProfileSets missing;
+        std::vector<Key> keys;
+        std::unordered_map<Key, const ProfileSet*, KeyHash> pending;
+        bool conflict = false;
+        const auto need = [&](const ProfileSet* set, bool isShared) {
+            const Key key = keyOf(set, isShared);
+            const std::u16string_view name = set && !isShared ? set->name.view() : std::u16string_view();
+            if (const auto found = m_parts.find(key); found != m_parts.end()) {
+                conflict = conflict || found->second.name != name;
+                return;
+            }
+            const auto [at, added] = pending.emplace(key, set);
+            if (!added) {
+                conflict = conflict || (at->second ? at->second->name.view() : std::u16string_view()) != name;
+                return;
+            }
+            if (!isShared && m_body) {
+                if (const auto lines = m_written.find(key.values);
+                    lines != m_written.end() && lines->second.active == key.active && lines->second.name == name) {
+                    m_parts[key] = {lines->second.begin, lines->second.end - lines->second.begin, std::u16string(name),
+                                    true};
+                    return;
+                }
+            }
+            if (set)
+                missing.push_back(*set);
+            keys.push_back(key);
+        };
+        need(shared, true);
+        for (const ProfileSet& set : sets)
+            if (!set.shared && set.values)
+                need(&set, false);
+        if (conflict) {
+            std::vector<uint8_t> body;
+            if (!writeProfileSets(sets, m_userFile, body))
+                return std::nullopt;
+            return std::pair{updateCrc32(0, body.data(), body.size()), body.size()};
+        }
+        if (!keys.empty() && !write(missing, keys))
+            return std::nullopt;
+        uint32_t reg = 0xFFFFFFFFu;
+        std::size_t size = 0;
+        const auto add = [&](const Part& part) {
+            reg = updateCrc32Register(reg, (part.inBody ? m_body->data() : m_bytes.data()) + part.offset, part.size);
+            size += part.size;
+        };
+        add(m_start);
+        add(m_parts.at(keyOf(shared, true)));
+        for (const ProfileSet& set : sets)
+            if (!set.shared && set.values)
+                add(m_parts.at(keyOf(&set, false)));
+        add(m_end);
+        return std::pair{reg ^ 0xFFFFFFFFu, size};
+    }
+
+private:
+    // Where a part's lines lie in `m_bytes` (or, `inBody`, in the body
+    // read), and the name they were written with.
+    struct Part {
+        std::size_t offset = 0;
+        std::size_t size = 0;
+        std::u16string name;
+        bool inBody = false;
+    };
+    // What a part's lines are written from: its values (none: the shared
+    // part of a body without a shared set), whether it is the shared one,
+    // and whether it is active.
+    struct Key {
+        const CProfileParameters* values = nullptr;
+        bool shared = false;
+        bool active = false;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            return std::hash<const void*>()(key.values) ^ (key.shared ? 0x9E3779B9u : 0) ^
+                   (key.active ? 0x7F4A7C15u : 0);
+        }
+    };
+
+    static Key keyOf(const ProfileSet* set, bool shared) {
+        return Key{set ? set->values.get() : nullptr, shared, set && !shared && set->active};
+    }
+
+    // Writes the sets `missing` and keeps their parts under `keys`, in
+    // order: first the shared part where it is among them (the writer
+    // writes one, of no values where `missing` holds no shared set), then
+    // the players'.
+    bool write(const ProfileSets& missing, const std::vector<Key>& keys) {
+        std::vector<uint8_t> body;
+        std::vector<std::size_t> ends;
+        if (!writeProfileSets(missing, m_userFile, body, &ends) || ends.size() < 2)
+            return false;
+        const std::size_t base = m_bytes.size();
+        m_bytes.insert(m_bytes.end(), body.begin(), body.end());
+        if (m_end.size == 0) {
+            m_start = {base, ends[0], {}, false};
+            m_end = {base + ends.back(), body.size() - ends.back(), {}, false};
+        }
+        std::size_t k = 0;
+        if (keys.front().shared)
+            m_parts[keys[k++]] = {base + ends[0], ends[1] - ends[0], {}, false};
+        std::size_t player = 0;
+        for (const ProfileSet& set : missing) {
+            if (set.shared)
+                continue;
+            if (k >= keys.size() || player + 2 >= ends.size())
+                return false;
+            m_parts[keys[k++]] = {base + ends[player + 1], ends[player + 2] - ends[player + 1],
+                                  std::u16string(set.name.view()), false};
+            ++player;
+        }
+        return k == keys.size();
+    }
+
+    bool m_userFile;
+    const std::vector<uint8_t>* m_body = nullptr;
+    std::unordered_map<const CProfileParameters*, Written> m_written;
+    std::vector<uint8_t> m_bytes;
+    Part m_start;
+    Part m_end;
+    std::unordered_map<Key, Part, KeyHash> m_parts;
+};
+
 // What an attempt made of the file: the body it reads as, how it was
 // mended, whether that is sure, and the byte it changed.
 struct Mended {
@@ -137,6 +380,10 @@ struct Piece {
     const ProfileSet* before = nullptr;
     // Where it stands among the body's sets.
     std::size_t index = 0;
+    // Its lines as written in the body read (BodySet::firstCharacter and
+    // endCharacter); npos where they are not.
+    std::size_t firstCharacter = std::u16string::npos;
+    std::size_t endCharacter = std::u16string::npos;
 };
 
 class Recoverer {
@@ -156,7 +403,12 @@ public:
         if (hasCheckValue) {
             if (std::optional<Mended> mended = mendStart())
                 return finished(std::move(*mended));
-            if (std::optional<Mended> mended = mendOneByte(plain, checkValue, wholeAsItLay)) {
+            // Where the lines show more damage than one byte makes, the
+            // check value is not asked where one lies.
+            std::optional<Mended> oneByte;
+            if (withinOneByteOfAWholeBody(plain))
+                oneByte = mendOneByte(plain, checkValue, wholeAsItLay);
+            if (std::optional<Mended> mended = std::move(oneByte)) {
                 // A byte the check value locates in a body that reads whole
                 // is no line end a tool moved.
                 if (mended->sure)
@@ -199,7 +451,7 @@ private:
         for (std::size_t i = 0; i < m_before->size(); ++i) {
             const ProfileSet& set = (*m_before)[i];
             if (!set.shared)
-                m_beforePlayers.emplace(std::u16string(set.name.view()), i);
+                m_beforePlayers.emplace(set.name.view(), i);
             else if (!m_beforeShared)
                 m_beforeShared = i;
         }
@@ -298,12 +550,13 @@ private:
             const ProfileSets after = setsOf(mended.plain, m_userFile);
             bool vouched = m_before != nullptr;
             bool changedAny = false;
+            const SetIndex asIndex(as);
             for (const ProfileSet& set : after) {
-                const ProfileSet* was = findProfileSet(as, set);
+                const ProfileSet* was = asIndex.find(set);
                 if (was && sameProfileSet(*was, set))
                     continue;
                 changedAny = true;
-                const ProfileSet* old = m_before ? findProfileSet(*m_before, set) : nullptr;
+                const ProfileSet* old = beforeOf(set);
                 vouched = vouched && old && sameValues(*old, set);
             }
             mended.sure = changedAny && vouched;
@@ -345,10 +598,11 @@ private:
             if (set.holder == BodySet::Holder::Unknown || set.touched)
                 return false;
         mended.players.clear();
+        const SetIndex asIndex(as);
         for (const ProfileSet& set : firstOfEach(after)) {
             if (set.shared)
                 continue;
-            const ProfileSet* was = findProfileSet(as, set);
+            const ProfileSet* was = asIndex.find(set);
             if (!was || !sameProfileSet(*was, set))
                 mended.players.push_back(set.name);
         }
@@ -395,26 +649,26 @@ private:
         return mended;
     }
 
-    // The lines of the save before, for choosing line ends back.
+    // The lines of the save before, for choosing line ends back: read and
+    // gathered only once a choice asks (a file that is no such copy asks
+    // none).
     std::function<bool(std::u16string_view)> knownLines() {
-        askBefore();
-        if (!m_before)
-            return {};
-        if (m_beforeLines.empty()) {
-            std::vector<uint8_t> body;
-            if (writeProfileSets(*m_before, m_userFile, body)) {
-                std::u16string text;
-                for (std::size_t i = 2; i + 1 < body.size(); i += 2)
-                    text.push_back(char16_t(body[i] | body[i + 1] << 8));
-                for (std::size_t begin = 0; begin < text.size();) {
-                    std::size_t end = text.find(u"\r\n", begin);
-                    end = end == std::u16string::npos ? text.size() : end;
-                    m_beforeLines.insert(text.substr(begin, end - begin));
-                    begin = end + 2;
+        return [this](std::u16string_view line) {
+            if (!std::exchange(m_beforeLinesGathered, true)) {
+                askBefore();
+                std::vector<uint8_t> body;
+                if (m_before && writeProfileSets(*m_before, m_userFile, body)) {
+                    const std::u16string text = profileBodyText(body);
+                    for (std::size_t begin = 0; begin < text.size();) {
+                        std::size_t end = text.find(u"\r\n", begin);
+                        end = end == std::u16string::npos ? text.size() : end;
+                        m_beforeLines.insert(text.substr(begin, end - begin));
+                        begin = end + 2;
+                    }
                 }
             }
-        }
-        return [this](std::u16string_view line) { return m_beforeLines.count(std::u16string(line)) > 0; };
+            return m_beforeLines.count(std::u16string(line)) > 0;
+        };
     }
 
     ProfileRecovery finished(Mended mended) {
@@ -501,19 +755,18 @@ private:
     Shown showOf(const BodyReading& reading) {
         Shown shown;
         bool shared = false;
-        std::unordered_set<std::u16string> names;
+        std::unordered_set<std::u16string_view> names;
+        std::vector<CRefHandle<CProfileParameters>> values = valuesOfSets(reading.sets);
         for (std::size_t i = 0; i < reading.sets.size(); ++i) {
             const BodySet& body = reading.sets[i];
             bool isShared = body.holder == BodySet::Holder::Shared;
-            CRefHandle<CProfileParameters> values;
             if (isShared && !body.openingWhole) {
                 // Values whose opening went, before any other set: the
                 // shared set's only where their end says so, or where their
                 // names are more the shared set's than a player's. A
                 // player's values are never taken for the shared settings.
-                values = valuesOf(body);
                 isShared = body.closedAs == BodySet::Holder::Shared ||
-                           (body.closedAs == BodySet::Holder::Unknown && looksShared(*values, reading));
+                           (body.closedAs == BodySet::Holder::Unknown && looksShared(*values[i], reading, values));
             }
             if (body.holder == BodySet::Holder::Unknown || (body.holder == BodySet::Holder::Shared && !isShared) ||
                 (body.holder == BodySet::Holder::Player && body.name.empty())) {
@@ -528,11 +781,13 @@ private:
             piece.set.shared = isShared;
             piece.set.name = isShared ? CStringW() : CStringW(std::u16string_view(body.name));
             piece.set.active = body.active;
-            piece.set.values = values && isShared ? values : valuesOf(body);
+            piece.set.values = values[i];
             piece.touched = body.touched;
             piece.openingWhole = body.openingWhole;
             piece.before = beforeOf(piece.set);
             piece.index = i;
+            piece.firstCharacter = body.firstCharacter;
+            piece.endCharacter = body.endCharacter;
             shown.pieces.push_back(std::move(piece));
         }
         return shown;
@@ -543,50 +798,94 @@ private:
     // appended as they are made, so a player the save before lacks stands
     // after every one it holds. Where a player the save before holds
     // stands after it in the file, and exactly one the file lacks stood
-    // between its neighbours, the piece is that player's, touched.
+    // between its neighbours, the piece is that player's, touched. One pass
+    // over the pieces, each gap counted in a tree of the players the file
+    // lacks.
     void renameDamagedNames(std::vector<Piece>& pieces) {
         if (!m_before)
             return;
-        std::unordered_set<std::u16string> inFile;
+        std::unordered_set<std::u16string_view> inFile;
         for (const Piece& piece : pieces)
-            if (!piece.set.shared)
-                inFile.insert(std::u16string(piece.set.name.view()));
+            if (!piece.set.shared && piece.before)
+                inFile.insert(piece.before->name.view());
+        MissingPlayers missing(*m_before, inFile);
+        // The save before's place of the next piece it holds, after each.
+        std::vector<std::optional<std::size_t>> next(pieces.size());
+        std::optional<std::size_t> ahead;
+        for (std::size_t k = pieces.size(); k-- > 0;) {
+            next[k] = ahead;
+            if (!pieces[k].set.shared && pieces[k].before)
+                ahead = beforeIndexOf(pieces[k].before);
+        }
+        std::optional<std::size_t> from;
         for (std::size_t k = 0; k < pieces.size(); ++k) {
             Piece& piece = pieces[k];
-            if (piece.set.shared || piece.before)
-                continue;
-            std::optional<std::size_t> from;
-            std::optional<std::size_t> to;
-            for (std::size_t j = k; j-- > 0;)
-                if (!pieces[j].set.shared && pieces[j].before) {
-                    from = beforeIndexOf(pieces[j].before);
-                    break;
-                }
-            for (std::size_t j = k + 1; j < pieces.size(); ++j)
-                if (pieces[j].before && !pieces[j].set.shared) {
-                    to = beforeIndexOf(pieces[j].before);
-                    break;
-                }
-            if (!to)
-                continue;
-            const ProfileSet* missing = nullptr;
-            int count = 0;
-            for (std::size_t b = from ? *from + 1 : 0; b < *to; ++b) {
-                const ProfileSet& old = (*m_before)[b];
-                if (!old.shared && inFile.count(std::u16string(old.name.view())) == 0) {
-                    missing = &old;
-                    ++count;
+            if (!piece.set.shared && !piece.before && next[k]) {
+                const std::size_t first = from ? *from + 1 : 0;
+                if (const ProfileSet* lacked = missing.onlyOneBetween(first, *next[k])) {
+                    missing.found(lacked);
+                    piece.set.name = lacked->name;
+                    piece.set.values = copyOf(piece.set).values;
+                    piece.before = lacked;
+                    piece.touched = true;
                 }
             }
-            if (count != 1)
-                continue;
-            inFile.insert(std::u16string(missing->name.view()));
-            piece.set.name = missing->name;
-            piece.set.values = copyOf(piece.set).values;
-            piece.before = missing;
-            piece.touched = true;
+            if (!piece.set.shared && piece.before)
+                from = beforeIndexOf(piece.before);
         }
     }
+
+    // The save before's players a reading lacks, by their place in it: how
+    // many lie between two places, and which when one does, as players are
+    // found. A tree of counts: a few steps for each question, whatever the
+    // number of players.
+    class MissingPlayers {
+    public:
+        MissingPlayers(const ProfileSets& before, const std::unordered_set<std::u16string_view>& held)
+            : m_before(before), m_tree(before.size() + 1, 0) {
+            for (std::size_t i = 0; i < before.size(); ++i)
+                if (!before[i].shared && !held.count(before[i].name.view()))
+                    add(i, 1);
+        }
+        // The one player lacked at a place in [first, end), or null when
+        // none or more than one is.
+        const ProfileSet* onlyOneBetween(std::size_t first, std::size_t end) const {
+            if (first >= end || countBefore(end) - countBefore(first) != 1)
+                return nullptr;
+            return &m_before[placeOf(countBefore(first) + 1)];
+        }
+        void found(const ProfileSet* set) { add(std::size_t(set - m_before.data()), -1); }
+
+    private:
+        void add(std::size_t place, int delta) {
+            for (std::size_t i = place + 1; i < m_tree.size(); i += i & (~i + 1))
+                m_tree[i] += delta;
+        }
+        // How many are lacked at the places before `place`.
+        int countBefore(std::size_t place) const {
+            int count = 0;
+            for (std::size_t i = std::min(place, m_tree.size() - 1); i > 0; i -= i & (~i + 1))
+                count += m_tree[i];
+            return count;
+        }
+        // The place of the `rank`-th lacked one (from 1).
+        std::size_t placeOf(int rank) const {
+            std::size_t at = 0;
+            std::size_t step = 1;
+            while (step * 2 < m_tree.size())
+                step *= 2;
+            for (; step > 0; step /= 2) {
+                if (at + step < m_tree.size() && m_tree[at + step] < rank) {
+                    at += step;
+                    rank -= m_tree[at];
+                }
+            }
+            return at;
+        }
+
+        const ProfileSets& m_before;
+        std::vector<int> m_tree;
+    };
 
     ProfileRecovery readWhatIsLeft(const std::vector<uint8_t>& plain, std::optional<Mended> unsure) {
         askBefore();
@@ -654,7 +953,7 @@ private:
 
         if (checkable) {
             if (std::optional<ProfileSets> confirmed =
-                    confirmedReading(pieces, broughtBack, active, decoded.checkValues)) {
+                    confirmedReading(pieces, broughtBack, active, decoded.checkValues, decoded.plain)) {
                 recovery.outcome = Outcome::Mended;
                 recovery.mend = m_fromBefore ? Mend::SaveBefore : Mend::ReadPastDamage;
                 recovery.sets = std::move(*confirmed);
@@ -741,27 +1040,29 @@ private:
         // file holds as the save before does, with that one missing between
         // them; past the last such player it may be one added since, and is
         // told as a player that could not be read.
-        std::vector<bool> claimed(broughtBack.size(), false);
+        // The traces and the pieces both stand in body order: one pass over
+        // both, and the players brought back not yet claimed looked up by
+        // their place in the save before.
+        std::set<std::size_t> unclaimed;
+        for (const ProfileSet* old : broughtBack)
+            if (!old->shared)
+                unclaimed.insert(*beforeIndexOf(old));
+        std::vector<std::size_t> held;
+        for (std::size_t k = 0; k < pieces.size(); ++k)
+            if (!pieces[k].set.shared && pieces[k].before)
+                held.push_back(k);
+        std::size_t after = 0;
         for (std::size_t trace : traces) {
-            std::optional<std::size_t> from;
-            std::optional<std::size_t> to;
-            for (const Piece& piece : pieces) {
-                if (piece.set.shared || !piece.before)
-                    continue;
-                if (piece.index < trace)
-                    from = beforeIndexOf(piece.before);
-                else if (!to)
-                    to = beforeIndexOf(piece.before);
-            }
-            bool matched = false;
-            for (std::size_t k = 0; to && !matched && k < broughtBack.size(); ++k) {
-                if (claimed[k] || broughtBack[k]->shared)
-                    continue;
-                const std::size_t at = *beforeIndexOf(broughtBack[k]);
-                if ((!from || at > *from) && at < *to)
-                    matched = claimed[k] = true;
-            }
-            if (!matched)
+            while (after < held.size() && pieces[held[after]].index < trace)
+                ++after;
+            const std::optional<std::size_t> from =
+                after > 0 ? beforeIndexOf(pieces[held[after - 1]].before) : std::nullopt;
+            const std::optional<std::size_t> to =
+                after < held.size() ? beforeIndexOf(pieces[held[after]].before) : std::nullopt;
+            const auto claim = to ? unclaimed.lower_bound(from ? *from + 1 : 0) : unclaimed.end();
+            if (claim != unclaimed.end() && *claim < *to)
+                unclaimed.erase(claim);
+            else
                 ++report.unreadPlayers;
         }
     }
@@ -770,11 +1071,21 @@ private:
     // the shared set's: their names are more those of the shared set (in the
     // save before, or the shared defaults) than those of a player (in the
     // save before, the player defaults, or the players read whole).
-    bool looksShared(const CProfileParameters& values, const BodyReading& reading) const {
-        const auto overlap = [&values](const CProfileParameters& other) {
+    bool looksShared(const CProfileParameters& values, const BodyReading& reading,
+                     const std::vector<CRefHandle<CProfileParameters>>& valuesOfSets) const {
+        // How many of the values' names another set has: counted through the
+        // names, once each, so that sets of many values cost their length.
+        std::unordered_map<std::string_view, std::size_t> named;
+        for (uint32_t i = 0; i < values.getCount(); ++i)
+            ++named[std::string_view(values.getNameAt(i).c_str(), values.getNameAt(i).length())];
+        const auto overlap = [&named](const CProfileParameters& other) {
             std::size_t count = 0;
-            for (uint32_t i = 0; i < values.getCount(); ++i)
-                count += other.has(values.getNameAt(i));
+            std::unordered_set<std::string_view> seen;
+            for (uint32_t i = 0; i < other.getCount(); ++i) {
+                const std::string_view name(other.getNameAt(i).c_str(), other.getNameAt(i).length());
+                if (const auto found = named.find(name); found != named.end() && seen.insert(name).second)
+                    count += found->second;
+            }
             return count;
         };
         std::size_t shared = 0;
@@ -790,10 +1101,11 @@ private:
                 (set.shared ? shared : player) = std::max(set.shared ? shared : player, overlap(*set.values));
             }
         }
-        for (const BodySet& set : reading.sets) {
+        for (std::size_t i = 0; i < reading.sets.size(); ++i) {
+            const BodySet& set = reading.sets[i];
             if (set.holder != BodySet::Holder::Player || !set.openingWhole)
                 continue;
-            player = std::max(player, overlap(*valuesOf(set)));
+            player = std::max(player, overlap(*valuesOfSets[i]));
             break;
         }
         return player <= shared;
@@ -825,7 +1137,7 @@ private:
             return nullptr;
         if (set.shared)
             return m_beforeShared ? &(*m_before)[*m_beforeShared] : nullptr;
-        const auto found = m_beforePlayers.find(std::u16string(set.name.view()));
+        const auto found = m_beforePlayers.find(set.name.view());
         return found == m_beforePlayers.end() ? nullptr : &(*m_before)[found->second];
     }
     std::optional<std::size_t> beforeIndexOf(const ProfileSet* set) const {
@@ -842,13 +1154,13 @@ private:
             if (pieces[i].set.shared)
                 m_sharedPiece = m_sharedPiece ? m_sharedPiece : i;
             else
-                m_piecePlayers.emplace(std::u16string(pieces[i].set.name.view()), i);
+                m_piecePlayers.emplace(pieces[i].set.name.view(), i);
         }
     }
     const Piece* findPiece(const std::vector<Piece>& pieces, const ProfileSet& set) const {
         if (set.shared)
             return findSharedPiece(pieces);
-        const auto found = m_piecePlayers.find(std::u16string(set.name.view()));
+        const auto found = m_piecePlayers.find(set.name.view());
         return found == m_piecePlayers.end() ? nullptr : &pieces[found->second];
     }
     const Piece* findSharedPiece(const std::vector<Piece>& pieces) const {
@@ -1007,7 +1319,8 @@ private:
     std::optional<ProfileSets> confirmedReading(const std::vector<Piece>& pieces,
                                                 const std::vector<const ProfileSet*>& broughtBack,
                                                 const std::optional<CStringW>& active,
-                                                const std::vector<uint32_t>& checkValues) {
+                                                const std::vector<uint32_t>& checkValues,
+                                                const std::vector<uint8_t>& body) {
         std::vector<bool> differs(pieces.size(), false);
         std::size_t differing = 0;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -1024,6 +1337,11 @@ private:
         // are missing: each such name, in order, may be that player's,
         // damaged with its line still whole. A choice each.
         std::vector<const ProfileSet*> renameTo(pieces.size(), nullptr);
+        // Where each player brought back stands among them, for leaving out
+        // one that took a damaged name's place.
+        std::unordered_map<const ProfileSet*, std::size_t> backAt;
+        for (std::size_t k = 0; k < broughtBack.size(); ++k)
+            backAt.emplace(broughtBack[k], k);
         std::size_t renames = 0;
         {
             std::optional<std::size_t> lastHeld;
@@ -1072,18 +1390,29 @@ private:
         };
         std::size_t tried = 0;
         std::size_t written = 0;
-        std::vector<uint8_t> body;
+        SetLines lines(m_userFile);
+        // The players read from lines the damage did not touch are taken as
+        // those lines lie.
+        std::unordered_map<const CProfileParameters*, SetLines::Written> asWritten;
+        for (const Piece& piece : pieces)
+            if (!piece.set.shared && !piece.touched && piece.set.values && piece.endCharacter != std::u16string::npos &&
+                2 + 2 * piece.endCharacter <= body.size())
+                asWritten.emplace(piece.set.values.get(),
+                                  SetLines::Written{2 + 2 * piece.firstCharacter, 2 + 2 * piece.endCharacter,
+                                                    piece.set.active, piece.set.name.view()});
+        lines.writtenIn(body, std::move(asWritten));
         std::vector<const ProfileSet*> back;
         for (uint64_t combination : combinations) {
             ProfileSets sets;
             bool fromBefore = false;
             std::size_t bit = 0;
-            std::vector<const ProfileSet*> renamed;
+            std::vector<bool> renamed(broughtBack.size(), false);
             for (std::size_t i = 0; i < pieces.size(); ++i) {
                 const Piece& piece = pieces[i];
                 if (renameTo[i] && other(combination, bit++)) {
                     sets.push_back(*renameTo[i]);
-                    renamed.push_back(renameTo[i]);
+                    if (const auto at = backAt.find(renameTo[i]); at != backAt.end())
+                        renamed[at->second] = true;
                     fromBefore = true;
                     continue;
                 }
@@ -1094,25 +1423,24 @@ private:
             // Brought back unless this combination leaves them out, or took
             // a damaged name's place.
             back.clear();
-            for (const ProfileSet* old : broughtBack)
-                if (!other(combination, bit++) && std::find(renamed.begin(), renamed.end(), old) == renamed.end())
-                    back.push_back(old);
+            for (std::size_t k = 0; k < broughtBack.size(); ++k)
+                if (!other(combination, bit++) && !renamed[k])
+                    back.push_back(broughtBack[k]);
             insertInPlace(sets, pieces, back);
             fromBefore = fromBefore || !back.empty();
             for (const CStringW& name : actives) {
                 if (tried++ >= kMostCandidates || written > kCandidateBytes)
                     return std::nullopt;
                 setActive(sets, name);
-                if (!writeProfileSets(sets, m_userFile, body))
+                const std::optional<std::pair<uint32_t, std::size_t>> check = lines.checkValueOf(sets);
+                if (!check)
                     continue;
-                written += body.size();
-                const uint32_t crc = updateCrc32(0, body.data(), body.size());
-                if (std::find(checkValues.begin(), checkValues.end(), crc) != checkValues.end()) {
+                written += check->second;
+                if (std::find(checkValues.begin(), checkValues.end(), check->first) != checkValues.end()) {
+                    // Each set's values are its own: no two sets of a
+                    // reading share them.
                     m_fromBefore = fromBefore;
-                    ProfileSets confirmed;
-                    for (const ProfileSet& set : sets)
-                        confirmed.push_back(copyOf(set));
-                    return confirmed;
+                    return sets;
                 }
             }
         }
@@ -1147,9 +1475,12 @@ private:
     RecoveryHints m_hints;
     LineEndChoices m_choices;
     std::unordered_set<std::u16string> m_beforeLines;
-    std::unordered_map<std::u16string, std::size_t> m_beforePlayers;
+    bool m_beforeLinesGathered = false;
+    // Names are views of the save before's, which stays as it is.
+    std::unordered_map<std::u16string_view, std::size_t> m_beforePlayers;
     std::optional<std::size_t> m_beforeShared;
-    std::unordered_map<std::u16string, std::size_t> m_piecePlayers;
+    // Names are views of the pieces', as indexPieces found them.
+    std::unordered_map<std::u16string_view, std::size_t> m_piecePlayers;
     std::optional<std::size_t> m_sharedPiece;
     bool m_fromBefore = false;
     bool m_beforeAsked = false;
