@@ -222,6 +222,36 @@ TEST_F(PlayCommandsRun, APressWhereAButtonOfAHousesPageStoodNeverReachesAnother)
         ADD_FAILURE() << line;
 }
 
+// A press on the top bar where a place of the town lies under it is the
+// bar's: the town does not get it, and the chosen building stays chosen.
+TEST_F(PlayCommandsRun, APressOnTheTopBarOverAPlaceIsTheBarsAlone) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(3, 1, {{"Place8", "Apartment3"}, {"Place1", "Shop1"}}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
+    GBuildingNode* chosen = place("Place8");
+    GBuildingNode* under = place("Place1");
+    const BaseNode* bar = onScreen("UpperPanel");
+    ASSERT_TRUE(chosen && under && bar);
+    ASSERT_TRUE(clickAt(middleOf(chosen)));
+    ASSERT_TRUE(runFor(600));
+    ASSERT_EQ(town()->getFocusedBuilding(), chosen);
+    // The place moved up until its middle lies under the bar's lower edge.
+    CVector3d edge(0.0f, bar->getBounds().y, 0.0f);
+    bar->getAbsoluteTransformation().transformPoint(edge);
+    const int barBottom = int(edge.y);
+    const CVector2di middle = middleOf(under);
+    const CVector3d at = under->getPosition();
+    under->setPosition(CVector3d(at.x, at.y - float(middle.y - (barBottom - 12)), at.z));
+    ASSERT_TRUE(runFor(100));
+    const CVector2di press{middleOf(under).x, barBottom - 12};
+    ASSERT_LT(press.y, barBottom);
+    ASSERT_EQ(middleOf(under).y, press.y) << "the place lies under the bar where it is pressed";
+    ASSERT_TRUE(clickAt(press));
+    ASSERT_TRUE(runFor(600));
+    EXPECT_EQ(town()->getFocusedBuilding(), chosen) << "the press on the bar reached the town";
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
 // The player gives a command on a building's page, a repair of a broken
 // house or an order at a mill, and clicks another building while the
 // pressed button still plays its press and while the workers set out: the
