@@ -38,6 +38,10 @@ inline constexpr const char* kGroupButtons[std::size(kBuildListTabs)] = {"Apartm
                                                                          "ServiceButton", "MunicipalButton"};
 inline constexpr const char* kBuildLists[std::size(kBuildListTabs)] = {"ApartmentBuildList", "CommercialBuildList",
                                                                        "ServiceBuildList", "MunicipalBuildList"};
+// The building page's unique-upgrade buttons, each standing for the kind of
+// kUniqueUpgradeTypes at its index: the first gives income, the second
+// guests.
+inline constexpr const char* kUniqueUpgradeButtons[std::size(kUniqueUpgradeTypes)] = {"UniqUp1Button", "UniqUp2Button"};
 
 // The node of a building place; null without one.
 [[nodiscard]] inline ControlNode* nodeOf(IPlayBuilding* building) {
@@ -95,6 +99,22 @@ inline void fitEntryTexts(ListNode* list, float rim = 8.0f) {
 
 [[nodiscard]] inline bool isNamed(const BaseNode* node, const char* name) {
     return node && node->getName() == CName(name);
+}
+
+// The index in kUniqueUpgradeTypes of the kind the unique-upgrade button
+// `control` stands for; -1 for any other control.
+[[nodiscard]] inline int uniqueUpgradeIndexOf(const BaseNode* control) {
+    for (int i = 0; i < int(std::size(kUniqueUpgradeButtons)); ++i)
+        if (isNamed(control, kUniqueUpgradeButtons[i]))
+            return i;
+    return -1;
+}
+
+// The kind of unique upgrade the button `control` stands for; the empty
+// name for any other control.
+[[nodiscard]] inline CName uniqueUpgradeTypeOf(const BaseNode* control) {
+    const int index = uniqueUpgradeIndexOf(control);
+    return index < 0 ? CName() : CName(kUniqueUpgradeTypes[index]);
 }
 
 // The current player's profile; null without one.

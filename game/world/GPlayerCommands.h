@@ -86,8 +86,8 @@ struct GPlayerCommand {
 
 // What the pages show, as the list and the play screen both count it.
 //
-// The kinds of the unique upgrades, each with its button on the building
-// page, in the buttons' order ("UniqUp1Button", "UniqUp2Button").
+// The kinds of the unique upgrades, in the order of their buttons on the
+// building page (the play screen's kUniqueUpgradeButtons).
 inline constexpr const char* kUniqueUpgradeTypes[2] = {"Up1", "Up2"};
 // The build lists in their order (0 homes, 1 shops, 2 services, 3 town
 // works), each by the type of its tab in the tabs' configuration.
