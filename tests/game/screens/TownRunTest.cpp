@@ -1,15 +1,25 @@
-// The pause stops the town: the real game, headless on its own assets,
-// plays a level for a while with the automatic player, then the player
-// presses Esc and leaves the pause menu up for ten minutes of the game's
-// clock. Everything of the town a player can lose stands as it stood:
-// the letters and their timers, broken and dirty buildings, the weather,
-// the random events' timers, the money and the goods, the level's clock,
-// the work under way, the trains and the walkers. Resumed, it all goes on
-// from where it stopped.
+// The town under the player's hand: the real game, headless on its own
+// assets, plays a level for a while with the automatic player, and a letter
+// comes to one of its houses.
+//
+// The pause stops the town: the player presses Esc and leaves the pause menu
+// up for ten minutes of the game's clock. Everything of the town a player can
+// lose stands as it stood: the letters and their timers, broken and dirty
+// buildings, the weather, the random events' timers, the money and the
+// goods, the level's clock, the work under way, the trains and the walkers.
+// Resumed, it all goes on from where it stopped.
+//
+// A letter is never lost to a click: the player presses the house that
+// carries it, and the house breaks while the button is down; the click
+// still takes the letter and its money.
 
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
+#include "engine/core/CArray.h"
 #include "engine/core/CEventKey.h"
+#include "engine/core/CEventMouseLeftDown.h"
+#include "engine/core/CEventMouseLeftUp.h"
+#include "engine/core/CEventMouseMove.h"
 #include "engine/core/CEventUpdate.h"
 #include "engine/core/CString.h"
 #include "engine/core/CVector3d.h"
@@ -17,9 +27,9 @@
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GBuildingConfig.h"
+#include "game/config/GRandomEventMessages.h"
 #include "game/config/GRandomEventRequest.h"
 #include "game/config/LevelConfiguration.h"
-#include "game/config/ObjectsConfiguration.h"
 #include "game/config/RandomEvents.h"
 #include "game/nodes/GWeatherParticlesNode.h"
 #include "game/play/GGamePlayScene.h"
@@ -40,11 +50,11 @@
 
 namespace {
 
-// The level: its first stage asks for houses and a shop, and letters,
+// The level: its first stage asks for houses, a shop and a water tower, and letters,
 // breakdowns, dirt, piles of wood and rain come at it.
 constexpr int kLevel = 18;
 // How long the player plays before pausing, and how long the pause lasts.
-constexpr uint64_t kPlayedMs = 100 * 1000;
+constexpr uint64_t kPlayedMs = 60 * 1000;
 constexpr uint32_t kPausedMs = 10 * 60 * 1000;
 // After resuming, the town runs this long before it is looked at again.
 constexpr uint32_t kResumedMs = 3000;
@@ -109,7 +119,7 @@ std::string snapshotOf(const GGameLevelScene* town) {
 
 } // namespace
 
-class PauseRun : public frontend::LevelRun {
+class TownRun : public frontend::LevelRun {
 protected:
     [[nodiscard]] GGameLevelScene* town() const {
         GGamePlayScene* screen = playScreen();
@@ -164,35 +174,54 @@ protected:
         ASSERT_NE(town(), nullptr);
         ASSERT_EQ(town()->getLevelNumber(), number);
     }
-};
 
-TEST_F(PauseRun, TenMinutesPausedLeaveTheTownAndItsTimersAsTheyWere) {
-    ASSERT_NO_FATAL_FAILURE(enterLevel(kLevel));
-    GGameLevelScene* level = town();
-    {
+    // The level entered and played by the automatic player for a while.
+    // (ASSERT_NO_FATAL_FAILURE)
+    void playAWhile() {
+        ASSERT_NO_FATAL_FAILURE(enterLevel(kLevel));
         AutoPlayWorld world;
-        ASSERT_TRUE(world.attach(level, [&](uint32_t ms) { pass(ms); }));
+        ASSERT_TRUE(world.attach(town(), [&](uint32_t ms) { pass(ms); }));
         AutoPlayer player(world);
         player.setPace(AutoPlayPace::Unpaced);
         (void)player.play(kPlayedMs);
     }
-    // The town left to itself until a letter waits on a house; then a
-    // house ordered on an empty place, its workers on their way: the pause
-    // has a letter's timer and work under way to keep.
-    for (uint32_t waited = 0; level->getLetters().empty(); waited += kStrideMs) {
-        ASSERT_LT(waited, 120000u) << "no letter came";
-        pass(kStrideMs);
+
+    // A letter comes to one of the town's houses, as the level's own
+    // letters come. (ASSERT_NO_FATAL_FAILURE)
+    void bringALetter() {
+        GGameLevelScene* level = town();
+        for (uint32_t waited = 0; level->getLetters().empty(); waited += kStrideMs) {
+            ASSERT_LT(waited, 60000u) << "no house takes a letter";
+            const CRefHandle<CEvent> letter(new GLetterEvent(CArray<CName>(), CArray<CName>(), false,
+                                                             GFloatRange{0.5f, 1.5f}, GFloatRange{20000.0f, 25000.0f}));
+            (void)level->getLevelReceiver()->handleEvent(letter.get());
+            pass(kStrideMs);
+        }
     }
+};
+
+TEST_F(TownRun, TenMinutesPausedLeaveTheTownAndItsTimersAsTheyWere) {
+    ASSERT_NO_FATAL_FAILURE(playAWhile());
+    GGameLevelScene* level = town();
+    // A building ordered on an empty place as soon as the town hall can,
+    // and a letter on a house, the workers on their way: the pause has
+    // work under way and a letter's timer to keep.
     auto* hall = nodeCast<GMajorOfficeNode>(level->getTownHall());
     ASSERT_NE(hall, nullptr);
     GPlayerCommand build;
-    for (GBuildingNode* place : level->getPlaces()) {
-        GPlayerCommand house = GPlayerCommand::at(GPlayerCommand::Build, place);
-        house.type = level->getObjectsConfiguration()->findBuilding(CName("Apartment1"));
-        if (!build.place && hall->commandRefusalOf(house) == GRefusal::None)
-            build = house;
+    for (uint32_t waited = 0; !build.place; waited += kStrideMs) {
+        ASSERT_LT(waited, 60000u) << "nothing to build";
+        for (GBuildingNode* place : level->getPlaces()) {
+            CArray<GPlayerCommand> offered;
+            hall->listCommandsAt(place, offered);
+            for (const GPlayerCommand& command : offered)
+                if (!build.place && command.kind == GPlayerCommand::Build && command.refusal == GRefusal::None)
+                    build = command;
+        }
+        pass(kStrideMs);
     }
     ASSERT_TRUE(hall->give(build));
+    ASSERT_NO_FATAL_FAILURE(bringALetter());
     pass(1500);
 
     ASSERT_TRUE(press(CEventKey::KeyEscape));
@@ -224,4 +253,48 @@ TEST_F(PauseRun, TenMinutesPausedLeaveTheTownAndItsTimersAsTheyWere) {
         EXPECT_NEAR(countdowns[i] - request->getCountdown(), ran,
                     int(GRandomEventRequest::UpdateIntervalMs) + int(GGameLevelScene::TickInterval));
     }
+}
+
+TEST_F(TownRun, ALetterClickedAsItsHouseBreaksPaysItsMoney) {
+    ASSERT_NO_FATAL_FAILURE(playAWhile());
+    ASSERT_NO_FATAL_FAILURE(bringALetter());
+    GGameLevelScene* level = town();
+    auto* hall = nodeCast<GMajorOfficeNode>(level->getTownHall());
+    ASSERT_NE(hall, nullptr);
+    const auto* record = dynamic_cast<const GLetterRecord*>(level->getLetters()[0]->getUserData());
+    ASSERT_TRUE(record && record->building);
+    GBuildingNode* house = record->building;
+    const int letter = record->money;
+    // Long enough standing that it may break.
+    for (uint32_t waited = 0; house->getTimeSinceBuildOrRepair() < GGameLevelScene::BreakGuardMs; waited += kStrideMs) {
+        ASSERT_LT(waited, uint32_t(GGameLevelScene::BreakGuardMs)) << "the house was just built";
+        pass(kStrideMs);
+    }
+    ASSERT_EQ(level->getLetters().size(), 1u);
+    const int money = hall->getMoney();
+
+    // The player's click on the house: the pointer onto it and the button
+    // down; while it is held, as a person holds it (a tenth of a second),
+    // the house breaks; then the button comes up.
+    const CVector2di at = middleOf(house);
+    for (CEvent* event : {static_cast<CEvent*>(new CEventMouseMove(at.x, at.y)),
+                          static_cast<CEvent*>(new CEventMouseLeftDown(at.x, at.y))}) {
+        const CRefHandle<CEvent> held(event);
+        (void)m_game->getEngine()->postEvent(event);
+        ASSERT_TRUE(step());
+    }
+    ASSERT_TRUE(house->isPressed()) << "the press did not reach the house";
+    CArray<CName> places;
+    places.push_back(house->getName());
+    const CRefHandle<CEvent> breaks(new GBrokenBuildingEvent(CArray<CName>(), places, true));
+    ASSERT_TRUE(level->getLevelReceiver()->handleEvent(breaks.get()));
+    ASSERT_EQ(house->getDamageState(), GBuildingNode::DamageBroken);
+    ASSERT_TRUE(runFor(100));
+    const CRefHandle<CEvent> up(new CEventMouseLeftUp(at.x, at.y));
+    (void)m_game->getEngine()->postEvent(up.get());
+
+    ASSERT_TRUE(runFor(2000));
+    EXPECT_TRUE(level->getLetters().empty());
+    EXPECT_EQ(hall->getMoney() - money, letter) << "the letter went without its money";
+    EXPECT_EQ(house->getDamageState(), GBuildingNode::DamageBroken);
 }
