@@ -50,8 +50,8 @@
 
 namespace {
 
-// The level: its first stage asks for houses, a shop and a water tower, and letters,
-// breakdowns, dirt, piles of wood and rain come at it.
+// The level: its first stage asks for houses, a shop and a water tower,
+// and letters, breakdowns, dirt, piles of wood and rain come at it.
 constexpr int kLevel = 18;
 // How long the player plays before pausing, and how long the pause lasts.
 constexpr uint64_t kPlayedMs = 60 * 1000;
