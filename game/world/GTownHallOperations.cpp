@@ -665,7 +665,9 @@ int hireGuests(const GMajorOfficeNode& townHall, const GWorkerOffer* offer) {
 GRefusal tradeRefusal(const GObjectNode& store, const BaseNode* train, int index) {
     const auto* offers = dynamic_cast<const IPlayTrain*>(train);
     GTrainOffer offer;
-    if (!offers || !offers->getTrainOffer(index, offer) || offers->getTrainState() < IPlayTrain::Standing)
+    // A lot of nothing is no trade: money never changes hands for it.
+    if (!offers || !offers->getTrainOffer(index, offer) || offers->getTrainState() < IPlayTrain::Standing ||
+        offer.amount < 1)
         return GRefusal::Unavailable;
     // One trade a train: it leaves with the rest of its offers.
     if (offers->getTrainState() != IPlayTrain::Standing)

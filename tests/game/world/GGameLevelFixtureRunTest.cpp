@@ -3,6 +3,7 @@
 // grid, the daily income, a train standing at the station with its offers,
 // and the three objectives groups to the level's end.
 
+#include "engine/core/CString.h"
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GAmountObjectives.h"
@@ -11,6 +12,8 @@
 #include "game/config/GResources.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/IObjectiveLevel.h"
+#include "game/config/ObjectsConfiguration.h"
+#include "game/config/ServeArea.h"
 #include "game/world/GDilizhansNode.h"
 #include "game/world/GGertrudaNode.h"
 #include "game/world/GMajorOfficeNode.h"
@@ -22,11 +25,16 @@
 #include "game/world/GWorkerNode.h"
 #include "tests/game/world/FixtureLevelRun.h"
 #include "tests/game/world/GateTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -463,7 +471,8 @@ TEST(GGameLevelFixtureRun, AnImproveTheWorldWouldUndoIsRefusedWithTheServiceItNe
     EXPECT_EQ(improve.type->Name, CName("Apartment3"));
     EXPECT_EQ(improve.refusal, GRefusal::NoLicence);
     EXPECT_TRUE(improve.noLicence);
-    EXPECT_EQ(improve.neededService, CName("Shop"));
+    ASSERT_NE(improve.unservedType, nullptr);
+    EXPECT_EQ(improve.unservedType->Name, CName("Apartment3"));
     const int money = hq->getMoney();
     EXPECT_FALSE(hq->give(improve));
     EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskNone);
@@ -478,13 +487,125 @@ TEST(GGameLevelFixtureRun, AnImproveTheWorldWouldUndoIsRefusedWithTheServiceItNe
     improve = improveOf(*hq, house);
     EXPECT_EQ(improve.refusal, GRefusal::None);
     EXPECT_FALSE(improve.noLicence);
-    EXPECT_EQ(improve.neededService, CName());
+    EXPECT_EQ(improve.unservedType, nullptr);
     ASSERT_TRUE(hq->give(improve));
     EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskBuild) << "the level-up outlived its own recalculation";
     run.step(1000);
     EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskBuild);
     ASSERT_TRUE(run.stepUntil([&] { return house->getTaskKind() == GBuildingNode::TaskNone; }, 60000));
     EXPECT_EQ(house->getType()->Name, CName("Apartment3"));
+}
+
+// The text of a dictionary entry `key` in `dictionary` (a Dictionary.xml
+// as written); empty when it has none.
+std::string entryText(const std::string& dictionary, const std::string& key) {
+    const std::string open = "n=\"" + key + "\">";
+    const size_t at = dictionary.find(open);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t from = at + open.size();
+    return dictionary.substr(from, dictionary.find("</s>", from) - from);
+}
+
+// A building that requires services has them where any one of them reaches
+// it, and its description and the hint that names what it lacks say so
+// ("a shop or a doctor"), in every dictionary: over the game's own building
+// types that require services, each with no provider near and then with a
+// provider of each of its services alone.
+TEST(GGameLevelFixtureRun, TheServicesABuildingNeedsAreTheWorldsRuleInEveryLanguage) {
+    // Each language's words for a service, and for "any one of them".
+    const struct {
+        const char* file;
+        const char* either;
+    } languages[] = {{"assets/strings/Dictionary.xml", " or "},
+                     {"assets_en/strings/Dictionary.xml", " or "},
+                     {"assets_ru/strings/Dictionary.xml", " или "}};
+    const std::map<std::string, std::vector<std::string>> serviceWords = {{"Shop", {"a shop", "a shop", "магазин"}},
+                                                                          {"Care", {"a doctor", "a doctor", "доктор"}}};
+    std::vector<std::string> dictionaries;
+    for (const auto& language : languages) {
+        const std::vector<uint8_t> bytes = readAllBytes(std::string(BM_SOURCE_DIR) + "/" + language.file);
+        dictionaries.emplace_back(bytes.begin(), bytes.end());
+        ASSERT_FALSE(dictionaries.back().empty()) << language.file;
+    }
+
+    FixtureLevelRun run;
+    ASSERT_TRUE(run.start());
+    auto* hq = nodeCast<GMajorOfficeNode>(run.scene->getTownHall());
+    ASSERT_NE(hq, nullptr);
+    GBuildingNode* house = run.place("Place8");
+    ASSERT_TRUE(house && house->isReachable());
+    GBuildingConfig* empty = run.objects->findBuilding(CName("BuildingPlace"));
+    ASSERT_NE(empty, nullptr);
+    // The places the fixture's buildings stand on are empty again.
+    const auto clearTown = [&] {
+        for (GBuildingNode* place : run.scene->getPlaces())
+            if (place != hq && place->getType() && place->getType()->Level > 0)
+                place->setType(empty, false, false);
+    };
+
+    int checked = 0;
+    for (const auto& entry : run.objects->getBuildings()) {
+        GBuildingConfig* type = entry.value.get();
+        if (type->RequiredServeAreas.empty())
+            continue;
+        const std::string name(type->Name.str().c_str());
+        SCOPED_TRACE(name);
+        ++checked;
+
+        // The world: none of its services near, then each alone.
+        clearTown();
+        house->setType(type, false, false);
+        run.scene->rebuildWalkGrid();
+        EXPECT_FALSE(house->hasRequiredServices()) << "no service near";
+        EXPECT_EQ(hq->siteRefusalAt(house, type), GRefusal::NoLicence);
+        for (CName service : type->RequiredServeAreas) {
+            const std::string serviceName(service.str().c_str());
+            SCOPED_TRACE(serviceName + " alone");
+            // A provider of the service on a place its area reaches the house from.
+            GBuildingConfig* provider = nullptr;
+            for (const auto& other : run.objects->getBuildings())
+                if (!provider && other.value->ServeName == service && !other.value->ServeAreas.empty())
+                    provider = other.value.get();
+            ASSERT_NE(provider, nullptr);
+            GBuildingNode* spot = nullptr;
+            for (GBuildingNode* place : run.scene->getPlaces())
+                if (!spot && place != house && place != hq && place->getType() == empty && place->isReachable() &&
+                    serveAreasCover(provider->ServeAreas, place->getPlaceNumber(), house->getPlaceNumber(),
+                                    provider->OccupiedPlaces))
+                    spot = place;
+            ASSERT_NE(spot, nullptr) << "no place for " << provider->Name.str().c_str();
+            clearTown();
+            house->setType(type, false, false);
+            spot->setType(provider, false, false);
+            run.scene->rebuildWalkGrid();
+            EXPECT_TRUE(house->hasRequiredServices());
+            EXPECT_EQ(hq->siteRefusalAt(house, type), GRefusal::None);
+        }
+
+        // The words: its services by name, joined by the language's "or".
+        std::string hintKey = "Hint_BuildNeeds";
+        for (uint32_t i = 0; i < type->RequiredServeAreas.size(); ++i)
+            hintKey += (i > 0 ? "Or" : "") + std::string(type->RequiredServeAreas[i].str().c_str());
+        std::string description(CString(type->Description).c_str());
+        ASSERT_GT(description.size(), 2u);
+        description = description.substr(1, description.size() - 2);
+        for (size_t l = 0; l < std::size(languages); ++l) {
+            SCOPED_TRACE(languages[l].file);
+            std::string said;
+            for (uint32_t i = 0; i < type->RequiredServeAreas.size(); ++i) {
+                const auto words = serviceWords.find(type->RequiredServeAreas[i].str().c_str());
+                ASSERT_NE(words, serviceWords.end()) << "no words for " << type->RequiredServeAreas[i].str().c_str();
+                said += (i > 0 ? languages[l].either : "") + words->second[l];
+            }
+            for (const std::string& key : {description, hintKey}) {
+                const std::string text = entryText(dictionaries[l], key);
+                EXPECT_NE(text.find(said), std::string::npos)
+                    << key << " says \"" << text << "\", not \"" << said << "\"";
+            }
+        }
+    }
+    EXPECT_GT(checked, 0) << "no building type requires services";
 }
 
 } // namespace
