@@ -8,7 +8,8 @@
 # walk through the front end, the level walks, the screens between the
 # levels and the journey through the first levels) draw there what their
 # reference pictures show, so a difference of the optimised build in what
-# the player sees fails as well. The scripted runs take about six minutes
+# the player sees fails as well. The screens', play's and app's test programs
+# are built there of the sources of those walks only (BM_TESTS_WALKS_ONLY). The scripted runs take about six minutes
 # on two busy cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
