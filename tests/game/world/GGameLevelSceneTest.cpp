@@ -979,10 +979,10 @@ TEST_F(GGameLevelSceneTest, LocationsOfALaterGroupWaitHiddenUntilItStarts) {
 // A press on the town reaches the place under it: the level's own query
 // (what a program without a screen asks) names the control that a real
 // press there presses, delivered as the screen hands the level its input.
-// A building place, a thing on the road and one drawn over a place
-// answer; where the point misses every place, or the place under it is
-// hidden or disabled (the holder of the places takes that press itself),
-// the press reaches no place.
+// A building place, a thing on the road, one drawn over a place, and one a
+// later stage brings once that stage begins answer; where the point misses
+// every place, or the place under it is hidden or disabled (the holder of
+// the places takes that press itself), the press reaches no place.
 TEST_F(GGameLevelSceneTest, APressReachesThePlaceUnderItAsTheInputDeliversIt) {
     const std::string places =
         gameLevelSceneXml("ControlNode", "Buildings", {},
@@ -1041,6 +1041,15 @@ TEST_F(GGameLevelSceneTest, APressReachesThePlaceUnderItAsTheInputDeliversIt) {
         EXPECT_EQ(scene->findPlaceAt(c.at.x, c.at.y), expected);
         EXPECT_EQ(pressed(c.at), expected) << "a real press";
     }
+
+    // The later stage begins: its thing answers as the others do.
+    scene->setObjectivesActive(true);
+    find<TestTownHall>("HQ")->addResource(CName("Money"), 100);
+    scene->recalculate();
+    ASSERT_EQ(scene->getGroupIndex(), 1);
+    const CVector2di later = scene->clickPointOf(find("Later"));
+    EXPECT_EQ(scene->findPlaceAt(later.x, later.y), find("Later"));
+    EXPECT_EQ(pressed(later), find("Later")) << "a real press";
 }
 
 TEST_F(GGameLevelSceneTest, PathsRunFromTheDestinationBackToTheStart) {
