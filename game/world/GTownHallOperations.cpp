@@ -312,7 +312,10 @@ GRefusal featureRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* p
     const GActiveFeature* feature = typeOf(place) ? featureAt(place, index) : nullptr;
     if (!feature)
         return GRefusal::Unavailable;
-    return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
+    // A feature is the building at work beyond its trade: one that does not
+    // work (broken, dirty, a ruin still to restore) holds none, and a click
+    // on it opens its page for the mending.
+    return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; }, [&] { return wholeRefusal(place); },
                    [&] { return feature->getState() == GActiveFeature::Ready ? GRefusal::None : GRefusal::NotReady; },
                    [&] { return workRefusal(place); },
                    [&] { return costRefusal(townHall, feature->RequiredResources, feature->Workers); });

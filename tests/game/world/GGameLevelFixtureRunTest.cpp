@@ -4,6 +4,7 @@
 // and the three objectives groups to the level's end.
 
 #include "engine/core/CString.h"
+#include "engine/scene/CEventClicked.h"
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GAmountObjectives.h"
@@ -15,6 +16,7 @@
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/ServeArea.h"
 #include "game/world/GDilizhansNode.h"
+#include "game/world/GGameTaskBuilding.h"
 #include "game/world/GGertrudaNode.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
@@ -31,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -428,6 +431,103 @@ TEST(GGameLevelFixtureRun, AFeaturesRewardIsReadyInTheBuildingAndCarriedHomeWhen
             gained += price != feature->RequiredResources.end() ? price->value : 0;
         }
         EXPECT_EQ(gained, reward);
+    }
+}
+
+// A click on a building starts the feature its list offers there while it
+// stands ready: on a whole building at rest, the bandstand's concert and
+// the saloon's dance start with the click that opens its page. A building
+// that does not stand whole and at rest holds no feature: the click on a
+// ruin still to restore, one being restored, one being pulled down, a
+// broken or dirty one, one going up, or one whose Improve is under way
+// opens its page and starts nothing, though its feature is ready and the
+// town hall holds all the feature takes.
+TEST(GGameLevelFixtureRun, TheClickThatOpensAPageStartsTheReadyFeatureOnlyOfAWholeBuildingAtRest) {
+    using Setup = std::function<bool(GMajorOfficeNode&, GBuildingNode*, ObjectsConfiguration&)>;
+    const auto none = [](GMajorOfficeNode&, GBuildingNode*, ObjectsConfiguration&) { return true; };
+    const auto damaged = [](int state) {
+        return [state](GMajorOfficeNode&, GBuildingNode* place, ObjectsConfiguration&) {
+            place->setDamageState(state, true);
+            return place->getDamageState() == state;
+        };
+    };
+    const struct {
+        const char* what;
+        const char* type;
+        Setup setup;
+        bool starts;
+    } rows[] = {
+        {"a bandstand restored", "Bandstand1",
+         [](GMajorOfficeNode&, GBuildingNode* place, ObjectsConfiguration&) {
+             place->setDamageState(GBuildingNode::DamageNone, true);
+             return place->getDamageState() == GBuildingNode::DamageNone;
+         },
+         true},
+        {"a saloon", "Saloon1", none, true},
+        {"a bandstand ruin still to restore", "Bandstand1", damaged(GBuildingNode::DamageRestore), false},
+        {"a bandstand being restored", "Bandstand1",
+         [&](GMajorOfficeNode& hq, GBuildingNode* place, ObjectsConfiguration& objects) {
+             return damaged(GBuildingNode::DamageRestore)(hq, place, objects) && startRestore(hq, place);
+         },
+         false},
+        {"a saloon being pulled down", "Saloon1",
+         [](GMajorOfficeNode& hq, GBuildingNode* place, ObjectsConfiguration&) { return startDestroy(hq, place); },
+         false},
+        {"a broken saloon", "Saloon1", damaged(GBuildingNode::DamageBroken), false},
+        {"a dirty saloon", "Saloon1", damaged(GBuildingNode::DamageDirty), false},
+        {"a saloon going up", "BuildingPlace",
+         [](GMajorOfficeNode& hq, GBuildingNode* place, ObjectsConfiguration& objects) {
+             return startBuild(hq, place, objects.findBuilding(CName("Saloon1")));
+         },
+         false},
+        // No page offers a building with a feature its Improve: the town
+        // hall's level-up task, as its Improve starts it (the next level
+        // stands on the place at once), stands for one.
+        {"a shop whose Improve to the gold-trading shop is under way", "Shop1",
+         [](GMajorOfficeNode&, GBuildingNode* place, ObjectsConfiguration& objects) {
+             CRefHandle<GGameTaskBuilding> levelUp(
+                 new GGameTaskBuilding(place->getLevelScene(), place, objects.findBuilding(CName("Shop2")), nullptr));
+             place->setTask(GBuildingNode::TaskBuild, levelUp.get());
+             return place->getType() == objects.findBuilding(CName("Shop2"));
+         },
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FixtureLevelRun run;
+        ASSERT_TRUE(run.start({{"Place2", row.type}, {"Place3", "Apartment2"}}));
+        GGameLevelScene* scene = run.scene.get();
+        auto* hq = nodeCast<GMajorOfficeNode>(scene->getTownHall());
+        ASSERT_NE(hq, nullptr);
+        run.rules->ForbiddenBuildings.clear();
+        for (const char* resource : {"Money", "Materials", "Gold"})
+            hq->addResource(CName(resource), 100000);
+        hq->spawnWorkers(10);
+        run.clickField();
+        run.step(100);
+        GBuildingNode* building = run.place("Place2");
+        ASSERT_TRUE(row.setup(*hq, building, *run.objects));
+        const int task = building->getTaskKind();
+        // Its feature stands ready (a building being pulled down is an
+        // empty place at once: it holds none).
+        GActiveFeatureList* features = building->getFeatures();
+        features->updateAll(1000000, true);
+        const GActiveFeature* feature = features->get(0);
+        ASSERT_TRUE(feature || !row.starts) << "no feature";
+        EXPECT_TRUE(!feature || feature->getState() == GActiveFeature::Ready);
+
+        const CRefHandle<CEventClicked> click(new CEventClicked(building));
+        (void)scene->handleEvent(click.get());
+        EXPECT_EQ(scene->getFocusedBuilding(), building) << "the click opens no page";
+        if (row.starts) {
+            EXPECT_EQ(building->getTaskKind(), GBuildingNode::TaskActiveFeature);
+            EXPECT_TRUE(run.stepUntil([&] { return feature->getState() == GActiveFeature::Active; }, 30000))
+                << "the feature never runs";
+        } else {
+            EXPECT_EQ(building->getTaskKind(), task) << "the click set it to other work";
+            run.step(1000);
+            EXPECT_TRUE(!feature || feature->getState() != GActiveFeature::Active) << "the feature runs";
+        }
     }
 }
 

@@ -464,6 +464,8 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
         {{"feature", withFeature(true), [](T& t) { return featureRefusal(*t.hq, t.place, 0); },
           [](T& t) { return startFeature(*t.hq, t.place, 0); }},
          {{"busy", busy, GRefusal::Busy},
+          {"broken", broken, GRefusal::Damaged},
+          {"dirty", [](T& t) { t.place->setDamageState(GBuildingNode::DamageDirty, true); }, GRefusal::Damaged},
           {"recharging",
            [&](T& t) {
                t.place->getFeatures()->clear();
