@@ -20,6 +20,7 @@
 // kilobytes zeroed (read past, the first players from the save before):
 // within about twice the time and the memory of reading it whole.
 
+#include "bench/support/BenchLength.h"
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CLog.h"
@@ -254,8 +255,21 @@ BENCHMARK(BM_ProfileOneLongDamagedLine)->Arg(50000)->Arg(200000)->Arg(800000)->U
 BENCHMARK(BM_ProfileManyPlayersInTheSaveBefore)
     ->ArgsProduct({{250, 1000, 4000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProfileFileOfLineEnds)->Arg(8)->Arg(63)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The largest file, as large as a read takes, only where it is measured: a
+// brief run reads the smaller one through the same code.
+BENCHMARK(BM_ProfileFileOfLineEnds)
+    ->Arg(8)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (!benchBrief())
+            b->Arg(63);
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// Twenty thousand players where it is measured; a brief run reads two
+// thousand through the same code.
 BENCHMARK(BM_ProfileDamagedStartOfManyPlayers)
-    ->ArgsProduct({{20000}, {0, 1}})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        b->ArgsProduct({{benchBrief() ? 2000 : 20000}, {0, 1}});
+    })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

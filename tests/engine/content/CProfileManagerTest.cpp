@@ -1058,8 +1058,9 @@ TEST_F(CProfileManagerTest, TheWholeTagsAroundTheDamageInALineAreRead) {
         const CProfileParameters* player = again->findProfile(CStringW(samplePlayers()[1].name));
         ASSERT_NE(player, nullptr);
         EXPECT_EQ(player->has("LevelIndex"), c.levelRead);
-        if (c.levelRead)
+        if (c.levelRead) {
             EXPECT_EQ(player->getInt("LevelIndex"), 47);
+        }
         EXPECT_TRUE(player->has("MusicVolume"));
         EXPECT_EQ(player->getFloat("MusicVolume"), 100.0f);
         EXPECT_EQ(player->getString("Ranks"), CString("0120"));
@@ -1772,8 +1773,9 @@ TEST_F(CProfileManagerTest, SaveFailingAtAnyCallLeavesTheFileAndTheSaveBeforeWho
             EXPECT_EQ(file, done ? next : previous);
             EXPECT_TRUE(kept == previous || (!done && kept == before) || (done && kept.empty()))
                 << "the save before is neither as it was, nor the file the save replaced, nor gone";
-            if (!done)
+            if (!done) {
                 EXPECT_TRUE(log.contains("ERR: Can't save profile file: "));
+            }
             if (done && kept != previous) {
                 ++keptBeforeFailed;
                 EXPECT_TRUE(log.contains("WRN: Can't keep the save before, the save goes on without it: "));
