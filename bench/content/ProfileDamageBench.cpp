@@ -270,6 +270,6 @@ BENCHMARK(BM_ProfileFileOfLineEnds)
 BENCHMARK(BM_ProfileDamagedStartOfManyPlayers)
     ->Apply([](benchmark::internal::Benchmark* b) {
         b->ArgsProduct({{benchBrief() ? 2000 : 20000}, {0, 1}});
+        b->Iterations(benchIterations(5));
     })
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Unit(benchmark::kMillisecond);

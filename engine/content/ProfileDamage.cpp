@@ -22,11 +22,12 @@ std::u16string profileBodyText(const std::vector<uint8_t>& plain) {
 }
 
 std::vector<uint8_t> profileBodyOf(std::u16string_view text) {
-    std::vector<uint8_t> plain = {0xFF, 0xFE};
-    plain.reserve(2 + 2 * text.size());
-    for (char16_t c : text) {
-        plain.push_back(uint8_t(c & 0xFF));
-        plain.push_back(uint8_t(c >> 8));
+    std::vector<uint8_t> plain(2 + 2 * text.size());
+    plain[0] = 0xFF;
+    plain[1] = 0xFE;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        plain[2 + 2 * k] = uint8_t(text[k] & 0xFF);
+        plain[3 + 2 * k] = uint8_t(text[k] >> 8);
     }
     return plain;
 }

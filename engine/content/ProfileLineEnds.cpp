@@ -354,6 +354,8 @@ private:
         bool endsBody = false;
     };
 
+    // Most lines are shorter than this, in characters.
+    static constexpr std::size_t kUsualLine = 128;
     // Lines tried after an edit are no longer than this, in characters.
     static constexpr std::size_t kTriedLine = 4096;
     // Lines longer than this are taken for damaged, and set right no more.
@@ -368,6 +370,9 @@ private:
     Line decode(Cursor at, const std::vector<Edit>& edits, std::size_t longest) {
         Line line;
         std::u16string text;
+        // Room for a line as long as most are: one allocation each.
+        line.bytes.reserve(kUsualLine * 2);
+        text.reserve(kUsualLine);
         std::size_t nextEdit = 0;
         bool returnBefore = false;
         bool ended = false;

@@ -766,3 +766,45 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
     CLog::instance()->setThreshold(threshold);
     EXPECT_FALSE(failed);
 }
+
+// A file of 16 players saved twice, 300 zeros written over one player's
+// opening line (as a failed write of part of a sector leaves them): the
+// player whose opening went, the one before it whose end the zeros took, the
+// first and the last, starting at the opening and before it. Every player
+// not read as saved is named, read as saved or not, the save before beside
+// the file or not.
+TEST(CProfileStore, ThreeHundredZerosOverAPlayersOpeningNameEveryPlayerNotReadAsSaved) {
+    const int threshold = CLog::instance()->threshold();
+    CLog::instance()->setThreshold(CLog::User + 1);
+    const SavedFile file(16, Change::LevelWon);
+    const std::vector<std::size_t> openings = placesOf(file.current, u"\t<Profile Name=\"");
+    ASSERT_EQ(openings.size(), 16u);
+    struct Case {
+        std::size_t player;
+        // How far before the opening the zeros start, in bytes.
+        std::size_t before;
+    };
+    const Case cases[] = {{0, 0}, {0, 150}, {6, 0}, {6, 150}, {7, 298}, {8, 0}, {8, 150}, {15, 0}, {15, 150}};
+    for (const Case& c : cases) {
+        Damaged damaged{file.current, {}};
+        const std::size_t from = openings[c.player] - c.before;
+        std::fill(damaged.bytes.begin() + std::ptrdiff_t(from), damaged.bytes.begin() + std::ptrdiff_t(from + 300),
+                  uint8_t(0));
+        for (const bool withBefore : {false, true}) {
+            file.files->write(file.path, damaged.bytes);
+            static_cast<void>(file.files->remove(file.path + u".damaged"));
+            if (withBefore)
+                file.files->write(CProfileManager::saveBeforePath(file.path), file.before);
+            else
+                static_cast<void>(file.files->remove(CProfileManager::saveBeforePath(file.path)));
+            const CRefHandle<CProfileManager> read = file.newStore();
+            static_cast<void>(read->loadUserFile());
+            EXPECT_TRUE(read->getFileReport(true).damaged());
+            Tally tally;
+            EXPECT_EQ(faultsOf(*read, file, withBefore, damaged, tally), "")
+                << "zeros " << c.before << " bytes before player " << c.player << "'s opening"
+                << (withBefore ? ", with the save before" : ", saved once");
+        }
+    }
+    CLog::instance()->setThreshold(threshold);
+}
