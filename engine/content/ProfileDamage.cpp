@@ -344,13 +344,6 @@ class SetWalk {
 public:
     explicit SetWalk(BodyReading& out) : m_out(out) {}
 
-    // A whole line of the body, starting at its character `begin`.
-    void wholeLineAt(std::u16string_view line, std::u16string_view lineEnd, std::size_t begin) {
-        m_lineBegin = begin;
-        wholeLine(line, lineEnd);
-        m_lineBegin = std::u16string::npos;
-    }
-
     void wholeLine(std::u16string_view line, std::u16string_view lineEnd) {
         const LineKind kind = kindOf(line);
         if (m_phase == Phase::Held) {
@@ -380,9 +373,6 @@ public:
                     return;
                 }
                 current().closedAs = closed;
-                if (m_phase == Phase::AfterValues && m_lineBegin != std::u16string::npos &&
-                    current().firstCharacter != std::u16string::npos)
-                    current().endCharacter = m_lineBegin + line.size() + lineEnd.size();
                 endSet(m_phase == Phase::AfterValues);
             } else
                 m_damageSinceEnd = true; // an end whose set's opening went
@@ -498,12 +488,6 @@ public:
         if (m_phase == Phase::Held)
             settle();
         endSet(false);
-        for (BodySet& set : m_out.sets) {
-            if (set.touched || set.endCharacter == std::u16string::npos) {
-                set.firstCharacter = std::u16string::npos;
-                set.endCharacter = std::u16string::npos;
-            }
-        }
         m_out.cutShort = cutShort;
         m_out.damageAfterLast = m_damageSinceEnd || cutShort || !m_rootEnded;
     }
@@ -538,7 +522,6 @@ private:
             set.name = std::move(opening.name);
             set.active = opening.active;
         }
-        set.firstCharacter = m_lineBegin;
         m_out.sets.push_back(std::move(set));
         m_phase = Phase::Holder;
         m_seen.clear();
@@ -648,9 +631,6 @@ private:
 
     BodyReading& m_out;
     Phase m_phase = Phase::Outside;
-    // Where the whole line of the body being read starts; npos for a part
-    // of a damaged line.
-    std::size_t m_lineBegin = std::u16string::npos;
     // The names of the open set's values (views of the body's text, as
     // every line read is).
     std::unordered_set<std::u16string_view> m_seen;
@@ -758,7 +738,7 @@ BodyReading readBodySets(const std::vector<uint8_t>& plain) {
         if (lastDamaged)
             walk.damagedLine(line);
         else
-            walk.wholeLineAt(line, view.substr(end, next - end), begin);
+            walk.wholeLine(line, view.substr(end, next - end));
     });
     // A body that stops inside a line, or after a whole line that does not
     // end the root, was cut; one whose last line is damaged, its line

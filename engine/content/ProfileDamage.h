@@ -73,12 +73,6 @@ struct BodySet {
     // The end line that closed it, which tells whose it was where its
     // opening went: the shared set's, a player's, or none read.
     Holder closedAs = Holder::Unknown;
-    // Where its lines lie in the body's text (after the mark), from its
-    // opening to its end line, each with its line end: where nothing
-    // touched it and both are lines of the body, its lines as they were
-    // written. npos otherwise.
-    std::size_t firstCharacter = std::u16string::npos;
-    std::size_t endCharacter = std::u16string::npos;
 };
 
 // What readBodySets found: the sets in body order, how many lines did not

@@ -207,25 +207,7 @@ bool holdsFillRun(const std::vector<uint8_t>& plain, std::string_view key) {
 // in a few sets of many cost a pass of the check value each, not a write.
 class SetLines {
 public:
-    // Where a player's lines lie, as written, in a body read: its values
-    // read from them, its name and whether it is active as its opening
-    // says.
-    struct Written {
-        std::size_t begin = 0;
-        std::size_t end = 0;
-        bool active = false;
-        std::u16string_view name;
-    };
-
     explicit SetLines(bool userFile) : m_userFile(userFile) {}
-
-    // The lines of the players of `body` that read whole and untouched, by
-    // their values: taken as they lie, where a reading holds them so, in
-    // place of writing them.
-    void writtenIn(const std::vector<uint8_t>& body, std::unordered_map<const CProfileParameters*, Written> written) {
-        m_body = &body;
-        m_written = std::move(written);
-    }
 
     // The check value of the body `sets` are written as, and its size; none
     // when the writer failed.
@@ -251,14 +233,6 @@ public:
                 conflict = conflict || (at->second ? at->second->name.view() : std::u16string_view()) != name;
                 return;
             }
-            if (!isShared && m_body) {
-                if (const auto lines = m_written.find(key.values);
-                    lines != m_written.end() && lines->second.active == key.active && lines->second.name == name) {
-                    m_parts[key] = {lines->second.begin, lines->second.end - lines->second.begin, std::u16string(name),
-                                    true};
-                    return;
-                }
-            }
             if (set)
                 missing.push_back(*set);
             keys.push_back(key);
@@ -278,7 +252,7 @@ public:
         uint32_t reg = 0xFFFFFFFFu;
         std::size_t size = 0;
         const auto add = [&](const Part& part) {
-            reg = updateCrc32Register(reg, (part.inBody ? m_body->data() : m_bytes.data()) + part.offset, part.size);
+            reg = updateCrc32Register(reg, m_bytes.data() + part.offset, part.size);
             size += part.size;
         };
         add(m_start);
@@ -291,13 +265,12 @@ public:
     }
 
 private:
-    // Where a part's lines lie in `m_bytes` (or, `inBody`, in the body
-    // read), and the name they were written with.
+    // Where a part's lines lie in `m_bytes`, and the name they were written
+    // with.
     struct Part {
         std::size_t offset = 0;
         std::size_t size = 0;
         std::u16string name;
-        bool inBody = false;
     };
     // What a part's lines are written from: its values (none: the shared
     // part of a body without a shared set), whether it is the shared one,
@@ -331,12 +304,12 @@ private:
         const std::size_t base = m_bytes.size();
         m_bytes.insert(m_bytes.end(), body.begin(), body.end());
         if (m_end.size == 0) {
-            m_start = {base, ends[0], {}, false};
-            m_end = {base + ends.back(), body.size() - ends.back(), {}, false};
+            m_start = {base, ends[0], {}};
+            m_end = {base + ends.back(), body.size() - ends.back(), {}};
         }
         std::size_t k = 0;
         if (keys.front().shared)
-            m_parts[keys[k++]] = {base + ends[0], ends[1] - ends[0], {}, false};
+            m_parts[keys[k++]] = {base + ends[0], ends[1] - ends[0], {}};
         std::size_t player = 0;
         for (const ProfileSet& set : missing) {
             if (set.shared)
@@ -344,15 +317,13 @@ private:
             if (k >= keys.size() || player + 2 >= ends.size())
                 return false;
             m_parts[keys[k++]] = {base + ends[player + 1], ends[player + 2] - ends[player + 1],
-                                  std::u16string(set.name.view()), false};
+                                  std::u16string(set.name.view())};
             ++player;
         }
         return k == keys.size();
     }
 
     bool m_userFile;
-    const std::vector<uint8_t>* m_body = nullptr;
-    std::unordered_map<const CProfileParameters*, Written> m_written;
     std::vector<uint8_t> m_bytes;
     Part m_start;
     Part m_end;
@@ -380,10 +351,6 @@ struct Piece {
     const ProfileSet* before = nullptr;
     // Where it stands among the body's sets.
     std::size_t index = 0;
-    // Its lines as written in the body read (BodySet::firstCharacter and
-    // endCharacter); npos where they are not.
-    std::size_t firstCharacter = std::u16string::npos;
-    std::size_t endCharacter = std::u16string::npos;
 };
 
 class Recoverer {
@@ -786,8 +753,6 @@ private:
             piece.openingWhole = body.openingWhole;
             piece.before = beforeOf(piece.set);
             piece.index = i;
-            piece.firstCharacter = body.firstCharacter;
-            piece.endCharacter = body.endCharacter;
             shown.pieces.push_back(std::move(piece));
         }
         return shown;
@@ -953,7 +918,7 @@ private:
 
         if (checkable) {
             if (std::optional<ProfileSets> confirmed =
-                    confirmedReading(pieces, broughtBack, active, decoded.checkValues, decoded.plain)) {
+                    confirmedReading(pieces, broughtBack, active, decoded.checkValues)) {
                 recovery.outcome = Outcome::Mended;
                 recovery.mend = m_fromBefore ? Mend::SaveBefore : Mend::ReadPastDamage;
                 recovery.sets = std::move(*confirmed);
@@ -1319,8 +1284,7 @@ private:
     std::optional<ProfileSets> confirmedReading(const std::vector<Piece>& pieces,
                                                 const std::vector<const ProfileSet*>& broughtBack,
                                                 const std::optional<CStringW>& active,
-                                                const std::vector<uint32_t>& checkValues,
-                                                const std::vector<uint8_t>& body) {
+                                                const std::vector<uint32_t>& checkValues) {
         std::vector<bool> differs(pieces.size(), false);
         std::size_t differing = 0;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -1391,16 +1355,6 @@ private:
         std::size_t tried = 0;
         std::size_t written = 0;
         SetLines lines(m_userFile);
-        // The players read from lines the damage did not touch are taken as
-        // those lines lie.
-        std::unordered_map<const CProfileParameters*, SetLines::Written> asWritten;
-        for (const Piece& piece : pieces)
-            if (!piece.set.shared && !piece.touched && piece.set.values && piece.endCharacter != std::u16string::npos &&
-                2 + 2 * piece.endCharacter <= body.size())
-                asWritten.emplace(piece.set.values.get(),
-                                  SetLines::Written{2 + 2 * piece.firstCharacter, 2 + 2 * piece.endCharacter,
-                                                    piece.set.active, piece.set.name.view()});
-        lines.writtenIn(body, std::move(asWritten));
         std::vector<const ProfileSet*> back;
         for (uint64_t combination : combinations) {
             ProfileSets sets;

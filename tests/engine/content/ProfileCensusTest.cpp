@@ -808,3 +808,47 @@ TEST(CProfileStore, ThreeHundredZerosOverAPlayersOpeningNameEveryPlayerNotReadAs
     }
     CLog::instance()->setThreshold(threshold);
 }
+
+// Two bits flipped in a file of 2, 8 or 16 players, with the save before
+// beside it, at places where what the damage left, the save before and the
+// check value together show the file as saved (a census sample each): every
+// player is read as saved, whichever sets the reading takes as the file
+// holds them.
+TEST(CProfileStore, TwoFlippedBitsTheSaveBeforeAndTheCheckValueSetRightReadAsSaved) {
+    const int threshold = CLog::instance()->threshold();
+    CLog::instance()->setThreshold(CLog::User + 1);
+    struct Flip {
+        std::size_t at;
+        int bit;
+    };
+    struct Case {
+        int players;
+        Flip flips[2];
+    };
+    const Case cases[] = {
+        {2, {{2005, 5}, {3639, 4}}},  {8, {{10265, 3}, {16528, 0}}},  {8, {{13375, 0}, {3611, 0}}},
+        {16, {{26620, 2}, {149, 5}}}, {16, {{12256, 3}, {27748, 7}}},
+    };
+    std::map<int, std::unique_ptr<SavedFile>> files;
+    for (const Case& c : cases) {
+        std::unique_ptr<SavedFile>& file = files[c.players];
+        if (!file)
+            file = std::make_unique<SavedFile>(c.players, Change::LevelWon);
+        Damaged damaged{file->current, {}};
+        for (const Flip& flip : c.flips) {
+            ASSERT_LT(flip.at, damaged.bytes.size());
+            damaged.bytes[flip.at] ^= uint8_t(1u << flip.bit);
+        }
+        file->files->write(file->path, damaged.bytes);
+        static_cast<void>(file->files->remove(file->path + u".damaged"));
+        file->files->write(CProfileManager::saveBeforePath(file->path), file->before);
+        const CRefHandle<CProfileManager> read = file->newStore();
+        static_cast<void>(read->loadUserFile());
+        Tally tally;
+        EXPECT_EQ(faultsOf(*read, *file, true, damaged, tally), "");
+        const bool readAsSaved = tally.exact > 0;
+        EXPECT_TRUE(readAsSaved) << c.players << " players, bits flipped at " << c.flips[0].at << " and "
+                                 << c.flips[1].at << ": not read as saved";
+    }
+    CLog::instance()->setThreshold(threshold);
+}
