@@ -14,7 +14,11 @@
 // process of its own. And a save before of many players beside a file cut
 // after its first player, or whose players after the first the damage took:
 // every player comes back from the save before, each put where it stood,
-// at about the cost of reading a whole file of them.
+// at about the cost of reading a whole file of them. And a file of many
+// players, saved twice, whose start was damaged: three bytes taken out at
+// its 50th byte (mended from the start every body has), or its first 4
+// kilobytes zeroed (read past, the first players from the save before):
+// within about twice the time and the memory of reading it whole.
 
 #include "bench/support/BenchLength.h"
 #include "engine/content/CProfileManager.h"
@@ -99,8 +103,13 @@ void load(MemoryFileSystem& files, const std::vector<uint8_t>& bytes) {
 
 // The damaged file and the whole one, one after the other, in every
 // iteration: "damaged_vs_whole" is the time of the one over the other's.
+// Each is read once before: the first read of a process also pays for the
+// memory it is the first to touch, which would weigh on whichever goes
+// first.
 void loadBoth(benchmark::State& state, MemoryFileSystem& files, const std::vector<uint8_t>& damaged,
               const std::vector<uint8_t>& whole) {
+    load(files, damaged);
+    load(files, whole);
     double damagedSeconds = 0;
     double wholeSeconds = 0;
     for (auto _ : state) {
@@ -126,13 +135,13 @@ void damagedAgainstWhole(benchmark::State& state, std::u16string (*make)(int64_t
 }
 
 // The peak memory, in megabytes, of a process that reads `bytes` as the
-// players' file and ends.
-double peakMegabytesReading(const std::vector<uint8_t>& bytes) {
+// players' file (beside the save before `files` holds, when given) and ends.
+double peakMegabytesReading(const std::vector<uint8_t>& bytes, MemoryFileSystem* files = nullptr) {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
-        load(*files, bytes);
+        CRefHandle<MemoryFileSystem> own(new MemoryFileSystem);
+        load(files ? *files : *own, bytes);
         _exit(0);
     }
     int status = 0;
@@ -197,6 +206,45 @@ void BM_ProfileManyPlayersInTheSaveBefore(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * players);
 }
 
+// A file of `players` players saved twice, its start damaged (range 1: 0,
+// three bytes taken out at byte 50; 1, the first 4 kilobytes zeroed),
+// against reading it whole.
+void BM_ProfileDamagedStartOfManyPlayers(benchmark::State& state) {
+    CLog::instance()->setThreshold(CLog::User + 1);
+    const int64_t players = state.range(0);
+    CRefHandle<MemoryFileSystem> files(new MemoryFileSystem);
+    std::vector<uint8_t> whole;
+    bool saved = true;
+    {
+        CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
+        store->setKey(kKey);
+        for (int64_t i = 0; i < players; ++i) {
+            saved = saved && store->addProfile(CStringW(u"Player " + number(i)));
+            CProfileParameters* player = store->getProfile(int(i));
+            player->setInt("LevelIndex", int32_t(i % 48));
+            player->setString("Ranks", "2;2;1;2");
+            player->setBool("PlayFirstComics", false);
+        }
+        saved = saved && store->saveUserProfiles();
+        store->getProfile(int(players / 2))->setInt("LevelIndex", 47);
+        saved = saved && store->saveUserProfiles();
+        whole = files->read(store->getUserFilePath());
+    }
+    if (!saved || whole.size() < 8192) {
+        state.SkipWithError("the players could not be saved");
+        return;
+    }
+    std::vector<uint8_t> damaged = whole;
+    if (state.range(1) == 0)
+        damaged.erase(damaged.begin() + 50, damaged.begin() + 53);
+    else
+        std::fill(damaged.begin(), damaged.begin() + 4096, uint8_t(0));
+    loadBoth(state, *files, damaged, whole);
+    state.SetItemsProcessed(state.iterations() * players);
+    state.counters["peak_mb_damaged"] = peakMegabytesReading(damaged, files.get());
+    state.counters["peak_mb_whole"] = peakMegabytesReading(whole, files.get());
+}
+
 void BM_ProfileEveryOtherLineDamaged(benchmark::State& state) { damagedAgainstWhole(state, valueLines); }
 void BM_ProfileOneLongDamagedLine(benchmark::State& state) { damagedAgainstWhole(state, oneLongLine); }
 
@@ -217,3 +265,11 @@ BENCHMARK(BM_ProfileFileOfLineEnds)
     })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+// Twenty thousand players where it is measured; a brief run reads two
+// thousand through the same code.
+BENCHMARK(BM_ProfileDamagedStartOfManyPlayers)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        b->ArgsProduct({{benchBrief() ? 2000 : 20000}, {0, 1}});
+        b->Iterations(benchIterations(5));
+    })
+    ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "engine/content/Crc32.h"
 #include "engine/content/ProfileRecovery.h"
 #include "engine/content/ProfileSets.h"
+#include "engine/content/ProfileStoredForm.h"
 #include "engine/core/CLog.h"
 #include "engine/io/ArchiveSupport.h"
 #include "engine/io/CDiskReadFile.h"
@@ -18,23 +19,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int32_t kBlockSize = 4096;
-constexpr std::size_t kTrailerSize = 4;
 // Names tried for a damaged file's copy ("profile.dat.damaged", then with 1,
 // 2 ... after it) before the search gives up.
 constexpr int32_t kCopyNames = 1000;
-
-// XORs `bytes` with `key`, the key index running on from the first byte to
-// the last: scrambling and descrambling are the same.
-void scramble(std::vector<uint8_t>& bytes, const CString& key) {
-    const uint32_t keyLength = key.length();
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] ^= uint8_t(key[uint32_t(i % keyLength)]);
-}
 
 // True when `bytes` hold `text` as 8-bit text or as UTF-16 in either order.
 bool holdsText(const std::vector<uint8_t>& bytes, std::string_view text) {
@@ -156,14 +150,20 @@ bool CProfileManager::loadCommonFile() {
 }
 
 void CProfileManager::takeSets(ProfileSets& sets, bool userFile) {
+    // The names taken, looked up at once: a file of many players is taken
+    // in one pass, not a search of those before for each.
+    std::unordered_set<std::u16string> taken;
+    if (userFile)
+        for (const CProfileParameters* profile : m_profiles)
+            taken.insert(std::u16string(profile->getName().view()));
     for (ProfileSet& set : sets) {
         if (set.shared) {
             (userFile ? m_commonProfile : m_globalProfile)->takeValuesFrom(*set.values);
             continue;
         }
-        if (!userFile || set.name.empty() || !addProfile(set.name))
+        if (!userFile || set.name.empty() || !taken.insert(std::u16string(set.name.view())).second)
             continue;
-        CProfileParameters* profile = m_profiles.back();
+        CProfileParameters* profile = appendProfile(set.name);
         profile->takeValuesFrom(*set.values);
         profile->applyDefaults(*m_newProfileDefaults);
         if (set.active)
@@ -174,21 +174,7 @@ void CProfileManager::takeSets(ProfileSets& sets, bool userFile) {
 bool CProfileManager::readsWhole(const std::vector<uint8_t>& bytes) const {
     if (m_key.empty())
         return hasProfilesRoot(bytes);
-    if (bytes.size() < kTrailerSize)
-        return false;
-    // Descrambled a block at a time: the file is not held twice.
-    const std::size_t bodySize = bytes.size() - kTrailerSize;
-    const uint32_t keyLength = m_key.length();
-    uint32_t crc = 0;
-    uint8_t block[kBlockSize];
-    for (std::size_t done = 0; done < bodySize;) {
-        const std::size_t count = std::min<std::size_t>(kBlockSize, bodySize - done);
-        for (std::size_t i = 0; i < count; ++i)
-            block[i] = bytes[done + i] ^ uint8_t(m_key[uint32_t((done + i) % keyLength)]);
-        crc = updateCrc32(crc, block, count);
-        done += count;
-    }
-    return crc == readLe32(bytes.data() + bodySize);
+    return holdsItsCheckValue(bytes, keyView());
 }
 
 std::optional<ProfileSets> CProfileManager::readFile(const CStringW& path, bool userFile, FileReport& report) {
@@ -245,9 +231,16 @@ std::optional<ProfileSets> CProfileManager::readDamaged(const CStringW& path, co
     // permanent; a copy of it stays beside it for a later repair.
     m_checkValue = false;
     keepDamagedCopy(path, bytes, report);
-    const std::optional<ProfileSets> before = readSaveBefore(saveBeforePath(path), userFile);
+    // The save before is read where the recovery asks for it: a mend the
+    // check value makes sure needs none.
+    std::optional<ProfileSets> before;
+    bool beforeRead = false;
     RecoveryHints hints;
-    hints.before = before ? &*before : nullptr;
+    hints.before = [&]() -> const ProfileSets* {
+        if (!std::exchange(beforeRead, true))
+            before = readSaveBefore(saveBeforePath(path), userFile);
+        return before ? &*before : nullptr;
+    };
     if (userFile) {
         hints.sharedDefaults = m_commonDefaults.get();
         hints.playerDefaults = m_newProfileDefaults.get();
@@ -270,21 +263,33 @@ std::optional<ProfileSets> CProfileManager::readInPlaceOfMissing(const CStringW&
     // it be and the second would put this run's file in its place.
     const CStringW before = saveBeforePath(path);
     CRefHandle<IReadableFile> file(m_fileSystem->openForRead(before));
+    // Held, the save before is named: it is the file that could not be read.
+    const CStringW named = before.subString(int(getDirectoryPart(before).length()),
+                                            int(before.length() - getDirectoryPart(before).length())) +
+                           u": ";
     if (!file) {
         const std::string reason = CDiskReadFile::unreadableReason(before);
         if (reason.empty())
             return std::nullopt;
-        // There but unreadable: kept as the file itself would be.
+        // Something that is no file (a folder, a FIFO, links that go round)
+        // holds no players: there is no save before.
+        if (CDiskReadFile::standsNoFile(before)) {
+            CLog::instance()->log(CStringW(u"Profile file is missing, and its save before is no file, passed over: ") +
+                                      before + u" (" + fromNativePath(reason) + u")",
+                                  CLog::Warning);
+            return std::nullopt;
+        }
+        // A file there but unreadable: kept as the file itself would be.
         report.fromSaveBefore = true;
         holdUnreadable(report, CStringW(u"Can't read profile file, missing beside its save before: ") + before,
-                       fromNativePath(reason));
+                       named + fromNativePath(reason));
         return std::nullopt;
     }
     std::vector<uint8_t> bytes;
     if (!readWhole(file.get(), kMaxFileSize, bytes)) {
         report.fromSaveBefore = true;
         holdUnreadable(report, CStringW(u"Can't read profile file, missing beside its save before: ") + before,
-                       readFailure(file.get()));
+                       named + readFailure(file.get()));
         return std::nullopt;
     }
     file.reset();
@@ -301,10 +306,11 @@ std::optional<ProfileSets> CProfileManager::readInPlaceOfMissing(const CStringW&
     const std::vector<uint8_t> plain = whole && !m_key.empty() ? plainBodyOf(bytes, keyView()) : bytes;
     ProfileSets sets = readProfileSets(plain.data(), plain.size(), userFile);
     report.outcome = FileReport::Outcome::SavedBefore;
+    std::unordered_set<std::u16string> told;
     for (const ProfileSet& set : sets) {
         if (set.shared)
             report.sharedSavedBefore = true;
-        else if (!set.name.empty() && report.savedBeforePlayers.indexOf(set.name) < 0)
+        else if (!set.name.empty() && told.insert(std::u16string(set.name.view())).second)
             report.savedBeforePlayers.push_back(set.name);
     }
     CLog::instance()->log(CStringW(u"Profile file is missing, read as saved before its last change: ") + before,
@@ -522,21 +528,17 @@ bool CProfileManager::keepSaveBefore(const CStringW& path, const std::vector<uin
     const CStringW before = saveBeforePath(path);
     // Written beside it and renamed into place like any save: the save
     // before there stays whole until the new one is.
-    const bool kept = m_fileSystem->writeFileSafely(
-        before,
-        [&current](IWritableFile* target) {
-            for (std::size_t done = 0; done < current.size();) {
-                const int32_t count = int32_t(std::min<std::size_t>(kBlockSize, current.size() - done));
-                if (target->write(current.data() + done, count) != count)
-                    return false;
-                done += std::size_t(count);
-            }
-            return true;
-        },
-        [&current](IReadableFile* written) { return holdsBytes(written, current); });
-    if (!kept)
-        CLog::instance()->log(CStringW(u"Can't keep the save before, the save goes on without it: ") + before,
-                              CLog::Warning);
+    if (writeWhole(before, current))
+        return true;
+    // A save before that could not be kept would stand two changes old
+    // beside the file, and be read as the save before the last change: it
+    // goes, and the next save keeps one again.
+    const bool stale = m_fileSystem->exists(before, false) && m_fileSystem->unreadableReason(before).empty();
+    CLog::instance()->log(CStringW(u"Can't keep the save before, the save goes on without it: ") + before +
+                              (stale ? (m_fileSystem->remove(before) ? u" (the older one there removed)"
+                                                                     : u" (the older one there could not be removed)")
+                                     : u""),
+                          CLog::Warning);
     return true;
 }
 
@@ -555,7 +557,7 @@ bool CProfileManager::buildFile(bool userFile, std::vector<uint8_t>& out) const 
             sets.push_back(std::move(player));
         }
     }
-    return writeProfileSets(sets, userFile, out) && out.size() <= std::size_t(kMaxFileSize - int32_t(kTrailerSize));
+    return writeProfileSets(sets, userFile, out) && out.size() <= std::size_t(kMaxFileSize) - kProfileCheckValueSize;
 }
 
 std::vector<uint8_t> CProfileManager::encode(const std::vector<uint8_t>& plain) const {
@@ -564,19 +566,10 @@ std::vector<uint8_t> CProfileManager::encode(const std::vector<uint8_t>& plain) 
     return out;
 }
 
-void CProfileManager::encodeInPlace(std::vector<uint8_t>& body) const {
-    if (m_key.empty())
-        return;
-    const uint32_t crc = updateCrc32(0, body.data(), body.size());
-    scramble(body, m_key);
-    body.resize(body.size() + kTrailerSize);
-    writeLe32(body.data() + body.size() - kTrailerSize, crc);
-}
+void CProfileManager::encodeInPlace(std::vector<uint8_t>& body) const { storeProfileBody(body, keyView()); }
 
-bool CProfileManager::storeFile(const CStringW& path, const std::vector<uint8_t>& bytes) {
-    // The new file replaces the old one only once it has been written whole
-    // and reads back the same.
-    const bool stored = m_fileSystem->writeFileSafely(
+bool CProfileManager::writeWhole(const CStringW& path, const std::vector<uint8_t>& bytes) {
+    return m_fileSystem->writeFileSafely(
         path,
         [&bytes](IWritableFile* target) {
             for (std::size_t done = 0; done < bytes.size();) {
@@ -588,6 +581,12 @@ bool CProfileManager::storeFile(const CStringW& path, const std::vector<uint8_t>
             return true;
         },
         [&bytes](IReadableFile* written) { return holdsBytes(written, bytes); });
+}
+
+bool CProfileManager::storeFile(const CStringW& path, const std::vector<uint8_t>& bytes) {
+    // The new file replaces the old one only once it has been written whole
+    // and reads back the same.
+    const bool stored = writeWhole(path, bytes);
     if (!stored)
         CLog::instance()->log(CStringW(u"Can't save profile file: ") + path, CLog::Error);
     return stored;
@@ -618,10 +617,14 @@ CProfileParameters* CProfileManager::findProfile(const CStringW& name) const {
 bool CProfileManager::addProfile(const CStringW& name) {
     if (findProfile(name))
         return false;
-    auto* profile = new CProfileParameters(this, name);
-    profile->applyDefaults(*m_newProfileDefaults);
-    m_profiles.push_back(profile);
+    appendProfile(name)->applyDefaults(*m_newProfileDefaults);
     return true;
+}
+
+CProfileParameters* CProfileManager::appendProfile(const CStringW& name) {
+    auto* profile = new CProfileParameters(this, name);
+    m_profiles.push_back(profile);
+    return profile;
 }
 
 bool CProfileManager::setActiveProfile(int index) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/content/ProfileReadReport.h"
 #include "engine/content/ProfileRecovery.h"
 #include "engine/content/ProfileSets.h"
 #include "engine/core/CArray.h"
@@ -172,6 +173,9 @@ private:
     // Takes `sets` as a start-up does: the shared set's values, and each
     // player whose name is not empty nor taken.
     void takeSets(ProfileSets& sets, bool userFile);
+    // A new player of `name` at the end of the list, holding no values (the
+    // caller knows the name is not taken).
+    CProfileParameters* appendProfile(const CStringW& name);
     // The log line of what a damaged file was read as.
     void logRecovery(const CStringW& path, const ProfileRecovery& recovery, bool withBefore) const;
     [[nodiscard]] std::string_view keyView() const { return std::string_view(m_key.c_str(), m_key.length()); }
@@ -188,6 +192,10 @@ private:
     // The plain body of the user (or common) file as XML; false when the
     // writer failed or the file would be larger than a read takes.
     [[nodiscard]] bool buildFile(bool userFile, std::vector<uint8_t>& out) const;
+    // Writes `bytes` beside `path` and renames them over it once they read
+    // back whole; false when they could not be (the file there stays).
+    [[nodiscard]] bool writeWhole(const CStringW& path, const std::vector<uint8_t>& bytes);
+    // writeWhole, logged when it fails.
     [[nodiscard]] bool storeFile(const CStringW& path, const std::vector<uint8_t>& bytes);
     [[nodiscard]] bool saveFile(bool userFile);
     [[nodiscard]] CStringW filePath(bool userFile) const;

@@ -22,11 +22,12 @@ std::u16string profileBodyText(const std::vector<uint8_t>& plain) {
 }
 
 std::vector<uint8_t> profileBodyOf(std::u16string_view text) {
-    std::vector<uint8_t> plain = {0xFF, 0xFE};
-    plain.reserve(2 + 2 * text.size());
-    for (char16_t c : text) {
-        plain.push_back(uint8_t(c & 0xFF));
-        plain.push_back(uint8_t(c >> 8));
+    std::vector<uint8_t> plain(2 + 2 * text.size());
+    plain[0] = 0xFF;
+    plain[1] = 0xFE;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        plain[2 + 2 * k] = uint8_t(text[k] & 0xFF);
+        plain[3 + 2 * k] = uint8_t(text[k] >> 8);
     }
     return plain;
 }
@@ -197,6 +198,15 @@ std::u16string_view withoutTabs(std::u16string_view line) {
     return line;
 }
 
+// A line as the writer writes lines: whole, and tags from its indent to its
+// end. A text of its own on a line is no line the writer writes (it escapes
+// line breaks inside texts): bytes read under the wrong key bytes make such
+// text, without a bracket or a quote, far more often than a tag.
+bool writtenLine(std::u16string_view line) {
+    const std::u16string_view tags = withoutTabs(line);
+    return !tags.empty() && tags.front() == u'<' && tags.back() == u'>' && wholeLine(line);
+}
+
 // What a whole line is to the sets of the file.
 enum class LineKind { OpensShared, OpensPlayer, ClosesSet, OpensParameters, ClosesParameters, Record, EndsRoot, Other };
 
@@ -224,6 +234,16 @@ LineKind kindOf(std::u16string_view line) {
     if (line.size() - tag.size() == 3 && tag.starts_with(u"<") && !tag.starts_with(u"</"))
         return LineKind::Record;
     return LineKind::Other;
+}
+
+// Whose set a line that closes one ends: the shared set's or a player's.
+BodySet::Holder closedHolder(std::u16string_view line) {
+    const std::u16string_view tag = withoutTabs(line);
+    if (tag == u"</Profile>")
+        return BodySet::Holder::Player;
+    if (tag == u"</CommonProfile>" || tag == u"</GlobalProfile>")
+        return BodySet::Holder::Shared;
+    return BodySet::Holder::Unknown;
 }
 
 // The "Name" of the element a whole line opens, as the XML reader reads it.
@@ -342,9 +362,19 @@ public:
             beginSet(kind == LineKind::OpensShared ? BodySet::Holder::Shared : BodySet::Holder::Player, line);
             return;
         case LineKind::ClosesSet:
-            if (setOpen())
+            if (setOpen()) {
+                const BodySet::Holder closed = closedHolder(line);
+                // The end of another holder's set after damage inside the
+                // values: the damage took this set's end and the next set's
+                // opening, and the values after it are that set's.
+                if (m_splitAt && closed != BodySet::Holder::Unknown && current().holder != BodySet::Holder::Unknown &&
+                    closed != current().holder) {
+                    splitAtDamage(closed);
+                    return;
+                }
+                current().closedAs = closed;
                 endSet(m_phase == Phase::AfterValues);
-            else
+            } else
                 m_damageSinceEnd = true; // an end whose set's opening went
             return;
         case LineKind::OpensParameters:
@@ -375,7 +405,7 @@ public:
             } else if (!valuesOpen()) {
                 endSet(false);
                 beginLostSet();
-            } else if (m_seen.count(std::u16string(recordName(line))) > 0) {
+            } else if (m_seen.count(recordName(line)) > 0) {
                 // A set holds each name once: the next set's values, whose
                 // opening and this set's end went with a line that ran over
                 // them and read whole.
@@ -435,6 +465,7 @@ public:
                 // damage: the values after it show whose they are.
                 m_phase = Phase::Held;
                 m_repeats = false;
+                m_splitAt = current().values.size();
             }
         }
         // The whole tags at its end stay as well, with their indent: the
@@ -457,8 +488,8 @@ public:
         if (m_phase == Phase::Held)
             settle();
         endSet(false);
-        m_out.cutShort = cutShort || !m_rootEnded;
-        m_out.damageAfterLast = m_damageSinceEnd || m_out.cutShort;
+        m_out.cutShort = cutShort;
+        m_out.damageAfterLast = m_damageSinceEnd || cutShort || !m_rootEnded;
     }
 
 private:
@@ -496,6 +527,29 @@ private:
         m_seen.clear();
         m_lostName.reset();
         m_damageSinceEnd = false;
+        m_splitAt.reset();
+    }
+
+    // Ends the open set where damage lay inside its values; the values
+    // after it are a set of its own whose opening went, ended by `closed`'s
+    // end line: the player a damaged line named, or one nothing tells.
+    void splitAtDamage(BodySet::Holder closed) {
+        BodySet lost;
+        lost.touched = true;
+        lost.damageBefore = true;
+        lost.closedAs = closed;
+        if (closed == BodySet::Holder::Player && m_lostName) {
+            lost.holder = BodySet::Holder::Player;
+            lost.name = *m_lostName;
+        }
+        lost.values = current().values.substr(*m_splitAt);
+        current().values.resize(*m_splitAt);
+        current().touched = true;
+        m_out.sets.push_back(std::move(lost));
+        m_phase = Phase::Outside;
+        m_damageSinceEnd = false;
+        m_lostName.reset();
+        m_splitAt.reset();
     }
 
     // A set whose opening the damage took, its values open: the player a
@@ -516,6 +570,7 @@ private:
         m_seen.clear();
         m_lostName.reset();
         m_damageSinceEnd = false;
+        m_splitAt.reset();
     }
 
     // Ends the open set; `properly` when its values and its end line were
@@ -543,7 +598,7 @@ private:
     void addValue(std::u16string_view line, std::u16string_view lineEnd, bool record) {
         BodySet& set = current();
         if (record) {
-            m_seen.insert(std::u16string(recordName(line)));
+            m_seen.insert(recordName(line));
             m_lastRecordAt = set.values.size();
             m_lastRecordLength = line.size() + lineEnd.size();
         }
@@ -552,16 +607,16 @@ private:
     }
 
     void hold(std::u16string_view line, std::u16string_view lineEnd, LineKind kind) {
-        if (kind == LineKind::Record && m_seen.count(std::u16string(recordName(line))) > 0)
+        if (kind == LineKind::Record && m_seen.count(recordName(line)) > 0)
             m_repeats = true;
-        m_held.emplace_back(std::u16string(line), std::u16string(lineEnd));
+        m_held.emplace_back(line, lineEnd);
     }
 
     // The values held back after a damaged line go to the open set, or, when
     // they repeat the names of its values before the damage, to the set
     // whose opening the damage took.
     void settle() {
-        std::vector<std::pair<std::u16string, std::u16string>> held;
+        std::vector<std::pair<std::u16string_view, std::u16string_view>> held;
         held.swap(m_held);
         if (m_repeats) {
             endSet(false);
@@ -576,8 +631,9 @@ private:
 
     BodyReading& m_out;
     Phase m_phase = Phase::Outside;
-    // The names of the open set's values.
-    std::unordered_set<std::u16string> m_seen;
+    // The names of the open set's values (views of the body's text, as
+    // every line read is).
+    std::unordered_set<std::u16string_view> m_seen;
     // Where the value line written last starts in the open set's values,
     // while nothing came after it; npos otherwise.
     std::size_t m_lastRecordAt = std::u16string::npos;
@@ -589,8 +645,10 @@ private:
     bool m_rootEnded = false;
     // Values held back after a damaged line inside a set's values, and
     // whether one of them repeats a name of the set.
-    std::vector<std::pair<std::u16string, std::u16string>> m_held;
+    std::vector<std::pair<std::u16string_view, std::u16string_view>> m_held;
     bool m_repeats = false;
+    // Where in the open set's values the last damaged line inside them lay.
+    std::optional<std::size_t> m_splitAt;
 };
 } // namespace
 
@@ -609,12 +667,33 @@ bool isWholeProfileBody(const std::vector<uint8_t>& plain) {
     const std::u16string text = profileBodyText(plain);
     bool whole = true;
     forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t, bool broken) {
-        whole = whole && !broken && wholeLine(std::u16string_view(text).substr(begin, end - begin));
+        whole = whole && !broken && writtenLine(std::u16string_view(text).substr(begin, end - begin));
     });
     return whole;
 }
 
-bool isWholeProfileLine(std::u16string_view line) { return wholeLine(line); }
+bool withinOneByteOfAWholeBody(const std::vector<uint8_t>& plain) {
+    // A byte changes neither the size nor, in the mark, the lines.
+    if (plain.size() < 2 || plain.size() % 2 != 0)
+        return false;
+    const bool markWhole = plain[0] == 0xFF && plain[1] == 0xFE;
+    const std::u16string text = profileBodyText(plain);
+    std::size_t damaged = 0;
+    std::size_t line = 0;
+    std::size_t lastDamaged = 0;
+    bool apart = false;
+    forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t, bool broken) {
+        if (!apart && damaged <= 2 && (broken || !writtenLine(std::u16string_view(text).substr(begin, end - begin)))) {
+            apart = damaged > 0 && lastDamaged + 1 != line;
+            ++damaged;
+            lastDamaged = line;
+        }
+        ++line;
+    });
+    return !apart && damaged <= 2 && (markWhole || damaged == 0);
+}
+
+bool isWholeProfileLine(std::u16string_view line) { return writtenLine(line); }
 
 bool looksLikeAWrittenLine(std::u16string_view line) {
     const std::u16string_view tags = withoutTabs(line);
@@ -652,14 +731,20 @@ BodyReading readBodySets(const std::vector<uint8_t>& plain) {
     const std::u16string text = profileBodyText(plain);
     SetWalk walk(reading);
     const std::u16string_view view(text);
+    bool lastDamaged = false;
     forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t next, bool broken) {
         const std::u16string_view line = view.substr(begin, end - begin);
-        if (broken || !wholeLine(line))
+        lastDamaged = broken || !writtenLine(line);
+        if (lastDamaged)
             walk.damagedLine(line);
         else
             walk.wholeLine(line, view.substr(end, next - end));
     });
-    walk.finish(!text.ends_with(u"</Profiles>\r\n"));
+    // A body that stops inside a line, or after a whole line that does not
+    // end the root, was cut; one whose last line is damaged, its line
+    // break there, ends where the writer ended it.
+    const bool endsWithBreak = text.ends_with(u"\r\n");
+    walk.finish(!text.ends_with(u"</Profiles>\r\n") && !(endsWithBreak && lastDamaged));
     return reading;
 }
 

@@ -26,8 +26,16 @@
 // slash or a bracket (a value kept as written may have an empty one).
 [[nodiscard]] bool isWholeProfileBody(const std::vector<uint8_t>& plain);
 
+// Whether one byte changed could have left `plain`, a body written whole,
+// as it is: the lines that do not read whole are at most two, one after the
+// other (a byte breaks the line it lies in, joins two or splits one in two),
+// or none but the mark. Cheaper than asking the check value where one
+// damaged byte lies, and true wherever one could.
+[[nodiscard]] bool withinOneByteOfAWholeBody(const std::vector<uint8_t>& plain);
+
 // True when `line` (without its line end) reads whole as the writer writes
-// a line: its tabs, then whole tags and the texts between them.
+// a line: its tabs, then whole tags and the texts between them, from a tag
+// at its start to a tag at its end.
 [[nodiscard]] bool isWholeProfileLine(std::u16string_view line);
 
 // True when `line` reads whole and looks as the writer writes a line: its
@@ -62,11 +70,16 @@ struct BodySet {
     // Damage lay between the end of the set before (or the body's start)
     // and this set's opening: a whole set may have been lost there.
     bool damageBefore = false;
+    // The end line that closed it, which tells whose it was where its
+    // opening went: the shared set's, a player's, or none read.
+    Holder closedAs = Holder::Unknown;
 };
 
 // What readBodySets found: the sets in body order, how many lines did not
 // read whole, whether the body stops before the line that ends its root
-// (cut short), and whether damage lay after the last set's end.
+// (cut short: it ends inside a line, or after a whole line other than the
+// root's end; a damaged last line with its line break is damage, not a
+// cut), and whether damage lay after the last set's end.
 struct BodyReading {
     std::vector<BodySet> sets;
     uint32_t damagedLines = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/content/Crc32.h"
 #include "engine/content/ProfileDamage.h"
+#include "engine/content/ProfileStoredForm.h"
 #include "engine/io/ArchiveSupport.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 
 constexpr uint8_t kReturn = 0x0D;
 constexpr uint8_t kFeed = 0x0A;
-constexpr std::size_t kCheckValueSize = 4;
+constexpr std::size_t kCheckValueSize = kProfileCheckValueSize;
 // Changes tried in each direction, and the most places a change is looked
 // for at: a file of many players holds a few dozen 0x0A bytes.
 constexpr uint32_t kCandidates = 4096;
@@ -91,13 +92,13 @@ void tryCandidates(const Search& search, std::string_view key, uint32_t& budget,
             for (std::size_t at = begin; at < end;) {
                 std::size_t count = 0;
                 for (; count < sizeof block && at < end; ++count, ++at)
-                    block[count] = skeleton[at] ^ uint8_t(key[(at + shift) % key.size()]);
+                    block[count] = skeleton[at] ^ profileKeyByte(key, at + shift);
                 reg = updateCrc32Register(reg, block, count);
             }
             fromBoundary[shift * boundaries + j] =
                 fromBoundary[shift * boundaries + j + 1] ^ shiftCrc32Register(reg, bodyEnd - end);
             if (j > 0) {
-                const uint8_t plain = kReturn ^ uint8_t(key[(begin + shift) % key.size()]);
+                const uint8_t plain = kReturn ^ profileKeyByte(key, begin + shift);
                 returnAt[shift * boundaries + j] =
                     shiftCrc32Register(updateCrc32Register(0, &plain, 1), bodyEnd - begin);
             }
@@ -217,21 +218,10 @@ bool endsAsWritten(const std::vector<uint8_t>& stored, std::string_view key, std
     for (std::size_t i = 0; i < size; ++i) {
         const char16_t c = kEnding[i / 2];
         const uint8_t expected = uint8_t(i % 2 == 0 ? c & 0xFF : c >> 8);
-        if (uint8_t(stored[begin + i] ^ uint8_t(key[(begin + i + shift) % key.size()])) != expected)
+        if (uint8_t(stored[begin + i] ^ profileKeyByte(key, begin + i + shift)) != expected)
             ++differing;
     }
     return differing <= 1;
-}
-
-uint8_t keyAt(std::string_view key, std::size_t position) { return uint8_t(key[position % key.size()]); }
-
-// The plain body of the stored file `file`, descrambled.
-std::vector<uint8_t> plainOf(const std::vector<uint8_t>& file, std::string_view key) {
-    std::vector<uint8_t> plain(file.begin(), file.end() - std::ptrdiff_t(kCheckValueSize));
-    for (std::size_t start = 0; start < plain.size(); start += key.size())
-        for (std::size_t k = 0; k < key.size() && start + k < plain.size(); ++k)
-            plain[start + k] ^= uint8_t(key[k]);
-    return plain;
 }
 
 // The places of a form, in its own positions, whose bytes the tool's change
@@ -324,6 +314,7 @@ public:
                 }
             }
             body.plain.insert(body.plain.end(), line.bytes.begin(), line.bytes.end());
+            body.guessed.insert(body.guessed.end(), line.guessed.begin(), line.guessed.end());
             at = line.next;
         }
         return body;
@@ -355,12 +346,16 @@ private:
         // It ended with a line break, after `text` characters.
         bool ended = false;
         std::size_t text = 0;
+        // Where, in the plain body, a character an edit made up stands.
+        std::vector<std::size_t> guessed;
         // It reads whole and ends with its line break, or ends the body as
         // the writer ends it.
         bool whole = false;
         bool endsBody = false;
     };
 
+    // Most lines are shorter than this, in characters.
+    static constexpr std::size_t kUsualLine = 128;
     // Lines tried after an edit are no longer than this, in characters.
     static constexpr std::size_t kTriedLine = 4096;
     // Lines longer than this are taken for damaged, and set right no more.
@@ -375,6 +370,9 @@ private:
     Line decode(Cursor at, const std::vector<Edit>& edits, std::size_t longest) {
         Line line;
         std::u16string text;
+        // Room for a line as long as most are: one allocation each.
+        line.bytes.reserve(kUsualLine * 2);
+        text.reserve(kUsualLine);
         std::size_t nextEdit = 0;
         bool returnBefore = false;
         bool ended = false;
@@ -385,8 +383,8 @@ private:
                 line.editedAt = at.plain;
                 if (edit.count > 0) {
                     for (int k = 0; k < edit.count; ++k)
-                        put(line, at, text, edit.lost ? 0 : uint8_t(edit.fill ^ keyAt(m_key, at.plain)), returnBefore,
-                            ended);
+                        put(line, at, text, edit.lost ? 0 : uint8_t(edit.fill ^ profileKeyByte(m_key, at.plain)),
+                            returnBefore, ended);
                 } else {
                     at.stored += std::size_t(-edit.count);
                 }
@@ -394,7 +392,7 @@ private:
             }
             if (at.stored >= m_end || text.size() > longest)
                 break;
-            put(line, at, text, uint8_t(m_stored[at.stored] ^ keyAt(m_key, at.plain)), returnBefore, ended);
+            put(line, at, text, uint8_t(m_stored[at.stored] ^ profileKeyByte(m_key, at.plain)), returnBefore, ended);
             ++at.stored;
         }
         m_budget -= std::min(m_budget, line.bytes.size());
@@ -444,6 +442,18 @@ private:
             at = line.next;
         }
         return true;
+    }
+
+    // The place in the plain body where `edit`, one of `edits` in a line
+    // from `at`, puts its bytes.
+    static std::size_t plainPlaceOf(Cursor at, const std::vector<Edit>& edits, const Edit& edit) {
+        std::ptrdiff_t shift = std::ptrdiff_t(at.plain) - std::ptrdiff_t(at.stored);
+        for (const Edit& before : edits) {
+            if (&before == &edit)
+                break;
+            shift += before.count;
+        }
+        return std::size_t(std::ptrdiff_t(edit.at) + shift);
     }
 
     // Makes the character at `place` of the body, in `line` that starts at
@@ -534,6 +544,13 @@ private:
                 // Whichever byte it was, its character is not known.
                 if (eitherByte)
                     unmake(line, at.plain, *eitherByte);
+                // A 0x0D put back makes a character that only a tool's change
+                // would vouch for: where bytes were lost instead, it is one
+                // made up, and a line that reads whole with it may hold a
+                // value never written. It is told as a guess.
+                for (const Edit& edit : edits)
+                    if (edit.count > 0)
+                        line.guessed.push_back(plainPlaceOf(at, edits, edit) & ~std::size_t(1));
                 return line;
             }
             // The line ended before the places still to look at.
@@ -554,16 +571,16 @@ private:
         std::size_t place = plainAt;
         if (edit && edit->at == p && edit->count > 0) {
             for (int k = 0; k < edit->count; ++k, ++place)
-                bytes[count++] = edit->lost ? 0 : uint8_t(edit->fill ^ keyAt(m_key, place));
+                bytes[count++] = edit->lost ? 0 : uint8_t(edit->fill ^ profileKeyByte(m_key, place));
         } else if (edit && edit->count < 0) {
             // The byte at `p` itself read, and the one after passed over,
             // or the one at `p` passed over.
             if (edit->at != p)
-                bytes[count++] = uint8_t(m_stored[stored++] ^ keyAt(m_key, place++));
+                bytes[count++] = uint8_t(m_stored[stored++] ^ profileKeyByte(m_key, place++));
             stored += std::size_t(-edit->count);
         }
         for (; count < kLook && stored < m_end; ++count)
-            bytes[count] = uint8_t(m_stored[stored++] ^ keyAt(m_key, place++));
+            bytes[count] = uint8_t(m_stored[stored++] ^ profileKeyByte(m_key, place++));
         // Whole characters: those that start at an even place.
         int score = 0;
         for (std::size_t k = plainAt % 2; k + 1 < count; k += 2) {
@@ -647,7 +664,7 @@ LineEndChoices solveChoices(ChoiceModel model, std::string_view key,
     if (model.file.size() < kCheckValueSize + 2)
         return result;
     const std::size_t bodyEnd = model.file.size() - kCheckValueSize;
-    std::vector<uint8_t> plain = plainOf(model.file, key);
+    std::vector<uint8_t> plain = plainBodyOf(model.file, key);
     std::vector<std::size_t> bodySlots;
     std::vector<std::size_t> trailerSlots;
     for (std::size_t slot : model.slots)
@@ -767,7 +784,7 @@ LineEndChoices solveChoices(ChoiceModel model, std::string_view key,
             ++solutions;
             std::vector<uint8_t> file = body;
             for (std::size_t i = 0; i < file.size(); ++i)
-                file[i] ^= keyAt(key, i);
+                file[i] ^= profileKeyByte(key, i);
             for (int shift = 0; shift < 32; shift += 8)
                 file.push_back(uint8_t(checkValue >> shift));
             solved = std::move(file);
@@ -828,7 +845,7 @@ std::vector<uint8_t> restoreStoredLineEnds(const std::vector<uint8_t>& stored, s
     return {};
 }
 
-std::vector<uint8_t> restoreLineEndsAroundADamagedByte(const std::vector<uint8_t>& stored, std::string_view key) {
+LineEndsAroundAByte restoreLineEndsAroundADamagedByte(const std::vector<uint8_t>& stored, std::string_view key) {
     if (key.empty() || stored.size() < kCheckValueSize + 1)
         return {};
     // 0x0D bytes put in (all of them, or all but one), then 0x0D bytes taken
@@ -849,29 +866,38 @@ std::vector<uint8_t> restoreLineEndsAroundADamagedByte(const std::vector<uint8_t
         }
     }
     constexpr std::size_t kSteps = std::size_t(64) << 20;
-    std::vector<uint8_t> found;
+    LineEndsAroundAByte found;
     for (const Search* search : {&inserted, static_cast<const Search*>(&lost)}) {
         if (search->places.empty())
             continue;
         const bool insertedSearch = search == &inserted;
+        // With every 0x0D put in taken out again there is one form of the
+        // line ends, as there is of a file no tool touched: a byte the check
+        // value locates anywhere in it is as sure as in such a file. So
+        // nearly where one 0x0D 0x0A was the file's own: a form for each.
+        const auto oneForm = [insertedSearch](const std::vector<std::size_t>& chosen) {
+            return insertedSearch && chosen.size() <= 1;
+        };
         uint32_t budget = uint32_t(std::clamp<std::size_t>(kSteps / stored.size(), 1, kMostPlaces + 1));
         tryCandidates(
             *search, key, budget,
             [&](uint32_t difference, std::size_t bodySize, const std::vector<std::size_t>& chosenIndices,
                 const std::vector<std::size_t>& places) {
-                // Only a byte the tool's change touched: one located
-                // elsewhere may be the mistake of a wrong form.
+                // A byte the tool's change touched; elsewhere only in the
+                // one form: one located elsewhere may be the mistake of a
+                // wrong form.
                 std::vector<std::size_t> chosen;
                 for (std::size_t k : chosenIndices)
                     chosen.push_back(places[k]);
                 for (std::size_t place : touchedPlaces(chosen, places, insertedSearch))
                     if (locateCrc32ByteDamageAt(difference, bodySize, place).where == Crc32ByteDamage::Where::Data)
                         return true;
-                return false;
+                return oneForm(chosenIndices) &&
+                       locateCrc32ByteDamage(difference, bodySize).where == Crc32ByteDamage::Where::Data;
             },
             [&](std::vector<uint8_t>&& file, const std::vector<std::size_t>& chosen,
                 const std::vector<std::size_t>& places) {
-                std::vector<uint8_t> body = plainOf(file, key);
+                std::vector<uint8_t> body = plainBodyOf(file, key);
                 const uint32_t difference =
                     updateCrc32(0, body.data(), body.size()) ^ readLe32(file.data() + body.size());
                 Crc32ByteDamage damage;
@@ -879,16 +905,25 @@ std::vector<uint8_t> restoreLineEndsAroundADamagedByte(const std::vector<uint8_t
                     if (const Crc32ByteDamage at = locateCrc32ByteDamageAt(difference, body.size(), place);
                         at.where == Crc32ByteDamage::Where::Data)
                         damage = at;
+                const bool touched = damage.where == Crc32ByteDamage::Where::Data;
+                if (!touched && oneForm(chosen))
+                    damage = locateCrc32ByteDamage(difference, body.size());
                 if (damage.where != Crc32ByteDamage::Where::Data)
                     return false;
+                // Sure where the byte touched the line ends, or where the
+                // body showed the damage (as of a file no tool touched).
+                const bool showed = touched || !isWholeProfileBody(body);
                 body[damage.position] ^= damage.flip;
                 if (!isWholeProfileBody(body))
                     return false;
                 file[damage.position] ^= damage.flip;
-                found = std::move(file);
+                found.file = std::move(file);
+                found.sure = showed;
+                found.position = damage.position;
+                found.flip = damage.flip;
                 return true;
             });
-        if (!found.empty())
+        if (!found.file.empty())
             return found;
     }
     return {};
@@ -945,7 +980,7 @@ bool stopsWhereATextCopyStops(const std::vector<uint8_t>& stored, std::string_vi
         original = stored;
     const std::size_t length = original.size();
     for (std::size_t at = 0; at < length; ++at)
-        original[at] ^= keyAt(key, at);
+        original[at] ^= profileKeyByte(key, at);
     const int expected = expectedPlain(original);
-    return expected >= 0 && uint8_t(uint8_t(expected) ^ keyAt(key, length)) == kEndOfText;
+    return expected >= 0 && uint8_t(uint8_t(expected) ^ profileKeyByte(key, length)) == kEndOfText;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -28,15 +29,26 @@
 // file costs what reading it does.
 [[nodiscard]] std::vector<uint8_t> restoreStoredLineEnds(const std::vector<uint8_t>& stored, std::string_view key);
 
-// The same with one damaged byte besides, where that byte is one the tool's
-// change touched: a 0x0D it took out or a 0x0A it wrote one before, that was
-// another byte before the damage made it one of these. The check value
-// locates the byte in a form of the line ends; a byte it locates elsewhere
-// may be the mistake of a wrong form (a file of many lines holds many forms
-// one damaged byte would explain), and is not taken. The file as it was
-// stored, or empty.
-[[nodiscard]] std::vector<uint8_t> restoreLineEndsAroundADamagedByte(const std::vector<uint8_t>& stored,
-                                                                     std::string_view key);
+// The same with one damaged byte besides. With every 0x0D put in before a
+// 0x0A taken out again, the line ends have one form, and a byte the check
+// value locates anywhere in it is taken, sure where the body showed the
+// damage (a line that did not read whole, and does once mended). In the
+// other forms (the file's own 0x0D 0x0A kept, or 0x0D bytes put back where
+// a tool took them out) only a byte the tool's change touched is taken: a
+// 0x0D it took out or a 0x0A it wrote one before, that was another byte
+// before the damage made it one of these; a byte the check value locates
+// elsewhere may be the mistake of a wrong form (a file of many lines holds
+// many forms one damaged byte would explain). The file as it was stored, or
+// empty.
+struct LineEndsAroundAByte {
+    std::vector<uint8_t> file;
+    bool sure = false;
+    // The byte mended in the body, and the bits it took.
+    std::size_t position = 0;
+    uint8_t flip = 0;
+};
+[[nodiscard]] LineEndsAroundAByte restoreLineEndsAroundADamagedByte(const std::vector<uint8_t>& stored,
+                                                                    std::string_view key);
 
 // A copy in which every 0x0D 0x0A stands for one byte of the stored file
 // that was 0x0D or 0x0A (a text-mode copy that also read the file as text),
@@ -68,6 +80,10 @@ struct LineEndChoices {
 struct RealignedBody {
     std::vector<uint8_t> plain;
     bool moved = false;
+    // Where a 0x0D put back before a 0x0A made a character that only a
+    // tool's change vouches for (where bytes were lost instead, it is made
+    // up): the places of those characters in the plain body.
+    std::vector<std::size_t> guessed;
 };
 [[nodiscard]] RealignedBody realignBody(const std::vector<uint8_t>& stored, std::string_view key);
 

@@ -68,13 +68,27 @@ ProfileSets readProfileSets(const void* bytes, std::size_t count, bool userFile)
 }
 
 bool writeProfileSets(const ProfileSets& sets, bool userFile, std::vector<uint8_t>& out) {
+    return writeProfileSets(sets, userFile, out, nullptr);
+}
+
+bool writeProfileSets(const ProfileSets& sets, bool userFile, std::vector<uint8_t>& out,
+                      std::vector<std::size_t>* ends) {
     out.clear();
+    if (ends)
+        ends->clear();
+    // Each operation of the writer hands the file what it wrote: the size
+    // of `out` after one is where its lines end.
+    const auto ended = [&out, ends] {
+        if (ends)
+            ends->push_back(out.size());
+    };
     CRefHandle<CByteVectorFile> memory(new CByteVectorFile(out));
     CRefHandle<CXmlStreamWriter> writer(new CXmlStreamWriter(memory.get()));
     const char16_t* shared = sharedHolder(userFile);
     writer->startDocument();
     writer->openElement(u"Profiles", false);
     writer->newLine();
+    ended();
     const ProfileSet* sharedSet = findSharedSet(sets);
     writer->openElement(shared, false);
     writer->newLine();
@@ -86,6 +100,7 @@ bool writeProfileSets(const ProfileSets& sets, bool userFile, std::vector<uint8_
     }
     writer->closeElement(shared);
     writer->newLine();
+    ended();
     if (userFile) {
         for (const ProfileSet& set : sets) {
             if (set.shared || !set.values)
@@ -96,6 +111,7 @@ bool writeProfileSets(const ProfileSets& sets, bool userFile, std::vector<uint8_
             static_cast<void>(set.values->writeTo(writer.get()));
             writer->closeElement(u"Profile");
             writer->newLine();
+            ended();
         }
     }
     writer->closeElement(u"Profiles");

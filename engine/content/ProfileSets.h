@@ -35,6 +35,12 @@ using ProfileSets = std::vector<ProfileSet>;
 // first (empty when `sets` holds none), then the players in their order.
 // False when the writer failed.
 [[nodiscard]] bool writeProfileSets(const ProfileSets& sets, bool userFile, std::vector<uint8_t>& out);
+// The same, telling where in `out` each part's lines end: the start (the
+// mark, the declaration and the root's opening), the shared set, then each
+// player written (each set of `sets` but the shared ones, that holds
+// values), in order; the root's end follows the last.
+[[nodiscard]] bool writeProfileSets(const ProfileSets& sets, bool userFile, std::vector<uint8_t>& out,
+                                    std::vector<std::size_t>* ends);
 
 // The same holder, name, values and active flag.
 [[nodiscard]] bool sameProfileSet(const ProfileSet& a, const ProfileSet& b);

@@ -54,6 +54,17 @@ std::string CDiskReadFile::unreadableReason(const CStringW& path) {
     return std::string();
 }
 
+bool CDiskReadFile::standsNoFile(const CStringW& path) {
+    if (path.empty())
+        return false;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(toNativePath(path), error);
+    if (error)
+        return error == std::errc::too_many_symbolic_link_levels;
+    const std::filesystem::file_type type = status.type();
+    return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular;
+}
+
 CDiskReadFile::~CDiskReadFile() {
     if (m_stream)
         std::fclose(m_stream);

@@ -21,6 +21,9 @@ public:
     // folder is in its place", "a FIFO is in its place", the system's
     // reason); empty when it is missing (or opens). Never waits on a FIFO.
     [[nodiscard]] static std::string unreadableReason(const CStringW& path);
+    // True when something that is no file stands at `path`: a folder, a
+    // FIFO, a socket, a device, or links that lead nowhere but round.
+    [[nodiscard]] static bool standsNoFile(const CStringW& path);
 
     int32_t read(void* buffer, int32_t count) override;
     [[nodiscard]] bool seek(int32_t position, bool relative) override;

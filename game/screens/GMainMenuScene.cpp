@@ -94,60 +94,73 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
     else if (common.held)
         say(CStringW(u"%SettingsDamagedNotCopied%"));
     // A file read for all it holds was mended (surely, or as its check
-    // value tells), or holds what could be read. A missing one read from its
-    // save before is told below, by what was read as saved before.
-    enum class Read { No, Mended, MendedUnsure, Damaged };
-    const auto readOf = [](const CProfileManager::FileReport& report) {
-        if (!report.failedCheck() || report.held || report.outcome == CProfileManager::FileReport::Outcome::SavedBefore)
-            return Read::No;
-        if (report.sure())
-            return Read::Mended;
-        return report.mended() ? Read::MendedUnsure : Read::Damaged;
+    // value tells), or holds what could be read: its outcome says which. A
+    // missing one read from its save before is told below, by what was read
+    // as saved before; a held one above.
+    using Outcome = CProfileManager::FileReport::Outcome;
+    const auto toldOutcome = [](const CProfileManager::FileReport& report) {
+        if (report.held || !report.failedCheck() || report.outcome == Outcome::SavedBefore)
+            return Outcome::Missing;
+        // A plain file failed its check as a damaged one does.
+        return report.outcome == Outcome::Plain ? Outcome::Recovered : report.outcome;
     };
-    const Read userRead = readOf(user);
-    const Read commonRead = readOf(common);
-    if (userRead == commonRead && userRead == Read::Mended) {
-        say(CStringW(u"%ProfilesAndSettingsMended%"));
-    } else if (userRead == commonRead && userRead == Read::MendedUnsure) {
-        say(CStringW(u"%ProfilesAndSettingsMendedUnsure%"));
-    } else if (userRead == commonRead && userRead == Read::Damaged) {
-        say(CStringW(u"%ProfilesAndSettingsDamaged%"));
+    const auto text = [](Outcome outcome, const char16_t* mended, const char16_t* unsure,
+                         const char16_t* damaged) -> const char16_t* {
+        switch (outcome) {
+        case Outcome::Mended:
+            return mended;
+        case Outcome::MendedUnsure:
+            return unsure;
+        case Outcome::Recovered:
+            return damaged;
+        default:
+            return nullptr;
+        }
+    };
+    const Outcome userTold = toldOutcome(user);
+    const Outcome commonTold = toldOutcome(common);
+    if (userTold == commonTold) {
+        if (const char16_t* both = text(userTold, u"%ProfilesAndSettingsMended%", u"%ProfilesAndSettingsMendedUnsure%",
+                                        u"%ProfilesAndSettingsDamaged%"))
+            say(CStringW(both));
     } else {
-        const auto tell = [&say](Read read, const char16_t* mended, const char16_t* unsure, const char16_t* damaged) {
-            if (read != Read::No)
-                say(CStringW(read == Read::Mended ? mended : read == Read::MendedUnsure ? unsure : damaged));
-        };
-        tell(userRead, u"%ProfilesMended%", u"%ProfilesMendedUnsure%", u"%ProfilesDamaged%");
-        tell(commonRead, u"%SettingsMended%", u"%SettingsMendedUnsure%", u"%SettingsDamaged%");
+        if (const char16_t* players =
+                text(userTold, u"%ProfilesMended%", u"%ProfilesMendedUnsure%", u"%ProfilesDamaged%"))
+            say(CStringW(players));
+        if (const char16_t* settings =
+                text(commonTold, u"%SettingsMended%", u"%SettingsMendedUnsure%", u"%SettingsDamaged%"))
+            say(CStringW(settings));
     }
-    // A file of many players may name more than a box holds: the first few.
+    // A file of many players may name more than a box holds: the first few,
+    // and how many more.
     constexpr uint32_t kPlayersNamed = 6;
     const auto named = [](const CArray<CStringW>& names) {
         CStringW list;
-        for (uint32_t i = 0; i < names.size(); ++i) {
-            if (!list.empty())
+        for (uint32_t i = 0; i < names.size() && i < kPlayersNamed; ++i) {
+            if (i > 0)
                 list += u", ";
-            if (i == kPlayersNamed) {
-                list += u"\u2026";
-                break;
-            }
             list += shownAsItIs(names[i]);
         }
+        if (names.size() > kPlayersNamed)
+            list += CStringW(u", %ProfilesAndMore% ") + int(names.size() - kPlayersNamed);
         return list;
     };
     // What a mend the check value alone tells changed.
-    if (userRead == Read::MendedUnsure && user.mendedPlayers.size() > 0)
+    if (userTold == Outcome::MendedUnsure && user.mendedPlayers.size() > 0)
         say(CStringW(u"%ProfilesMendedPlayers%\n") + named(user.mendedPlayers));
-    // Who was read as saved before the last change, from the save before.
+    // Who was read as saved before the last change, from the save before:
+    // first those the damaged file did not show at all, among whom may be
+    // a player the person removed in the last save.
     if (user.savedBeforePlayers.size() > 0)
         say(CStringW(u"%ProfilesSavedBefore%\n") + named(user.savedBeforePlayers));
     if (user.sharedSavedBefore || common.sharedSavedBefore)
         say(CStringW(u"%SettingsSavedBefore%"));
-    // What could not be mended: the players who lost records, by name, or
-    // as a player that could not be read, and what a file cut short lost.
+    // What could not be read: the players who lost records, by name, and
+    // the sets whose names went, and what a file cut short lost.
     CStringW players = named(user.damagedPlayers);
-    if (user.unnamedSetLost)
-        players += CStringW(players.empty() ? u"" : u", ") + u"%ProfilesUnnamedPlayer%";
+    if (user.unreadPlayers > 0)
+        players += CStringW(players.empty() ? u"" : u", ") +
+                   (user.unreadPlayers == 1 ? u"%ProfilesUnnamedPlayer%" : u"%ProfilesUnnamedPlayers%");
     // What was read whole from a file nothing could check it against may
     // differ from what was saved: told with the players who lost values,
     // else on a line of its own.
@@ -155,6 +168,11 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
     if (!players.empty())
         say(CStringW(unlocated ? u"%ProfilesDamagedPlayersOthersMayDiffer%\n" : u"%ProfilesDamagedPlayers%\n") +
             players);
+    // The players read from the file that nothing could check.
+    if (user.uncheckedPlayers.size() > 0)
+        say(CStringW(u"%ProfilesUnchecked%\n") + named(user.uncheckedPlayers));
+    if (user.sharedLost || common.sharedLost)
+        say(CStringW(u"%SettingsNotAllRead%"));
     if (user.textCopyCut || common.textCopyCut)
         say(CStringW(u"%ProfilesTextCopyCut%"));
     else if (user.cutShort || common.cutShort)
@@ -162,7 +180,7 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
     // Where the damage showed, what else was read may differ too; where it
     // showed nowhere, where it lies is not known.
     const bool damageShown = user.savedBeforePlayers.size() > 0 || user.sharedSavedBefore || common.sharedSavedBefore ||
-                             user.cutShort || common.cutShort;
+                             user.cutShort || common.cutShort || user.uncheckedPlayers.size() > 0;
     if (unlocated && players.empty())
         say(CStringW(damageShown ? u"%ProfilesOthersMayDiffer%" : u"%DamageNotLocated%"));
     CArray<CStringW> copies;

@@ -82,6 +82,13 @@ TEXTS = {
     "ProfilesDamagedPlayers": ("Not all that these players had saved could be read:",
                                "Не всё, что сохранили эти игроки, удалось прочитать:"),
     "ProfilesUnnamedPlayer": ("a player that could not be read", "игрок, чьё имя не удалось прочитать"),
+    "ProfilesUnnamedPlayers": ("players that could not be read", "игроки, чьи имена не удалось прочитать"),
+    "ProfilesAndMore": ("and more:", "и ещё:"),
+    "ProfilesUnchecked": ("Read from the damaged file with nothing to check them against, so they may differ "
+                          "from what was saved:",
+                          "Прочитаны из повреждённого файла без проверки и могут отличаться от сохранённого:"),
+    "SettingsNotAllRead": ("Not all of the shared settings could be read: the rest are as at a first start.",
+                           "Не все общие настройки удалось прочитать: остальные такие, как при первом запуске."),
     "ProfilesOthersMayDiffer": ("The rest may differ from what was saved.",
                                 "Остальное может отличаться от сохранённого."),
     "ProfilesDamagedPlayersOthersMayDiffer": ("Not all that these players had saved could be read, and the rest "

@@ -709,6 +709,9 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
     singleQuoted[*ranks + 22] = '\'';
     const std::vector<uint8_t> singleQuotedFile = newManager()->encode(singleQuoted);
     using Mend = CProfileManager::FileReport::Mend;
+    // Read alone: where a save before stands beside it, the recovery is
+    // taken over a mend the check value alone vouches for.
+    fs::remove(userFile().string() + ".old");
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -755,13 +758,18 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteInTheStoredFileAreGivenBack) {
 
 // A tool that rewrote line ends over damage elsewhere (a value's quote
 // turned, so that its line does not read; or a digit made another digit,
-// so that it does): a form of the line ends that one damaged byte besides
-// would explain is no proof in a file of many lines, and none is taken.
-// Read alone, the file gives back its line ends and all but the damaged
-// record, and tells whose it was (or, where every line read, that the
-// damage could not be found); with the save before beside it, the player
-// the damage touched, unchanged since, is taken from it as the check value
-// confirms, and the file reads as it was saved.
+// so that it does). Where the tool put 0x0D bytes in (unix2dos), taking
+// them all out again leaves one form of the line ends, and the byte the
+// check value locates in it is mended as in a file no tool touched: sure
+// where its line showed the damage, else as the check value tells. Where
+// it took them out (dos2unix), a form of the line ends that one damaged
+// byte besides would explain is no proof in a file of many lines, and none
+// is taken: read alone, the file gives back its line ends, the line whose
+// 0x0D was put back told as a guess with its player, and all but the
+// damaged record, whose player is told (or, where every line read, that
+// the damage could not be found); with the save before beside it, the
+// players the damage touched, unchanged since, are taken from it as the
+// check value confirms, and the file reads as it was saved.
 TEST_F(CProfileManagerTest, LineEndsAToolRewroteOverDamageElsewhereAreReadWithTheSaveBefore) {
     CRefHandle<CProfileManager> saved = savedSample();
     ASSERT_NO_FATAL_FAILURE(holdAStoredReturnFeed(*saved));
@@ -785,15 +793,22 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteOverDamageElsewhereAreReadWithTh
     const std::vector<uint8_t> quote = damagedAt(*level + 12, 0x05);
     const std::vector<uint8_t> digit = damagedAt(*level + 14, 0x01);
     const std::u16string second = samplePlayers()[1].name;
+    const std::u16string first = samplePlayers()[0].name;
+    using Outcome = CProfileManager::FileReport::Outcome;
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
-        std::vector<std::u16string> damagedAlone;
+        // Read alone: how, and who is told.
+        Outcome alone;
+        std::vector<std::u16string> toldAlone;
     } cases[] = {
-        {"unix2dos over a damaged quote", throughTool(dir, quote, "unix2dos -q -f"), {second}},
-        {"dos2unix over a damaged quote", throughTool(dir, quote, "dos2unix -q -f"), {second}},
-        {"unix2dos over a damaged digit", throughTool(dir, digit, "unix2dos -q -f"), {}},
-        {"dos2unix over a damaged digit", throughTool(dir, digit, "dos2unix -q -f"), {}},
+        {"unix2dos over a damaged quote", throughTool(dir, quote, "unix2dos -q -f"), Outcome::Mended, {}},
+        {"dos2unix over a damaged quote",
+         throughTool(dir, quote, "dos2unix -q -f"),
+         Outcome::Recovered,
+         {first, second}},
+        {"unix2dos over a damaged digit", throughTool(dir, digit, "unix2dos -q -f"), Outcome::MendedUnsure, {second}},
+        {"dos2unix over a damaged digit", throughTool(dir, digit, "dos2unix -q -f"), Outcome::Recovered, {first}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -810,19 +825,27 @@ TEST_F(CProfileManagerTest, LineEndsAToolRewroteOverDamageElsewhereAreReadWithTh
             const CRefHandle<CProfileManager> again = loaded();
             const CProfileManager::FileReport& report = again->getFileReport(true);
             EXPECT_TRUE(report.damaged());
-            EXPECT_TRUE(report.mendedPlayers.empty());
-            if (withBefore) {
+            if (withBefore || c.alone == Outcome::Mended) {
                 EXPECT_TRUE(report.sure());
-                EXPECT_EQ(report.mend, CProfileManager::FileReport::Mend::SaveBefore);
+                EXPECT_EQ(report.mend, withBefore && c.alone != Outcome::Mended
+                                           ? CProfileManager::FileReport::Mend::SaveBefore
+                                           : CProfileManager::FileReport::Mend::LineEndsAndByte);
                 expectSamePlayers(*saved, *again);
                 EXPECT_EQ(again->getActiveProfile(), again->getProfile(1));
                 continue;
             }
-            EXPECT_EQ(report.outcome, CProfileManager::FileReport::Outcome::Recovered);
-            EXPECT_EQ(namesOf(report.damagedPlayers), c.damagedAlone);
+            EXPECT_EQ(report.outcome, c.alone);
+            if (c.alone == Outcome::MendedUnsure) {
+                // The digit as the check value tells it: the player whose
+                // value it changed is named.
+                EXPECT_EQ(namesOf(report.mendedPlayers), c.toldAlone);
+                expectSamePlayers(*saved, *again);
+                continue;
+            }
+            EXPECT_EQ(namesOf(report.damagedPlayers), c.toldAlone);
             EXPECT_TRUE(report.unlocated);
             // The others are read as saved, line ends and all.
-            for (int i : {0, 2, 3})
+            for (int i : {2, 3})
                 EXPECT_TRUE(again->getProfile(i)->equals(*saved->getProfile(i))) << i;
             EXPECT_EQ(again->getProfile(1)->getString("Ranks"), CString("0120"));
         }
@@ -890,7 +913,7 @@ TEST_F(CProfileManagerTest, APlayerWhoseOpeningLineIsDamagedIsToldByNameOrAsOneT
         EXPECT_TRUE(report.damaged());
         EXPECT_FALSE(report.mended());
         EXPECT_EQ(namesOf(report.damagedPlayers), c.told);
-        EXPECT_EQ(report.unnamedSetLost, c.toldUnnamed);
+        EXPECT_EQ((report.unreadPlayers > 0), c.toldUnnamed);
         EXPECT_TRUE(report.unlocated);
         // The others are read whole.
         for (size_t i : {0u, 2u, 3u}) {
@@ -971,7 +994,8 @@ TEST_F(CProfileManagerTest, NoiseRunningFromOnePlayerIntoTheNextMixesNeithersRec
         const CProfileParameters* bob = again->findProfile(u"Bob");
         ASSERT_NE(ann, nullptr);
         EXPECT_NE(std::find(told.begin(), told.end(), u"Ann"), told.end());
-        const bool bobTold = bob ? std::find(told.begin(), told.end(), u"Bob") != told.end() : report.unnamedSetLost;
+        const bool bobTold =
+            bob ? std::find(told.begin(), told.end(), u"Bob") != told.end() : (report.unreadPlayers > 0);
         if (!bobTold)
             ++silent;
         // Each player's values are the player's own, or lost: R<k> of Ann is
@@ -1159,7 +1183,8 @@ TEST_F(CProfileManagerTest, DamageCostsOnlyTheRecordsItHits) {
             ++owner;
             line.holder = true;
         }
-        line.owner = owner;
+        // The root's end holds no value of any set.
+        line.owner = content == u"</Profiles>" ? -2 : owner;
         lines.push_back(line);
         begin = line.end + 2;
     }
@@ -1718,7 +1743,9 @@ TEST_F(CProfileManagerTest, ADamagedFileWithoutItsCopyIsNotReplaced) {
 // fails it) leaves the file whole, as it was or as saved, and the save
 // before whole, as it was or the file the save replaced; the save answers
 // whether the file is the new one. A failure while the save before is kept
-// does not stop the save, and is logged.
+// does not stop the save, and is logged; the older save before there goes,
+// so that no save before two changes old is ever read as the one before
+// the last change.
 TEST_F(CProfileManagerTest, SaveFailingAtAnyCallLeavesTheFileAndTheSaveBeforeWhole) {
     const CRefHandle<CProfileManager> saved = savedSample();
     CRefHandle<CProfileManager> manager = loaded();
@@ -1744,13 +1771,15 @@ TEST_F(CProfileManagerTest, SaveFailingAtAnyCallLeavesTheFileAndTheSaveBeforeWho
             const std::vector<uint8_t> file = readAllBytes(userFile());
             const std::vector<uint8_t> kept = readAllBytes(userFile().string() + ".old");
             EXPECT_EQ(file, done ? next : previous);
-            EXPECT_TRUE(kept == before || kept == previous);
+            EXPECT_TRUE(kept == previous || (!done && kept == before) || (done && kept.empty()))
+                << "the save before is neither as it was, nor the file the save replaced, nor gone";
             if (!done) {
                 EXPECT_TRUE(log.contains("ERR: Can't save profile file: "));
             }
-            if (done && kept == before) {
+            if (done && kept != previous) {
                 ++keptBeforeFailed;
                 EXPECT_TRUE(log.contains("WRN: Can't keep the save before, the save goes on without it: "));
+                EXPECT_TRUE(log.contains("(the older one there removed)"));
             }
             for (const fs::directory_entry& entry : fs::directory_iterator(dir.path() / "user"))
                 EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
@@ -1832,22 +1861,28 @@ TEST_F(CProfileManagerTest, ASaveKilledAtAnyStepLeavesAWholeFileAndAWholeSaveBef
 // unchanged since, taken from the save before), the player stays removed,
 // and the file reads as saved. Where it cannot (the sets the damage touched
 // changed in the last save too), damage elsewhere, the sets around where
-// the player stood whole and next to each other, leaves the player removed;
-// damage over where the player stood may have taken a set, and the player
-// is brought back from the save before, and told.
+// the player stood whole, as the save before holds them, and next to each
+// other, leaves the player removed; damage over where the player stood may
+// have taken a set, and a set around it changed since is no proof (damage
+// may read whole): the player is brought back from the save before, and
+// told.
 TEST_F(CProfileManagerTest, APlayerRemovedInTheLastSaveComesBackOnlyWhereTheDamageMayHaveTakenIt) {
     const std::u16string removed = samplePlayers()[1].name;
     const struct {
         const char* what;
-        bool overThePlace; // else over the last player's level
-        bool changed;      // the first and the last player's levels changed in the last save
+        bool overThePlace;     // else over the last player's level
+        bool changed;          // the player the damage touches changed in the last save
+        bool neighbourChanged; // the player before where it stood did too
         bool back;
         bool sure;
     } cases[] = {
-        {"damage elsewhere, confirmed", false, false, false, true},
-        {"damage over where the player stood, confirmed", true, false, false, true},
-        {"damage elsewhere, not confirmed", false, true, false, false},
-        {"damage over where the player stood, not confirmed", true, true, true, false},
+        {"damage elsewhere, confirmed", false, false, false, false, true},
+        {"damage over where the player stood, confirmed", true, false, false, false, true},
+        {"damage elsewhere, not confirmed", false, true, false, false, false},
+        {"damage over where the player stood, not confirmed", true, true, true, true, false},
+        // A set around where it stood that is not as the save before holds
+        // it is no proof: damage may read whole.
+        {"damage elsewhere, not confirmed, a set around it changed", false, true, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1856,8 +1891,8 @@ TEST_F(CProfileManagerTest, APlayerRemovedInTheLastSaveComesBackOnlyWhereTheDama
         {
             CRefHandle<CProfileManager> manager = savedSample();
             manager->deleteProfile(1);
-            manager->getProfile(0)->setInt("LevelIndex", c.changed ? 4 : 3);
-            manager->getProfile(2)->setInt("LevelIndex", c.changed ? 5 : -1);
+            manager->getProfile(0)->setInt("LevelIndex", c.neighbourChanged ? 4 : 3);
+            manager->getProfile(2)->setInt("LevelIndex", c.changed && !c.overThePlace ? 5 : -1);
             ASSERT_TRUE(manager->saveUserProfiles());
         }
         const std::vector<uint8_t> good = readAllBytes(userFile());
@@ -2108,20 +2143,50 @@ TEST_F(CProfileManagerTest, AMissingFileIsReadFromItsSaveBefore) {
     EXPECT_TRUE(common->getFileReport(false).sharedSavedBefore);
     EXPECT_EQ(common->getGlobalProfile()->getStringW("Installed"), CStringW(u"yes"));
 
-    // A save before that cannot be read is kept as an unreadable file is.
+    // A save before that is there and cannot be read is kept as an
+    // unreadable file is, and named.
     fs::remove(userFile());
     fs::remove(old);
-    fs::create_directories(old / "inside");
+    dir.write("user/profile.dat.old", before);
+    files->failReads = true;
     LogCapture log;
     CRefHandle<CProfileManager> held = loaded();
+    files->failReads = false;
     EXPECT_TRUE(log.contains("ERR: Can't read profile file, missing beside its save before: "));
     EXPECT_TRUE(held->getFileReport(true).held);
+    EXPECT_EQ(held->getFileReport(true).problem, CStringW(u"profile.dat.old: reading failed"));
     EXPECT_TRUE(held->hasUntoldDamage());
     ASSERT_TRUE(held->addProfile(u"Newcomer"));
+    files->failReads = true;
     EXPECT_FALSE(held->saveUserProfiles());
     EXPECT_FALSE(held->saveUserProfiles());
-    EXPECT_TRUE(fs::is_directory(old / "inside"));
+    files->failReads = false;
+    EXPECT_EQ(readAllBytes(old), before);
     EXPECT_FALSE(fs::exists(userFile()));
+
+    // Something that is no file in its place (a folder, links that lead
+    // round) holds no players: there is no save before, and saves go on.
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder" : "a loop of links");
+        fs::remove_all(dir.path() / "user");
+        fs::create_directories(dir.path() / "user");
+        if (folder) {
+            fs::create_directories(old / "inside");
+        } else {
+            fs::create_symlink(old.string() + ".loop", old);
+            fs::create_symlink(old, old.string() + ".loop");
+        }
+        log.clear();
+        CRefHandle<CProfileManager> passed = loaded();
+        EXPECT_TRUE(log.contains("WRN: Profile file is missing, and its save before is no file, passed over: "));
+        EXPECT_FALSE(passed->getFileReport(true).held);
+        EXPECT_EQ(passed->getFileReport(true).outcome, Outcome::Missing);
+        ASSERT_TRUE(passed->addProfile(u"Newcomer"));
+        EXPECT_TRUE(passed->saveUserProfiles());
+        EXPECT_EQ(loaded()->getProfileCount(), 1u);
+        std::error_code error;
+        EXPECT_EQ(folder, fs::is_directory(old / "inside", error));
+    }
 }
 
 // A file that no longer reads when a save comes holds what this run never
@@ -2134,6 +2199,16 @@ TEST_F(CProfileManagerTest, AFileThatNoLongerReadsIsNotSavedOver) {
     };
     const std::vector<Case> cases = {
         {"its reads fail", [&] { files->failFileReads = true; }, [&] { files->failFileReads = false; }},
+        // It no longer opens at all.
+        {"a folder put in its place",
+         [&] {
+             fs::remove(userFile());
+             fs::create_directories(userFile() / "inside");
+         },
+         [&] {
+             fs::remove_all(userFile());
+             fs::copy_file(userFile().string() + ".kept", userFile());
+         }},
         {"it grew past what a read takes",
          [&] { fs::resize_file(userFile(), uintmax_t(CProfileManager::kMaxFileSize) + 1); },
          [&] { fs::resize_file(userFile(), readAllBytes(userFile().string() + ".kept").size()); }},
@@ -2148,13 +2223,17 @@ TEST_F(CProfileManagerTest, AFileThatNoLongerReadsIsNotSavedOver) {
         ASSERT_FALSE(manager->hasUntoldDamage());
         ASSERT_TRUE(manager->addProfile(u"Newcomer"));
         c.plant();
-        const uintmax_t plantedSize = fs::file_size(userFile());
+        // What stands in its place: a folder, or a file of a size.
+        const auto standing = [this] {
+            return fs::is_directory(userFile()) ? std::string("a folder") : std::to_string(fs::file_size(userFile()));
+        };
+        const std::string planted = standing();
         LogCapture log;
         EXPECT_FALSE(manager->saveUserProfiles());
         EXPECT_TRUE(log.contains("ERR: Can't save profile file, the file there no longer reads: "));
         EXPECT_TRUE(manager->getFileReport(true).held);
         EXPECT_FALSE(manager->saveUserProfiles()) << "saved over once told";
-        EXPECT_EQ(fs::file_size(userFile()), plantedSize);
+        EXPECT_EQ(standing(), planted);
         c.lift();
         EXPECT_EQ(readAllBytes(userFile()), readAllBytes(userFile().string() + ".kept"));
 
@@ -2170,6 +2249,42 @@ TEST_F(CProfileManagerTest, AFileThatNoLongerReadsIsNotSavedOver) {
     fs::remove(userFile().string() + ".old");
     EXPECT_TRUE(manager->saveUserProfiles());
     EXPECT_EQ(loaded()->getProfileCount(), manager->getProfileCount());
+
+#ifndef _WIN32
+    // A file whose permission no longer lets it be opened: the save is
+    // refused, and the file stays as it is. A process of its own, as a user
+    // without the administrator's right to open any file.
+    const std::vector<uint8_t> kept = readAllBytes(userFile());
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0) {
+            constexpr uid_t kNobody = 65534;
+            for (const fs::path& path : {dir.path(), dir.path() / "user", dir.path() / "common", userFile()})
+                if (::chown(path.c_str(), kNobody, kNobody) != 0)
+                    _exit(3);
+            for (const fs::directory_entry& entry : fs::directory_iterator(dir.path() / "user"))
+                if (::chown(entry.path().c_str(), kNobody, kNobody) != 0)
+                    _exit(3);
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                _exit(3);
+        }
+        CLog::instance()->setThreshold(CLog::User + 1);
+        CRefHandle<CProfileManager> player = loaded();
+        if (player->getProfileCount() == 0 || !player->addProfile(u"Latecomer"))
+            _exit(4);
+        if (::chmod(userFile().c_str(), 0) != 0)
+            _exit(3);
+        const bool refused = !player->saveUserProfiles() && player->getFileReport(true).held;
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved over a file that could not be opened; 3, 4: the set-up failed";
+    fs::permissions(userFile(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readAllBytes(userFile()), kept);
+#endif
 }
 
 TEST_F(CProfileManagerTest, LoadingRulesForPlayers) {

@@ -3,11 +3,14 @@
 // ways disks, copies and text tools damage files (the real unix2dos,
 // dos2unix and mac2unix, Python's text-mode copy), each read once as a file
 // saved once and once with the save before the last change beside it. What
-// must hold of every reading is checked; the figures of each kind are
-// printed.
+// must hold of every reading is checked, with no excuse; the figures of each
+// kind are printed.
 
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
+#include "engine/content/ProfileDamage.h"
+#include "engine/content/ProfileSets.h"
+#include "engine/content/ProfileStoredForm.h"
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
@@ -16,12 +19,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -60,42 +68,87 @@ CStringW playerName(int index) {
     }
 }
 
-// What a file holds, as the store reads it.
+// What the last save changed: the active player won a level, a player was
+// added, or one was removed.
+enum class Change { LevelWon, PlayerAdded, PlayerRemoved };
+
+const char* changeName(Change change) {
+    switch (change) {
+    case Change::LevelWon:
+        return "a level won";
+    case Change::PlayerAdded:
+        return "a player added";
+    case Change::PlayerRemoved:
+        return "a player removed";
+    }
+    return "";
+}
+
+// What a file holds, as the store reads it or saved it: each player's values
+// as one text per value ("name=kind:text"), and where each player's set
+// stands in the stored file.
 struct Snapshot {
-    std::map<std::u16string, CRefHandle<CProfileParameters>> players;
-    CRefHandle<CProfileParameters> common;
+    struct Player {
+        std::vector<std::string> values;
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    std::map<std::u16string, Player> players;
+    std::vector<std::string> common;
     std::u16string active;
-
-    explicit Snapshot(const CProfileManager& store) {
-        for (uint32_t i = 0; i < store.getProfileCount(); ++i) {
-            const CProfileParameters* player = store.getProfile(int(i));
-            CRefHandle<CProfileParameters> copy(new CProfileParameters(nullptr, player->getName()));
-            for (uint32_t k = 0; k < player->getCount(); ++k)
-                copy->copyEntry(*player, k);
-            players[std::u16string(player->getName().view())] = copy;
-        }
-        common.reset(new CProfileParameters(nullptr, CStringW()));
-        for (uint32_t k = 0; k < store.getCommonProfile()->getCount(); ++k)
-            common->copyEntry(*store.getCommonProfile(), k);
-        if (store.getActiveProfile())
-            active = store.getActiveProfile()->getName().view();
-    }
-
-    [[nodiscard]] const CProfileParameters* find(const std::u16string& name) const {
-        const auto at = players.find(name);
-        return at == players.end() ? nullptr : at->second.get();
-    }
 };
 
-// A file of `count` players saved twice: the save before (the active
-// player's progress one level back) and the file.
-struct SavedTwice {
+std::vector<std::string> valueTexts(const CProfileParameters& set) {
+    std::vector<std::string> out;
+    for (uint32_t k = 0; k < set.getCount(); ++k)
+        out.push_back(std::string(set.getNameAt(k).c_str()) + "=" + std::to_string(int(set.getKindAt(k))) + ":" +
+                      CString(set.getStringW(set.getNameAt(k))).c_str());
+    return out;
+}
+
+Snapshot snapshotOf(const CProfileManager& store) {
+    Snapshot snapshot;
+    for (uint32_t i = 0; i < store.getProfileCount(); ++i) {
+        const CProfileParameters* player = store.getProfile(int(i));
+        snapshot.players[std::u16string(player->getName().view())].values = valueTexts(*player);
+    }
+    snapshot.common = valueTexts(*store.getCommonProfile());
+    if (store.getActiveProfile())
+        snapshot.active = store.getActiveProfile()->getName().view();
+    return snapshot;
+}
+
+// The places in the stored file (as in the plain body: the positions are
+// the same) where `text` starts, in UTF-16.
+std::vector<std::size_t> placesOf(const Bytes& stored, std::u16string_view text) {
+    std::vector<std::size_t> places;
+    const Bytes plain = plainBodyOf(stored, kCensusKey.c_str());
+    for (std::size_t i = 2; i + 2 * text.size() <= plain.size(); i += 2) {
+        bool found = true;
+        for (std::size_t k = 0; found && k < text.size(); ++k)
+            found = plain[i + 2 * k] == uint8_t(text[k] & 0xFF) && plain[i + 2 * k + 1] == uint8_t(text[k] >> 8);
+        if (found)
+            places.push_back(i);
+    }
+    return places;
+}
+
+// A file of `count` players as the store saved it, and the save before the
+// last change beside it: the file then is one change on from it.
+struct SavedFile {
     CRefHandle<MemoryFileSystem> files{new MemoryFileSystem};
     CStringW path;
     Bytes before;
     Bytes current;
-    std::optional<Snapshot> beforeRead;
-    std::optional<Snapshot> currentRead;
+    Snapshot beforeRead;
+    Snapshot currentRead;
+    // Where the shared set stands in the stored file.
+    std::size_t sharedBegin = 0;
+    std::size_t sharedEnd = 0;
+    // Each value text of each file, and whose it is.
+    std::unordered_map<std::string, std::set<std::u16string>> owners;
+    // The store that saved the file, holding what it saved.
+    CRefHandle<CProfileManager> saver;
 
     [[nodiscard]] CRefHandle<CProfileManager> newStore() const {
         CRefHandle<CProfileManager> store(new CProfileManager(files.get()));
@@ -103,7 +156,7 @@ struct SavedTwice {
         return store;
     }
 
-    explicit SavedTwice(int count) {
+    SavedFile(int count, Change change) {
         CRefHandle<CProfileManager> store = newStore();
         store->getCommonProfile()->setInt("VideoDriver", 2);
         store->getCommonProfile()->setBool("VSync", true);
@@ -116,18 +169,114 @@ struct SavedTwice {
         EXPECT_TRUE(store->saveUserProfiles());
         path = store->getUserFilePath();
         before = files->read(path);
-        beforeRead.emplace(*store);
-        // The active player wins a level: the save after it keeps the file
-        // it replaces as the save before.
-        playerValues(*store->getProfile(active), active, 1);
+        beforeRead = snapshotOf(*store);
+        switch (change) {
+        case Change::LevelWon:
+            playerValues(*store->getProfile(active), active, 1);
+            break;
+        case Change::PlayerAdded:
+            EXPECT_TRUE(store->addProfile(playerName(count)));
+            playerValues(*store->getProfile(count), count, 0);
+            break;
+        case Change::PlayerRemoved:
+            store->deleteProfile(count / 3);
+            EXPECT_TRUE(store->setActiveProfile(0));
+            break;
+        }
         EXPECT_TRUE(store->saveUserProfiles());
         current = files->read(path);
-        currentRead.emplace(*store);
+        currentRead = snapshotOf(*store);
+        saver = store;
         EXPECT_EQ(files->read(CProfileManager::saveBeforePath(path)), before);
+        // Each player's set, from its opening line to the next set's.
+        const std::vector<std::size_t> openings = placesOf(current, u"\t<Profile Name=\"");
+        const std::vector<std::size_t> ends = placesOf(current, u"</Profiles>\r\n");
+        const std::vector<std::size_t> shared = placesOf(current, u"\t<CommonProfile>");
+        sharedBegin = shared.empty() ? 0 : shared.front();
+        sharedEnd = openings.empty() ? ends.back() : openings.front();
+        for (std::size_t i = 0; i < store->getProfileCount(); ++i) {
+            Snapshot::Player& player = currentRead.players[std::u16string(store->getProfile(int(i))->getName().view())];
+            player.begin = openings[i];
+            player.end = i + 1 < openings.size() ? openings[i + 1] : ends.back();
+        }
+        for (const Snapshot* snapshot : {&beforeRead, &currentRead})
+            for (const auto& [name, player] : snapshot->players)
+                for (const std::string& value : player.values)
+                    owners[value].insert(name);
     }
 };
 
-// What one reading came to.
+// One damaged file, and what the census knows of where its damage lies.
+struct Damaged {
+    Bytes bytes;
+    // A file cut short: the plain bytes kept, of the file as saved.
+    std::optional<std::size_t> keptUpTo;
+    // Where a tool rewrote the line ends of a damaged file: that file, as a
+    // mend that gives back the line ends shows it.
+    Bytes beforeTheTool = {};
+    // Read only as a file saved once: its reading with the save before
+    // beside it is another's of the same kind.
+    bool savedOnceOnly = false;
+};
+
+// The players (and, as the empty name, the shared set) whose sets the
+// damage of `damaged`, as long as the file as saved and in its places,
+// shows: a line it changed that does not read whole, or holds a run of the
+// key's bytes. Damage that left every line it touched whole cannot be
+// placed; that of a file whose bytes moved, always can.
+std::set<std::u16string> placedIn(const SavedFile& file, const Bytes& damaged) {
+    std::set<std::u16string> placed;
+    const auto all = [&] {
+        placed.insert(u"");
+        for (const auto& [name, player] : file.currentRead.players)
+            placed.insert(name);
+        return placed;
+    };
+    if (damaged.size() != file.current.size())
+        return all();
+    const Bytes plain = plainBodyOf(damaged, kCensusKey.c_str());
+    const std::u16string text = profileBodyText(plain);
+    const auto owner = [&](std::size_t position) -> std::optional<std::u16string> {
+        if (position >= file.sharedBegin && position < file.sharedEnd)
+            return std::u16string();
+        for (const auto& [name, player] : file.currentRead.players)
+            if (position >= player.begin && position < player.end)
+                return name;
+        return std::nullopt;
+    };
+    for (std::size_t begin = 0; begin < text.size();) {
+        std::size_t end = text.find(u'\n', begin);
+        end = end == std::u16string::npos ? text.size() : end + 1;
+        const std::size_t from = 2 + 2 * begin;
+        const std::size_t to = 2 + 2 * end;
+        bool changed = false;
+        bool runOfKey = false;
+        std::size_t run = 1;
+        for (std::size_t i = from; i < to && i < plain.size(); ++i) {
+            changed = changed || damaged[i] != file.current[i];
+            run = i > from && damaged[i] == damaged[i - 1] ? run + 1 : 1;
+            runOfKey = runOfKey || run >= 16;
+        }
+        std::u16string_view line = std::u16string_view(text).substr(begin, end - begin);
+        const bool broken = !line.ends_with(u"\r\n");
+        if (!broken)
+            line.remove_suffix(2);
+        if (changed && (broken || runOfKey || !isWholeProfileLine(line))) {
+            for (std::size_t i = from; i < to; i += 2)
+                if (const std::optional<std::u16string> name = owner(i))
+                    placed.insert(*name);
+            // A line break lost joins the line with the next: its damage
+            // shows, and the set that line holds is touched.
+            if (broken || (end < text.size() && !isWholeProfileLine(line)))
+                if (const std::optional<std::u16string> name = owner(to))
+                    placed.insert(*name);
+        }
+        begin = end;
+    }
+    return placed;
+}
+
+// What the readings of one kind came to.
 struct Tally {
     int cases = 0;
     int exact = 0;
@@ -138,82 +287,165 @@ struct Tally {
 };
 
 bool told(const CProfileManager::FileReport& report, const CStringW& name) {
-    for (const CArray<CStringW>* list : {&report.savedBeforePlayers, &report.damagedPlayers, &report.mendedPlayers})
+    for (const CArray<CStringW>* list :
+         {&report.savedBeforePlayers, &report.damagedPlayers, &report.mendedPlayers, &report.uncheckedPlayers})
         for (const CStringW& named : *list)
             if (named == name)
                 return true;
     return false;
 }
 
-// The faults of one reading of `damaged` (empty: none), against what was
-// saved and what the save before holds when it was there.
-std::string faultsOf(const CProfileManager& read, const Snapshot& saved, const Snapshot* before, Tally& tally) {
+std::string utf8(const std::u16string& text) { return CString(CStringW(std::u16string_view(text))).c_str(); }
+
+// The faults of one reading of `damaged`, against the file as last saved
+// and the save before (`withBefore`: it stood beside the file). No excuse:
+//  - a player read otherwise than saved, or not read, is named, counted as
+//    one that could not be read, or lies past a told early end; only where
+//    the damage could not be placed (every line it touched still whole) may
+//    it be told in general, as damage that could not be found;
+//  - no player the save before holds is lost; no player never saved is
+//    read, and none removed in the last save comes back untold;
+//  - no value of one player's set is read into another's, nor into the
+//    shared settings; the shared settings read otherwise are told;
+//  - a mend the check value alone vouches for names exactly the players
+//    whose values it changed; "nothing was lost" is said only of a file read
+//    exactly as saved.
+std::string faultsOf(const CProfileManager& read, const SavedFile& file, bool withBefore, const Damaged& damaged,
+                     Tally& tally) {
     const CProfileManager::FileReport& report = read.getFileReport(true);
-    std::string faults;
-    const auto fault = [&faults](const std::string& what, const CStringW& name) {
-        faults += what + " (" + CString(name).c_str() + "); ";
+    // Read exactly as saved, past a mend the check value alone vouches for
+    // (which must name those it changed): nothing to tell. Most readings
+    // are, and are checked at the cost of a comparison.
+    const CProfileManager& saver = *file.saver;
+    bool same = read.getProfileCount() == saver.getProfileCount() &&
+                read.getCommonProfile()->equals(*saver.getCommonProfile()) &&
+                (read.getActiveProfile() ? read.getActiveProfile()->getName() : CStringW()) ==
+                    (saver.getActiveProfile() ? saver.getActiveProfile()->getName() : CStringW());
+    for (uint32_t i = 0; same && i < read.getProfileCount(); ++i) {
+        const CProfileParameters* player = read.getProfile(int(i));
+        const CProfileParameters* savedPlayer = saver.findProfile(player->getName());
+        same = savedPlayer && player->equals(*savedPlayer);
+    }
+    if (same && report.outcome != CProfileManager::FileReport::Outcome::MendedUnsure) {
+        ++tally.exact;
+        tally.toldSavedBefore += report.savedBeforePlayers.size() > 0 || report.sharedSavedBefore;
+        tally.toldLost += report.damagedPlayers.size() > 0 || report.unreadPlayers > 0 || report.cutShort;
+        return std::string();
+    }
+    const Snapshot& saved = file.currentRead;
+    const Snapshot* before = withBefore ? &file.beforeRead : nullptr;
+    const Snapshot got = snapshotOf(read);
+    std::optional<std::set<std::u16string>> placed;
+    // Told in general: as damage that could not be found, or as a mend the
+    // check value alone vouches for ("most likely as saved").
+    const auto unplaced = [&](const std::u16string& name) {
+        if (!report.unlocated && report.outcome != CProfileManager::FileReport::Outcome::MendedUnsure)
+            return false;
+        if (!placed)
+            placed = placedIn(file, damaged.bytes);
+        return placed->count(name) == 0;
     };
-    bool exact =
-        read.getProfileCount() == saved.players.size() && read.getCommonProfile()->equals(*saved.common) &&
-        (read.getActiveProfile() ? std::u16string(read.getActiveProfile()->getName().view()) : u"") == saved.active;
-    for (const auto& [name, values] : saved.players) {
+    const bool toldCut = report.cutShort || report.textCopyCut;
+    const auto pastCut = [&](const Snapshot::Player& player) {
+        return toldCut && damaged.keptUpTo && player.end > *damaged.keptUpTo;
+    };
+    std::string faults;
+    const auto fault = [&faults](const std::string& what, const std::u16string& name) {
+        faults += what + " (" + utf8(name) + "); ";
+    };
+    bool exact = got.players.size() == saved.players.size() && got.common == saved.common && got.active == saved.active;
+    uint32_t uncounted = 0;
+    for (const auto& [name, player] : saved.players) {
         const CStringW wide{std::u16string_view(name)};
-        const CProfileParameters* player = read.findProfile(wide);
-        const CProfileParameters* old = before ? before->find(name) : nullptr;
-        if (!player) {
-            exact = false;
-            if (old)
-                fault("lost though the save before holds it", wide);
-            else if (!told(report, wide) && !report.unnamedSetLost && !report.cutShort)
-                fault("lost untold", wide);
-            continue;
-        }
-        if (player->equals(*values))
+        const auto at = got.players.find(name);
+        if (at != got.players.end() && at->second.values == player.values)
             continue;
         exact = false;
-        // A mend the check value alone tells says that what was read may
-        // differ from what was saved.
-        if (!told(report, wide) && !report.unlocated &&
-            report.outcome != CProfileManager::FileReport::Outcome::MendedUnsure)
-            fault(old && player->equals(*old) ? "read as saved before, untold" : "read otherwise than saved, untold",
-                  wide);
-    }
-    for (uint32_t i = 0; i < read.getProfileCount(); ++i) {
-        const CProfileParameters* player = read.getProfile(int(i));
-        const std::u16string name(player->getName().view());
-        if (saved.find(name))
+        if (told(report, wide) || pastCut(player) || unplaced(name))
             continue;
-        if (!before || !before->find(name))
-            fault("a player never saved", player->getName());
-        else if (!told(report, player->getName()))
-            fault("a removed player brought back untold", player->getName());
+        if (at != got.players.end())
+            fault(before && before->players.count(name) && before->players.at(name).values == at->second.values
+                      ? "read as saved before, untold"
+                      : "read otherwise than saved, untold",
+                  name);
+        else if (before && before->players.count(name))
+            fault("lost though the save before holds it", name);
+        else
+            ++uncounted;
+    }
+    if (uncounted > report.unreadPlayers)
+        faults += std::to_string(uncounted) + " players lost, named nowhere, " + std::to_string(report.unreadPlayers) +
+                  " counted as players that could not be read; ";
+    // A name damaged where nothing shows it (its line still whole) is damage
+    // that could not be placed, as a value is: the player it names was
+    // saved under another name, one that was not read.
+    std::set<std::u16string> renamed;
+    for (const auto& [name, player] : got.players) {
+        if (saved.players.count(name))
+            continue;
+        if (before && before->players.count(name)) {
+            if (!told(report, CStringW(std::u16string_view(name))))
+                fault("a removed player brought back untold", name);
+            continue;
+        }
+        bool nameUnplaced = false;
+        for (const auto& [savedName, savedPlayer] : saved.players)
+            nameUnplaced = nameUnplaced || (!got.players.count(savedName) && unplaced(savedName));
+        if (nameUnplaced)
+            renamed.insert(name);
+        else
+            fault("a player never saved", name);
     }
     // No value of another player's set: each set's values are its own.
-    for (uint32_t i = 0; i < read.getProfileCount(); ++i) {
-        const CProfileParameters* player = read.getProfile(int(i));
-        const std::u16string name(player->getName().view());
-        const CProfileParameters* own = saved.find(name);
-        const CProfileParameters* ownBefore = before ? before->find(name) : nullptr;
-        for (uint32_t k = 0; k < player->getCount(); ++k) {
-            const CString& key = player->getNameAt(k);
-            if (player->getKindAt(k) == CProfileParameters::Kind::Bool)
+    for (const auto& [gotName, player] : got.players) {
+        const std::u16string& name = gotName;
+        if (renamed.count(name))
+            continue;
+        const auto own = [&](const Snapshot* snapshot, const std::string& value) {
+            if (!snapshot || !snapshot->players.count(name))
+                return false;
+            const std::vector<std::string>& values = snapshot->players.at(name).values;
+            return std::find(values.begin(), values.end(), value) != values.end();
+        };
+        for (const std::string& value : player.values) {
+            if (value.find("=2:") != std::string::npos || own(&saved, value) || own(before, value))
                 continue;
-            const CStringW value = player->getStringW(key);
-            const auto ownValue = [&key](const CProfileParameters* set) {
-                return set && set->has(key) ? set->getStringW(key) : CStringW(u"\x01");
-            };
-            if (value == ownValue(own) || value == ownValue(ownBefore))
-                continue;
-            for (const Snapshot* snapshot : {&saved, before}) {
-                if (!snapshot)
-                    continue;
-                for (const auto& [other, values] : snapshot->players)
-                    if (other != name && values->has(key) && values->getStringW(key) == value)
-                        fault("a value of " + std::string(CString(CStringW(std::u16string_view(other))).c_str()) +
-                                  " read into the set of",
-                              player->getName());
-            }
+            const auto owners = file.owners.find(value);
+            if (owners != file.owners.end())
+                for (const std::u16string& other : owners->second)
+                    if (other != name)
+                        fault("a value of " + utf8(other) + " read into the set of", name);
         }
+    }
+    for (const std::string& value : got.common)
+        if (file.owners.count(value))
+            fault("a player's value read into the shared settings", u"");
+    if (got.common != saved.common && !report.sharedSavedBefore && !report.sharedLost && !unplaced(u"") &&
+        !(toldCut && damaged.keptUpTo && file.sharedEnd > *damaged.keptUpTo))
+        faults += "the shared settings read otherwise than saved, untold; ";
+    if (report.outcome == CProfileManager::FileReport::Outcome::MendedUnsure) {
+        // What the mend changed: the players read otherwise than the damaged
+        // body reads as it lies.
+        const Bytes plain =
+            plainBodyOf(damaged.beforeTheTool.empty() ? damaged.bytes : damaged.beforeTheTool, kCensusKey.c_str());
+        std::set<std::u16string> changed;
+        std::set<std::u16string> shown;
+        for (const ProfileSet& set : readProfileSets(plain.data(), plain.size(), true)) {
+            if (set.shared || !shown.insert(std::u16string(set.name.view())).second)
+                continue;
+            const auto at = got.players.find(std::u16string(set.name.view()));
+            if (at != got.players.end() &&
+                (at->second.values != valueTexts(*set.values) || (got.active == at->first) != set.active))
+                changed.insert(at->first);
+        }
+        for (const auto& [name, player] : got.players)
+            if (!shown.count(name))
+                changed.insert(name);
+        std::set<std::u16string> named;
+        for (const CStringW& name : report.mendedPlayers)
+            named.insert(std::u16string(name.view()));
+        if (named != changed)
+            faults += "a mend the check value alone vouches for named otherwise than those it changed; ";
     }
     if (report.sure() && !exact)
         faults += "nothing was lost, said while what was read differs; ";
@@ -223,17 +455,17 @@ std::string faultsOf(const CProfileManager& read, const Snapshot& saved, const S
                   std::to_string(int(report.mend)) + ", " + std::to_string(read.getProfileCount()) + " read";
         for (const auto& [what, list] :
              {std::pair{"saved before", &report.savedBeforePlayers}, std::pair{"damaged", &report.damagedPlayers},
-              std::pair{"mended", &report.mendedPlayers}}) {
+              std::pair{"mended", &report.mendedPlayers}, std::pair{"unchecked", &report.uncheckedPlayers}}) {
             faults += std::string(", ") + what + ":";
             for (const CStringW& name : *list)
-                faults += std::string(" ") + CString(name).c_str();
+                faults += " " + utf8(std::u16string(name.view()));
         }
-        faults += std::string(report.unnamedSetLost ? ", unnamed lost" : "") + (report.cutShort ? ", cut short" : "") +
-                  (report.unlocated ? ", unlocated" : "");
+        faults += ", " + std::to_string(report.unreadPlayers) + " unread" + (report.cutShort ? ", cut short" : "") +
+                  (report.unlocated ? ", unlocated" : "") + (report.sharedLost ? ", settings lost" : "");
     }
     tally.exact += exact;
     tally.toldSavedBefore += report.savedBeforePlayers.size() > 0 || report.sharedSavedBefore;
-    tally.toldLost += report.damagedPlayers.size() > 0 || report.unnamedSetLost || report.cutShort;
+    tally.toldLost += report.damagedPlayers.size() > 0 || report.unreadPlayers > 0 || report.cutShort;
     return faults;
 }
 
@@ -254,51 +486,38 @@ constexpr const char* kTextCopy = "python3 -c \"import sys; d = open(sys.argv[1]
 // A copy made in text mode by a C runtime that stops reading at the first
 // 0x1A, as one on Windows does: each 0x0A without a 0x0D before it written
 // as 0x0D 0x0A, and nothing from the 0x1A on.
-Bytes cRuntimeTextCopy(const Bytes& bytes) {
-    Bytes copy;
-    for (std::size_t i = 0; i < bytes.size() && bytes[i] != 0x1A; ++i) {
+Damaged cRuntimeTextCopy(const Bytes& bytes) {
+    Damaged copy;
+    std::size_t i = 0;
+    for (; i < bytes.size() && bytes[i] != 0x1A; ++i) {
         if (bytes[i] == 0x0A && (i == 0 || bytes[i - 1] != 0x0D))
-            copy.push_back(0x0D);
-        copy.push_back(bytes[i]);
+            copy.bytes.push_back(0x0D);
+        copy.bytes.push_back(bytes[i]);
     }
+    // The last bytes it kept are taken for the check value.
+    if (i < bytes.size())
+        copy.keptUpTo = i >= 4 ? i - 4 : 0;
     return copy;
-}
-
-// The places in the stored file (as in the plain body: the positions are
-// the same) where `text` starts, in UTF-16.
-std::vector<std::size_t> placesOf(const Bytes& stored, std::u16string_view text) {
-    std::vector<std::size_t> places;
-    Bytes plain(stored.begin(), stored.end() - 4);
-    for (std::size_t i = 0; i < plain.size(); ++i)
-        plain[i] ^= uint8_t(kCensusKey[uint32_t(i % kCensusKey.length())]);
-    for (std::size_t i = 2; i + 2 * text.size() <= plain.size(); i += 2) {
-        bool found = true;
-        for (std::size_t k = 0; found && k < text.size(); ++k)
-            found = plain[i + 2 * k] == uint8_t(text[k] & 0xFF) && plain[i + 2 * k + 1] == uint8_t(text[k] >> 8);
-        if (found)
-            places.push_back(i);
-    }
-    return places;
 }
 
 } // namespace
 
 // Every damage kind, on files of 2, 8, 16 and 32 players, read with and
-// without the save before: "nothing was lost" is said only of a file read
-// exactly as saved; no player the save before holds is lost; a player read
-// otherwise than saved, or lost, is told by name (or as a player that could
-// not be read, or as what followed a cut, or under "where the damage lies
-// could not be found"); no value of one player's set is read into another's;
-// no player is read that was never saved, nor one removed brought back
-// untold.
-TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingTheSaveBeforeHoldsAndTellsWhatIsLost) {
+// without the save before (one change older: a level won, and for the runs
+// of zeros across each set's boundary also a player added and a player
+// removed); what each reading must hold is in faultsOf.
+TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
     const int threshold = CLog::instance()->threshold();
     CLog::instance()->setThreshold(CLog::User + 1);
     TempDir dir;
+    using Make = std::function<std::vector<Damaged>(const SavedFile&, std::mt19937&)>;
     struct Kind {
         const char* name;
-        // The damaged files made of the stored file.
-        std::function<std::vector<Bytes>(const SavedTwice&, std::mt19937&)> make;
+        Make make;
+        // The changes of the last save whose files it damages.
+        std::vector<Change> changes = {Change::LevelWon};
+        // Read only with the save before beside the file.
+        bool onlyWithBefore = false;
         // A copy that stopped at a byte 0x1A: told as such wherever the
         // save before shows what stood there.
         bool textCopyCut = false;
@@ -306,10 +525,10 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingTheSaveBeforeHoldsAndTellsW
     // Cases of each random kind, for each file and each way of reading it.
     constexpr int kSamples = 10;
     const auto sampled = [](const std::function<Bytes(const Bytes&, std::mt19937&)>& one) {
-        return [one](const SavedTwice& file, std::mt19937& random) {
-            std::vector<Bytes> out;
+        return [one](const SavedFile& file, std::mt19937& random) {
+            std::vector<Damaged> out;
             for (int i = 0; i < kSamples; ++i)
-                out.push_back(one(file.current, random));
+                out.push_back({one(file.current, random), {}});
             return out;
         };
     };
@@ -321,11 +540,39 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingTheSaveBeforeHoldsAndTellsW
              bytes.erase(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + count));
              return bytes;
          })},
+        // Every position of the start for the file of two players. The
+        // larger files start with the same bytes, and cost more to read:
+        // for them the mark, the declaration's line end and the root's. A
+        // mend of the start needs no save before: beside one, the same
+        // positions as of the larger files.
+        {"1-3 bytes taken out or put in at the first 80",
+         [](const SavedFile& file, std::mt19937& random) {
+             std::vector<Damaged> out;
+             const bool every = file.currentRead.players.size() <= 2;
+             for (std::size_t at = 0; at < 80; ++at) {
+                 const bool sampled = at == 0 || at == 46 || at == 71;
+                 if (!every && !sampled)
+                     continue;
+                 const std::size_t first = out.size();
+                 for (std::size_t count = 1; count <= 3; ++count) {
+                     Bytes out1 = file.current;
+                     out1.erase(out1.begin() + std::ptrdiff_t(at), out1.begin() + std::ptrdiff_t(at + count));
+                     out.push_back({std::move(out1), {}});
+                     Bytes in = file.current;
+                     for (std::size_t k = 0; k < count; ++k)
+                         in.insert(in.begin() + std::ptrdiff_t(at), uint8_t(random()));
+                     out.push_back({std::move(in), {}});
+                 }
+                 for (std::size_t k = first; k < out.size(); ++k)
+                     out[k].savedOnceOnly = !sampled;
+             }
+             return out;
+         }},
         {"noise across a set's end",
-         [](const SavedTwice& file, std::mt19937& random) {
+         [](const SavedFile& file, std::mt19937& random) {
              // From inside a set's last lines into the next set's opening
              // line: zeros, as a failed write leaves them, or random bytes.
-             std::vector<Bytes> out;
+             std::vector<Damaged> out;
              const std::vector<std::size_t> ends = placesOf(file.current, u"\t\t</Parameters>\r\n");
              const std::vector<std::size_t> openings = placesOf(file.current, u"\t<Profile Name=\"");
              for (int i = 0; i < kSamples && ends.size() > 1; ++i) {
@@ -341,10 +588,38 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingTheSaveBeforeHoldsAndTellsW
                  Bytes bytes = file.current;
                  for (std::size_t k = from; k < to && k < bytes.size() - 4; ++k)
                      bytes[k] = i % 2 == 0 ? 0 : uint8_t(random());
-                 out.push_back(bytes);
+                 out.push_back({bytes, {}});
              }
              return out;
          }},
+        // 300 to 600 zeros across the boundary of every two sets, as a
+        // failed write of a part of a sector leaves them: the shared set's
+        // end and the first player's opening, and each player's. Of the
+        // files of 16 and 32 players, which cost the most to read, every
+        // fourth boundary, the last, and those around where the last save
+        // changed the file (the active player's, where a player was added
+        // or removed).
+        {"300-600 zeros across each set's boundary",
+         [](const SavedFile& file, std::mt19937& random) {
+             std::vector<Damaged> out;
+             const std::vector<std::size_t> boundaries = placesOf(file.current, u"\t<Profile Name=\"");
+             const std::size_t count = boundaries.size();
+             const std::size_t changed[] = {count / 2, count / 2 + 1, count / 3, count - 1};
+             for (std::size_t i = 0; i < count; ++i) {
+                 if (count > 8 && i % 4 != 0 &&
+                     std::find(std::begin(changed), std::end(changed), i) == std::end(changed))
+                     continue;
+                 const std::size_t boundary = boundaries[i];
+                 const std::size_t length = 300 + random() % 301;
+                 const std::size_t from = boundary - std::min(boundary - 2, std::size_t(random() % length));
+                 Bytes bytes = file.current;
+                 for (std::size_t k = from; k < from + length && k < bytes.size() - 4; ++k)
+                     bytes[k] = 0;
+                 out.push_back({bytes, {}});
+             }
+             return out;
+         },
+         {Change::LevelWon, Change::PlayerAdded, Change::PlayerRemoved}},
         {"a 512-byte sector zeroed or random", sampled([](const Bytes& good, std::mt19937& random) {
              Bytes bytes = good;
              const std::size_t sector = 512 * (random() % ((bytes.size() + 511) / 512));
@@ -353,10 +628,17 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingTheSaveBeforeHoldsAndTellsW
                  bytes[k] = zeros ? 0 : uint8_t(random());
              return bytes;
          })},
-        {"cut at a 512-byte sector", sampled([](const Bytes& good, std::mt19937& random) {
-             const std::size_t sectors = (good.size() - 1) / 512;
-             return Bytes(good.begin(), good.begin() + std::ptrdiff_t(512 * (random() % sectors)));
-         })},
+        {"cut at a 512-byte sector",
+         [](const SavedFile& file, std::mt19937& random) {
+             std::vector<Damaged> out;
+             const std::size_t sectors = (file.current.size() - 1) / 512;
+             for (int i = 0; i < kSamples; ++i) {
+                 const std::size_t kept = 512 * (random() % sectors);
+                 out.push_back({Bytes(file.current.begin(), file.current.begin() + std::ptrdiff_t(kept)),
+                                kept >= 4 ? kept - 4 : 0});
+             }
+             return out;
+         }},
         {"two flipped bits", sampled([](const Bytes& good, std::mt19937& random) {
              Bytes bytes = good;
              for (int k = 0; k < 2; ++k)
@@ -369,27 +651,47 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingTheSaveBeforeHoldsAndTellsW
                  bytes[random() % bytes.size()] ^= uint8_t(1u << (random() % 8));
              return bytes;
          })},
+        // Two letters of a player's name made others, the line still whole:
+        // the first player's, and one in the middle (a player after it shows
+        // where it stood).
+        {"two letters of a name",
+         [](const SavedFile& file, std::mt19937& random) {
+             std::vector<Damaged> out;
+             const std::vector<std::size_t> openings = placesOf(file.current, u"\t<Profile Name=\"");
+             for (const std::size_t player : {std::size_t(0), openings.size() / 2}) {
+                 if (player + 1 >= openings.size())
+                     continue;
+                 const std::size_t name = openings[player] + 2 * 16;
+                 Bytes bytes = file.current;
+                 for (const std::size_t letter : {std::size_t(0), std::size_t(2)})
+                     bytes[name + 2 * letter] ^= uint8_t(1 + random() % 15);
+                 out.push_back({bytes, {}});
+             }
+             return out;
+         }},
         {"a text-mode copy that read the file as text",
-         [&dir](const SavedTwice& file, std::mt19937&) {
-             return std::vector<Bytes>{rewrittenBy(dir, file.current, kTextCopy)};
+         [&dir](const SavedFile& file, std::mt19937&) {
+             return std::vector<Damaged>{{rewrittenBy(dir, file.current, kTextCopy), {}}};
          }},
         {"a C runtime's text-mode copy",
-         [](const SavedTwice& file, std::mt19937&) { return std::vector<Bytes>{cRuntimeTextCopy(file.current)}; },
+         [](const SavedFile& file, std::mt19937&) { return std::vector<Damaged>{cRuntimeTextCopy(file.current)}; },
+         {Change::LevelWon},
+         false,
          true},
         {"mac2unix -f, unix2dos -f, dos2unix -f",
-         [&dir](const SavedTwice& file, std::mt19937&) {
-             std::vector<Bytes> out;
+         [&dir](const SavedFile& file, std::mt19937&) {
+             std::vector<Damaged> out;
              for (const char* tool : {"mac2unix -q -f", "unix2dos -q -f", "dos2unix -q -f"})
-                 out.push_back(rewrittenBy(dir, file.current, tool));
+                 out.push_back({rewrittenBy(dir, file.current, tool), {}});
              return out;
          }},
         {"unix2dos -f and dos2unix -f over a damaged byte",
-         [&dir](const SavedTwice& file, std::mt19937& random) {
-             std::vector<Bytes> out;
+         [&dir](const SavedFile& file, std::mt19937& random) {
+             std::vector<Damaged> out;
              for (int i = 0; i < 4; ++i) {
                  Bytes bytes = file.current;
                  bytes[random() % (bytes.size() - 4)] ^= uint8_t(1 + random() % 255);
-                 out.push_back(rewrittenBy(dir, bytes, i % 2 == 0 ? "unix2dos -q -f" : "dos2unix -q -f"));
+                 out.push_back({rewrittenBy(dir, bytes, i % 2 == 0 ? "unix2dos -q -f" : "dos2unix -q -f"), {}, bytes});
              }
              // A byte before a 0x0A made 0x0D, which dos2unix then takes out.
              std::vector<std::size_t> feeds;
@@ -399,56 +701,154 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingTheSaveBeforeHoldsAndTellsW
              if (!feeds.empty()) {
                  Bytes bytes = file.current;
                  bytes[feeds[random() % feeds.size()] - 1] = 0x0D;
-                 out.push_back(rewrittenBy(dir, bytes, "dos2unix -q -f"));
+                 out.push_back({rewrittenBy(dir, bytes, "dos2unix -q -f"), {}});
              }
              return out;
          }},
     };
 
+    std::map<std::pair<int, Change>, std::unique_ptr<SavedFile>> files;
+    const auto fileOf = [&files](int count, Change change) -> const SavedFile& {
+        std::unique_ptr<SavedFile>& file = files[{count, change}];
+        if (!file)
+            file = std::make_unique<SavedFile>(count, change);
+        return *file;
+    };
     bool failed = false;
     for (const Kind& kind : kinds) {
-        std::map<bool, Tally> tallies;
-        for (const int count : {2, 8, 16, 32}) {
-            const SavedTwice file(count);
-            std::mt19937 random(uint32_t(20250000 + count));
-            for (const Bytes& damaged : kind.make(file, random)) {
-                for (const bool withBefore : {false, true}) {
-                    Tally& tally = tallies[withBefore];
-                    file.files->write(file.path, damaged);
-                    static_cast<void>(file.files->remove(file.path + u".damaged"));
-                    if (withBefore)
-                        file.files->write(CProfileManager::saveBeforePath(file.path), file.before);
-                    else
-                        static_cast<void>(file.files->remove(CProfileManager::saveBeforePath(file.path)));
-                    const CRefHandle<CProfileManager> read = file.newStore();
-                    static_cast<void>(read->loadUserFile());
-                    ++tally.cases;
-                    std::string faults =
-                        faultsOf(*read, *file.currentRead, withBefore ? &*file.beforeRead : nullptr, tally);
-                    if (kind.textCopyCut && withBefore && !read->getFileReport(true).textCopyCut)
-                        faults += "a copy stopped at a byte 0x1A not told as a text copy; ";
-                    if (faults.empty())
-                        continue;
-                    ++tally.faults;
-                    if (tally.firstFault.empty())
-                        tally.firstFault = std::to_string(count) + " players: " + faults;
+        for (const Change change : kind.changes) {
+            std::map<bool, Tally> tallies;
+            for (const int count : {2, 8, 16, 32}) {
+                const SavedFile& file = fileOf(count, change);
+                std::mt19937 random(uint32_t(20250000 + count));
+                for (const Damaged& damaged : kind.make(file, random)) {
+                    for (const bool withBefore : {false, true}) {
+                        if ((kind.onlyWithBefore && !withBefore) || (damaged.savedOnceOnly && withBefore))
+                            continue;
+                        Tally& tally = tallies[withBefore];
+                        file.files->write(file.path, damaged.bytes);
+                        static_cast<void>(file.files->remove(file.path + u".damaged"));
+                        if (withBefore)
+                            file.files->write(CProfileManager::saveBeforePath(file.path), file.before);
+                        else
+                            static_cast<void>(file.files->remove(CProfileManager::saveBeforePath(file.path)));
+                        const CRefHandle<CProfileManager> read = file.newStore();
+                        static_cast<void>(read->loadUserFile());
+                        ++tally.cases;
+                        std::string faults = faultsOf(*read, file, withBefore, damaged, tally);
+                        if (kind.textCopyCut && withBefore && !read->getFileReport(true).textCopyCut)
+                            faults += "a copy stopped at a byte 0x1A not told as a text copy; ";
+                        if (faults.empty())
+                            continue;
+                        ++tally.faults;
+                        if (tally.firstFault.empty())
+                            tally.firstFault = std::to_string(count) + " players: " + faults;
+                    }
                 }
             }
-        }
-        for (const auto& [withBefore, tally] : tallies) {
-            std::printf(
-                "%-52s %-18s %4d cases: %4d read as saved, %4d told as saved before, %4d told lost, %d faults\n",
-                kind.name, withBefore ? "with a save before" : "saved once", tally.cases, tally.exact,
-                tally.toldSavedBefore, tally.toldLost, tally.faults);
-            if (tally.faults > 0) {
-                failed = true;
-                ADD_FAILURE() << kind.name << (withBefore ? " with a save before" : " saved once") << ": "
-                              << tally.faults << " of " << tally.cases
-                              << " readings at fault, the first: " << tally.firstFault;
+            for (const auto& [withBefore, tally] : tallies) {
+                const std::string name =
+                    std::string(kind.name) + (kind.changes.size() > 1 ? std::string(", ") + changeName(change) : "");
+                std::printf("%-62s %-18s %4d cases: %4d read as saved, %4d told as saved before, %4d told lost, "
+                            "%d faults\n",
+                            name.c_str(), withBefore ? "with a save before" : "saved once", tally.cases, tally.exact,
+                            tally.toldSavedBefore, tally.toldLost, tally.faults);
+                if (tally.faults > 0) {
+                    failed = true;
+                    ADD_FAILURE() << name << (withBefore ? " with a save before" : " saved once") << ": "
+                                  << tally.faults << " of " << tally.cases
+                                  << " readings at fault, the first: " << tally.firstFault;
+                }
             }
         }
     }
     std::fflush(stdout);
     CLog::instance()->setThreshold(threshold);
     EXPECT_FALSE(failed);
+}
+
+// A file of 16 players saved twice, 300 zeros written over one player's
+// opening line (as a failed write of part of a sector leaves them): the
+// player whose opening went, the one before it whose end the zeros took, the
+// first and the last, starting at the opening and before it. Every player
+// not read as saved is named, read as saved or not, the save before beside
+// the file or not.
+TEST(CProfileStore, ThreeHundredZerosOverAPlayersOpeningNameEveryPlayerNotReadAsSaved) {
+    const int threshold = CLog::instance()->threshold();
+    CLog::instance()->setThreshold(CLog::User + 1);
+    const SavedFile file(16, Change::LevelWon);
+    const std::vector<std::size_t> openings = placesOf(file.current, u"\t<Profile Name=\"");
+    ASSERT_EQ(openings.size(), 16u);
+    struct Case {
+        std::size_t player;
+        // How far before the opening the zeros start, in bytes.
+        std::size_t before;
+    };
+    const Case cases[] = {{0, 0}, {0, 150}, {6, 0}, {6, 150}, {7, 298}, {8, 0}, {8, 150}, {15, 0}, {15, 150}};
+    for (const Case& c : cases) {
+        Damaged damaged{file.current, {}};
+        const std::size_t from = openings[c.player] - c.before;
+        std::fill(damaged.bytes.begin() + std::ptrdiff_t(from), damaged.bytes.begin() + std::ptrdiff_t(from + 300),
+                  uint8_t(0));
+        for (const bool withBefore : {false, true}) {
+            file.files->write(file.path, damaged.bytes);
+            static_cast<void>(file.files->remove(file.path + u".damaged"));
+            if (withBefore)
+                file.files->write(CProfileManager::saveBeforePath(file.path), file.before);
+            else
+                static_cast<void>(file.files->remove(CProfileManager::saveBeforePath(file.path)));
+            const CRefHandle<CProfileManager> read = file.newStore();
+            static_cast<void>(read->loadUserFile());
+            EXPECT_TRUE(read->getFileReport(true).damaged());
+            Tally tally;
+            EXPECT_EQ(faultsOf(*read, file, withBefore, damaged, tally), "")
+                << "zeros " << c.before << " bytes before player " << c.player << "'s opening"
+                << (withBefore ? ", with the save before" : ", saved once");
+        }
+    }
+    CLog::instance()->setThreshold(threshold);
+}
+
+// Two bits flipped in a file of 2, 8 or 16 players, with the save before
+// beside it, at places where what the damage left, the save before and the
+// check value together show the file as saved (a census sample each): every
+// player is read as saved, whichever sets the reading takes as the file
+// holds them.
+TEST(CProfileStore, TwoFlippedBitsTheSaveBeforeAndTheCheckValueSetRightReadAsSaved) {
+    const int threshold = CLog::instance()->threshold();
+    CLog::instance()->setThreshold(CLog::User + 1);
+    struct Flip {
+        std::size_t at;
+        int bit;
+    };
+    struct Case {
+        int players;
+        Flip flips[2];
+    };
+    const Case cases[] = {
+        {2, {{2005, 5}, {3639, 4}}},  {8, {{10265, 3}, {16528, 0}}},  {8, {{13375, 0}, {3611, 0}}},
+        {16, {{26620, 2}, {149, 5}}}, {16, {{12256, 3}, {27748, 7}}},
+    };
+    std::map<int, std::unique_ptr<SavedFile>> files;
+    for (const Case& c : cases) {
+        std::unique_ptr<SavedFile>& file = files[c.players];
+        if (!file)
+            file = std::make_unique<SavedFile>(c.players, Change::LevelWon);
+        Damaged damaged{file->current, {}};
+        for (const Flip& flip : c.flips) {
+            ASSERT_LT(flip.at, damaged.bytes.size());
+            damaged.bytes[flip.at] ^= uint8_t(1u << flip.bit);
+        }
+        file->files->write(file->path, damaged.bytes);
+        static_cast<void>(file->files->remove(file->path + u".damaged"));
+        file->files->write(CProfileManager::saveBeforePath(file->path), file->before);
+        const CRefHandle<CProfileManager> read = file->newStore();
+        static_cast<void>(read->loadUserFile());
+        Tally tally;
+        EXPECT_EQ(faultsOf(*read, *file, true, damaged, tally), "");
+        const bool readAsSaved = tally.exact > 0;
+        EXPECT_TRUE(readAsSaved) << c.players << " players, bits flipped at " << c.flips[0].at << " and "
+                                 << c.flips[1].at << ": not read as saved";
+    }
+    CLog::instance()->setThreshold(threshold);
 }

@@ -1022,9 +1022,15 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
          "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nBo %%x%%, %ProfilesUnnamedPlayer%\n"
          "%ProfilesDamagedCopy%" +
              lines(copyOf(userFile))},
-        // More than a box holds: the first six.
+        // The shared set's lines lost, a player's read: the settings are as
+        // at a first start, and told so.
+        {"the shared settings lost from the players' file",
+         [&] { place(userFile, stored(u"\t<Comm\"onProfile>\r\n\t\t<Param\"eters>\r\n" + ada, 0x3000)); },
+         "%ProfilesDamaged%\n%SettingsNotAllRead%\n%DamageNotLocated%\n%ProfilesDamagedCopy%" +
+             lines(copyOf(userFile))},
+        // More than a box holds: the first six, and how many more.
         {"records of many players lost", [&] { place(userFile, stored(common + eightHit, 0x3000)); },
-         "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nA, B, C, D, E, F, \xE2\x80\xA6\n"
+         "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nA, B, C, D, E, F, %ProfilesAndMore% 2\n"
          "%ProfilesDamagedCopy%" +
              lines(copyOf(userFile))},
         // With the save before beside it: a player whose records the damage
@@ -1170,6 +1176,9 @@ TEST(GMainMenuWarning, AMendTheCheckValueCannotBeSureOfIsNotToldAsLosingNothing)
                 player->setInt("LevelIndex", 47);
                 player->setString("Ranks", "2;2;1;2;2;1;2");
                 player->setStringW("Upgrades1", u"Boiler;Clock;Bell");
+                // Letters whose damage reads as other letters.
+                player->setStringW("Note", CStringW(u"Grandmother's cottage by the mill, Sundays at ") + i +
+                                               u" with the blue kettle and the tall clock in the hall of the old inn");
                 for (int k = 0; k < 20; ++k)
                     player->setBool(CString("ShowTutorialStep") + k, k % 2 == 0);
             }
@@ -1184,18 +1193,40 @@ TEST(GMainMenuWarning, AMendTheCheckValueCannotBeSureOfIsNotToldAsLosingNothing)
 
         // The bits of every letter and digit inside quotes: each of its high
         // byte, and the lowest of its low byte. A name or value stays one.
+        // Not those of a number or a flag, which read back as the number or
+        // the flag they were, nor the high bytes of a value's name, which is
+        // kept as 8-bit text: such damage is no damage to what was saved.
         std::vector<size_t> harmless;
         bool quoted = false;
+        bool readsBack = false;
+        bool eightBit = false;
         for (size_t at = 2; at + 1 < body.size(); at += 2) {
             const char16_t c = char16_t(body[at] | body[at + 1] << 8);
             if (c == u'"') {
                 quoted = !quoted;
+                std::u16string token;
+                for (size_t k = at + 2; quoted && k + 1 < body.size(); k += 2) {
+                    const char16_t next = char16_t(body[k] | body[k + 1] << 8);
+                    if (next == u'"')
+                        break;
+                    token.push_back(next);
+                }
+                readsBack = token == u"true" || token == u"false" ||
+                            (!token.empty() && token.find_first_not_of(u"0123456789") == std::u16string::npos);
+                // A value's name: "<kind Name=" before it, the kind not
+                // "Profile" (a player's name is 16-bit text).
+                const auto before = [&body, at](size_t back) {
+                    return char16_t(body[at - back] | body[at - back + 1] << 8);
+                };
+                eightBit =
+                    at >= 14 && before(2) == u'=' && before(10) == u'N' && before(12) == u' ' && before(14) != u'e';
                 continue;
             }
-            if (!quoted || !((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+            if (!quoted || readsBack ||
+                !((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
                 continue;
             harmless.push_back(at * 8);
-            for (int bit = 0; bit < 8; ++bit)
+            for (int bit = 0; eightBit ? false : bit < 8; ++bit)
                 harmless.push_back((at + 1) * 8 + size_t(bit));
         }
         std::unordered_map<uint32_t, size_t> byChange;
@@ -1209,7 +1240,7 @@ TEST(GMainMenuWarning, AMendTheCheckValueCannotBeSureOfIsNotToldAsLosingNothing)
             if (body[at] == '4' && body[at + 2] == '7' && body[at + 4] == '"')
                 targets.push_back((at + 2) * 8 + 1);
         if (bits == 2)
-            for (size_t i = 0; i < harmless.size(); i += 97)
+            for (size_t i = 0; i < harmless.size(); i += 17)
                 targets.push_back(harmless[i]);
         ASSERT_FALSE(targets.empty());
         // Damages found, each its flipped bits and the bit pointed at.
