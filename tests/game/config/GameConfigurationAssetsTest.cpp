@@ -234,9 +234,10 @@ TEST_F(GameConfigurationAssets, NamesAndDescriptionsAreInBothDictionaries) {
         std::string needs;
         for (CName required : b.RequiredServeAreas)
             needs += (needs.empty() ? "Hint_BuildNeeds" : "Or") + str(required);
-        if (!needs.empty())
+        if (!needs.empty()) {
             for (const std::string& dictionary : dictionaries)
                 EXPECT_NE(dictionary.find("n=\"" + needs + "\""), std::string::npos) << str(b.Name) << ": " << needs;
+        }
         std::string description = utf16ToUtf8(b.Description.view());
         ASSERT_GT(description.size(), 2u) << str(b.Name);
         ASSERT_EQ(description.front(), '%');
