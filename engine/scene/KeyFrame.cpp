@@ -47,20 +47,29 @@ void KeyFrame::setTarget(BaseNode* node) {
 }
 
 void KeyFrame::resetValues() {
-    m_values.clear();
+    m_tracks.clear();
     if (!m_properties)
         return;
+    m_tracks.reserve(uint32_t(m_properties->getCount()));
     for (int j = 0; j < m_properties->getCount(); ++j) {
         const CRefHandle<IPropertyData> value = m_properties->getValueAt(j);
-        m_values.push_back(value ? value->clone() : CRefHandle<IPropertyData>());
+        m_tracks.push_back(Track{value ? value->clone() : CRefHandle<IPropertyData>(), nullptr});
     }
 }
 
 void KeyFrame::bind() {
-    m_bindings.clear();
     BaseNode* target = getTarget();
-    if (target && m_properties)
-        target->getPropertyTable().indexesOf(*m_properties, m_bindings);
+    const CPropertyTable* table = target && m_properties ? &target->getPropertyTable() : nullptr;
+    for (uint32_t j = 0; j < m_tracks.size(); ++j) {
+        const int position = table ? table->indexOf(m_properties->getNameAt(int(j))) : -1;
+        m_tracks[j].setter = position >= 0 ? table->getAt(position).setter : nullptr;
+    }
+}
+
+void KeyFrame::applyTrack(BaseNode* target, uint32_t index) const {
+    const Track& track = m_tracks[index];
+    if (target && track.setter)
+        track.setter(target, track.value);
 }
 
 void KeyFrame::sizeCycleMarks() {
@@ -176,16 +185,14 @@ void KeyFrame::setToKey(uint32_t index) {
         return;
     BaseNode* target = getTarget();
     const Key& key = m_keys[index];
-    for (int j = 0; j < m_properties->getCount(); ++j) {
-        const int binding = uint32_t(j) < m_bindings.size() ? m_bindings[uint32_t(j)] : -1;
-        if (binding == -1 || uint32_t(j) >= m_values.size())
+    for (uint32_t j = 0; j < m_tracks.size(); ++j) {
+        if (!m_tracks[j].setter)
             continue;
-        const IPropertyData* wanted = uint32_t(j) < key.values.size() ? key.values[uint32_t(j)].get() : nullptr;
-        CRefHandle<IPropertyData>& value = m_values[uint32_t(j)];
+        const IPropertyData* wanted = j < key.values.size() ? key.values[j].get() : nullptr;
+        CRefHandle<IPropertyData>& value = m_tracks[j].value;
         if (!takeValueInPlace(value.get(), wanted))
             value = wanted ? wanted->clone() : CRefHandle<IPropertyData>();
-        if (target)
-            target->getPropertyTable().setAt(target, binding, value);
+        applyTrack(target, j);
     }
 }
 
@@ -208,20 +215,18 @@ void KeyFrame::interpolateSegment(uint32_t index, uint32_t elapsed) {
         return;
     BaseNode* target = getTarget();
     const float ratio = float(done) / float(length);
-    for (int j = 0; j < m_properties->getCount(); ++j) {
-        const uint32_t u = uint32_t(j);
-        const int binding = u < m_bindings.size() ? m_bindings[u] : -1;
-        if (binding == -1 || u >= from.values.size() || u >= to.values.size() || u >= m_values.size())
+    for (uint32_t j = 0; j < m_tracks.size(); ++j) {
+        if (!m_tracks[j].setter || j >= from.values.size() || j >= to.values.size())
             continue;
-        const IPropertyData* start = from.values[u].get();
-        const IPropertyData* end = to.values[u].get();
-        const CRefHandle<IPropertyData>& current = m_values[u];
+        const IPropertyData* start = from.values[j].get();
+        const IPropertyData* end = to.values[j].get();
+        IPropertyData* current = m_tracks[j].value.get();
         if (!start || !end || !current)
             continue;
-        const bool changed = to.i == 0 ? start->interpolate(end, current.get(), ratio)
-                                       : start->interpolateEased(end, current.get(), ratio, unsigned(to.i));
-        if (changed && target)
-            target->getPropertyTable().setAt(target, binding, current);
+        const bool changed = to.i == 0 ? start->interpolate(end, current, ratio)
+                                       : start->interpolateEased(end, current, ratio, unsigned(to.i));
+        if (changed)
+            applyTrack(target, j);
     }
 }
 
@@ -282,8 +287,7 @@ void KeyFrame::stop(bool complete, bool notify) {
 void KeyFrame::load(CXmlStreamReader* reader, IContentManager* contentManager, const CStringW& elementName) {
     m_keys.clear();
     m_properties.reset();
-    m_values.clear();
-    m_bindings.clear();
+    m_tracks.clear();
     if (!reader)
         return;
     setPeriod(reader->attributeInt("Period", DefaultPeriod));

@@ -3,6 +3,7 @@
 #include "engine/core/CArray.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/scene/Animator.h"
+#include "engine/scene/CPropertyAccessor.h"
 
 #include <cstdint>
 
@@ -62,12 +63,13 @@ public:
     [[nodiscard]] float getSpeed() const { return m_speed; }
     void setSpeed(float speed) { m_speed = speed; }
     // The Properties as read; saving writes them unchanged however far the
-    // animation has played.
-    [[nodiscard]] CPropertyBag* getProperties() const { return m_properties.get(); }
+    // animation has played. They never change after loading: the animated
+    // values are bound to them.
+    [[nodiscard]] const CPropertyBag* getProperties() const { return m_properties.get(); }
     // The current animated value of Properties entry `index` (null when the
     // entry's kind is not registered).
     [[nodiscard]] IPropertyData* getValue(uint32_t index) const {
-        return index < m_values.size() ? m_values[index].get() : nullptr;
+        return index < m_tracks.size() ? m_tracks[index].value.get() : nullptr;
     }
     [[nodiscard]] const CArray<Key>& getKeys() const { return m_keys; }
     // Sets the time t of key `index` (ms since the previous key; negative
@@ -80,9 +82,14 @@ protected:
     ~KeyFrame() override;
 
 private:
-    // The working values start as copies of the Properties' values.
+    // The working values start as copies of the Properties' values; the
+    // setters are unbound until `bind`.
     void resetValues();
+    // Binds each Properties entry to the setter of the first entry of its
+    // name in the target's table.
     void bind();
+    // Sets track `index`'s value on the target through its setter.
+    void applyTrack(BaseNode* target, uint32_t index) const;
     // Moves the position by the current time; true when it looped back.
     bool advance();
     // One cycle mark per key, made when the keys are read.
@@ -98,10 +105,15 @@ private:
     int32_t m_timeShift = 0;
     float m_speed = 1.0f;
     CRefHandle<CPropertyBag> m_properties;
-    // The current animated value of each Properties entry.
-    CArray<CRefHandle<IPropertyData>> m_values;
-    // Per Properties entry, its position in the target's table, or -1.
-    CArray<int> m_bindings;
+    // Per Properties entry: its current animated value and the setter of the
+    // target's table entry of its name (null: the target has none, or no
+    // target is bound). The setter is found once per target, so a tick sets
+    // each value with one call.
+    struct Track {
+        CRefHandle<IPropertyData> value;
+        CPropertyAccessor::Setter setter = nullptr;
+    };
+    CArray<Track> m_tracks;
     CArray<Key> m_keys;
     uint32_t m_current = 0;
     float m_currentTime = 0.0f;
