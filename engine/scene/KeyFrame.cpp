@@ -48,12 +48,13 @@ void KeyFrame::setTarget(BaseNode* node) {
 
 void KeyFrame::resetValues() {
     m_tracks.clear();
+    m_segment = NoSegment;
     if (!m_properties)
         return;
     m_tracks.reserve(uint32_t(m_properties->getCount()));
     for (int j = 0; j < m_properties->getCount(); ++j) {
         const CRefHandle<IPropertyData> value = m_properties->getValueAt(j);
-        m_tracks.push_back(Track{value ? value->clone() : CRefHandle<IPropertyData>(), nullptr});
+        m_tracks.push_back(Track{value ? value->clone() : CRefHandle<IPropertyData>(), nullptr, nullptr, nullptr});
     }
 }
 
@@ -99,8 +100,10 @@ int32_t KeyFrame::getDuration() const {
 }
 
 void KeyFrame::setKeyTime(uint32_t index, int32_t t) {
-    if (index < m_keys.size())
-        m_keys[index].t = t < 0 ? 0 : t;
+    if (index >= m_keys.size())
+        return;
+    m_keys[index].t = t < 0 ? 0 : t;
+    m_segment = NoSegment;
 }
 
 void KeyFrame::clearCycleMarks() {
@@ -109,6 +112,9 @@ void KeyFrame::clearCycleMarks() {
 }
 
 bool KeyFrame::advance() {
+    // Most ticks stay within the held segment: no key is reached there.
+    if (m_current == m_segment && m_currentTime < float(m_segmentLength))
+        return false;
     const uint32_t count = m_keys.size();
     bool looped = false;
     // Backward jumps can cycle: landing on a key a second time closes a
@@ -196,6 +202,18 @@ void KeyFrame::setToKey(uint32_t index) {
     }
 }
 
+void KeyFrame::holdSegment(uint32_t index) {
+    const Key& from = m_keys[index];
+    const Key& to = m_keys[index + 1];
+    for (uint32_t j = 0; j < m_tracks.size(); ++j) {
+        m_tracks[j].start = j < from.values.size() ? from.values[j].get() : nullptr;
+        m_tracks[j].end = j < to.values.size() ? to.values[j].get() : nullptr;
+    }
+    m_segment = index;
+    m_segmentLength = to.t;
+    m_segmentEasing = to.i;
+}
+
 void KeyFrame::interpolateSegment(uint32_t index, uint32_t elapsed) {
     if (!m_properties)
         return;
@@ -203,28 +221,26 @@ void KeyFrame::interpolateSegment(uint32_t index, uint32_t elapsed) {
         setToKey(index);
         return;
     }
-    const Key& from = m_keys[index];
-    const Key& to = m_keys[index + 1];
-    const uint32_t length = uint32_t(to.t);
+    if (index != m_segment)
+        holdSegment(index);
+    const uint32_t length = uint32_t(m_segmentLength);
     const uint32_t done = elapsed < length ? elapsed : length;
     if (done == length) {
         setToKey(index + 1);
         return;
     }
-    if (to.i == HoldThenJump)
+    const int32_t easing = m_segmentEasing;
+    if (easing == HoldThenJump)
         return;
     BaseNode* target = getTarget();
     const float ratio = float(done) / float(length);
     for (uint32_t j = 0; j < m_tracks.size(); ++j) {
-        if (!m_tracks[j].setter || j >= from.values.size() || j >= to.values.size())
+        const Track& track = m_tracks[j];
+        IPropertyData* current = track.value.get();
+        if (!track.setter || !track.start || !track.end || !current)
             continue;
-        const IPropertyData* start = from.values[j].get();
-        const IPropertyData* end = to.values[j].get();
-        IPropertyData* current = m_tracks[j].value.get();
-        if (!start || !end || !current)
-            continue;
-        const bool changed = to.i == 0 ? start->interpolate(end, current, ratio)
-                                       : start->interpolateEased(end, current, ratio, unsigned(to.i));
+        const bool changed = easing == 0 ? track.start->interpolate(track.end, current, ratio)
+                                         : track.start->interpolateEased(track.end, current, ratio, unsigned(easing));
         if (changed)
             applyTrack(target, j);
     }
@@ -262,7 +278,7 @@ bool KeyFrame::update(uint32_t elapsed) {
     const bool looped = advance();
     bool ended = false;
     if (m_current + 1 < m_keys.size()) {
-        if (m_keys[m_current + 1].i != HoldThenJump || m_current == before)
+        if (m_current == before || m_keys[m_current + 1].i != HoldThenJump)
             interpolateSegment(m_current, elapsedInSegment());
         else
             setToKey(m_current);
@@ -288,6 +304,7 @@ void KeyFrame::load(CXmlStreamReader* reader, IContentManager* contentManager, c
     m_keys.clear();
     m_properties.reset();
     m_tracks.clear();
+    m_segment = NoSegment;
     if (!reader)
         return;
     setPeriod(reader->attributeInt("Period", DefaultPeriod));

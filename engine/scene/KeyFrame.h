@@ -99,22 +99,35 @@ private:
     // saturated, and 0 for negative times.
     [[nodiscard]] uint32_t elapsedInSegment() const;
     void setToKey(uint32_t index);
+    // Points the tracks at the values of keys `index` and `index + 1`, the
+    // ends of the segment a tick interpolates (there must be such a key).
+    void holdSegment(uint32_t index);
     void interpolateSegment(uint32_t index, uint32_t elapsed);
 
     int32_t m_period = DefaultPeriod;
     int32_t m_timeShift = 0;
     float m_speed = 1.0f;
     CRefHandle<CPropertyBag> m_properties;
-    // Per Properties entry: its current animated value and the setter of the
+    // Per Properties entry: its current animated value, the setter of the
     // target's table entry of its name (null: the target has none, or no
-    // target is bound). The setter is found once per target, so a tick sets
-    // each value with one call.
+    // target is bound) and the values of the held segment's two keys (null
+    // when a key has none). The setter is found once per target and the ends
+    // once per segment, so a tick within a segment reads neither the table
+    // nor the keys.
     struct Track {
         CRefHandle<IPropertyData> value;
         CPropertyAccessor::Setter setter = nullptr;
+        const IPropertyData* start = nullptr;
+        const IPropertyData* end = nullptr;
     };
     CArray<Track> m_tracks;
     CArray<Key> m_keys;
+    // The segment the tracks' ends belong to (NoSegment: none) and the t and
+    // i of the key that ends it; any change to the keys lets it go.
+    static constexpr uint32_t NoSegment = UINT32_MAX;
+    uint32_t m_segment = NoSegment;
+    int32_t m_segmentLength = 0;
+    int32_t m_segmentEasing = HoldThenJump;
     uint32_t m_current = 0;
     float m_currentTime = 0.0f;
     // Per key, the time consumed when an advance last jumped back to it (-1:
