@@ -47,20 +47,30 @@ void KeyFrame::setTarget(BaseNode* node) {
 }
 
 void KeyFrame::resetValues() {
-    m_values.clear();
+    m_tracks.clear();
+    m_segment = NoSegment;
     if (!m_properties)
         return;
+    m_tracks.reserve(uint32_t(m_properties->getCount()));
     for (int j = 0; j < m_properties->getCount(); ++j) {
         const CRefHandle<IPropertyData> value = m_properties->getValueAt(j);
-        m_values.push_back(value ? value->clone() : CRefHandle<IPropertyData>());
+        m_tracks.push_back(Track{value ? value->clone() : CRefHandle<IPropertyData>(), nullptr, nullptr, nullptr});
     }
 }
 
 void KeyFrame::bind() {
-    m_bindings.clear();
     BaseNode* target = getTarget();
-    if (target && m_properties)
-        target->getPropertyTable().indexesOf(*m_properties, m_bindings);
+    const CPropertyTable* table = target && m_properties ? &target->getPropertyTable() : nullptr;
+    for (uint32_t j = 0; j < m_tracks.size(); ++j) {
+        const int position = table ? table->indexOf(m_properties->getNameAt(int(j))) : -1;
+        m_tracks[j].setter = position >= 0 ? table->getAt(position).setter : nullptr;
+    }
+}
+
+void KeyFrame::applyTrack(BaseNode* target, uint32_t index) const {
+    const Track& track = m_tracks[index];
+    if (target && track.setter)
+        track.setter(target, track.value);
 }
 
 void KeyFrame::sizeCycleMarks() {
@@ -90,8 +100,10 @@ int32_t KeyFrame::getDuration() const {
 }
 
 void KeyFrame::setKeyTime(uint32_t index, int32_t t) {
-    if (index < m_keys.size())
-        m_keys[index].t = t < 0 ? 0 : t;
+    if (index >= m_keys.size())
+        return;
+    m_keys[index].t = t < 0 ? 0 : t;
+    m_segment = NoSegment;
 }
 
 void KeyFrame::clearCycleMarks() {
@@ -100,6 +112,9 @@ void KeyFrame::clearCycleMarks() {
 }
 
 bool KeyFrame::advance() {
+    // Most ticks stay within the held segment: no key is reached there.
+    if (m_current == m_segment && m_currentTime < float(m_segmentLength))
+        return false;
     const uint32_t count = m_keys.size();
     bool looped = false;
     // Backward jumps can cycle: landing on a key a second time closes a
@@ -176,17 +191,27 @@ void KeyFrame::setToKey(uint32_t index) {
         return;
     BaseNode* target = getTarget();
     const Key& key = m_keys[index];
-    for (int j = 0; j < m_properties->getCount(); ++j) {
-        const int binding = uint32_t(j) < m_bindings.size() ? m_bindings[uint32_t(j)] : -1;
-        if (binding == -1 || uint32_t(j) >= m_values.size())
+    for (uint32_t j = 0; j < m_tracks.size(); ++j) {
+        if (!m_tracks[j].setter)
             continue;
-        const IPropertyData* wanted = uint32_t(j) < key.values.size() ? key.values[uint32_t(j)].get() : nullptr;
-        CRefHandle<IPropertyData>& value = m_values[uint32_t(j)];
+        const IPropertyData* wanted = j < key.values.size() ? key.values[j].get() : nullptr;
+        CRefHandle<IPropertyData>& value = m_tracks[j].value;
         if (!takeValueInPlace(value.get(), wanted))
             value = wanted ? wanted->clone() : CRefHandle<IPropertyData>();
-        if (target)
-            target->getPropertyTable().setAt(target, binding, value);
+        applyTrack(target, j);
     }
+}
+
+void KeyFrame::holdSegment(uint32_t index) {
+    const Key& from = m_keys[index];
+    const Key& to = m_keys[index + 1];
+    for (uint32_t j = 0; j < m_tracks.size(); ++j) {
+        m_tracks[j].start = j < from.values.size() ? from.values[j].get() : nullptr;
+        m_tracks[j].end = j < to.values.size() ? to.values[j].get() : nullptr;
+    }
+    m_segment = index;
+    m_segmentLength = to.t;
+    m_segmentEasing = to.i;
 }
 
 void KeyFrame::interpolateSegment(uint32_t index, uint32_t elapsed) {
@@ -196,32 +221,28 @@ void KeyFrame::interpolateSegment(uint32_t index, uint32_t elapsed) {
         setToKey(index);
         return;
     }
-    const Key& from = m_keys[index];
-    const Key& to = m_keys[index + 1];
-    const uint32_t length = uint32_t(to.t);
+    if (index != m_segment)
+        holdSegment(index);
+    const uint32_t length = uint32_t(m_segmentLength);
     const uint32_t done = elapsed < length ? elapsed : length;
     if (done == length) {
         setToKey(index + 1);
         return;
     }
-    if (to.i == HoldThenJump)
+    const int32_t easing = m_segmentEasing;
+    if (easing == HoldThenJump)
         return;
     BaseNode* target = getTarget();
     const float ratio = float(done) / float(length);
-    for (int j = 0; j < m_properties->getCount(); ++j) {
-        const uint32_t u = uint32_t(j);
-        const int binding = u < m_bindings.size() ? m_bindings[u] : -1;
-        if (binding == -1 || u >= from.values.size() || u >= to.values.size() || u >= m_values.size())
+    for (uint32_t j = 0; j < m_tracks.size(); ++j) {
+        const Track& track = m_tracks[j];
+        IPropertyData* current = track.value.get();
+        if (!track.setter || !track.start || !track.end || !current)
             continue;
-        const IPropertyData* start = from.values[u].get();
-        const IPropertyData* end = to.values[u].get();
-        const CRefHandle<IPropertyData>& current = m_values[u];
-        if (!start || !end || !current)
-            continue;
-        const bool changed = to.i == 0 ? start->interpolate(end, current.get(), ratio)
-                                       : start->interpolateEased(end, current.get(), ratio, unsigned(to.i));
-        if (changed && target)
-            target->getPropertyTable().setAt(target, binding, current);
+        const bool changed = easing == 0 ? track.start->interpolate(track.end, current, ratio)
+                                         : track.start->interpolateEased(track.end, current, ratio, unsigned(easing));
+        if (changed)
+            applyTrack(target, j);
     }
 }
 
@@ -257,7 +278,7 @@ bool KeyFrame::update(uint32_t elapsed) {
     const bool looped = advance();
     bool ended = false;
     if (m_current + 1 < m_keys.size()) {
-        if (m_keys[m_current + 1].i != HoldThenJump || m_current == before)
+        if (m_current == before || m_keys[m_current + 1].i != HoldThenJump)
             interpolateSegment(m_current, elapsedInSegment());
         else
             setToKey(m_current);
@@ -282,8 +303,8 @@ void KeyFrame::stop(bool complete, bool notify) {
 void KeyFrame::load(CXmlStreamReader* reader, IContentManager* contentManager, const CStringW& elementName) {
     m_keys.clear();
     m_properties.reset();
-    m_values.clear();
-    m_bindings.clear();
+    m_tracks.clear();
+    m_segment = NoSegment;
     if (!reader)
         return;
     setPeriod(reader->attributeInt("Period", DefaultPeriod));

@@ -3,6 +3,7 @@
 #include "engine/core/CArray.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/scene/Animator.h"
+#include "engine/scene/CPropertyAccessor.h"
 
 #include <cstdint>
 
@@ -62,12 +63,13 @@ public:
     [[nodiscard]] float getSpeed() const { return m_speed; }
     void setSpeed(float speed) { m_speed = speed; }
     // The Properties as read; saving writes them unchanged however far the
-    // animation has played.
-    [[nodiscard]] CPropertyBag* getProperties() const { return m_properties.get(); }
+    // animation has played. They never change after loading: the animated
+    // values are bound to them.
+    [[nodiscard]] const CPropertyBag* getProperties() const { return m_properties.get(); }
     // The current animated value of Properties entry `index` (null when the
     // entry's kind is not registered).
     [[nodiscard]] IPropertyData* getValue(uint32_t index) const {
-        return index < m_values.size() ? m_values[index].get() : nullptr;
+        return index < m_tracks.size() ? m_tracks[index].value.get() : nullptr;
     }
     [[nodiscard]] const CArray<Key>& getKeys() const { return m_keys; }
     // Sets the time t of key `index` (ms since the previous key; negative
@@ -80,9 +82,14 @@ protected:
     ~KeyFrame() override;
 
 private:
-    // The working values start as copies of the Properties' values.
+    // The working values start as copies of the Properties' values; the
+    // setters are unbound until `bind`.
     void resetValues();
+    // Binds each Properties entry to the setter of the first entry of its
+    // name in the target's table.
     void bind();
+    // Sets track `index`'s value on the target through its setter.
+    void applyTrack(BaseNode* target, uint32_t index) const;
     // Moves the position by the current time; true when it looped back.
     bool advance();
     // One cycle mark per key, made when the keys are read.
@@ -92,17 +99,35 @@ private:
     // saturated, and 0 for negative times.
     [[nodiscard]] uint32_t elapsedInSegment() const;
     void setToKey(uint32_t index);
+    // Points the tracks at the values of keys `index` and `index + 1`, the
+    // ends of the segment a tick interpolates (there must be such a key).
+    void holdSegment(uint32_t index);
     void interpolateSegment(uint32_t index, uint32_t elapsed);
 
     int32_t m_period = DefaultPeriod;
     int32_t m_timeShift = 0;
     float m_speed = 1.0f;
     CRefHandle<CPropertyBag> m_properties;
-    // The current animated value of each Properties entry.
-    CArray<CRefHandle<IPropertyData>> m_values;
-    // Per Properties entry, its position in the target's table, or -1.
-    CArray<int> m_bindings;
+    // Per Properties entry: its current animated value, the setter of the
+    // target's table entry of its name (null: the target has none, or no
+    // target is bound) and the values of the held segment's two keys (null
+    // when a key has none). The setter is found once per target and the ends
+    // once per segment, so a tick within a segment reads neither the table
+    // nor the keys.
+    struct Track {
+        CRefHandle<IPropertyData> value;
+        CPropertyAccessor::Setter setter = nullptr;
+        const IPropertyData* start = nullptr;
+        const IPropertyData* end = nullptr;
+    };
+    CArray<Track> m_tracks;
     CArray<Key> m_keys;
+    // The segment the tracks' ends belong to (NoSegment: none) and the t and
+    // i of the key that ends it; any change to the keys lets it go.
+    static constexpr uint32_t NoSegment = UINT32_MAX;
+    uint32_t m_segment = NoSegment;
+    int32_t m_segmentLength = 0;
+    int32_t m_segmentEasing = HoldThenJump;
     uint32_t m_current = 0;
     float m_currentTime = 0.0f;
     // Per key, the time consumed when an advance last jumped back to it (-1:

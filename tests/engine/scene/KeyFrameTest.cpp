@@ -138,6 +138,29 @@ TEST(KeyFrame, LongUpdateLandsInTheRightSegment) {
     EXPECT_FLOAT_EQ(f.key->getTime(), 250.0f);
 }
 
+TEST(KeyFrame, KeyTimeChangedMidSegmentTakesEffectAtTheNextTick) {
+    // 250 ms into a 1000 ms segment from 0 to 100, the segment's length
+    // changes; 50 ms later the position follows the new length.
+    struct Case {
+        int32_t length;
+        float x;
+        bool ended;
+    };
+    const Case cases[] = {{500, 60.0f, false}, {2000, 15.0f, false}, {200, 100.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        KeyFixture f(loadKey(positionKeys("", "<KeyFrame t=\"0\" Value0=\"0;0;0\" />"
+                                              "<KeyFrame t=\"1000\" i=\"0\" Value0=\"100;0;0\" />")));
+        f.start();
+        f.run(250);
+        EXPECT_FLOAT_EQ(f.x(), 25.0f);
+        f.key->setKeyTime(1, c.length);
+        f.run(50);
+        EXPECT_FLOAT_EQ(f.x(), c.x);
+        EXPECT_EQ(f.key->getScheduler() == nullptr, c.ended);
+    }
+}
+
 TEST(KeyFrame, EasedSegmentFollowsItsCurve) {
     // Curve 1 (quadratic in) at a quarter of the way: a sixteenth of the change.
     const std::string keys = "<KeyFrame t=\"0\" Value0=\"0;0;0\" />"
