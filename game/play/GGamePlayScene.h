@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CArray.h"
+#include "engine/core/CColor.h"
 #include "engine/core/CName.h"
 #include "engine/core/CRefCounted.h"
 #include "engine/core/CRefHandle.h"
@@ -24,6 +25,7 @@
 #include "game/world/IPlayLevel.h"
 
 #include <cstdint>
+#include <utility>
 
 class BaseProgressBarNode;
 class ButtonNode;
@@ -294,6 +296,11 @@ public:
     static void addGameMessageHandlers(CEventHandlerTable& table);
     // The level's tutorial as the level start made it (one reference held).
     void setLevelTutorial(GTutorialController* tutorial);
+    // A controller for the "Scene" child loaded from `reader`, its windows
+    // and tips laid out where the screen keeps room for them; null without
+    // "Scene". Logs one line naming `fileName` when the file does not read
+    // whole.
+    [[nodiscard]] GTutorialController* createTutorial(CXmlStreamReader& reader, const CStringW& fileName);
 
 protected:
     ~GGamePlayScene() override;
@@ -313,10 +320,6 @@ private:
     void attachTutorial(GTutorialController* tutorial, bool everyPlace);
     void detachTutorial(GTutorialController* tutorial);
     template <class F> void forEachTutorialReceiver(bool everyPlace, F&& visit);
-    // A controller for the "Scene" child loaded from `reader`; null without
-    // "Scene".
-    // Logs one line naming `fileName` when the file does not read whole.
-    [[nodiscard]] GTutorialController* createTutorial(CXmlStreamReader& reader, const CStringW& fileName);
     void hideTutorial(CRefHandle<GTutorialController>& field);
     void layoutLevelClock();
     void startRandomEvents();
@@ -329,6 +332,11 @@ private:
     void updateLevelClock();
     void updatePanels();
     void updateTutorials(uint32_t elapsed);
+    // While the guide's tip stands over the information box at the bottom
+    // right, the box (its plate and everything on it, of every page) gives
+    // way to it, drawn see-through, so that no figure shows half under the
+    // tip; the box comes back as the tip goes.
+    void giveInfoBoxToTip(bool tip);
     // A level won while its own tutorial still talks (its result already
     // saved) shows its result once the tutorial has ended, has been
     // skipped, or once LevelEndTutorialWaitMs have passed.
@@ -364,6 +372,9 @@ private:
     CRefHandle<GTutorialController> m_questTutorial;
     int m_soundPollCountdown = 1;
     BaseNode* m_tutorialWindow = nullptr;
+    // The parts of the information boxes given way to a tip, with their own
+    // tints.
+    CArray<std::pair<CRefHandle<BaseNode>, CColor>> m_infoBoxGivenWay;
     bool m_objectivesShown = false;
     bool m_tutorialsStarted = false;
     CName m_levelMusicCue;

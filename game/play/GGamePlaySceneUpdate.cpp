@@ -2,9 +2,14 @@
 // and its warnings, the live panels, the group change and the tutorials.
 #include "engine/content/CContentManager.h"
 #include "engine/content/ContentType.h"
+#include "engine/core/CColor.h"
 #include "engine/core/CEngine.h"
+#include "engine/core/CRefHandle.h"
+#include "engine/core/CVector3d.h"
 #include "engine/nodes/ListNode.h"
+#include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
+#include "engine/scene/BaseNode.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "game/app/GGameApplication.h"
@@ -179,4 +184,54 @@ void GGamePlayScene::updateTutorials(uint32_t elapsed) {
         hideGroupTutorial();
     if (m_questTutorial && !m_questTutorial->update(elapsed))
         hideQuestTutorial(true);
+    giveInfoBoxToTip((m_levelTutorial && m_levelTutorial->showsTip()) ||
+                     (m_groupTutorial && m_groupTutorial->showsTip()));
+}
+
+namespace {
+
+// Every page under `node` with an information box (its plate, "InfoPlate"
+// or "StatsPlate"): the page's parts that stand on the plate, the plate
+// among them, added to `parts`.
+void collectInfoBoxes(BaseNode* node, CArray<BaseNode*>& parts) {
+    static const CName plates[] = {CName("InfoPlate"), CName("StatsPlate")};
+    const BaseNode* plate = nullptr;
+    for (const BaseNode* part : node->getChildren())
+        for (CName name : plates)
+            if (part->getName() == name)
+                plate = part;
+    if (plate) {
+        const CVector3d& from = plate->getPosition();
+        const CVector3d& size = plate->getBounds();
+        for (BaseNode* part : node->getChildren()) {
+            const CVector3d& at = part->getPosition();
+            const CVector3d& extent = part->getBounds();
+            if (at.x >= from.x && at.y >= from.y && at.x + extent.x <= from.x + size.x &&
+                at.y + extent.y <= from.y + size.y)
+                parts.push_back(part);
+        }
+    }
+    for (BaseNode* part : node->getChildren())
+        collectInfoBoxes(part, parts);
+}
+
+} // namespace
+
+void GGamePlayScene::giveInfoBoxToTip(bool tip) {
+    if (tip == !m_infoBoxGivenWay.empty())
+        return;
+    if (!tip) {
+        for (const auto& [part, tint] : m_infoBoxGivenWay)
+            part->setTintColor(tint);
+        m_infoBoxGivenWay.clear();
+        return;
+    }
+    CArray<BaseNode*> parts;
+    if (m_actionsTabs)
+        collectInfoBoxes(m_actionsTabs, parts);
+    for (BaseNode* part : parts) {
+        const CColor tint = part->getTintColor();
+        m_infoBoxGivenWay.push_back({CRefHandle<BaseNode>::share(part), tint});
+        part->setTintColor(CColor(0, tint.red(), tint.green(), tint.blue()));
+    }
 }

@@ -290,6 +290,11 @@ bool GTutorialController::standsAsTip(const GTutorialHint& hint) const {
     return (hint.Tip || m_everyHintATip) && m_tipArea.width() > 0.0f && m_tipArea.height() > 0.0f;
 }
 
+bool GTutorialController::showsTip() const {
+    const GTutorialHint* hint = getCurrentHint();
+    return hint && m_window.node && m_window.node->isVisible() && standsAsTip(*hint);
+}
+
 bool GTutorialController::isMetBeforeShown(const GTutorialHint& hint) {
     for (const CRefHandle<GTutorialAction>& action : hint.Actions)
         if (action->wasMetBeforeShown())

@@ -100,6 +100,8 @@ public:
     void setBuildings(const ITutorialBuildings* buildings) { m_buildings = buildings; }
 
     [[nodiscard]] bool isCurrentHintTip() const { return m_currentHintIsTip; }
+    // Whether the guide's window is up with a hint laid out as a tip.
+    [[nodiscard]] bool showsTip() const;
     [[nodiscard]] bool isTimedOut() const { return m_timedOut; }
     [[nodiscard]] bool isAskingToSkip() const { return m_keepAfterEnd; }
     [[nodiscard]] int getHintIndex() const { return m_hintIndex; }

@@ -505,6 +505,31 @@ void GBuildingNode::placeSign(BaseNode* sign) const {
     lower(sign, std::max(signsRowDrop(), room - templateTop(this, sign)));
 }
 
+float GBuildingNode::platesDrop() const { return stackDrops(m_signsTop).plates; }
+
+void GBuildingNode::collectShownSigns(CArray<CRect>& boxes) const {
+    const float left = getPosition().x - getPivotPoint().x;
+    const float top = getPosition().y - getPivotPoint().y;
+    const BaseNode* const signs[] = {m_starIcons,         m_smileIcon,     m_ratingText,      m_workersText,
+                                     m_featureText,       m_featureIcon,   m_featureProgress, m_resourceAmountText,
+                                     m_unreachableMarker, m_licenseMarker, m_stationMark,     m_damageIcon};
+    for (const BaseNode* sign : signs) {
+        if (!sign)
+            continue;
+        // Shown with everything that holds it, and not wholly see-through.
+        float x = left;
+        float y = top;
+        bool shown = true;
+        for (const BaseNode* up = sign; up && up != this; up = up->getParent()) {
+            shown = shown && up->isVisible() && up->getTintColor().alpha() > 0;
+            x += up->getPosition().x - up->getPivotPoint().x;
+            y += up->getPosition().y - up->getPivotPoint().y;
+        }
+        if (shown)
+            boxes.push_back(CRect(x, y, x + sign->getBounds().x, y + sign->getBounds().y));
+    }
+}
+
 void GBuildingNode::takeArrivalPoints() {
     ControlNode* root = getTemplateRoot();
     const CVector3d& at = getPosition();

@@ -354,6 +354,15 @@ public:
     // Draws `sign`, a child of the place or of its template, as low as the
     // signs top asks; its animations move it as before.
     void placeSign(BaseNode* sign) const;
+    // How much lower than their templates put them its plates (the "+N %",
+    // its happiness, its workers) are drawn now: what stands beside them
+    // comes down as far.
+    [[nodiscard]] float platesDrop() const;
+    // Adds where each sign the place shows stands, in the level's frame: its
+    // stars, its plates, and each sign of its row (the upgrade badge, a
+    // feature's sign, bar and reward, the wrench, the signs of a missing
+    // road or licence and of where the station may stand).
+    void collectShownSigns(CArray<CRect>& boxes) const;
     virtual void onTrainAssigned(BaseNode* train);
     // From the assigned to the standing trains; sends a GTrainArrivedMessage.
     virtual void onTrainArrived(BaseNode* train);

@@ -15,6 +15,8 @@
 #include "engine/core/CEventKeyUp.h"
 #include "engine/core/CRect.h"
 #include "engine/core/CUpdateScheduler.h"
+#include "engine/nodes/TextLayout.h"
+#include "engine/nodes/TextNode.h"
 #include "engine/scene/CEventClickStarted.h"
 #include "engine/scene/CEventClicked.h"
 #include "engine/scene/CEventFocused.h"
@@ -46,6 +48,7 @@
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelSceneParts.h"
 #include "game/world/GPlayerCommands.h"
+#include "game/world/GRailRoadNode.h"
 #include "game/world/GRefusal.h"
 #include "game/world/GWGridNode.h"
 #include "game/world/ILevelParts.h"
@@ -60,6 +63,10 @@ namespace {
 // The play screen's top bar covers the field above this line: the signs
 // over a place stand below it, and below a railway that runs over the place.
 constexpr float kFieldTop = 56.0f;
+// Its panels at the bottom cover the field below this line, and it shows
+// the field this wide.
+constexpr float kFieldBottom = 576.0f;
+constexpr float kFieldRight = 1024.0f;
 
 // A place's signs and a thing on the road may share this much of their
 // boxes' edges: the signs are round, the thing's box takes in its shadow.
@@ -72,8 +79,8 @@ bool overlaps(const CRect& a, const CRect& b) {
            b.top + kSignsTouch < a.bottom;
 }
 
-// Where a thing on the road shows, in the level's frame: its template's
-// "LookArea" (its picture and shadow), else its own box.
+// Where a building or a thing on the road shows, in the level's frame: its
+// template's "LookArea" (its picture and shadow), else its own box.
 CRect lookBox(const GBuildingNode* location) {
     static const CName lookArea("LookArea");
     const ControlNode* root = location->getTemplateRoot();
@@ -643,11 +650,161 @@ void GGameLevelScene::placeSignsClearOfTheRoads() {
         if (top == place->getSignsTop())
             continue;
         place->setSignsTop(top);
-        // A letter waiting over the place moves with its signs.
-        for (BaseNode* letter : m_letters)
-            if (auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData()); record && record->building == place)
-                place->placeSign(letter);
     }
+    // The letters waiting over the places move with their signs, each clear
+    // of the others.
+    for (BaseNode* letter : m_letters)
+        if (auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData()); record && record->building)
+            placeLetter(letter, record->building);
+}
+
+namespace {
+
+// Where a place or a railway strip stands in the level's frame: they lie in
+// holders at the level's origin.
+CRect boxOf(const BaseNode* node) {
+    const float left = node->getPosition().x - node->getPivotPoint().x;
+    const float top = node->getPosition().y - node->getPivotPoint().y;
+    return CRect(left, top, left + node->getBounds().x, top + node->getBounds().y);
+}
+
+// How much of `a` and `b` lies on both, past the rim they may share.
+float sharedArea(const CRect& a, const CRect& b) {
+    const float width = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const float height = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return width > kSignsTouch && height > kSignsTouch ? width * height : 0.0f;
+}
+
+// A letter at the left of its house is its own mirror image: each part
+// stands as far from the letter's left edge as it stood from its right,
+// and the sum keeps to its left edge.
+void mirrorLetter(BaseNode* letter) {
+    const float width = letter->getBounds().x;
+    for (BaseNode* part : letter->getChildren()) {
+        CVector3d at = part->getPosition();
+        at.x = width - at.x - part->getBounds().x;
+        part->setPosition(at);
+        if (auto* words = nodeCast<TextNode>(part)) {
+            const int32_t align = words->getTextHAlign();
+            if (align == TextLayout::AlignRight)
+                words->setTextHAlign(TextLayout::AlignLeft);
+            else if (align == TextLayout::AlignLeft)
+                words->setTextHAlign(TextLayout::AlignRight);
+        }
+    }
+}
+
+// The boxes of what `letter` draws at rest (each part it shows), in its own
+// frame, drawn mirrored or not: its parts stand mirrored now when
+// `mirroredNow`.
+CArray<CRect> letterParts(const BaseNode* letter, bool mirroredNow, bool mirrored) {
+    const float width = letter->getBounds().x;
+    CArray<CRect> parts;
+    for (const BaseNode* part : letter->getChildren()) {
+        if (!part->isVisible() || part->getTintColor().alpha() == 0)
+            continue;
+        float left = part->getPosition().x - part->getPivotPoint().x;
+        const float top = part->getPosition().y - part->getPivotPoint().y;
+        const CVector3d& size = part->getBounds();
+        if (mirroredNow != mirrored)
+            left = width - left - size.x;
+        parts.push_back(CRect(left, top, left + size.x, top + size.y));
+    }
+    return parts;
+}
+
+// `parts` moved by (`x`, `y`).
+CArray<CRect> moved(const CArray<CRect>& parts, float x, float y) {
+    CArray<CRect> out;
+    for (const CRect& part : parts)
+        out.push_back(CRect(part.left + x, part.top + y, part.right + x, part.bottom + y));
+    return out;
+}
+
+// Where `letter` at `place` draws its parts now, in the level's frame.
+CArray<CRect> letterBoxes(const BaseNode* letter, const GBuildingNode* place, bool mirroredNow) {
+    const CRect house = boxOf(place);
+    return moved(letterParts(letter, mirroredNow, mirroredNow),
+                 house.left + letter->getPosition().x - letter->getPivotPoint().x,
+                 house.top + letter->getPosition().y - letter->getPivotPoint().y);
+}
+
+} // namespace
+
+void GGameLevelScene::placeLetter(BaseNode* letter, GBuildingNode* place) {
+    auto* record = letter ? dynamic_cast<GLetterRecord*>(letter->getUserData()) : nullptr;
+    if (!record || !place)
+        return;
+    // What the letter leaves in sight: its house's stars, plates and signs;
+    // the other places, what they show and the letters at them; the things
+    // on the roads, the railways, and the field's edges under the play
+    // screen's bars.
+    CArray<CRect> clear;
+    place->collectShownSigns(clear);
+    for (const GBuildingNode* other : m_places) {
+        if (other == place || !other->isVisible())
+            continue;
+        clear.push_back(boxOf(other));
+        clear.push_back(lookBox(other));
+        other->collectShownSigns(clear);
+    }
+    for (const BaseNode* other : m_letters)
+        if (auto* theirs = dynamic_cast<GLetterRecord*>(other->getUserData());
+            other != letter && theirs && theirs->building && theirs->building != place)
+            for (const CRect& part : letterBoxes(other, theirs->building, theirs->onTheLeft))
+                clear.push_back(part);
+    for (const GBuildingNode* location : m_locations) {
+        const ILevelLocation* part = levelLocationOf(location);
+        if (part && part->getWorkState() != ILevelLocation::Done && location->isVisible())
+            clear.push_back(lookBox(location));
+    }
+    for (const GRailRoadNode* strip : m_railway.getStrips())
+        if (strip->isVisible())
+            clear.push_back(boxOf(strip));
+    auto covered = [&](const CArray<CRect>& parts) {
+        float area = 0.0f;
+        for (const CRect& box : parts) {
+            for (const CRect& thing : clear)
+                area += sharedArea(box, thing);
+            // What reaches under the bars or off the field's sides is hidden.
+            const float outside = std::max(0.0f, kFieldTop - box.top) + std::max(0.0f, box.bottom - kFieldBottom);
+            area += outside * box.width();
+            area += (std::max(0.0f, -box.left) + std::max(0.0f, box.right - kFieldRight)) * box.height();
+        }
+        return area;
+    };
+    // At the house's right, as the template puts it, come down as far as the
+    // house's plates come down; else at its left, mirrored; else a little
+    // higher or lower on either side; where each would hide something, the
+    // first of them that hides least.
+    const CRect house = boxOf(place);
+    const CVector3d& at = letter->getPosition();
+    const float width = letter->getBounds().x;
+    const float top = house.top + at.y + place->platesDrop();
+    const float rightEdge = house.left + at.x;
+    const float leftEdge = house.right - at.x - width;
+    constexpr float kSteps[] = {0.0f, -16.0f, 16.0f, -32.0f, -48.0f, -64.0f, -80.0f, -96.0f};
+    float best = -1.0f;
+    CVector2d chosen;
+    bool toTheLeft = false;
+    for (const float step : kSteps) {
+        for (const bool left : {false, true}) {
+            const float x = left ? leftEdge : rightEdge;
+            const float area = covered(moved(letterParts(letter, record->onTheLeft, left), x, top + step));
+            if (best < 0.0f || area < best) {
+                best = area;
+                chosen = CVector2d(x, top + step);
+                toTheLeft = left;
+            }
+        }
+        if (best == 0.0f)
+            break;
+    }
+    if (toTheLeft != record->onTheLeft) {
+        mirrorLetter(letter);
+        record->onTheLeft = toTheLeft;
+    }
+    letter->setPivotPoint(CVector2d(house.left + at.x - chosen.x, house.top + at.y - chosen.y));
 }
 
 void GGameLevelScene::setObstacleCost(uint8_t value, const BaseNode* except) {

@@ -51,6 +51,8 @@ public:
     int elapsed = 0;
     int waitingTime;
     GBuildingNode* building;
+    // Whether the letter stands at its house's left, drawn mirrored.
+    bool onTheLeft = false;
 
 protected:
     ~GLetterRecord() override = default;
@@ -256,6 +258,13 @@ public:
     // it; and under every thing on the roads that stands where its signs
     // would, so that none of them covers it.
     void placeSignsClearOfTheRoads();
+    // Sets `letter`, a letter waiting at `place`, where nothing else of the
+    // town stands under it: at the house's right beside its plates, as its
+    // template puts it, else at its left drawn mirrored; where both would
+    // cover something (the house's stars, plates and signs, another place,
+    // what it shows or the letter at it, a thing on the road, a railway, the
+    // screen's bars or edges), on the side that covers less.
+    void placeLetter(BaseNode* letter, GBuildingNode* place);
     [[nodiscard]] static bool matchesEventFilters(const GBuildingNode* place, const CArray<CName>& typeNames,
                                                   const CArray<CName>& placeNames);
     void spawnTrainPool(int count, GTrainConfig* config);

@@ -318,10 +318,10 @@ bool GGameLevelScene::onLetterEvent(CEvent* event) {
     BaseNode* letter = cloneTemplate(letterTemplateName(), building);
     if (!letter)
         return true;
-    building->placeSign(letter);
     CRefHandle<GLetterRecord> record(new GLetterRecord(money, waiting, building));
     letter->setVisible(true);
     letter->setUserData(record.get());
+    placeLetter(letter, building);
     setNodeState(letter, appearState());
     letter->addRef();
     m_letters.push_back(letter);

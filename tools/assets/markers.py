@@ -166,13 +166,31 @@ def scaffold(stage):
 
 
 def letter():
-    """A sealed envelope: a letter asking for money."""
+    """A sealed envelope: a letter asking for money, small enough to sit
+    inside the ring of its clock."""
     def draw(d, s):
-        d.rounded_rectangle((1 * s, 5 * s, 31 * s, 25 * s), 2 * s, fill=art.INK)
-        d.rounded_rectangle((2 * s, 6 * s, 30 * s, 24 * s), 2 * s, fill=(250, 244, 226, 255))
-        d.line((3 * s, 7 * s, 16 * s, 17 * s, 29 * s, 7 * s), fill=art.INK, width=2 * s, joint="curve")
-        d.ellipse((13 * s, 13 * s, 19 * s, 19 * s), fill=art.BRICK)
-    return smooth(32, 28, draw)
+        d.rounded_rectangle((0, 0, 24 * s - 1, 18 * s - 1), 2 * s, fill=art.INK)
+        d.rounded_rectangle((1 * s, 1 * s, 23 * s - 1, 17 * s - 1), 2 * s, fill=(250, 244, 226, 255))
+        d.line((2 * s, 2 * s, 12 * s, 10 * s, 22 * s, 2 * s), fill=art.INK, width=2 * s, joint="curve")
+        d.ellipse((9.5 * s, 7.5 * s, 14.5 * s, 12.5 * s), fill=art.BRICK)
+    return smooth(24, 18, draw)
+
+
+def letter_face():
+    """The face of a letter's clock: a ring round its envelope, which the
+    time the letter has waited fills."""
+    def draw(d, s):
+        disc(d, s, (0, 0, 36, 36), art.CREAM, art.INK, 2)
+    return smooth(36, 36, draw)
+
+
+def letter_tick():
+    """The mark on a letter's clock where its time stands: the outer end of
+    a hand as long as the ring's radius, the rest of it hidden under the
+    envelope."""
+    def draw(d, s):
+        d.line((1.5 * s, 0, 1.5 * s, 6 * s), fill=art.INK, width=3 * s)
+    return smooth(3, 16, draw)
 
 
 def planks():
@@ -279,6 +297,8 @@ def draw_markers(folder, save):
     for stage in (1, 2, 3):
         save(scaffold(stage), f"{folder}/Scaffold{stage}.png")
     save(letter(), f"{folder}/Letter.png")
+    save(letter_face(), f"{folder}/LetterClock.png")
+    save(letter_tick(), f"{folder}/LetterTick.png")
     save(planks(), f"{folder}/Planks.png")
     save(nugget(), f"{folder}/Nugget.png")
     save(ground_ring((110, 200, 96, 255)), f"{folder}/ServeSource.png")

@@ -152,8 +152,8 @@ def on_road(tpl, picture, side):
 
 
 def look_area(render, side):
-    """Where a thing on the road shows (its model and its shadow), in its
-    frame: the place's signs keep clear of it."""
+    """Where a building or a thing on the road shows (its model and its
+    shadow), in its frame."""
     left, top, right, bottom = renders.model_box(render)
     x, y = side / 2 - 64 + left, side / 2 - 101 + top
     return Node("BaseNode", "LookArea").prop("vector3d", "Position", vec(x, y)).prop(
@@ -269,12 +269,15 @@ def building_templates():
                          side / 2 - 101, 1)
         tpl.add(selector(side), picture.prop("bool", "CanBeHit", "false"), hit_area(side))
         tpl.add(*arrival_points(side, side // 2 + 1 if kind == "OnRoad" else 1))
+        # Where the building or the thing on the road shows: the signs and
+        # letters of the places around keep clear of it.
+        looks = look_area(f"buildings/{PICTURE_OF.get(name, name)}", side)
         if kind == "OnRoad":
             on_road(tpl, picture, side)
-            tpl.add(look_area(f"buildings/{PICTURE_OF.get(name, name)}", side))
+            tpl.add(looks)
         else:
             building_picture(picture, kind == "Produce")
-            tpl.add(serve_marker(side), broken_dust(side))
+            tpl.add(serve_marker(side), broken_dust(side), looks)
         if kind == "Produce":
             tpl.add(smoke(side))
         if record.get("RandomResource"):
@@ -469,33 +472,38 @@ def marker_templates():
     progress.add(sprite("Face", MARKS + "ClockFace.png"), sector, hand)
     out.append(clock.add(progress))
 
-    # A letter over a house asking for money: the sum over the envelope and
-    # the clock of how long it waits under it, all within the letter's box,
-    # which the house lowers under a railway that runs over it; it rises in,
-    # and is taken away (the envelope hops when the player answered it),
-    # never higher than it stands.
-    letter = Node("BaseNode", "MoneyLetter").prop("vector3d", "Position", vec(18, -96, 5))
-    letter.prop("vector3d", "Bounds", vec(60, 74)).prop("bool", "Visible", "false")
+    # A letter at a house bringing money: its envelope in the ring of a
+    # clock that fills as it waits. It stands at the house's right, beside
+    # its plates (the level sets it at the left, drawn mirrored, where
+    # something else stands there); it rises in. Answered, it rises away
+    # and the sum it brought shows over it and fades.
+    at_house = (88, 44, 5)
+    x, y, z = at_house
+    letter = Node("BaseNode", "MoneyLetter").prop("vector3d", "Position", vec(*at_house))
+    letter.prop("vector3d", "Bounds", vec(36, 36)).prop("bool", "Visible", "false")
     letter.prop("color", "TintColor", CLEAR_TINT)
-    letter.state("Appear", keyframes("vector3d", "Position", [(0, vec(18, -84, 5)), (300, vec(18, -92, 5)),
-                                                              (400, vec(18, -96, 5))]) + "\n" +
+    letter.state("Appear", keyframes("vector3d", "Position", [(0, vec(x, y + 12, z)), (300, vec(x, y, z))]) + "\n" +
                  keyframes("color", "TintColor", [(0, CLEAR_TINT), (250, SHOWN)]))
     letter.state("Disappear", keyframes("color", "TintColor", [(0, SHOWN), (400, CLEAR_TINT)]))
-    letter.state("DisappearHit", set_states("DisappearHit", "Envelope;Progress") + "\n" +
-                 keyframes("color", "TintColor", [(0, SHOWN), (300, CLEAR_TINT)]))
-    letter_clock = Node("BaseNode", "Progress").prop("vector3d", "Position", vec(16, 46, 0.2))
-    letter_clock.prop("vector3d", "Bounds", vec(28, 28))
-    letter_sector = Node("BaseNode", "Sector", "GEllipseSectorNode").prop("vector3d", "Bounds", vec(24, 24))
+    letter.state("DisappearHit", set_states("DisappearHit", "Progress;Envelope;Text") + "\n" +
+                 keyframes("vector3d", "Position", [(0, vec(x, y, z)), (900, vec(x, y - 30, z))]))
+    letter_clock = Node("BaseNode", "Progress").prop("vector3d", "Position", vec(0, 0, 0.1))
+    letter_clock.prop("vector3d", "Bounds", vec(36, 36))
+    letter_sector = Node("BaseNode", "Sector", "GEllipseSectorNode").prop("vector3d", "Bounds", vec(32, 32))
     letter_sector.prop("vector3d", "Position", vec(2, 2, 0.1))
     letter_sector.state("Alert", keyframes("color", "TintColor", [(0, SHOWN), (250, "80ffffff"), (500, SHOWN)],
                                            loop_to=0))
-    letter_clock.add(sprite("Face", MARKS + "ClockFace.png"), letter_sector,
-                     sprite("Hand", MARKS + "ClockHand.png", 12.5, 2, 0.2).prop("vector2d", "PivotPoint", "1.5;12"))
-    envelope = sprite("Envelope", MARKS + "Letter.png", 14, 18, 0)
-    envelope.state("DisappearHit", keyframes("vector3d", "Position", [(0, vec(14, 18, 0)), (300, vec(14, 0, 0))]))
-    letter_clock.state("DisappearHit", keyframes("vector3d", "Position", [(0, vec(16, 46, 0.2)),
-                                                                          (300, vec(16, 28, 0.2))]))
-    letter.add(envelope, letter_clock, text("Text", "", 0, 0, 60, 20, SMALL, "ff2f5a1e", z=0.3))
+    letter_clock.add(sprite("Face", MARKS + "LetterClock.png"), letter_sector,
+                     sprite("Hand", MARKS + "LetterTick.png", 18, 18, 0.2).prop("vector2d", "PivotPoint", "1.5;16"))
+    envelope = sprite("Envelope", MARKS + "Letter.png", 6, 9, 0.4)
+    for part in (letter_clock, envelope):
+        part.state("DisappearHit", keyframes("color", "TintColor", [(0, SHOWN), (300, CLEAR_TINT)]))
+    # The sum over the ring, towards the house.
+    brought = text("Text", "", -28, -22, 64, 20, SMALL, "ff2f5a1e", halign=3, z=0.4)
+    brought.prop("color", "TintColor", CLEAR_TINT)
+    brought.state("DisappearHit", keyframes("color", "TintColor", [(0, CLEAR_TINT), (150, "ff2f5a1e"),
+                                                                  (700, "ff2f5a1e"), (900, "002f5a1e")]))
+    letter.add(letter_clock, envelope, brought)
     out.append(letter)
 
     # The bar a task shows over its building while the workers are at it.

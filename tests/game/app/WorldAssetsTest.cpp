@@ -29,12 +29,15 @@
 #include "engine/scene/TemplateCollectionNode.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "engine/sound/SoundPack.h"
+#include "engine/video/CAtlasTexture.h"
+#include "engine/video/CImageTexture.h"
 #include "game/app/GBaseSceneNode.h"
 #include "game/app/GGameApplication.h"
 #include "game/app/GIntroScene.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GBuildingObjectives.h"
 #include "game/config/GObjective.h"
+#include "game/config/GRandomEventMessages.h"
 #include "game/config/GRandomEventRequest.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/LevelConfiguration.h"
@@ -43,6 +46,7 @@
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/RandomEvents.h"
 #include "game/config/TabsConfiguration.h"
+#include "game/nodes/GTwoSpritesProgressBarNode.h"
 #include "game/nodes/GWeatherParticlesNode.h"
 #include "game/play/GGamePlayScene.h"
 #include "game/world/GBuildingNode.h"
@@ -61,10 +65,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <pugixml.hpp>
 #include <regex>
 #include <set>
@@ -239,6 +246,217 @@ void drawnBoxes(const BaseNode* node, const std::string& path, std::vector<std::
         path);
 }
 
+// `box` less the rim round signs may share with what they stand beside: the
+// signs are round.
+CRect inset(const CRect& box) { return CRect(box.left + 4.0f, box.top + 4.0f, box.right - 4.0f, box.bottom - 4.0f); }
+
+// Brings the transforms of `node` and everything under it up to date, as a
+// frame would.
+void updateTransforms(BaseNode* node) {
+    node->updateAbsoluteTransformation();
+    for (BaseNode* part : node->getChildren())
+        updateTransforms(part);
+}
+
+// A letter at `place` as the level makes one: cloned from the template,
+// shown, its record attached and set where the level sets letters.
+BaseNode* letterAt(TemplateCollectionNode* templates, SceneManager* scenes, GGameLevelScene* level,
+                   GBuildingNode* place) {
+    BaseNode* letter = templates->findTemplate(CName("MoneyLetter"))->clone(place, scenes);
+    if (!letter)
+        return nullptr;
+    letter->setVisible(true);
+    const CRefHandle<GLetterRecord> record(new GLetterRecord(34500, 20000, place));
+    letter->setUserData(record.get());
+    if (auto* sum = nodeCast<TextNode>(letter->findChild(CName("Text"), 1)))
+        sum->setText(CStringW(u"$34,500"));
+    level->placeLetter(letter, place);
+    return letter;
+}
+
+// The part of its box the picture `image` does not leave (nearly)
+// see-through, in its own frame, read from the sheet of the atlas it comes
+// from; its whole box when the sheet cannot be read. Kept in `models` by
+// picture, the sheets read in `sheets`.
+struct PictureModels {
+    std::map<const CAtlasTexture*, CRect> models;
+    std::map<std::string, CRefHandle<CPixelImage>> sheets;
+};
+
+CRect modelBox(const SpriteNode* image, CContentManager* content, PictureModels& known) {
+    const CRect box = levelBox(image);
+    const CAtlasTexture* texture = image->getAtlasTexture();
+    const CImageTexture* sheetTexture = texture ? texture->getImageTexture() : nullptr;
+    if (!sheetTexture)
+        return box;
+    auto found = known.models.find(texture);
+    if (found == known.models.end()) {
+        CRect model(0.0f, 0.0f, box.width(), box.height());
+        CRefHandle<CPixelImage>& sheet = known.sheets[frontend::narrow(sheetTexture->getFileName())];
+        if (!sheet)
+            sheet = CRefHandle<CPixelImage>(
+                dynamic_cast<CPixelImage*>(content->load(ContentTypeImage, sheetTexture->getFileName(), false)));
+        if (sheet) {
+            const CRect rect = texture->getPixelRect();
+            int left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+            for (int y = int(rect.top); y < int(rect.bottom) && y < int(sheet->height()); ++y)
+                for (int x = int(rect.left); x < int(rect.right) && x < int(sheet->width()); ++x)
+                    if (sheet->pixelAt(uint32_t(x), uint32_t(y)).alpha() > 40) {
+                        left = std::min(left, x);
+                        top = std::min(top, y);
+                        right = std::max(right, x + 1);
+                        bottom = std::max(bottom, y + 1);
+                    }
+            const float x0 = texture->getOffsetB().x - rect.left;
+            const float y0 = texture->getOffsetB().y - rect.top;
+            model = right > left ? CRect(x0 + float(left), y0 + float(top), x0 + float(right), y0 + float(bottom))
+                                 : CRect();
+        }
+        found = known.models.insert({texture, model}).first;
+    }
+    const CRect& model = found->second;
+    return CRect(box.left + model.left, box.top + model.top, box.left + model.right, box.top + model.bottom);
+}
+
+// The signs a place may show: its stars and plates, and the signs of its
+// row.
+std::vector<const BaseNode*> signsOf(const GBuildingNode* place) {
+    return {place->getStarIcons(),       place->getSmileIcon(),   place->getRatingText(),
+            place->getWorkersText(),     place->getFeatureText(), place->getFeatureIcon(),
+            place->getFeatureProgress(), place->getDamageIcon(),  place->getUnreachableMarker(),
+            place->getLicenseMarker(),   place->getStationMark(), place->getMoneyBurst()};
+}
+
+// A letter at each of `homes` in turn, as the level sets one (its sum
+// written, at rest): nothing it draws lies on anything the table names
+// (its own house's picture it may stand on). (ADD_FAILURE)
+void expectLettersClear(TemplateCollectionNode* templates, SceneManager* scenes, CContentManager* content,
+                        GGameLevelScene* level, const std::vector<GBuildingNode*>& homes,
+                        const std::vector<CRect>& rails, int number) {
+    PictureModels pictures;
+    // What the table's rows find, each with the place it belongs to (null
+    // for the rest of the town).
+    struct Found {
+        CRect box;
+        std::string what;
+        const GBuildingNode* place;
+    };
+    using Finds = std::vector<Found>;
+    const auto nameOf = [](const BaseNode* node) { return std::string(node->getName().str().view()); };
+    // Which of its finds a row holds against a house's letter: those of the
+    // other places, those of the house itself, or all.
+    enum class Whose { Others, Own, Any };
+    const struct {
+        const char* what;
+        Whose whose;
+        std::function<void(Finds& out)> collect;
+    } mustStayInSight[] = {
+        {"another place", Whose::Others,
+         [&](Finds& out) {
+             for (const GBuildingNode* place : level->getPlaces())
+                 if (place->isVisible())
+                     out.push_back({levelBox(place), nameOf(place), place});
+         }},
+        {"another building", Whose::Others,
+         [&](Finds& out) {
+             for (const GBuildingNode* place : level->getPlaces()) {
+                 const ControlNode* root = place->getTemplateRoot();
+                 const auto* image = root ? nodeCast<SpriteNode>(root->findChild(CName("Image"), 1)) : nullptr;
+                 if (image && frontend::shownWithItsHolders(image))
+                     out.push_back({modelBox(image, content, pictures), nameOf(place) + "'s building", place});
+             }
+         }},
+        {"another place's stars, plates and signs", Whose::Others,
+         [&](Finds& out) {
+             for (const GBuildingNode* place : level->getPlaces()) {
+                 std::vector<std::pair<CRect, std::string>> boxes;
+                 if (place->isVisible())
+                     for (const BaseNode* sign : signsOf(place))
+                         drawnBoxes(sign, nameOf(place) + "'s sign", boxes);
+                 for (const auto& [box, what] : boxes)
+                     out.push_back({box, what, place});
+             }
+         }},
+        {"its own house's stars, plates and signs", Whose::Own,
+         [&](Finds& out) {
+             for (const GBuildingNode* place : homes) {
+                 std::vector<std::pair<CRect, std::string>> boxes;
+                 for (const BaseNode* sign : signsOf(place))
+                     drawnBoxes(sign, "its house's sign", boxes);
+                 for (const auto& [box, what] : boxes)
+                     out.push_back({box, what, place});
+             }
+         }},
+        {"a thing on the road", Whose::Any,
+         [&](Finds& out) {
+             for (const GBuildingNode* location : level->getLocations()) {
+                 const ControlNode* root = location->getTemplateRoot();
+                 const BaseNode* look = root ? root->findChild(CName("LookArea"), 1) : nullptr;
+                 if (location->isVisible())
+                     out.push_back({levelBox(look ? look : location), nameOf(location), nullptr});
+             }
+         }},
+        {"the rails", Whose::Any,
+         [&](Finds& out) {
+             for (const CRect& strip : rails)
+                 out.push_back({strip, "the rails", nullptr});
+         }},
+        {"the play screen's bars and the field's edges", Whose::Any,
+         [&](Finds& out) {
+             out.push_back({CRect(-1000.0f, -1000.0f, 2000.0f, kTopBar), "the top bar", nullptr});
+             out.push_back({CRect(-1000.0f, kBottomPanel, 2000.0f, 2000.0f), "the bottom panels", nullptr});
+             out.push_back({CRect(-1000.0f, -1000.0f, 0.0f, 2000.0f), "the field's left edge", nullptr});
+             out.push_back({CRect(1024.0f, -1000.0f, 2000.0f, 2000.0f), "the field's right edge", nullptr});
+         }},
+    };
+    std::vector<Finds> finds;
+    for (const auto& row : mustStayInSight)
+        row.collect(finds.emplace_back());
+    for (GBuildingNode* place : homes) {
+        const std::string owner = nameOf(place);
+        BaseNode* letter = letterAt(templates, scenes, level, place);
+        ASSERT_NE(letter, nullptr);
+        // At rest, risen in.
+        letter->setTintColor(CColor(0xffffffffu));
+        updateTransforms(letter);
+        std::vector<std::pair<CRect, std::string>> parts;
+        drawnBoxes(letter, "letter", parts);
+        EXPECT_GE(parts.size(), 3u) << owner << "'s letter shows too little";
+        for (size_t row = 0; row < finds.size(); ++row)
+            for (const Found& found : finds[row]) {
+                const Whose whose = mustStayInSight[row].whose;
+                if ((whose == Whose::Others && found.place == place) || (whose == Whose::Own && found.place != place))
+                    continue;
+                for (const auto& [box, part] : parts)
+                    if (meets(inset(box), found.box))
+                        ADD_FAILURE() << "level " << number << ": " << part << " at " << owner << " lies on "
+                                      << mustStayInSight[row].what << " (" << found.what << ")";
+            }
+        ASSERT_TRUE(place->removeChild(letter));
+    }
+}
+
+// The level's letters, each at its house, stand apart: nothing two of them
+// draw meets. (ADD_FAILURE)
+void expectLettersApart(GGameLevelScene* level, int number) {
+    EXPECT_FALSE(level->getLetters().empty()) << "level " << number << ": no letter came";
+    std::vector<std::pair<CRect, std::string>> parts;
+    std::vector<std::string> owners;
+    for (const BaseNode* letter : level->getLetters()) {
+        const auto* record = dynamic_cast<const GLetterRecord*>(letter->getUserData());
+        ASSERT_TRUE(record && record->building);
+        const std::string owner(record->building->getName().str().view());
+        const size_t from = parts.size();
+        drawnBoxes(letter, owner + "'s letter", parts);
+        EXPECT_GT(parts.size(), from) << owner << "'s letter shows nothing";
+        owners.resize(parts.size(), owner);
+    }
+    for (size_t i = 0; i < parts.size(); ++i)
+        for (size_t j = i + 1; j < parts.size(); ++j)
+            if (owners[i] != owners[j] && meets(inset(parts[i].first), parts[j].first))
+                ADD_FAILURE() << "level " << number << ": " << parts[i].second << " meets " << parts[j].second;
+}
+
 } // namespace
 
 // Whether `sign` shows, or comes in: not hidden, nor on its way out.
@@ -269,7 +487,6 @@ bool signShows(const BaseNode* sign) {
 // the town hall and what lies on the roads, clear of the other piles, and
 // the workers reach it from the town hall.
 TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
-    const CName letterName("MoneyLetter");
     int nearRails = 0;
     int stationPlaces = 0;
     int reachedPlaces = 0;
@@ -416,11 +633,8 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
             place->setMayBreak(true);
             place->setDamageState(GBuildingNode::DamageBroken, true);
             place->setWorkersText(2);
-            BaseNode* envelope = m_templates->findTemplate(letterName)->clone(place, scenes);
-            place->placeSign(envelope);
-            envelope->setVisible(true);
-            if (auto* sum = nodeCast<TextNode>(envelope->findChild(CName("Text"), 1)))
-                sum->setText(CStringW(u"$3,400"));
+            BaseNode* envelope = letterAt(m_templates, scenes, level, place);
+            ASSERT_NE(envelope, nullptr);
             envelope->setState(CName("Appear"), nullptr, CName());
             letters.push_back(envelope);
             shown.emplace_back(envelope, place);
@@ -443,8 +657,11 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
             shown.emplace_back(location, location);
         }
         // The houses' signs find their room, as the level finds it when a
-        // building goes up.
+        // building goes up, and the letters theirs.
         level->placeSignsClearOfTheRoads();
+        for (const auto& [node, place] : shown)
+            if (std::find(letters.begin(), letters.end(), node) != letters.end())
+                level->placeLetter(node, nodeCast<GBuildingNode>(place));
         auto expectClear = [&](const CRect& box, const std::string& what) {
             EXPECT_GE(box.top, kTopBar) << what << " stands over the top bar";
             for (const CRect& strip : rails)
@@ -627,6 +844,72 @@ TEST_F(ShippedTowns, TheTownsSignsAndPilesStandWhereTheyBelong) {
         }
         nearRails += rails.empty() ? 0 : 1;
 
+        // A letter at each house of the town in turn, every place a house of
+        // one look after the other (the low cottage with its star, the tall
+        // mansion with its four), each with all a house may show beside its
+        // stars (its "+N %" and happiness plates and its improvement badge):
+        // nothing of the letter (its sum, its clock and envelope) lies on what
+        // the table names; and with a letter at every house at once, no two
+        // letters meet.
+        const struct {
+            const char* type;
+            int level;
+        } houseLooks[] = {{"Apartment1", 1}, {"Apartment4", 4}};
+        for (const auto& look : houseLooks) {
+            SCOPED_TRACE(look.type);
+            GBuildingConfig* home = objects->findBuilding(CName(look.type));
+            ASSERT_NE(home, nullptr);
+            std::vector<GBuildingNode*> homes;
+            for (GBuildingNode* place : level->getPlaces()) {
+                if (place == hall || !place->isVisible())
+                    continue;
+                place->setDamageState(GBuildingNode::DamageNone, true);
+                place->setType(home, false, false);
+                place->setTemplateName(home->Name);
+                place->applyTemplate();
+                // What the earlier looks left up that a house at work never
+                // shows.
+                for (BaseNode* sign : {place->getLicenseMarker(), place->getUnreachableMarker(),
+                                       place->getStationMark(), place->getMoneyBurst()})
+                    if (sign)
+                        sign->setVisible(false);
+                homes.push_back(place);
+            }
+            level->recalculate();
+            for (GBuildingNode* place : homes) {
+                place->showLevelState(look.level, false, 0);
+                place->showBonusText(1, false);
+            }
+            level->placeSignsClearOfTheRoads();
+            for (GBuildingNode* place : homes) {
+                place->showIncomeBonus(25);
+                place->showHappinessBonus(4);
+            }
+            updateTransforms(level);
+            ASSERT_NO_FATAL_FAILURE(
+                expectLettersClear(m_templates, scenes, m_game->getContentManager(), level, homes, rails, number));
+        }
+        // The letters the level sends, one to each house it may send one to.
+        CRefHandle<GLevelModifierRequestMessage> lettersOn(
+            new GLevelModifierRequestMessage(1.0f, CName("CanReceiveMoneyLetters")));
+        (void)level->handleEvent(lettersOn.get());
+        for (GBuildingNode* place : level->getPlaces()) {
+            if (place == hall || !place->isVisible())
+                continue;
+            place->setRequiredServices(true);
+            place->setTimeSinceIncome(60000);
+            CArray<CName> anyType;
+            CArray<CName> there;
+            there.push_back(place->getName());
+            CRefHandle<GLetterEvent> letter(new GLetterEvent(anyType, there, true, {1.0f, 1.0f}, {60000.0f, 60000.0f}));
+            (void)level->handleEvent(letter.get());
+        }
+        // Risen in.
+        for (BaseNode* letter : level->getLetters())
+            letter->stopCurrentState(true);
+        updateTransforms(level);
+        ASSERT_NO_FATAL_FAILURE(expectLettersApart(level, number));
+
         // What a lumber mill or a gold mine throws up now and then, on every
         // place it may stand on.
         std::vector<GBuildingConfig*> throwers;
@@ -749,7 +1032,6 @@ class ShippedSeason : public ShippedTowns, public ::testing::WithParamInterface<
 
 TEST_P(ShippedSeason, EveryObstacleIsSeenWholeAndNoSignStandsOnItOrOnTheRoad) {
     const int season = GetParam();
-    const CName letterName("MoneyLetter");
     int obstacles = 0;
     int cutOffSigns = 0;
     ASSERT_NO_FATAL_FAILURE(walk(
@@ -882,9 +1164,8 @@ TEST_P(ShippedSeason, EveryObstacleIsSeenWholeAndNoSignStandsOnItOrOnTheRoad) {
                     sign->setVisible(true);
                     sign->setState(CName("Show"), nullptr, CName());
                 }
-                BaseNode* envelope = m_templates->findTemplate(letterName)->clone(place, m_game->getSceneManager());
-                place->placeSign(envelope);
-                envelope->setVisible(true);
+                BaseNode* envelope = letterAt(m_templates, m_game->getSceneManager(), level, place);
+                ASSERT_NE(envelope, nullptr);
                 envelope->setState(CName("Appear"), nullptr, CName());
             }
             ASSERT_NO_FATAL_FAILURE(advance(600));

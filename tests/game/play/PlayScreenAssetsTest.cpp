@@ -1113,6 +1113,156 @@ TEST_F(PlayScreenAssets, EveryGuideTextStandsWholeAboveTheSkipLink) {
     ASSERT_TRUE(loadShippedDictionary("assets_en"));
 }
 
+namespace {
+
+// A tip of the shipped tutorials: the hint as its file writes it, where it
+// comes from, and whether it stands as a tip because its stage's word comes
+// as the tips do.
+struct ShippedTip {
+    std::string hint;
+    std::string from;
+    bool everyHint;
+};
+
+// Every tip the guide gives in `level`: the hints marked as tips in its
+// tutorial files, and every hint of the words its stages begin with.
+std::vector<ShippedTip> shippedTipsOf(int level, const LevelConfiguration& configuration) {
+    const std::string folder = "assets/levels/level" + std::to_string(level);
+    std::set<std::string> stageWords;
+    for (uint32_t g = 0; g < configuration.getGroupCount(); ++g)
+        if (!configuration.getGroup(g)->Tutorial.empty())
+            stageWords.insert(narrow(configuration.getGroup(g)->Tutorial));
+    std::vector<ShippedTip> tips;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(sceneflow::kSourceFolder / folder))
+        // A tutorial is a short file; the level's town and pictures are not.
+        if (entry.is_regular_file() && entry.file_size() < 20000)
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& path : files) {
+        const std::vector<uint8_t> bytes = readAllBytes(path);
+        const std::string file(bytes.begin(), bytes.end());
+        if (file.find("<Tutorial") == std::string::npos)
+            continue;
+        const bool stage = stageWords.count(path.filename().string()) > 0;
+        for (size_t at = file.find("<Hint"); at != std::string::npos; at = file.find("<Hint", at + 1)) {
+            const size_t end = file.find("</Hint>", at);
+            if (end == std::string::npos)
+                break;
+            std::string hint = file.substr(at, end + 7 - at);
+            if (!stage && hint.substr(0, hint.find('>')).find("Tip=\"true\"") == std::string::npos)
+                continue;
+            // It stays up while it is looked at.
+            const size_t from = hint.find("<Actions>");
+            const size_t to = hint.find("</Actions>");
+            if (from != std::string::npos && to != std::string::npos)
+                hint.replace(from, to + 10 - from, "<Actions><Action Type=\"Timed\" Time=\"600000\" /></Actions>");
+            tips.push_back({hint, folder + "/" + path.filename().string(), stage});
+        }
+    }
+    return tips;
+}
+
+} // namespace
+
+// Every tip the guide gives in the shipped levels, in each language, leaves
+// the player's figures and goals in sight: no word of the panels at the
+// bottom that shows (the goals, the information box's figures, on the goals
+// page or on a chosen house's) lies under it; the information box it stands
+// over comes back whole when it goes.
+TEST_F(PlayScreenAssets, EveryTipOfTheShippedTutorialsLeavesTheFiguresAndGoalsInSight) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    const BaseNode* panels = play->getActionsTabs();
+    ASSERT_NE(panels, nullptr);
+    // The words the panels at the bottom show, each with where its ink lies.
+    auto shownWords = [&] {
+        std::vector<std::pair<CRect, std::string>> words;
+        frontend::forEachDrawnPart(panels, [&](const BaseNode* part, const std::string& path) {
+            if (const auto* line = nodeCast<TextNode>(const_cast<BaseNode*>(part)))
+                words.emplace_back(inkOf(line, nullptr), path + " \"" + text(line->getDisplayText()) + "\"");
+        });
+        return words;
+    };
+    // The goals page in each language (the game's own words are the English
+    // ones); a chosen house's page, whose box shows no goal, in one.
+    const struct {
+        const char* language;
+        const char* what;
+        bool house;
+    } rows[] = {{"assets_en", "the goals page", false},
+                {"assets_ru", "the goals page", false},
+                {"assets_en", "a house's page", true}};
+    auto readLevel = [&](int level) {
+        const std::string xml = sourceText("assets/levels/level" + std::to_string(level) + "/LevelConfiguration.xml");
+        CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(xml.data(), xml.size()));
+        m_level->configuration->readFromXml(*reader);
+    };
+    std::vector<std::vector<ShippedTip>> tips(kLevelCount + 1);
+    for (int level = 1; level <= int(kLevelCount); ++level) {
+        readLevel(level);
+        tips[size_t(level)] = shippedTipsOf(level, *m_level->configuration);
+    }
+    int tipsSeen = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.language) + ", " + row.what);
+        ASSERT_TRUE(loadShippedGoalTexts(play, row.language));
+        m_level->focused = row.house ? m_level->addPlace("Apartment1") : nullptr;
+        showActionsPage(play, row.house ? 2 : 3);
+        if (row.house)
+            play->buildingPage().updateBuildingPage();
+        readLevel(1);
+        play->upperPanel().layoutGoals();
+        const size_t wordsWithoutTip = shownWords().size();
+        CRefHandle<GTutorialController> tutorial;
+        for (int level = 1; level <= int(kLevelCount); ++level) {
+            readLevel(level);
+            for (const ShippedTip& tip : tips[size_t(level)]) {
+                const std::string file = "<Tutorial>" + tip.hint + "</Tutorial>";
+                CRefHandle<CXmlStreamReader> hints(new CXmlStreamReader(file.data(), file.size()));
+                if (tutorial)
+                    tutorial->close();
+                tutorial = CRefHandle<GTutorialController>(play->createTutorial(*hints, CStringW()));
+                ASSERT_TRUE(tutorial) << tip.from;
+                if (tip.everyHint)
+                    tutorial->setTipArea(tutorial->getTipArea(), true);
+                tutorial->start(0);
+                play->setLevelTutorial(tutorial.get());
+                ASSERT_TRUE(runSteps(2));
+                ASSERT_TRUE(tutorial->showsTip()) << tip.from;
+                ++tipsSeen;
+                std::vector<CRect> tipBoxes;
+                frontend::forEachDrawnPart(tutorial->getWindow(), [&](const BaseNode* part, const std::string&) {
+                    tipBoxes.push_back(screenBox(part));
+                });
+                EXPECT_FALSE(tipBoxes.empty()) << tip.from << ": no tip shows";
+                // Every stage's goals of the level, as the goals page lists them.
+                const uint32_t stages = row.house ? 1u : m_level->configuration->getGroupCount();
+                for (uint32_t g = 0; g < stages; ++g) {
+                    play->upperPanel().layoutGoalsFor(m_level->configuration->getGroup(g));
+                    for (const auto& [ink, what] : shownWords())
+                        for (const CRect& box : tipBoxes)
+                            if (ink.right > box.left && box.right > ink.left && ink.bottom > box.top &&
+                                box.bottom > ink.top)
+                                ADD_FAILURE() << tip.from << ", stage " << g + 1 << ": " << what << " at "
+                                              << describe(ink) << " lies under the tip at " << describe(box);
+                }
+            }
+        }
+        // The last tip gone, the panels show all they showed before.
+        play->setLevelTutorial(nullptr);
+        if (tutorial)
+            tutorial->close();
+        ASSERT_TRUE(runSteps(2));
+        readLevel(1);
+        play->upperPanel().layoutGoals();
+        EXPECT_EQ(shownWords().size(), wordsWithoutTip) << "the panels came back otherwise";
+    }
+    EXPECT_GT(tipsSeen, 0);
+    ASSERT_TRUE(loadShippedGoalTexts(play, "assets_en"));
+}
+
 // A home chosen: its buttons and its figures; the cost of improving it in
 // the popup; a townsperson asking for help; the goals page.
 TEST_F(PlayScreenAssets, TheBuildingAndGoalsPagesLookLikeTheirReferences) {
