@@ -58,6 +58,9 @@ public:
     // loop does.
     void step(uint32_t ms);
 
+    // Whether the world runs its level alone (loadLevel), not a level another
+    // program runs with its screen (attach).
+    [[nodiscard]] bool ownsLevel() const { return !m_advance; }
     [[nodiscard]] GGameLevelScene* getLevel() const { return m_level.get(); }
     [[nodiscard]] GMajorOfficeNode* getTownHall() const;
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const { return m_configuration.get(); }

@@ -32,12 +32,10 @@
 #include <climits>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 namespace {
 
-// The casual player looks at the level this often (game time), whatever
-// its pace.
-constexpr uint32_t kCasualThinkMs = 5000;
 // Game time without a new action after which a level is given up: without
 // income, and in any case.
 constexpr uint64_t kPatienceMs = 5 * 60 * 1000;
@@ -65,54 +63,6 @@ double price(const GResourceMap& cost) {
 }
 
 } // namespace
-
-AutoPlayTiming timingOf(AutoPlayPace pace) {
-    switch (pace) {
-    case AutoPlayPace::Person:
-        return {1000, 1500, 2000};
-    case AutoPlayPace::Newcomer:
-        return {1000, 2500, 3000};
-    case AutoPlayPace::Unpaced:
-        break;
-    }
-    return {250, 0, 0};
-}
-
-bool paceNamed(const std::string& paceName, AutoPlayPace& pace) {
-    const struct {
-        const char* name;
-        AutoPlayPace pace;
-    } paces[] = {
-        {"person", AutoPlayPace::Person}, {"newcomer", AutoPlayPace::Newcomer}, {"unpaced", AutoPlayPace::Unpaced}};
-    for (const auto& known : paces)
-        if (paceName == known.name) {
-            pace = known.pace;
-            return true;
-        }
-    return false;
-}
-
-int clicksOf(GPlayerCommand::Kind kind) {
-    switch (kind) {
-    case GPlayerCommand::Build:         // the place, the list's tab, the entry
-    case GPlayerCommand::UniqueUpgrade: // the building, its button, the choice
-        return 3;
-    case GPlayerCommand::LevelUp: // the building, then its page's button
-    case GPlayerCommand::Produce:
-    case GPlayerCommand::Repair:
-    case GPlayerCommand::Restore:
-    case GPlayerCommand::Destroy:
-    case GPlayerCommand::Cancel:
-    case GPlayerCommand::Hire:
-    case GPlayerCommand::Trade:
-        return 2;
-    case GPlayerCommand::Feature: // a click on the building or the place
-    case GPlayerCommand::Clear:
-    case GPlayerCommand::Guide:
-        return 1;
-    }
-    return 1;
-}
 
 int autoPlayVerdict(const AutoPlayResult& result, const AutoPlayResult* beside) {
     const int hurried = result.hurried + (beside ? beside->hurried : 0);
@@ -164,8 +114,6 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     m_lastElapsed = 0;
     m_lastLook = m_world.getElapsed();
     trackGroups(false);
-    const uint32_t thinkMs = casual() ? kCasualThinkMs : timingOf(m_pace).lookMs;
-    uint32_t sinceThought = thinkMs;
     auto levelComplete = [this] {
         return m_level->isGroupComplete() && m_level->getGroupIndex() + 1 >= int(m_rules->getGroupCount());
     };
@@ -196,16 +144,17 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
         result.topLost = topLost();
         if (result.topLost)
             break;
-        // The next look waits for the hands to be free.
-        if (sinceThought >= thinkMs && !busy()) {
-            sinceThought = 0;
+        // The clicks of the task in hand that fall due, then a look once
+        // the hands are free.
+        makeDueClicks();
+        if (hands().mayLook(m_world.getElapsed())) {
+            hands().look(m_world.getElapsed());
             think();
             m_lastLook = m_world.getElapsed();
-            // What the player did may have met the group's goals at once.
-            trackGroups(false);
         }
+        // What the player did may have met the group's goals at once.
+        trackGroups(false);
         m_world.step(GGameLevelScene::TickInterval);
-        sinceThought += GGameLevelScene::TickInterval;
         // The day's end pays the day's income and starts the next day.
         const float dayTime = m_level->getDayTime();
         if (dayTime < m_lastDayTime)
@@ -227,8 +176,10 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     result.upgrades = m_upgrades;
     result.features = m_features;
     result.unoffered = m_unoffered;
-    result.hurried = m_hurried;
-    result.leastGapMs = m_leastGapMs;
+    result.hurried = hands().hurried();
+    result.lost = hands().lost();
+    result.leastGapMs = hands().leastGapMs();
+    result.leastLookGapMs = hands().leastLookGapMs();
     result.groupPaydays = m_groupPaydays;
     // A row a group ended, each with its own time; the level's results
     // hold whether each group ended in time.
@@ -297,11 +248,18 @@ const CArray<GPlayerCommand>& AutoPlayer::offers(GBuildingNode* place) const {
     auto cached = m_offers.find(place);
     if (cached == m_offers.end()) {
         cached = m_offers.emplace(place, CArray<GPlayerCommand>()).first;
-        if (place)
-            m_gate->listCommandsAt(place, cached->second);
+        listOffers(place, cached->second);
     }
     return cached->second;
 }
+
+void AutoPlayer::listOffers(GBuildingNode* place, CArray<GPlayerCommand>& out) const {
+    // A place no click reaches offers nothing.
+    if (place && reachedByClick(place))
+        m_gate->listCommandsAt(place, out);
+}
+
+bool AutoPlayer::reachedByClick(GBuildingNode* place) const { return place != nullptr; }
 
 GPlayerCommand AutoPlayer::offered(const GPlayerCommand& wanted) const {
     const GPlayerCommand* listed =
@@ -312,13 +270,20 @@ GPlayerCommand AutoPlayer::offered(const GPlayerCommand& wanted) const {
     return answer;
 }
 
-bool AutoPlayer::give(const GPlayerCommand& command) {
+AutoPlayHands& AutoPlayer::hands() {
+    if (!m_hands)
+        m_hands = std::make_unique<AutoPlayHands>(m_pace, casual());
+    return *m_hands;
+}
+
+bool AutoPlayer::give(const GPlayerCommand& command) { return give(command, nullptr); }
+
+bool AutoPlayer::give(const GPlayerCommand& command, std::function<void()> given) {
     if (!m_gate && !bindWorld())
         return false;
     // A player has only what the screen offers now.
     CArray<GPlayerCommand> listed;
-    if (command.place)
-        m_gate->listCommandsAt(command.place, listed);
+    listOffers(nodeCast<GBuildingNode>(command.place ? command.place->getPlaceNode() : nullptr), listed);
     const GPlayerCommand* offer = findCommand(listed, command);
     if (!offer) {
         ++m_unoffered;
@@ -326,37 +291,141 @@ bool AutoPlayer::give(const GPlayerCommand& command) {
         return false;
     }
     // A button that shows but would do nothing is not pressed.
-    if (offer->refusal != GRefusal::None || !handsFree(describe(command)))
+    if (offer->refusal != GRefusal::None)
         return false;
-    if (m_observer)
-        m_observer(*offer);
-    m_offers.clear();
-    acted(clicksOf(offer->kind));
-    return m_gate->give(*offer);
+    AutoPlayTask task;
+    task.command = *offer;
+    task.given = std::move(given);
+    return take(std::move(task), clicksOf(offer->kind));
 }
 
-bool AutoPlayer::busy() const { return m_world.getElapsed() < m_busyUntil; }
-
-bool AutoPlayer::handsFree(const std::string& what) {
-    if (m_pace == AutoPlayPace::Unpaced)
-        return true;
+bool AutoPlayer::take(AutoPlayTask task, int clicks) {
     const uint64_t now = m_world.getElapsed();
-    if (!busy() && (m_lastCommandAt < 0 || now >= uint64_t(m_lastCommandAt) + kLeastGapMs))
-        return true;
-    ++m_hurried;
-    note("hurries, its hands still busy: " + what);
-    return false;
-}
-
-void AutoPlayer::acted(int clicks) {
-    const uint64_t now = m_world.getElapsed();
-    if (m_lastCommandAt >= 0) {
-        const int gap = int(std::min<uint64_t>(now - uint64_t(m_lastCommandAt), INT_MAX));
-        m_leastGapMs = m_leastGapMs < 0 ? gap : std::min(m_leastGapMs, gap);
+    // A caller outside the player's own looks decides at a look of its own.
+    if (hands().mayLook(now))
+        hands().look(now);
+    const std::string what = task.letter ? std::string("a letter") : describe(task.command);
+    if (!hands().take(std::move(task), clicks, now)) {
+        note("hurries, its hands busy: " + what);
+        return false;
     }
-    m_lastCommandAt = int64_t(now);
-    const AutoPlayTiming timing = timingOf(m_pace);
-    m_busyUntil = now + timing.findMs + uint64_t(clicks) * timing.clickMs;
+    m_offers.clear();
+    m_pageOpen = false;
+    // Unpaced, the planner's command goes straight to the town hall.
+    if (!hands().paced())
+        endHeld(giveHeld() ? AutoPlayHands::End::Given : AutoPlayHands::End::Lost);
+    return true;
+}
+
+void AutoPlayer::makeDueClicks() {
+    while (hands().paced() && hands().clickDue(m_world.getElapsed())) {
+        AutoPlayTask& task = hands().held();
+        if (task.letter) {
+            (void)hands().clicked();
+            endHeld(giveHeld() ? AutoPlayHands::End::Given : AutoPlayHands::End::Lost);
+            continue;
+        }
+        auto* place = nodeCast<GBuildingNode>(task.command.place ? task.command.place->getPlaceNode() : nullptr);
+        const GPlayerCommand::Kind kind = task.command.kind;
+        // A place by the road is cleared by the click on it; a feature is
+        // started by the click on its building: one click each.
+        if (kind == GPlayerCommand::Clear || kind == GPlayerCommand::Guide || kind == GPlayerCommand::Feature) {
+            (void)hands().clicked();
+            endHeld(giveHeld() ? AutoPlayHands::End::Given : AutoPlayHands::End::Lost);
+            continue;
+        }
+        if (!m_pageOpen) {
+            clickPlace(place);
+            m_offers.clear();
+            (void)hands().clicked();
+            // A letter taken there instead: the page opens at the next click.
+            m_pageOpen = place && m_level->getFocusedBuilding() == place;
+            if (!m_pageOpen) {
+                hands().oneMoreClick();
+                continue;
+            }
+            // The page as it shows now: what the command names chosen there.
+            if (task.choose && !task.choose(task.command)) {
+                note("finds nothing to choose on the page of " + text(place->getName()));
+                endHeld(AutoPlayHands::End::LetGo);
+            }
+            continue;
+        }
+        if (hands().clicked())
+            endHeld(giveHeld() ? AutoPlayHands::End::Given : AutoPlayHands::End::Lost);
+    }
+}
+
+void AutoPlayer::clickPlace(GBuildingNode* place) {
+    if (!place)
+        return;
+    // The click starts what a click there starts: a letter there is taken,
+    // a ready feature started, and the place's page opens.
+    GBuildingNode* before = m_level->getFocusedBuilding();
+    int letters = int(m_level->getLetters().size());
+    const CRefHandle<CEventClicked> click(new CEventClicked(place));
+    (void)m_level->onClicked(click.get());
+    if (int(m_level->getLetters().size()) < letters)
+        note("takes a letter at " + text(place->getName()) + " with the click");
+    // Where the world runs without the play screen, what the screen does as
+    // the page opens is done here (the screen does it itself otherwise).
+    if (m_world.ownsLevel())
+        (void)openStationPage(m_level->getFocusedBuilding(), before);
+}
+
+bool AutoPlayer::giveHeld() {
+    AutoPlayTask& task = hands().held();
+    const uint64_t now = m_world.getElapsed();
+    if (task.letter) {
+        // The letter, where it still waits by its building.
+        for (BaseNode* letter : m_level->getLetters()) {
+            auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData());
+            if (!record || record->building != task.letter)
+                continue;
+            if (m_observer)
+                m_observer(hands().landing(now));
+            note("collects a letter of " + std::to_string(record->money) + " at " + text(record->building->getName()));
+            ++m_letters;
+            m_letterMoney += record->money;
+            const CRefHandle<CEventClicked> click(new CEventClicked(record->building));
+            (void)m_level->onClicked(click.get());
+            return true;
+        }
+        note("loses a letter: gone");
+        return false;
+    }
+    // The command as the screen lists it now.
+    auto* place = nodeCast<GBuildingNode>(task.command.place ? task.command.place->getPlaceNode() : nullptr);
+    CArray<GPlayerCommand> listed;
+    listOffers(place, listed);
+    const GPlayerCommand* offer = findCommand(listed, task.command);
+    if (!offer || offer->refusal != GRefusal::None) {
+        note("loses " + describe(task.command) + (offer ? ": refused now" : ": no longer offered"));
+        return false;
+    }
+    task.command = *offer;
+    if (hands().paced())
+        note("gives " + describe(task.command) + " at its last click");
+    if (m_observer)
+        m_observer(hands().landing(now));
+    bool done = false;
+    if (hands().paced() && task.command.kind == GPlayerCommand::Feature) {
+        // The click on the building starts it.
+        const CRefHandle<CEventClicked> click(new CEventClicked(place));
+        (void)m_level->onClicked(click.get());
+        done = true;
+    } else {
+        done = m_gate->give(task.command);
+    }
+    m_offers.clear();
+    if (done && task.given)
+        task.given();
+    return done;
+}
+
+void AutoPlayer::endHeld(AutoPlayHands::End how) {
+    if (hands().holds())
+        (void)hands().end(how, m_world.getElapsed());
 }
 
 GPlayerCommand AutoPlayer::featureCommand(GBuildingNode* place, int index) {
@@ -489,15 +558,10 @@ void AutoPlayer::collectLetters() {
         if (!record || !record->building)
             continue;
         // A click on the letter.
-        if (!handsFree("a letter"))
-            return;
-        acted(1);
-        note("collects a letter of " + std::to_string(record->money) + " at " + text(record->building->getName()));
-        ++m_letters;
-        m_letterMoney += record->money;
-        const CRefHandle<CEventClicked> click(new CEventClicked(record->building));
-        (void)m_level->onClicked(click.get());
-        return; // the list has changed
+        AutoPlayTask task;
+        task.letter = record->building;
+        (void)take(std::move(task), kLetterClicks);
+        return;
     }
 }
 
@@ -888,12 +952,13 @@ bool AutoPlayer::orderWorkers() {
         if (offer.kind == GPlayerCommand::Hire && offer.refusal == GRefusal::None &&
             (!cheapest || offer.offer->Price < cheapest->offer->Price))
             cheapest = &offer;
-    if (cheapest && give(*cheapest)) {
-        note("orders " + std::to_string(cheapest->offer->Count) + " workers");
-        ++m_hires;
-        m_workersWaitMs = 0;
+    const int count = cheapest ? cheapest->offer->Count : 0;
+    if (cheapest && give(*cheapest, [this, count] {
+            note("orders " + std::to_string(count) + " workers");
+            ++m_hires;
+            m_workersWaitMs = 0;
+        }))
         return true;
-    }
     m_wait = "workers cannot be ordered";
     return false;
 }
@@ -962,12 +1027,14 @@ void AutoPlayer::useFeatures() {
             // A third more than it costs, or it is not worth the workers.
             if (price(worth) < 1.33 * price(feature->RequiredResources))
                 continue;
-            if (give(featureCommand(place, int(i)))) {
-                note("starts the " + text(feature->FeatureName) + " of " + text(place->getName()) + " for " +
-                     std::to_string(int(reward)) + (kind == GActiveFeature::IncomePercent ? " money" : " gold"));
-                ++m_features;
+            const std::string what = "starts the " + text(feature->FeatureName) + " of " + text(place->getName()) +
+                                     " for " + std::to_string(int(reward)) +
+                                     (kind == GActiveFeature::IncomePercent ? " money" : " gold");
+            if (give(featureCommand(place, int(i)), [this, what] {
+                    note(what);
+                    ++m_features;
+                }))
                 return;
-            }
         }
     }
 }
@@ -999,10 +1066,9 @@ bool AutoPlayer::upgradeFits(const GBuildingNode* place, const GUniqUpgradeConfi
 }
 
 bool AutoPlayer::addUpgrade(GBuildingNode* place, const GUniqUpgradeConfig* upgrade, const std::string& why) {
-    if (give(upgradeCommand(place, upgrade->Type))) {
+    if (give(upgradeCommand(place, upgrade->Type), [this] { ++m_upgrades; })) {
         note("adds the " + text(upgrade->Name) + " to " + text(place->getName()) + why);
         m_pending[place] = place->getType()->Name;
-        ++m_upgrades;
         return true;
     }
     // The goods it lacks are got first; money comes with the days.
@@ -1027,10 +1093,9 @@ bool AutoPlayer::uniqueUpgrade(const CArray<CName>& types, const CArray<CName>& 
                 continue;
             any = true;
             if (offered(upgradeCommand(place, upgrade->Type)).refusal == GRefusal::None &&
-                give(upgradeCommand(place, upgrade->Type))) {
+                give(upgradeCommand(place, upgrade->Type), [this] { ++m_upgrades; })) {
                 note("adds the " + text(upgrade->Name) + " to " + text(place->getName()));
                 m_pending[place] = type->Name;
-                ++m_upgrades;
                 return true;
             }
             // The goods it lacks are got first; money comes with the days.
@@ -1227,79 +1292,202 @@ bool AutoPlayer::raiseIncomeBonus(const CArray<CName>& types, const CArray<CName
 bool AutoPlayer::serveGuests(const CArray<CName>& types, const CArray<CName>& placeNames, int minimum) {
     // Where one of the types stands already and serves too few, the houses
     // it serves grow; otherwise one is built where it serves most.
+    bool standing = false;
     for (GBuildingNode* place : m_level->getPlaces()) {
         const GBuildingConfig* type = place->getType();
-        if (type && place->isOperating() && contains(types, type->Name) &&
-            (placeNames.empty() || contains(placeNames, place->getName())) &&
-            place->getServedGuestsCount(type) < minimum) {
-            m_wait = "more guests around " + text(place->getName());
-            // A house it reaches levelled up, or a new one where it reaches.
-            GBuildingNode* empty = nullptr;
-            for (GBuildingNode* other : m_level->getPlaces()) {
-                bool reached = false;
-                for (const ServeArea& area : type->ServeAreas)
-                    reached = reached || covers(place, type, other, area.Name);
-                if (other == place || !reached || !isIdle(other) || !other->isReachable())
-                    continue;
-                const GBuildingConfig* house = other->getType();
-                if (isEmptyPlace(other)) {
-                    empty = empty ? empty : other;
-                } else if (house && house->Kind == GBuildingType::Apartment && other->isOperating()) {
-                    GBuildingConfig* next = nextType(house);
-                    if (next && canBeServed(other, house, 1))
-                        return tryBuild(other, next, true);
-                }
+        if (!type || !place->isOperating() || !contains(types, type->Name) ||
+            (!placeNames.empty() && !contains(placeNames, place->getName())))
+            continue;
+        standing = true;
+        if (place->getServedGuestsCount(type) >= minimum)
+            continue;
+        m_wait = "more guests around " + text(place->getName());
+        // A house it reaches levelled up, or a new one where it reaches, or
+        // a unique upgrade that brings a house it reaches more guests.
+        GBuildingNode* empty = nullptr;
+        for (GBuildingNode* other : m_level->getPlaces()) {
+            if (other == place || !reachesWith(place, type, other) || !isIdle(other) || !other->isReachable())
+                continue;
+            const GBuildingConfig* house = other->getType();
+            if (isEmptyPlace(other)) {
+                empty = empty ? empty : other;
+            } else if (house && house->Kind == GBuildingType::Apartment && other->isOperating()) {
+                GBuildingConfig* next = nextType(house);
+                if (next && canBeServed(other, house, 1))
+                    return tryBuild(other, next, true);
             }
-            for (const auto& entry : m_objects->getBuildings())
-                if (empty && isBuildable(entry.value.get()) && entry.value->Kind == GBuildingType::Apartment)
-                    return tryBuild(empty, entry.value.get(), false);
-            return improve(Metric::Guests);
+        }
+        for (const auto& entry : m_objects->getBuildings())
+            if (empty && isBuildable(entry.value.get()) && entry.value->Kind == GBuildingType::Apartment)
+                return tryBuild(empty, entry.value.get(), false);
+        for (GBuildingNode* other : m_level->getPlaces()) {
+            const GBuildingConfig* house = other->getType();
+            if (other == place || !house || house->Kind != GBuildingType::Apartment || !other->isOperating() ||
+                !isIdle(other) || !reachesWith(place, type, other))
+                continue;
+            for (const auto& entry : m_objects->getUniqUpgrades())
+                if (entry.value->UniqUpGuestsBonus > 0 && upgradeFits(other, entry.value.get()))
+                    return addUpgrade(other, entry.value.get(), " for the guests around " + text(place->getName()));
         }
     }
-    return acquire(types, placeNames);
+    if (!standing)
+        return acquire(types, placeNames);
+    // Nothing left to grow around those that stand: one more where it
+    // serves enough guests as the town stands.
+    if (serveElsewhere(types, placeNames, minimum))
+        return true;
+    return improve(Metric::Guests);
+}
+
+bool AutoPlayer::reachesWith(const GBuildingNode* provider, const GBuildingConfig* type,
+                             const GBuildingNode* place) const {
+    for (const ServeArea& area : type->ServeAreas)
+        if (covers(provider, type, place, area.Name))
+            return true;
+    return false;
+}
+
+int AutoPlayer::guestsServedFrom(const GBuildingNode* spot, const GBuildingConfig* type) const {
+    // The houses at work around it that no other of its kind serves yet.
+    int guests = 0;
+    for (GBuildingNode* house : m_level->getPlaces()) {
+        const GBuildingConfig* houseType = house->getType();
+        if (house == spot || !houseType || houseType->Kind != GBuildingType::Apartment || houseType->Level == 0 ||
+            !house->isOperating() || !house->isReachable() || !reachesWith(spot, type, house))
+            continue;
+        bool servedAlready = false;
+        for (GBuildingNode* other : m_level->getPlaces())
+            servedAlready =
+                servedAlready || (other != spot && other->getType() && other->getType()->ServeName == type->ServeName &&
+                                  reachesWith(other, other->getType(), house));
+        if (!servedAlready)
+            guests = addSaturated(guests, house->getGuests());
+    }
+    return guests;
+}
+
+bool AutoPlayer::serveElsewhere(const CArray<CName>& types, const CArray<CName>& placeNames, int minimum) {
+    for (CName typeName : types) {
+        GBuildingConfig* type = m_objects->findBuilding(typeName);
+        if (!type || !isBuildable(type))
+            continue;
+        // A free place first; else a small building that earns little,
+        // pulled down for it.
+        GBuildingNode* best = nullptr;
+        bool bestFree = false;
+        int bestGuests = minimum - 1;
+        for (GBuildingNode* spot : m_level->getPlaces()) {
+            if (!placeNames.empty() && !contains(placeNames, spot->getName()))
+                continue;
+            const bool free = isFreeFor(spot, type) && spot->railwayAllows(type);
+            if (!free && (casual() || !spot->isReachable() || !isFreeable(spot)))
+                continue;
+            const int guests = guestsServedFrom(spot, type);
+            if ((free && !bestFree && guests >= minimum) || (free == bestFree && guests > bestGuests)) {
+                best = spot;
+                bestFree = free;
+                bestGuests = guests;
+            }
+        }
+        if (!best)
+            continue;
+        if (bestFree)
+            return tryBuild(best, type, false);
+        for (const auto& [spot, kept] : m_reserved)
+            if (kept == type->Name)
+                return true;
+        const std::string victimType = text(best->getType()->Name);
+        if (m_gate->destroyLevelRefusal() == GRefusal::None &&
+            give(GPlayerCommand::at(GPlayerCommand::Destroy, best))) {
+            note("pulls down " + victimType + " on " + text(best->getName()) + " for a " + text(type->Name) +
+                 " serving " + std::to_string(bestGuests) + " guests");
+            m_pending[best] = name("BuildingPlace");
+            m_reserved[best] = type->Name;
+            return true;
+        }
+    }
+    return false;
+}
+
+int AutoPlayer::chosenOffer(GBuildingNode* station, bool sale, CName wanted, int amount, int budget) const {
+    const CArray<BaseNode*>& standing = station->getStandingTrains();
+    const IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]);
+    if (!train || train->getTrainState() != IPlayTrain::Standing || !train->hasTrainOffers(sale))
+        return -1;
+    // The page lists a side's offers in order; the town hall's gate takes
+    // none of a train traded with already.
+    int chosen = -1;
+    IPlayTrain::Offer best;
+    IPlayTrain::Offer offer;
+    for (int index = 0; train->getTrainOffer(index, offer); ++index) {
+        if (offer.sale != sale || offer.resource != wanted)
+            continue;
+        if (offered(tradeCommand(station, standing[0], index)).refusal != GRefusal::None ||
+            (!sale && offer.price > budget))
+            continue;
+        // Buying: the cheapest offer that brings enough, else the most
+        // goods. Selling: the best price.
+        bool better = chosen < 0;
+        if (!better && sale)
+            better = offer.price > best.price;
+        else if (!better) {
+            const bool enough = offer.amount >= amount;
+            const bool bestEnough = best.amount >= amount;
+            better = enough != bestEnough ? enough : enough ? offer.price < best.price : offer.amount > best.amount;
+        }
+        if (better) {
+            chosen = index;
+            best = offer;
+        }
+    }
+    return chosen;
 }
 
 bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget) {
     for (GBuildingNode* station : m_level->getPlaces()) {
         const CArray<BaseNode*>& standing = station->getStandingTrains();
-        if (!station->isReachable() || standing.empty())
+        if (!station->isReachable() || standing.empty() || !reachedByClick(station))
             continue;
-        IPlayTrain* train = playTrainOf(standing[0]);
-        if (!train || train->getTrainState() != IPlayTrain::Standing || !train->hasTrainOffers(sale))
+        const IPlayTrain* train = playTrainOf(standing[0]);
+        if (!train || train->getTrainState() != IPlayTrain::Standing)
             continue;
-        // The page lists a side's offers in order; the town hall's gate
-        // takes none of a train traded with already.
-        int chosen = -1;
-        IPlayTrain::Offer best;
-        IPlayTrain::Offer offer;
-        for (int index = 0; train->getTrainOffer(index, offer); ++index) {
-            if (offer.sale != sale || offer.resource != wanted)
-                continue;
-            if (offered(tradeCommand(station, standing[0], index)).refusal != GRefusal::None ||
-                (!sale && offer.price > budget))
-                continue;
-            // Buying: the cheapest offer that brings enough, else the most
-            // goods. Selling: the best price.
-            bool better = chosen < 0;
-            if (!better && sale)
-                better = offer.price > best.price;
-            else if (!better) {
-                const bool enough = offer.amount >= amount;
-                const bool bestEnough = best.amount >= amount;
-                better = enough != bestEnough ? enough : enough ? offer.price < best.price : offer.amount > best.amount;
-            }
-            if (better) {
-                chosen = index;
-                best = offer;
-            }
-        }
         // The trade marks the offer used and sends the station's trains on.
-        if (chosen < 0 || !give(tradeCommand(station, standing[0], chosen)))
+        auto given = [this, station, sale, wanted](const GPlayerCommand& trade) {
+            return [this, station, sale, wanted, train = trade.train, index = trade.index] {
+                IPlayTrain::Offer offer;
+                const IPlayTrain* offers = playTrainOf(train);
+                if (offers && offers->getTrainOffer(index, offer))
+                    note(std::string(sale ? "sells " : "buys ") + std::to_string(offer.amount) + " " + text(wanted) +
+                         " for " + std::to_string(offer.price) + " at " + text(station->getName()));
+                ++m_trades;
+            };
+        };
+        // A person sees a train's offers only on its station's page, which
+        // draws them anew as it opens: one not open is opened, and the offer
+        // chosen there.
+        if (hands().paced() && m_level->getFocusedBuilding() != station) {
+            AutoPlayTask task;
+            task.command = tradeCommand(station, standing[0], -1);
+            task.choose = [this, station, sale, wanted, amount, budget, given](GPlayerCommand& trade) {
+                const CArray<BaseNode*>& now = station->getStandingTrains();
+                const int index = now.empty() ? -1 : chosenOffer(station, sale, wanted, amount, budget);
+                if (index < 0)
+                    return false;
+                trade.train = now[0];
+                trade.index = index;
+                hands().held().given = given(trade);
+                return true;
+            };
+            note(std::string("opens the page of ") + text(station->getName()) + " to " + (sale ? "sell " : "buy ") +
+                 text(wanted));
+            return take(std::move(task), clicksOf(GPlayerCommand::Trade));
+        }
+        const int chosen = chosenOffer(station, sale, wanted, amount, budget);
+        if (chosen < 0)
             continue;
-        ++m_trades;
-        note(std::string(sale ? "sells " : "buys ") + std::to_string(best.amount) + " " + text(wanted) + " for " +
-             std::to_string(best.price) + " at " + text(station->getName()));
-        return true;
+        const GPlayerCommand trade = tradeCommand(station, standing[0], chosen);
+        if (give(trade, given(trade)))
+            return true;
     }
     return false;
 }

@@ -239,11 +239,13 @@ SEASON_FALL = 5
 
 def flat_seasons(left):
     """The seasons whose median share of the clock left is not SEASON_FALL
-    points below the season's before: the clocks tighten along the
-    journey."""
-    medians = [(season, math.floor(statistics.median(shares) * 100)) for season, shares in left.items()]
+    points below the season's before, as the shares are (not as the notes
+    round them): the clocks tighten along the journey."""
+    medians = [(season, statistics.median(shares)) for season, shares in left.items()]
+    # A fall of exactly SEASON_FALL points holds, whatever the float's last
+    # bit makes of the shares' difference.
     return [SEASONS[str(season)] for (_, before), (season, median) in zip(medians, medians[1:])
-            if median > before - SEASON_FALL]
+            if (before - median) * 100 < SEASON_FALL - 1e-9]
 
 
 def listed(numbers):
@@ -263,11 +265,13 @@ def journey_lines(rows):
         f"seeds {seed_words(seeds)}), which fails when this part of the file differs from what the run makes;",
         "`BM_JOURNEY_UPDATE=1 bash scripts/autoplay.sh build/release-check/tools/autoplay` writes it anew.",
         "The last section is made by `tools/autoplay/sweep.sh` over more seeds, which CI does not play.",
-        "Both players play at a person's pace: they look at the town at most once a second, and after each",
-        "command are busy for the time a person takes to find the next place (2 s) and click through the",
-        "command (1.5 s a click: a building or a unique upgrade 3 clicks; Improve, a repair, an order, a",
-        "trade, a hire or a pull down 2; a feature, a pile, a clear, the guide or a letter 1); they read a",
-        "stage's goals only once the stage shows them.",
+        "Both players play at a person's pace: they look at the town at most once a second, and what a look",
+        "chooses is given at its last click, after the time a person takes to find the place on the screen",
+        "(2 s) and click through the command (1.5 s a click: a building 3 clicks, the place, its group and",
+        "the entry; Improve, a unique upgrade, a repair, an order, a trade, a hire or a pull down 2; a",
+        "feature, a pile, a clear, the guide or a letter 1), where the screen still offers it then. The",
+        "click on a place opens its page with whatever that click starts there. They read a stage's goals",
+        "only once the stage shows them.",
         "Ranks: 2 top, 1 finished, 0 not finished; the lowest over the seeds, with the least time left",
         "(seconds of the groups' clocks not used). The casual player is the full player's planner deciding",
         "only every five seconds: it spends money as it comes instead of saving for the objective under way,",
