@@ -335,13 +335,19 @@ void AutoPlayer::makeDueClicks() {
             continue;
         }
         if (!m_pageOpen) {
-            clickPlace(place);
+            const bool tookLetter = clickPlace(place);
             m_offers.clear();
             (void)hands().clicked();
-            // A letter taken there instead: the page opens at the next click.
             m_pageOpen = place && m_level->getFocusedBuilding() == place;
             if (!m_pageOpen) {
-                hands().oneMoreClick();
+                // A letter taken there instead: the page opens at the next
+                // click, the one more the command then takes.
+                if (tookLetter && hands().clicks() == clicksOf(kind)) {
+                    hands().oneMoreClick();
+                } else {
+                    note("loses " + describe(task.command) + ": its page did not open");
+                    endHeld(AutoPlayHands::End::Lost);
+                }
                 continue;
             }
             // The page as it shows now: what the command names chosen there.
@@ -356,21 +362,23 @@ void AutoPlayer::makeDueClicks() {
     }
 }
 
-void AutoPlayer::clickPlace(GBuildingNode* place) {
+bool AutoPlayer::clickPlace(GBuildingNode* place) {
     if (!place)
-        return;
+        return false;
     // The click starts what a click there starts: a letter there is taken,
     // a ready feature started, and the place's page opens.
     GBuildingNode* before = m_level->getFocusedBuilding();
-    int letters = int(m_level->getLetters().size());
+    const size_t letters = m_level->getLetters().size();
     const CRefHandle<CEventClicked> click(new CEventClicked(place));
     (void)m_level->onClicked(click.get());
-    if (int(m_level->getLetters().size()) < letters)
+    const bool tookLetter = m_level->getLetters().size() < letters;
+    if (tookLetter)
         note("takes a letter at " + text(place->getName()) + " with the click");
     // Where the world runs without the play screen, what the screen does as
     // the page opens is done here (the screen does it itself otherwise).
     if (m_world.ownsLevel())
         (void)openStationPage(m_level->getFocusedBuilding(), before);
+    return tookLetter;
 }
 
 bool AutoPlayer::giveHeld() {

@@ -162,9 +162,10 @@ private:
     bool take(AutoPlayTask task, int clicks);
     // Makes the held task's clicks that fall due now, giving it at its last.
     void makeDueClicks();
-    // The held task's click on its place, and the command given at its last
-    // click; false where it was lost.
-    void clickPlace(GBuildingNode* place);
+    // The held task's click on its place, which opens its page; true where
+    // it took a letter there instead.
+    bool clickPlace(GBuildingNode* place);
+    // The held task given at its last click; false where it was lost.
     bool giveHeld();
     void endHeld(AutoPlayHands::End how);
     // Whether a click on the screen where it shows `place` reaches it.
