@@ -104,17 +104,24 @@ function(bm_sanitizer_defaults target)
     endif()
 endfunction()
 
-# bm_add_test(core engine_core SOURCES a.cpp LIBS extra WINDOWS_SKIP Suite.Test)
+# bm_add_test(core engine_core SOURCES a.cpp LIBS extra WINDOWS_SKIP Suite.Test
+#             WALKS a.cpp)
 # One GoogleTest executable per library; every test name carries the group
-# prefix. WINDOWS_SKIP names tests of things Windows does differently (tools
+# prefix. WALKS names the sources that hold the walks the optimised check
+# runs (scripts/release-check.sh): with BM_TESTS_WALKS_ONLY (its preset) the
+# program is built of those alone, so that the check compiles optimised only
+# what it runs (it builds no other test program). WINDOWS_SKIP names tests of things Windows does differently (tools
 # of the Linux machine, its file names and error texts), left out there.
 #
 # WINDOWS_DESKTOP marks tests that show windows: under wine every process
 # shares one desktop, where a new window takes the focus from the others'
 # (which then stop updating), so these run one at a time there.
 function(bm_add_test group library)
-    cmake_parse_arguments(ARG "WINDOWS_DESKTOP" "" "SOURCES;LIBS;WINDOWS_SKIP" ${ARGN})
+    cmake_parse_arguments(ARG "WINDOWS_DESKTOP" "" "SOURCES;LIBS;WINDOWS_SKIP;WALKS" ${ARGN})
     set(exe test_${library})
+    if(BM_TESTS_WALKS_ONLY AND ARG_WALKS)
+        set(ARG_SOURCES ${ARG_WALKS})
+    endif()
     add_executable(${exe} ${ARG_SOURCES})
     target_link_libraries(${exe} PRIVATE ${library} bm_test_support ${ARG_LIBS} GTest::gtest GTest::gmock ${BM_TEST_MAIN})
     # BM_SOURCE_DIR, the source folder, comes from one function of the

@@ -8,7 +8,8 @@
 # walk through the front end, the level walks, the screens between the
 # levels and the journey through the first levels) draw there what their
 # reference pictures show, so a difference of the optimised build in what
-# the player sees fails as well. The scripted runs take about six minutes
+# the player sees fails as well. The screens', play's and app's test programs
+# are built there of the sources of those walks only (BM_TESTS_WALKS_ONLY). The scripted runs take about six minutes
 # on two busy cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,8 +24,9 @@ cmake --build --preset release-check -j "$jobs" --target test_game_app test_game
 status=0
 for bench in "${benches[@]}"; do
     log="build/release-check/$bench.log"
-    # The long benchmark of a level's memory plays one minute of the town.
-    if ! BM_LEVEL_MINUTES=1 "build/release-check/bench/$bench" --benchmark_min_time=0.001 >"$log" 2>&1 ||
+    # Brief: each benchmark once, its fixed counts, minimum times and longest
+    # plays cut short (bench/support/BenchLength.h).
+    if ! BM_BENCH_BRIEF=1 "build/release-check/bench/$bench" --benchmark_min_time=0.001 >"$log" 2>&1 ||
         grep -q "ERROR OCCURRED" "$log"; then
         tail -n 30 "$log"
         echo "release-check: $bench failed" >&2

@@ -39,6 +39,18 @@ cat "$output"
 if [ -s "$output" ] && [ -n "$(tail -c 1 "$output")" ]; then
     echo
 fi
+# The program's own check as it ends (tests/support/WindowsTestMain.cpp): a
+# thread or a window its tests made was still there. It fails the stage
+# whatever code the program ended with.
+left_alive() {
+    awk '{ sub(/\r$/, "") } /^Left alive at exit/ { on = 1; next } on && /^  / { sub(/^  /, "");
+        printf "%s%s", sep, $0; sep = "; "; next } { on = 0 }' "$output"
+}
+if [ "$code" -eq 0 ] && grep -q '^Left alive at exit' "$output"; then
+    echo "wine-gtest: $(basename "$program") left alive at exit what its tests made: $(left_alive)" \
+        "(and ended with code 0)"
+    exit 1
+fi
 if [ "$code" -ne 0 ]; then
     # The program writes its lines with Windows' line ends.
     failed=$(awk '{ sub(/\r$/, "") } /^\[  FAILED  \] [^ ]+\.[^ ]+/ && !seen[$4]++ { printf "%s ", $4 }' "$output")
@@ -52,11 +64,7 @@ if [ "$code" -ne 0 ]; then
     elif [ -n "$failed" ]; then
         echo "wine-gtest: $(basename "$program") failed: $failed"
     elif grep -q '^Left alive at exit' "$output"; then
-        # The program's own check as it ends (tests/support/WindowsTestMain.cpp):
-        # a thread or a window its tests made was still there.
-        left=$(awk '{ sub(/\r$/, "") } /^Left alive at exit/ { on = 1; next } on && /^  / { sub(/^  /, "");
-            printf "%s%s", sep, $0; sep = "; "; next } { on = 0 }' "$output")
-        echo "wine-gtest: $(basename "$program") left alive at exit what its tests made: $left"
+        echo "wine-gtest: $(basename "$program") left alive at exit what its tests made: $(left_alive)"
     elif grep -q '^\[  PASSED  \]' "$output" &&
         [ "$(awk 'NF { line = $0 } END { sub(/\r$/, "", line); print line }' "$output")" = "Nothing left alive at exit" ]; then
         # Every test passed and the program's last word says it found

@@ -5,6 +5,7 @@
 // reports "engine_vs_libpng": the loader's time divided by libpng's, so 1.05
 // means the loader is 5 % slower.
 
+#include "bench/support/BenchLength.h"
 #include "engine/content/CPixelImage.h"
 #include "engine/content/CPngImageLoader.h"
 #include "engine/core/CObjectName.h"
@@ -162,6 +163,6 @@ void BM_PngEngineVsLibpng(benchmark::State& state) {
     state.counters["engine_vs_libpng"] = benchmark::Counter(libpngSeconds > 0 ? engineSeconds / libpngSeconds : 0);
     state.counters["png_MB"] = benchmark::Counter(double(bytes.size()) / (1024.0 * 1024.0));
 }
-BENCHMARK(BM_PngEngineVsLibpng)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_PngEngineVsLibpng)->Unit(benchmark::kMillisecond)->MinTime(benchMinTime(3.0));
 
 } // namespace

@@ -16,6 +16,7 @@
 // every player comes back from the save before, each put where it stood,
 // at about the cost of reading a whole file of them.
 
+#include "bench/support/BenchLength.h"
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CLog.h"
@@ -206,4 +207,13 @@ BENCHMARK(BM_ProfileOneLongDamagedLine)->Arg(50000)->Arg(200000)->Arg(800000)->U
 BENCHMARK(BM_ProfileManyPlayersInTheSaveBefore)
     ->ArgsProduct({{250, 1000, 4000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ProfileFileOfLineEnds)->Arg(8)->Arg(63)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The largest file, as large as a read takes, only where it is measured: a
+// brief run reads the smaller one through the same code.
+BENCHMARK(BM_ProfileFileOfLineEnds)
+    ->Arg(8)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (!benchBrief())
+            b->Arg(63);
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

@@ -11,9 +11,10 @@
 //                            holds the frames down
 //
 // Each runs the main loop for two seconds of wall time once the menu has
-// settled. Counters: frames per second, and the processor time the process
+// settled (a brief run: half a second). Counters: frames per second, and the processor time the process
 // (all its threads, the GL rasteriser's too) and its main thread used, in
 // per cent of one core.
+#include "bench/support/BenchLength.h"
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEngineCreationParams.h"
@@ -74,6 +75,9 @@ protected:
     [[nodiscard]] IGraphicsDriver* makeDirect3D8Driver() override { return nullptr; }
 };
 
+// How long the menu's entrance and the measurement each run.
+std::chrono::milliseconds runLength() { return std::chrono::milliseconds(benchBrief() ? 500 : 2000); }
+
 double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; }
 
 // Processor time used so far by the whole process and by the calling thread.
@@ -131,7 +135,7 @@ public:
             if (std::chrono::steady_clock::now() > until || !m_game->run())
                 return false;
         // The menu's own entrance plays out.
-        return runFor(std::chrono::seconds(2));
+        return runFor(runLength());
     }
 
     bool runFor(std::chrono::steady_clock::duration length) {
@@ -188,7 +192,7 @@ void stillMenu(benchmark::State& state, bool vsync) {
         double thread0 = 0.0;
         cpuTimes(process0, thread0);
         const auto t0 = std::chrono::steady_clock::now();
-        if (!sandbox.runFor(std::chrono::seconds(2))) {
+        if (!sandbox.runFor(runLength())) {
             state.SkipWithError("the game stopped");
             return;
         }

@@ -23,12 +23,14 @@
 // did.
 //
 // BM_LevelResidentMemory: the process's resident memory over 30 minutes of
-// game time in the first level, played as a player starts it: OK on the
+// game time (BM_LEVEL_MINUTES sets another length; a brief run, 20 seconds)
+// in the first level, played as a player starts it: OK on the
 // objectives window, a click in the town to start its clock, the level
 // started again whenever it ends. Counters: the resident size after every
 // sixth of the run (five minutes), the growth over the middle and the last third, and the share of
 // the run the town's own clock ran (the run fails below one half). One
 // iteration; its time is the run's.
+#include "bench/support/BenchLength.h"
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEngineCreationParams.h"
@@ -196,7 +198,9 @@ public:
         player->setBool("ShowTipsOn", false);
         player->setInt("LevelIndex", 0);
         (void)player->save();
-        return runUntil([&] { return isOn("MainMenuScene"); });
+        // The way to the menu is not measured: a brief run takes it in
+        // longer strides, drawing fewer of its frames.
+        return runUntil([&] { return isOn("MainMenuScene"); }, 20000, benchBrief() ? 100 : 16);
     }
 
     // One step of the main loop, `ms` later than the last.
@@ -343,7 +347,7 @@ BENCHMARK(BM_LevelOneLoad_again)
     ->Name("BM_LevelOneLoad/again")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(10);
+    ->Iterations(benchIterations(10));
 
 // Baseline: the loading screen's way from the menu to the menu, its work
 // timed the same way.
@@ -369,13 +373,14 @@ void BM_MainMenuReload(benchmark::State& state) {
         state.SetIterationTime(sandbox.timer().work);
     }
 }
-BENCHMARK(BM_MainMenuReload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_MainMenuReload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchIterations(10));
 
 void BM_LevelResidentMemory(benchmark::State& state) {
-    // BM_LEVEL_MINUTES shortens the run for a quick look (default 30).
+    // BM_LEVEL_MINUTES shortens the run for a quick look (default 30); a
+    // brief run plays 20 seconds.
     const char* minutes = std::getenv("BM_LEVEL_MINUTES");
     const uint64_t runMinutes = minutes && std::atoi(minutes) > 0 ? uint64_t(std::atoi(minutes)) : 30;
-    const uint64_t kRunMs = runMinutes * 60 * 1000;
+    const uint64_t kRunMs = benchBrief() ? 20 * 1000 : runMinutes * 60 * 1000;
     constexpr uint32_t kStepMs = 50; // a frame every 50 ms of game time
     constexpr int kSamples = 6;      // one every sixth of the run
     LevelSandbox sandbox;

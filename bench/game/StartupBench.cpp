@@ -3,6 +3,7 @@
 // beside a baseline of the engine alone making the same window and drawing
 // one frame. The start-up reports the time of each of its steps as counters
 // (milliseconds per start-up).
+#include "bench/support/BenchLength.h"
 #include "engine/core/CEngine.h"
 #include "engine/core/CEngineCreationParams.h"
 #include "engine/core/CLog.h"
@@ -86,7 +87,7 @@ void BM_GameStartupToFirstFrame(benchmark::State& state) {
     for (const auto& [name, total] : stepTotals)
         state.counters[name] = total / runs;
 }
-BENCHMARK(BM_GameStartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_GameStartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(20));
 
 // Baseline: the engine makes the same window with the null driver and draws
 // one empty frame.
@@ -114,6 +115,6 @@ void BM_EngineWindowAndFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_EngineWindowAndFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_EngineWindowAndFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(benchIterations(20));
 
 } // namespace

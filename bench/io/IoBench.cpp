@@ -10,6 +10,7 @@
 // build:
 //   build/release/bench/bench_io --benchmark_min_time=1
 
+#include "bench/support/BenchLength.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/FilePaths.h"
@@ -258,6 +259,6 @@ void BM_FileSystemVsZlib(benchmark::State& state) {
 BENCHMARK(BM_FileSystemVsZlib)->Arg(4 << 10)->Arg(64 << 10)->Unit(benchmark::kMicrosecond);
 // An 8 MB member takes milliseconds: a run of the default length holds too few
 // of them for a steady ratio.
-BENCHMARK(BM_FileSystemVsZlib)->Arg(8 << 20)->MinTime(4.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FileSystemVsZlib)->Arg(8 << 20)->MinTime(benchMinTime(4.0))->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -17,6 +17,7 @@
 // Run in a release build, for instance:
 //   build/release/bench/bench_sound
 
+#include "bench/support/BenchLength.h"
 #include "engine/core/CObjectName.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
@@ -178,10 +179,10 @@ void BM_MainThreadCall_Quiet(benchmark::State& state) { mainThreadCalls(state, f
 BENCHMARK(BM_MainThreadCall_StreamsStarting)
     ->Name("BM_MainThreadCall/streamsStarting")
     ->UseManualTime()
-    ->Iterations(40)
+    ->Iterations(benchIterations(40))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MainThreadCall_Quiet)
     ->Name("BM_MainThreadCall/quiet")
     ->UseManualTime()
-    ->Iterations(40)
+    ->Iterations(benchIterations(40))
     ->Unit(benchmark::kMicrosecond);

@@ -44,6 +44,7 @@
 // Run in a release build, for instance:
 //   taskset -c 5 build/release-check/bench/bench_video --benchmark_repetitions=5
 
+#include "bench/support/BenchLength.h"
 #include "engine/core/CEngineCreationParams.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/video/CNullGraphicsDriver.h"
@@ -276,7 +277,7 @@ void BM_SpriteQuadsBuilt_Batch(benchmark::State& state) {
 // Frames of 1,000, 3,000 and 10,000 quads; enough repetitions of each for a
 // figure that holds from run to run.
 void frameSizes(benchmark::internal::Benchmark* b) {
-    b->Arg(1000)->Arg(3000)->Arg(10000)->MinTime(0.2)->Unit(benchmark::kMicrosecond);
+    b->Arg(1000)->Arg(3000)->Arg(10000)->MinTime(benchMinTime(0.2))->Unit(benchmark::kMicrosecond);
 }
 
 } // namespace

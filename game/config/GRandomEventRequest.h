@@ -15,8 +15,9 @@ class CUpdateScheduler;
 class CXmlStreamReader;
 
 // A source of random events, read from an "Event" element of a level: a timer
-// on the play screen's update scheduler that at random moments sends one game
-// event to the level scene, which decides what it does.
+// on the level's own update scheduler (so it stands while the level is
+// paused) that at random moments sends one game event to the level scene,
+// which decides what it does.
 //
 // A one-time request sends its event once, TimeRange after its start. A
 // regular one sends it again and again, PeriodRange apart, optionally first

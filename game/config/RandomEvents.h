@@ -18,8 +18,8 @@ public:
     // The direct update each request gets at level start, before the level
     // pauses them: a request due at once fires here.
     static constexpr uint32_t StartUpdateMs = 300;
-    // The most requests a level reads. Each one is an entry the play
-    // screen's scheduler walks at every update, so past a few the level
+    // The most requests a level reads. Each one is an entry the level's
+    // scheduler walks at every update, so past a few the level
     // would slow with every one more; a level has a handful.
     static constexpr uint32_t MaxRequestsFromFile = 1000;
 

@@ -481,9 +481,10 @@ void GGamePlayScene::refreshCurrentTab() {
         const GUniqUpgradeConfig* upgrade = nullptr;
         IPlayBuilding* building = focusedBuilding();
         const ObjectsConfiguration* objects = objectsConfiguration();
-        if (m_level && hovered && building && building->getType() && objects)
-            upgrade = objects->findUniqUpgrade(CName(kUniqueUpgradeTypes[isNamed(hovered, "UniqUp1Button") ? 0 : 1]),
-                                               building->getType()->Name);
+        // The upgrade the hovered button stands for; none for another button.
+        if (const CName kind = uniqueUpgradeTypeOf(hovered);
+            m_level && !kind.empty() && building && building->getType() && objects)
+            upgrade = objects->findUniqUpgrade(kind, building->getType()->Name);
         if (hovered && !isNamed(hovered, "UpgradeButton"))
             m_buildingPage.updateUniqueUpgradeHint(hovered, upgrade);
         break;

@@ -38,6 +38,10 @@ inline constexpr const char* kGroupButtons[std::size(kBuildListTabs)] = {"Apartm
                                                                          "ServiceButton", "MunicipalButton"};
 inline constexpr const char* kBuildLists[std::size(kBuildListTabs)] = {"ApartmentBuildList", "CommercialBuildList",
                                                                        "ServiceBuildList", "MunicipalBuildList"};
+// The building page's unique-upgrade buttons, each standing for the kind of
+// kUniqueUpgradeTypes at its index: the first gives income, the second
+// guests.
+inline constexpr const char* kUniqueUpgradeButtons[std::size(kUniqueUpgradeTypes)] = {"UniqUp1Button", "UniqUp2Button"};
 
 // The node of a building place; null without one.
 [[nodiscard]] inline ControlNode* nodeOf(IPlayBuilding* building) {
@@ -95,6 +99,22 @@ inline void fitEntryTexts(ListNode* list, float rim = 8.0f) {
 
 [[nodiscard]] inline bool isNamed(const BaseNode* node, const char* name) {
     return node && node->getName() == CName(name);
+}
+
+// The index in kUniqueUpgradeTypes of the kind the unique-upgrade button
+// `control` stands for; -1 for any other control.
+[[nodiscard]] inline int uniqueUpgradeIndexOf(const BaseNode* control) {
+    for (int i = 0; i < int(std::size(kUniqueUpgradeButtons)); ++i)
+        if (isNamed(control, kUniqueUpgradeButtons[i]))
+            return i;
+    return -1;
+}
+
+// The kind of unique upgrade the button `control` stands for; the empty
+// name for any other control.
+[[nodiscard]] inline CName uniqueUpgradeTypeOf(const BaseNode* control) {
+    const int index = uniqueUpgradeIndexOf(control);
+    return index < 0 ? CName() : CName(kUniqueUpgradeTypes[index]);
 }
 
 // The current player's profile; null without one.
@@ -175,17 +195,33 @@ inline void setTextOf(TextNode* text, const CStringW& value) {
     }
 }
 
+// The hint key that names the services `type` requires, any one of which
+// it takes: "Hint_BuildNeeds" and their names joined by "Or" in their order
+// ("Hint_BuildNeedsShop", "Hint_BuildNeedsShopOrCare"); empty for a type
+// that requires none.
+[[nodiscard]] inline CString servicesHintKey(const GBuildingConfig* type) {
+    if (!type || type->RequiredServeAreas.empty())
+        return CString();
+    CString key("Hint_BuildNeeds");
+    for (uint32_t i = 0; i < type->RequiredServeAreas.size(); ++i) {
+        if (i > 0)
+            key += "Or";
+        key += type->RequiredServeAreas[i].str();
+    }
+    return key;
+}
+
 // The words that tell the player why the build or level-up `command` (as
 // the list holds it, with its answer) cannot be given, or that it can, with
-// its new type's name: a service missing at the place by its name.
+// its new type's name: the services missing at the place by their names.
 [[nodiscard]] inline CStringW buildHint(const GPlayerCommand& command) {
     CDictionary* dict = dictionary();
     if (!dict || !command.type)
         return CStringW();
     CString key(buildHintKey(command.refusal));
     const bool servicesMissing = command.refusal == GRefusal::NoServices || command.refusal == GRefusal::NoLicence;
-    if (servicesMissing && command.neededService.id() != -1) {
-        const CString named = CString("Hint_BuildNeeds") + command.neededService.str();
+    if (servicesMissing && command.unservedType) {
+        const CString named = servicesHintKey(command.unservedType);
         if (dict->contains(named))
             key = named;
     }

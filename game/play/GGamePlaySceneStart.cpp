@@ -301,9 +301,12 @@ void GGamePlayScene::startRandomEvents() {
     if (!m_level || !configuration || m_randomEventsStarted)
         return;
     m_randomEventsStarted = true;
+    // On the level's own clock, not the screen's: the pause menu and the
+    // goals window over the screen stop the town, its letters and
+    // breakdowns with it.
     RandomEvents* events = configuration->getRandomEvents();
     if (events && events->size() > 0)
-        events->startAll(m_level->getLevelReceiver(), getSceneScheduler());
+        events->startAll(m_level->getLevelReceiver(), m_level->getUpdateScheduler());
     // The level's own clock waits for the events as well.
     m_level->setRandomEventsPaused(false);
 }

@@ -36,6 +36,7 @@ bool GGamePlayScene::update(uint32_t elapsed) {
     (void)GBaseSceneNode::update(elapsed);
     if (SceneManager* manager = getSceneManager(); manager && manager->getCurrentScene() != this)
         return true;
+    m_buildingPage.advance(elapsed);
 
     if (getFocusedTime() >= kMusicReplayMs && !m_levelMusicReplayed) {
         if (CSoundCueManager* cues = findSoundCueManager())

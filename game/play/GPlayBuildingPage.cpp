@@ -26,6 +26,11 @@
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
 using namespace playscene;
 
 namespace {
@@ -50,9 +55,22 @@ bool hasTemplate(const ControlNode* control, const char* name) {
 
 bool isBusy(const IPlayBuilding* building) { return pageShowsTask(building->getTaskKind()); }
 
+// Whether `node` and every holder of it up to `page` show.
+bool shownOn(const BaseNode* node, const BaseNode* page) {
+    for (; node && node != page; node = node->getParent())
+        if (!node->isVisible())
+            return false;
+    return node == page;
+}
+
+bool meets(const CRect& a, const CRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 } // namespace
 
 void GPlayBuildingPage::bind(TabSceneNode* actionsTabs) {
+    m_actionsTabs = actionsTabs;
     m_buildingPage = child(actionsTabs, "Tab3");
     m_progressNode = childAs<ControlNode>(m_buildingPage, "ProgressNode");
     m_progressHintText = childAs<TextNode>(m_progressNode, "HintText");
@@ -141,6 +159,83 @@ void GPlayBuildingPage::updateBuildingPage() {
     if (!m_upgradeHoverShown)
         fillBuildingInfo(child(m_buildingPage, "BuildingInfoNode"), m_hoveredUpgrade ? m_hoveredUpgrade : type,
                          building, nullptr);
+    notePlaces(building);
+}
+
+void GPlayBuildingPage::notePlaces(const IPlayBuilding* building) {
+    // Another building's page is another page: what stood on it was not
+    // meant for this one's buttons.
+    if (building != m_placesOf) {
+        m_placesOf = building;
+        m_seenPlaces.clear();
+        m_settling.clear();
+    }
+    if (!m_actionsTabs || m_actionsTabs->getActiveTab() != kBuildingPage)
+        return;
+    CArray<SeenPlace> now;
+    for (const char* holder : {"HotelButtonsNode", "JoyButtonsNode", "CustomServiceButtonsNode", "ProgressNode"}) {
+        const BaseNode* buttons = child(m_buildingPage, holder);
+        if (!buttons)
+            continue;
+        for (const BaseNode* button : buttons->getChildren()) {
+            if (!button->isKindOf(ButtonNode::TypeId) || !shownOn(button, m_buildingPage))
+                continue;
+            const CVector3d at = offsetIn(button, m_buildingPage);
+            const CVector3d& size = button->getBounds();
+            now.push_back(SeenPlace{button, CRect(at.x, at.y, at.x + size.x, at.y + size.y), 0});
+        }
+    }
+    for (const SeenPlace& place : now) {
+        // A button that stood there already has been seen there.
+        bool tookAnothers = false;
+        bool stoodThere = false;
+        for (const SeenPlace& seen : m_seenPlaces) {
+            tookAnothers = tookAnothers || (seen.button != place.button && meets(seen.box, place.box));
+            stoodThere = stoodThere || (seen.button == place.button && seen.box == place.box);
+        }
+        if (!tookAnothers || stoodThere)
+            continue;
+        bool noted = false;
+        for (Settling& settling : m_settling)
+            if (settling.button == place.button) {
+                settling.leftMs = SettleMs;
+                noted = true;
+            }
+        if (!noted)
+            m_settling.push_back(Settling{place.button, SettleMs});
+    }
+    // The places seen before stay for the moment, but where a button stands
+    // now it is seen anew.
+    for (const SeenPlace& seen : m_seenPlaces) {
+        bool again = false;
+        for (const SeenPlace& place : now)
+            again = again || (place.button == seen.button && place.box == seen.box);
+        if (!again)
+            now.push_back(seen);
+    }
+    m_seenPlaces = now;
+}
+
+bool GPlayBuildingPage::refusesPress(const BaseNode* control) const {
+    for (const Settling& settling : m_settling)
+        if (control && settling.button == control && settling.leftMs > 0)
+            return true;
+    return false;
+}
+
+void GPlayBuildingPage::advance(uint32_t elapsed) {
+    for (uint32_t i = m_seenPlaces.size(); i-- > 0;) {
+        SeenPlace& seen = m_seenPlaces[i];
+        seen.ageMs = uint32_t(std::min<uint64_t>(SettleMs, uint64_t(seen.ageMs) + elapsed));
+        if (seen.ageMs >= SettleMs)
+            m_seenPlaces.erase(i);
+    }
+    for (uint32_t i = m_settling.size(); i-- > 0;) {
+        Settling& settling = m_settling[i];
+        settling.leftMs -= std::min(settling.leftMs, elapsed);
+        if (settling.leftMs == 0)
+            m_settling.erase(i);
+    }
 }
 
 void GPlayBuildingPage::getTaskTexts(IPlayBuilding* building, CStringW& title, CStringW& hint) const {
@@ -208,12 +303,17 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
     container->applyStateRecursive(CName("Repaired"), nullptr);
     ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
 
+    // Whether Improve shows is the building's own: a page the same building
+    // showed before with other buttons never decides it, nor where the
+    // buttons after it stand.
     auto* upgrade = childAs<GLockButton>(container, "UpgradeButton");
     if (upgrade) {
         if (type->Level >= kTopBuildingLevel) {
+            // Greyed and marked: the building stands at its top level.
+            upgrade->setVisible(true);
             upgrade->setEnabled(false);
             upgrade->setUpgraded(true);
-        } else if (!type->Upgrades.empty()) {
+        } else {
             upgrade->setUpgraded(false);
             // Improve shows where the town hall lists it.
             const Offer improve = firstOffer(m_screen.getPlayTownHall(), GPlayerCommand::LevelUp, building);
@@ -222,31 +322,26 @@ void GPlayBuildingPage::updateHotelButtons(IPlayBuilding* building, ControlNode*
         }
     }
 
-    const CName first(kUniqueUpgradeTypes[0]);
-    const CName second(kUniqueUpgradeTypes[1]);
-    const GUniqUpgradeConfig* up1 = objects ? objects->findUniqUpgrade(first, type->Name) : nullptr;
-    const GUniqUpgradeConfig* up2 = objects ? objects->findUniqUpgrade(second, type->Name) : nullptr;
-    // Each upgrade's state is its own, also when only one is configured.
-    const bool has1 = up1 && building->hasUniqueUpgrade(up1->Name);
-    const bool has2 = up2 && building->hasUniqueUpgrade(up2->Name);
-    auto updateUnique = [&](const char* name, CName kind, bool has) {
-        auto* button = childAs<GLockButton>(container, name);
+    bool shown[std::size(kUniqueUpgradeButtons)] = {};
+    for (size_t i = 0; i < std::size(kUniqueUpgradeButtons); ++i) {
+        auto* button = childAs<GLockButton>(container, kUniqueUpgradeButtons[i]);
         if (!button)
-            return button;
+            continue;
+        const CName kind(kUniqueUpgradeTypes[i]);
         // The level shows the kind's button from its own level on: the
         // town hall lists it from there.
         GPlayerCommand wanted = GPlayerCommand::at(GPlayerCommand::UniqueUpgrade, building);
         wanted.upgradeType = kind;
         showCommand(button, wanted);
-        button->setUpgraded(has);
-        return button;
-    };
-    GLockButton* unique1 = updateUnique("UniqUp1Button", first, has1);
-    GLockButton* unique2 = updateUnique("UniqUp2Button", second, has2);
+        // Each upgrade's state is its own, also when only one is configured.
+        const GUniqUpgradeConfig* unique = objects ? objects->findUniqUpgrade(kind, type->Name) : nullptr;
+        button->setUpgraded(unique && building->hasUniqueUpgrade(unique->Name));
+        shown[i] = button->isVisible();
+    }
 
     const bool upgradeShown = upgrade && upgrade->isVisible();
-    const bool shown1 = unique1 && unique1->isVisible();
-    const bool shown2 = unique2 && unique2->isVisible();
+    const bool shown1 = shown[0];
+    const bool shown2 = shown[1];
     const char* state = "Repaired";
     if (upgradeShown && !shown1 && !shown2)
         state = "Upgrade";

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engine/core/CArray.h"
+#include "engine/core/CRect.h"
 #include "engine/core/CStringW.h"
+
+#include <cstdint>
 
 class BaseNode;
 class ControlNode;
@@ -20,8 +24,17 @@ class TextNode;
 // building as the upgrade would make it. It reads the level, the focused
 // building and the hovered control through the screen. Its nodes are found
 // once after the screen loads; each may be missing.
+//
+// The page lays its buttons out by the ones it shows, so a change of the
+// building under an open page (a house that breaks) can put one button where
+// another stood. A press on a button in the first SettleMs after it came to
+// stand where another of the page's buttons stood is refused: it was meant
+// for the button the player saw there.
 class GPlayBuildingPage {
 public:
+    // How long a button that took another's place refuses presses (ms).
+    static constexpr uint32_t SettleMs = 1000;
+
     explicit GPlayBuildingPage(IPlayScreen& screen) : m_screen(screen) {}
 
     // Finds the building page ("Tab3") of the action tabs and its nodes.
@@ -55,6 +68,12 @@ public:
     [[nodiscard]] bool isUpgradeHoverShown() const { return m_upgradeHoverShown; }
     void setUpgradeHoverShown(bool shown) { m_upgradeHoverShown = shown; }
 
+    // Whether `control` is one of the page's buttons that took another's
+    // place less than SettleMs ago: a press on it is refused.
+    [[nodiscard]] bool refusesPress(const BaseNode* control) const;
+    // The play screen's clock: `elapsed` ms passed.
+    void advance(uint32_t elapsed);
+
     [[nodiscard]] BaseNode* getBuildingPage() const { return m_buildingPage; }
     [[nodiscard]] ControlNode* getProgressNode() const { return m_progressNode; }
     [[nodiscard]] TextNode* getProgressHintText() const { return m_progressHintText; }
@@ -65,6 +84,21 @@ private:
     // Shows `control` where the town hall lists `wanted`, enabled where it
     // would give it.
     void showCommand(ControlNode* control, const GPlayerCommand& wanted) const;
+    // Notes where the page's buttons stand now for `building`, and which of
+    // them came to stand where another stood a moment ago.
+    void notePlaces(const IPlayBuilding* building);
+
+    // A button of the page where it stood (on the page), and how long ago.
+    struct SeenPlace {
+        const BaseNode* button = nullptr;
+        CRect box;
+        uint32_t ageMs = 0;
+    };
+    // A button that took another's place, and how long it still refuses.
+    struct Settling {
+        const BaseNode* button = nullptr;
+        uint32_t leftMs = 0;
+    };
 
     IPlayScreen& m_screen;
     BaseNode* m_buildingPage = nullptr;
@@ -73,4 +107,9 @@ private:
     TextNode* m_buildingHintText = nullptr;
     const GBuildingConfig* m_hoveredUpgrade = nullptr;
     bool m_upgradeHoverShown = false;
+    TabSceneNode* m_actionsTabs = nullptr;
+    // The building whose page the places below were seen on.
+    const IPlayBuilding* m_placesOf = nullptr;
+    CArray<SeenPlace> m_seenPlaces;
+    CArray<Settling> m_settling;
 };

@@ -151,13 +151,13 @@ bool GPlayHover::controlHovered(BaseNode* hovered) {
         m_panels.buildingPage.updateBuildingTabHint(control);
         return true;
     }
-    if (isAnyOf(hovered, {"UniqUp1Button", "UniqUp2Button"})) {
+    if (const int unique = uniqueUpgradeIndexOf(hovered); unique >= 0) {
         if (!type || !control || control->getTemplateName() == CName("Game_UpgradeButtonMarker"))
             return true;
-        const bool first = isNamed(hovered, "UniqUp1Button");
+        const bool first = unique == 0;
         const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
         const GUniqUpgradeConfig* upgrade =
-            objects ? objects->findUniqUpgrade(CName(kUniqueUpgradeTypes[first ? 0 : 1]), type->Name) : nullptr;
+            objects ? objects->findUniqUpgrade(CName(kUniqueUpgradeTypes[unique]), type->Name) : nullptr;
         if (upgrade) {
             if (control->isEnabled()) {
                 if (first)
@@ -276,7 +276,7 @@ bool GPlayHover::controlUnhovered(BaseNode* left) {
         }
         return true;
     }
-    if (isAnyOf(left, {"UniqUp1Button", "UniqUp2Button"})) {
+    if (uniqueUpgradeIndexOf(left) >= 0) {
         unhoverUniqueUpgrade(nodeCast<ControlNode>(left));
         return true;
     }
@@ -331,7 +331,7 @@ void GPlayHover::unhoverUniqueUpgrade(ControlNode* control) {
         if (BaseNode* badge = building->getFeatureText())
             badge->setVisible(false);
     if (control && control->isEnabled()) {
-        if (isNamed(control, "UniqUp1Button"))
+        if (uniqueUpgradeIndexOf(control) == 0)
             building->clearIncomeBonusPreview();
         else
             building->clearGuestsBonusPreview();

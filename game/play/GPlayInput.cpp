@@ -102,6 +102,13 @@ void GPlayInput::showTabForBuilding(IPlayBuilding* building) {
 // Clicks
 
 bool GPlayInput::controlClicked(ControlNode* control) {
+    // A button of the building page that has just taken another's place:
+    // the press was meant for the other. Nothing happens, and it says so.
+    if (m_panels.buildingPage.refusesPress(control)) {
+        if (CSoundCueManager* cues = findSoundCueManager())
+            (void)cues->play(CName("ButtonMissed"), false, 0);
+        return true;
+    }
     if (m_screen.isQuestCharacterShown() && control != m_screen.getQuestPlace())
         m_screen.hideQuestCharacter();
     m_hover.setHoveredControl(nullptr);
@@ -149,10 +156,10 @@ bool GPlayInput::controlClicked(ControlNode* control) {
         }
         return true;
     }
-    if (isNamed(control, "UniqUp1Button") || isNamed(control, "UniqUp2Button")) {
-        const bool first = isNamed(control, "UniqUp1Button");
+    if (const int unique = uniqueUpgradeIndexOf(control); unique >= 0) {
+        const bool first = unique == 0;
         GPlayerCommand upgrade = GPlayerCommand::at(GPlayerCommand::UniqueUpgrade, building);
-        upgrade.upgradeType = CName(kUniqueUpgradeTypes[first ? 0 : 1]);
+        upgrade.upgradeType = CName(kUniqueUpgradeTypes[unique]);
         if (building && give(upgrade)) {
             m_panels.costHint.hide();
             m_panels.buildingPage.setUpgradeHoverShown(false);

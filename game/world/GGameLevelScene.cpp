@@ -11,6 +11,7 @@
 #include "engine/content/ContentType.h"
 #include "engine/content/IContentManager.h"
 #include "engine/core/CEngine.h"
+#include "engine/core/CEvent.h"
 #include "engine/core/CEventKeyUp.h"
 #include "engine/core/CRect.h"
 #include "engine/core/CUpdateScheduler.h"
@@ -279,8 +280,12 @@ void GGameLevelScene::bindChildren() {
                     m_locations.push_back(location);
                 continue;
             }
-            // A group of locations waiting for their objectives group.
+            // A group of locations waiting for their objectives group. It
+            // hands the pointer on to them as the node holding the others
+            // does: a plain node's receiver takes no pointer input, and its
+            // places would never see the pointer over them or a press.
             child->setVisible(true);
+            child->setMask(child->getMask() | CEvent::MaskMouse);
             const CName group = child->getName();
             for (BaseNode* member : child->getChildren()) {
                 auto* location = member->isKindOf(ILevelLocation::TypeId) ? nodeCast<GBuildingNode>(member) : nullptr;

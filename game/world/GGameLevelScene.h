@@ -7,6 +7,7 @@
 #include "engine/core/CScheduledObject.h"
 #include "engine/core/CUpdateScheduler.h"
 #include "engine/core/CVector2d.h"
+#include "engine/core/CVector2di.h"
 #include "engine/scene/SceneNode.h"
 #include "game/app/GameTypeIds.h"
 #include "game/app/IGameLevelScreens.h"
@@ -197,6 +198,23 @@ public:
     // The building place (the town hall among them) that `node` is; null
     // for any other node.
     [[nodiscard]] GBuildingNode* placeOfNode(const BaseNode* node) const;
+    // The place a press of the pointer at (x, y) on the screen reaches: a
+    // building place, the town hall, a place by the road or a pile. The
+    // level's nodes are tried as the input reaches them (the children from
+    // the last to the first, a node only where its receiver takes pointer
+    // input, a control's children only while it is visible and enabled, a
+    // node after its children), and the first control that is enabled and
+    // has something hittable under the point takes the press (as its own
+    // press handling does). Null when that control is no place, or no
+    // control takes it. What the play screen lays over the level (its
+    // panels, the guide's windows) is the screen's: a point under them is
+    // for the screen to rule out. The level's positions on the screen are
+    // brought up to date first, so a level that is never drawn answers too.
+    [[nodiscard]] GBuildingNode* findPlaceAt(int32_t x, int32_t y);
+    // The point of the screen a person clicks to reach `place`: the middle
+    // of the ground it stands on (its Bounds), with the level's positions
+    // brought up to date first.
+    [[nodiscard]] CVector2di clickPointOf(const GBuildingNode* place);
 
     // ---- Level start
 

@@ -1,10 +1,42 @@
 // What the play screen and its hints read of the running level: the
-// stations' railways and the places by the road.
+// stations' railways, the places by the road, and the place a press of the
+// pointer reaches.
 
+#include "engine/core/CEvent.h"
+#include "engine/core/CVector3d.h"
+#include "engine/scene/ControlNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GRailRoadNode.h"
 #include "game/world/GStationArrival.h"
 #include "game/world/GTrainNode.h"
+
+#include <cmath>
+
+namespace {
+
+// The control in `node`'s subtree that takes a press at `point`, `node`
+// itself having been offered it: the order and the rules of the input's
+// delivery (children from the last to the first, offered where their
+// receiver takes pointer input or holds a scene manager; a control passes
+// input on only while visible and enabled; a node handles it after its
+// children) and of a control's press (enabled, something hittable of it
+// under the point).
+ControlNode* pressTakerIn(BaseNode* node, const CVector3d& point) {
+    auto* control = nodeCast<ControlNode>(node);
+    if (!control || control->isVisibleAndEnabled()) {
+        const CArray<BaseNode*>& children = node->getChildren();
+        for (uint32_t i = children.size(); i-- > 0;) {
+            BaseNode* child = children[i];
+            if (!(child->getMask() & CEvent::MaskMouse) && child->getNestedManagerCount() == 0)
+                continue;
+            if (ControlNode* taker = pressTakerIn(child, point))
+                return taker;
+        }
+    }
+    return control && control->isEnabled() && control->getNodeAt(point) ? control : nullptr;
+}
+
+} // namespace
 
 bool GGameLevelScene::getStationArrival(const IPlayBuilding* station, float& fraction) const {
     const GBuildingNode* place = ownPlace(station);
@@ -70,4 +102,18 @@ const CStringW* GGameLevelScene::getQuestCharacterText(const IPlayBuilding* loca
 int GGameLevelScene::getQuestCharacterTime(const IPlayBuilding* location) const {
     const ILevelLocation* node = levelLocationOf(ownPlace(location));
     return node ? node->getQuestCharacterTime() : ILevelLocation::DefaultQuestCharacterTime;
+}
+
+GBuildingNode* GGameLevelScene::findPlaceAt(int32_t x, int32_t y) {
+    updateAbsoluteTransformation();
+    return nodeCast<GBuildingNode>(pressTakerIn(this, CVector3d(float(x), float(y), 0.0f)));
+}
+
+CVector2di GGameLevelScene::clickPointOf(const GBuildingNode* place) {
+    if (!place)
+        return {};
+    updateAbsoluteTransformation();
+    CVector3d middle(place->getBounds().x * 0.5f, place->getBounds().y * 0.5f, 0.0f);
+    place->getAbsoluteTransformation().transformPoint(middle);
+    return {int(std::lround(middle.x)), int(std::lround(middle.y))};
 }

@@ -293,6 +293,13 @@ void GGameLevelScene::tickLetters(uint32_t elapsed) {
                 ++i;
                 continue;
             }
+            // A player pressing its house (the button down on it, or the
+            // click under way) takes the letter when the click lands,
+            // whatever befell the house meanwhile: it waits for the click.
+            if (record->building && (record->building->isPressed() || record->building->isClickLatched())) {
+                ++i;
+                continue;
+            }
         }
         endLetter(i, disappearState());
     }
@@ -300,7 +307,6 @@ void GGameLevelScene::tickLetters(uint32_t elapsed) {
 
 void GGameLevelScene::endLetter(uint32_t index, CName state) {
     BaseNode* letter = m_letters[index];
-    // A letter carries its record as user data, which a scene file may set to anything.
     // A letter carries its record as user data, which a scene file may set to anything.
     if (auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData()); record && record->building) {
         record->building->setTimeSinceIncome(0);

@@ -128,9 +128,9 @@ public:
         const GBuildingConfig* own = m_place->getType();
         command.noLicence = !m_place->isRequiredServiceProvided(m_place->getPlaceNumber(), command.type);
         if (own && !own->RequiredServeAreas.empty() && !m_place->hasRequiredServices())
-            command.neededService = own->RequiredServeAreas[0];
+            command.unservedType = own;
         else if (command.noLicence && !command.type->RequiredServeAreas.empty())
-            command.neededService = command.type->RequiredServeAreas[0];
+            command.unservedType = command.type;
     }
 
     void buildGroups() {

@@ -74,11 +74,11 @@ struct GPlayerCommand {
     // Build, LevelUp: no other place serves the new type with a service it
     // requires (a build list's entry shows it whatever the refusal).
     bool noLicence = false;
-    // Build, LevelUp: the service the command waits for at the place, the
-    // first the place's own building requires while none reaches it, else
-    // the first the new type requires while none reaches it (any one of a
-    // type's services would do); the empty name while nothing is missing.
-    CName neededService;
+    // Build, LevelUp: the building type whose services the command waits
+    // for at the place (any one of its RequiredServeAreas would do): the
+    // place's own while none of its services reaches it, else the new type
+    // while none of its own reaches it; null while nothing is missing.
+    const GBuildingConfig* unservedType = nullptr;
     // Why the town hall would not give it now; None when it would.
     GRefusal refusal = GRefusal::None;
 
@@ -88,8 +88,8 @@ struct GPlayerCommand {
 
 // What the pages show, as the list and the play screen both count it.
 //
-// The kinds of the unique upgrades, each with its button on the building
-// page, in the buttons' order ("UniqUp1Button", "UniqUp2Button").
+// The kinds of the unique upgrades, in the order of their buttons on the
+// building page (the play screen's kUniqueUpgradeButtons).
 inline constexpr const char* kUniqueUpgradeTypes[2] = {"Up1", "Up2"};
 // The build lists in their order (0 homes, 1 shops, 2 services, 3 town
 // works), each by the type of its tab in the tabs' configuration.

@@ -312,7 +312,10 @@ GRefusal featureRefusal(const GMajorOfficeNode& townHall, const GBuildingNode* p
     const GActiveFeature* feature = typeOf(place) ? featureAt(place, index) : nullptr;
     if (!feature)
         return GRefusal::Unavailable;
-    return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; },
+    // A feature is the building at work beyond its trade: one that does not
+    // work (broken, dirty, a ruin still to restore) holds none, and a click
+    // on it opens its page for the mending.
+    return firstOf([&] { return isIdle(place) ? GRefusal::None : GRefusal::Busy; }, [&] { return wholeRefusal(place); },
                    [&] { return feature->getState() == GActiveFeature::Ready ? GRefusal::None : GRefusal::NotReady; },
                    [&] { return workRefusal(place); },
                    [&] { return costRefusal(townHall, feature->RequiredResources, feature->Workers); });
@@ -673,7 +676,9 @@ int hireGuests(const GMajorOfficeNode& townHall, const GWorkerOffer* offer) {
 GRefusal tradeRefusal(const GObjectNode& store, const BaseNode* train, int index) {
     const auto* offers = dynamic_cast<const IPlayTrain*>(train);
     GTrainOffer offer;
-    if (!offers || !offers->getTrainOffer(index, offer) || offers->getTrainState() < IPlayTrain::Standing)
+    // A lot of nothing is no trade: money never changes hands for it.
+    if (!offers || !offers->getTrainOffer(index, offer) || offers->getTrainState() < IPlayTrain::Standing ||
+        offer.amount < 1)
         return GRefusal::Unavailable;
     // One trade a train: it leaves with the rest of its offers.
     if (offers->getTrainState() != IPlayTrain::Standing)

@@ -158,8 +158,8 @@ struct GHireStock {
 // asks; the room rule above counts the same workers).
 [[nodiscard]] int hireGuests(const GMajorOfficeNode& townHall, const GWorkerOffer* offer);
 // Taking the offer `index` of `train` (a train node) with what `store`
-// holds: Unavailable without the train or the offer, or before the train
-// stands at its station; Leaving once it has had its one trade or is on its
+// holds: Unavailable without the train or the offer, for an offer of no
+// goods, or before the train stands at its station; Leaving once it has had its one trade or is on its
 // way out; then Money to buy, the goods to sell (Materials, Gold, else
 // Workers: the store lacks them).
 [[nodiscard]] GRefusal tradeRefusal(const GObjectNode& store, const BaseNode* train, int index);

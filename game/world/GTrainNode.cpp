@@ -77,11 +77,13 @@ const GRRStationItem& withAmount(const CArray<GRRStationItem>& items, int amount
     return items.back();
 }
 
+// A lot is never below one unit: half of a lot of one is still one, so an
+// offer never trades nothing for money.
 GTrainOffer makeOffer(bool sale, CName resource, int amount, int price, CName templateName) {
     GTrainOffer offer;
     offer.sale = sale;
     offer.resource = resource;
-    offer.amount = amount;
+    offer.amount = std::max(amount, 1);
     offer.price = price;
     offer.templateName = templateName;
     return offer;
@@ -456,8 +458,10 @@ void GTrainNode::createPurchaseOffers(int money, const RRStationItems& items) {
 void GTrainNode::createSaleOffers(int materials, int gold, const RRStationItems& items) {
     const CArray<GRRStationItem>& saleMaterials = items.getList(RRStationItems::SaleMaterials);
     const CArray<GRRStationItem>& saleGold = items.getList(RRStationItems::SaleGold);
-    const bool materialsOpen = materials >= saleMinimum(items, nameIdMaterials());
-    const bool goldOpen = gold >= saleMinimum(items, nameIdGold());
+    // A side opens only for stock the town holds: at least one unit, and
+    // the least lot of the side; the lots below never exceed the stock.
+    const bool materialsOpen = materials >= std::max(saleMinimum(items, nameIdMaterials()), 1);
+    const bool goldOpen = gold >= std::max(saleMinimum(items, nameIdGold()), 1);
     const int m = std::clamp(materials - materials % kMaterialsLot, saleMaterials[0].amount,
                              std::max(saleMaterials[0].amount, saleMaterials.back().amount));
     const int g =

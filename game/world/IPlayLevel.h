@@ -11,6 +11,7 @@
 
 class BaseNode;
 class CEventReceiver;
+class CUpdateScheduler;
 class CName;
 class GBuildingConfig;
 struct GPlayerCommand;
@@ -148,6 +149,10 @@ public:
     // The receiver game messages of the level go to (the random events are
     // started on it).
     [[nodiscard]] virtual CEventReceiver* getLevelReceiver() = 0;
+    // The scheduler of the level's own clock (null while there is none):
+    // it stands while the level is paused (setUpdating), and whatever runs
+    // on it (the random events among them) stands with it.
+    [[nodiscard]] virtual CUpdateScheduler* getUpdateScheduler() const = 0;
     // The level's configuration and the shared catalogue; null while the
     // level has none.
     [[nodiscard]] virtual LevelConfiguration* getLevelConfiguration() const = 0;

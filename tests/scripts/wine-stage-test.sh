@@ -121,6 +121,13 @@ Left alive at exit, 2:\n  thread 12 "wined3d_cs"\n  window "Brindlemoor"' run 60
     [ "$(tail -n 1 <<<"$out")" = 'wine-gtest: test_engine_video.exe left alive at exit what its tests made: thread 12 "wined3d_cs"; window "Brindlemoor"' ] ||
         fail "what was left alive named as: $(tail -n 1 <<<"$out")"
 
+    # ... also when the program ended with code 0.
+    FAKE_CODE=0 FAKE_OUTPUT='[ RUN      ] Quad.One\n[       OK ] Quad.One (1 ms)\n[  PASSED  ] 1 test.
+Left alive at exit, 1:\n  window "Brindlemoor"' run 60
+    [ "$code" -ne 0 ] || fail "what was left alive passed with code 0"
+    grep -q '^wine-gtest: test_engine_video.exe left alive at exit what its tests made: window "Brindlemoor"' \
+        <<<"$(tail -n 1 <<<"$out")" || fail "what was left alive with code 0 named as: $(tail -n 1 <<<"$out")"
+
     # A program that ended its own work cleanly and then failed in the
     # system's end of it is told apart, and still fails.
     FAKE_CODE=139 FAKE_OUTPUT='[ RUN      ] Quad.One\n[       OK ] Quad.One (1 ms)\n[  PASSED  ] 1 test.

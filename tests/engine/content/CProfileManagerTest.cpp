@@ -1034,8 +1034,9 @@ TEST_F(CProfileManagerTest, TheWholeTagsAroundTheDamageInALineAreRead) {
         const CProfileParameters* player = again->findProfile(CStringW(samplePlayers()[1].name));
         ASSERT_NE(player, nullptr);
         EXPECT_EQ(player->has("LevelIndex"), c.levelRead);
-        if (c.levelRead)
+        if (c.levelRead) {
             EXPECT_EQ(player->getInt("LevelIndex"), 47);
+        }
         EXPECT_TRUE(player->has("MusicVolume"));
         EXPECT_EQ(player->getFloat("MusicVolume"), 100.0f);
         EXPECT_EQ(player->getString("Ranks"), CString("0120"));
@@ -1744,8 +1745,9 @@ TEST_F(CProfileManagerTest, SaveFailingAtAnyCallLeavesTheFileAndTheSaveBeforeWho
             const std::vector<uint8_t> kept = readAllBytes(userFile().string() + ".old");
             EXPECT_EQ(file, done ? next : previous);
             EXPECT_TRUE(kept == before || kept == previous);
-            if (!done)
+            if (!done) {
                 EXPECT_TRUE(log.contains("ERR: Can't save profile file: "));
+            }
             if (done && kept == before) {
                 ++keptBeforeFailed;
                 EXPECT_TRUE(log.contains("WRN: Can't keep the save before, the save goes on without it: "));

@@ -90,11 +90,13 @@ TEST(Crc32, TellsWhetherOneByteAtAPlaceExplainsTheDifference) {
             EXPECT_EQ(found.where, Crc32ByteDamage::Where::Data);
             EXPECT_EQ(found.position, position);
             EXPECT_EQ(found.flip, flip);
-            for (const size_t other : {position + 1, position - 1, size_t(33333)})
-                if (other < data.size() && other != position)
+            for (const size_t other : {position + 1, position - 1, size_t(33333)}) {
+                if (other < data.size() && other != position) {
                     EXPECT_EQ(locateCrc32ByteDamageAt(difference, data.size(), other).where,
                               Crc32ByteDamage::Where::Nowhere)
                         << other;
+                }
+            }
             damaged[(position + 9000) % data.size()] ^= 0x21;
             EXPECT_EQ(
                 locateCrc32ByteDamageAt(updateCrc32(0, damaged.data(), damaged.size()) ^ crc, data.size(), position)

@@ -59,7 +59,10 @@ void writeReport(const PlatformCrashInfo& crash) {
 } // namespace
 
 extern "C" __attribute__((noinline)) void platformHelperFaultingFunction() {
-    *reinterpret_cast<volatile int*>(uintptr_t{16}) = 1;
+    // The address comes through a volatile so that an optimising compiler
+    // neither warns of the write nor folds it away.
+    volatile uintptr_t address = 16;
+    *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 extern "C" __attribute__((noinline)) int platformHelperRecurse(int depth) {

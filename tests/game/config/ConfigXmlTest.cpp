@@ -107,14 +107,16 @@ TEST(ConfigXml, ValueNumbersWithBlanksReadAsTheNumberAndAreSaid) {
         CRefHandle<CXmlStreamReader> reader = xmlReaderAt(std::string("<X Value=\"") + c.value + "\"/>", u"X");
         for (const bool whole : {false, true}) {
             LogCapture log;
-            if (whole)
+            if (whole) {
                 EXPECT_EQ(valueInt(*reader), c.whole);
-            else
+            } else {
                 EXPECT_EQ(valueFloat(*reader), c.number);
+            }
             const char* line = whole ? c.wholeLine : c.numberLine;
             EXPECT_EQ(log.lines().size(), line ? 1u : 0u);
-            if (line)
+            if (line) {
                 EXPECT_TRUE(log.contains(std::string("WRN: Configuration value ") + line));
+            }
         }
     }
 }

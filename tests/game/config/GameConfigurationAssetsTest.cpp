@@ -223,18 +223,20 @@ TEST_F(GameConfigurationAssets, EveryNamedRecordExistsWithItsKind) {
     }
 }
 
-// Each building's name and description, and the words that name a service
-// it requires where one is missing ("Hint_BuildNeeds" and the service), in
-// both languages.
+// Each building's name and description, and the words that name the
+// services it requires where they are missing ("Hint_BuildNeeds" and the
+// services, joined by "Or": any one will do), in both languages.
 TEST_F(GameConfigurationAssets, NamesAndDescriptionsAreInBothDictionaries) {
     const std::string dictionaries[] = {assetText("strings/Dictionary.xml"),
                                         assetText("../assets_ru/strings/Dictionary.xml")};
     for (const auto& entry : objects->getBuildings()) {
         const GBuildingConfig& b = *entry.value;
+        std::string needs;
         for (CName required : b.RequiredServeAreas)
+            needs += (needs.empty() ? "Hint_BuildNeeds" : "Or") + str(required);
+        if (!needs.empty())
             for (const std::string& dictionary : dictionaries)
-                EXPECT_NE(dictionary.find("n=\"Hint_BuildNeeds" + str(required) + "\""), std::string::npos)
-                    << str(b.Name) << " needs " << str(required);
+                EXPECT_NE(dictionary.find("n=\"" + needs + "\""), std::string::npos) << str(b.Name) << ": " << needs;
         std::string description = utf16ToUtf8(b.Description.view());
         ASSERT_GT(description.size(), 2u) << str(b.Name);
         ASSERT_EQ(description.front(), '%');

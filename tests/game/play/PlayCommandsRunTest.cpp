@@ -17,8 +17,10 @@
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeState.h"
 #include "engine/scene/ControlNode.h"
+#include "game/config/GRandomEventMessages.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/nodes/GHintNode.h"
+#include "game/play/GPlayBuildingPage.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/IPlayLevel.h"
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,6 +135,119 @@ TEST_F(PlayCommandsRun, AButtonThePageHidUnderThePointerIsPointedAtAnewWhenItSho
     ASSERT_TRUE(runFor(300));
     EXPECT_EQ(narrow(hint->getDisplayText()), says);
     EXPECT_EQ(stateOf(popup), "Appear");
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// A house's page changes under the pointer, and the player presses where a
+// button stood: the house breaks as Porch is pressed (its page then shows
+// Repair and Pull down, Pull down where Porch stood), or a house at its top
+// level comes back mended and the player presses where Garden stood before.
+// The press never reaches another button: a button that has just taken
+// another's place refuses it (and takes a press a moment later), and a house
+// shows its page with the same buttons in the same places each time it is
+// sound.
+TEST_F(PlayCommandsRun, APressWhereAButtonOfAHousesPageStoodNeverReachesAnother) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(
+        3, 1, {{"Place8", "Apartment3"}, {"Place3", "Apartment4"}, {"Place9", "Shop1"}, {"Place4", "Shop1"}}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
+    hold("Money", 1000000);
+    hold("Materials", 1000);
+    hold("Gold", 100);
+    auto breakDown = [&](GBuildingNode* house) {
+        CArray<CName> none;
+        CArray<CName> onlyThere;
+        onlyThere.push_back(house->getName());
+        CRefHandle<GBrokenBuildingEvent> broken(new GBrokenBuildingEvent(none, onlyThere, true));
+        (void)town()->handleEvent(broken.get());
+        return house->getDamageState() == GBuildingNode::DamageBroken;
+    };
+    const struct {
+        const char* what;
+        const char* place;
+        const char* aimedAt;
+        bool mendedFirst; // else it breaks as the button is pressed
+        int taskAfter;    // what the press starts
+    } cases[] = {
+        {"a top-level house mended, pressed where Garden stood", "Place3", "UniqUp2Button", true,
+         GBuildingNode::TaskUniqueUpgrade},
+        {"the house breaks as Porch is pressed", "Place8", "UniqUp1Button", false, GBuildingNode::TaskNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GBuildingNode* house = place(c.place);
+        ASSERT_NE(house, nullptr);
+        const CName type = house->getType()->Name;
+        ASSERT_TRUE(clickAt(middleOf(house)));
+        ASSERT_TRUE(runFor(600));
+        // The page as the player saw it.
+        std::map<std::string, CVector2di> stood;
+        for (const char* name : {"UpgradeButton", "UniqUp1Button", "UniqUp2Button", "DestroyButton"})
+            if (const BaseNode* button = shownOnScreen(name))
+                stood[name] = middleOf(button);
+        ASSERT_EQ(stood.count(c.aimedAt), 1u);
+        ASSERT_EQ(stood.size(), 4u) << "Improve, Porch, Garden and Pull down";
+        if (c.mendedFirst) {
+            ASSERT_TRUE(breakDown(house));
+            ASSERT_TRUE(runFor(GPlayBuildingPage::SettleMs + 200));
+            BaseNode* repair = shownOnScreen("RepairButton");
+            ASSERT_NE(repair, nullptr);
+            ASSERT_TRUE(clickAt(middleOf(repair)));
+            ASSERT_TRUE(runFor(200));
+            ASSERT_EQ(house->getTaskKind(), GBuildingNode::TaskRepair);
+            ASSERT_TRUE(runUntil([&] { return house->getTaskKind() == GBuildingNode::TaskNone; }));
+            ASSERT_TRUE(runFor(600));
+        }
+        ASSERT_TRUE(moveTo(stood[c.aimedAt]));
+        ASSERT_TRUE(runFor(300));
+        if (!c.mendedFirst) {
+            ASSERT_TRUE(breakDown(house));
+            ASSERT_TRUE(runFor(100));
+        }
+        ASSERT_TRUE(clickAt(stood[c.aimedAt]));
+        ASSERT_TRUE(runFor(300));
+        EXPECT_EQ(house->getTaskKind(), c.taskAfter) << "the press reached another button";
+        EXPECT_EQ(house->getType()->Name, type);
+        if (!c.mendedFirst) {
+            // A moment later the button there takes the press it shows.
+            ASSERT_TRUE(runFor(GPlayBuildingPage::SettleMs));
+            BaseNode* repair = shownOnScreen("RepairButton");
+            ASSERT_NE(repair, nullptr);
+            ASSERT_TRUE(clickAt(middleOf(repair)));
+            ASSERT_TRUE(runFor(200));
+            EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskRepair);
+        }
+    }
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// A press on the top bar where a place of the town lies under it is the
+// bar's: the town does not get it, and the chosen building stays chosen.
+TEST_F(PlayCommandsRun, APressOnTheTopBarOverAPlaceIsTheBarsAlone) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(3, 1, {{"Place8", "Apartment3"}, {"Place1", "Shop1"}}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
+    GBuildingNode* chosen = place("Place8");
+    GBuildingNode* under = place("Place1");
+    const BaseNode* bar = onScreen("UpperPanel");
+    ASSERT_TRUE(chosen && under && bar);
+    ASSERT_TRUE(clickAt(middleOf(chosen)));
+    ASSERT_TRUE(runFor(600));
+    ASSERT_EQ(town()->getFocusedBuilding(), chosen);
+    // The place moved up until its middle lies under the bar's lower edge.
+    CVector3d edge(0.0f, bar->getBounds().y, 0.0f);
+    bar->getAbsoluteTransformation().transformPoint(edge);
+    const int barBottom = int(edge.y);
+    const CVector2di middle = middleOf(under);
+    const CVector3d at = under->getPosition();
+    under->setPosition(CVector3d(at.x, at.y - float(middle.y - (barBottom - 12)), at.z));
+    ASSERT_TRUE(runFor(100));
+    const CVector2di press{middleOf(under).x, barBottom - 12};
+    ASSERT_LT(press.y, barBottom);
+    ASSERT_EQ(middleOf(under).y, press.y) << "the place lies under the bar where it is pressed";
+    ASSERT_TRUE(clickAt(press));
+    ASSERT_TRUE(runFor(600));
+    EXPECT_EQ(town()->getFocusedBuilding(), chosen) << "the press on the bar reached the town";
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }

@@ -448,7 +448,7 @@ TEST_F(PlayLevelRunTables, TheRandomEventsStartOnceThoughTheGoalsAreLookedAtAgai
     arrive(false, objectives.get());
     ASSERT_TRUE(m_play->update(20));
     m_world->setRandomEventsPaused(false);
-    CUpdateScheduler* scheduler = m_play->getSceneScheduler();
+    CUpdateScheduler* scheduler = m_world->getUpdateScheduler();
     ASSERT_NE(scheduler, nullptr);
     for (int i = 0; i < 20; ++i)
         scheduler->update(100);

@@ -1408,6 +1408,36 @@ TEST_F(PlayScreenAssets, AUniqueUpgradesPreviewShowsWhatItGivesAndLeavesTheBuild
     }
 }
 
+// While the pointer rests on a house's Pull down, the page refreshed (as a
+// game message refreshes it) shows the house as it is: a unique upgrade's
+// figures show only while its own button is pointed at.
+TEST_F(PlayScreenAssets, ThePageRefreshedUnderPullDownPreviewsNoUniqueUpgrade) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    GGamePlayScene* play = showPlayScreen();
+    ASSERT_NE(play, nullptr);
+    BaseNode* page = play->buildingPage().getBuildingPage();
+    auto* panel = nodeCast<GBuildingInfoNode>(page->findChild(CName("BuildingInfoNode"), 1));
+    auto* destroy =
+        nodeCast<ControlNode>(page->findChild(CName("HotelButtonsNode"), 1)->findChild(CName("DestroyButton"), 1));
+    ASSERT_TRUE(panel && destroy);
+    GBuildingNode* house = m_level->addPlace("Apartment3");
+    GBuildingNode* shop = m_level->addPlace("Shop1");
+    for (GBuildingNode* each : {house, shop})
+        each->updateServiceBonuses();
+    ASSERT_NE(m_level->objects->findUniqUpgrade(CName("Up2"), house->getType()->Name), nullptr);
+    m_level->focused = house;
+    play->getActionsTabs()->setActiveTab(2, false);
+    play->fillBuildingInfo(panel, house->getType(), house, nullptr);
+    const std::string asItIs = text(panel->getLineText(GBuildingInfoNode::Income)) + " / " +
+                               text(panel->getLineText(GBuildingInfoNode::Guests));
+    play->setHoveredControl(destroy);
+    play->refreshCurrentTab();
+    EXPECT_EQ(text(panel->getLineText(GBuildingInfoNode::Income)) + " / " +
+                  text(panel->getLineText(GBuildingInfoNode::Guests)),
+              asItIs);
+    play->setHoveredControl(nullptr);
+}
+
 // The objectives of level 1 over the play screen, then the pause menu.
 TEST_F(PlayScreenAssets, TheObjectivesAndTheInGameMenuLookLikeTheirReferences) {
     ASSERT_NO_FATAL_FAILURE(startGame());

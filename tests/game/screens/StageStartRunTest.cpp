@@ -7,12 +7,14 @@
 // (the first level's tutorial followed by mouse up to the hint skipped); the
 // tenth level's hiring stage also has its guide's word clicked away. The
 // other levels' tutorials are the guide's tips: each tip, as it shows before
-// its skip, covers nothing drawn of the town nor the stage's goals.
+// its skip, covers nothing drawn of the town nor the stage's goals. Then
+// every place by the road a stage brings answers a click where it shows.
 
 #include "engine/content/CProfileParameters.h"
 #include "engine/core/CEventKey.h"
 #include "engine/core/CEventUpdate.h"
 #include "engine/core/CRect.h"
+#include "engine/core/CVector2di.h"
 #include "engine/core/CVector3d.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/nodes/BaseListNode.h"
@@ -31,6 +33,7 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GBuildingObjectives.h"
 #include "game/config/GObjective.h"
+#include "game/config/GWorldMessages.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/config/ObjectivesGroup.h"
 #include "game/config/ObjectsConfiguration.h"
@@ -594,6 +597,75 @@ protected:
         }
     }
 
+    // Every place by the road that a stage of the level brings answers a
+    // person's click where the screen shows it, as those the level starts
+    // with do. Each stage after the one under way is brought on by the
+    // level's own stage change, unplayed, once the places of the one before
+    // were clicked; the goals are no longer counted (what the town is given
+    // would meet them). The town hall is given what clearing the places
+    // takes, and the piles the mills and mines threw up are taken away (one
+    // lying over a place would take its click: clearing it is a command of
+    // its own). The pointer goes to each place's point on the screen and
+    // clicks there, through the play screen: on one the workers reach, its
+    // work begins (or the guide sets off to a quest pile); on one they
+    // cannot reach, what lies in its way glows. The level's own answer of
+    // the place under a press names it at that point too. The town is left
+    // as the clicks make it: played no more. (ASSERT_NO_FATAL_FAILURE)
+    void expectEveryStagesPlacesAnswerAClick() {
+        GGameLevelScene* level = town();
+        auto* hall = nodeCast<GMajorOfficeNode>(level->getTownHall());
+        ASSERT_NE(hall, nullptr);
+        const LevelConfiguration* rules = level->getLevelConfiguration();
+        level->setObjectivesActive(false);
+        const auto waiting = [](const GOnRoadLocationNode* location) {
+            return location->getWorkState() == GOnRoadLocationNode::Available;
+        };
+        // Something of what lies in the way of `location` glows.
+        const auto inItsWayGlows = [&](GOnRoadLocationNode* location) {
+            CArray<IPlayBuilding*> inTheWay;
+            level->findBlockingLocations(location, inTheWay);
+            for (IPlayBuilding* other : inTheWay)
+                if (auto* thing = nodeCast<GOnRoadLocationNode>(level->ownPlace(other)); thing && thing->isImpending())
+                    return true;
+            return false;
+        };
+        for (int g = level->getGroupIndex(); g < int(rules->getGroupCount()); ++g) {
+            SCOPED_TRACE("stage " + std::to_string(g + 1));
+            if (g > level->getGroupIndex()) {
+                const ObjectivesGroup* goals = rules->getGroup(uint32_t(g));
+                CRefHandle<GObjectivesGroupStartedMessage> started(
+                    new GObjectivesGroupStartedMessage(g, goals->Time, goals->Score, CString()));
+                (void)level->onGroupStarted(started.get());
+            }
+            // The group of the level's file named after the stage holds the
+            // places it brings.
+            std::vector<GOnRoadLocationNode*> brought;
+            const BaseNode* group =
+                level->getOnRoadLocationsNode()->findChild(CName(("Group" + std::to_string(g + 1)).c_str()), 1);
+            for (BaseNode* member : group ? group->getChildren() : CArray<BaseNode*>())
+                if (auto* location = nodeCast<GOnRoadLocationNode>(member))
+                    brought.push_back(location);
+            if (brought.empty())
+                continue;
+            ASSERT_TRUE(waitOn([&] { return std::all_of(brought.begin(), brought.end(), waiting); }, 5000))
+                << "a place the stage brings never waits for the player";
+            for (GBuildingNode* place : level->getPlaces())
+                place->removeRandomResources();
+            for (const char* resource : {"Money", "Materials", "Gold"})
+                hall->addResource(CName(resource), 1000000);
+            hall->spawnWorkers(4 * int(brought.size()));
+            for (GOnRoadLocationNode* location : brought) {
+                SCOPED_TRACE(location->getName().str().c_str());
+                const CVector2di at = level->clickPointOf(location);
+                EXPECT_EQ(level->findPlaceAt(at.x, at.y), location) << "the level finds no place or another there";
+                const bool reachable = location->isReachable();
+                ASSERT_TRUE(clickAt(at));
+                EXPECT_TRUE(waitOn([&] { return reachable ? !waiting(location) : inItsWayGlows(location); }, 2000))
+                    << (reachable ? "its work does not begin" : "nothing in its way glows");
+            }
+        }
+    }
+
     // A stage's clock runs only while its goals show: once the second
     // stage's time has run for longer than one of the game's steps (in which
     // the news of the stage reaches the screen), the stage plate in the top
@@ -763,6 +835,7 @@ TEST_P(StageStart, TheTownGoesOnUnclickedWhenANewStageBegins) {
             ASSERT_NO_FATAL_FAILURE(playTheCase(number, Meeting{true, -1}));
         }
         ASSERT_NO_FATAL_FAILURE(expectEveryGoalOffered());
+        ASSERT_NO_FATAL_FAILURE(expectEveryStagesPlacesAnswerAClick());
     }
 }
 

@@ -3,6 +3,8 @@
 // grid, the daily income, a train standing at the station with its offers,
 // and the three objectives groups to the level's end.
 
+#include "engine/core/CString.h"
+#include "engine/scene/CEventClicked.h"
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GAmountObjectives.h"
@@ -11,7 +13,10 @@
 #include "game/config/GResources.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/IObjectiveLevel.h"
+#include "game/config/ObjectsConfiguration.h"
+#include "game/config/ServeArea.h"
 #include "game/world/GDilizhansNode.h"
+#include "game/world/GGameTaskBuilding.h"
 #include "game/world/GGertrudaNode.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GOnRoadLocationNode.h"
@@ -22,11 +27,17 @@
 #include "game/world/GWorkerNode.h"
 #include "tests/game/world/FixtureLevelRun.h"
 #include "tests/game/world/GateTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -423,6 +434,103 @@ TEST(GGameLevelFixtureRun, AFeaturesRewardIsReadyInTheBuildingAndCarriedHomeWhen
     }
 }
 
+// A click on a building starts the feature its list offers there while it
+// stands ready: on a whole building at rest, the bandstand's concert and
+// the saloon's dance start with the click that opens its page. A building
+// that does not stand whole and at rest holds no feature: the click on a
+// ruin still to restore, one being restored, one being pulled down, a
+// broken or dirty one, one going up, or one whose Improve is under way
+// opens its page and starts nothing, though its feature is ready and the
+// town hall holds all the feature takes.
+TEST(GGameLevelFixtureRun, TheClickThatOpensAPageStartsTheReadyFeatureOnlyOfAWholeBuildingAtRest) {
+    using Setup = std::function<bool(GMajorOfficeNode&, GBuildingNode*, ObjectsConfiguration&)>;
+    const auto none = [](GMajorOfficeNode&, GBuildingNode*, ObjectsConfiguration&) { return true; };
+    const auto damaged = [](int state) {
+        return [state](GMajorOfficeNode&, GBuildingNode* place, ObjectsConfiguration&) {
+            place->setDamageState(state, true);
+            return place->getDamageState() == state;
+        };
+    };
+    const struct {
+        const char* what;
+        const char* type;
+        Setup setup;
+        bool starts;
+    } rows[] = {
+        {"a bandstand restored", "Bandstand1",
+         [](GMajorOfficeNode&, GBuildingNode* place, ObjectsConfiguration&) {
+             place->setDamageState(GBuildingNode::DamageNone, true);
+             return place->getDamageState() == GBuildingNode::DamageNone;
+         },
+         true},
+        {"a saloon", "Saloon1", none, true},
+        {"a bandstand ruin still to restore", "Bandstand1", damaged(GBuildingNode::DamageRestore), false},
+        {"a bandstand being restored", "Bandstand1",
+         [&](GMajorOfficeNode& hq, GBuildingNode* place, ObjectsConfiguration& objects) {
+             return damaged(GBuildingNode::DamageRestore)(hq, place, objects) && startRestore(hq, place);
+         },
+         false},
+        {"a saloon being pulled down", "Saloon1",
+         [](GMajorOfficeNode& hq, GBuildingNode* place, ObjectsConfiguration&) { return startDestroy(hq, place); },
+         false},
+        {"a broken saloon", "Saloon1", damaged(GBuildingNode::DamageBroken), false},
+        {"a dirty saloon", "Saloon1", damaged(GBuildingNode::DamageDirty), false},
+        {"a saloon going up", "BuildingPlace",
+         [](GMajorOfficeNode& hq, GBuildingNode* place, ObjectsConfiguration& objects) {
+             return startBuild(hq, place, objects.findBuilding(CName("Saloon1")));
+         },
+         false},
+        // No page offers a building with a feature its Improve: the town
+        // hall's level-up task, as its Improve starts it (the next level
+        // stands on the place at once), stands for one.
+        {"a shop whose Improve to the gold-trading shop is under way", "Shop1",
+         [](GMajorOfficeNode&, GBuildingNode* place, ObjectsConfiguration& objects) {
+             CRefHandle<GGameTaskBuilding> levelUp(
+                 new GGameTaskBuilding(place->getLevelScene(), place, objects.findBuilding(CName("Shop2")), nullptr));
+             place->setTask(GBuildingNode::TaskBuild, levelUp.get());
+             return place->getType() == objects.findBuilding(CName("Shop2"));
+         },
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FixtureLevelRun run;
+        ASSERT_TRUE(run.start({{"Place2", row.type}, {"Place3", "Apartment2"}}));
+        GGameLevelScene* scene = run.scene.get();
+        auto* hq = nodeCast<GMajorOfficeNode>(scene->getTownHall());
+        ASSERT_NE(hq, nullptr);
+        run.rules->ForbiddenBuildings.clear();
+        for (const char* resource : {"Money", "Materials", "Gold"})
+            hq->addResource(CName(resource), 100000);
+        hq->spawnWorkers(10);
+        run.clickField();
+        run.step(100);
+        GBuildingNode* building = run.place("Place2");
+        ASSERT_TRUE(row.setup(*hq, building, *run.objects));
+        const int task = building->getTaskKind();
+        // Its feature stands ready (a building being pulled down is an
+        // empty place at once: it holds none).
+        GActiveFeatureList* features = building->getFeatures();
+        features->updateAll(1000000, true);
+        const GActiveFeature* feature = features->get(0);
+        ASSERT_TRUE(feature || !row.starts) << "no feature";
+        EXPECT_TRUE(!feature || feature->getState() == GActiveFeature::Ready);
+
+        const CRefHandle<CEventClicked> click(new CEventClicked(building));
+        (void)scene->handleEvent(click.get());
+        EXPECT_EQ(scene->getFocusedBuilding(), building) << "the click opens no page";
+        if (row.starts) {
+            EXPECT_EQ(building->getTaskKind(), GBuildingNode::TaskActiveFeature);
+            EXPECT_TRUE(run.stepUntil([&] { return feature->getState() == GActiveFeature::Active; }, 30000))
+                << "the feature never runs";
+        } else {
+            EXPECT_EQ(building->getTaskKind(), task) << "the click set it to other work";
+            run.step(1000);
+            EXPECT_TRUE(!feature || feature->getState() != GActiveFeature::Active) << "the feature runs";
+        }
+    }
+}
+
 } // namespace
 
 namespace {
@@ -463,7 +571,8 @@ TEST(GGameLevelFixtureRun, AnImproveTheWorldWouldUndoIsRefusedWithTheServiceItNe
     EXPECT_EQ(improve.type->Name, CName("Apartment3"));
     EXPECT_EQ(improve.refusal, GRefusal::NoLicence);
     EXPECT_TRUE(improve.noLicence);
-    EXPECT_EQ(improve.neededService, CName("Shop"));
+    ASSERT_NE(improve.unservedType, nullptr);
+    EXPECT_EQ(improve.unservedType->Name, CName("Apartment3"));
     const int money = hq->getMoney();
     EXPECT_FALSE(hq->give(improve));
     EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskNone);
@@ -478,13 +587,125 @@ TEST(GGameLevelFixtureRun, AnImproveTheWorldWouldUndoIsRefusedWithTheServiceItNe
     improve = improveOf(*hq, house);
     EXPECT_EQ(improve.refusal, GRefusal::None);
     EXPECT_FALSE(improve.noLicence);
-    EXPECT_EQ(improve.neededService, CName());
+    EXPECT_EQ(improve.unservedType, nullptr);
     ASSERT_TRUE(hq->give(improve));
     EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskBuild) << "the level-up outlived its own recalculation";
     run.step(1000);
     EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskBuild);
     ASSERT_TRUE(run.stepUntil([&] { return house->getTaskKind() == GBuildingNode::TaskNone; }, 60000));
     EXPECT_EQ(house->getType()->Name, CName("Apartment3"));
+}
+
+// The text of a dictionary entry `key` in `dictionary` (a Dictionary.xml
+// as written); empty when it has none.
+std::string entryText(const std::string& dictionary, const std::string& key) {
+    const std::string open = "n=\"" + key + "\">";
+    const size_t at = dictionary.find(open);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t from = at + open.size();
+    return dictionary.substr(from, dictionary.find("</s>", from) - from);
+}
+
+// A building that requires services has them where any one of them reaches
+// it, and its description and the hint that names what it lacks say so
+// ("a shop or a doctor"), in every dictionary: over the game's own building
+// types that require services, each with no provider near and then with a
+// provider of each of its services alone.
+TEST(GGameLevelFixtureRun, TheServicesABuildingNeedsAreTheWorldsRuleInEveryLanguage) {
+    // Each language's words for a service, and for "any one of them".
+    const struct {
+        const char* file;
+        const char* either;
+    } languages[] = {{"assets/strings/Dictionary.xml", " or "},
+                     {"assets_en/strings/Dictionary.xml", " or "},
+                     {"assets_ru/strings/Dictionary.xml", " или "}};
+    const std::map<std::string, std::vector<std::string>> serviceWords = {{"Shop", {"a shop", "a shop", "магазин"}},
+                                                                          {"Care", {"a doctor", "a doctor", "доктор"}}};
+    std::vector<std::string> dictionaries;
+    for (const auto& language : languages) {
+        const std::vector<uint8_t> bytes = readAllBytes(std::string(BM_SOURCE_DIR) + "/" + language.file);
+        dictionaries.emplace_back(bytes.begin(), bytes.end());
+        ASSERT_FALSE(dictionaries.back().empty()) << language.file;
+    }
+
+    FixtureLevelRun run;
+    ASSERT_TRUE(run.start());
+    auto* hq = nodeCast<GMajorOfficeNode>(run.scene->getTownHall());
+    ASSERT_NE(hq, nullptr);
+    GBuildingNode* house = run.place("Place8");
+    ASSERT_TRUE(house && house->isReachable());
+    GBuildingConfig* empty = run.objects->findBuilding(CName("BuildingPlace"));
+    ASSERT_NE(empty, nullptr);
+    // The places the fixture's buildings stand on are empty again.
+    const auto clearTown = [&] {
+        for (GBuildingNode* place : run.scene->getPlaces())
+            if (place != hq && place->getType() && place->getType()->Level > 0)
+                place->setType(empty, false, false);
+    };
+
+    int checked = 0;
+    for (const auto& entry : run.objects->getBuildings()) {
+        GBuildingConfig* type = entry.value.get();
+        if (type->RequiredServeAreas.empty())
+            continue;
+        const std::string name(type->Name.str().c_str());
+        SCOPED_TRACE(name);
+        ++checked;
+
+        // The world: none of its services near, then each alone.
+        clearTown();
+        house->setType(type, false, false);
+        run.scene->rebuildWalkGrid();
+        EXPECT_FALSE(house->hasRequiredServices()) << "no service near";
+        EXPECT_EQ(hq->siteRefusalAt(house, type), GRefusal::NoLicence);
+        for (CName service : type->RequiredServeAreas) {
+            const std::string serviceName(service.str().c_str());
+            SCOPED_TRACE(serviceName + " alone");
+            // A provider of the service on a place its area reaches the house from.
+            GBuildingConfig* provider = nullptr;
+            for (const auto& other : run.objects->getBuildings())
+                if (!provider && other.value->ServeName == service && !other.value->ServeAreas.empty())
+                    provider = other.value.get();
+            ASSERT_NE(provider, nullptr);
+            GBuildingNode* spot = nullptr;
+            for (GBuildingNode* place : run.scene->getPlaces())
+                if (!spot && place != house && place != hq && place->getType() == empty && place->isReachable() &&
+                    serveAreasCover(provider->ServeAreas, place->getPlaceNumber(), house->getPlaceNumber(),
+                                    provider->OccupiedPlaces))
+                    spot = place;
+            ASSERT_NE(spot, nullptr) << "no place for " << provider->Name.str().c_str();
+            clearTown();
+            house->setType(type, false, false);
+            spot->setType(provider, false, false);
+            run.scene->rebuildWalkGrid();
+            EXPECT_TRUE(house->hasRequiredServices());
+            EXPECT_EQ(hq->siteRefusalAt(house, type), GRefusal::None);
+        }
+
+        // The words: its services by name, joined by the language's "or".
+        std::string hintKey = "Hint_BuildNeeds";
+        for (uint32_t i = 0; i < type->RequiredServeAreas.size(); ++i)
+            hintKey += (i > 0 ? "Or" : "") + std::string(type->RequiredServeAreas[i].str().c_str());
+        std::string description(CString(type->Description).c_str());
+        ASSERT_GT(description.size(), 2u);
+        description = description.substr(1, description.size() - 2);
+        for (size_t l = 0; l < std::size(languages); ++l) {
+            SCOPED_TRACE(languages[l].file);
+            std::string said;
+            for (uint32_t i = 0; i < type->RequiredServeAreas.size(); ++i) {
+                const auto words = serviceWords.find(type->RequiredServeAreas[i].str().c_str());
+                ASSERT_NE(words, serviceWords.end()) << "no words for " << type->RequiredServeAreas[i].str().c_str();
+                said += (i > 0 ? languages[l].either : "") + words->second[l];
+            }
+            for (const std::string& key : {description, hintKey}) {
+                const std::string text = entryText(dictionaries[l], key);
+                EXPECT_NE(text.find(said), std::string::npos)
+                    << key << " says \"" << text << "\", not \"" << said << "\"";
+            }
+        }
+    }
+    EXPECT_GT(checked, 0) << "no building type requires services";
 }
 
 } // namespace

@@ -12,7 +12,10 @@
 #include "engine/core/CEngineCreationParams.h"
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CEventKeyUp.h"
+#include "engine/core/CEventMouseLeftDown.h"
+#include "engine/core/CEventMouseLeftUp.h"
 #include "engine/core/CRandom.h"
+#include "engine/core/CVector2di.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/FilePaths.h"
@@ -20,6 +23,7 @@
 #include "engine/nodes/StandardNodes.h"
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CEventClicked.h"
+#include "engine/scene/CEventManagerAttached.h"
 #include "engine/scene/CEventSceneChangeStarted.h"
 #include "engine/scene/CNodeFactory.h"
 #include "engine/scene/CNodeState.h"
@@ -212,13 +216,21 @@ std::string level(const std::string& children) {
 // A walk grid of 10 x 3 cells of 20 x 20 at the origin.
 const std::string kGrid = gameLevelSceneXml("GWGridNode", "WGrid", box(0, 0, 200, 60));
 
+// A look of a place or a thing on the road whose hit area is its ground,
+// 50 x 50.
+std::string pressableTemplate(const char* name) {
+    return gameLevelSceneXml(
+        "BaseNode", name, {},
+        gameLevelSceneXml("GPolygonNode", "HitArea", "<string Name=\"Vertices\" Value=\"0;0,50;0,50;50,0;50\"/>"));
+}
+
 const std::string kGameLevelSceneTemplates =
     "<SceneNode Type=\"TemplateCollectionNode\">" +
     gameLevelSceneXml(
         "BaseNode", "MoneyLetter", {},
         gameLevelSceneXml("TextNode", "Text") + gameLevelSceneXml("BaseNode", "Progress") +
             "<States><State Name=\"Appear\"/><State Name=\"Disappear\"/><State Name=\"DisappearHit\"/></States>") +
-    gameLevelSceneXml("TestTrain", "Train1") + "</SceneNode>";
+    gameLevelSceneXml("TestTrain", "Train1") + pressableTemplate("Pad") + pressableTemplate("Stone") + "</SceneNode>";
 
 // A few building records of our own beside the shared ones.
 const std::string kBuildings = R"(<ObjectsConfiguration>
@@ -232,6 +244,8 @@ const std::string kBuildings = R"(<ObjectsConfiguration>
   <Building><Type Value="Apartment"/><Name Value="SmallCoin"/><Level Value="1"/><Income Value="2.4"/></Building>
   <Building><Type Value="OnRoad"/><Name Value="OnRoadMaterials"/><Level Value="0"/></Building>
   <Building><Type Value="OnRoad"/><Name Value="Rock"/><Level Value="0"/></Building>
+  <Building><Type Value="Apartment"/><Name Value="Pad"/><Level Value="1"/></Building>
+  <Building><Type Value="OnRoad"/><Name Value="Stone"/><Level Value="0"/></Building>
   <Building><Type Value="Service"/><Name Value="RailRoadStation1"/><Level Value="1"/></Building>
   <Building><Type Value="Apartment"/><Name Value="Cottage"/><Level Value="1"/><GuestsCount Value="8"/></Building>
   <Building><Type Value="Commercial"/><Name Value="Inn"/><Level Value="1"/><ServeName Value="Inn"/>
@@ -960,6 +974,82 @@ TEST_F(GGameLevelSceneTest, LocationsOfALaterGroupWaitHiddenUntilItStarts) {
     EXPECT_EQ(scene->getLocations().size(), 2u);
     EXPECT_TRUE(sign->isVisible());
     EXPECT_FALSE(sign->canBeHit());
+}
+
+// A press on the town reaches the place under it: the level's own query
+// (what a program without a screen asks) names the control that a real
+// press there presses, delivered as the screen hands the level its input.
+// A building place, a thing on the road, one drawn over a place, and one a
+// later stage brings once that stage begins answer; where the point misses
+// every place, or the place under it is hidden or disabled (the holder of
+// the places takes that press itself), the press reaches no place.
+TEST_F(GGameLevelSceneTest, APressReachesThePlaceUnderItAsTheInputDeliversIt) {
+    const std::string places =
+        gameLevelSceneXml("ControlNode", "Buildings", {},
+                          gameLevelSceneXml("TestTownHall", "HQ", box(0, 200, 50, 50) + templated("Office")) +
+                              gameLevelSceneXml("GBuildingNode", "Place1", box(300, 200, 50, 50) + templated("Pad")) +
+                              gameLevelSceneXml("GBuildingNode", "Under", box(400, 200, 50, 50) + templated("Pad")) +
+                              gameLevelSceneXml("GBuildingNode", "Off", box(500, 200, 50, 50) + templated("Pad")) +
+                              gameLevelSceneXml("GBuildingNode", "Hidden", box(600, 200, 50, 50) + templated("Pad")));
+    const std::string locations = gameLevelSceneXml(
+        "ControlNode", "OnRoadLocations", {},
+        gameLevelSceneXml("TestLocation", "Location1", box(100, 100, 50, 50) + templated("Stone")) +
+            gameLevelSceneXml("TestLocation", "Over", box(420, 200, 50, 50) + templated("Stone")) +
+            gameLevelSceneXml("BaseNode", "Group2", {},
+                              gameLevelSceneXml("TestLocation", "Later", box(200, 100, 50, 50) + templated("Stone"))));
+    ASSERT_TRUE(load(level(places + locations)));
+    const CRefHandle<CEventManagerAttached> attached(new CEventManagerAttached(manager.get()));
+    (void)scene->routeToChildren(CEventReceiver::HandleThenChildren, attached.get());
+    start(levelRules("", 2));
+    find("Off")->setEnabled(false);
+    find("Hidden")->setVisible(false);
+    ASSERT_NE(find("Place1")->getTemplateRoot(), nullptr);
+
+    // The building place or thing a real press at `at` presses; null when
+    // it presses none.
+    const auto pressed = [&](CVector2di at) -> GBuildingNode* {
+        const CRefHandle<CEventMouseLeftDown> down(new CEventMouseLeftDown(at.x, at.y));
+        if (!scene->routeToChildren(CEventReceiver::ChildrenThenHandle, down.get()))
+            (void)scene->handleEvent(down.get());
+        GBuildingNode* found = nullptr;
+        for (const char* name : {"HQ", "Place1", "Under", "Off", "Hidden", "Location1", "Over", "Later"})
+            if (find(name)->isPressed())
+                found = find(name);
+        // Let go away from everything: nothing stays pressed.
+        const CRefHandle<CEventMouseLeftUp> up(new CEventMouseLeftUp(-100, -100));
+        if (!scene->routeToChildren(CEventReceiver::ChildrenThenHandle, up.get()))
+            (void)scene->handleEvent(up.get());
+        return found;
+    };
+    const struct {
+        const char* what;
+        CVector2di at;
+        const char* place;
+    } cases[] = {
+        {"a building place", scene->clickPointOf(find("Place1")), "Place1"},
+        {"a thing on the road", scene->clickPointOf(find("Location1")), "Location1"},
+        {"a thing drawn over a place", {430, 210}, "Over"},
+        {"the place beside what lies over it", {405, 205}, "Under"},
+        {"a point on no place", {800, 600}, nullptr},
+        {"a disabled place", scene->clickPointOf(find("Off")), nullptr},
+        {"a hidden place", scene->clickPointOf(find("Hidden")), nullptr},
+        {"a thing of a stage not begun", scene->clickPointOf(find("Later")), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GBuildingNode* expected = c.place ? find(c.place) : nullptr;
+        EXPECT_EQ(scene->findPlaceAt(c.at.x, c.at.y), expected);
+        EXPECT_EQ(pressed(c.at), expected) << "a real press";
+    }
+
+    // The later stage begins: its thing answers as the others do.
+    scene->setObjectivesActive(true);
+    find<TestTownHall>("HQ")->addResource(CName("Money"), 100);
+    scene->recalculate();
+    ASSERT_EQ(scene->getGroupIndex(), 1);
+    const CVector2di later = scene->clickPointOf(find("Later"));
+    EXPECT_EQ(scene->findPlaceAt(later.x, later.y), find("Later"));
+    EXPECT_EQ(pressed(later), find("Later")) << "a real press";
 }
 
 TEST_F(GGameLevelSceneTest, PathsRunFromTheDestinationBackToTheStart) {

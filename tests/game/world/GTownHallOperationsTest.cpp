@@ -464,6 +464,8 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
         {{"feature", withFeature(true), [](T& t) { return featureRefusal(*t.hq, t.place, 0); },
           [](T& t) { return startFeature(*t.hq, t.place, 0); }},
          {{"busy", busy, GRefusal::Busy},
+          {"broken", broken, GRefusal::Damaged},
+          {"dirty", [](T& t) { t.place->setDamageState(GBuildingNode::DamageDirty, true); }, GRefusal::Damaged},
           {"recharging",
            [&](T& t) {
                t.place->getFeatures()->clear();
@@ -555,7 +557,9 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
           {"Money short", hold(nameIdMoney(), 799), GRefusal::Money}}},
         {{"sell gold", [](T&) {}, [&](T& t) { return tradeRefusal(*t.hq, train.get(), 1); },
           [&](T& t) { return startTrade(*t.hq, station, train.get(), 1); }},
-         {{"the train traded with already", [&](T&) { train->offers[0].used = true; }, GRefusal::Leaving},
+         {// A lot of nothing would pay its price for no goods.
+          {"a lot of no Gold", [&](T&) { train->offers[1].amount = 0; }, GRefusal::Unavailable},
+          {"the train traded with already", [&](T&) { train->offers[0].used = true; }, GRefusal::Leaving},
           {"Gold short", hold(nameIdGold(), 4), GRefusal::Gold}}},
         {{"sell materials", [](T&) {}, [&](T& t) { return tradeRefusal(*t.hq, train.get(), 2); },
           [&](T& t) { return startTrade(*t.hq, station, train.get(), 2); }},

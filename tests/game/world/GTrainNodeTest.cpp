@@ -9,11 +9,15 @@
 #include "game/config/GWorldMessages.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GLevelRailway.h"
+#include "game/world/GMajorOfficeNode.h"
 #include "game/world/GRailRoadNode.h"
+#include "game/world/GTownHallOperations.h"
 #include "tests/game/world/StandInLevel.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -477,5 +481,105 @@ TEST(GTrainNode, OffersNeedTheTownHallAndFullListsAndFallBackToTheLastItem) {
         EXPECT_EQ(offer.templateName, CName("SellWood10"));
         EXPECT_TRUE(offer.amount == 700 || offer.amount == 350) << offer.amount;
         EXPECT_GE(offer.price, 20000) << "priced from the 1000 item, not for nothing";
+    }
+}
+
+namespace {
+
+// The game's own station items, every purchase lot cut to `lot` units (0:
+// as shipped).
+std::string shippedStationItems(int lot = 0) {
+    const std::vector<uint8_t> bytes =
+        readAllBytes(std::string(BM_SOURCE_DIR) + "/assets/levels/common/RRStationButtonsConfiguration.xml");
+    std::string text(bytes.begin(), bytes.end());
+    if (lot <= 0)
+        return text;
+    for (size_t at = text.find("<Item "); at != std::string::npos; at = text.find("<Item ", at + 1)) {
+        const size_t end = text.find("/>", at);
+        if (text.substr(at, end - at).find("Type=\"Sale\"") != std::string::npos)
+            continue;
+        for (const char* amount : {"Materials=\"", "Gold=\""}) {
+            const size_t name = text.find(amount, at);
+            if (name == std::string::npos || name > end)
+                continue;
+            const size_t value = name + std::string(amount).size();
+            text.replace(value, text.find('"', value) - value, std::to_string(lot));
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+// A train never offers a lot of nothing: every lot holds at least one unit,
+// what it buys from the town is what the town holds, and taking it moves
+// that many for its price. Over the game's own station items with a town
+// holding 0 to 3 Gold and Materials (the sale side), and over purchase lists
+// whose lots are one to three units (the purchase side), each trade through
+// the town hall's gate.
+TEST(GTrainNode, EveryLotHoldsAUnitTheTownHasOrCanTakeAndTakingItMovesThatMany) {
+    const struct {
+        const char* what;
+        int lot;
+    } lists[] = {{"the game's station items", 0},
+                 {"purchase lots of one unit", 1},
+                 {"purchase lots of two units", 2},
+                 {"purchase lots of three units", 3}};
+    // Enough Money for every purchase offer, and for a train to bring them.
+    constexpr int kMoney = 200000;
+    // Arrivals a case draws, each trading the next of its (up to six) offers.
+    constexpr int kArrivals = 6;
+    for (const auto& list : lists) {
+        const std::string items = shippedStationItems(list.lot);
+        ASSERT_FALSE(items.empty()) << list.what;
+        for (int gold = 0; gold <= 3; ++gold) {
+            for (int materials = 0; materials <= 3; ++materials) {
+                SCOPED_TRACE(std::string(list.what) + ", Gold " + std::to_string(gold) + ", Materials " +
+                             std::to_string(materials));
+                bool sold = false;
+                bool forSale = false;
+                for (int arrival = 0; arrival < kArrivals; ++arrival) {
+                    TrainLevel fixture;
+                    fixture.setItems(items);
+                    CRefHandle<GMajorOfficeNode> hq(new GMajorOfficeNode(CObjectName(), nullptr, nullptr));
+                    hq->setLevelScene(&fixture.level);
+                    fixture.level.townHall = hq.get();
+                    hq->addResource(nameIdMoney(), kMoney);
+                    hq->addResource(nameIdMaterials(), materials);
+                    hq->addResource(nameIdGold(), gold);
+                    CEngineManagers::instance().getRandom()->seed(uint32_t(1000 + arrival));
+                    auto train = fixture.train();
+                    train->assignToStation(fixture.station.get());
+                    ASSERT_EQ(runUntil(train.get(), GTrainNode::StateStanding).back(), GTrainNode::StateStanding);
+                    const CArray<GTrainOffer>& offers = train->getOffers();
+                    // A side sells what the town holds of its least lot, and never none.
+                    const auto holdsALot = [&](CName resource, int held) {
+                        return held >= std::max(train->getSaleMinimum(resource), 1);
+                    };
+                    forSale = holdsALot(nameIdGold(), gold) || holdsALot(nameIdMaterials(), materials);
+                    EXPECT_EQ(train->hasSellOffers(), forSale);
+                    for (const GTrainOffer& offer : offers) {
+                        EXPECT_GE(offer.amount, 1) << (offer.sale ? "a sale" : "a purchase") << " of nothing";
+                        if (offer.sale) {
+                            EXPECT_GE(hq->getResource(offer.resource), offer.amount) << "more than the town holds";
+                            sold = true;
+                        }
+                    }
+                    if (offers.empty())
+                        continue;
+                    const int index = arrival % int(offers.size());
+                    const GTrainOffer offer = offers[uint32_t(index)];
+                    ASSERT_EQ(tradeRefusal(*hq, train.get(), index), GRefusal::None);
+                    const int had = hq->getResource(offer.resource);
+                    ASSERT_TRUE(offer.sale ? sellResource(*hq, offer.resource, offer.amount, offer.price)
+                                           : buyResource(*hq, offer.resource, offer.amount, offer.price));
+                    EXPECT_EQ(hq->getResource(offer.resource) - had, offer.sale ? -offer.amount : offer.amount);
+                    EXPECT_EQ(hq->getMoney() - kMoney, offer.sale ? offer.price : -offer.price);
+                    EXPECT_GE(hq->getResource(offer.resource), 0);
+                }
+                EXPECT_EQ(sold, forSale);
+                EXPECT_EQ(forSale, gold > 0) << "the game's least lots: a Gold, ten Materials";
+            }
+        }
     }
 }

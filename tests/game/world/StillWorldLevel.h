@@ -4,6 +4,7 @@
 #include "game/world/IPlayLevel.h"
 
 class BaseNode;
+class CUpdateScheduler;
 class LevelConfiguration;
 class ObjectsConfiguration;
 class TabsConfiguration;
@@ -18,6 +19,7 @@ public:
     void setLevelConfiguration(LevelConfiguration*) override {}
     void rebuildWalkGrid() override {}
     void setPausedFlag(bool) override {}
+    [[nodiscard]] CUpdateScheduler* getUpdateScheduler() const override { return nullptr; }
     void setUpdating(bool) override {}
     void setObjectivesActive(bool) override {}
     void setRandomEventsPaused(bool) override {}
