@@ -2,6 +2,8 @@
 
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"
+#include "engine/core/CVector2di.h"
+#include "engine/core/CVector3d.h"
 #include "engine/core/MathUtils.h"
 #include "engine/scene/CEventClicked.h"
 #include "engine/scene/ControlNode.h"
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -104,7 +107,8 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
         for (GBuildingNode* place : m_level->getPlaces())
             note(text(place->getName()) + ": " + (place->getType() ? text(place->getType()->Name) : "-") +
                  (place->isVisible() ? " visible" : "") + (place->isEnabled() ? " enabled" : "") +
-                 (place->isReachable() ? " reachable" : "") + (place->isOperating() ? " operating" : ""));
+                 (place->isReachable() ? " reachable" : "") + (place->isOperating() ? " operating" : "") +
+                 (reachedByClick(place) ? " clickable" : ""));
 
     m_groupElapsed.clear();
     m_groupPaydays.clear();
@@ -259,7 +263,25 @@ void AutoPlayer::listOffers(GBuildingNode* place, CArray<GPlayerCommand>& out) c
         m_gate->listCommandsAt(place, out);
 }
 
-bool AutoPlayer::reachedByClick(GBuildingNode* place) const { return place != nullptr; }
+bool AutoPlayer::reachedByClick(GBuildingNode* place) const {
+    // A press where the screen shows the place, as the screen's input finds
+    // what it reaches: the middle of its ground first, else, where something
+    // in front hides that, another point of its ground a person would try.
+    if (!place)
+        return false;
+    const CVector2di middle = m_level->clickPointOf(place);
+    if (m_level->findPlaceAt(middle.x, middle.y) == place)
+        return true;
+    const CVector3d bounds = place->getBounds();
+    for (float fx : {0.25f, 0.5f, 0.75f})
+        for (float fy : {0.25f, 0.5f, 0.75f}) {
+            CVector3d point(bounds.x * fx, bounds.y * fy, 0.0f);
+            place->getAbsoluteTransformation().transformPoint(point);
+            if (m_level->findPlaceAt(int32_t(std::lround(point.x)), int32_t(std::lround(point.y))) == place)
+                return true;
+        }
+    return false;
+}
 
 GPlayerCommand AutoPlayer::offered(const GPlayerCommand& wanted) const {
     const GPlayerCommand* listed =
