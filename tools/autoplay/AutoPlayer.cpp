@@ -757,10 +757,7 @@ bool AutoPlayer::acquire(const CArray<CName>& types, const CArray<CName>& placeN
         const int steps = stepsTo(place->getType(), types);
         if (steps <= 0 || !canBeServed(place, place->getType(), steps))
             continue;
-        bool served = true;
-        for (CName area : nextType(place->getType())->RequiredServeAreas)
-            served = served && hasService(place, area);
-        levelUps.push_back({steps, served, place});
+        levelUps.push_back({steps, isServed(place, nextType(place->getType())), place});
     }
     std::stable_sort(levelUps.begin(), levelUps.end(), [](const Candidate& a, const Candidate& b) {
         return a.steps != b.steps ? a.steps < b.steps : a.served && !b.served;
@@ -1694,9 +1691,11 @@ void AutoPlayer::collectPiles() {
 }
 
 bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* type, bool& noPlace) {
+    // Any one of its services will do: with one there (or on its way)
+    // nothing is wanted; else the first that can be had is got.
+    if (isServed(place, type))
+        return false;
     for (CName area : type->RequiredServeAreas) {
-        if (hasService(place, area))
-            continue;
         // A provider of the area on a free place whose area covers this one;
         // not on the last free place the railway passes while the town has
         // no station, which a station will need. Of those, the one that
@@ -1758,7 +1757,7 @@ bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* ty
                 const GBuildingConfig* from = other->getType();
                 const GBuildingConfig* to = from && other != place && other != spot ? nextType(from) : nullptr;
                 if (!to || from->Kind != GBuildingType::Apartment || !contains(to->RequiredServeAreas, area) ||
-                    hasService(other, area) || !covers(spot, provider, other, area))
+                    isServed(other, to) || !covers(spot, provider, other, area))
                     continue;
                 gain += to->Income - from->Income;
             }
@@ -1797,11 +1796,11 @@ bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* ty
             m_reserved[victim] = victimFor->Name;
             return true;
         }
-        // Nothing to be done here: the next objective has its turn.
+        // Nothing to be done for this service: another may do.
         m_wait = "no place for a provider of " + text(area) + " near " + text(place->getName());
-        noPlace = true;
-        return false;
     }
+    // Nothing to be done here: the next objective has its turn.
+    noPlace = true;
     return false;
 }
 
@@ -1884,8 +1883,10 @@ bool AutoPlayer::isReplaceable(const GBuildingNode* spot) const {
                 const auto pending = m_pending.find(provider);
                 const GBuildingConfig* providerType =
                     pending != m_pending.end() ? m_objects->findBuilding(pending->second) : provider->getType();
-                elsewhere = elsewhere || (provider != spot && provider != other && providerType &&
-                                          covers(provider, providerType, other, serve.Name));
+                // Any one of the building's services keeps it going.
+                for (CName area : otherType->RequiredServeAreas)
+                    elsewhere = elsewhere || (provider != spot && provider != other && providerType &&
+                                              covers(provider, providerType, other, area));
             }
             if (!elsewhere)
                 return false;
@@ -1939,9 +1940,11 @@ bool AutoPlayer::canBeServed(const GBuildingNode* place, const GBuildingConfig* 
         type = nextType(type);
         if (!type)
             return false;
+        // Any one of its services will do.
+        if (isServed(place, type))
+            continue;
+        bool anyPossible = false;
         for (CName area : type->RequiredServeAreas) {
-            if (hasService(place, area))
-                continue;
             // A place a provider of the area could stand on that reaches
             // this one (whether it could be had is asked last: it costs most).
             bool possible = false;
@@ -1955,9 +1958,10 @@ bool AutoPlayer::canBeServed(const GBuildingNode* place, const GBuildingConfig* 
                 }
                 possible = reaches && (isEmptyPlace(free) || isFreeable(free) || isReplaceable(free));
             }
-            if (!possible)
-                return false;
+            anyPossible = anyPossible || possible;
         }
+        if (!anyPossible)
+            return false;
     }
     return true;
 }
@@ -2045,6 +2049,15 @@ bool AutoPlayer::covers(const GBuildingNode* provider, const GBuildingConfig* pr
             areas.push_back(serve);
     return !areas.empty() &&
            serveAreasCover(areas, provider->getPlaceNumber(), place->getPlaceNumber(), providerType->OccupiedPlaces);
+}
+
+bool AutoPlayer::isServed(const GBuildingNode* place, const GBuildingConfig* type) const {
+    if (!type || type->RequiredServeAreas.empty())
+        return true;
+    for (CName area : type->RequiredServeAreas)
+        if (hasService(place, area))
+            return true;
+    return false;
 }
 
 bool AutoPlayer::hasService(const GBuildingNode* place, CName area) const {

@@ -323,6 +323,10 @@ private:
     [[nodiscard]] bool covers(const GBuildingNode* provider, const GBuildingConfig* providerType,
                               const GBuildingNode* place, CName area) const;
     [[nodiscard]] bool hasService(const GBuildingNode* place, CName area) const;
+    // Whether `type` on `place` has its services as the world counts them:
+    // any one of its RequiredServeAreas there or on its way (a type that
+    // requires none always has).
+    [[nodiscard]] bool isServed(const GBuildingNode* place, const GBuildingConfig* type) const;
     [[nodiscard]] int resource(const char* name) const;
     void note(const std::string& line);
     // The town hall's money and gold, the level's income, guests and
