@@ -264,23 +264,42 @@ void AutoPlayer::listOffers(GBuildingNode* place, CArray<GPlayerCommand>& out) c
 }
 
 bool AutoPlayer::reachedByClick(GBuildingNode* place) const {
+    if (!place)
+        return false;
+    // The screen stands still between the world's steps and the player's
+    // own clicks: each place is asked once, on positions brought up to date
+    // once.
+    if (m_reachAt != m_world.getElapsed())
+        screenMoved();
+    if (m_reach.empty())
+        m_level->updateAbsoluteTransformation();
+    auto known = m_reach.find(place);
+    if (known == m_reach.end())
+        known = m_reach.emplace(place, pressReaches(place)).first;
+    return known->second;
+}
+
+bool AutoPlayer::pressReaches(GBuildingNode* place) const {
     // A press where the screen shows the place, as the screen's input finds
     // what it reaches: the middle of its ground first, else, where something
     // in front hides that, another point of its ground a person would try.
-    if (!place)
-        return false;
-    const CVector2di middle = m_level->clickPointOf(place);
-    if (m_level->findPlaceAt(middle.x, middle.y) == place)
+    const CVector2di middle = GGameLevelScene::clickPointAsShown(place);
+    if (m_level->findPlaceAtAsShown(middle.x, middle.y) == place)
         return true;
     const CVector3d bounds = place->getBounds();
     for (float fx : {0.25f, 0.5f, 0.75f})
         for (float fy : {0.25f, 0.5f, 0.75f}) {
             CVector3d point(bounds.x * fx, bounds.y * fy, 0.0f);
             place->getAbsoluteTransformation().transformPoint(point);
-            if (m_level->findPlaceAt(int32_t(std::lround(point.x)), int32_t(std::lround(point.y))) == place)
+            if (m_level->findPlaceAtAsShown(int32_t(std::lround(point.x)), int32_t(std::lround(point.y))) == place)
                 return true;
         }
     return false;
+}
+
+void AutoPlayer::screenMoved() const {
+    m_reach.clear();
+    m_reachAt = m_world.getElapsed();
 }
 
 GPlayerCommand AutoPlayer::offered(const GPlayerCommand& wanted) const {
@@ -298,7 +317,16 @@ AutoPlayHands& AutoPlayer::hands() {
     return *m_hands;
 }
 
-bool AutoPlayer::give(const GPlayerCommand& command) { return give(command, nullptr); }
+bool AutoPlayer::give(const GPlayerCommand& command) {
+    // A caller outside the player's looks may have changed the screen.
+    forgetOffers();
+    return give(command, nullptr);
+}
+
+void AutoPlayer::forgetOffers() {
+    m_offers.clear();
+    screenMoved();
+}
 
 bool AutoPlayer::give(const GPlayerCommand& command, std::function<void()> given) {
     if (!m_gate && !bindWorld())
@@ -331,7 +359,7 @@ bool AutoPlayer::take(AutoPlayTask task, int clicks) {
         note("hurries, its hands busy: " + what);
         return false;
     }
-    m_offers.clear();
+    forgetOffers();
     m_pageOpen = false;
     // Unpaced, the planner's command goes straight to the town hall.
     if (!hands().paced())
@@ -358,7 +386,7 @@ void AutoPlayer::makeDueClicks() {
         }
         if (!m_pageOpen) {
             const bool tookLetter = clickPlace(place);
-            m_offers.clear();
+            forgetOffers();
             (void)hands().clicked();
             m_pageOpen = place && m_level->getFocusedBuilding() == place;
             if (!m_pageOpen) {
@@ -447,7 +475,7 @@ bool AutoPlayer::giveHeld() {
     } else {
         done = m_gate->give(task.command);
     }
-    m_offers.clear();
+    forgetOffers();
     if (done && task.given)
         task.given();
     return done;
@@ -495,7 +523,7 @@ std::string AutoPlayer::describe(const GPlayerCommand& command) {
 
 void AutoPlayer::think() {
     // The world has moved since the last look.
-    m_offers.clear();
+    forgetOffers();
     for (auto it = m_pending.begin(); it != m_pending.end();)
         it = it->first->getTaskKind() == GBuildingNode::TaskNone ? m_pending.erase(it) : std::next(it);
     // A place kept for a provider is free again once something stands

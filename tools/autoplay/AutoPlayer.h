@@ -170,6 +170,12 @@ private:
     void endHeld(AutoPlayHands::End how);
     // Whether a click on the screen where it shows `place` reaches it.
     [[nodiscard]] bool reachedByClick(GBuildingNode* place) const;
+    // The same asked of the screen, its positions up to date.
+    [[nodiscard]] bool pressReaches(GBuildingNode* place) const;
+    // What the screen offers and where a press reaches are asked anew: the
+    // world has moved, or a command or click changed it.
+    void screenMoved() const;
+    void forgetOffers();
     // The commands the screen offers at `place` now, each with its answer
     // (none where no click reaches it).
     [[nodiscard]] const CArray<GPlayerCommand>& offers(GBuildingNode* place) const;
@@ -374,6 +380,9 @@ private:
     std::function<void(const AutoPlayLanding&)> m_observer;
     // What the screen offers at each place asked since the world last moved.
     mutable std::map<GBuildingNode*, CArray<GPlayerCommand>> m_offers;
+    // Whether a press reaches each place asked at the game time m_reachAt.
+    mutable std::map<GBuildingNode*, bool> m_reach;
+    mutable uint64_t m_reachAt = 0;
     // Game time spent waiting for workers all at work since the last order
     // (ms).
     uint64_t m_workersWaitMs = 0;
