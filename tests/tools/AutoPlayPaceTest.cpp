@@ -7,6 +7,7 @@
 // given, each with the look that chose it, on the game's clock.
 
 #include "engine/core/CName.h"
+#include "engine/core/CVector3d.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GMajorOfficeNode.h"
@@ -276,4 +277,64 @@ TEST(AutoPlayPace, TheHandsTakeOneTaskALookAndClickItThrough) {
     unpaced.look(0);
     EXPECT_FALSE(unpaced.mayLook(240));
     EXPECT_TRUE(unpaced.mayLook(250));
+}
+
+// A press reaches a place only where the screen shows it in the open field:
+// not off the screen, nor under the play screen's panels (the top bar, the
+// action panel along the bottom). A place out of reach offers nothing; one
+// that leaves the open field between the look that chose a command there and
+// the command's last click loses it there.
+TEST(AutoPlayPace, APlaceOffTheScreenOrUnderItsPanelsIsNotReached) {
+    const std::string source = BM_SOURCE_DIR;
+    // Where the top of the place's ground is moved on the screen, as a share
+    // of its height above (negative) or below the screen's top, or from the
+    // screen's bottom; and whether a press reaches it.
+    const struct {
+        const char* what;
+        float fromTop;
+        float fromBottom;
+        bool reached;
+    } cases[] = {
+        {"in the open field", -1.0f, -1.0f, true},
+        {"its top under the top bar, its bottom clear of it", 0.0f, -1.0f, true},
+        {"half above the screen, the rest under the top bar", -0.4f, -1.0f, false},
+        {"wholly under the action panel", -1.0f, 1.0f, false},
+        {"half below the screen, the rest under the action panel", -1.0f, 0.5f, false},
+    };
+    for (const auto& c : cases) {
+        for (bool atLastClick : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (atLastClick ? ", moved before the last click" : ""));
+            AutoPlayWorld world;
+            ASSERT_TRUE(world.open(source + "/assets", source, 1));
+            ASSERT_TRUE(world.loadLevel("tests/game/world/data/level1", 1));
+            AutoPlayer player(world);
+            const GPlayerCommand build = firstBuildOffered(world, nullptr);
+            ASSERT_NE(build.place, nullptr);
+            auto* place = nodeCast<GBuildingNode>(build.place->getPlaceNode());
+            auto move = [&] {
+                if (c.fromTop < -0.5f && c.fromBottom < -0.5f)
+                    return;
+                GGameLevelScene* level = world.getLevel();
+                level->updateAbsoluteTransformation();
+                CVector3d top(0.0f, 0.0f, 0.0f);
+                place->getAbsoluteTransformation().transformPoint(top);
+                const float height = place->getBounds().y;
+                const float wanted =
+                    c.fromTop > -0.5f ? c.fromTop * height : level->getBounds().y - (1.0f - c.fromBottom) * height;
+                CVector3d position = place->getPosition();
+                position.y += wanted - top.y;
+                place->setPosition(position);
+            };
+            if (!atLastClick) {
+                move();
+                EXPECT_EQ(player.give(build), c.reached);
+                continue;
+            }
+            ASSERT_TRUE(player.give(build));
+            move();
+            const AutoPlayResult result = player.play(2000 + 3 * 1500 + 100);
+            EXPECT_EQ(result.lost, c.reached ? 0 : 1);
+            EXPECT_EQ(result.unoffered, 0);
+        }
+    }
 }

@@ -283,15 +283,19 @@ bool AutoPlayer::pressReaches(GBuildingNode* place) const {
     // A press where the screen shows the place, as the screen's input finds
     // what it reaches: the middle of its ground first, else, where something
     // in front hides that, another point of its ground a person would try.
+    // A point under the play screen's panels reaches no place.
+    auto reaches = [&](int32_t x, int32_t y) {
+        return m_world.pressReachesLevel(x, y) && m_level->findPlaceAtAsShown(x, y) == place;
+    };
     const CVector2di middle = GGameLevelScene::clickPointAsShown(place);
-    if (m_level->findPlaceAtAsShown(middle.x, middle.y) == place)
+    if (reaches(middle.x, middle.y))
         return true;
     const CVector3d bounds = place->getBounds();
     for (float fx : {0.25f, 0.5f, 0.75f})
         for (float fy : {0.25f, 0.5f, 0.75f}) {
             CVector3d point(bounds.x * fx, bounds.y * fy, 0.0f);
             place->getAbsoluteTransformation().transformPoint(point);
-            if (m_level->findPlaceAtAsShown(int32_t(std::lround(point.x)), int32_t(std::lround(point.y))) == place)
+            if (reaches(int32_t(std::lround(point.x)), int32_t(std::lround(point.y))))
                 return true;
         }
     return false;
@@ -418,17 +422,34 @@ bool AutoPlayer::clickPlace(GBuildingNode* place) {
     // The click starts what a click there starts: a letter there is taken,
     // a ready feature started, and the place's page opens.
     GBuildingNode* before = m_level->getFocusedBuilding();
-    const size_t letters = m_level->getLetters().size();
-    const CRefHandle<CEventClicked> click(new CEventClicked(place));
-    (void)m_level->onClicked(click.get());
-    const bool tookLetter = m_level->getLetters().size() < letters;
-    if (tookLetter)
-        note("takes a letter at " + text(place->getName()) + " with the click");
+    const bool tookLetter = clickOn(place);
     // Where the world runs without the play screen, what the screen does as
     // the page opens is done here (the screen does it itself otherwise).
     if (m_world.ownsLevel())
         (void)openStationPage(m_level->getFocusedBuilding(), before);
     return tookLetter;
+}
+
+bool AutoPlayer::clickOn(GBuildingNode* place) {
+    // The letter waiting by the place, which the click takes, whatever
+    // else it does there.
+    int money = -1;
+    for (BaseNode* letter : m_level->getLetters()) {
+        auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData());
+        if (record && record->building == place) {
+            money = record->money;
+            break;
+        }
+    }
+    const size_t letters = m_level->getLetters().size();
+    const CRefHandle<CEventClicked> click(new CEventClicked(place));
+    (void)m_level->onClicked(click.get());
+    if (money < 0 || m_level->getLetters().size() >= letters)
+        return false;
+    note("collects a letter of " + std::to_string(money) + " at " + text(place->getName()));
+    ++m_letters;
+    m_letterMoney += money;
+    return true;
 }
 
 bool AutoPlayer::giveHeld() {
@@ -442,12 +463,7 @@ bool AutoPlayer::giveHeld() {
                 continue;
             if (m_observer)
                 m_observer(hands().landing(now));
-            note("collects a letter of " + std::to_string(record->money) + " at " + text(record->building->getName()));
-            ++m_letters;
-            m_letterMoney += record->money;
-            const CRefHandle<CEventClicked> click(new CEventClicked(record->building));
-            (void)m_level->onClicked(click.get());
-            return true;
+            return clickOn(record->building);
         }
         note("loses a letter: gone");
         return false;
@@ -468,9 +484,8 @@ bool AutoPlayer::giveHeld() {
         m_observer(hands().landing(now));
     bool done = false;
     if (hands().paced() && task.command.kind == GPlayerCommand::Feature) {
-        // The click on the building starts it.
-        const CRefHandle<CEventClicked> click(new CEventClicked(place));
-        (void)m_level->onClicked(click.get());
+        // The click on the building starts it (and takes a letter there).
+        (void)clickOn(place);
         done = true;
     } else {
         done = m_gate->give(task.command);
@@ -1506,12 +1521,14 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget)
         const IPlayTrain* train = playTrainOf(standing[0]);
         if (!train || train->getTrainState() != IPlayTrain::Standing)
             continue;
-        // The trade marks the offer used and sends the station's trains on.
+        // The offer as the page shows it when it is chosen: the trade marks
+        // it used and sends the station's trains on.
         auto given = [this, station, sale, wanted](const GPlayerCommand& trade) {
-            return [this, station, sale, wanted, train = trade.train, index = trade.index] {
-                IPlayTrain::Offer offer;
-                const IPlayTrain* offers = playTrainOf(train);
-                if (offers && offers->getTrainOffer(index, offer))
+            IPlayTrain::Offer offer;
+            const IPlayTrain* offers = playTrainOf(trade.train);
+            const bool shown = offers && offers->getTrainOffer(trade.index, offer);
+            return [this, station, sale, wanted, offer, shown] {
+                if (shown)
                     note(std::string(sale ? "sells " : "buys ") + std::to_string(offer.amount) + " " + text(wanted) +
                          " for " + std::to_string(offer.price) + " at " + text(station->getName()));
                 ++m_trades;

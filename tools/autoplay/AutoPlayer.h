@@ -165,6 +165,9 @@ private:
     // The held task's click on its place, which opens its page; true where
     // it took a letter there instead.
     bool clickPlace(GBuildingNode* place);
+    // A click on `place` as the screen delivers it; true where it took a
+    // letter there, which is counted.
+    bool clickOn(GBuildingNode* place);
     // The held task given at its last click; false where it was lost.
     bool giveHeld();
     void endHeld(AutoPlayHands::End how);
