@@ -580,6 +580,12 @@ void AutoPlayer::think() {
     if (index < 0 || uint32_t(index) >= m_rules->getGroupCount())
         return;
     const ObjectivesGroup* group = m_rules->getGroup(uint32_t(index));
+    // A stage that asks for happiness wants every service at the houses:
+    // each provider around a house pleases its people.
+    m_everyService = false;
+    for (uint32_t i = 0; i < group->size(); ++i)
+        if (const auto* happiness = dynamic_cast<const GObjectiveHappiness*>(group->get(i)))
+            m_everyService = m_everyService || !happiness->isComplete(m_level->getObjectiveLevel());
     bool acted = false;
     m_saving = false;
     // Savings come last: what the other objectives ask for is bought first.
@@ -1737,10 +1743,13 @@ void AutoPlayer::collectPiles() {
 
 bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* type, bool& noPlace) {
     // Any one of its services will do: with one there (or on its way)
-    // nothing is wanted; else the first that can be had is got.
+    // nothing is wanted; else the first that can be had is got. While the
+    // player wants every service, each one missing is got in turn.
     if (isServed(place, type))
         return false;
     for (CName area : type->RequiredServeAreas) {
+        if (m_everyService && hasService(place, area))
+            continue;
         // A provider of the area on a free place whose area covers this one;
         // not on the last free place the railway passes while the town has
         // no station, which a station will need. Of those, the one that
@@ -1928,9 +1937,11 @@ bool AutoPlayer::isReplaceable(const GBuildingNode* spot) const {
                 const auto pending = m_pending.find(provider);
                 const GBuildingConfig* providerType =
                     pending != m_pending.end() ? m_objects->findBuilding(pending->second) : provider->getType();
-                // Any one of the building's services keeps it going.
+                // Any one of the building's services keeps it going; while
+                // the player wants every service, this one from elsewhere.
                 for (CName area : otherType->RequiredServeAreas)
                     elsewhere = elsewhere || (provider != spot && provider != other && providerType &&
+                                              (!m_everyService || area == serve.Name) &&
                                               covers(provider, providerType, other, area));
             }
             if (!elsewhere)
@@ -1985,11 +1996,15 @@ bool AutoPlayer::canBeServed(const GBuildingNode* place, const GBuildingConfig* 
         type = nextType(type);
         if (!type)
             return false;
-        // Any one of its services will do.
+        // Any one of its services will do (every one, while the player
+        // wants them all).
         if (isServed(place, type))
             continue;
         bool anyPossible = false;
+        bool allPossible = true;
         for (CName area : type->RequiredServeAreas) {
+            if (m_everyService && hasService(place, area))
+                continue;
             // A place a provider of the area could stand on that reaches
             // this one (whether it could be had is asked last: it costs most).
             bool possible = false;
@@ -2004,8 +2019,9 @@ bool AutoPlayer::canBeServed(const GBuildingNode* place, const GBuildingConfig* 
                 possible = reaches && (isEmptyPlace(free) || isFreeable(free) || isReplaceable(free));
             }
             anyPossible = anyPossible || possible;
+            allPossible = allPossible && possible;
         }
-        if (!anyPossible)
+        if (m_everyService ? !allPossible : !anyPossible)
             return false;
     }
     return true;
@@ -2100,9 +2116,9 @@ bool AutoPlayer::isServed(const GBuildingNode* place, const GBuildingConfig* typ
     if (!type || type->RequiredServeAreas.empty())
         return true;
     for (CName area : type->RequiredServeAreas)
-        if (hasService(place, area))
-            return true;
-    return false;
+        if (hasService(place, area) != m_everyService)
+            return !m_everyService;
+    return m_everyService;
 }
 
 bool AutoPlayer::hasService(const GBuildingNode* place, CName area) const {

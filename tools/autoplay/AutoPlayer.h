@@ -334,7 +334,8 @@ private:
     [[nodiscard]] bool hasService(const GBuildingNode* place, CName area) const;
     // Whether `type` on `place` has its services as the world counts them:
     // any one of its RequiredServeAreas there or on its way (a type that
-    // requires none always has).
+    // requires none always has). While the player wants every service,
+    // every one of them.
     [[nodiscard]] bool isServed(const GBuildingNode* place, const GBuildingConfig* type) const;
     [[nodiscard]] int resource(const char* name) const;
     void note(const std::string& line);
@@ -358,6 +359,10 @@ private:
     // Set while the objective under way waits for money, materials or
     // workers, which the next objectives must then leave alone.
     bool m_saving = false;
+    // Set while the stage under way asks for happiness: the player then
+    // wants every service a house names, not just one, for each provider
+    // around a house pleases its people.
+    bool m_everyService = false;
     // Game time of the last action or group change (ms).
     uint64_t m_lastAction = 0;
     // The most workers seen at home and on their way back at once: the
