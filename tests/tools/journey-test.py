@@ -8,7 +8,8 @@ level's, or meets a stage that asks for money before its second payday; and
 a sweep fails it when the share of the clock the full player leaves at the
 median does not fall by five points or more from season to season (a fall
 of exactly five points holds), or when the slow newcomer does not finish a
-level with the top rank.
+level with the top rank or leaves less than a tenth of a stage's clock on
+one of the stages the top rank needs (level 1's two stages: one of them).
 
     journey-test.py SOURCE_DIR
 
@@ -52,11 +53,15 @@ SEASONS = [
 ]
 
 # (what the slow newcomer's play of level 1 is, its report line's result and
-# rank, whether --check passes): the newcomer takes the top rank everywhere.
+# rank, the seconds each stage used, whether --check passes): the newcomer
+# takes the top rank everywhere, with a tenth of the clock left on as many
+# stages as the top rank needs.
 NEWCOMER = [
-    ("finished with the top rank", "finished 2", True),
-    ("finished below the top rank", "finished 1", False),
-    ("not finished", "FAILED 0", False),
+    ("finished with the top rank", "finished 2", "36/78", True),
+    ("finished below the top rank", "finished 1", "36/78", False),
+    ("not finished", "FAILED 0", "36/78", False),
+    ("with one stage of two tight, the other a tenth left", "finished 2", "59/117", True),
+    ("with both stages tight", "finished 2", "55/118", False),
 ]
 
 # (what the play of level 48 is, the paydays each stage saw, whether --check
@@ -137,11 +142,11 @@ def main():
                 failures.append(f"{what}: --check ended with {done.returncode}:\n{done.stdout}{done.stderr}")
 
         newcomer = os.path.join(work, "newcomer")
-        for what, result, passes in NEWCOMER:
+        for what, result, used, passes in NEWCOMER:
             with open(report, "w", encoding="utf-8") as f:
                 f.write(shared_line(source, 1, 0.5))
             with open(newcomer, "w", encoding="utf-8") as f:
-                f.write(shared_line(source, 1, 0.6).replace("finished 2", result))
+                f.write(report_line(used).replace("finished 2", result))
             done = run(source, "--sweep", report, "--newcomer", newcomer, "--update", os.path.join(work, "sweep.md"),
                        "--check")
             if (done.returncode == 0) != passes:

@@ -32,7 +32,9 @@ file named differs from what the report makes, and --update writes it
 there, keeping the file's last part. With --sweep, the reports are of
 tools/autoplay/sweep.sh's seed ranges, and --update writes the file's last
 part from them, keeping the first; --newcomer adds the slow newcomer's plays
-of the same seeds, which must all be finished with the top rank.
+of the same seeds, which must all be finished with the top rank, each
+leaving a tenth of the clock or more on as many stages as the top rank
+needs.
 """
 
 import argparse
@@ -372,12 +374,28 @@ def journey_lines(rows):
     return lines, failures
 
 
+def stages_for_top_rank(groups):
+    """The stages the top rank needs in time out of `groups`: half of them,
+    rounded up (as the game counts them)."""
+    return groups // 2 + groups % 2
+
+
+def needed_left(play, times):
+    """The least share of its clock a play leaves on the stages the top rank
+    needs: the share left by its best stages, as many as the rank needs
+    (-1 when it completed fewer)."""
+    shares = sorted(((t - u) / t for u, t in zip(play["used"], times) if t > 0), reverse=True)
+    need = stages_for_top_rank(len(times))
+    return shares[need - 1] if need and len(shares) >= need else (1.0 if not need else -1.0)
+
+
 def newcomer_lines(rows):
-    """The slow newcomer's plays in a paragraph, and the levels it did not
-    finish with the top rank on some seed."""
+    """The slow newcomer's plays in a paragraph, the levels it did not
+    finish with the top rank on some seed and those where it left less than
+    a tenth of a stage's clock on a stage the top rank needs."""
     seeds = seeds_of(rows)
     plays = sum(len(p) for p in rows.values())
-    below, tightest, fewest = [], None, None
+    below, short, tightest, fewest, needed = [], [], None, None, None
     for number in range(1, LEVELS + 1):
         level_plays = rows.get(f"assets/levels/level{number}", [])
         if not level_plays:
@@ -385,7 +403,12 @@ def newcomer_lines(rows):
         if any(p["rank"] != 2 or not p["finished"] for p in level_plays):
             below.append(number)
         times = group_times(number)
+        if any(needed_left(p, times) * 10 < 1 for p in level_plays):
+            short.append(number)
         for p in level_plays:
+            share = needed_left(p, times)
+            if needed is None or share < needed[0]:
+                needed = (share, number, p["seed"])
             for g, (u, t) in enumerate(zip(p["used"], times)):
                 if t > 0 and (tightest is None or (t - u) / t < tightest[0]):
                     tightest = ((t - u) / t, number, g, p["seed"])
@@ -402,7 +425,10 @@ def newcomer_lines(rows):
                  + f" (seed {tightest[3]}).")
     if fewest:
         text += (f" The fewest stages in time: level {fewest[1]}, {fewest[2]} of {fewest[3]} (seed {fewest[4]}).")
-    return textwrap.wrap(text, 104) + [""], below
+    if needed:
+        text += (" The least share of the clock left on the stages the top rank needs: "
+                 f"level {needed[1]}, {math.floor(needed[0] * 100)}% (seed {needed[2]}).")
+    return textwrap.wrap(text, 104) + [""], below, short
 
 
 def sweep_lines(reports, newcomer=()):
@@ -463,10 +489,12 @@ def sweep_lines(reports, newcomer=()):
                      (flat_seasons(left), f"seeds {seed_words(seeds)}: the clocks do not tighten along the journey "
                       f"(the median share left falls by {SEASON_FALL} points or more from season to season)")]
     for rows in newcomer:
-        more, below = newcomer_lines(rows)
+        more, below, short = newcomer_lines(rows)
         lines += more
         failures.append((below, f"seeds {seed_words(seeds_of(rows))}: not finished by the slow newcomer with the "
                          "top rank"))
+        failures.append((short, f"seeds {seed_words(seeds_of(rows))}: less than a tenth of a stage's clock left by "
+                         "the slow newcomer on a stage the top rank needs"))
     return lines[:-1], failures
 
 
