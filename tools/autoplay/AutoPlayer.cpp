@@ -890,9 +890,15 @@ bool AutoPlayer::improve(Metric metric) {
         }
         return 0.0;
     };
-    GBuildingNode* bestPlace = nullptr;
-    GBuildingConfig* bestType = nullptr;
-    bool bestLevelUp = false;
+    // Every building or level-up that would raise the total, with its
+    // worth for the price.
+    struct Candidate {
+        double score;
+        GBuildingNode* place;
+        GBuildingConfig* type;
+        bool levelUp;
+    };
+    std::vector<Candidate> candidates;
     double bestScore = 0.0;
     auto consider = [&](GBuildingNode* place, GBuildingConfig* type, double more, bool levelUp) {
         if (more <= 0.0)
@@ -900,12 +906,8 @@ bool AutoPlayer::improve(Metric metric) {
         GResourceMap cost;
         place->getBuildCost(cost, type);
         const double score = more / (price(cost) + 1000.0);
-        if (score > bestScore) {
-            bestScore = score;
-            bestPlace = place;
-            bestType = type;
-            bestLevelUp = levelUp;
-        }
+        candidates.push_back({score, place, type, levelUp});
+        bestScore = std::max(bestScore, score);
     };
     for (GBuildingNode* place : m_level->getPlaces()) {
         if (!isIdle(place) || !place->isReachable() || isEmptyPlace(place))
@@ -949,11 +951,24 @@ bool AutoPlayer::improve(Metric metric) {
     if (bestUpgrade)
         return addUpgrade(upgradePlace, bestUpgrade,
                           " for its " + std::string(metric == Metric::Income ? "income" : "guests"));
-    if (!bestPlace) {
+    if (candidates.empty()) {
         m_wait = "nothing left to raise the level's totals";
         return false;
     }
-    return tryBuild(bestPlace, bestType, bestLevelUp);
+    // The best first (the first found of equals). Happiness comes of the
+    // services around the houses: where no place is left for a provider the
+    // best wants, the next best is tried rather than waiting for a place
+    // that will not come.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    for (const Candidate& candidate : candidates) {
+        bool noPlace = false;
+        if (tryBuild(candidate.place, candidate.type, candidate.levelUp, &noPlace))
+            return true;
+        if (!noPlace || metric != Metric::Happiness)
+            return false;
+    }
+    return false;
 }
 
 double AutoPlayer::happinessGain(const GBuildingNode* place, const GBuildingConfig* from,
@@ -1590,15 +1605,18 @@ void AutoPlayer::sellSurplus() {
 // ---------------------------------------------------------------------------
 // Getting what an action needs
 
-bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool levelUp) {
+bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool levelUp, bool* noServicePlace) {
     if (!place || !type)
         return false;
     if (!type->RequiredServeAreas.empty()) {
         bool noPlace = false;
         if (provideServices(place, type, noPlace))
             return true;
-        if (noPlace)
+        if (noPlace) {
+            if (noServicePlace)
+                *noServicePlace = true;
             return false;
+        }
     }
     GPlayerCommand order = GPlayerCommand::at(levelUp ? GPlayerCommand::LevelUp : GPlayerCommand::Build, place);
     order.type = type;

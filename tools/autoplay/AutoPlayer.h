@@ -273,8 +273,9 @@ private:
     void sellSurplus();
     // Tries to start the build or level-up of `type` on `place`; when the
     // town hall lacks something, works at getting it. True when
-    // something was started.
-    bool tryBuild(GBuildingNode* place, GBuildingConfig* type, bool levelUp);
+    // something was started; `noServicePlace` (when given) is set when no
+    // place is left for a provider of the services it needs.
+    bool tryBuild(GBuildingNode* place, GBuildingConfig* type, bool levelUp, bool* noServicePlace = nullptr);
     // Gets `amount` more of `resource` (Materials or Gold): produced, bought
     // from a train for no more than `budget`, or by building a producer
     // first.
