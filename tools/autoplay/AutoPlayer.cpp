@@ -853,13 +853,16 @@ bool AutoPlayer::acquire(const CArray<CName>& types, const CArray<CName>& placeN
 
 bool AutoPlayer::makeRoom(const CArray<CName>& keep, CName wanted) {
     // Pulls down the building that earns least, of a type the objective
-    // does not ask for, where the level allows it.
+    // does not ask for, where the level allows it and the wanted type may
+    // stand (a station only where the railway passes).
     if (m_gate->destroyLevelRefusal() != GRefusal::None)
         return false;
+    const GBuildingConfig* wantedType = m_objects->findBuilding(wanted);
     GBuildingNode* victim = nullptr;
     for (GBuildingNode* place : m_level->getPlaces()) {
         const GBuildingConfig* type = place->getType();
-        if (place == m_townHall || !mayPullDown(place) || contains(keep, type->Name) || stepsTo(type, keep) >= 0 ||
+        if (place == m_townHall || !mayPullDown(place) || (wantedType && !place->railwayAllows(wantedType)) ||
+            contains(keep, type->Name) || stepsTo(type, keep) >= 0 ||
             produces(type, name("Materials")) || produces(type, name("Gold")) || !type->ServeAreas.empty() ||
             isNeeded(place))
             continue;
