@@ -862,9 +862,8 @@ bool AutoPlayer::makeRoom(const CArray<CName>& keep, CName wanted) {
     for (GBuildingNode* place : m_level->getPlaces()) {
         const GBuildingConfig* type = place->getType();
         if (place == m_townHall || !mayPullDown(place) || (wantedType && !place->railwayAllows(wantedType)) ||
-            contains(keep, type->Name) || stepsTo(type, keep) >= 0 ||
-            produces(type, name("Materials")) || produces(type, name("Gold")) || !type->ServeAreas.empty() ||
-            isNeeded(place))
+            contains(keep, type->Name) || stepsTo(type, keep) >= 0 || produces(type, name("Materials")) ||
+            produces(type, name("Gold")) || !type->ServeAreas.empty() || isNeeded(place))
             continue;
         if (!victim || place->getIncome() < victim->getIncome())
             victim = place;
