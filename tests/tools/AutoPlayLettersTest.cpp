@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -59,9 +60,15 @@ TEST(AutoPlayLetters, ALetterTakenByTheClickOfAnotherCommandIsCounted) {
     ASSERT_TRUE(world.open(source + "/assets", source, 1));
     ASSERT_TRUE(world.loadLevel("assets/levels/level9", 9));
     GGameLevelScene* level = world.getLevel();
-    // The level's first letter, with the player not yet looking.
+    // Letters come to houses: a first player puts some up and leaves.
+    {
+        AutoPlayer builder(world);
+        (void)builder.play(150000);
+    }
+    // The next letter, with the player not yet looking.
     const GLetterRecord* record = nullptr;
-    while (!record && world.getElapsed() < 240000) {
+    const uint64_t until = world.getElapsed() + 240000;
+    while (!record && world.getElapsed() < until) {
         world.step(GGameLevelScene::TickInterval);
         for (BaseNode* letter : level->getLetters())
             if (auto* waiting = dynamic_cast<GLetterRecord*>(letter->getUserData()))
@@ -79,8 +86,9 @@ TEST(AutoPlayLetters, ALetterTakenByTheClickOfAnotherCommandIsCounted) {
     ASSERT_NE(paged, nullptr) << "nothing to do on the page of the letter's building";
     AutoPlayer player(world);
     ASSERT_TRUE(player.give(*paged));
-    // Up to just past the click that opens the page.
-    const AutoPlayResult result = player.play(world.getElapsed() + timingOf(AutoPlayPace::Person).findMs + 100);
+    // Up to just past the command's last click (the player reads the
+    // stage's goals before its first look), well inside the letter's wait.
+    const AutoPlayResult result = player.play(world.getElapsed() + 12000);
     EXPECT_EQ(result.letters, 1);
     EXPECT_EQ(result.letterMoney, money);
 }
