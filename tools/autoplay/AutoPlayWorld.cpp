@@ -241,6 +241,13 @@ bool AutoPlayWorld::attach(GGameLevelScene* level, std::function<void(uint32_t)>
     m_configuration = CRefHandle<LevelConfiguration>::share(level->getLevelConfiguration());
     m_advance = std::move(advance);
     m_elapsed = 0;
+    // The play screen the level is shown in, where there is one: its panels
+    // stand where the player sees them.
+    for (BaseNode* up = level->getParent(); up; up = up->getParent())
+        if (auto* shown = dynamic_cast<GGamePlayScene*>(up)) {
+            m_screen = CRefHandle<GGamePlayScene>::share(shown);
+            break;
+        }
     if (!m_screen)
         if (CEngine* engine = findEngineInstance()) {
             const CRefHandle<CContentManager> content(engine->createContentManager());
