@@ -379,6 +379,13 @@ void AutoPlayer::makeDueClicks() {
             endHeld(giveHeld() ? AutoPlayHands::End::Given : AutoPlayHands::End::Lost);
             continue;
         }
+        // A place gone from the level since the look (a pile taken away by
+        // the work around it) is no longer there to click.
+        if (task.command.place && !isInLevel(task.command.place)) {
+            note("loses a command: its place is gone");
+            endHeld(AutoPlayHands::End::Lost);
+            continue;
+        }
         auto* place = nodeCast<GBuildingNode>(task.command.place ? task.command.place->getPlaceNode() : nullptr);
         const GPlayerCommand::Kind kind = task.command.kind;
         // A place by the road is cleared by the click on it; a feature is
@@ -414,6 +421,20 @@ void AutoPlayer::makeDueClicks() {
         if (hands().clicked())
             endHeld(giveHeld() ? AutoPlayHands::End::Given : AutoPlayHands::End::Lost);
     }
+}
+
+bool AutoPlayer::isInLevel(const IPlayBuilding* place) const {
+    for (const CArray<GBuildingNode*>* nodes : {&m_level->getPlaces(), &m_level->getLocations()})
+        for (GBuildingNode* node : *nodes) {
+            if (static_cast<const IPlayBuilding*>(node) == place)
+                return true;
+            // The piles a building leaves by the road.
+            for (const auto& entry : node->getRandomResources())
+                if (const auto* pile = nodeCast<GOnRoadLocationNode>(entry.get()))
+                    if (static_cast<const IPlayBuilding*>(pile) == place)
+                        return true;
+        }
+    return false;
 }
 
 bool AutoPlayer::clickPlace(GBuildingNode* place) {

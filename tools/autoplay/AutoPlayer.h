@@ -333,6 +333,9 @@ private:
     [[nodiscard]] bool covers(const GBuildingNode* provider, const GBuildingConfig* providerType,
                               const GBuildingNode* place, CName area) const;
     [[nodiscard]] bool hasService(const GBuildingNode* place, CName area) const;
+    // Whether `place` is still one of the level's places, places by the
+    // road or the piles a building left there.
+    [[nodiscard]] bool isInLevel(const IPlayBuilding* place) const;
     // Whether `type` on `place` has its services as the world counts them:
     // any one of its RequiredServeAreas there or on its way (a type that
     // requires none always has). While the player wants every service,
