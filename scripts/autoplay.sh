@@ -2,8 +2,9 @@
 # Plays every level under assets/levels with the automatic player, once per
 # seed, several at once, and prints the report in level order: the full
 # player's result with the casual player's rank and time left beside it.
-# Both play at a person's pace (a look a second at most; after each command,
-# 2 s to find the next place and 1.5 s a click). Fails (after the whole
+# Both play at a person's pace (a look a second at most; what a look chooses
+# is given at its last click, after 2 s to find the place and 1.5 s a click).
+# Fails (after the whole
 # report) when a level cannot be read, when the full player does not finish a
 # level with the top rank and every group done on some seed, when the player
 # tried a command the play screen did not offer at that moment or one sooner
@@ -12,7 +13,7 @@
 #
 #   scripts/autoplay.sh [PLAYER [JOBS [SEEDS]]]     (SEEDS: "1 2 3" by default)
 #
-# BM_PACE=newcomer plays the slow newcomer (2.5 s a click, 3 s a command)
+# BM_PACE=newcomer plays the slow newcomer (2.5 s a click, 3 s a place)
 # alone, BM_PACE=unpaced the player at its own speed (four looks a second,
 # every command at once): both only for their ranks, with no journey made
 # (its margins are a person's).
@@ -46,8 +47,9 @@ trap 'rm -f "$report" "$codes"' EXIT
 
 # The player's own codes are 0 (top rank, every group done), 1 (below that),
 # 2 (unread), 3 (it tried a command the play screen did not offer at that
-# moment, which a player never could) and 4 (it tried one while its hands
-# were still busy with the one before, which a person never could); a
+# moment, which a player never could) and 4 (it took one while its hands
+# were still busy with another, or two at one look, which a person never
+# could); a
 # sanitizer's report, even one after the report line, ends it with 86.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86"
 # The longest levels first, so that no one of them is left to run alone at

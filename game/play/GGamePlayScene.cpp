@@ -514,9 +514,7 @@ bool GGamePlayScene::routeToChildren(int phase, CEvent* event) {
         return GBaseSceneNode::routeToChildren(phase, event);
     const float x = float(press->getX());
     const float y = float(press->getY());
-    bool onPanel = false;
-    for (const char* name : {"ActionsBg", "UpperPanel"})
-        onPanel = onPanel || covers(child(m_gameMenu, name), x, y);
+    bool onPanel = panelsCover(x, y);
     // The guide's windows stand over the panels: a press on one is hers.
     for (const GTutorialController* tutorial : {m_levelTutorial.get(), m_groupTutorial.get(), m_questTutorial.get()})
         if (tutorial && (covers(tutorial->getWindow(), x, y) || covers(tutorial->getQuestWindow(), x, y)))
@@ -530,6 +528,13 @@ bool GGamePlayScene::routeToChildren(int phase, CEvent* event) {
         m_level->setRandomEventsPaused(false);
     const CRefHandle<BaseNode> keepMenu = CRefHandle<BaseNode>::share(m_gameMenu);
     return (m_gameMenu->getMask() & event->getMask()) && m_gameMenu->dispatch(phase, event);
+}
+
+bool GGamePlayScene::panelsCover(float x, float y) const {
+    bool covered = false;
+    for (const char* name : {"ActionsBg", "UpperPanel"})
+        covered = covered || covers(child(m_gameMenu, name), x, y);
+    return covered;
 }
 
 bool GGamePlayScene::onControlClicked(CEvent* event) {

@@ -257,6 +257,10 @@ public:
     // gone with the train) would take it for a click on the open field and
     // let the chosen building go.
     bool routeToChildren(int phase, CEvent* event) override;
+    // Whether the head-up display's panels (the top bar, the action panel)
+    // lie over the screen's point (`x`, `y`): a press there stays on them,
+    // the guide's windows aside, and never reaches the town.
+    [[nodiscard]] bool panelsCover(float x, float y) const;
     bool onControlClicked(CEvent* event) override;
     bool onListItemChosen(CEvent* event) override;
     bool onKeyUp(CEventKeyUp* event) override;

@@ -246,14 +246,11 @@ void GGamePlayScene::changeFocus(IPlayBuilding* focused, IPlayBuilding* previous
         m_input.showTabForBuilding(focused);
         break;
     }
-    if (type && isStation(type) && focused->getTaskKind() == IPlayBuilding::TaskNone && focused != previous) {
+    if (openStationPage(focused, previous)) {
         // A station page opened afresh shows no offers of an earlier train.
         for (const char* name : {"BuyList", "SellList"})
             if (auto* list = childAs<ListNode>(m_stationTab.getStationPage(), name))
                 list->setItemsCount(0);
-        const CArray<BaseNode*>& standing = focused->getStandingTrains();
-        if (IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]))
-            train->createOffers();
         m_stationTab.updateStationPage();
     }
 

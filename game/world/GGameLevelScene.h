@@ -217,6 +217,12 @@ public:
     // of the ground it stands on (its Bounds), with the level's positions
     // brought up to date first.
     [[nodiscard]] CVector2di clickPointOf(const GBuildingNode* place);
+    // The same two answers with the level's positions on the screen as they
+    // were last brought up to date (updateAbsoluteTransformation()): for a
+    // caller that asks of many points while nothing moves, bringing them up
+    // to date once first.
+    [[nodiscard]] GBuildingNode* findPlaceAtAsShown(int32_t x, int32_t y);
+    [[nodiscard]] static CVector2di clickPointAsShown(const GBuildingNode* place);
 
     // ---- Level start
 

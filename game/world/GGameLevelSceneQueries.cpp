@@ -106,6 +106,10 @@ int GGameLevelScene::getQuestCharacterTime(const IPlayBuilding* location) const 
 
 GBuildingNode* GGameLevelScene::findPlaceAt(int32_t x, int32_t y) {
     updateAbsoluteTransformation();
+    return findPlaceAtAsShown(x, y);
+}
+
+GBuildingNode* GGameLevelScene::findPlaceAtAsShown(int32_t x, int32_t y) {
     return nodeCast<GBuildingNode>(pressTakerIn(this, CVector3d(float(x), float(y), 0.0f)));
 }
 
@@ -113,6 +117,12 @@ CVector2di GGameLevelScene::clickPointOf(const GBuildingNode* place) {
     if (!place)
         return {};
     updateAbsoluteTransformation();
+    return clickPointAsShown(place);
+}
+
+CVector2di GGameLevelScene::clickPointAsShown(const GBuildingNode* place) {
+    if (!place)
+        return {};
     CVector3d middle(place->getBounds().x * 0.5f, place->getBounds().y * 0.5f, 0.0f);
     place->getAbsoluteTransformation().transformPoint(middle);
     return {int(std::lround(middle.x)), int(std::lround(middle.y))};

@@ -270,6 +270,15 @@ GCommandButtons commandButtonsOf(const IPlayBuilding* place) {
     return place ? buttonsFor(place->getType(), place->getDamageState()) : GCommandButtons::None;
 }
 
+bool openStationPage(IPlayBuilding* place, const IPlayBuilding* before) {
+    if (!place || place == before || !isStation(place->getType()) || place->getTaskKind() != IPlayBuilding::TaskNone)
+        return false;
+    const CArray<BaseNode*>& standing = place->getStandingTrains();
+    if (IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]))
+        train->createOffers();
+    return true;
+}
+
 GBuildingConfig* improvedType(const ObjectsConfiguration* objects, const GBuildingConfig* type) {
     if (pageFor(type, IPlayBuilding::TaskNone, IPlayBuilding::DamageNone, false) != GCommandPage::Building ||
         buttonsFor(type, IPlayBuilding::DamageNone) != GCommandButtons::Hotel)

@@ -43,9 +43,11 @@ struct GPlayerCommand {
         Guide,         // the first click on a quest place: the guide goes first
         Hire,          // an offer of the town hall's workers list
         Trade,         // an offer of the train standing at the station
+        Count,         // no kind: how many there are (a new kind goes before it)
     };
-    // How many kinds there are: every table by kind holds this many rows.
-    static constexpr int KindCount = Trade + 1;
+    // How many kinds there are: every table by kind holds this many rows, and
+    // a kind added makes each table too short to build.
+    static constexpr int KindCount = Count;
     // The kind in a player's words ("build", "level up", "pull down" ...).
     [[nodiscard]] static const char* kindName(Kind kind);
     // A command of `kind` at `place` that names nothing more yet.
@@ -128,6 +130,12 @@ enum class GCommandButtons : uint8_t {
 [[nodiscard]] GCommandPage commandPageOf(const IPlayBuilding* place, const IPlayBuilding* townHall);
 // The building page's buttons for an idle `place`.
 [[nodiscard]] GCommandButtons commandButtonsOf(const IPlayBuilding* place);
+// What a click that opens the page of `place` starts besides, the page of
+// `before` having been open (null: none): a station's page opened afresh
+// has its first standing train draw its offers anew, for the town as it
+// stands then, and shows those. True where `place` is a station whose page
+// opens afresh.
+bool openStationPage(IPlayBuilding* place, const IPlayBuilding* before);
 
 // The level that the Improve of a whole, idle `type` building leads to,
 // where its page offers Improve; null where it offers none.

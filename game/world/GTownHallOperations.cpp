@@ -383,13 +383,20 @@ GRefusal waitingRefusal(const GOnRoadLocationNode* location) {
     return location->getWorkState() == GOnRoadLocationNode::Available ? GRefusal::None : GRefusal::Busy;
 }
 
+// A place by the road taken away (a pile its building's work cleared off)
+// is no longer there to send anyone to.
+GRefusal shownRefusal(const GBuildingNode* location) {
+    return location->isVisible() ? GRefusal::None : GRefusal::Unavailable;
+}
+
 } // namespace
 
 GRefusal clearRefusal(const IWorkerDispatch& townHall, const GBuildingNode* location) {
     const GOnRoadLocationNode* onRoad = locationOf(location);
     if (!onRoad || !typeOf(location))
         return GRefusal::Unavailable;
-    return firstOf([&] { return workRefusal(location); }, [&] { return waitingRefusal(onRoad); },
+    return firstOf([&] { return shownRefusal(location); }, [&] { return workRefusal(location); },
+                   [&] { return waitingRefusal(onRoad); },
                    [&] { return workAndCostRefusal(townHall, location, typeOf(location)); });
 }
 
@@ -397,7 +404,8 @@ GRefusal guideRefusal(const GBuildingNode* location) {
     const GOnRoadLocationNode* onRoad = locationOf(location);
     if (!onRoad)
         return GRefusal::Unavailable;
-    return firstOf([&] { return location->isReachable() ? GRefusal::None : GRefusal::Unreachable; },
+    return firstOf([&] { return shownRefusal(location); },
+                   [&] { return location->isReachable() ? GRefusal::None : GRefusal::Unreachable; },
                    [&] { return waitingRefusal(onRoad); });
 }
 

@@ -1,13 +1,20 @@
 // Money letters in the game's own levels: the town hall's modifier lets them
 // arrive, so a level whose events send letters gets them at its houses, and
-// the automatic player, collecting them as a player clicks them, is paid.
+// the automatic player, collecting them as a player clicks them, is paid
+// and counts each letter a click of its own took.
 
+#include "engine/core/CArray.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/world/GGameLevelScene.h"
+#include "game/world/GMajorOfficeNode.h"
+#include "game/world/GPlayerCommands.h"
+#include "tools/autoplay/AutoPlayHands.h"
 #include "tools/autoplay/AutoPlayWorld.h"
 #include "tools/autoplay/AutoPlayer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -42,4 +49,46 @@ TEST(AutoPlayLetters, LettersReachTheHousesOfALevelThatSendsThem) {
             EXPECT_EQ(result.letters, 0);
         }
     }
+}
+
+// A click on a building takes the letter waiting by it, whatever else it is
+// for: the click that opens a command's page (or starts a feature there)
+// takes it too, and the player counts it as one it collected, with its money.
+TEST(AutoPlayLetters, ALetterTakenByTheClickOfAnotherCommandIsCounted) {
+    const std::string source = BM_SOURCE_DIR;
+    AutoPlayWorld world;
+    ASSERT_TRUE(world.open(source + "/assets", source, 1));
+    ASSERT_TRUE(world.loadLevel("assets/levels/level9", 9));
+    GGameLevelScene* level = world.getLevel();
+    // Letters come to houses: a first player puts some up and leaves.
+    {
+        AutoPlayer builder(world);
+        (void)builder.play(150000);
+    }
+    // The next letter, with the player not yet looking.
+    const GLetterRecord* record = nullptr;
+    const uint64_t until = world.getElapsed() + 240000;
+    while (!record && world.getElapsed() < until) {
+        world.step(GGameLevelScene::TickInterval);
+        for (BaseNode* letter : level->getLetters())
+            if (auto* waiting = dynamic_cast<GLetterRecord*>(letter->getUserData()))
+                record = waiting;
+    }
+    ASSERT_NE(record, nullptr) << "no letter came";
+    const int money = record->money;
+    // A command of its building's page.
+    CArray<GPlayerCommand> listed;
+    world.getTownHall()->listCommandsAt(record->building, listed);
+    const GPlayerCommand* paged = nullptr;
+    for (const GPlayerCommand& command : listed)
+        if (!paged && command.refusal == GRefusal::None && clicksOf(command.kind) > 1)
+            paged = &command;
+    ASSERT_NE(paged, nullptr) << "nothing to do on the page of the letter's building";
+    AutoPlayer player(world);
+    ASSERT_TRUE(player.give(*paged));
+    // Up to just past the command's last click (the player reads the
+    // stage's goals before its first look), well inside the letter's wait.
+    const AutoPlayResult result = player.play(world.getElapsed() + 12000);
+    EXPECT_EQ(result.letters, 1);
+    EXPECT_EQ(result.letterMoney, money);
 }

@@ -1,8 +1,13 @@
-// The automatic player at a person's pace: it gives no command sooner than a
-// person's hands could, and a play in which it tried one, or tried a command
-// the play screen did not offer, fails. The commands are watched from
-// outside the player, as the screen would list them, on the game's clock.
+// The automatic player at a person's pace: it looks at the town at most once
+// a second, and what it decides at a look its hands then do, one thing at a
+// time: the time to find the place, then a click after click, and the
+// command (or the letter) is given at its last click. A play in which it
+// tried a command with its hands busy, or one the play screen did not
+// offer, fails. The commands are watched from outside the player as they are
+// given, each with the look that chose it, on the game's clock.
 
+#include "engine/core/CName.h"
+#include "engine/core/CVector3d.h"
 #include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GMajorOfficeNode.h"
@@ -14,15 +19,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct GivenCommand {
-    uint64_t at = 0;
-    GPlayerCommand::Kind kind = GPlayerCommand::Build;
-};
 
 // The first command the screen offers and the town hall would give at an
 // empty place of the level, other than `besides`' place.
@@ -39,18 +40,26 @@ GPlayerCommand firstBuildOffered(AutoPlayWorld& world, const IPlayBuilding* besi
     return GPlayerCommand();
 }
 
-// A person's hands, command by command: the clicks each kind takes (the
-// place, then the page's or the list's buttons).
-int clicksOfAHand(GPlayerCommand::Kind kind) {
-    switch (kind) {
-    case GPlayerCommand::Build:
-    case GPlayerCommand::UniqueUpgrade:
+// A command as the test saw it given (its place may be gone by the play's
+// end: a pile taken).
+struct Given {
+    AutoPlayLanding landing;
+    std::string what;
+};
+
+// A person's hands on the play screen, command by command: the click on the
+// place (which opens its page), then the page's buttons and list entries.
+int clicksOfAHand(const AutoPlayLanding& landing) {
+    if (landing.letter)
+        return 1;
+    switch (landing.command.kind) {
+    case GPlayerCommand::Build: // the group's button, the list's entry
         return 3;
-    case GPlayerCommand::Feature:
+    case GPlayerCommand::Feature: // the click on the building starts it
     case GPlayerCommand::Clear:
     case GPlayerCommand::Guide:
         return 1;
-    default:
+    default: // a button or an entry of the page
         return 2;
     }
 }
@@ -58,20 +67,25 @@ int clicksOfAHand(GPlayerCommand::Kind kind) {
 } // namespace
 
 // Level 9 brings letters, piles, trains and features: commands of every
-// weight. At a person's pace each command keeps the hands busy for the time
-// to find the next place and its own clicks; unpaced, the player gives a
-// command at any look.
-TEST(AutoPlayPace, EachCommandWaitsForTheHandsOfTheOneBefore) {
+// weight. At a person's pace each lands no sooner than the time to find its
+// place and make its clicks after the look that chose it (the first command
+// too, from the level's start), no look chooses two, none is chosen while the
+// hands are on another, a letter is a command of one click like any, and
+// the player looks at the town at most once a second. Unpaced, the player
+// gives a command at any look, as it chooses it.
+TEST(AutoPlayPace, EachCommandLandsAtItsLastClickAfterTheLookThatChoseIt) {
     const std::string source = BM_SOURCE_DIR;
-    // The time to find the place and the time a click takes, in ms.
+    // The time to find the place, a click, and the least time between two
+    // looks, in ms.
     const struct {
         AutoPlayPace pace;
         const char* what;
         uint64_t findMs;
         uint64_t clickMs;
-    } paces[] = {{AutoPlayPace::Person, "a person", 2000, 1500},
-                 {AutoPlayPace::Newcomer, "a newcomer", 3000, 2500},
-                 {AutoPlayPace::Unpaced, "unpaced", 0, 0}};
+        int lookMs;
+    } paces[] = {{AutoPlayPace::Person, "a person", 2000, 1500, 1000},
+                 {AutoPlayPace::Newcomer, "a newcomer", 3000, 2500, 1000},
+                 {AutoPlayPace::Unpaced, "unpaced", 0, 0, 250}};
     for (const auto& row : paces) {
         SCOPED_TRACE(row.what);
         AutoPlayWorld world;
@@ -79,38 +93,65 @@ TEST(AutoPlayPace, EachCommandWaitsForTheHandsOfTheOneBefore) {
         ASSERT_TRUE(world.loadLevel("assets/levels/level9", 9));
         AutoPlayer player(world);
         player.setPace(row.pace);
-        std::vector<GivenCommand> given;
-        player.setCommandObserver([&](const GPlayerCommand& command) {
-            given.push_back({world.getElapsed(), command.kind});
+        std::vector<Given> given;
+        player.setCommandObserver([&](const AutoPlayLanding& landing) {
+            EXPECT_EQ(landing.at, world.getElapsed()) << "told as it is given";
+            given.push_back({landing, landing.letter ? "a letter" : AutoPlayer::describe(landing.command)});
         });
         const AutoPlayResult result = player.play(300 * 1000);
-        ASSERT_GT(given.size(), 20u);
-        uint64_t least = UINT64_MAX;
-        for (size_t i = 1; i < given.size(); ++i) {
-            const uint64_t gap = given[i].at - given[i - 1].at;
-            least = std::min(least, gap);
-            EXPECT_GE(gap, row.findMs + uint64_t(clicksOfAHand(given[i - 1].kind)) * row.clickMs)
-                << "command " << i << " at " << given[i].at << " ms";
-        }
         EXPECT_EQ(result.hurried, 0);
+        EXPECT_EQ(result.unoffered, 0);
+        // The play holds what is under test: letters, and commands of one,
+        // two and three clicks.
+        std::set<int> weights;
+        int letters = 0;
+        for (const Given& one : given) {
+            weights.insert(clicksOfAHand(one.landing));
+            letters += one.landing.letter ? 1 : 0;
+        }
+        EXPECT_EQ(weights, (std::set<int>{1, 2, 3}));
+        EXPECT_GT(letters, 0);
+        EXPECT_EQ(letters, result.letters) << "every letter taken is told as a command of the hands";
+        ASSERT_FALSE(given.empty());
+
+        EXPECT_GE(result.leastLookGapMs, row.lookMs) << "looks come closer than a person's";
+        uint64_t least = UINT64_MAX;
+        for (size_t i = 0; i < given.size(); ++i) {
+            const AutoPlayLanding& landing = given[i].landing;
+            SCOPED_TRACE(testing::Message()
+                         << given[i].what << " at " << landing.at << " ms, chosen at " << landing.lookedAt << " ms");
+            const uint64_t hands = row.findMs + uint64_t(clicksOfAHand(landing)) * row.clickMs;
+            EXPECT_GE(landing.at, landing.lookedAt + hands) << "sooner than its place found and its clicks made";
+            if (i == 0)
+                continue;
+            const AutoPlayLanding& before = given[i - 1].landing;
+            least = std::min(least, landing.at - before.at);
+            if (row.pace == AutoPlayPace::Unpaced)
+                continue;
+            EXPECT_GE(landing.lookedAt, before.at) << "chosen while the hands were on the command before";
+            EXPECT_NE(landing.lookedAt, before.lookedAt) << "two commands chosen at one look";
+            EXPECT_GE(landing.at - before.at, hands);
+        }
         if (row.pace == AutoPlayPace::Unpaced) {
-            EXPECT_LT(least, 1500u) << "unpaced, the player gives commands as quickly as it looks";
+            EXPECT_LT(least, 1000u) << "unpaced, the player gives commands as quickly as it looks";
         } else {
-            EXPECT_GE(least, 1500u) << "two commands within 1.5 s";
-            EXPECT_EQ(uint64_t(result.leastGapMs), least) << "the letters fall between the commands";
+            EXPECT_EQ(uint64_t(result.leastGapMs), least);
         }
     }
 }
 
 // A command the screen does not offer is never given and fails the play,
-// as does one given while the hands are busy with the last: the player's
-// exit status says which.
-TEST(AutoPlayPace, ACommandNotOfferedOrGivenWithBusyHandsFailsThePlay) {
+// as does one taken while the hands are busy with the last: the player's
+// exit status says which. A command the screen no longer offers at its last
+// click is lost there, as a click on a button greyed meanwhile, and told.
+TEST(AutoPlayPace, ACommandNotOfferedTakenWithBusyHandsOrLostAtItsLastClickIsTold) {
     const std::string source = BM_SOURCE_DIR;
     AutoPlayWorld world;
     ASSERT_TRUE(world.open(source + "/assets", source, 1));
     ASSERT_TRUE(world.loadLevel("tests/game/world/data/level1", 1));
     AutoPlayer player(world);
+    std::vector<AutoPlayLanding> given;
+    player.setCommandObserver([&](const AutoPlayLanding& landing) { given.push_back(landing); });
     const GPlayerCommand first = firstBuildOffered(world, nullptr);
     ASSERT_NE(first.place, nullptr);
     const GPlayerCommand second = firstBuildOffered(world, first.place);
@@ -127,24 +168,46 @@ TEST(AutoPlayPace, ACommandNotOfferedOrGivenWithBusyHandsFailsThePlay) {
     ASSERT_TRUE(result.finished) << result.stuck;
     EXPECT_EQ(result.unoffered, 1);
     EXPECT_EQ(result.hurried, 1);
+    ASSERT_FALSE(given.empty());
+    EXPECT_TRUE(given[0].command.sameAs(first)) << "the command in hand is given first";
+    EXPECT_EQ(given[0].at, 2000u + 3 * 1500u) << "at its last click";
+
+    // Money gone before its last click: the build is lost there.
+    AutoPlayWorld broke;
+    ASSERT_TRUE(broke.open(source + "/assets", source, 1));
+    ASSERT_TRUE(broke.loadLevel("tests/game/world/data/level1", 1));
+    AutoPlayer loser(broke);
+    const GPlayerCommand build = firstBuildOffered(broke, nullptr);
+    ASSERT_NE(build.place, nullptr);
+    EXPECT_TRUE(loser.give(build));
+    GMajorOfficeNode* townHall = broke.getTownHall();
+    townHall->addResource(CName("Money"), -townHall->getMoney());
+    const AutoPlayResult lost = loser.play(2000 + 3 * 1500 + 1000);
+    EXPECT_EQ(lost.lost, 1);
+    EXPECT_EQ(lost.hurried, 0);
+    EXPECT_EQ(nodeCast<GBuildingNode>(build.place->getPlaceNode())->getTaskKind(), GBuildingNode::TaskNone)
+        << "nothing started";
 
     const struct {
         const char* what;
         int unoffered;
         int hurried;
+        int lost;
         bool finished;
         int verdict;
     } cases[] = {
-        {"a clean play", 0, 0, true, 0},
-        {"not finished", 0, 0, false, 1},
-        {"a command not offered", 1, 0, true, 3},
-        {"a command with busy hands", 0, 1, true, 4},
+        {"a clean play", 0, 0, 0, true, 0},
+        {"not finished", 0, 0, 0, false, 1},
+        {"a command not offered", 1, 0, 0, true, 3},
+        {"a command with busy hands", 0, 1, 0, true, 4},
+        {"a command lost at its last click, as a person's may be", 0, 0, 1, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         AutoPlayResult play = result;
         play.unoffered = c.unoffered;
         play.hurried = c.hurried;
+        play.lost = c.lost;
         play.finished = c.finished;
         EXPECT_EQ(autoPlayVerdict(play, nullptr), c.verdict);
         // The casual player's play beside counts alike.
@@ -152,5 +215,126 @@ TEST(AutoPlayPace, ACommandNotOfferedOrGivenWithBusyHandsFailsThePlay) {
         clean.unoffered = 0;
         clean.hurried = 0;
         EXPECT_EQ(autoPlayVerdict(clean, &play), c.verdict == 1 ? 0 : c.verdict);
+    }
+}
+
+// The hands alone, on a clock the test moves: a person looks at most once a
+// second and only with empty hands; a look takes one task, whose clicks
+// fall after the time to find its place, click by click; a second task at
+// the same look, or one taken between looks, is refused and told as
+// hurried. The casual player looks only every five seconds.
+TEST(AutoPlayPace, TheHandsTakeOneTaskALookAndClickItThrough) {
+    const struct {
+        AutoPlayPace pace;
+        bool casual;
+        const char* what;
+        uint64_t lookMs;
+        uint64_t findMs;
+        uint64_t clickMs;
+    } paces[] = {{AutoPlayPace::Person, false, "a person", 1000, 2000, 1500},
+                 {AutoPlayPace::Newcomer, false, "a newcomer", 1000, 3000, 2500},
+                 {AutoPlayPace::Person, true, "a casual person", 5000, 2000, 1500}};
+    for (const auto& row : paces) {
+        SCOPED_TRACE(row.what);
+        AutoPlayHands hands(row.pace, row.casual);
+        const uint64_t start = 10000;
+        ASSERT_TRUE(hands.mayLook(start));
+        hands.look(start);
+        EXPECT_FALSE(hands.mayLook(start + row.lookMs - 20)) << "a look sooner than the last allows";
+        // A build: the place, the group's button, the entry.
+        AutoPlayTask build;
+        build.command.kind = GPlayerCommand::Build;
+        EXPECT_TRUE(hands.take(build, clicksOf(GPlayerCommand::Build), start));
+        AutoPlayTask letter;
+        // Never read: the hands only tell a letter from a command by it.
+        letter.letter = reinterpret_cast<BaseNode*>(&hands);
+        EXPECT_FALSE(hands.take(letter, kLetterClicks, start)) << "a second task at one look";
+        EXPECT_EQ(hands.hurried(), 1);
+        for (uint64_t click = 1; click <= 3; ++click) {
+            const uint64_t due = start + row.findMs + click * row.clickMs;
+            EXPECT_FALSE(hands.clickDue(due - 20)) << "click " << click;
+            ASSERT_TRUE(hands.clickDue(due)) << "click " << click;
+            EXPECT_EQ(hands.clicked(), click == 3);
+            EXPECT_FALSE(hands.mayLook(due)) << "a look with full hands";
+        }
+        const uint64_t landed = start + row.findMs + 3 * row.clickMs;
+        (void)hands.end(AutoPlayHands::End::Given, landed);
+        EXPECT_TRUE(hands.mayLook(landed));
+        // A letter is taken with one click, chosen at a look of its own.
+        EXPECT_FALSE(hands.take(letter, kLetterClicks, landed)) << "taken with no look";
+        EXPECT_EQ(hands.hurried(), 2);
+        hands.look(landed);
+        EXPECT_TRUE(hands.take(letter, kLetterClicks, landed));
+        EXPECT_FALSE(hands.clickDue(landed + row.findMs + row.clickMs - 20));
+        ASSERT_TRUE(hands.clickDue(landed + row.findMs + row.clickMs));
+        EXPECT_TRUE(hands.clicked());
+        (void)hands.end(AutoPlayHands::End::Given, landed + row.findMs + row.clickMs);
+        EXPECT_EQ(uint64_t(hands.leastGapMs()), row.findMs + row.clickMs);
+        EXPECT_EQ(uint64_t(hands.leastLookGapMs()), row.findMs + 3 * row.clickMs);
+    }
+    // Unpaced: no hands to wait for, four looks a second.
+    AutoPlayHands unpaced(AutoPlayPace::Unpaced, false);
+    unpaced.look(0);
+    EXPECT_FALSE(unpaced.mayLook(240));
+    EXPECT_TRUE(unpaced.mayLook(250));
+}
+
+// A press reaches a place only where the screen shows it in the open field:
+// not off the screen, nor under the play screen's panels (the top bar, the
+// action panel along the bottom). A place out of reach offers nothing; one
+// that leaves the open field between the look that chose a command there and
+// the command's last click loses it there.
+TEST(AutoPlayPace, APlaceOffTheScreenOrUnderItsPanelsIsNotReached) {
+    const std::string source = BM_SOURCE_DIR;
+    // Where the top of the place's ground is moved on the screen, as a share
+    // of its height above (negative) or below the screen's top, or from the
+    // screen's bottom; and whether a press reaches it.
+    const struct {
+        const char* what;
+        float fromTop;
+        float fromBottom;
+        bool reached;
+    } cases[] = {
+        {"in the open field", -1.0f, -1.0f, true},
+        {"its top under the top bar, its bottom clear of it", 0.0f, -1.0f, true},
+        {"half above the screen, the rest under the top bar", -0.4f, -1.0f, false},
+        {"wholly under the action panel", -1.0f, 1.0f, false},
+        {"half below the screen, the rest under the action panel", -1.0f, 0.5f, false},
+    };
+    for (const auto& c : cases) {
+        for (bool atLastClick : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (atLastClick ? ", moved before the last click" : ""));
+            AutoPlayWorld world;
+            ASSERT_TRUE(world.open(source + "/assets", source, 1));
+            ASSERT_TRUE(world.loadLevel("tests/game/world/data/level1", 1));
+            AutoPlayer player(world);
+            const GPlayerCommand build = firstBuildOffered(world, nullptr);
+            ASSERT_NE(build.place, nullptr);
+            auto* place = nodeCast<GBuildingNode>(build.place->getPlaceNode());
+            auto move = [&] {
+                if (c.fromTop < -0.5f && c.fromBottom < -0.5f)
+                    return;
+                GGameLevelScene* level = world.getLevel();
+                level->updateAbsoluteTransformation();
+                CVector3d top(0.0f, 0.0f, 0.0f);
+                place->getAbsoluteTransformation().transformPoint(top);
+                const float height = place->getBounds().y;
+                const float wanted =
+                    c.fromTop > -0.5f ? c.fromTop * height : level->getBounds().y - (1.0f - c.fromBottom) * height;
+                CVector3d position = place->getPosition();
+                position.y += wanted - top.y;
+                place->setPosition(position);
+            };
+            if (!atLastClick) {
+                move();
+                EXPECT_EQ(player.give(build), c.reached);
+                continue;
+            }
+            ASSERT_TRUE(player.give(build));
+            move();
+            const AutoPlayResult result = player.play(2000 + 3 * 1500 + 100);
+            EXPECT_EQ(result.lost, c.reached ? 0 : 1);
+            EXPECT_EQ(result.unoffered, 0);
+        }
     }
 }

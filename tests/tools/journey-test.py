@@ -6,13 +6,17 @@ check when the full player leaves a stage less than a tenth of its clock,
 uses no more than a fifth of a stage's or no more than a third of the
 level's, or meets a stage that asks for money before its second payday; and
 a sweep fails it when the share of the clock the full player leaves at the
-median does not fall by five points or more from season to season.
+median does not fall by five points or more from season to season (a fall
+of exactly five points holds), or when the slow newcomer does not finish a
+level with the top rank or leaves less than a tenth of a stage's clock on
+one of the stages the top rank needs (level 1's two stages: one of them).
 
     journey-test.py SOURCE_DIR
 
 The reports are made here: level 1, whose two stages have 60 and 130 s,
-for the seasons the shipped levels 1, 13 and 37 at shares of their stages'
-clocks, and for the paydays level 48, whose last stage asks for money.
+and the slow newcomer's plays of it; for the seasons a shipped level of
+each season whose clock is of whole twentieths, at exact shares of it; and
+for the paydays level 48, whose last stage asks for money.
 """
 
 import os
@@ -33,16 +37,31 @@ PLAYS = [
     ("a little more than a fifth used", "13/60", True),
 ]
 
-# (what the sweep is, the share of its stages' clocks the full player uses
-# in level 1, in level 13 (None: not played) and in level 37, whether
-# --check passes)
+# (what the sweep is, and for spring, summer (None: not played) and winter
+# the share of the level's clock the full player uses, in twentieths, with a
+# few seconds more (+) or less (-), whether --check passes). The seasons' rule
+# is tested on its boundary: the median share left falls by exactly five
+# points, or by a second of the clock less than that.
 SEASONS = [
-    ("winter leaving five points less than spring", 0.50, None, 0.56, True),
-    ("winter leaving four points less", 0.50, None, 0.54, False),
-    ("winter leaving more than spring", 0.50, None, 0.40, False),
-    ("each season leaving five points less", 0.50, 0.56, 0.62, True),
-    ("summer leaving four points less than spring", 0.50, 0.54, 0.62, False),
-    ("winter leaving four points less than summer", 0.50, 0.56, 0.60, False),
+    ("winter leaving exactly five points less than spring", (10, 0), None, (11, 0), True),
+    ("winter leaving a second less than five points less", (10, 0), None, (11, -1), False),
+    ("winter leaving a second more than five points less", (10, 0), None, (11, 1), True),
+    ("winter leaving more than spring", (10, 0), None, (8, 0), False),
+    ("each season leaving exactly five points less", (10, 0), (11, 0), (12, 0), True),
+    ("summer leaving a second less than five points less than spring", (10, 0), (11, -1), (12, 0), False),
+    ("winter leaving a second less than five points less than summer", (10, 0), (11, 0), (12, -1), False),
+]
+
+# (what the slow newcomer's play of level 1 is, its report line's result and
+# rank, the seconds each stage used, whether --check passes): the newcomer
+# takes the top rank everywhere, with a tenth of the clock left on as many
+# stages as the top rank needs.
+NEWCOMER = [
+    ("finished with the top rank", "finished 2", "36/78", True),
+    ("finished below the top rank", "finished 1", "36/78", False),
+    ("not finished", "FAILED 0", "36/78", False),
+    ("with one stage of two tight, the other a tenth left", "finished 2", "59/117", True),
+    ("with both stages tight", "finished 2", "55/118", False),
 ]
 
 # (what the play of level 48 is, the paydays each stage saw, whether --check
@@ -59,7 +78,7 @@ def report_line(used, seed=1, level=1, times=(60, 130), paydays=None):
     left = "/".join(str(t - u) for t, u in zip(times, spent))
     paid = paydays or "/".join("2" for _ in times)
     return (f"assets/levels/level{level} {seed} finished 2 {sum(times) - sum(spent)}s {len(times)}/{len(times)} "
-            f"{sum(spent)}s {left} {used} 2 30s 0 0 0 0 {paid}\n")
+            f"{sum(spent)}s {left} {used} 2 30s 0 0 0 0 0 {paid}\n")
 
 
 def stage_times(source, level):
@@ -73,6 +92,27 @@ def shared_line(source, level, share, paydays=None):
     the play leaves at least the rest, whatever the stages' clocks."""
     times = stage_times(source, level)
     return report_line("/".join(str(int(t * share)) for t in times), 1, level, times, paydays)
+
+
+def season_level(source, season):
+    """The first shipped level of `season` (1 spring .. 4 winter: twelve
+    levels each) whose clock is a whole number of twentieths of itself in
+    seconds, so that a share of it in twentieths is a whole number of
+    seconds."""
+    for level in range((season - 1) * 12 + 1, season * 12 + 1):
+        if sum(stage_times(source, level)) % 20 == 0:
+            return level
+    raise SystemExit(f"journey-test.py: no level of season {season} has a clock of whole twentieths")
+
+
+def exact_line(source, level, twentieths, more):
+    """A play of `level` using `twentieths`/20 of its clock and `more`
+    seconds, spread over its stages as their clocks are."""
+    times = stage_times(source, level)
+    total = sum(times) * twentieths // 20 + more
+    used = [t * total // sum(times) for t in times]
+    used[times.index(max(times))] += total - sum(used)
+    return report_line("/".join(map(str, used)), 1, level, times)
 
 
 def run(source, *args):
@@ -94,11 +134,23 @@ def main():
 
         for what, spring, summer, winter, passes in SEASONS:
             with open(report, "w", encoding="utf-8") as f:
-                f.write(shared_line(source, 1, spring) + (shared_line(source, 13, summer) if summer else "") +
-                        shared_line(source, 37, winter))
+                for season, share in ((1, spring), (2, summer), (4, winter)):
+                    if share:
+                        f.write(exact_line(source, season_level(source, season), *share))
             done = run(source, "--sweep", report, "--update", os.path.join(work, "sweep.md"), "--check")
             if (done.returncode == 0) != passes:
                 failures.append(f"{what}: --check ended with {done.returncode}:\n{done.stdout}{done.stderr}")
+
+        newcomer = os.path.join(work, "newcomer")
+        for what, result, used, passes in NEWCOMER:
+            with open(report, "w", encoding="utf-8") as f:
+                f.write(shared_line(source, 1, 0.5))
+            with open(newcomer, "w", encoding="utf-8") as f:
+                f.write(report_line(used).replace("finished 2", result))
+            done = run(source, "--sweep", report, "--newcomer", newcomer, "--update", os.path.join(work, "sweep.md"),
+                       "--check")
+            if (done.returncode == 0) != passes:
+                failures.append(f"the newcomer {what}: --check ended with {done.returncode}:\n{done.stdout}{done.stderr}")
 
         for what, paydays, passes in PAYDAYS:
             with open(report, "w", encoding="utf-8") as f:

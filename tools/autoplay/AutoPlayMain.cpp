@@ -14,10 +14,12 @@
 // (for reports put together from several runs). --casual plays only the
 // casual player (its result is then the one that counts), --no-casual only
 // the full one. --pace sets how quickly both act: a person's pace by default
-// (a look a second at most; after each command, 2 s to find the next place
-// and 1.5 s a click), a slow newcomer's (3 s and 2.5 s a click), or unpaced
-// (four looks a second, every command decided given at once: for quick runs,
-// not for tuning the clocks).
+// (a look a second at most; what a look chooses is given at its last click,
+// after 2 s to find the place and 1.5 s a click), a slow newcomer's (3 s and
+// 2.5 s a click), or unpaced (four looks a second, every command decided
+// given at once: for quick runs, not for tuning the clocks). The report's
+// "lost" column counts the commands the screen no longer offered at their
+// last click, as a person's click on a button greyed meanwhile.
 // A level folder is given relative to the source folder (by default the
 // current one), e.g. "assets/levels/level3"; the assets folder defaults to
 // "assets" in the source folder.
@@ -48,9 +50,9 @@ int levelNumberOf(std::string folder) {
 }
 
 void printHeader() {
-    std::printf("%-28s %4s %-8s %4s %9s %7s %8s  %-16s %-16s %6s %9s %6s %5s %8s %8s %-10s  %s\n", "level", "seed",
+    std::printf("%-28s %4s %-8s %4s %9s %7s %8s  %-16s %-16s %6s %9s %6s %5s %8s %8s %4s %-10s  %s\n", "level", "seed",
                 "result", "rank", "time-left", "groups", "played", "left-per-group", "used-per-group", "casual",
-                "c-left", "trades", "hires", "upgrades", "features", "paydays", "stuck-on");
+                "c-left", "trades", "hires", "upgrades", "features", "lost", "paydays", "stuck-on");
 }
 
 std::string joined(const std::vector<int>& seconds) {
@@ -169,12 +171,12 @@ int main(int argc, char** argv) {
                                            : other.topLost   ? std::string("<2")
                                                              : std::to_string(other.rank);
             const std::string casualLeft = full && casual ? std::to_string(other.timeLeft) + "s" : std::string("-");
-            std::printf("%-28s %4u %-8s %4d %8ds %7s %7ds  %-16s %-16s %6s %9s %6d %5d %8d %8d %-10s  %s\n",
+            std::printf("%-28s %4u %-8s %4d %8ds %7s %7ds  %-16s %-16s %6s %9s %6d %5d %8d %8d %4d %-10s  %s\n",
                         folder.c_str(), seed, result.finished ? "finished" : "FAILED", result.rank, result.timeLeft,
                         groups.c_str(), result.played, joined(result.groupTimeLeft).c_str(),
                         joined(result.groupTimeUsed).c_str(), casualRank.c_str(), casualLeft.c_str(), result.trades,
-                        result.hires, result.upgrades, result.features, joined(result.groupPaydays).c_str(),
-                        result.stuck.c_str());
+                        result.hires, result.upgrades, result.features, result.lost,
+                        joined(result.groupPaydays).c_str(), result.stuck.c_str());
             std::fflush(stdout);
             // A player has only what the screen offers, and a person's
             // hands: a command it did not offer, or one given sooner than a

@@ -11,6 +11,7 @@
 #include "engine/core/CLog.h"
 #include "engine/core/CRandom.h"
 #include "engine/core/CUpdateScheduler.h"
+#include "engine/core/CVector3d.h"
 #include "engine/io/CVirtualFileSystem.h"
 #include "engine/io/CXmlStreamReader.h"
 #include "engine/io/FilePaths.h"
@@ -30,6 +31,7 @@
 #include "game/config/RandomEvents.h"
 #include "game/config/TabsConfiguration.h"
 #include "game/config/UpgradesConfiguration.h"
+#include "game/play/GGamePlayScene.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GMajorOfficeNode.h"
 
@@ -48,6 +50,7 @@ AutoPlayWorld::AutoPlayWorld() = default;
 
 AutoPlayWorld::~AutoPlayWorld() {
     closeLevel();
+    m_screen.reset();
     m_templates.reset();
     if (m_engine) {
         if (m_scheduler)
@@ -146,7 +149,24 @@ bool AutoPlayWorld::open(const std::string& assetsFolder, const std::string& sou
         return false;
     }
     m_manager->setTemplateCollection(m_templates.get());
+    readPlayScreen(*m_content);
     return true;
+}
+
+void AutoPlayWorld::readPlayScreen(CContentManager& content) {
+    m_screen.reset(content.loadNode<GGamePlayScene>(CStringW(u"scenes/GamePlayScene.mscn"), false));
+    if (!m_screen) {
+        logError("Can't read the play screen's layout: every point of the screen reaches the level");
+        return;
+    }
+    m_screen->updateAbsoluteTransformation();
+}
+
+bool AutoPlayWorld::pressReachesLevel(int32_t x, int32_t y) const {
+    if (!m_screen)
+        return true;
+    const CVector3d screen = m_screen->getBounds();
+    return x >= 0 && y >= 0 && float(x) < screen.x && float(y) < screen.y && !m_screen->panelsCover(float(x), float(y));
 }
 
 uint64_t AutoPlayWorld::playLimitMs() const {
@@ -221,6 +241,19 @@ bool AutoPlayWorld::attach(GGameLevelScene* level, std::function<void(uint32_t)>
     m_configuration = CRefHandle<LevelConfiguration>::share(level->getLevelConfiguration());
     m_advance = std::move(advance);
     m_elapsed = 0;
+    // The play screen the level is shown in, where there is one: its panels
+    // stand where the player sees them.
+    for (BaseNode* up = level->getParent(); up; up = up->getParent())
+        if (auto* shown = dynamic_cast<GGamePlayScene*>(up)) {
+            m_screen = CRefHandle<GGamePlayScene>::share(shown);
+            break;
+        }
+    if (!m_screen)
+        if (CEngine* engine = findEngineInstance()) {
+            const CRefHandle<CContentManager> content(engine->createContentManager());
+            if (content)
+                readPlayScreen(*content);
+        }
     return true;
 }
 

@@ -11,6 +11,7 @@ class CContentManager;
 class CEngine;
 class CUpdateScheduler;
 class GGameApplication;
+class GGamePlayScene;
 class GGameLevelScene;
 class GMajorOfficeNode;
 class LevelConfiguration;
@@ -58,6 +59,9 @@ public:
     // loop does.
     void step(uint32_t ms);
 
+    // Whether the world runs its level alone (loadLevel), not a level another
+    // program runs with its screen (attach).
+    [[nodiscard]] bool ownsLevel() const { return !m_advance; }
     [[nodiscard]] GGameLevelScene* getLevel() const { return m_level.get(); }
     [[nodiscard]] GMajorOfficeNode* getTownHall() const;
     [[nodiscard]] LevelConfiguration* getLevelConfiguration() const { return m_configuration.get(); }
@@ -69,9 +73,16 @@ public:
     // no level needs (stages as long as a file can make them would keep the
     // player for weeks). Ten minutes without a level.
     [[nodiscard]] uint64_t playLimitMs() const;
+    // Whether a press at the screen's point (`x`, `y`) reaches the level:
+    // on the screen, and not where the play screen's panels lie over it (the
+    // top bar, the action panel: read from the screen's own layout).
+    // Everywhere while the layout could not be read.
+    [[nodiscard]] bool pressReachesLevel(int32_t x, int32_t y) const;
 
 private:
     void closeLevel();
+    // Reads the play screen's layout, for its panels.
+    void readPlayScreen(CContentManager& content);
 
     CRefHandle<CEngine> m_engine;
     GGameApplication* m_game = nullptr;
@@ -82,6 +93,8 @@ private:
     CRefHandle<LevelConfiguration> m_configuration;
     CRefHandle<TabsConfiguration> m_tabs;
     CRefHandle<GGameLevelScene> m_level;
+    // The play screen as its layout lays it out, never shown.
+    CRefHandle<GGamePlayScene> m_screen;
     // Set while the world plays a level it was handed.
     std::function<void(uint32_t)> m_advance;
     uint64_t m_elapsed = 0;

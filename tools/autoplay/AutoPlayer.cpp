@@ -2,6 +2,8 @@
 
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"
+#include "engine/core/CVector2di.h"
+#include "engine/core/CVector3d.h"
 #include "engine/core/MathUtils.h"
 #include "engine/scene/CEventClicked.h"
 #include "engine/scene/ControlNode.h"
@@ -30,14 +32,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 namespace {
 
-// The casual player looks at the level this often (game time), whatever
-// its pace.
-constexpr uint32_t kCasualThinkMs = 5000;
 // Game time without a new action after which a level is given up: without
 // income, and in any case.
 constexpr uint64_t kPatienceMs = 5 * 60 * 1000;
@@ -65,54 +66,6 @@ double price(const GResourceMap& cost) {
 }
 
 } // namespace
-
-AutoPlayTiming timingOf(AutoPlayPace pace) {
-    switch (pace) {
-    case AutoPlayPace::Person:
-        return {1000, 1500, 2000};
-    case AutoPlayPace::Newcomer:
-        return {1000, 2500, 3000};
-    case AutoPlayPace::Unpaced:
-        break;
-    }
-    return {250, 0, 0};
-}
-
-bool paceNamed(const std::string& paceName, AutoPlayPace& pace) {
-    const struct {
-        const char* name;
-        AutoPlayPace pace;
-    } paces[] = {
-        {"person", AutoPlayPace::Person}, {"newcomer", AutoPlayPace::Newcomer}, {"unpaced", AutoPlayPace::Unpaced}};
-    for (const auto& known : paces)
-        if (paceName == known.name) {
-            pace = known.pace;
-            return true;
-        }
-    return false;
-}
-
-int clicksOf(GPlayerCommand::Kind kind) {
-    switch (kind) {
-    case GPlayerCommand::Build:         // the place, the list's tab, the entry
-    case GPlayerCommand::UniqueUpgrade: // the building, its button, the choice
-        return 3;
-    case GPlayerCommand::LevelUp: // the building, then its page's button
-    case GPlayerCommand::Produce:
-    case GPlayerCommand::Repair:
-    case GPlayerCommand::Restore:
-    case GPlayerCommand::Destroy:
-    case GPlayerCommand::Cancel:
-    case GPlayerCommand::Hire:
-    case GPlayerCommand::Trade:
-        return 2;
-    case GPlayerCommand::Feature: // a click on the building or the place
-    case GPlayerCommand::Clear:
-    case GPlayerCommand::Guide:
-        return 1;
-    }
-    return 1;
-}
 
 int autoPlayVerdict(const AutoPlayResult& result, const AutoPlayResult* beside) {
     const int hurried = result.hurried + (beside ? beside->hurried : 0);
@@ -154,7 +107,8 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
         for (GBuildingNode* place : m_level->getPlaces())
             note(text(place->getName()) + ": " + (place->getType() ? text(place->getType()->Name) : "-") +
                  (place->isVisible() ? " visible" : "") + (place->isEnabled() ? " enabled" : "") +
-                 (place->isReachable() ? " reachable" : "") + (place->isOperating() ? " operating" : ""));
+                 (place->isReachable() ? " reachable" : "") + (place->isOperating() ? " operating" : "") +
+                 (reachedByClick(place) ? " clickable" : ""));
 
     m_groupElapsed.clear();
     m_groupPaydays.clear();
@@ -164,8 +118,6 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     m_lastElapsed = 0;
     m_lastLook = m_world.getElapsed();
     trackGroups(false);
-    const uint32_t thinkMs = casual() ? kCasualThinkMs : timingOf(m_pace).lookMs;
-    uint32_t sinceThought = thinkMs;
     auto levelComplete = [this] {
         return m_level->isGroupComplete() && m_level->getGroupIndex() + 1 >= int(m_rules->getGroupCount());
     };
@@ -196,16 +148,17 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
         result.topLost = topLost();
         if (result.topLost)
             break;
-        // The next look waits for the hands to be free.
-        if (sinceThought >= thinkMs && !busy()) {
-            sinceThought = 0;
+        // The clicks of the task in hand that fall due, then a look once
+        // the hands are free.
+        makeDueClicks();
+        if (hands().mayLook(m_world.getElapsed())) {
+            hands().look(m_world.getElapsed());
             think();
             m_lastLook = m_world.getElapsed();
-            // What the player did may have met the group's goals at once.
-            trackGroups(false);
         }
+        // What the player did may have met the group's goals at once.
+        trackGroups(false);
         m_world.step(GGameLevelScene::TickInterval);
-        sinceThought += GGameLevelScene::TickInterval;
         // The day's end pays the day's income and starts the next day.
         const float dayTime = m_level->getDayTime();
         if (dayTime < m_lastDayTime)
@@ -227,8 +180,10 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     result.upgrades = m_upgrades;
     result.features = m_features;
     result.unoffered = m_unoffered;
-    result.hurried = m_hurried;
-    result.leastGapMs = m_leastGapMs;
+    result.hurried = hands().hurried();
+    result.lost = hands().lost();
+    result.leastGapMs = hands().leastGapMs();
+    result.leastLookGapMs = hands().leastLookGapMs();
     result.groupPaydays = m_groupPaydays;
     // A row a group ended, each with its own time; the level's results
     // hold whether each group ended in time.
@@ -297,10 +252,58 @@ const CArray<GPlayerCommand>& AutoPlayer::offers(GBuildingNode* place) const {
     auto cached = m_offers.find(place);
     if (cached == m_offers.end()) {
         cached = m_offers.emplace(place, CArray<GPlayerCommand>()).first;
-        if (place)
-            m_gate->listCommandsAt(place, cached->second);
+        listOffers(place, cached->second);
     }
     return cached->second;
+}
+
+void AutoPlayer::listOffers(GBuildingNode* place, CArray<GPlayerCommand>& out) const {
+    // A place no click reaches offers nothing.
+    if (place && reachedByClick(place))
+        m_gate->listCommandsAt(place, out);
+}
+
+bool AutoPlayer::reachedByClick(GBuildingNode* place) const {
+    if (!place)
+        return false;
+    // The screen stands still between the world's steps and the player's
+    // own clicks: each place is asked once, on positions brought up to date
+    // once.
+    if (m_reachAt != m_world.getElapsed())
+        screenMoved();
+    if (m_reach.empty())
+        m_level->updateAbsoluteTransformation();
+    auto known = m_reach.find(place);
+    if (known == m_reach.end())
+        known = m_reach.emplace(place, pressReaches(place)).first;
+    return known->second;
+}
+
+bool AutoPlayer::pressReaches(GBuildingNode* place) const {
+    // A press where the screen shows the place, as the screen's input finds
+    // what it reaches: the middle of its ground first, else, where something
+    // in front hides that, another point of its ground a person would try.
+    // A point under the play screen's panels reaches no place.
+    auto reaches = [&](int32_t x, int32_t y) {
+        return m_world.pressReachesLevel(x, y) && m_level->findPlaceAtAsShown(x, y) == place;
+    };
+    const CVector2di middle = GGameLevelScene::clickPointAsShown(place);
+    if (reaches(middle.x, middle.y))
+        return true;
+    const CVector3d bounds = place->getBounds();
+    for (float fx : {0.25f, 0.5f, 0.75f})
+        for (float fy : {0.25f, 0.5f, 0.75f}) {
+            CVector3d point(bounds.x * fx, bounds.y * fy, 0.0f);
+            place->getAbsoluteTransformation().transformPoint(point);
+            if (reaches(int32_t(std::lround(point.x)), int32_t(std::lround(point.y))))
+                return true;
+        }
+    return false;
+}
+
+void AutoPlayer::screenMoved() const {
+    m_reach.clear();
+    m_reachAt = m_world.getElapsed();
 }
 
 GPlayerCommand AutoPlayer::offered(const GPlayerCommand& wanted) const {
@@ -312,13 +315,29 @@ GPlayerCommand AutoPlayer::offered(const GPlayerCommand& wanted) const {
     return answer;
 }
 
+AutoPlayHands& AutoPlayer::hands() {
+    if (!m_hands)
+        m_hands = std::make_unique<AutoPlayHands>(m_pace, casual());
+    return *m_hands;
+}
+
 bool AutoPlayer::give(const GPlayerCommand& command) {
+    // A caller outside the player's looks may have changed the screen.
+    forgetOffers();
+    return give(command, nullptr);
+}
+
+void AutoPlayer::forgetOffers() {
+    m_offers.clear();
+    screenMoved();
+}
+
+bool AutoPlayer::give(const GPlayerCommand& command, std::function<void()> given) {
     if (!m_gate && !bindWorld())
         return false;
     // A player has only what the screen offers now.
     CArray<GPlayerCommand> listed;
-    if (command.place)
-        m_gate->listCommandsAt(command.place, listed);
+    listOffers(nodeCast<GBuildingNode>(command.place ? command.place->getPlaceNode() : nullptr), listed);
     const GPlayerCommand* offer = findCommand(listed, command);
     if (!offer) {
         ++m_unoffered;
@@ -326,37 +345,181 @@ bool AutoPlayer::give(const GPlayerCommand& command) {
         return false;
     }
     // A button that shows but would do nothing is not pressed.
-    if (offer->refusal != GRefusal::None || !handsFree(describe(command)))
+    if (offer->refusal != GRefusal::None)
         return false;
-    if (m_observer)
-        m_observer(*offer);
-    m_offers.clear();
-    acted(clicksOf(offer->kind));
-    return m_gate->give(*offer);
+    AutoPlayTask task;
+    task.command = *offer;
+    task.given = std::move(given);
+    return take(std::move(task), clicksOf(offer->kind));
 }
 
-bool AutoPlayer::busy() const { return m_world.getElapsed() < m_busyUntil; }
-
-bool AutoPlayer::handsFree(const std::string& what) {
-    if (m_pace == AutoPlayPace::Unpaced)
-        return true;
+bool AutoPlayer::take(AutoPlayTask task, int clicks) {
     const uint64_t now = m_world.getElapsed();
-    if (!busy() && (m_lastCommandAt < 0 || now >= uint64_t(m_lastCommandAt) + kLeastGapMs))
-        return true;
-    ++m_hurried;
-    note("hurries, its hands still busy: " + what);
+    // A caller outside the player's own looks decides at a look of its own.
+    if (hands().mayLook(now))
+        hands().look(now);
+    const std::string what = task.letter ? std::string("a letter") : describe(task.command);
+    if (!hands().take(std::move(task), clicks, now)) {
+        note("hurries, its hands busy: " + what);
+        return false;
+    }
+    forgetOffers();
+    m_pageOpen = false;
+    // Unpaced, the planner's command goes straight to the town hall.
+    if (!hands().paced())
+        endHeld(giveHeld() ? AutoPlayHands::End::Given : AutoPlayHands::End::Lost);
+    return true;
+}
+
+void AutoPlayer::makeDueClicks() {
+    while (hands().paced() && hands().clickDue(m_world.getElapsed())) {
+        AutoPlayTask& task = hands().held();
+        if (task.letter) {
+            (void)hands().clicked();
+            endHeld(giveHeld() ? AutoPlayHands::End::Given : AutoPlayHands::End::Lost);
+            continue;
+        }
+        // A place gone from the level since the look (a pile taken away by
+        // the work around it) is no longer there to click.
+        if (task.command.place && !isInLevel(task.command.place)) {
+            note("loses a command: its place is gone");
+            endHeld(AutoPlayHands::End::Lost);
+            continue;
+        }
+        auto* place = nodeCast<GBuildingNode>(task.command.place ? task.command.place->getPlaceNode() : nullptr);
+        const GPlayerCommand::Kind kind = task.command.kind;
+        // A place by the road is cleared by the click on it; a feature is
+        // started by the click on its building: one click each.
+        if (kind == GPlayerCommand::Clear || kind == GPlayerCommand::Guide || kind == GPlayerCommand::Feature) {
+            (void)hands().clicked();
+            endHeld(giveHeld() ? AutoPlayHands::End::Given : AutoPlayHands::End::Lost);
+            continue;
+        }
+        if (!m_pageOpen) {
+            const bool tookLetter = clickPlace(place);
+            forgetOffers();
+            (void)hands().clicked();
+            m_pageOpen = place && m_level->getFocusedBuilding() == place;
+            if (!m_pageOpen) {
+                // A letter taken there instead: the page opens at the next
+                // click, the one more the command then takes.
+                if (tookLetter && hands().clicks() == clicksOf(kind)) {
+                    hands().oneMoreClick();
+                } else {
+                    note("loses " + describe(task.command) + ": its page did not open");
+                    endHeld(AutoPlayHands::End::Lost);
+                }
+                continue;
+            }
+            // The page as it shows now: what the command names chosen there.
+            if (task.choose && !task.choose(task.command)) {
+                note("finds nothing to choose on the page of " + text(place->getName()));
+                endHeld(AutoPlayHands::End::LetGo);
+            }
+            continue;
+        }
+        if (hands().clicked())
+            endHeld(giveHeld() ? AutoPlayHands::End::Given : AutoPlayHands::End::Lost);
+    }
+}
+
+bool AutoPlayer::isInLevel(const IPlayBuilding* place) const {
+    for (const CArray<GBuildingNode*>* nodes : {&m_level->getPlaces(), &m_level->getLocations()})
+        for (GBuildingNode* node : *nodes) {
+            if (static_cast<const IPlayBuilding*>(node) == place)
+                return true;
+            // The piles a building leaves by the road.
+            for (const auto& entry : node->getRandomResources())
+                if (const auto* pile = nodeCast<GOnRoadLocationNode>(entry.get()))
+                    if (static_cast<const IPlayBuilding*>(pile) == place)
+                        return true;
+        }
     return false;
 }
 
-void AutoPlayer::acted(int clicks) {
-    const uint64_t now = m_world.getElapsed();
-    if (m_lastCommandAt >= 0) {
-        const int gap = int(std::min<uint64_t>(now - uint64_t(m_lastCommandAt), INT_MAX));
-        m_leastGapMs = m_leastGapMs < 0 ? gap : std::min(m_leastGapMs, gap);
+bool AutoPlayer::clickPlace(GBuildingNode* place) {
+    if (!place)
+        return false;
+    // The click starts what a click there starts: a letter there is taken,
+    // a ready feature started, and the place's page opens.
+    GBuildingNode* before = m_level->getFocusedBuilding();
+    const bool tookLetter = clickOn(place);
+    // Where the world runs without the play screen, what the screen does as
+    // the page opens is done here (the screen does it itself otherwise).
+    if (m_world.ownsLevel())
+        (void)openStationPage(m_level->getFocusedBuilding(), before);
+    return tookLetter;
+}
+
+bool AutoPlayer::clickOn(GBuildingNode* place) {
+    // The letter waiting by the place, which the click takes, whatever
+    // else it does there.
+    int money = -1;
+    for (BaseNode* letter : m_level->getLetters()) {
+        auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData());
+        if (record && record->building == place) {
+            money = record->money;
+            break;
+        }
     }
-    m_lastCommandAt = int64_t(now);
-    const AutoPlayTiming timing = timingOf(m_pace);
-    m_busyUntil = now + timing.findMs + uint64_t(clicks) * timing.clickMs;
+    const size_t letters = m_level->getLetters().size();
+    const CRefHandle<CEventClicked> click(new CEventClicked(place));
+    (void)m_level->onClicked(click.get());
+    if (money < 0 || m_level->getLetters().size() >= letters)
+        return false;
+    note("collects a letter of " + std::to_string(money) + " at " + text(place->getName()));
+    ++m_letters;
+    m_letterMoney += money;
+    return true;
+}
+
+bool AutoPlayer::giveHeld() {
+    AutoPlayTask& task = hands().held();
+    const uint64_t now = m_world.getElapsed();
+    if (task.letter) {
+        // The letter, where it still waits by its building.
+        for (BaseNode* letter : m_level->getLetters()) {
+            auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData());
+            if (!record || record->building != task.letter)
+                continue;
+            if (m_observer)
+                m_observer(hands().landing(now));
+            return clickOn(record->building);
+        }
+        note("loses a letter: gone");
+        return false;
+    }
+    // The command as the screen lists it now.
+    auto* place = nodeCast<GBuildingNode>(task.command.place ? task.command.place->getPlaceNode() : nullptr);
+    CArray<GPlayerCommand> listed;
+    listOffers(place, listed);
+    const GPlayerCommand* offer = findCommand(listed, task.command);
+    if (!offer || offer->refusal != GRefusal::None) {
+        note("loses " + describe(task.command) + (offer ? ": refused now" : ": no longer offered"));
+        return false;
+    }
+    task.command = *offer;
+    if (hands().paced())
+        note("gives " + describe(task.command) + " at its last click");
+    if (m_observer)
+        m_observer(hands().landing(now));
+    bool done = false;
+    if (hands().paced() && task.command.kind == GPlayerCommand::Feature) {
+        // The click on the building starts it (and takes a letter there).
+        (void)clickOn(place);
+        done = true;
+    } else {
+        done = m_gate->give(task.command);
+    }
+    forgetOffers();
+    if (done && task.given)
+        task.given();
+    return done;
+}
+
+void AutoPlayer::endHeld(AutoPlayHands::End how) {
+    if (hands().holds())
+        (void)hands().end(how, m_world.getElapsed());
 }
 
 GPlayerCommand AutoPlayer::featureCommand(GBuildingNode* place, int index) {
@@ -396,7 +559,7 @@ std::string AutoPlayer::describe(const GPlayerCommand& command) {
 
 void AutoPlayer::think() {
     // The world has moved since the last look.
-    m_offers.clear();
+    forgetOffers();
     for (auto it = m_pending.begin(); it != m_pending.end();)
         it = it->first->getTaskKind() == GBuildingNode::TaskNone ? m_pending.erase(it) : std::next(it);
     // A place kept for a provider is free again once something stands
@@ -438,6 +601,12 @@ void AutoPlayer::think() {
     if (index < 0 || uint32_t(index) >= m_rules->getGroupCount())
         return;
     const ObjectivesGroup* group = m_rules->getGroup(uint32_t(index));
+    // A stage that asks for happiness wants every service at the houses:
+    // each provider around a house pleases its people.
+    m_everyService = false;
+    for (uint32_t i = 0; i < group->size(); ++i)
+        if (const auto* happiness = dynamic_cast<const GObjectiveHappiness*>(group->get(i)))
+            m_everyService = m_everyService || !happiness->isComplete(m_level->getObjectiveLevel());
     bool acted = false;
     m_saving = false;
     // Savings come last: what the other objectives ask for is bought first.
@@ -489,15 +658,10 @@ void AutoPlayer::collectLetters() {
         if (!record || !record->building)
             continue;
         // A click on the letter.
-        if (!handsFree("a letter"))
-            return;
-        acted(1);
-        note("collects a letter of " + std::to_string(record->money) + " at " + text(record->building->getName()));
-        ++m_letters;
-        m_letterMoney += record->money;
-        const CRefHandle<CEventClicked> click(new CEventClicked(record->building));
-        (void)m_level->onClicked(click.get());
-        return; // the list has changed
+        AutoPlayTask task;
+        task.letter = record->building;
+        (void)take(std::move(task), kLetterClicks);
+        return;
     }
 }
 
@@ -663,10 +827,7 @@ bool AutoPlayer::acquire(const CArray<CName>& types, const CArray<CName>& placeN
         const int steps = stepsTo(place->getType(), types);
         if (steps <= 0 || !canBeServed(place, place->getType(), steps))
             continue;
-        bool served = true;
-        for (CName area : nextType(place->getType())->RequiredServeAreas)
-            served = served && hasService(place, area);
-        levelUps.push_back({steps, served, place});
+        levelUps.push_back({steps, isServed(place, nextType(place->getType())), place});
     }
     std::stable_sort(levelUps.begin(), levelUps.end(), [](const Candidate& a, const Candidate& b) {
         return a.steps != b.steps ? a.steps < b.steps : a.served && !b.served;
@@ -713,15 +874,17 @@ bool AutoPlayer::acquire(const CArray<CName>& types, const CArray<CName>& placeN
 
 bool AutoPlayer::makeRoom(const CArray<CName>& keep, CName wanted) {
     // Pulls down the building that earns least, of a type the objective
-    // does not ask for, where the level allows it.
+    // does not ask for, where the level allows it and the wanted type may
+    // stand (a station only where the railway passes).
     if (m_gate->destroyLevelRefusal() != GRefusal::None)
         return false;
+    const GBuildingConfig* wantedType = m_objects->findBuilding(wanted);
     GBuildingNode* victim = nullptr;
     for (GBuildingNode* place : m_level->getPlaces()) {
         const GBuildingConfig* type = place->getType();
-        if (place == m_townHall || !mayPullDown(place) || contains(keep, type->Name) || stepsTo(type, keep) >= 0 ||
-            produces(type, name("Materials")) || produces(type, name("Gold")) || !type->ServeAreas.empty() ||
-            isNeeded(place))
+        if (place == m_townHall || !mayPullDown(place) || (wantedType && !place->railwayAllows(wantedType)) ||
+            contains(keep, type->Name) || stepsTo(type, keep) >= 0 || produces(type, name("Materials")) ||
+            produces(type, name("Gold")) || !type->ServeAreas.empty() || isNeeded(place))
             continue;
         if (!victim || place->getIncome() < victim->getIncome())
             victim = place;
@@ -750,9 +913,15 @@ bool AutoPlayer::improve(Metric metric) {
         }
         return 0.0;
     };
-    GBuildingNode* bestPlace = nullptr;
-    GBuildingConfig* bestType = nullptr;
-    bool bestLevelUp = false;
+    // Every building or level-up that would raise the total, with its
+    // worth for the price.
+    struct Candidate {
+        double score;
+        GBuildingNode* place;
+        GBuildingConfig* type;
+        bool levelUp;
+    };
+    std::vector<Candidate> candidates;
     double bestScore = 0.0;
     auto consider = [&](GBuildingNode* place, GBuildingConfig* type, double more, bool levelUp) {
         if (more <= 0.0)
@@ -760,12 +929,8 @@ bool AutoPlayer::improve(Metric metric) {
         GResourceMap cost;
         place->getBuildCost(cost, type);
         const double score = more / (price(cost) + 1000.0);
-        if (score > bestScore) {
-            bestScore = score;
-            bestPlace = place;
-            bestType = type;
-            bestLevelUp = levelUp;
-        }
+        candidates.push_back({score, place, type, levelUp});
+        bestScore = std::max(bestScore, score);
     };
     for (GBuildingNode* place : m_level->getPlaces()) {
         if (!isIdle(place) || !place->isReachable() || isEmptyPlace(place))
@@ -809,11 +974,24 @@ bool AutoPlayer::improve(Metric metric) {
     if (bestUpgrade)
         return addUpgrade(upgradePlace, bestUpgrade,
                           " for its " + std::string(metric == Metric::Income ? "income" : "guests"));
-    if (!bestPlace) {
+    if (candidates.empty()) {
         m_wait = "nothing left to raise the level's totals";
         return false;
     }
-    return tryBuild(bestPlace, bestType, bestLevelUp);
+    // The best first (the first found of equals). Happiness comes of the
+    // services around the houses: where no place is left for a provider the
+    // best wants, the next best is tried rather than waiting for a place
+    // that will not come.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    for (const Candidate& candidate : candidates) {
+        bool noPlace = false;
+        if (tryBuild(candidate.place, candidate.type, candidate.levelUp, &noPlace))
+            return true;
+        if (!noPlace || metric != Metric::Happiness)
+            return false;
+    }
+    return false;
 }
 
 double AutoPlayer::happinessGain(const GBuildingNode* place, const GBuildingConfig* from,
@@ -888,12 +1066,13 @@ bool AutoPlayer::orderWorkers() {
         if (offer.kind == GPlayerCommand::Hire && offer.refusal == GRefusal::None &&
             (!cheapest || offer.offer->Price < cheapest->offer->Price))
             cheapest = &offer;
-    if (cheapest && give(*cheapest)) {
-        note("orders " + std::to_string(cheapest->offer->Count) + " workers");
-        ++m_hires;
-        m_workersWaitMs = 0;
+    const int count = cheapest ? cheapest->offer->Count : 0;
+    if (cheapest && give(*cheapest, [this, count] {
+            note("orders " + std::to_string(count) + " workers");
+            ++m_hires;
+            m_workersWaitMs = 0;
+        }))
         return true;
-    }
     m_wait = "workers cannot be ordered";
     return false;
 }
@@ -962,12 +1141,14 @@ void AutoPlayer::useFeatures() {
             // A third more than it costs, or it is not worth the workers.
             if (price(worth) < 1.33 * price(feature->RequiredResources))
                 continue;
-            if (give(featureCommand(place, int(i)))) {
-                note("starts the " + text(feature->FeatureName) + " of " + text(place->getName()) + " for " +
-                     std::to_string(int(reward)) + (kind == GActiveFeature::IncomePercent ? " money" : " gold"));
-                ++m_features;
+            const std::string what = "starts the " + text(feature->FeatureName) + " of " + text(place->getName()) +
+                                     " for " + std::to_string(int(reward)) +
+                                     (kind == GActiveFeature::IncomePercent ? " money" : " gold");
+            if (give(featureCommand(place, int(i)), [this, what] {
+                    note(what);
+                    ++m_features;
+                }))
                 return;
-            }
         }
     }
 }
@@ -999,10 +1180,9 @@ bool AutoPlayer::upgradeFits(const GBuildingNode* place, const GUniqUpgradeConfi
 }
 
 bool AutoPlayer::addUpgrade(GBuildingNode* place, const GUniqUpgradeConfig* upgrade, const std::string& why) {
-    if (give(upgradeCommand(place, upgrade->Type))) {
+    if (give(upgradeCommand(place, upgrade->Type), [this] { ++m_upgrades; })) {
         note("adds the " + text(upgrade->Name) + " to " + text(place->getName()) + why);
         m_pending[place] = place->getType()->Name;
-        ++m_upgrades;
         return true;
     }
     // The goods it lacks are got first; money comes with the days.
@@ -1027,10 +1207,9 @@ bool AutoPlayer::uniqueUpgrade(const CArray<CName>& types, const CArray<CName>& 
                 continue;
             any = true;
             if (offered(upgradeCommand(place, upgrade->Type)).refusal == GRefusal::None &&
-                give(upgradeCommand(place, upgrade->Type))) {
+                give(upgradeCommand(place, upgrade->Type), [this] { ++m_upgrades; })) {
                 note("adds the " + text(upgrade->Name) + " to " + text(place->getName()));
                 m_pending[place] = type->Name;
-                ++m_upgrades;
                 return true;
             }
             // The goods it lacks are got first; money comes with the days.
@@ -1227,79 +1406,204 @@ bool AutoPlayer::raiseIncomeBonus(const CArray<CName>& types, const CArray<CName
 bool AutoPlayer::serveGuests(const CArray<CName>& types, const CArray<CName>& placeNames, int minimum) {
     // Where one of the types stands already and serves too few, the houses
     // it serves grow; otherwise one is built where it serves most.
+    bool standing = false;
     for (GBuildingNode* place : m_level->getPlaces()) {
         const GBuildingConfig* type = place->getType();
-        if (type && place->isOperating() && contains(types, type->Name) &&
-            (placeNames.empty() || contains(placeNames, place->getName())) &&
-            place->getServedGuestsCount(type) < minimum) {
-            m_wait = "more guests around " + text(place->getName());
-            // A house it reaches levelled up, or a new one where it reaches.
-            GBuildingNode* empty = nullptr;
-            for (GBuildingNode* other : m_level->getPlaces()) {
-                bool reached = false;
-                for (const ServeArea& area : type->ServeAreas)
-                    reached = reached || covers(place, type, other, area.Name);
-                if (other == place || !reached || !isIdle(other) || !other->isReachable())
-                    continue;
-                const GBuildingConfig* house = other->getType();
-                if (isEmptyPlace(other)) {
-                    empty = empty ? empty : other;
-                } else if (house && house->Kind == GBuildingType::Apartment && other->isOperating()) {
-                    GBuildingConfig* next = nextType(house);
-                    if (next && canBeServed(other, house, 1))
-                        return tryBuild(other, next, true);
-                }
+        if (!type || !place->isOperating() || !contains(types, type->Name) ||
+            (!placeNames.empty() && !contains(placeNames, place->getName())))
+            continue;
+        standing = true;
+        if (place->getServedGuestsCount(type) >= minimum)
+            continue;
+        m_wait = "more guests around " + text(place->getName());
+        // A house it reaches levelled up, or a new one where it reaches, or
+        // a unique upgrade that brings a house it reaches more guests.
+        GBuildingNode* empty = nullptr;
+        for (GBuildingNode* other : m_level->getPlaces()) {
+            if (other == place || !reachesWith(place, type, other) || !isIdle(other) || !other->isReachable())
+                continue;
+            const GBuildingConfig* house = other->getType();
+            if (isEmptyPlace(other)) {
+                empty = empty ? empty : other;
+            } else if (house && house->Kind == GBuildingType::Apartment && other->isOperating()) {
+                GBuildingConfig* next = nextType(house);
+                if (next && canBeServed(other, house, 1))
+                    return tryBuild(other, next, true);
             }
-            for (const auto& entry : m_objects->getBuildings())
-                if (empty && isBuildable(entry.value.get()) && entry.value->Kind == GBuildingType::Apartment)
-                    return tryBuild(empty, entry.value.get(), false);
-            return improve(Metric::Guests);
+        }
+        for (const auto& entry : m_objects->getBuildings())
+            if (empty && isBuildable(entry.value.get()) && entry.value->Kind == GBuildingType::Apartment)
+                return tryBuild(empty, entry.value.get(), false);
+        for (GBuildingNode* other : m_level->getPlaces()) {
+            const GBuildingConfig* house = other->getType();
+            if (other == place || !house || house->Kind != GBuildingType::Apartment || !other->isOperating() ||
+                !isIdle(other) || !reachesWith(place, type, other))
+                continue;
+            for (const auto& entry : m_objects->getUniqUpgrades())
+                if (entry.value->UniqUpGuestsBonus > 0 && upgradeFits(other, entry.value.get()))
+                    return addUpgrade(other, entry.value.get(), " for the guests around " + text(place->getName()));
         }
     }
-    return acquire(types, placeNames);
+    if (!standing)
+        return acquire(types, placeNames);
+    // Nothing left to grow around those that stand: one more where it
+    // serves enough guests as the town stands.
+    if (serveElsewhere(types, placeNames, minimum))
+        return true;
+    return improve(Metric::Guests);
+}
+
+bool AutoPlayer::reachesWith(const GBuildingNode* provider, const GBuildingConfig* type,
+                             const GBuildingNode* place) const {
+    for (const ServeArea& area : type->ServeAreas)
+        if (covers(provider, type, place, area.Name))
+            return true;
+    return false;
+}
+
+int AutoPlayer::guestsServedFrom(const GBuildingNode* spot, const GBuildingConfig* type) const {
+    // The houses at work around it that no other of its kind serves yet.
+    int guests = 0;
+    for (GBuildingNode* house : m_level->getPlaces()) {
+        const GBuildingConfig* houseType = house->getType();
+        if (house == spot || !houseType || houseType->Kind != GBuildingType::Apartment || houseType->Level == 0 ||
+            !house->isOperating() || !house->isReachable() || !reachesWith(spot, type, house))
+            continue;
+        bool servedAlready = false;
+        for (GBuildingNode* other : m_level->getPlaces())
+            servedAlready =
+                servedAlready || (other != spot && other->getType() && other->getType()->ServeName == type->ServeName &&
+                                  reachesWith(other, other->getType(), house));
+        if (!servedAlready)
+            guests = addSaturated(guests, house->getGuests());
+    }
+    return guests;
+}
+
+bool AutoPlayer::serveElsewhere(const CArray<CName>& types, const CArray<CName>& placeNames, int minimum) {
+    for (CName typeName : types) {
+        GBuildingConfig* type = m_objects->findBuilding(typeName);
+        if (!type || !isBuildable(type))
+            continue;
+        // A free place first; else a small building that earns little,
+        // pulled down for it.
+        GBuildingNode* best = nullptr;
+        bool bestFree = false;
+        int bestGuests = minimum - 1;
+        for (GBuildingNode* spot : m_level->getPlaces()) {
+            if (!placeNames.empty() && !contains(placeNames, spot->getName()))
+                continue;
+            const bool free = isFreeFor(spot, type) && spot->railwayAllows(type);
+            if (!free && (casual() || !spot->isReachable() || !isFreeable(spot)))
+                continue;
+            const int guests = guestsServedFrom(spot, type);
+            if ((free && !bestFree && guests >= minimum) || (free == bestFree && guests > bestGuests)) {
+                best = spot;
+                bestFree = free;
+                bestGuests = guests;
+            }
+        }
+        if (!best)
+            continue;
+        if (bestFree)
+            return tryBuild(best, type, false);
+        for (const auto& [spot, kept] : m_reserved)
+            if (kept == type->Name)
+                return true;
+        const std::string victimType = text(best->getType()->Name);
+        if (m_gate->destroyLevelRefusal() == GRefusal::None &&
+            give(GPlayerCommand::at(GPlayerCommand::Destroy, best))) {
+            note("pulls down " + victimType + " on " + text(best->getName()) + " for a " + text(type->Name) +
+                 " serving " + std::to_string(bestGuests) + " guests");
+            m_pending[best] = name("BuildingPlace");
+            m_reserved[best] = type->Name;
+            return true;
+        }
+    }
+    return false;
+}
+
+int AutoPlayer::chosenOffer(GBuildingNode* station, bool sale, CName wanted, int amount, int budget) const {
+    const CArray<BaseNode*>& standing = station->getStandingTrains();
+    const IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]);
+    if (!train || train->getTrainState() != IPlayTrain::Standing || !train->hasTrainOffers(sale))
+        return -1;
+    // The page lists a side's offers in order; the town hall's gate takes
+    // none of a train traded with already.
+    int chosen = -1;
+    IPlayTrain::Offer best;
+    IPlayTrain::Offer offer;
+    for (int index = 0; train->getTrainOffer(index, offer); ++index) {
+        if (offer.sale != sale || offer.resource != wanted)
+            continue;
+        if (offered(tradeCommand(station, standing[0], index)).refusal != GRefusal::None ||
+            (!sale && offer.price > budget))
+            continue;
+        // Buying: the cheapest offer that brings enough, else the most
+        // goods. Selling: the best price.
+        bool better = chosen < 0;
+        if (!better && sale)
+            better = offer.price > best.price;
+        else if (!better) {
+            const bool enough = offer.amount >= amount;
+            const bool bestEnough = best.amount >= amount;
+            better = enough != bestEnough ? enough : enough ? offer.price < best.price : offer.amount > best.amount;
+        }
+        if (better) {
+            chosen = index;
+            best = offer;
+        }
+    }
+    return chosen;
 }
 
 bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget) {
     for (GBuildingNode* station : m_level->getPlaces()) {
         const CArray<BaseNode*>& standing = station->getStandingTrains();
-        if (!station->isReachable() || standing.empty())
+        if (!station->isReachable() || standing.empty() || !reachedByClick(station))
             continue;
-        IPlayTrain* train = playTrainOf(standing[0]);
-        if (!train || train->getTrainState() != IPlayTrain::Standing || !train->hasTrainOffers(sale))
+        const IPlayTrain* train = playTrainOf(standing[0]);
+        if (!train || train->getTrainState() != IPlayTrain::Standing)
             continue;
-        // The page lists a side's offers in order; the town hall's gate
-        // takes none of a train traded with already.
-        int chosen = -1;
-        IPlayTrain::Offer best;
-        IPlayTrain::Offer offer;
-        for (int index = 0; train->getTrainOffer(index, offer); ++index) {
-            if (offer.sale != sale || offer.resource != wanted)
-                continue;
-            if (offered(tradeCommand(station, standing[0], index)).refusal != GRefusal::None ||
-                (!sale && offer.price > budget))
-                continue;
-            // Buying: the cheapest offer that brings enough, else the most
-            // goods. Selling: the best price.
-            bool better = chosen < 0;
-            if (!better && sale)
-                better = offer.price > best.price;
-            else if (!better) {
-                const bool enough = offer.amount >= amount;
-                const bool bestEnough = best.amount >= amount;
-                better = enough != bestEnough ? enough : enough ? offer.price < best.price : offer.amount > best.amount;
-            }
-            if (better) {
-                chosen = index;
-                best = offer;
-            }
+        // The offer as the page shows it when it is chosen: the trade marks
+        // it used and sends the station's trains on.
+        auto given = [this, station, sale, wanted](const GPlayerCommand& trade) {
+            IPlayTrain::Offer offer;
+            const IPlayTrain* offers = playTrainOf(trade.train);
+            const bool shown = offers && offers->getTrainOffer(trade.index, offer);
+            return [this, station, sale, wanted, offer, shown] {
+                if (shown)
+                    note(std::string(sale ? "sells " : "buys ") + std::to_string(offer.amount) + " " + text(wanted) +
+                         " for " + std::to_string(offer.price) + " at " + text(station->getName()));
+                ++m_trades;
+            };
+        };
+        // A person sees a train's offers only on its station's page, which
+        // draws them anew as it opens: one not open is opened, and the offer
+        // chosen there.
+        if (hands().paced() && m_level->getFocusedBuilding() != station) {
+            AutoPlayTask task;
+            task.command = tradeCommand(station, standing[0], -1);
+            task.choose = [this, station, sale, wanted, amount, budget, given](GPlayerCommand& trade) {
+                const CArray<BaseNode*>& now = station->getStandingTrains();
+                const int index = now.empty() ? -1 : chosenOffer(station, sale, wanted, amount, budget);
+                if (index < 0)
+                    return false;
+                trade.train = now[0];
+                trade.index = index;
+                hands().held().given = given(trade);
+                return true;
+            };
+            note(std::string("opens the page of ") + text(station->getName()) + " to " + (sale ? "sell " : "buy ") +
+                 text(wanted));
+            return take(std::move(task), clicksOf(GPlayerCommand::Trade));
         }
-        // The trade marks the offer used and sends the station's trains on.
-        if (chosen < 0 || !give(tradeCommand(station, standing[0], chosen)))
+        const int chosen = chosenOffer(station, sale, wanted, amount, budget);
+        if (chosen < 0)
             continue;
-        ++m_trades;
-        note(std::string(sale ? "sells " : "buys ") + std::to_string(best.amount) + " " + text(wanted) + " for " +
-             std::to_string(best.price) + " at " + text(station->getName()));
-        return true;
+        const GPlayerCommand trade = tradeCommand(station, standing[0], chosen);
+        if (give(trade, given(trade)))
+            return true;
     }
     return false;
 }
@@ -1324,15 +1628,18 @@ void AutoPlayer::sellSurplus() {
 // ---------------------------------------------------------------------------
 // Getting what an action needs
 
-bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool levelUp) {
+bool AutoPlayer::tryBuild(GBuildingNode* place, GBuildingConfig* type, bool levelUp, bool* noServicePlace) {
     if (!place || !type)
         return false;
     if (!type->RequiredServeAreas.empty()) {
         bool noPlace = false;
         if (provideServices(place, type, noPlace))
             return true;
-        if (noPlace)
+        if (noPlace) {
+            if (noServicePlace)
+                *noServicePlace = true;
             return false;
+        }
     }
     GPlayerCommand order = GPlayerCommand::at(levelUp ? GPlayerCommand::LevelUp : GPlayerCommand::Build, place);
     order.type = type;
@@ -1476,8 +1783,13 @@ void AutoPlayer::collectPiles() {
 }
 
 bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* type, bool& noPlace) {
+    // Any one of its services will do: with one there (or on its way)
+    // nothing is wanted; else the first that can be had is got. While the
+    // player wants every service, each one missing is got in turn.
+    if (isServed(place, type))
+        return false;
     for (CName area : type->RequiredServeAreas) {
-        if (hasService(place, area))
+        if (m_everyService && hasService(place, area))
             continue;
         // A provider of the area on a free place whose area covers this one;
         // not on the last free place the railway passes while the town has
@@ -1540,7 +1852,7 @@ bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* ty
                 const GBuildingConfig* from = other->getType();
                 const GBuildingConfig* to = from && other != place && other != spot ? nextType(from) : nullptr;
                 if (!to || from->Kind != GBuildingType::Apartment || !contains(to->RequiredServeAreas, area) ||
-                    hasService(other, area) || !covers(spot, provider, other, area))
+                    isServed(other, to) || !covers(spot, provider, other, area))
                     continue;
                 gain += to->Income - from->Income;
             }
@@ -1579,11 +1891,11 @@ bool AutoPlayer::provideServices(GBuildingNode* place, const GBuildingConfig* ty
             m_reserved[victim] = victimFor->Name;
             return true;
         }
-        // Nothing to be done here: the next objective has its turn.
+        // Nothing to be done for this service: another may do.
         m_wait = "no place for a provider of " + text(area) + " near " + text(place->getName());
-        noPlace = true;
-        return false;
     }
+    // Nothing to be done here: the next objective has its turn.
+    noPlace = true;
     return false;
 }
 
@@ -1666,8 +1978,12 @@ bool AutoPlayer::isReplaceable(const GBuildingNode* spot) const {
                 const auto pending = m_pending.find(provider);
                 const GBuildingConfig* providerType =
                     pending != m_pending.end() ? m_objects->findBuilding(pending->second) : provider->getType();
-                elsewhere = elsewhere || (provider != spot && provider != other && providerType &&
-                                          covers(provider, providerType, other, serve.Name));
+                // Any one of the building's services keeps it going; while
+                // the player wants every service, this one from elsewhere.
+                for (CName area : otherType->RequiredServeAreas)
+                    elsewhere = elsewhere || (provider != spot && provider != other && providerType &&
+                                              (!m_everyService || area == serve.Name) &&
+                                              covers(provider, providerType, other, area));
             }
             if (!elsewhere)
                 return false;
@@ -1721,8 +2037,14 @@ bool AutoPlayer::canBeServed(const GBuildingNode* place, const GBuildingConfig* 
         type = nextType(type);
         if (!type)
             return false;
+        // Any one of its services will do (every one, while the player
+        // wants them all).
+        if (isServed(place, type))
+            continue;
+        bool anyPossible = false;
+        bool allPossible = true;
         for (CName area : type->RequiredServeAreas) {
-            if (hasService(place, area))
+            if (m_everyService && hasService(place, area))
                 continue;
             // A place a provider of the area could stand on that reaches
             // this one (whether it could be had is asked last: it costs most).
@@ -1737,9 +2059,11 @@ bool AutoPlayer::canBeServed(const GBuildingNode* place, const GBuildingConfig* 
                 }
                 possible = reaches && (isEmptyPlace(free) || isFreeable(free) || isReplaceable(free));
             }
-            if (!possible)
-                return false;
+            anyPossible = anyPossible || possible;
+            allPossible = allPossible && possible;
         }
+        if (m_everyService ? !allPossible : !anyPossible)
+            return false;
     }
     return true;
 }
@@ -1827,6 +2151,15 @@ bool AutoPlayer::covers(const GBuildingNode* provider, const GBuildingConfig* pr
             areas.push_back(serve);
     return !areas.empty() &&
            serveAreasCover(areas, provider->getPlaceNumber(), place->getPlaceNumber(), providerType->OccupiedPlaces);
+}
+
+bool AutoPlayer::isServed(const GBuildingNode* place, const GBuildingConfig* type) const {
+    if (!type || type->RequiredServeAreas.empty())
+        return true;
+    for (CName area : type->RequiredServeAreas)
+        if (hasService(place, area) != m_everyService)
+            return !m_everyService;
+    return m_everyService;
 }
 
 bool AutoPlayer::hasService(const GBuildingNode* place, CName area) const {

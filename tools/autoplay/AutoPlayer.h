@@ -4,11 +4,13 @@
 #include "engine/core/CName.h"
 #include "game/config/GResources.h"
 #include "game/world/GPlayerCommands.h"
+#include "tools/autoplay/AutoPlayHands.h"
 
 #include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,12 +58,16 @@ struct AutoPlayResult {
     // moment (never given): a player has none of them.
     int unoffered = 0;
     // Commands (and letters) the paced player tried while its hands were
-    // still busy with the one before, or sooner than kLeastGapMs after it
-    // (never given): a person has none of them.
+    // still busy with one, or outside a look (never given): a person has
+    // none of them.
     int hurried = 0;
-    // The least game time between two commands given (ms); -1 with fewer
-    // than two.
+    // Commands (and letters) lost at their last click: the screen no longer
+    // offered them then, as a person's click on a button greyed meanwhile.
+    int lost = 0;
+    // The least game time between two commands (or letters) given, and
+    // between two looks (ms); -1 with fewer than two.
     int leastGapMs = -1;
+    int leastLookGapMs = -1;
     // Paydays seen while each completed group ran: a group that asks for
     // money and sees fewer than two was met by the first day's income.
     std::vector<int> groupPaydays;
@@ -89,40 +95,17 @@ struct AutoPlayResult {
 // make room.
 enum class AutoPlayStyle { Full, Casual };
 
-// How quickly the player's hands follow its plans. At a person's pace (the
-// default) it looks at the level at most once a second and, after each
-// command, is busy for the time a person takes to find the place (findMs)
-// and click through the command's buttons (clickMs a click; clicksOf).
-// The newcomer is a slow person; unpaced, the player looks four times a
-// second and gives every command it decides on at once (quick runs only:
-// no person plays so).
-enum class AutoPlayPace { Person, Newcomer, Unpaced };
-
-struct AutoPlayTiming {
-    uint32_t lookMs = 0;
-    uint32_t clickMs = 0;
-    uint32_t findMs = 0;
-};
-
-[[nodiscard]] AutoPlayTiming timingOf(AutoPlayPace pace);
-// The pace a name given on the command line stands for ("person",
-// "newcomer", "unpaced"); false for another name.
-[[nodiscard]] bool paceNamed(const std::string& name, AutoPlayPace& pace);
-// The clicks a command takes on the play screen once its place is found:
-// the place and a build list's tab and entry, or a page's button and so on.
-[[nodiscard]] int clicksOf(GPlayerCommand::Kind kind);
-// No two commands of a paced play come closer than this (game time, ms):
-// one click of a person.
-constexpr uint32_t kLeastGapMs = 1500;
-
 // Plays a started level the way a patient player would: it starts each
 // objective group's clock, collects letters, clears the piles by the road,
 // repairs what breaks, and builds and levels up what the open objectives
 // name (or what raises the amount they ask for), getting materials,
 // workers and services first where an action lacks them. It has what a
 // player has: every command is one the play screen offers at that moment
-// (the town hall's list of a place's commands, GPlayerCommands.h), given
-// through the town hall's gate.
+// (the town hall's list of a place's commands, GPlayerCommands.h) at a place
+// a click on the screen reaches, and at a person's pace it is given as a
+// person gives it (AutoPlayHands.h): the click on the place opens its page,
+// with whatever that click starts there, and the command is given through
+// the town hall's gate at its last click, where the screen still offers it.
 class AutoPlayer {
 public:
     explicit AutoPlayer(AutoPlayWorld& world);
@@ -133,8 +116,14 @@ public:
 
     // One line per decision (for --verbose).
     void setTrace(bool on) { m_trace = on; }
-    void setStyle(AutoPlayStyle style) { m_style = style; }
-    void setPace(AutoPlayPace pace) { m_pace = pace; }
+    void setStyle(AutoPlayStyle style) {
+        m_style = style;
+        m_hands.reset();
+    }
+    void setPace(AutoPlayPace pace) {
+        m_pace = pace;
+        m_hands.reset();
+    }
     // Stops the play as soon as so many groups have run out of time that
     // the top rank is lost: all a player who only asks for the rank needs.
     void setStopBelowTop(bool on) { m_stopBelowTop = on; }
@@ -144,13 +133,16 @@ public:
     void setStopAtGroup(int group) { m_stopAtGroup = group; }
     // A command in the trace's words.
     [[nodiscard]] static std::string describe(const GPlayerCommand& command);
-    // Told every command just before it is given, as the screen lists it.
-    void setCommandObserver(std::function<void(const GPlayerCommand&)> observer) { m_observer = std::move(observer); }
+    // Told every command (and letter) just before it is given, as the screen
+    // lists it, with the look that chose it.
+    void setCommandObserver(std::function<void(const AutoPlayLanding&)> observer) { m_observer = std::move(observer); }
 
-    // Gives `command` as the screen offers it now: false where it is not
-    // offered (counted in the result's `unoffered`: a player never could),
-    // where the player's hands are still busy (counted in `hurried`) or
-    // where it would do nothing.
+    // Gives `command` as the screen offers it now, or at a person's pace
+    // takes it in hand (a look at the town first, where the hands are free
+    // for one), to be given at its last click: false where it is not offered
+    // (counted in the result's `unoffered`: a player never could), where the
+    // player's hands are busy (counted in `hurried`) or where it would do
+    // nothing.
     bool give(const GPlayerCommand& command);
 
 private:
@@ -161,16 +153,39 @@ private:
     // it has none.
     bool bindWorld();
     void think();
-    // Whether the player's hands are still busy with the last command.
-    [[nodiscard]] bool busy() const;
-    // Whether a click may be made now; counts it in `hurried` where it may
-    // not.
-    bool handsFree(const std::string& what);
-    // Notes a command (or a letter) of `clicks` clicks given now: the hands
-    // are busy until its place is found and its clicks made.
-    void acted(int clicks);
-    // The commands the screen offers at `place` now, each with its answer.
+    // The player's hands, at its pace and style.
+    [[nodiscard]] AutoPlayHands& hands();
+    // Whether the hands hold a task: the look ends with its first.
+    [[nodiscard]] bool busy() { return hands().holds(); }
+    // Takes `task` in hand (`clicks` clicks), or unpaced gives it at once;
+    // false, counted as hurried, where the hands are busy.
+    bool take(AutoPlayTask task, int clicks);
+    // Makes the held task's clicks that fall due now, giving it at its last.
+    void makeDueClicks();
+    // The held task's click on its place, which opens its page; true where
+    // it took a letter there instead.
+    bool clickPlace(GBuildingNode* place);
+    // A click on `place` as the screen delivers it; true where it took a
+    // letter there, which is counted.
+    bool clickOn(GBuildingNode* place);
+    // The held task given at its last click; false where it was lost.
+    bool giveHeld();
+    void endHeld(AutoPlayHands::End how);
+    // Whether a click on the screen where it shows `place` reaches it.
+    [[nodiscard]] bool reachedByClick(GBuildingNode* place) const;
+    // The same asked of the screen, its positions up to date.
+    [[nodiscard]] bool pressReaches(GBuildingNode* place) const;
+    // What the screen offers and where a press reaches are asked anew: the
+    // world has moved, or a command or click changed it.
+    void screenMoved() const;
+    void forgetOffers();
+    // The commands the screen offers at `place` now, each with its answer
+    // (none where no click reaches it).
     [[nodiscard]] const CArray<GPlayerCommand>& offers(GBuildingNode* place) const;
+    void listOffers(GBuildingNode* place, CArray<GPlayerCommand>& out) const;
+    // Gives or takes in hand `command` (see give); `given` is called once it
+    // is given.
+    bool give(const GPlayerCommand& command, std::function<void()> given);
     // `wanted` with the town hall's answer to it now (NotOffered where the
     // screen does not offer it).
     [[nodiscard]] GPlayerCommand offered(const GPlayerCommand& wanted) const;
@@ -232,19 +247,35 @@ private:
     // One more of `types` that serves at least `minimum` guests: built
     // where it serves most, or more guests in the houses it serves.
     bool serveGuests(const CArray<CName>& types, const CArray<CName>& placeNames, int minimum);
+    // One more of `types` where it serves at least `minimum` guests of the
+    // houses that stand: on a free place, or on one a small building is
+    // pulled down from. False where no place would.
+    bool serveElsewhere(const CArray<CName>& types, const CArray<CName>& placeNames, int minimum);
+    // Whether `provider`, a `type`, reaches `place` with one of its areas.
+    [[nodiscard]] bool reachesWith(const GBuildingNode* provider, const GBuildingConfig* type,
+                                   const GBuildingNode* place) const;
+    // The guests of the houses at work a `type` on `spot` would serve that
+    // no other of its kind serves yet.
+    [[nodiscard]] int guestsServedFrom(const GBuildingNode* spot, const GBuildingConfig* type) const;
     // Takes one offer of a train standing at a station of ours, as the
     // station page lists it: a purchase of `resource` (at least `amount`
     // where an offer brings that much) or a sale of it. One trade a train:
     // the train leaves after it.
-    // A purchase costs no more than `budget`.
+    // A purchase costs no more than `budget`. At a person's pace, a station
+    // whose page is not open is opened to see its offers (the page draws
+    // them anew as it opens), and the offer is chosen from those.
     bool tradeWithTrain(bool sale, CName resource, int amount, int budget = INT_MAX);
+    // The offer of `station`'s standing train such a trade would take, as
+    // its page lists them now; -1 for none.
+    [[nodiscard]] int chosenOffer(GBuildingNode* station, bool sale, CName resource, int amount, int budget) const;
     // Sells gold or materials the group under way does not ask for while
     // it waits for money.
     void sellSurplus();
     // Tries to start the build or level-up of `type` on `place`; when the
     // town hall lacks something, works at getting it. True when
-    // something was started.
-    bool tryBuild(GBuildingNode* place, GBuildingConfig* type, bool levelUp);
+    // something was started; `noServicePlace` (when given) is set when no
+    // place is left for a provider of the services it needs.
+    bool tryBuild(GBuildingNode* place, GBuildingConfig* type, bool levelUp, bool* noServicePlace = nullptr);
     // Gets `amount` more of `resource` (Materials or Gold): produced, bought
     // from a train for no more than `budget`, or by building a producer
     // first.
@@ -302,6 +333,14 @@ private:
     [[nodiscard]] bool covers(const GBuildingNode* provider, const GBuildingConfig* providerType,
                               const GBuildingNode* place, CName area) const;
     [[nodiscard]] bool hasService(const GBuildingNode* place, CName area) const;
+    // Whether `place` is still one of the level's places, places by the
+    // road or the piles a building left there.
+    [[nodiscard]] bool isInLevel(const IPlayBuilding* place) const;
+    // Whether `type` on `place` has its services as the world counts them:
+    // any one of its RequiredServeAreas there or on its way (a type that
+    // requires none always has). While the player wants every service,
+    // every one of them.
+    [[nodiscard]] bool isServed(const GBuildingNode* place, const GBuildingConfig* type) const;
     [[nodiscard]] int resource(const char* name) const;
     void note(const std::string& line);
     // The town hall's money and gold, the level's income, guests and
@@ -324,6 +363,10 @@ private:
     // Set while the objective under way waits for money, materials or
     // workers, which the next objectives must then leave alone.
     bool m_saving = false;
+    // Set while the stage under way asks for happiness: the player then
+    // wants every service a house names, not just one, for each provider
+    // around a house pleases its people.
+    bool m_everyService = false;
     // Game time of the last action or group change (ms).
     uint64_t m_lastAction = 0;
     // The most workers seen at home and on their way back at once: the
@@ -336,21 +379,22 @@ private:
     int m_upgrades = 0;
     int m_features = 0;
     int m_unoffered = 0;
-    int m_hurried = 0;
-    // Game time of the last command given (ms; none yet: -1), the least gap
-    // between two, and when the hands are free again.
-    int64_t m_lastCommandAt = -1;
-    int m_leastGapMs = -1;
-    uint64_t m_busyUntil = 0;
+    std::unique_ptr<AutoPlayHands> m_hands;
+    // Whether the held command's page is open (its place clicked), and
+    // whether the page showed nothing to choose.
+    bool m_pageOpen = false;
     // Paydays seen in the group under way, and in each group ended.
     int m_paydays = 0;
     std::vector<int> m_groupPaydays;
     float m_lastDayTime = 0.0f;
     // The build lists' entries of the level.
     CArray<GBuildListEntry> m_buildList;
-    std::function<void(const GPlayerCommand&)> m_observer;
+    std::function<void(const AutoPlayLanding&)> m_observer;
     // What the screen offers at each place asked since the world last moved.
     mutable std::map<GBuildingNode*, CArray<GPlayerCommand>> m_offers;
+    // Whether a press reaches each place asked at the game time m_reachAt.
+    mutable std::map<GBuildingNode*, bool> m_reach;
+    mutable uint64_t m_reachAt = 0;
     // Game time spent waiting for workers all at work since the last order
     // (ms).
     uint64_t m_workersWaitMs = 0;

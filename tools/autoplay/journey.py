@@ -32,7 +32,9 @@ file named differs from what the report makes, and --update writes it
 there, keeping the file's last part. With --sweep, the reports are of
 tools/autoplay/sweep.sh's seed ranges, and --update writes the file's last
 part from them, keeping the first; --newcomer adds the slow newcomer's plays
-of the same seeds, which must all be finished with the top rank.
+of the same seeds, which must all be finished with the top rank, each
+leaving a tenth of the clock or more on as many stages as the top rank
+needs.
 """
 
 import argparse
@@ -239,11 +241,13 @@ SEASON_FALL = 5
 
 def flat_seasons(left):
     """The seasons whose median share of the clock left is not SEASON_FALL
-    points below the season's before: the clocks tighten along the
-    journey."""
-    medians = [(season, math.floor(statistics.median(shares) * 100)) for season, shares in left.items()]
+    points below the season's before, as the shares are (not as the notes
+    round them): the clocks tighten along the journey."""
+    medians = [(season, statistics.median(shares)) for season, shares in left.items()]
+    # A fall of exactly SEASON_FALL points holds, whatever the float's last
+    # bit makes of the shares' difference.
     return [SEASONS[str(season)] for (_, before), (season, median) in zip(medians, medians[1:])
-            if median > before - SEASON_FALL]
+            if (before - median) * 100 < SEASON_FALL - 1e-9]
 
 
 def listed(numbers):
@@ -263,11 +267,13 @@ def journey_lines(rows):
         f"seeds {seed_words(seeds)}), which fails when this part of the file differs from what the run makes;",
         "`BM_JOURNEY_UPDATE=1 bash scripts/autoplay.sh build/release-check/tools/autoplay` writes it anew.",
         "The last section is made by `tools/autoplay/sweep.sh` over more seeds, which CI does not play.",
-        "Both players play at a person's pace: they look at the town at most once a second, and after each",
-        "command are busy for the time a person takes to find the next place (2 s) and click through the",
-        "command (1.5 s a click: a building or a unique upgrade 3 clicks; Improve, a repair, an order, a",
-        "trade, a hire or a pull down 2; a feature, a pile, a clear, the guide or a letter 1); they read a",
-        "stage's goals only once the stage shows them.",
+        "Both players play at a person's pace: they look at the town at most once a second, and what a look",
+        "chooses is given at its last click, after the time a person takes to find the place on the screen",
+        "(2 s) and click through the command (1.5 s a click: a building 3 clicks, the place, its group and",
+        "the entry; Improve, a unique upgrade, a repair, an order, a trade, a hire or a pull down 2; a",
+        "feature, a pile, a clear, the guide or a letter 1), where the screen still offers it then. The",
+        "click on a place opens its page with whatever that click starts there. They read a stage's goals",
+        "only once the stage shows them.",
         "Ranks: 2 top, 1 finished, 0 not finished; the lowest over the seeds, with the least time left",
         "(seconds of the groups' clocks not used). The casual player is the full player's planner deciding",
         "only every five seconds: it spends money as it comes instead of saving for the objective under way,",
@@ -368,12 +374,28 @@ def journey_lines(rows):
     return lines, failures
 
 
+def stages_for_top_rank(groups):
+    """The stages the top rank needs in time out of `groups`: half of them,
+    rounded up (as the game counts them)."""
+    return groups // 2 + groups % 2
+
+
+def needed_left(play, times):
+    """The least share of its clock a play leaves on the stages the top rank
+    needs: the share left by its best stages, as many as the rank needs
+    (-1 when it completed fewer)."""
+    shares = sorted(((t - u) / t for u, t in zip(play["used"], times) if t > 0), reverse=True)
+    need = stages_for_top_rank(len(times))
+    return shares[need - 1] if need and len(shares) >= need else (1.0 if not need else -1.0)
+
+
 def newcomer_lines(rows):
-    """The slow newcomer's plays in a paragraph, and the levels it did not
-    finish with the top rank on some seed."""
+    """The slow newcomer's plays in a paragraph, the levels it did not
+    finish with the top rank on some seed and those where it left less than
+    a tenth of a stage's clock on a stage the top rank needs."""
     seeds = seeds_of(rows)
     plays = sum(len(p) for p in rows.values())
-    below, tightest, fewest = [], None, None
+    below, short, tightest, fewest, needed = [], [], None, None, None
     for number in range(1, LEVELS + 1):
         level_plays = rows.get(f"assets/levels/level{number}", [])
         if not level_plays:
@@ -381,7 +403,12 @@ def newcomer_lines(rows):
         if any(p["rank"] != 2 or not p["finished"] for p in level_plays):
             below.append(number)
         times = group_times(number)
+        if any(needed_left(p, times) * 10 < 1 for p in level_plays):
+            short.append(number)
         for p in level_plays:
+            share = needed_left(p, times)
+            if needed is None or share < needed[0]:
+                needed = (share, number, p["seed"])
             for g, (u, t) in enumerate(zip(p["used"], times)):
                 if t > 0 and (tightest is None or (t - u) / t < tightest[0]):
                     tightest = ((t - u) / t, number, g, p["seed"])
@@ -398,7 +425,10 @@ def newcomer_lines(rows):
                  + f" (seed {tightest[3]}).")
     if fewest:
         text += (f" The fewest stages in time: level {fewest[1]}, {fewest[2]} of {fewest[3]} (seed {fewest[4]}).")
-    return textwrap.wrap(text, 104) + [""], below
+    if needed:
+        text += (" The least share of the clock left on the stages the top rank needs: "
+                 f"level {needed[1]}, {math.floor(needed[0] * 100)}% (seed {needed[2]}).")
+    return textwrap.wrap(text, 104) + [""], below, short
 
 
 def sweep_lines(reports, newcomer=()):
@@ -459,10 +489,12 @@ def sweep_lines(reports, newcomer=()):
                      (flat_seasons(left), f"seeds {seed_words(seeds)}: the clocks do not tighten along the journey "
                       f"(the median share left falls by {SEASON_FALL} points or more from season to season)")]
     for rows in newcomer:
-        more, below = newcomer_lines(rows)
+        more, below, short = newcomer_lines(rows)
         lines += more
         failures.append((below, f"seeds {seed_words(seeds_of(rows))}: not finished by the slow newcomer with the "
                          "top rank"))
+        failures.append((short, f"seeds {seed_words(seeds_of(rows))}: less than a tenth of a stage's clock left by "
+                         "the slow newcomer on a stage the top rank needs"))
     return lines[:-1], failures
 
 

@@ -32,8 +32,10 @@ def parse(line):
         "hires": int(words[12]),
         "upgrades": int(words[13]),
         "features": int(words[14]),
+        # Commands lost at their last click: the screen no longer offered them.
+        "lost": int(words[15]) if len(words) > 15 else 0,
         # Paydays seen while each completed group ran.
-        "paydays": numbers(words[15]) if len(words) > 15 else [],
-        "stuck": " ".join(words[16:]),
+        "paydays": numbers(words[16]) if len(words) > 16 else [],
+        "stuck": " ".join(words[17:]),
     })
     return row

@@ -5,7 +5,9 @@
 # and 41-60, which they are not, by default), then the slow newcomer over all
 # of them, and prints each report with the journey's closing notes. Fails
 # when a level is not finished with the top rank on some seed (by the full
-# player or by the newcomer), when the full player finishes a stage with less
+# player or by the newcomer), when the newcomer leaves less than a tenth of a
+# stage's clock on one of the stages the top rank needs (its best stages, as
+# many as the rank needs), when the full player finishes a stage with less
 # than a tenth of its clock left or meets it within a fifth of it (or as it
 # begins), meets a stage that asks for money before its second payday, wins a
 # level inside a third of its clock (uses no more than a third of it), or
@@ -46,9 +48,15 @@ done
 # The slow newcomer keeps the top rank everywhere.
 newcomer="$work/report-newcomer"
 BM_PACE=newcomer BM_REPORT="$newcomer" bash scripts/autoplay.sh "$player" "$jobs" "${all_seeds# }" || status=1
-if [ -n "${BM_JOURNEY_UPDATE:-}" ]; then
-    python3 tools/autoplay/journey.py --sweep "${reports[@]}" --newcomer "$newcomer" \
-        --update tools/autoplay/JOURNEY.md || status=1
-    sed -n '/^## Over more seeds/,$p' tools/autoplay/JOURNEY.md
+# The sweep's closing notes and checks over all the ranges, the newcomer's
+# included: written to the journey's file with BM_JOURNEY_UPDATE=1, else to
+# a copy of it.
+journey=tools/autoplay/JOURNEY.md
+if [ -z "${BM_JOURNEY_UPDATE:-}" ]; then
+    cp "$journey" "$work/JOURNEY.md"
+    journey="$work/JOURNEY.md"
 fi
+python3 tools/autoplay/journey.py --sweep "${reports[@]}" --newcomer "$newcomer" --update "$journey" --check ||
+    status=1
+sed -n '/^## Over more seeds/,$p' "$journey"
 exit "$status"

@@ -283,9 +283,11 @@ protected:
         player.setStopAtGroup(1);
         int looked = 0;
         if (onScreen)
-            player.setCommandObserver([&](const GPlayerCommand& command) {
+            player.setCommandObserver([&](const AutoPlayLanding& landing) {
+                if (landing.letter)
+                    return;
                 ++looked;
-                EXPECT_EQ(missingOnScreen(command), "") << AutoPlayer::describe(command);
+                EXPECT_EQ(missingOnScreen(landing.command), "") << AutoPlayer::describe(landing.command);
             });
         const AutoPlayResult result = player.play(kStageLimitMs);
         ASSERT_GE(level->getGroupIndex(), 1) << result.stuck;
