@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,13 +35,26 @@ struct Search {
     uint32_t most = 0;
 };
 
-// True when `stored` holds a 0x0D 0x0A.
-bool holdsReturnFeed(const std::vector<uint8_t>& stored) {
-    for (std::size_t at = 0; at + 1 < stored.size(); ++at)
-        if (stored[at] == kReturn && stored[at + 1] == kFeed)
-            return true;
-    return false;
+// Where the first 0x0D 0x0A of `stored` at or after `from` stands, or its
+// size where none does. A scrambled file holds few 0x0D bytes: the search
+// goes from one to the next.
+std::size_t nextReturnFeed(const std::vector<uint8_t>& stored, std::size_t from) {
+    const uint8_t* data = stored.data();
+    const std::size_t size = stored.size();
+    while (from + 1 < size) {
+        const void* found = std::memchr(data + from, kReturn, size - 1 - from);
+        if (!found)
+            return size;
+        const std::size_t at = std::size_t(static_cast<const uint8_t*>(found) - data);
+        if (data[at + 1] == kFeed)
+            return at;
+        from = at + 1;
+    }
+    return size;
 }
+
+// True when `stored` holds a 0x0D 0x0A.
+bool holdsReturnFeed(const std::vector<uint8_t>& stored) { return nextReturnFeed(stored, 0) < stored.size(); }
 
 // Tries the candidates of `search` against the check value. Each candidate
 // is the skeleton with a 0x0D before the places of one subset. The CRC is
@@ -178,13 +192,14 @@ Search insertedReturns(const std::vector<uint8_t>& stored, uint32_t most) {
     if (!holdsReturnFeed(stored))
         return search;
     search.own.reserve(stored.size());
-    for (std::size_t at = 0; at < stored.size(); ++at) {
-        if (stored[at] == kReturn && at + 1 < stored.size() && stored[at + 1] == kFeed) {
-            if (search.places.size() < kMostPlaces)
-                search.places.push_back(search.own.size());
-            continue;
-        }
-        search.own.push_back(stored[at]);
+    for (std::size_t from = 0; from < stored.size();) {
+        const std::size_t at = nextReturnFeed(stored, from);
+        search.own.insert(search.own.end(), stored.begin() + std::ptrdiff_t(from), stored.begin() + std::ptrdiff_t(at));
+        if (at == stored.size())
+            break;
+        if (search.places.size() < kMostPlaces)
+            search.places.push_back(search.own.size());
+        from = at + 1;
     }
     search.fewest = 0;
     search.most = most;
@@ -958,12 +973,13 @@ std::vector<uint8_t> withoutReturnsBeforeFeeds(const std::vector<uint8_t>& store
     std::vector<uint8_t> file;
     file.reserve(stored.size());
     bool any = false;
-    for (std::size_t at = 0; at < stored.size(); ++at) {
-        if (stored[at] == kReturn && at + 1 < stored.size() && stored[at + 1] == kFeed) {
-            any = true;
-            continue;
-        }
-        file.push_back(stored[at]);
+    for (std::size_t from = 0; from < stored.size();) {
+        const std::size_t at = nextReturnFeed(stored, from);
+        file.insert(file.end(), stored.begin() + std::ptrdiff_t(from), stored.begin() + std::ptrdiff_t(at));
+        if (at == stored.size())
+            break;
+        any = true;
+        from = at + 1;
     }
     return any ? file : std::vector<uint8_t>();
 }
