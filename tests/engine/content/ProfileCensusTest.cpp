@@ -156,6 +156,20 @@ struct SavedFile {
         return store;
     }
 
+    // A new store's reading of `bytes` put in the file's place, with the
+    // save before beside it or none, and no damaged copy left from before.
+    [[nodiscard]] CRefHandle<CProfileManager> readDamaged(const Bytes& bytes, bool withBefore) const {
+        files->write(path, bytes);
+        static_cast<void>(files->remove(path + u".damaged"));
+        if (withBefore)
+            files->write(CProfileManager::saveBeforePath(path), before);
+        else
+            static_cast<void>(files->remove(CProfileManager::saveBeforePath(path)));
+        CRefHandle<CProfileManager> read = newStore();
+        static_cast<void>(read->loadUserFile());
+        return read;
+    }
+
     SavedFile(int count, Change change) {
         CRefHandle<CProfileManager> store = newStore();
         store->getCommonProfile()->setInt("VideoDriver", 2);
@@ -726,14 +740,7 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
                         if ((kind.onlyWithBefore && !withBefore) || (damaged.savedOnceOnly && withBefore))
                             continue;
                         Tally& tally = tallies[withBefore];
-                        file.files->write(file.path, damaged.bytes);
-                        static_cast<void>(file.files->remove(file.path + u".damaged"));
-                        if (withBefore)
-                            file.files->write(CProfileManager::saveBeforePath(file.path), file.before);
-                        else
-                            static_cast<void>(file.files->remove(CProfileManager::saveBeforePath(file.path)));
-                        const CRefHandle<CProfileManager> read = file.newStore();
-                        static_cast<void>(read->loadUserFile());
+                        const CRefHandle<CProfileManager> read = file.readDamaged(damaged.bytes, withBefore);
                         ++tally.cases;
                         std::string faults = faultsOf(*read, file, withBefore, damaged, tally);
                         if (kind.textCopyCut && withBefore && !read->getFileReport(true).textCopyCut)
@@ -791,14 +798,7 @@ TEST(CProfileStore, ThreeHundredZerosOverAPlayersOpeningNameEveryPlayerNotReadAs
         std::fill(damaged.bytes.begin() + std::ptrdiff_t(from), damaged.bytes.begin() + std::ptrdiff_t(from + 300),
                   uint8_t(0));
         for (const bool withBefore : {false, true}) {
-            file.files->write(file.path, damaged.bytes);
-            static_cast<void>(file.files->remove(file.path + u".damaged"));
-            if (withBefore)
-                file.files->write(CProfileManager::saveBeforePath(file.path), file.before);
-            else
-                static_cast<void>(file.files->remove(CProfileManager::saveBeforePath(file.path)));
-            const CRefHandle<CProfileManager> read = file.newStore();
-            static_cast<void>(read->loadUserFile());
+            const CRefHandle<CProfileManager> read = file.readDamaged(damaged.bytes, withBefore);
             EXPECT_TRUE(read->getFileReport(true).damaged());
             Tally tally;
             EXPECT_EQ(faultsOf(*read, file, withBefore, damaged, tally), "")
@@ -839,11 +839,7 @@ TEST(CProfileStore, TwoFlippedBitsTheSaveBeforeAndTheCheckValueSetRightReadAsSav
             ASSERT_LT(flip.at, damaged.bytes.size());
             damaged.bytes[flip.at] ^= uint8_t(1u << flip.bit);
         }
-        file->files->write(file->path, damaged.bytes);
-        static_cast<void>(file->files->remove(file->path + u".damaged"));
-        file->files->write(CProfileManager::saveBeforePath(file->path), file->before);
-        const CRefHandle<CProfileManager> read = file->newStore();
-        static_cast<void>(read->loadUserFile());
+        const CRefHandle<CProfileManager> read = file->readDamaged(damaged.bytes, true);
         Tally tally;
         EXPECT_EQ(faultsOf(*read, *file, true, damaged, tally), "");
         const bool readAsSaved = tally.exact > 0;
