@@ -293,6 +293,8 @@ bool AutoPlayer::pressReaches(GBuildingNode* place) const {
     const CVector3d bounds = place->getBounds();
     for (float fx : {0.25f, 0.5f, 0.75f})
         for (float fy : {0.25f, 0.5f, 0.75f}) {
+            if (fx == 0.5f && fy == 0.5f)
+                continue; // the middle, tried above
             CVector3d point(bounds.x * fx, bounds.y * fy, 0.0f);
             place->getAbsoluteTransformation().transformPoint(point);
             if (reaches(int32_t(std::lround(point.x)), int32_t(std::lround(point.y))))
