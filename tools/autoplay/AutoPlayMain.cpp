@@ -4,10 +4,11 @@
 // full player did not finish some level with the top rank and every group
 // done (2 when a level could not be read, 3 when a player tried a command
 // the play screen did not offer, 4 when a paced player tried one while its
-// hands were still busy with the one before).
+// hands were still busy with the one before). With --in-time it is 1 as well
+// when the full player met some group after its clock ran out.
 //
 //   autoplay [--assets DIR] [--source DIR] [--seed N | --seeds N,N,...] [--casual | --no-casual]
-//            [--pace person|newcomer|unpaced] [--verbose] [--no-header] LEVEL_FOLDER...
+//            [--pace person|newcomer|unpaced] [--in-time] [--verbose] [--no-header] LEVEL_FOLDER...
 //   autoplay --header
 //
 // --header prints only the report's heading line, --no-header leaves it out
@@ -84,7 +85,8 @@ bool playLevel(const std::string& assets, const std::string& source, const std::
 
 int usage() {
     std::fprintf(stderr, "usage: autoplay [--assets DIR] [--source DIR] [--seed N | --seeds N,N,...] "
-                         "[--casual | --no-casual] [--pace person|newcomer|unpaced] [--verbose] [--no-header] "
+                         "[--casual | --no-casual] [--pace person|newcomer|unpaced] [--in-time] [--verbose] "
+                         "[--no-header] "
                          "LEVEL_FOLDER...\n"
                          "       autoplay --header\n");
     return 2;
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
     bool casual = true;
     bool verbose = false;
     bool header = true;
+    bool inTime = false;
     AutoPlayPace pace = AutoPlayPace::Person;
     std::vector<std::string> levels;
     for (int i = 1; i < argc; ++i) {
@@ -127,6 +130,8 @@ int main(int argc, char** argv) {
             full = false;
         } else if (arg == "--no-casual") {
             casual = false;
+        } else if (arg == "--in-time") {
+            inTime = true;
         } else if (arg == "--verbose") {
             verbose = true;
         } else if (arg == "--no-header") {
@@ -190,6 +195,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "autoplay: %s (seed %u): %d commands tried while the hands were busy\n",
                              folder.c_str(), seed, hurried);
             status = std::max(status, autoPlayVerdict(result, full && casual ? &other : nullptr));
+            if (inTime && result.groupsInTime < result.groups) {
+                std::fprintf(stderr, "autoplay: %s (seed %u): %d of %d groups met in time\n", folder.c_str(), seed,
+                             result.groupsInTime, result.groups);
+                status = std::max(status, 1);
+            }
         }
     }
     return status;

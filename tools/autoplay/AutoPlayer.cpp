@@ -1429,8 +1429,13 @@ bool AutoPlayer::serveGuests(const CArray<CName>& types, const CArray<CName>& pl
                 empty = empty ? empty : other;
             } else if (house && house->Kind == GBuildingType::Apartment && other->isOperating()) {
                 GBuildingConfig* next = nextType(house);
-                if (next && canBeServed(other, house, 1))
-                    return tryBuild(other, next, true);
+                if (next && canBeServed(other, house, 1)) {
+                    // A house whose provider finds no place gives way to the next.
+                    bool noServicePlace = false;
+                    const bool started = tryBuild(other, next, true, &noServicePlace);
+                    if (started || !noServicePlace)
+                        return started;
+                }
             }
         }
         for (const auto& entry : m_objects->getBuildings())
