@@ -1435,6 +1435,7 @@ bool AutoPlayer::serveGuests(const CArray<CName>& types, const CArray<CName>& pl
                     const bool started = tryBuild(other, next, true, &noServicePlace);
                     if (started || !noServicePlace)
                         return started;
+                    m_wait = "more guests around " + text(place->getName());
                 }
             }
         }
