@@ -1417,7 +1417,8 @@ bool AutoPlayer::serveGuests(const CArray<CName>& types, const CArray<CName>& pl
         standing = true;
         if (place->getServedGuestsCount(type) >= minimum)
             continue;
-        m_wait = "more guests around " + text(place->getName());
+        const std::string waitingForGuests = "more guests around " + text(place->getName());
+        m_wait = waitingForGuests;
         // A house it reaches levelled up, or a new one where it reaches, or
         // a unique upgrade that brings a house it reaches more guests.
         GBuildingNode* empty = nullptr;
@@ -1435,7 +1436,7 @@ bool AutoPlayer::serveGuests(const CArray<CName>& types, const CArray<CName>& pl
                     const bool started = tryBuild(other, next, true, &noServicePlace);
                     if (started || !noServicePlace)
                         return started;
-                    m_wait = "more guests around " + text(place->getName());
+                    m_wait = waitingForGuests;
                 }
             }
         }
