@@ -36,70 +36,58 @@ constexpr std::size_t kMostChoices = 5;
 // Past this many choices each is taken the same way in a reading.
 constexpr std::size_t kChoiceBits = 64;
 
-// The values a damaged body still shows of a set, read as a set.
-CRefHandle<CProfileParameters> valuesOf(const BodySet& set) {
-    const std::vector<uint8_t> bytes =
-        profileBodyOf(u"<Set>\r\n\t\t<Parameters>\r\n" + set.values + u"\t\t</Parameters>\r\n</Set>\r\n");
-    CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
-    CRefHandle<CProfileParameters> values(
-        new CProfileParameters(nullptr, set.holder == BodySet::Holder::Player ? CStringW(set.name) : CStringW()));
-    while (reader->readNext()) {
-        if (reader->nodeType() == CXmlStreamReader::Element && reader->nodeName() == u"Set") {
-            static_cast<void>(values->readFrom(reader.get()));
-            break;
-        }
-    }
-    return values;
-}
-
-// The values of each of `sets`, as valuesOf reads them, read in one text:
-// each set as valuesOf wraps it, a comment after it. The lines of values
-// read whole, so none holds a comment: the comment after each set is where
-// the next begins, wherever the set's reading stopped. Values that may
-// hold the wrapping's own elements open (an element "Set" or "Parameters"
-// inside one kept as written could take in the end lines after it) are
-// read alone.
+// The values a damaged body still shows of each of `sets`, each read as a
+// set, in one text: each set wrapped as one, a comment after it. The lines
+// of values read whole, so none holds a comment: the comment after each set
+// is where the next begins, wherever the set's reading stopped. Values that
+// may hold the wrapping's own elements open (an element "Set" or
+// "Parameters" inside one kept as written could take in the end lines after
+// it) are read alone.
 std::vector<CRefHandle<CProfileParameters>> valuesOfSets(const std::vector<BodySet>& sets) {
     std::vector<CRefHandle<CProfileParameters>> out(sets.size());
-    std::u16string text;
+    // Reads the sets at `indices` from one text.
+    const auto read = [&](const std::vector<std::size_t>& indices) {
+        std::u16string text;
+        for (const std::size_t i : indices)
+            text +=
+                u"<Set>\r\n\t\t<Parameters>\r\n" + sets[i].values + u"\t\t</Parameters>\r\n</Set>\r\n<!--set-->\r\n";
+        const std::vector<uint8_t> bytes = profileBodyOf(text);
+        text = std::u16string();
+        CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
+        std::size_t next = 0;
+        bool inSet = false;
+        while (next < indices.size() && reader->readNext()) {
+            if (reader->nodeType() == CXmlStreamReader::Comment) {
+                inSet = false;
+                continue;
+            }
+            if (inSet || reader->nodeType() != CXmlStreamReader::Element || reader->nodeName() != u"Set")
+                continue;
+            const BodySet& set = sets[indices[next]];
+            CRefHandle<CProfileParameters> values(new CProfileParameters(
+                nullptr, set.holder == BodySet::Holder::Player ? CStringW(set.name) : CStringW()));
+            static_cast<void>(values->readFrom(reader.get()));
+            out[indices[next++]] = std::move(values);
+            inSet = true;
+        }
+    };
     std::vector<std::size_t> together;
     for (std::size_t i = 0; i < sets.size(); ++i) {
-        const BodySet& set = sets[i];
-        if (set.values.find(u"<Set") != std::u16string::npos ||
-            set.values.find(u"<Parameters") != std::u16string::npos) {
-            out[i] = valuesOf(set);
-            continue;
-        }
-        text += u"<Set>\r\n\t\t<Parameters>\r\n";
-        text += set.values;
-        text += u"\t\t</Parameters>\r\n</Set>\r\n<!--set-->\r\n";
-        together.push_back(i);
+        if (sets[i].values.find(u"<Set") != std::u16string::npos ||
+            sets[i].values.find(u"<Parameters") != std::u16string::npos)
+            read({i});
+        else
+            together.push_back(i);
     }
-    if (together.empty())
-        return out;
-    const std::vector<uint8_t> bytes = profileBodyOf(text);
-    text = std::u16string();
-    CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
-    std::size_t next = 0;
-    bool inSet = false;
-    while (next < together.size() && reader->readNext()) {
-        if (reader->nodeType() == CXmlStreamReader::Comment) {
-            inSet = false;
-            continue;
-        }
-        if (inSet || reader->nodeType() != CXmlStreamReader::Element || reader->nodeName() != u"Set")
-            continue;
-        const BodySet& set = sets[together[next]];
-        CRefHandle<CProfileParameters> values(
-            new CProfileParameters(nullptr, set.holder == BodySet::Holder::Player ? CStringW(set.name) : CStringW()));
-        static_cast<void>(values->readFrom(reader.get()));
-        out[together[next++]] = std::move(values);
-        inSet = true;
-    }
-    // Sets the text did not reach (never, as it is made) read alone.
-    for (std::size_t i = 0; i < sets.size(); ++i)
+    read(together);
+    // Sets the text did not reach (never, as it is made) read alone, or as
+    // none.
+    for (std::size_t i = 0; i < sets.size(); ++i) {
         if (!out[i])
-            out[i] = valuesOf(sets[i]);
+            read({i});
+        if (!out[i])
+            out[i].reset(new CProfileParameters(nullptr, CStringW()));
+    }
     return out;
 }
 
@@ -251,6 +239,23 @@ class PastDamageReader {
 public:
     explicit PastDamageReader(RecoveryState& state) : m_state(state) {}
 
+    ProfileRecovery readWhatIsLeft(const std::vector<uint8_t>& plain, std::optional<Mended> unsure) {
+        m_state.askBefore();
+        Decoded decoded = decode(plain);
+        // Characters the realigning made up are read as they were made where
+        // the check value may confirm the reading; past that, they are
+        // damage.
+        if (!decoded.guessed.empty()) {
+            if (std::optional<ProfileRecovery> confirmed = readPastDamage(decoded, std::nullopt))
+                return std::move(*confirmed);
+            for (const std::size_t place : decoded.guessed)
+                for (std::size_t i = place; i < place + 2 && i < decoded.plain.size(); ++i)
+                    decoded.plain[i] = 0;
+        }
+        return *readPastDamage(decoded, std::move(unsure));
+    }
+
+private:
     // The body the damaged file is read from: as it lies, or with the bytes
     // a tool or the damage moved set back in place, or with a text-mode
     // copy's sure choices made; the one that reads with the fewest
@@ -426,22 +431,6 @@ public:
         const ProfileSets& m_before;
         std::set<std::size_t> m_places;
     };
-
-    ProfileRecovery readWhatIsLeft(const std::vector<uint8_t>& plain, std::optional<Mended> unsure) {
-        m_state.askBefore();
-        Decoded decoded = decode(plain);
-        // Characters the realigning made up are read as they were made where
-        // the check value may confirm the reading; past that, they are
-        // damage.
-        if (!decoded.guessed.empty()) {
-            if (std::optional<ProfileRecovery> confirmed = readPastDamage(decoded, std::nullopt))
-                return std::move(*confirmed);
-            for (const std::size_t place : decoded.guessed)
-                for (std::size_t i = place; i < place + 2 && i < decoded.plain.size(); ++i)
-                    decoded.plain[i] = 0;
-        }
-        return *readPastDamage(decoded, std::move(unsure));
-    }
 
     // The reading of `decoded`: as the check value confirms it, or (unless
     // only a confirmed one is asked for, `unsure` none and guesses still in
@@ -904,7 +893,6 @@ public:
         };
     }
 
-private:
     RecoveryState& m_state;
     // Names are views of the pieces', as indexPieces found them.
     std::unordered_map<std::u16string_view, std::size_t> m_piecePlayers;
