@@ -459,8 +459,8 @@ private:
             for (const ProfileSet& old : *m_state.before)
                 if (!old.shared && !findPiece(pieces, old))
                     broughtBack.push_back(&old);
-            if (!findSharedPiece(pieces) && m_state.beforeShared)
-                broughtBack.insert(broughtBack.begin(), &(*m_state.before)[*m_state.beforeShared]);
+            if (!findSharedPiece(pieces) && m_state.beforeIndex.shared())
+                broughtBack.insert(broughtBack.begin(), &(*m_state.before)[*m_state.beforeIndex.shared()]);
         }
 
         // Who is active: the player a whole opening line says is, else not
@@ -650,23 +650,15 @@ private:
 
     // The pieces by holder, for finding one without a search.
     void indexPieces(const std::vector<Piece>& pieces) {
-        m_piecePlayers.clear();
-        m_sharedPiece.reset();
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            if (pieces[i].set.shared)
-                m_sharedPiece = m_sharedPiece ? m_sharedPiece : i;
-            else
-                m_piecePlayers.emplace(pieces[i].set.name.view(), i);
-        }
+        m_pieceIndex =
+            HolderIndex(pieces.size(), [&pieces](std::size_t i) -> const ProfileSet& { return pieces[i].set; });
     }
     const Piece* findPiece(const std::vector<Piece>& pieces, const ProfileSet& set) const {
-        if (set.shared)
-            return findSharedPiece(pieces);
-        const auto found = m_piecePlayers.find(set.name.view());
-        return found == m_piecePlayers.end() ? nullptr : &pieces[found->second];
+        const std::optional<std::size_t> at = m_pieceIndex.find(set);
+        return at ? &pieces[*at] : nullptr;
     }
     const Piece* findSharedPiece(const std::vector<Piece>& pieces) const {
-        return m_sharedPiece ? &pieces[*m_sharedPiece] : nullptr;
+        return m_pieceIndex.shared() ? &pieces[*m_pieceIndex.shared()] : nullptr;
     }
 
     static ProfileSet copyOf(const ProfileSet& set) {
@@ -706,7 +698,7 @@ private:
         for (const ProfileSet* old : back) {
             if (old->shared) {
                 after[kAfterShared].push_back(old);
-                sharedBack = m_state.beforeShared;
+                sharedBack = m_state.beforeIndex.shared();
                 continue;
             }
             const std::size_t at = *m_state.beforeIndexOf(old);
@@ -888,9 +880,8 @@ private:
     }
 
     RecoveryState& m_state;
-    // Names are views of the pieces', as indexPieces found them.
-    std::unordered_map<std::u16string_view, std::size_t> m_piecePlayers;
-    std::optional<std::size_t> m_sharedPiece;
+    // The pieces by holder, as indexPieces found them.
+    HolderIndex m_pieceIndex;
 };
 
 } // namespace
