@@ -946,7 +946,7 @@ bool AutoPlayer::improve(Metric metric) {
                      true);
     }
     for (const auto& entry : m_objects->getBuildings())
-        if (isBuildable(entry.value.get()))
+        if (isBuildable(entry.value.get()) && !isUniqueOnItsWay(entry.value.get()))
             if (GBuildingNode* place = bestPlaceFor(entry.value.get(), CArray<CName>()))
                 consider(place, entry.value.get(),
                          metric == Metric::Happiness ? happinessGain(place, place->getType(), entry.value.get())
@@ -2143,6 +2143,16 @@ bool AutoPlayer::isFreeFor(const GBuildingNode* place, const GBuildingConfig* ty
 bool AutoPlayer::isIdle(const GBuildingNode* place) const {
     return place->getTaskKind() == GBuildingNode::TaskNone &&
            m_pending.find(const_cast<GBuildingNode*>(place)) == m_pending.end();
+}
+
+bool AutoPlayer::isUniqueOnItsWay(const GBuildingConfig* type) const {
+    // A unique building going up brings its share once it stands: a second
+    // one is not saved for meanwhile.
+    if (!type || type->Kind != GBuildingType::Uniq)
+        return false;
+    CArray<CName> one;
+    one.push_back(type->Name);
+    return isPending(one);
 }
 
 bool AutoPlayer::isPending(const CArray<CName>& types) const {
