@@ -946,7 +946,7 @@ bool AutoPlayer::improve(Metric metric) {
                      true);
     }
     for (const auto& entry : m_objects->getBuildings())
-        if (isBuildable(entry.value.get()) && !isUniqueOnItsWay(entry.value.get()))
+        if (isBuildable(entry.value.get()) && !hasUnique(entry.value.get()))
             if (GBuildingNode* place = bestPlaceFor(entry.value.get(), CArray<CName>()))
                 consider(place, entry.value.get(),
                          metric == Metric::Happiness ? happinessGain(place, place->getType(), entry.value.get())
@@ -2145,11 +2145,14 @@ bool AutoPlayer::isIdle(const GBuildingNode* place) const {
            m_pending.find(const_cast<GBuildingNode*>(place)) == m_pending.end();
 }
 
-bool AutoPlayer::isUniqueOnItsWay(const GBuildingConfig* type) const {
-    // A unique building going up brings its share once it stands: a second
-    // one is not saved for meanwhile.
+bool AutoPlayer::hasUnique(const GBuildingConfig* type) const {
+    // A unique building is one per town, as its description says: once it
+    // stands or goes up, no second one is saved for.
     if (!type || type->Kind != GBuildingType::Uniq)
         return false;
+    for (GBuildingNode* place : m_level->getPlaces())
+        if (place->getType() == type)
+            return true;
     CArray<CName> one;
     one.push_back(type->Name);
     return isPending(one);
