@@ -25,7 +25,9 @@
 # already met as it begins or met within a fifth of its clock, one won inside
 # a third of its clock or a stage finished with less than a tenth of its clock
 # left fails the run as well.
-# BM_REPORT names a file to keep the report in.
+# BM_REPORT names a file to keep the report in. BM_LEVELS restricts the run
+# to the levels it names ("3 16 20 30"), to check the levels a change
+# touches before the whole run.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,6 +43,17 @@ unpaced) play_args="--pace unpaced" ;;
 *) echo "autoplay.sh: BM_PACE is person, newcomer or unpaced, not $pace" >&2
    exit 2 ;;
 esac
+if [ -n "${BM_LEVELS:-}" ]; then
+    levels=$(for number in $BM_LEVELS; do echo "assets/levels/level$number"; done)
+else
+    levels=$(ls -d assets/levels/level*)
+fi
+for level in $levels; do
+    if [ ! -d "$level" ]; then
+        echo "autoplay.sh: BM_LEVELS names $level, which does not exist" >&2
+        exit 2
+    fi
+done
 report="$(mktemp)"
 codes="$(mktemp)"
 trap 'rm -f "$report" "$codes"' EXIT
@@ -54,7 +67,7 @@ trap 'rm -f "$report" "$codes"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86"
 # The longest levels first, so that no one of them is left to run alone at
 # the end.
-for level in $(ls -d assets/levels/level* | sort -rV); do
+for level in $(echo "$levels" | sort -rV); do
     for seed in $seeds; do
         echo "$level $seed"
     done
@@ -78,7 +91,7 @@ while read -r level seed code; do
        status=1 ;;
     esac
 done <"$codes"
-for level in assets/levels/level*; do
+for level in $levels; do
     for seed in $seeds; do
         if ! grep -q "^$level  *$seed " "$report"; then
             echo "autoplay.sh: $level (seed $seed) has no report"
@@ -96,9 +109,11 @@ echo "autoplay.sh: $(wc -l <"$report") plays; the casual player took the top ran
 if [ "$pace" != person ]; then
     exit "$status"
 fi
-if [ "$seeds" = "$ci_seeds" ] && [ -n "${BM_JOURNEY_UPDATE:-}" ]; then
+# The committed table is every level's: a run of some levels only makes its
+# own.
+if [ "$seeds" = "$ci_seeds" ] && [ -z "${BM_LEVELS:-}" ] && [ -n "${BM_JOURNEY_UPDATE:-}" ]; then
     python3 tools/autoplay/journey.py --report "$report" --update tools/autoplay/JOURNEY.md --check || status=1
-elif [ "$seeds" = "$ci_seeds" ]; then
+elif [ "$seeds" = "$ci_seeds" ] && [ -z "${BM_LEVELS:-}" ]; then
     python3 tools/autoplay/journey.py --report "$report" --compare tools/autoplay/JOURNEY.md --check || status=1
 else
     journey="${BM_JOURNEY:-$(mktemp)}"

@@ -175,8 +175,9 @@ void GBuildingNode::setType(GBuildingConfig* type, bool restore, bool claim) {
         m_damageState = m_savedDamageState;
         m_features->copyFrom(*m_savedFeatures);
     }
-    if (type->Kind == GBuildingType::Uniq)
-        setDamageState(DamageRestore, false);
+    // A unique building stands as a ruin only where the level places one
+    // (the level's start marks it): one built from the list, given a unique
+    // upgrade or put back by a cancel keeps the damage state it has.
     showLevelState(-1, false, 0);
     updateFeatureDisplay();
     if (claim)

@@ -69,6 +69,12 @@ void GGameLevelScene::setLevelConfiguration(LevelConfiguration* configuration) {
                 place->setVisible(false);
             }
             place->setType(type, false, false);
+            // A unique building the level's scene places stands there as a
+            // ruin, to be restored for its build cost; one built from the
+            // list stands finished. Forced: the places' reachability is
+            // found only once the walk grid is built, after this.
+            if (type->Kind == GBuildingType::Uniq)
+                place->setDamageState(GBuildingNode::DamageRestore, true);
         }
         // Every place has its type: the service buildings standing from the
         // start claim the places they serve, the first one keeping a place.

@@ -38,7 +38,7 @@ public:
         DamageNone = 0,
         DamageBroken = 1,
         DamageDirty = 2,
-        DamageRestore = 3, // every Uniq type enters it when it is set
+        DamageRestore = 3, // a unique building the level places stands as a ruin
     };
 
     // The place's node in the level (for its name, position, visibility and

@@ -7,7 +7,8 @@ uses no more than a fifth of a stage's or no more than a third of the
 level's, or meets a stage that asks for money before its second payday; and
 a sweep fails it when the share of the clock the full player leaves at the
 median does not fall by five points or more from season to season (a fall
-of exactly five points holds), or when the slow newcomer does not finish a
+of exactly five points holds; a sweep of some levels only does not judge
+that), or when the slow newcomer does not finish a
 level with the top rank or leaves less than a tenth of a stage's clock on
 one of the stages the top rank needs (level 1's two stages: one of them).
 
@@ -140,6 +141,10 @@ def main():
             done = run(source, "--sweep", report, "--update", os.path.join(work, "sweep.md"), "--check")
             if (done.returncode == 0) != passes:
                 failures.append(f"{what}: --check ended with {done.returncode}:\n{done.stdout}{done.stderr}")
+            # A sweep of some levels only does not judge the curve.
+            done = run(source, "--sweep", report, "--update", os.path.join(work, "sweep.md"), "--check", "--partial")
+            if done.returncode != 0:
+                failures.append(f"{what}, some levels only: --check ended with {done.returncode}:\n{done.stdout}")
 
         newcomer = os.path.join(work, "newcomer")
         for what, result, used, passes in NEWCOMER:

@@ -946,7 +946,7 @@ bool AutoPlayer::improve(Metric metric) {
                      true);
     }
     for (const auto& entry : m_objects->getBuildings())
-        if (isBuildable(entry.value.get()))
+        if (isBuildable(entry.value.get()) && !hasUnique(entry.value.get()))
             if (GBuildingNode* place = bestPlaceFor(entry.value.get(), CArray<CName>()))
                 consider(place, entry.value.get(),
                          metric == Metric::Happiness ? happinessGain(place, place->getType(), entry.value.get())
@@ -2143,6 +2143,19 @@ bool AutoPlayer::isFreeFor(const GBuildingNode* place, const GBuildingConfig* ty
 bool AutoPlayer::isIdle(const GBuildingNode* place) const {
     return place->getTaskKind() == GBuildingNode::TaskNone &&
            m_pending.find(const_cast<GBuildingNode*>(place)) == m_pending.end();
+}
+
+bool AutoPlayer::hasUnique(const GBuildingConfig* type) const {
+    // A unique building is one per town, as its description says: once it
+    // stands or goes up, no second one is saved for.
+    if (!type || type->Kind != GBuildingType::Uniq)
+        return false;
+    for (GBuildingNode* place : m_level->getPlaces())
+        if (place->getType() == type)
+            return true;
+    CArray<CName> one;
+    one.push_back(type->Name);
+    return isPending(one);
 }
 
 bool AutoPlayer::isPending(const CArray<CName>& types) const {

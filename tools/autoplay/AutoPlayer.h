@@ -330,6 +330,9 @@ private:
     [[nodiscard]] bool keptForStation() const;
     [[nodiscard]] bool isFreeFor(const GBuildingNode* place, const GBuildingConfig* type) const;
     [[nodiscard]] bool isPending(const CArray<CName>& types) const;
+    // Whether `type` is a unique building the town has, standing or going
+    // up.
+    [[nodiscard]] bool hasUnique(const GBuildingConfig* type) const;
     [[nodiscard]] bool covers(const GBuildingNode* provider, const GBuildingConfig* providerType,
                               const GBuildingNode* place, CName area) const;
     [[nodiscard]] bool hasService(const GBuildingNode* place, CName area) const;

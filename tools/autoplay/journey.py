@@ -7,7 +7,7 @@ did over more seeds than CI plays.
 
     tools/autoplay/journey.py --report FILE [--out PATH] [--check]
     tools/autoplay/journey.py --report FILE (--compare | --update) JOURNEY.md [--check]
-    tools/autoplay/journey.py --sweep FILE... [--newcomer FILE...] --update JOURNEY.md [--check]
+    tools/autoplay/journey.py --sweep FILE... [--newcomer FILE...] --update JOURNEY.md [--check] [--partial]
 
 FILE is a report scripts/autoplay.sh prints; run from the source folder.
 The table also gives each level's clock (the groups' times together), the
@@ -34,7 +34,8 @@ tools/autoplay/sweep.sh's seed ranges, and --update writes the file's last
 part from them, keeping the first; --newcomer adds the slow newcomer's plays
 of the same seeds, which must all be finished with the top rank, each
 leaving a tenth of the clock or more on as many stages as the top rank
-needs.
+needs. --partial tells a sweep of some levels only, which does not judge
+the seasons' curve (the whole journey's).
 """
 
 import argparse
@@ -431,9 +432,10 @@ def newcomer_lines(rows):
     return textwrap.wrap(text, 104) + [""], below, short
 
 
-def sweep_lines(reports, newcomer=()):
+def sweep_lines(reports, newcomer=(), partial=False):
     """The file's last part: the sweep's seed ranges, each in a paragraph,
-    and the slow newcomer's plays."""
+    and the slow newcomer's plays. A `partial` sweep (some levels only) does
+    not judge the seasons' curve, which is the whole journey's."""
     lines = [SWEEP_HEADING, "",
              "Made by `tools/autoplay/sweep.sh` at a person's pace: the clocks are tuned on the first range and",
              "checked on the second, which they were not tuned on; CI plays neither.", ""]
@@ -486,7 +488,7 @@ def sweep_lines(reports, newcomer=()):
                      (quick, f"seeds {seed_words(seeds)}: won by the full player inside a third of the clock"),
                      (tight, f"seeds {seed_words(seeds)}: a stage finished with less than a tenth of its clock left"),
                      (below, f"seeds {seed_words(seeds)}: not finished with the top rank"),
-                     (flat_seasons(left), f"seeds {seed_words(seeds)}: the clocks do not tighten along the journey "
+                     ([] if partial else flat_seasons(left), f"seeds {seed_words(seeds)}: the clocks do not tighten along the journey "
                       f"(the median share left falls by {SEASON_FALL} points or more from season to season)")]
     for rows in newcomer:
         more, below, short = newcomer_lines(rows)
@@ -515,13 +517,14 @@ def main():
     where.add_argument("--compare")
     where.add_argument("--update")
     parser.add_argument("--check", action="store_true")
+    parser.add_argument("--partial", action="store_true")
     args = parser.parse_args()
 
     if args.sweep:
         if not args.update:
             parser.error("--sweep writes the file's last part: name the file with --update")
         lines, failures = sweep_lines([read_report(path) for path in args.sweep],
-                                      [read_report(path) for path in args.newcomer])
+                                      [read_report(path) for path in args.newcomer], args.partial)
     else:
         lines, failures = journey_lines(read_report(args.report))
     part = "\n".join(lines) + "\n"

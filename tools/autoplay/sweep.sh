@@ -20,7 +20,10 @@
 # PLAYER defaults to the optimised build's (cmake --preset release-check &&
 # cmake --build --preset release-check --target autoplay), JOBS to 3, RANGES
 # to "1-40 41-60". With BM_JOURNEY_UPDATE=1 the sweep's figures are written to
-# the last section of tools/autoplay/JOURNEY.md.
+# the last section of tools/autoplay/JOURNEY.md. BM_LEVELS ("3 16 20 30")
+# plays those levels only (scripts/autoplay.sh): every check but the
+# seasons' curve, which is the whole journey's, holds for them; their
+# figures are not written to the journey.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -52,11 +55,13 @@ BM_PACE=newcomer BM_REPORT="$newcomer" bash scripts/autoplay.sh "$player" "$jobs
 # included: written to the journey's file with BM_JOURNEY_UPDATE=1, else to
 # a copy of it.
 journey=tools/autoplay/JOURNEY.md
-if [ -z "${BM_JOURNEY_UPDATE:-}" ]; then
+if [ -z "${BM_JOURNEY_UPDATE:-}" ] || [ -n "${BM_LEVELS:-}" ]; then
     cp "$journey" "$work/JOURNEY.md"
     journey="$work/JOURNEY.md"
 fi
-python3 tools/autoplay/journey.py --sweep "${reports[@]}" --newcomer "$newcomer" --update "$journey" --check ||
-    status=1
+partial=()
+[ -z "${BM_LEVELS:-}" ] || partial=(--partial)
+python3 tools/autoplay/journey.py --sweep "${reports[@]}" --newcomer "$newcomer" --update "$journey" --check \
+    "${partial[@]}" || status=1
 sed -n '/^## Over more seeds/,$p' "$journey"
 exit "$status"

@@ -17,6 +17,7 @@
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeState.h"
 #include "engine/scene/ControlNode.h"
+#include "game/config/GBuildingConfig.h"
 #include "game/config/GRandomEventMessages.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/nodes/GHintNode.h"
@@ -513,6 +514,56 @@ TEST_F(PlayCommandsRun, AGreyedImproveSaysWhyAndWhatItCostsHoweverThePointerCome
         ASSERT_TRUE(moveTo({900, 300}));
     }
     forbidden.clear();
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// A bandstand chosen from the Municipal list stands finished when its build
+// ends: its page offers no Restore (no greyed button asking the build cost
+// again) once the town has paid the build cost.
+TEST_F(PlayCommandsRun, ABandstandBuiltFromTheListStandsFinishedWithNoRestoreOnItsPage) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(3, 1, {}));
+    // The fixture level, as level 3, allows the bandstand.
+    std::string rules = readText(sceneflow::kSourceFolder / "tests/game/world/data/level1/LevelConfiguration.xml");
+    const std::string forbidden = "GoldenMine1;Bandstand1;";
+    ASSERT_NE(rules.find(forbidden), std::string::npos);
+    replaceAll(rules, forbidden, "GoldenMine1;");
+    (void)m_dir.write("assets/levels/level3/LevelConfiguration.xml", std::vector<uint8_t>(rules.begin(), rules.end()));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
+    hold("Money", 100000);
+    hold("Materials", 60);
+    hold("Gold", 6);
+    GBuildingNode* spot = place("Place2");
+    ASSERT_NE(spot, nullptr);
+    ASSERT_TRUE(clickAt(middleOf(spot)));
+    ASSERT_TRUE(runFor(600));
+    BaseNode* municipal = shownOnScreen("MunicipalButton");
+    ASSERT_NE(municipal, nullptr);
+    ASSERT_TRUE(clickAt(middleOf(municipal)));
+    ASSERT_TRUE(runFor(600));
+    auto* list = dynamic_cast<ListNode*>(shownOnScreen("MunicipalBuildList"));
+    ASSERT_NE(list, nullptr);
+    BaseNode* entry = nullptr;
+    for (int32_t i = 0; i < list->getItemsCount(); ++i) {
+        const auto* type = dynamic_cast<const GBuildingConfig*>(list->getItemObject(i));
+        if (type && type->Name == CName("Bandstand1") && list->isItemEnabled(i))
+            entry = list->getElement(list->itemToSlot(i));
+    }
+    ASSERT_NE(entry, nullptr) << "no bandstand to choose";
+    ASSERT_TRUE(clickAt(middleOf(entry)));
+    ASSERT_TRUE(runFor(600));
+    ASSERT_EQ(spot->getTaskKind(), IPlayBuilding::TaskBuild);
+    EXPECT_EQ(townHall()->getResource(CName("Money")), 40000);
+    EXPECT_EQ(townHall()->getResource(CName("Materials")), 20);
+    EXPECT_EQ(townHall()->getResource(CName("Gold")), 2);
+    ASSERT_TRUE(runUntil([&] { return spot->getTaskKind() == IPlayBuilding::TaskNone; }));
+
+    ASSERT_TRUE(clickAt(middleOf(spot)));
+    ASSERT_TRUE(runFor(600));
+    ASSERT_EQ(town()->getFocusedBuilding(), spot);
+    EXPECT_EQ(spot->getDamageState(), IPlayBuilding::DamageNone) << "it stands as a ruin";
+    EXPECT_EQ(shownOnScreen("CustomServeButton"), nullptr) << "its page asks for a restore";
+    expectLooksLikeReference("BandstandBuilt");
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }

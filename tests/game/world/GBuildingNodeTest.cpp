@@ -468,15 +468,19 @@ TEST(GBuildingNode, ABrokenPlacesWrenchOutlivesANewTemplateAndGoesWithTheRepair)
     EXPECT_EQ(wrenches(), 0) << "a wrench stays over the repaired place";
 }
 
-TEST(GBuildingNode, UniqTypesWaitToBeRestored) {
+// A unique building is a ruin only where the level places one: its type
+// set on a sound place (as a build from the list sets it) leaves it sound,
+// and a ruin keeps its state until it is restored.
+TEST(GBuildingNode, AUniqTypeKeepsThePlacesDamageState) {
     auto place = makePlace();
     auto uniq = makeBuildingType("Castle", GBuildingType::Uniq, 1);
-    place->setType(uniq.get(), false, false);
-    EXPECT_EQ(place->getDamageState(), 0) << "an unreachable place keeps its state";
     place->setReachable(true);
     place->setRequiredServices(true);
     place->setType(uniq.get(), false, false);
-    EXPECT_EQ(place->getDamageState(), 3);
+    EXPECT_EQ(place->getDamageState(), GBuildingNode::DamageNone);
+    place->setDamageState(GBuildingNode::DamageRestore, false);
+    place->setType(uniq.get(), false, false);
+    EXPECT_EQ(place->getDamageState(), GBuildingNode::DamageRestore);
 }
 
 TEST(GBuildingNode, StarsShowTheLevelAndTheOldOneDuringALevelUp) {

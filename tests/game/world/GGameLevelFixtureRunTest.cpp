@@ -13,6 +13,7 @@
 #include "game/config/GResources.h"
 #include "game/config/GWorldMessages.h"
 #include "game/config/IObjectiveLevel.h"
+#include "game/config/ObjectivesGroup.h"
 #include "game/config/ObjectsConfiguration.h"
 #include "game/config/ServeArea.h"
 #include "game/world/GDilizhansNode.h"
@@ -706,6 +707,135 @@ TEST(GGameLevelFixtureRun, TheServicesABuildingNeedsAreTheWorldsRuleInEveryLangu
         }
     }
     EXPECT_GT(checked, 0) << "no building type requires services";
+}
+
+} // namespace
+
+namespace {
+
+// Level 3 as the game plays it: its scene, its rules and the game's own
+// buildings and templates.
+bool startLevel3(FixtureLevelRun& run, const std::vector<std::pair<const char*, const char*>>& templates = {}) {
+    run.levelFolder = u"assets/levels/level3/";
+    return run.start(templates, u"assets/levels/common/TemplateCollection.mscn");
+}
+
+// Level 3's own goal of a bandstand (its last stage's first).
+const GObjectiveHaveTypedBuildingsCount* bandstandGoal(const FixtureLevelRun& run) {
+    const ObjectivesGroup* group = run.rules->getGroup(2);
+    return group ? dynamic_cast<const GObjectiveHaveTypedBuildingsCount*>(group->get(0)) : nullptr;
+}
+
+struct Purse {
+    int money;
+    int materials;
+    int gold;
+};
+
+Purse purseOf(const GMajorOfficeNode& hq) {
+    return {hq.getResource(CName("Money")), hq.getResource(CName("Materials")), hq.getResource(CName("Gold"))};
+}
+
+bool offers(const GMajorOfficeNode& hq, GBuildingNode* place, GPlayerCommand::Kind kind) {
+    CArray<GPlayerCommand> listed;
+    listCommands(hq, place, listed);
+    return std::any_of(listed.begin(), listed.end(), [kind](const GPlayerCommand& c) { return c.kind == kind; });
+}
+
+// A bandstand built from the town hall's Municipal list stands finished when
+// its build ends: it works, counts for the level's goal, and the town paid
+// its build cost once (no Restore is asked of it, now or later).
+TEST(GGameLevelFixtureRun, ABandstandBuiltFromTheListStandsCountedAndPaidForOnce) {
+    FixtureLevelRun run;
+    ASSERT_TRUE(startLevel3(run));
+    GGameLevelScene* scene = run.scene.get();
+    auto* hq = nodeCast<GMajorOfficeNode>(scene->getTownHall());
+    ASSERT_NE(hq, nullptr);
+    const GObjectiveHaveTypedBuildingsCount* goal = bandstandGoal(run);
+    ASSERT_NE(goal, nullptr);
+    ASSERT_EQ(goal->BuildingTypes.size(), 1u);
+    const GBuildingConfig* bandstand = run.objects->findBuilding(CName("Bandstand1"));
+    ASSERT_NE(bandstand, nullptr);
+    ASSERT_EQ(goal->BuildingTypes[0], bandstand->Name);
+    // The level starts with 2 gold of the 4 the bandstand takes.
+    hq->addResource(CName("Gold"), 2);
+    run.clickField();
+    run.step(100);
+
+    GBuildingNode* place = nullptr;
+    GPlayerCommand build;
+    for (GBuildingNode* candidate : scene->getPlaces()) {
+        CArray<GPlayerCommand> listed;
+        listCommands(*hq, candidate, listed);
+        for (const GPlayerCommand& command : listed)
+            if (!place && command.kind == GPlayerCommand::Build && command.type == bandstand &&
+                command.refusal == GRefusal::None) {
+                place = candidate;
+                build = command;
+            }
+    }
+    ASSERT_NE(place, nullptr) << "no place offers the bandstand";
+    const Purse before = purseOf(*hq);
+    const size_t days = run.manager->ids(4099, 4099).size();
+    ASSERT_TRUE(giveCommand(*hq, build));
+    ASSERT_TRUE(run.stepUntil([&] { return place->getTaskKind() == GBuildingNode::TaskNone; }, 90000));
+    EXPECT_EQ(place->getType(), bandstand);
+    EXPECT_EQ(place->getDamageState(), GBuildingNode::DamageNone) << "it stands as a ruin";
+    EXPECT_TRUE(place->isOperating());
+    EXPECT_TRUE(goal->isComplete(scene->getObjectiveLevel())) << "the goal does not count it";
+    EXPECT_FALSE(offers(*hq, place, GPlayerCommand::Restore)) << "its page asks for a restore";
+    EXPECT_FALSE(startRestore(*hq, place));
+
+    // A while later the town has paid the build cost and nothing else.
+    run.step(20000);
+    const Purse after = purseOf(*hq);
+    const int income =
+        int(run.manager->ids(4099, 4099).size() - days) * int(std::floor(scene->getLevelIncome() + 0.5f));
+    EXPECT_EQ(before.money - after.money + income, bandstand->Build.Resources.find(CName("Money"))->value);
+    EXPECT_EQ(before.materials - after.materials, bandstand->Build.Resources.find(CName("Materials"))->value);
+    EXPECT_EQ(before.gold - after.gold, bandstand->Build.Resources.find(CName("Gold"))->value);
+    EXPECT_EQ(place->getDamageState(), GBuildingNode::DamageNone);
+    EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskNone);
+}
+
+// A bandstand the level's scene places stands there as a ruin: it does not
+// count until it is restored, its page asks for the restore, which costs
+// what the buildings' list says once; then it stands whole and counts.
+TEST(GGameLevelFixtureRun, ABandstandRuinTheLevelPlacesIsRestoredOnceAndThenCounts) {
+    FixtureLevelRun run;
+    ASSERT_TRUE(startLevel3(run, {{"Place8", "Bandstand1"}}));
+    GGameLevelScene* scene = run.scene.get();
+    auto* hq = nodeCast<GMajorOfficeNode>(scene->getTownHall());
+    ASSERT_NE(hq, nullptr);
+    const GObjectiveHaveTypedBuildingsCount* goal = bandstandGoal(run);
+    ASSERT_NE(goal, nullptr);
+    const GBuildingConfig* bandstand = run.objects->findBuilding(CName("Bandstand1"));
+    GBuildingNode* ruin = run.place("Place8");
+    ASSERT_NE(ruin, nullptr);
+    ASSERT_EQ(ruin->getType(), bandstand);
+    EXPECT_EQ(ruin->getDamageState(), GBuildingNode::DamageRestore) << "the level's ruin loads whole";
+    EXPECT_FALSE(goal->isComplete(scene->getObjectiveLevel()));
+    hq->addResource(CName("Gold"), 2);
+    run.clickField();
+    run.step(100);
+    ASSERT_TRUE(ruin->isReachable());
+    ASSERT_TRUE(offers(*hq, ruin, GPlayerCommand::Restore));
+
+    const Purse before = purseOf(*hq);
+    const size_t days = run.manager->ids(4099, 4099).size();
+    ASSERT_TRUE(giveCommand(*hq, GPlayerCommand::at(GPlayerCommand::Restore, ruin)));
+    ASSERT_TRUE(run.stepUntil([&] { return ruin->getTaskKind() == GBuildingNode::TaskNone; }, 90000));
+    EXPECT_EQ(ruin->getDamageState(), GBuildingNode::DamageNone);
+    EXPECT_TRUE(ruin->isOperating());
+    EXPECT_TRUE(goal->isComplete(scene->getObjectiveLevel()));
+    EXPECT_FALSE(offers(*hq, ruin, GPlayerCommand::Restore));
+    run.step(20000);
+    const Purse after = purseOf(*hq);
+    const int income =
+        int(run.manager->ids(4099, 4099).size() - days) * int(std::floor(scene->getLevelIncome() + 0.5f));
+    EXPECT_EQ(before.money - after.money + income, bandstand->Build.Resources.find(CName("Money"))->value);
+    EXPECT_EQ(before.materials - after.materials, bandstand->Build.Resources.find(CName("Materials"))->value);
+    EXPECT_EQ(before.gold - after.gold, bandstand->Build.Resources.find(CName("Gold"))->value);
 }
 
 } // namespace

@@ -309,6 +309,51 @@ TEST_F(GGameTaskTest, ACancelLateInTheBuildPutsTheOldBuildingBackAndAFinishedBui
     EXPECT_EQ(place->getType(), house2.get());
 }
 
+// A unique building built from the list, or given a unique upgrade, stands
+// whole when the work ends, and a cancel puts back the place as it stood: a
+// ruin is what a level places, never what a build leaves.
+TEST_F(GGameTaskTest, AUniqueBuildingsBuildAndItsCancelLeaveNoRuin) {
+    auto castle = makeType("Castle1", GBuildingType::Uniq, 1);
+    castle->Build.Time = 300;
+    CRefHandle<GUniqUpgradeConfig> tower(new GUniqUpgradeConfig);
+    tower->Name = id("Tower");
+    tower->Build.Time = 300;
+    tower->Build.Workers = 1;
+    place->setReachable(true);
+    place->setRequiredServices(true);
+    const struct {
+        const char* what;
+        bool standing; // a whole castle stands there first
+        GUniqUpgradeConfig* upgrade;
+        bool cancel;
+    } cases[] = {
+        {"built on an empty place", false, nullptr, false},
+        {"its build called back", false, nullptr, true},
+        {"a unique upgrade", true, tower.get(), false},
+        {"a unique upgrade called back", true, tower.get(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        place->setType(c.standing ? castle.get() : emptyType.get(), false, false);
+        place->setTemplateName(c.standing ? id("Castle1") : id("BuildingPlace"));
+        place->setDamageState(GBuildingNode::DamageNone, true);
+        GGameTaskBuilding* task = startBuilding(castle.get(), c.upgrade);
+        EXPECT_EQ(place->getDamageState(), GBuildingNode::DamageNone) << "a ruin as the work starts";
+        townHall->arriveAll(place);
+        if (c.cancel) {
+            step();
+            static_cast<void>(place->cancelTask());
+            EXPECT_EQ(place->getType(), c.standing ? castle.get() : emptyType.get());
+        } else {
+            stepUntil([task] { return task->getStep() == GGameTaskBuilding::StepDone; });
+            EXPECT_EQ(place->getType(), castle.get());
+        }
+        EXPECT_EQ(place->getDamageState(), GBuildingNode::DamageNone);
+        place->setTask(GBuildingNode::TaskNone, nullptr);
+        step();
+    }
+}
+
 TEST_F(GGameTaskTest, ADemolitionCountsTheEmptyPlaceAtOnceAndEndsWithAnEmptyStore) {
     auto shop = makeType("Shop1", GBuildingType::Commercial, 1);
     shop->Destroy.Time = 5000;

@@ -498,7 +498,11 @@ TEST_F(GTownHallOperationsTest, EachCommandNamesTheFirstRuleItBreaks) {
           {"the place without its services", noServices, GRefusal::NoServices},
           {"Money short", hold(nameIdMoney(), 19), GRefusal::Money},
           {"workers short", freeWorkers(0), GRefusal::Workers}}},
-        {{"restore", [](T& t) { t.place->setType(t.type("Castle1"), false, false); },
+        {{"restore",
+          [](T& t) {
+              t.place->setType(t.type("Castle1"), false, false);
+              t.place->setDamageState(GBuildingNode::DamageRestore, true);
+          },
           [](T& t) { return restoreRefusal(*t.hq, t.place); }, [](T& t) { return startRestore(*t.hq, t.place); }},
          {{"busy", busy, GRefusal::Busy},
           {"unreachable", unreachable, GRefusal::Unreachable},
@@ -741,7 +745,11 @@ TEST_F(GTownHallOperationsTest, EveryStartOnABusyPlaceIsRefused) {
              t.place->setDamageState(GBuildingNode::DamageBroken, true);
          },
          [](GTownHallOperationsTest& t) { return startRepair(*t.hq, t.place); }},
-        {"restore", [](GTownHallOperationsTest& t) { t.place->setType(t.type("Castle1"), false, false); },
+        {"restore",
+         [](GTownHallOperationsTest& t) {
+             t.place->setType(t.type("Castle1"), false, false);
+             t.place->setDamageState(GBuildingNode::DamageRestore, true);
+         },
          [](GTownHallOperationsTest& t) { return startRestore(*t.hq, t.place); }},
     };
     for (const auto& c : cases) {
@@ -767,6 +775,7 @@ TEST_F(GTownHallOperationsTest, EveryStartOnABusyPlaceIsRefused) {
 
 TEST_F(GTownHallOperationsTest, ARestoreNeedsItsCostAndWorkersLikeTheOtherStarts) {
     place->setType(type("Castle1"), false, false);
+    place->setDamageState(GBuildingNode::DamageRestore, true);
     ASSERT_EQ(place->getDamageState(), GBuildingNode::DamageRestore);
     EXPECT_FALSE(startRestore(*hq, place)) << "no Money for its 200";
     EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskNone);
@@ -1022,6 +1031,7 @@ TEST_F(GTownHallOperationsTest, TheListHoldsWhatThePageOfThePlaceShows) {
         {"a broken mill", [&] { as("Mill1", GBuildingNode::DamageBroken); }, place, {"pull down", "repair"}},
         {"a gold mine whose orders yield no gold", [&] { as("GoldenMine1"); }, place, {}},
         {"a unique building to be restored", [&] { as("Castle1", GBuildingNode::DamageRestore); }, place, {"restore"}},
+        {"a unique building standing whole", [&] { as("Castle1"); }, place, {}},
         {"a building going up",
          [&] {
              as("Villa1");
