@@ -368,6 +368,17 @@ void GPlayBuildingPage::updateCustomServiceButtons(IPlayBuilding* building, Cont
                 GPlayerCommand::at(GPlayerCommand::Restore, building));
 }
 
+CStringW GPlayBuildingPage::ownLine(IPlayBuilding* building) const {
+    const GBuildingConfig* type = building->getType();
+    // A feature that switches the building's service off says so while it
+    // is offered and while it runs.
+    if (const CStringW feature = featureLine(m_screen.getPlayTownHall(), building, true); !feature.empty())
+        return feature;
+    if (type && (type->Kind == GBuildingType::Commercial || type->Kind == GBuildingType::Service))
+        return CStringW(u"%") + type->DisplayName + u"%";
+    return CStringW(u"%Hint_BuildingTab%");
+}
+
 CStringW GPlayBuildingPage::refusalLine(GPlayerCommand::Kind kind, IPlayBuilding* building, const char* nameKey) const {
     const CStringW why = refusalHint(offerOf(m_screen.getPlayTownHall(), kind, building).refusal, nameKey);
     return why.empty() ? formatted("Hint_CantNow", translated(nameKey)) : why;
@@ -388,7 +399,8 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
     }
     const GBuildingConfig* type = building->getType();
     BaseNode* info = child(m_buildingPage, "BuildingInfoNode");
-    if (building->getTaskKind() != IPlayBuilding::TaskNone) {
+    // A feature runs beside the page's buttons: the page keeps its lines.
+    if (isBusy(building)) {
         const CStringW hint = getBusyHint(building, hovered);
         m_buildingHintText->setText(hint);
         setTextOf(m_progressHintText, hint);
@@ -438,16 +450,12 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
             m_buildingHintText->setText(CStringW(text));
         else if (!upgradeHint.empty())
             m_buildingHintText->setText(upgradeHint);
+        else if (!hovered->isKindOf(ButtonNode::TypeId))
+            // Pointed at, the building itself leaves the page its own line.
+            m_buildingHintText->setText(ownLine(building));
     } else {
         resetInfoLabels(info);
-        // A feature that switches the building's service off says so while
-        // it is offered and while it runs.
-        if (const CStringW feature = featureLine(m_screen.getPlayTownHall(), building, true); !feature.empty())
-            m_buildingHintText->setText(feature);
-        else if (type && (type->Kind == GBuildingType::Commercial || type->Kind == GBuildingType::Service))
-            m_buildingHintText->setText(CStringW(u"%") + type->DisplayName + u"%");
-        else
-            m_buildingHintText->setText(CStringW(u"%Hint_BuildingTab%"));
+        m_buildingHintText->setText(ownLine(building));
     }
     if (type && type->Kind == GBuildingType::Apartment)
         fillBuildingInfo(info, m_hoveredUpgrade ? m_hoveredUpgrade : type, building, nullptr);

@@ -81,6 +81,8 @@ public:
 
 private:
     static void setShownAndEnabled(ControlNode* control, bool flag);
+    // The page's line while none of its buttons is pointed at.
+    [[nodiscard]] CStringW ownLine(IPlayBuilding* building) const;
     // Why the town hall would not give the command of `kind` at `building`
     // now, its name the dictionary's `nameKey`.
     [[nodiscard]] CStringW refusalLine(GPlayerCommand::Kind kind, IPlayBuilding* building, const char* nameKey) const;
