@@ -35,6 +35,11 @@ constexpr float kPlateRowPitch = 15.0f;
 constexpr uint32_t kPlateRows = 3;
 // Over this many goals the plate tells only how many are done.
 constexpr uint32_t kMostGoalsOnThePlate = 4;
+// Three lines stand on the taller plate ("BgGoalsTall"): this much further
+// apart, the first this much lower, so that the last keeps clear of the
+// plate's edge.
+constexpr float kTallPlateExtraPitch = 2.0f;
+constexpr float kTallPlateFirstDown = 2.0f;
 // The summary's boxes: a box's width, the step from one to the next, and
 // how far under the summary's line they stand.
 constexpr float kSummaryBoxWidth = 20.0f;
@@ -450,12 +455,16 @@ void GPlayUpperPanel::presentPanelRows() {
         big = big || goalsTop + end > areaBottom;
     }
     m_big = big;
+    const bool tall = !big && count > 0 && lines == kPlateRows;
     if (m_plate)
-        m_plate->setState(CName(big ? "BgGoalsBig" : "BgGoalsSmall"), nullptr, CName());
+        m_plate->setState(CName(big ? "BgGoalsBig" : tall ? "BgGoalsTall" : "BgGoalsSmall"), nullptr, CName());
     if (m_summary)
         m_summary->setVisible(big && count > 0);
     if (big) {
         presentSummary();
+    } else if (tall) {
+        (void)stackPanelRows(m_rowsX, m_rowsY + kTallPlateFirstDown, m_rowsWidth, m_rowPitch + kTallPlateExtraPitch,
+                             nullptr);
     } else if (count > 0 && lines < kPlateRows) {
         // Fewer lines than the plate holds stand in the middle of the bar.
         (void)stackPanelRows(m_rowsX, m_rowsY + m_rowPitch * float(kPlateRows - lines) / 2.0f, m_rowsWidth, m_rowPitch,
