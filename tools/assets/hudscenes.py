@@ -9,7 +9,7 @@ import config
 import hudart
 from hudtemplates import (BOTTOM_H, BOTTOM_Y, C, CLEAR, DARK_GREEN, G, GAME_MENU, GOLDEN, HUD_Z, INFO_H, INFO_W,
                           INFO_X, INFO_Y, INK, LIGHT, O, OBJ_MENU, PANEL_GOAL_PITCH, PANEL_GOAL_W, PANEL_GOALS_X,
-                          STAGE_TALL_EXTRA, STAGE_W, STAGE_X, TOP_H,
+                          STAGE_W, STAGE_X, TOP_H,
                           container, frame, label, picture, pulse, shown, squash, tint)
 from scenes import (CAPTION, COMMON, H, HIDDEN, NOTE, SHOWN, SMALL, TEXT, W, Node, at, button, control, fade,
                     input_group, keyframes, nine_grid, scene_root, set_props, set_states, sprite, vec)
@@ -399,12 +399,10 @@ def game_play_scene():
     menu = container("GameMenu", 0, 0, W, H, 0)
     # The stage plate in the bar holds a few short goals, a line each
     # ("BgGoalsSmall"), or how many of more or longer ones are done
-    # ("BgGoalsBig"). Three lines take a plate a little taller, hanging
-    # just under the bar, so that they stand apart and clear of its edge
-    # ("BgGoalsTall").
+    # ("BgGoalsBig"); nothing of the goals hangs over the town.
     upper_bg = frame("UpperPanelBg", "Parchment.png", STAGE_X, 0, STAGE_W, TOP_H, 14, 2.1)
-    for state, height in (("BgGoalsSmall", TOP_H), ("BgGoalsBig", TOP_H), ("BgGoalsTall", TOP_H + STAGE_TALL_EXTRA)):
-        upper_bg.state(state, set_props(("vector3d", "Bounds", vec(STAGE_W, height))))
+    for state in ("BgGoalsSmall", "BgGoalsBig"):
+        upper_bg.state(state, set_props(("vector3d", "Bounds", vec(STAGE_W, TOP_H))))
     upper_bg.add(Node("BaseNode", "UpperGoalsPanelBg").prop("vector3d", "Position", vec(0, 0)).prop(
         "vector3d", "Bounds", vec(STAGE_W, TOP_H)))
     actions_bg = frame("ActionsBg", "WoodBar.png", 0, BOTTOM_Y - 4, W, BOTTOM_H + 4, 8, 0)

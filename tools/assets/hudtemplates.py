@@ -173,8 +173,6 @@ STAGE_W = 330
 PANEL_GOALS_X = 86
 PANEL_GOAL_W = 222
 PANEL_GOAL_PITCH = 15
-# How much taller the stage plate stands for three lines of goals.
-STAGE_TALL_EXTRA = 10
 
 
 def goal_check(name="GoalCheck", width=PANEL_GOAL_W, box_size=16, small=False):

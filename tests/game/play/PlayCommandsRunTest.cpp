@@ -211,6 +211,9 @@ TEST_F(PlayCommandsRun, APressWhereAButtonOfAHousesPageStoodNeverReachesAnother)
         EXPECT_EQ(house->getTaskKind(), c.taskAfter) << "the press reached another button";
         EXPECT_EQ(house->getType()->Name, type);
         if (!c.mendedFirst) {
+            // The refused press says so.
+            EXPECT_EQ(narrow(play()->buildingPage().getBuildingHintText()->getDisplayText()),
+                      "The buttons have just moved: look, then press again.");
             // A moment later the button there takes the press it shows.
             ASSERT_TRUE(runFor(GPlayBuildingPage::SettleMs));
             BaseNode* repair = shownOnScreen("RepairButton");
