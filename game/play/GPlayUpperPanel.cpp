@@ -35,12 +35,12 @@ constexpr float kPlateRowPitch = 15.0f;
 constexpr uint32_t kPlateRows = 3;
 // Over this many goals the plate tells only how many are done.
 constexpr uint32_t kMostGoalsOnThePlate = 4;
-// Three lines fill the plate: they are drawn a little smaller, this far
-// apart, the first this much lower, so that they stand apart and the last
-// keeps clear of the plate's lower edge (as the lists' words that would not
-// fit are drawn smaller).
+// Three lines fill the plate: they are drawn a little smaller, this much
+// closer than the rows' own pitch, the first this much lower, so that they
+// stand apart and the last keeps clear of the plate's lower edge (as the
+// lists' words that would not fit are drawn smaller).
 constexpr float kThreeLinesScale = 0.86f;
-constexpr float kThreeLinesPitch = 14.0f;
+constexpr float kThreeLinesCloser = 1.0f;
 constexpr float kThreeLinesFirstDown = 1.0f;
 // The summary's boxes: a box's width, the step from one to the next, and
 // how far under the summary's line they stand.
@@ -466,8 +466,8 @@ void GPlayUpperPanel::presentPanelRows() {
     if (big) {
         presentSummary();
     } else if (count > 0 && lines == kPlateRows) {
-        (void)stackPanelRows(m_rowsX, m_rowsY + kThreeLinesFirstDown, m_rowsWidth, kThreeLinesPitch, nullptr,
-                             kThreeLinesScale);
+        (void)stackPanelRows(m_rowsX, m_rowsY + kThreeLinesFirstDown, m_rowsWidth, m_rowPitch - kThreeLinesCloser,
+                             nullptr, kThreeLinesScale);
     } else if (count > 0 && lines < kPlateRows) {
         // Fewer lines than the plate holds stand in the middle of the bar.
         (void)stackPanelRows(m_rowsX, m_rowsY + m_rowPitch * float(kPlateRows - lines) / 2.0f, m_rowsWidth, m_rowPitch,
