@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -44,6 +45,21 @@ protected:
         node->getAbsoluteTransformation().transformPoint(from);
         node->getAbsoluteTransformation().transformPoint(to);
         return CRect(from.x, from.y, to.x, to.y);
+    }
+    // Where the glyphs of `words` stand on the screen.
+    static CRect inkOf(const TextNode* words) {
+        const CRect box = onScreenBox(words);
+        CRect ink(box.right, box.bottom, box.left, box.top);
+        for (uint32_t i = 0; i < words->getGlyphQuads().size(); ++i) {
+            // A quad reaches half a point past its glyph; a blank has none.
+            const CRect quad = words->getGlyphRect(int32_t(i));
+            if (quad.right - quad.left <= 1.0f || quad.bottom - quad.top <= 1.0f)
+                continue;
+            ink = CRect(std::min(ink.left, box.left + quad.left + 0.5f), std::min(ink.top, box.top + quad.top + 0.5f),
+                        std::max(ink.right, box.left + quad.right - 0.5f),
+                        std::max(ink.bottom, box.top + quad.bottom - 0.5f));
+        }
+        return ink;
     }
     // (ASSERT_NO_FATAL_FAILURE)
     void expectThreeGoalsClearOfThePlatesEdge(const char* language, const std::string& picture);
@@ -187,14 +203,14 @@ void PlayScreenLines::expectThreeGoalsClearOfThePlatesEdge(const char* language,
         const auto* words = root ? nodeCast<TextNode>(root->findChild(CName("Text"), 1)) : nullptr;
         ASSERT_NE(words, nullptr) << name;
         ASSERT_EQ(words->getLines().size(), 1u) << narrow(words->getDisplayText());
-        const CRect box = onScreenBox(words);
-        lines.push_back(CRect(box.left, box.top, box.right, box.top + words->getTextHeight()));
+        lines.push_back(inkOf(words));
     }
+    // The ink of each line keeps a point or more from the next, and the
+    // last keeps clear of the plate's rim (3 points) by as much again.
     for (size_t i = 1; i < lines.size(); ++i)
-        EXPECT_GE(lines[i].top, lines[i - 1].bottom) << "line " << i << " stands on the one before";
-    // The plate's rim takes its last few points.
+        EXPECT_GE(lines[i].top, lines[i - 1].bottom + 1.0f) << "line " << i << " stands on the one before";
     EXPECT_LE(lines.back().bottom, plateBox.bottom - 6.0f) << "the last line reaches the plate's edge";
-    EXPECT_GE(lines.front().top, plateBox.top + 4.0f);
+    EXPECT_GE(lines.front().top, plateBox.top + 6.0f);
     expectLooksLikeReference(picture);
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
