@@ -91,11 +91,16 @@ void TextLayout::rebuildLines(const CStringW& text, const TextBreakRules& rules,
             width += (kerning.x + m_metrics->charSize(c).x) * fontScale;
             if (width > bounds.x && keep != 0) {
                 // Wrap at the break point; what followed it is placed again
-                // on the new line. The line is not flagged hard even when
-                // the character that overflowed was a line break.
+                // on the new line, less the blanks right after the break (a
+                // line broken after "." or ":" never starts with a space).
+                // The line is not flagged hard even when the character that
+                // overflowed was a line break.
                 lineLength = keep + 1;
-                endLine(breakIndex + 1, false);
-                i = breakIndex;
+                int32_t next = breakIndex + 1;
+                while (next < length && text[uint32_t(next)] == u' ')
+                    ++next;
+                endLine(next, false);
+                i = next - 1;
                 continue;
             }
             if (!lineBreak) {

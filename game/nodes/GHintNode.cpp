@@ -308,7 +308,10 @@ void GHintNode::place(BaseNode* target, const CVector3d& size, BaseNode* anchor)
         std::min(p.y + th + (up ? up->getBounds().y : 0.0f), anchor->getBounds().y - kScreenMargin - stripHeight);
     const bool roomBelow = slides && up && belowTop - up->getBounds().y >= p.y + th * 0.85f;
     const bool roomAbove = down && p.y - stripHeight - down->getBounds().y > area.top;
-    const float centred = p.x + tw / 2.0f - half;
+    // The strip stands centred on the target's middle above or below it,
+    // where it fits across; else beside it.
+    const float middle = p.x + tw / 2.0f;
+    const float centred = middle - half;
     const float shift =
         slides ? std::clamp(centred, area.left + kScreenMargin, area.right - kScreenMargin - stripWidth) - centred
                : 0.0f;
@@ -318,17 +321,17 @@ void GHintNode::place(BaseNode* target, const CVector3d& size, BaseNode* anchor)
         arrow = addArrow(ArrowUp, aw, ah);
         moveArrow(arrow, arrowAt(), -ah);
         pivot = CVector2d(half - tw / 2.0f - shift, p.y - belowTop);
-    } else if (roomAbove && ((p.x - half > area.left && p.x + half < area.right) || slides)) {
+    } else if (roomAbove && ((middle - half > area.left && middle + half < area.right) || slides)) {
         m_arrowKind = ArrowDown;
         arrow = addArrow(ArrowDown, aw, ah);
         moveArrow(arrow, arrowAt(), stripHeight);
         pivot = CVector2d(half - tw / 2.0f - shift, stripHeight + ah);
-    } else if (p.x - half < area.left) {
+    } else if (middle - half < area.left) {
         m_arrowKind = ArrowLeft;
         arrow = addArrow(ArrowLeft, aw, ah);
         moveArrow(arrow, -aw, 0.0f);
         pivot = CVector2d(-aw - tw, ah / 2.0f - th / 2.0f);
-    } else if (area.right < p.x + half) {
+    } else if (area.right < middle + half) {
         m_arrowKind = ArrowRight;
         arrow = addArrow(ArrowRight, aw, ah);
         moveArrow(arrow, stripWidth, 0.0f);

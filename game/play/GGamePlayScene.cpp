@@ -492,6 +492,14 @@ void GGamePlayScene::refreshCurrentTab() {
     case 3:
         m_upperPanel.updateGoalsPageTexts();
         break;
+    case 4: {
+        // An empty place the workers could not reach opens its lists once
+        // they can (a boulder on its road cleared while its page shows).
+        ControlNode* hovered = m_hover.getHoveredControl();
+        const BaseNode* page = m_buildList.getBuildGroupPage();
+        m_buildList.refreshBuildGroupReach(hovered && page && page->isAncestorOf(hovered) ? hovered : nullptr);
+        break;
+    }
     case 5:
         m_stationTab.updateStationPage();
         break;

@@ -195,6 +195,70 @@ inline void setTextOf(TextNode* text, const CStringW& value) {
     }
 }
 
+// The hint key that tells the player why a command of a building's page, an
+// order or a trade cannot be given now, the command's name its argument;
+// null for None. The stock and the place's reasons read as the build
+// lists' do.
+[[nodiscard]] inline const char* refusalHintKey(GRefusal refusal) {
+    switch (refusal) {
+    case GRefusal::None:
+        return nullptr;
+    case GRefusal::Money:
+        return "Hint_BuildCantMoney";
+    case GRefusal::Materials:
+        return "Hint_BuildCantMaterials";
+    case GRefusal::Gold:
+        return "Hint_BuildCantGold";
+    case GRefusal::Workers:
+        return "Hint_BuildCantWorkers";
+    case GRefusal::Goods:
+        return "Hint_CantGoods";
+    case GRefusal::Unreachable:
+        return "Hint_BuildCantReach";
+    case GRefusal::NotInLevel:
+        return "Hint_BuildNotInLevel";
+    case GRefusal::Damaged:
+        return "Hint_BuildDamaged";
+    case GRefusal::NoServices:
+        return "Hint_CantNoServices";
+    case GRefusal::NoLicence:
+        return "Hint_BuildNoLicense";
+    case GRefusal::NoRailway:
+        return "Hint_BuildNoRailway";
+    case GRefusal::Busy:
+        return "Hint_CantBusy";
+    case GRefusal::NotReady:
+        return "Hint_CantNotReady";
+    case GRefusal::Uncancellable:
+        return "Hint_CantUncancellable";
+    case GRefusal::Upgraded:
+        return "Hint_CantUpgraded";
+    case GRefusal::NotDestroyable:
+        return "Hint_CantNotDestroyable";
+    case GRefusal::Leaving:
+        return "Hint_CantLeaving";
+    case GRefusal::WorkerRoom:
+        return "Hint_CantWorkerRoom";
+    case GRefusal::WorkerCap:
+        return "Hint_CantWorkerCap";
+    case GRefusal::Unavailable:
+    case GRefusal::NotOffered:
+        break;
+    }
+    return "Hint_CantNow";
+}
+
+// The words that tell why the command named by the dictionary's `nameKey`
+// ("Btn_Repair") cannot be given for `refusal`; empty for None or without a
+// dictionary.
+[[nodiscard]] inline CStringW refusalHintFor(GRefusal refusal, const CStringW& name) {
+    const char* key = refusalHintKey(refusal);
+    return key ? formatted(key, name) : CStringW();
+}
+[[nodiscard]] inline CStringW refusalHint(GRefusal refusal, const char* nameKey) {
+    return refusalHintFor(refusal, translated(nameKey));
+}
+
 // The hint key that names the services `type` requires, any one of which
 // it takes: "Hint_BuildNeeds" and their names joined by "Or" in their order
 // ("Hint_BuildNeedsShop", "Hint_BuildNeedsShopOrCare"); empty for a type

@@ -188,6 +188,22 @@ void GPlayBuildList::updateBuildGroupPage() {
     (void)m_screen.showGoalsCard(m_buildGroupPage, true);
 }
 
+void GPlayBuildList::refreshBuildGroupReach(BaseNode* hovered) {
+    const IPlayBuilding* place = m_screen.getFocusedBuilding();
+    if (!m_buildGroupPage || !place || !place->getType())
+        return;
+    const bool outOfReach = siteRefusal(place) == GRefusal::Unreachable;
+    bool changed = false;
+    for (const BuildGroup& group : kGroups)
+        if (auto* lock = as<GLockButton>(child(m_buildGroupPage, group.button))) {
+            const bool enabled = !lock->isLocked() && !outOfReach;
+            changed = changed || lock->isEnabled() != enabled;
+            lock->setEnabled(enabled);
+        }
+    if (changed)
+        updateBuildGroupHint(hovered);
+}
+
 void GPlayBuildList::markNewBuildings(BaseNode* groupButton, ListNode* list) {
     if (!groupButton || !list)
         return;

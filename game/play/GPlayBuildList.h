@@ -59,6 +59,10 @@ public:
     [[nodiscard]] BaseNode* getBuildGroupPageOf(int group) const;
     [[nodiscard]] BaseNode* getApartmentPage() const { return m_apartmentPage; }
     [[nodiscard]] BaseNode* getBuildGroupPage() const { return m_buildGroupPage; }
+    // The group buttons and the page's line follow whether the workers can
+    // reach the focused place now; `hovered` is the control under the
+    // pointer on the page (null: none). Changes nothing else of the page.
+    void refreshBuildGroupReach(BaseNode* hovered);
 
 private:
     // The town hall's listed command of the entry `type` on `place` (shown

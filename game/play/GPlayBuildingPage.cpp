@@ -368,6 +368,22 @@ void GPlayBuildingPage::updateCustomServiceButtons(IPlayBuilding* building, Cont
                 GPlayerCommand::at(GPlayerCommand::Restore, building));
 }
 
+CStringW GPlayBuildingPage::ownLine(IPlayBuilding* building) const {
+    const GBuildingConfig* type = building->getType();
+    // A feature that switches the building's service off says so while it
+    // is offered and while it runs.
+    if (const CStringW feature = featureLine(m_screen.getPlayTownHall(), building, true); !feature.empty())
+        return feature;
+    if (type && (type->Kind == GBuildingType::Commercial || type->Kind == GBuildingType::Service))
+        return CStringW(u"%") + type->DisplayName + u"%";
+    return CStringW(u"%Hint_BuildingTab%");
+}
+
+CStringW GPlayBuildingPage::refusalLine(GPlayerCommand::Kind kind, IPlayBuilding* building, const char* nameKey) const {
+    const CStringW why = refusalHint(offerOf(m_screen.getPlayTownHall(), kind, building).refusal, nameKey);
+    return why.empty() ? formatted("Hint_CantNow", translated(nameKey)) : why;
+}
+
 void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
     IPlayBuilding* building = m_screen.getFocusedBuilding();
     if (!m_buildingHintText || !dictionary() || !building)
@@ -383,7 +399,8 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
     }
     const GBuildingConfig* type = building->getType();
     BaseNode* info = child(m_buildingPage, "BuildingInfoNode");
-    if (building->getTaskKind() != IPlayBuilding::TaskNone) {
+    // A feature runs beside the page's buttons: the page keeps its lines.
+    if (isBusy(building)) {
         const CStringW hint = getBusyHint(building, hovered);
         m_buildingHintText->setText(hint);
         setTextOf(m_progressHintText, hint);
@@ -409,12 +426,22 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
             else
                 upgradeHint = buildHint(improve.command);
         } else if (isNamed(hovered, "RepairButton")) {
-            if (building->getDamageState() == IPlayBuilding::DamageBroken)
-                text = enabled ? "%Hint_BuildingTabRepare%" : "%Hint_BuildingTabCantRepare%";
-            else
+            if (building->getDamageState() != IPlayBuilding::DamageBroken)
                 text = "%Hint_BuildingTabNoRepare%";
+            else if (enabled)
+                text = "%Hint_BuildingTabRepare%";
+            else
+                upgradeHint = refusalLine(GPlayerCommand::Repair, building, "Btn_Repair");
         } else if (isNamed(hovered, "DestroyButton")) {
-            text = enabled ? "%Hint_BuildingTabDestroy%" : "%Hint_BuildingTabCantDestroy%";
+            if (enabled)
+                text = "%Hint_BuildingTabDestroy%";
+            else
+                upgradeHint = refusalLine(GPlayerCommand::Destroy, building, "Btn_Destroy");
+        } else if (isNamed(hovered, "CustomServeButton")) {
+            if (enabled)
+                text = "%Hint_BuildingTabRestore%";
+            else
+                upgradeHint = refusalLine(GPlayerCommand::Restore, building, "Btn_Restore");
         } else if ((isNamed(hovered, "Upgrade2Button") || isNamed(hovered, "Upgrade3Button")) &&
                    hasTemplate(hovered, "Game_UpgradeButton")) {
             text = enabled ? "%Hint_BuildingTabUpgrade%" : "%Hint_BuildingTabCantUpgrade%";
@@ -423,12 +450,12 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
             m_buildingHintText->setText(CStringW(text));
         else if (!upgradeHint.empty())
             m_buildingHintText->setText(upgradeHint);
+        else if (!hovered->isKindOf(ButtonNode::TypeId))
+            // Pointed at, the building itself leaves the page its own line.
+            m_buildingHintText->setText(ownLine(building));
     } else {
         resetInfoLabels(info);
-        if (type && (type->Kind == GBuildingType::Commercial || type->Kind == GBuildingType::Service))
-            m_buildingHintText->setText(CStringW(u"%") + type->DisplayName + u"%");
-        else
-            m_buildingHintText->setText(CStringW(u"%Hint_BuildingTab%"));
+        m_buildingHintText->setText(ownLine(building));
     }
     if (type && type->Kind == GBuildingType::Apartment)
         fillBuildingInfo(info, m_hoveredUpgrade ? m_hoveredUpgrade : type, building, nullptr);
@@ -441,16 +468,25 @@ void GPlayBuildingPage::updateUniqueUpgradeHint(ControlNode* hovered, const GUni
             m_buildingHintText->setText(CStringW(u"%Hint_BuildingTab%"));
         else if (isNamed(hovered, "BackToBuildingButton"))
             m_buildingHintText->setText(CStringW(u"%Hint_BuildTabBack%"));
-        else if (isNamed(hovered, "UniqUp1Button"))
-            m_buildingHintText->setText(
-                CStringW(hasTemplate(hovered, "Game_UniqUp1Button")
-                             ? (enabled ? u"%Hint_BuildingTabUniqUp1%" : u"%Hint_BuildingTabCantUpgrade%")
-                             : u"%Hint_BuildingTabUniqUpgradeDontBought%"));
-        else if (isNamed(hovered, "UniqUp2Button"))
-            m_buildingHintText->setText(
-                CStringW(hasTemplate(hovered, "Game_UniqUp2Button")
-                             ? (enabled ? u"%Hint_BuildingTabUniqUp2%" : u"%Hint_BuildingTabCantUpgrade%")
-                             : u"%Hint_BuildingTabUniqUpgradeDontBought%"));
+        else if (const int unique = uniqueUpgradeIndexOf(hovered); unique >= 0) {
+            // A greyed one says why, as the town hall answers it.
+            static const char* const names[2] = {"Btn_UniqUp1", "Btn_UniqUp2"};
+            static const char16_t* const offered[2] = {u"%Hint_BuildingTabUniqUp1%", u"%Hint_BuildingTabUniqUp2%"};
+            static const char* const bought[2] = {"Game_UniqUp1Button", "Game_UniqUp2Button"};
+            IPlayBuilding* building = m_screen.getFocusedBuilding();
+            GPlayerCommand wanted = GPlayerCommand::at(GPlayerCommand::UniqueUpgrade, building);
+            wanted.upgradeType = CName(kUniqueUpgradeTypes[unique]);
+            if (!hasTemplate(hovered, bought[unique]))
+                m_buildingHintText->setText(CStringW(u"%Hint_BuildingTabUniqUpgradeDontBought%"));
+            else if (enabled)
+                m_buildingHintText->setText(CStringW(offered[unique]));
+            else if (const CStringW why =
+                         refusalHint(offerOf(m_screen.getPlayTownHall(), wanted).refusal, names[unique]);
+                     building && !why.empty())
+                m_buildingHintText->setText(why);
+            else
+                m_buildingHintText->setText(CStringW(u"%Hint_BuildingTabCantUpgrade%"));
+        }
     }
     BaseNode* info = child(m_buildingPage, "BuildingInfoNode");
     IPlayBuilding* building = m_screen.getFocusedBuilding();

@@ -3,13 +3,13 @@
 #include "engine/core/CArray.h"
 #include "engine/core/CRect.h"
 #include "engine/core/CStringW.h"
+#include "game/world/GPlayerCommands.h"
 
 #include <cstdint>
 
 class BaseNode;
 class ControlNode;
 class GBuildingConfig;
-struct GPlayerCommand;
 class IPlayBuilding;
 class GUniqUpgradeConfig;
 class IPlayScreen;
@@ -81,6 +81,11 @@ public:
 
 private:
     static void setShownAndEnabled(ControlNode* control, bool flag);
+    // The page's line while none of its buttons is pointed at.
+    [[nodiscard]] CStringW ownLine(IPlayBuilding* building) const;
+    // Why the town hall would not give the command of `kind` at `building`
+    // now, its name the dictionary's `nameKey`.
+    [[nodiscard]] CStringW refusalLine(GPlayerCommand::Kind kind, IPlayBuilding* building, const char* nameKey) const;
     // Shows `control` where the town hall lists `wanted`, enabled where it
     // would give it.
     void showCommand(ControlNode* control, const GPlayerCommand& wanted) const;

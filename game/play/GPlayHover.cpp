@@ -10,6 +10,8 @@
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TabSceneNode.h"
 #include "engine/nodes/TextNode.h"
+#include "game/config/GActiveFeature.h"
+#include "game/config/GActiveFeatureList.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GlobalConfig.h"
@@ -152,24 +154,28 @@ bool GPlayHover::controlHovered(BaseNode* hovered) {
         return true;
     }
     if (const int unique = uniqueUpgradeIndexOf(hovered); unique >= 0) {
-        if (!type || !control || control->getTemplateName() == CName("Game_UpgradeButtonMarker"))
+        if (!type || !control)
             return true;
+        // One the town hall has not unlocked yet says so, with what it
+        // would cost; it previews nothing.
+        const bool locked = control->getTemplateName() == CName("Game_UpgradeButtonMarker");
         const bool first = unique == 0;
         const ObjectsConfiguration* objects = m_screen.getObjectsConfiguration();
         const GUniqUpgradeConfig* upgrade =
             objects ? objects->findUniqUpgrade(CName(kUniqueUpgradeTypes[unique]), type->Name) : nullptr;
         if (upgrade) {
-            if (control->isEnabled()) {
+            if (control->isEnabled() && !locked) {
                 if (first)
                     building->setIncomeBonusPreview(upgrade->UniqUpIncomeBonus);
                 else
                     building->setGuestsBonusPreview(upgrade->UniqUpGuestsBonus);
             }
-            m_panels.buildingPage.setUpgradeHoverShown(true);
+            if (!locked)
+                m_panels.buildingPage.setUpgradeHoverShown(true);
             if (!building->hasUniqueUpgrade(CName()))
                 m_panels.costHint.showCosts(hovered, upgrade->Build.Resources, upgrade->Build.Workers);
         }
-        m_panels.buildingPage.updateUniqueUpgradeHint(control, upgrade);
+        m_panels.buildingPage.updateUniqueUpgradeHint(control, locked ? nullptr : upgrade);
         return true;
     }
     if (isNamed(hovered, "BackToBuildingButton")) {
@@ -197,6 +203,12 @@ bool GPlayHover::controlHovered(BaseNode* hovered) {
     }
     if (isNamed(hovered, "CustomServeButton")) {
         m_panels.buildingPage.updateBuildingTabHint(control);
+        // A restore takes what the building's own build takes.
+        if (type) {
+            GResourceMap cost;
+            building->getBuildCost(cost, type);
+            m_panels.costHint.showCosts(hovered, cost, building->getBuildWorkers(type));
+        }
         return true;
     }
     if (isNamed(hovered, "BackToBuildButton")) {
@@ -230,9 +242,53 @@ bool GPlayHover::controlHovered(BaseNode* hovered) {
             m_previewBuilding->previewTemplate(nullptr);
         CArray<IPlayBuilding*> served;
         (void)m_screen.showServeAreaFor(served, true, place, nullptr);
+        showFeature(place);
         return false;
     }
     return false;
+}
+
+void GPlayHover::showFeature(IPlayBuilding* place) {
+    // A click on the building starts its feature: pointing at it tells what
+    // the click starts, what it costs and what it switches off, on the line
+    // of the page that shows.
+    const IPlayTownHall* office = m_screen.getPlayTownHall();
+    const Offer offer = firstOffer(office, GPlayerCommand::Feature, place);
+    const GActiveFeatureList* features = place->getFeatures();
+    const GActiveFeature* feature = offer.shown && features ? features->get(uint32_t(offer.command.index)) : nullptr;
+    if (!feature || place->getTaskKind() == IPlayBuilding::TaskActiveFeature)
+        return;
+    m_panels.costHint.showCosts(nodeOf(place), feature->RequiredResources, feature->Workers);
+    TextNode* line = activePageLine();
+    const CStringW words = featureLine(office, place, false);
+    if (!line || words.empty())
+        return;
+    m_featureLine = CRefHandle<TextNode>::share(line);
+    m_lineBefore = line->getText();
+    line->setText(words);
+    m_featureLineText = words;
+}
+
+void GPlayHover::restoreFeatureLine() {
+    // The page's own line comes back unless the page wrote another meanwhile.
+    if (m_featureLine && m_featureLine->getText() == m_featureLineText)
+        m_featureLine->setText(m_lineBefore);
+    m_featureLine.reset();
+}
+
+TextNode* GPlayHover::activePageLine() const {
+    const TabSceneNode* tabs = m_screen.getActionsTabs();
+    if (!tabs || tabs->getActiveTab() < 0)
+        return nullptr;
+    BaseNode* page = tabs->getPage(tabs->getActiveTab());
+    // The building page's line while it works is the one under the bar.
+    if (tabs->getActiveTab() == kBuildingPage) {
+        TextNode* own = m_panels.buildingPage.getBuildingHintText();
+        if (own && own->isVisible())
+            return own;
+        return m_panels.buildingPage.getProgressHintText();
+    }
+    return childAs<TextNode>(page, "HintText");
 }
 
 bool GPlayHover::controlUnhovered(BaseNode* left) {
@@ -304,6 +360,7 @@ bool GPlayHover::controlUnhovered(BaseNode* left) {
         return false;
     }
     if (auto* place = playBuildingOf(left)) {
+        restoreFeatureLine();
         m_previewBuilding = nullptr;
         m_previewConfig = nullptr;
         CArray<IPlayBuilding*> served;
@@ -453,6 +510,14 @@ void GPlayHover::hoverStationItem(ListNode* list, int32_t item) {
     if (train && train->getTrainOffer(data->index, offer)) {
         const bool materials = offer.resource == nameIdMaterials();
         m_panels.stationTab.setHoveredItem(offer.sale ? (materials ? 1 : 2) : (materials ? 3 : 4));
+        m_panels.stationTab.setHoveredTrade(data->train.get(), data->index);
+        // What the trade takes from the town and what it brings.
+        GResourceMap goods;
+        goods[offer.resource] = offer.amount;
+        GResourceMap money;
+        money[nameIdMoney()] = offer.price;
+        m_panels.costHint.showProduction(elementOf(list, item), offer.sale ? goods : money, offer.sale ? money : goods,
+                                         0);
     } else {
         m_panels.stationTab.setHoveredItem(0);
     }

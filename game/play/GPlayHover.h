@@ -2,6 +2,8 @@
 
 #include "engine/core/CArray.h"
 #include "engine/core/CRefHandle.h"
+#include "engine/core/CStringW.h"
+#include "engine/nodes/TextNode.h"
 #include "engine/scene/ControlNode.h"
 #include "game/play/GPlayPanels.h"
 
@@ -58,6 +60,13 @@ private:
     void hoverStationItem(ListNode* list, int32_t item);
     void hoverWorkersItem(ListNode* list, int32_t item);
     void unhoverUniqueUpgrade(ControlNode* control);
+    // The pointer on a building whose feature a click would start: its
+    // costs by it and its line on the page that shows; the line the page
+    // had comes back as the pointer leaves.
+    void showFeature(IPlayBuilding* place);
+    void restoreFeatureLine();
+    // The hint line of the action panel's page on show; null without one.
+    [[nodiscard]] TextNode* activePageLine() const;
     // The level is paused: no hover looks change.
     [[nodiscard]] bool levelPaused() const;
     void recalculateLevel();
@@ -69,6 +78,11 @@ private:
     CRefHandle<ControlNode> m_hoveredControl;
     // Every control the pointer rests on, as their hover events told.
     CArray<CRefHandle<ControlNode>> m_pointedAt;
+    // The line a feature's words stand on, what they are and what it said
+    // before.
+    CRefHandle<TextNode> m_featureLine;
+    CStringW m_featureLineText;
+    CStringW m_lineBefore;
     IPlayBuilding* m_previewBuilding = nullptr;
     const GBuildingConfig* m_previewConfig = nullptr;
 };

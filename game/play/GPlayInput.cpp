@@ -10,6 +10,7 @@
 #include "engine/nodes/ListEvents.h"
 #include "engine/nodes/ListNode.h"
 #include "engine/nodes/TabSceneNode.h"
+#include "engine/nodes/TextNode.h"
 #include "engine/scene/SceneNode.h"
 #include "engine/sound/CSoundCueManager.h"
 #include "game/app/GGameApplication.h"
@@ -107,6 +108,7 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     if (m_panels.buildingPage.refusesPress(control)) {
         if (CSoundCueManager* cues = findSoundCueManager())
             (void)cues->play(CName("ButtonMissed"), false, 0);
+        setTextOf(m_panels.buildingPage.getBuildingHintText(), translated("Hint_PressSettling"));
         return true;
     }
     if (m_screen.isQuestCharacterShown() && control != m_screen.getQuestPlace())
@@ -137,14 +139,18 @@ bool GPlayInput::controlClicked(ControlNode* control) {
         return true;
     }
     if (isNamed(control, "DestroyButton")) {
+        bool given = false;
         if (building) {
             building->showBonusText(0, false);
-            if (give(GPlayerCommand::at(GPlayerCommand::Destroy, building))) {
+            given = give(GPlayerCommand::at(GPlayerCommand::Destroy, building));
+            if (given) {
                 m_panels.costHint.hide();
                 setPage(m_screen.getActionsTabs(), kBuildingPage);
             }
         }
         m_screen.refreshCurrentTab();
+        if (building && !given)
+            tellRefused(control);
         return true;
     }
     if (isNamed(control, "UpgradeButton")) {
@@ -153,6 +159,8 @@ bool GPlayInput::controlClicked(ControlNode* control) {
             m_panels.buildingPage.setHoveredUpgrade(nullptr);
             m_panels.costHint.hide();
             m_panels.buildingPage.updateBuildingPage();
+        } else if (building) {
+            tellRefused(control);
         }
         return true;
     }
@@ -170,6 +178,9 @@ bool GPlayInput::controlClicked(ControlNode* control) {
             } else {
                 building->clearGuestsBonusPreview();
             }
+        } else if (building) {
+            m_panels.buildingPage.updateBuildingPage();
+            m_panels.buildingPage.updateUniqueUpgradeHint(control, nullptr);
         }
         return true;
     }
@@ -185,6 +196,8 @@ bool GPlayInput::controlClicked(ControlNode* control) {
         // Nothing to mend without a focused building.
         if (building && give(GPlayerCommand::at(GPlayerCommand::Repair, building)))
             m_panels.costHint.hide();
+        else if (building)
+            tellRefused(control);
         return true;
     }
     if (isNamed(control, "SkipTutorialButton")) {
@@ -198,8 +211,10 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     if (isNamed(control, "CustomServeButton")) {
         // The town hall restores what it may (a building to be restored).
         if (building && office) {
-            (void)give(GPlayerCommand::at(GPlayerCommand::Restore, building));
-            m_panels.costHint.hide();
+            if (give(GPlayerCommand::at(GPlayerCommand::Restore, building)))
+                m_panels.costHint.hide();
+            else
+                tellRefused(control);
         }
         return true;
     }
@@ -262,6 +277,13 @@ void GPlayInput::clickLocation(IPlayLocation* location) {
     }
 }
 
+void GPlayInput::tellRefused(ControlNode* control) {
+    // The page follows the town hall's answers first: a button that looked
+    // enabled as it was pressed may have been refused since.
+    m_panels.buildingPage.updateBuildingPage();
+    m_panels.buildingPage.updateBuildingTabHint(control);
+}
+
 bool GPlayInput::give(const GPlayerCommand& command) {
     IPlayTownHall* office = m_screen.getPlayTownHall();
     return office && command.place && office->give(command);
@@ -287,6 +309,11 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
             setPage(m_screen.getActionsTabs(), kBuildingPage);
             m_panels.buildingPage.updateBuildingPage();
             m_panels.buildList.markBuildingSeen(list->getElement(list->itemToSlot(item)), CName());
+        } else if (type && building) {
+            // The entry refused says why on the page's line.
+            const int group = indexOfName(list, kBuildLists);
+            m_panels.buildList.updateBuildListStates(group);
+            m_panels.buildList.updateBuildPageHint(group, m_screen.getBuildPage(), type, building);
         }
         return true;
     }
@@ -303,8 +330,17 @@ bool GPlayInput::listItemChosen(ListNode* list, int32_t item) {
         // The list's item is the order's place in the building's own list.
         GPlayerCommand produce = GPlayerCommand::at(GPlayerCommand::Produce, building);
         produce.index = item;
-        if (building && dynamic_cast<ProduceItemOffer*>(list->getItemObject(item)) && give(produce))
+        auto* order = dynamic_cast<ProduceItemOffer*>(list->getItemObject(item));
+        if (building && order && give(produce)) {
             showBuildingPage();
+        } else if (building && order) {
+            // The order refused says why on the page's line.
+            TextNode* line = isNamed(list, "MaterialsList") ? m_panels.productionLists.getMaterialsHintText()
+                                                            : m_panels.productionLists.getGoldHintText();
+            const CStringW why = refusalHint(m_panels.productionLists.orderRefusal(order), "Btn_Order");
+            if (!why.empty())
+                setTextOf(line, why);
+        }
         return true;
     }
     if (isNamed(list, "BuyList") || isNamed(list, "SellList")) {

@@ -42,6 +42,9 @@ private:
     // Gives the player's `command` through the town hall: false where it is
     // not offered now or cannot be given.
     bool give(const GPlayerCommand& command);
+    // The building page's button `control` was pressed and the town hall
+    // refused its command: the page's line says why.
+    void tellRefused(ControlNode* control);
 
     IPlayScreen& m_screen;
     GPlayPanels m_panels;

@@ -1,6 +1,13 @@
 #include "game/play/GPlayOffers.h"
 
 #include "engine/core/CArray.h"
+#include "engine/core/CString.h"
+#include "game/config/GActiveFeature.h"
+#include "game/config/GActiveFeatureList.h"
+#include "game/config/GBuildingConfig.h"
+#include "game/config/GNumberText.h"
+#include "game/play/GGamePlaySceneHelpers.h"
+#include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 
 namespace playscene {
@@ -47,6 +54,50 @@ Offer hireOffer(const IPlayTownHall* townHall, IPlayBuilding* townHallPlace, con
     GPlayerCommand wanted = GPlayerCommand::at(GPlayerCommand::Hire, townHallPlace);
     wanted.offer = offer;
     return offerOf(townHall, wanted);
+}
+
+namespace {
+
+const GActiveFeature* firstFeatureOf(const IPlayBuilding* place) {
+    const GActiveFeatureList* features = place ? place->getFeatures() : nullptr;
+    return features ? features->get(0) : nullptr;
+}
+
+} // namespace
+
+CStringW destroyLine(const IPlayTownHall* townHall, IPlayBuilding* place, bool enabled) {
+    if (enabled)
+        return translated("Hint_BuildingTabDestroy");
+    const CStringW why = refusalHint(offerOf(townHall, GPlayerCommand::Destroy, place).refusal, "Btn_Destroy");
+    return why.empty() ? translated("Hint_BuildingTabCantDestroy") : why;
+}
+
+bool featureSwitchesServiceOff(const IPlayBuilding* place) {
+    const GActiveFeature* feature = firstFeatureOf(place);
+    const GBuildingConfig* type = typeOf(place);
+    return feature && type && !feature->UseServeAreaFromParentBuilding && feature->ServeAreas.empty() &&
+           !type->ServeAreas.empty();
+}
+
+CStringW featureLine(const IPlayTownHall* townHall, IPlayBuilding* place, bool onlyServiceOff) {
+    const GActiveFeature* feature = firstFeatureOf(place);
+    if (!feature)
+        return CStringW();
+    const bool off = featureSwitchesServiceOff(place);
+    if (onlyServiceOff && !off)
+        return CStringW();
+    const CStringW name = translated(CString("Feature_") + feature->FeatureName.str());
+    // From the moment its workers are sent the building is at work: the
+    // homes that need its service go without it.
+    if (place->getTaskKind() == IPlayBuilding::TaskActiveFeature)
+        return off ? formatted("Hint_FeatureServiceOffNow", name) : CStringW();
+    const Offer offer = firstOffer(townHall, GPlayerCommand::Feature, place);
+    if (!offer.shown)
+        return CStringW();
+    if (!offer.enabled)
+        return refusalHintFor(offer.refusal, name);
+    return off ? formatted("Hint_FeatureServiceOff", name, plainNumber((feature->DurationTime + 999) / 1000))
+               : formatted("Hint_FeatureStart", name);
 }
 
 } // namespace playscene

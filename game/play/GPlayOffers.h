@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/CStringW.h"
 #include "game/world/GPlayerCommands.h"
 #include "game/world/GRefusal.h"
 
@@ -29,5 +30,19 @@ struct Offer {
 // The hire of `offer` on the town hall's worker list (`townHallPlace`: the
 // town hall as a place).
 [[nodiscard]] Offer hireOffer(const IPlayTownHall* townHall, IPlayBuilding* townHallPlace, const GWorkerOffer* offer);
+
+// The line for Pull down at `place` pointed at: what it does where it is
+// `enabled`, else why the town hall would not give it.
+[[nodiscard]] CStringW destroyLine(const IPlayTownHall* townHall, IPlayBuilding* place, bool enabled);
+
+// Whether `place`'s first feature switches its service off while it runs:
+// it serves through no area of its own nor of its building's kind.
+[[nodiscard]] bool featureSwitchesServiceOff(const IPlayBuilding* place);
+// The line about `place`'s first feature: that it runs and keeps the
+// building's service off; else, where the town hall lists it, what a click
+// on the building starts (and for how long the service goes off) or why it
+// cannot start now. With `onlyServiceOff` only for a feature that switches
+// the service off. Empty where there is nothing to say.
+[[nodiscard]] CStringW featureLine(const IPlayTownHall* townHall, IPlayBuilding* place, bool onlyServiceOff);
 
 } // namespace playscene

@@ -98,13 +98,17 @@ void GPlayProductionLists::updateProductionHint(TextNode* text, const ProduceIte
     }
     const bool enabled = hovered->isEnabled();
     if (isNamed(hovered, "DestroyButton")) {
-        text->setText(translated(enabled ? "Hint_BuildingTabDestroy" : "Hint_BuildingTabCantDestroy"));
+        text->setText(destroyLine(m_screen.getPlayTownHall(), m_screen.getFocusedBuilding(), enabled));
     } else if (item) {
         // The time it takes at the level's delivery rate.
         const LevelConfiguration* configuration = m_screen.getLevelConfiguration();
         const int time = item->productionTime(configuration ? &configuration->ModifierValues : nullptr);
+        // A greyed order says why, as the town hall answers it.
+        const CStringW why = enabled ? CStringW() : refusalHint(orderRefusal(item), "Btn_Order");
         if (enabled)
             text->setText(formatted(produceKey, groupedNumber(item->Workers), secondsText(time)));
+        else if (!why.empty())
+            text->setText(why);
         else
             text->setText(formatted(cantProduceKey, groupedNumber(item->Workers)));
     } else {
@@ -112,6 +116,18 @@ void GPlayProductionLists::updateProductionHint(TextNode* text, const ProduceIte
         // waiting for its numbers.
         text->setText(translated(tabKey));
     }
+}
+
+GRefusal GPlayProductionLists::orderRefusal(const ProduceItemOffer* item) const {
+    // The order's place in the lists is its place in the building's list.
+    for (const ListNode* list : {m_materialsList, m_goldList})
+        for (int32_t i = 0; list && i < list->getItemsCount(); ++i)
+            if (list->getItemObject(i) == item) {
+                GPlayerCommand wanted = GPlayerCommand::at(GPlayerCommand::Produce, m_screen.getFocusedBuilding());
+                wanted.index = i;
+                return offerOf(m_screen.getPlayTownHall(), wanted).refusal;
+            }
+    return GRefusal::NotOffered;
 }
 
 void GPlayProductionLists::updateMaterialsHint(const ProduceItemOffer* item) {

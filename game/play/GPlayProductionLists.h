@@ -2,6 +2,7 @@
 
 #include "engine/core/CName.h"
 #include "game/config/GProduceItemConfig.h"
+#include "game/world/GRefusal.h"
 
 class BaseNode;
 class IPlayBuilding;
@@ -44,6 +45,8 @@ public:
     void refreshGoldTab();
     // The hint line for the hovered order (null: the tab's own hint).
     void updateMaterialsHint(const ProduceItemOffer* item);
+    // Why the town hall would not give the order `item` of the lists now.
+    [[nodiscard]] GRefusal orderRefusal(const ProduceItemOffer* item) const;
     void updateGoldHint(const ProduceItemOffer* item);
 
     // The GoldM with which the gold list was last refilled by a refresh.

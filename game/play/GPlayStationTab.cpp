@@ -14,6 +14,7 @@
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/play/GPlayOffers.h"
 #include "game/play/IPlayScreen.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
 
@@ -108,8 +109,7 @@ void GPlayStationTab::updateStationPage() {
         emptyOffers(sellList);
         if (hint) {
             if (isNamed(hovered, "DestroyButton"))
-                hint->setText(
-                    CStringW(hovered->isEnabled() ? u"%Hint_BuildingTabDestroy%" : u"%Hint_BuildingTabCantDestroy%"));
+                hint->setText(destroyLine(m_screen.getPlayTownHall(), station, hovered->isEnabled()));
             else if (!hovered)
                 hint->setText(CStringW(noTrainText(false)));
         }
@@ -198,15 +198,16 @@ void GPlayStationTab::updateStationHint() {
     const CArray<BaseNode*>& standing = station->getStandingTrains();
     const bool destroyHovered = isNamed(hovered, "DestroyButton");
     const bool enabled = hovered && hovered->isEnabled();
-    const char* destroyKey = enabled ? "Hint_BuildingTabDestroy" : "Hint_BuildingTabCantDestroy";
+    const CStringW destroyWords =
+        destroyHovered ? destroyLine(m_screen.getPlayTownHall(), station, enabled) : CStringW();
     const IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]);
     if (!train || train->getTrainState() != IPlayTrain::Standing) {
         const bool leaving = train && train->getTrainState() > IPlayTrain::Standing;
-        m_stationHintText->setText(destroyHovered ? translated(destroyKey) : CStringW(noTrainText(leaving)));
+        m_stationHintText->setText(destroyHovered ? destroyWords : CStringW(noTrainText(leaving)));
         return;
     }
     if (destroyHovered) {
-        m_stationHintText->setText(translated(destroyKey));
+        m_stationHintText->setText(destroyWords);
         return;
     }
     static const char* const keys[4][2] = {{"Hint_MaterialsSell", "Hint_MaterialsCantSell"},
@@ -218,9 +219,24 @@ void GPlayStationTab::updateStationHint() {
                                                   ? "Hint_RailRoadStationTab"
                                                   : "Hint_RailRoadNoTrade"));
     else if (m_hoveredItem >= 1 && m_hoveredItem <= 4)
-        m_stationHintText->setText(translated(keys[m_hoveredItem - 1][enabled ? 0 : 1]));
+        m_stationHintText->setText(tradeLine(keys[m_hoveredItem - 1][enabled ? 0 : 1], m_hoveredItem <= 2, enabled));
     else
         m_stationHintText->setText(CStringW());
+}
+
+CStringW GPlayStationTab::tradeLine(const char* stockKey, bool sale, bool enabled) const {
+    // A trade the stock stands in the way of says what is short; any other
+    // refusal (the train leaving, the station at work) by its own words.
+    if (!enabled) {
+        const IPlayTownHall* townHall = m_screen.getPlayTownHall();
+        GPlayerCommand trade = GPlayerCommand::at(GPlayerCommand::Trade, m_screen.getFocusedBuilding());
+        trade.train = m_hoveredTrain.get();
+        trade.index = m_hoveredOffer;
+        const GRefusal refusal = townHall && trade.train ? townHall->commandRefusalOf(trade) : GRefusal::Unavailable;
+        if (refusal != GRefusal::None && !waitsForStock(refusal))
+            return refusalHint(refusal, sale ? "GamePlay_OfferSell" : "GamePlay_OfferBuy");
+    }
+    return translated(stockKey);
 }
 
 const char16_t* GPlayStationTab::noTrainText(bool leaving) const {

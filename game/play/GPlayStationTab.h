@@ -42,7 +42,16 @@ public:
 
     // The kind of offer under the pointer: 0 none, 1 materials to sell, 2
     // gold to sell, 3 materials to buy, 4 gold to buy.
-    void setHoveredItem(int kind) { m_hoveredItem = kind; }
+    void setHoveredItem(int kind) {
+        m_hoveredItem = kind;
+        if (kind == 0)
+            setHoveredTrade(nullptr, -1);
+    }
+    // The train and its offer under the pointer (null: none).
+    void setHoveredTrade(BaseNode* train, int index) {
+        m_hoveredTrain = CRefHandle<BaseNode>::share(train);
+        m_hoveredOffer = index;
+    }
 
     // A chosen offer the town hall turned down, for `refusal`: the offer
     // (null once gone) on `train`. The hint line says why; a train that left
@@ -62,6 +71,10 @@ private:
     // card saying which, enabled as the town hall's gate lets it be taken.
     void fillStationList(ListNode* list, BaseNode* train, bool sale);
 
+    // The hint line for the offer under the pointer: `stockKey`'s words
+    // where it is `enabled` or where the stock stands in its way, else the
+    // town hall's reason (`sale`: the player sells).
+    [[nodiscard]] CStringW tradeLine(const char* stockKey, bool sale, bool enabled) const;
     // The hint line's text while no train stands, unhovered: why a deal
     // came too late, or that no train is there.
     [[nodiscard]] const char16_t* noTrainText(bool leaving) const;
@@ -71,6 +84,8 @@ private:
     BaseNode* m_stationButtons = nullptr;
     TextNode* m_stationHintText = nullptr;
     int m_hoveredItem = 0;
+    CRefHandle<BaseNode> m_hoveredTrain;
+    int m_hoveredOffer = -1;
     // The station whose train left while the player's deal was on its way;
     // only compared, never followed.
     const void* m_missedAt = nullptr;

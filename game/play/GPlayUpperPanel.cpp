@@ -35,6 +35,13 @@ constexpr float kPlateRowPitch = 15.0f;
 constexpr uint32_t kPlateRows = 3;
 // Over this many goals the plate tells only how many are done.
 constexpr uint32_t kMostGoalsOnThePlate = 4;
+// Three lines fill the plate: they are drawn a little smaller, this much
+// closer than the rows' own pitch, the first this much lower, so that they
+// stand apart and the last keeps clear of the plate's lower edge (as the
+// lists' words that would not fit are drawn smaller).
+constexpr float kThreeLinesScale = 0.86f;
+constexpr float kThreeLinesCloser = 1.0f;
+constexpr float kThreeLinesFirstDown = 1.0f;
 // The summary's boxes: a box's width, the step from one to the next, and
 // how far under the summary's line they stand.
 constexpr float kSummaryBoxWidth = 20.0f;
@@ -401,7 +408,7 @@ BaseNode* GPlayUpperPanel::getGoalsCard(const BaseNode* page) const {
     return nullptr;
 }
 
-float GPlayUpperPanel::stackPanelRows(float x, float y, float width, float linePitch, uint32_t* lines) {
+float GPlayUpperPanel::stackPanelRows(float x, float y, float width, float linePitch, uint32_t* lines, float scale) {
     const uint32_t count = std::min(m_panelGoals.size(), m_panelGoalChecks.size());
     if (lines)
         *lines = 0;
@@ -415,9 +422,11 @@ float GPlayUpperPanel::stackPanelRows(float x, float y, float width, float lineP
             continue;
         setRowWidth(check, width);
         TextNode* words = wordsOf(check);
+        if (words && words->getFontScale() != scale)
+            words->setFontScale(scale);
         if (const Font* font = words ? words->getFont() : nullptr) {
             // A goal that wraps keeps its lines as far apart as two rows.
-            const float spacing = linePitch - font->getLineHeight() - font->getGlobalKerning().y;
+            const float spacing = linePitch / scale - font->getLineHeight() - font->getGlobalKerning().y;
             if (words->getKerning().y != spacing)
                 words->setKerning(CVector2d(words->getKerning().x, spacing));
         }
@@ -456,6 +465,9 @@ void GPlayUpperPanel::presentPanelRows() {
         m_summary->setVisible(big && count > 0);
     if (big) {
         presentSummary();
+    } else if (count > 0 && lines == kPlateRows) {
+        (void)stackPanelRows(m_rowsX, m_rowsY + kThreeLinesFirstDown, m_rowsWidth, m_rowPitch - kThreeLinesCloser,
+                             nullptr, kThreeLinesScale);
     } else if (count > 0 && lines < kPlateRows) {
         // Fewer lines than the plate holds stand in the middle of the bar.
         (void)stackPanelRows(m_rowsX, m_rowsY + m_rowPitch * float(kPlateRows - lines) / 2.0f, m_rowsWidth, m_rowPitch,

@@ -104,8 +104,8 @@ private:
     // Lays the panel's rows out from (`x`, `y`) in the goals node's frame,
     // `width` across, one under the other, every line `linePitch` under the
     // one before. Answers where the last row ends, and in `lines` (may be
-    // null) how many lines the goals took.
-    float stackPanelRows(float x, float y, float width, float linePitch, uint32_t* lines);
+    // null) how many lines the goals took. Their words are drawn at `scale`.
+    float stackPanelRows(float x, float y, float width, float linePitch, uint32_t* lines, float scale = 1.0f);
 
     const IPlayLevel* m_level = nullptr;
     const IPlayBuilding* m_townHall = nullptr;

@@ -81,6 +81,11 @@ TEST_F(TextLayoutTest, LinesBreak) {
         {"wrap at a space drops it", u"aaa bbb", 35, true, {}, {u"aaa", u"bbb"}, {0, 0}},
         {"wrap keeps what fits", u"aa bb cc", 60, true, {}, {u"aa bb", u"cc"}, {0, 0}},
         {"after punctuation", u"aaa-bbb", 45, true, punctuation, {u"aaa-", u"bbb"}, {0, 0}},
+        // The break after a mark leaves the blanks that follow it on neither
+        // line: the new line starts with its word.
+        {"after a full stop, the blank dropped", u"aa. bb", 32, true, punctuation, {u"aa.", u"bb"}, {0, 0}},
+        {"after a colon, every blank dropped", u"aa:  bb cc", 32, true, punctuation, {u"aa:", u"bb", u"cc"}, {0, 0, 0}},
+        {"after a space, the blanks after it dropped", u"aaa  bbb", 35, true, {}, {u"aaa", u"bbb"}, {0, 0}},
         {"punctuation ignored without the set", u"aaa-bbb", 45, true, {}, {u"aaa-bbb"}, {0}},
         {"a number keeps its separators",
          u"aa $5,000/$7,000",

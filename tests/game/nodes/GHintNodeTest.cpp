@@ -223,11 +223,13 @@ TEST(GHintNode, InsideAFieldThePopupKeepsOffTheBarAndThePanel) {
     } cases[] = {
         {"above when it fits under the bar", 500, 90, GHintNode::ArrowDown, 20, 28},
         {"below an object just under the bar", 500, 70, GHintNode::ArrowUp, -8, -24},
-        {"right of an object in the top left corner", 30, 40, GHintNode::ArrowLeft, 0, -16},
+        {"right of an object in the top left corner", 20, 40, GHintNode::ArrowLeft, 0, -16},
         {"left of an object in the top right corner", 1000, 40, GHintNode::ArrowRight, 0, -16},
-        {"right of an object by the left edge, as without a field", 30, 300, GHintNode::ArrowLeft, 0, -4},
-        {"right of an object in the bottom left corner", 30, 575, GHintNode::ArrowLeft, 12, 15},
+        {"right of an object by the left edge, as without a field", 20, 300, GHintNode::ArrowLeft, 0, -4},
+        {"right of an object in the bottom left corner", 20, 575, GHintNode::ArrowLeft, 12, 15},
         {"left of an object low by the right edge", 1000, 560, GHintNode::ArrowRight, 4, 0},
+        // Its left edge leaves room for half the strip, its middle does not.
+        {"left of an object near the right edge", 975, 300, GHintNode::ArrowRight, 0, -4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,6 +247,10 @@ TEST(GHintNode, InsideAFieldThePopupKeepsOffTheBarAndThePanel) {
         const float top = c.y - hint.node->getPivotPoint().y;
         EXPECT_GE(top, field.top);
         EXPECT_LE(top + 20.0f, field.bottom);
+        // Nothing of the strip is cut off at a side.
+        const float left = c.x - hint.node->getPivotPoint().x;
+        EXPECT_GE(left, field.left);
+        EXPECT_LE(left + 80.0f, field.right);
 
         // A refresh keeps to the same field.
         hint.node->setTintColor(CColor(0xFFFFFFFFu));

@@ -87,10 +87,11 @@ protected:
                           std::vector<uint8_t>(rules.begin(), rules.end()));
     }
 
-    // A player without tutorials, from the main menu through the loading
-    // screen into level `number`, the objectives window taken with OK: on
-    // the play screen, the level's clock running. (ASSERT_NO_FATAL_FAILURE)
-    void enterLevel(int number) {
+    // A player without tutorials (with the guide's tutorials and tips where
+    // `guide`), from the main menu through the loading screen into level
+    // `number`, the objectives window taken with OK: on the play screen,
+    // the level's clock running. (ASSERT_NO_FATAL_FAILURE)
+    void enterLevel(int number, bool guide = false) {
         GGameApplication* game = start();
         ASSERT_TRUE(game->init(CStringW()));
         CProfileManager* profiles = game->getEngine()->getProfileManager();
@@ -99,8 +100,8 @@ protected:
         CProfileParameters* player = profiles->getActiveProfile();
         player->setBool("PlayFirstComics", false);
         player->setInt("LevelIndex", number - 1);
-        player->setBool("ShowTutorialOn", false);
-        player->setBool("ShowTipsOn", false);
+        player->setBool("ShowTutorialOn", guide);
+        player->setBool("ShowTipsOn", guide);
         ASSERT_TRUE(player->save());
         ASSERT_TRUE(settleOn("MainMenuScene"));
         listen();
@@ -112,6 +113,15 @@ protected:
         ASSERT_TRUE(settleOn("GamePlayScene", 0));
         ASSERT_NE(play(), nullptr);
         ASSERT_NE(nodeCast<GGameLevelScene>(play()->getLevelScene()), nullptr);
+    }
+
+    // The game speaks the language of `folder` ("assets_ru") from its
+    // start: its dictionary takes the place of the English one.
+    void speakFromTheStart(const std::string& folder) {
+        const std::vector<uint8_t> words =
+            readAllBytes(sceneflow::kSourceFolder / (folder + "/strings/Dictionary.xml"));
+        ASSERT_FALSE(words.empty());
+        (void)m_dir.write("assets/strings/Dictionary.xml", words);
     }
 
     [[nodiscard]] GGamePlayScene* play() const {

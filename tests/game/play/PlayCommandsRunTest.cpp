@@ -17,6 +17,8 @@
 #include "engine/nodes/TextNode.h"
 #include "engine/scene/CNodeState.h"
 #include "engine/scene/ControlNode.h"
+#include "game/config/GActiveFeature.h"
+#include "game/config/GActiveFeatureList.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GRandomEventMessages.h"
 #include "game/config/LevelConfiguration.h"
@@ -210,6 +212,9 @@ TEST_F(PlayCommandsRun, APressWhereAButtonOfAHousesPageStoodNeverReachesAnother)
         EXPECT_EQ(house->getTaskKind(), c.taskAfter) << "the press reached another button";
         EXPECT_EQ(house->getType()->Name, type);
         if (!c.mendedFirst) {
+            // The refused press says so.
+            EXPECT_EQ(narrow(play()->buildingPage().getBuildingHintText()->getDisplayText()),
+                      "The buttons have just moved: look, then press again.");
             // A moment later the button there takes the press it shows.
             ASSERT_TRUE(runFor(GPlayBuildingPage::SettleMs));
             BaseNode* repair = shownOnScreen("RepairButton");
@@ -566,4 +571,228 @@ TEST_F(PlayCommandsRun, ABandstandBuiltFromTheListStandsFinishedWithNoRestoreOnI
     expectLooksLikeReference("BandstandBuilt");
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
+}
+// Every greyed button of each kind, pointed at as a player points (the
+// pointer from the open field onto it, its building's page open): the
+// page's line names why the town hall would not give it and the popup shows
+// what it would cost. The town holds next to nothing, a train stands at
+// the station with its offers, and the department store's gold trade
+// recharges.
+TEST_F(PlayCommandsRun, EveryGreyedButtonSaysWhyAndWhatItWouldCost) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(3, 1,
+                                              {{"Place1", "RailRoadStation1"},
+                                               {"Place2", "LumberMill1"},
+                                               {"Place3", "Apartment3"},
+                                               {"Place4", "Apartment3"},
+                                               {"Place8", "Apartment3"},
+                                               {"Place9", "Shop2"},
+                                               {"Place10", "Bandstand1"}}));
+    ASSERT_NO_FATAL_FAILURE(askForATownHouse(3));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
+    GBuildingNode* station = place("Place1");
+    ASSERT_NE(station, nullptr);
+    // The first click starts the clock; a train comes while the town holds
+    // what a train asks, so it brings goods to buy.
+    ASSERT_TRUE(clickAt({900, 300}));
+    IPlayTrain* train = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        const CArray<BaseNode*>& standing = station->getStandingTrains();
+        train = standing.empty() ? nullptr : playTrainOf(standing[0]);
+        return train && train->getTrainState() == IPlayTrain::Standing;
+    })) << "no train came";
+    GBuildingNode* broken = place("Place8");
+    GBuildingNode* ruin = place("Place10");
+    ASSERT_TRUE(broken && ruin);
+    broken->setDamageState(GBuildingNode::DamageBroken, true);
+    ruin->setDamageState(GBuildingNode::DamageRestore, true);
+    town()->recalculate();
+    hold("Money", 100);
+    hold("Materials", 0);
+    hold("Gold", 0);
+    ASSERT_FALSE(place("Place4")->isReachable()) << "the fallen tree cuts it off";
+
+    const TextNode* buildingLine = play()->buildingPage().getBuildingHintText();
+    const GHintNode* popup = play()->costHint().getGameHint();
+    ASSERT_TRUE(buildingLine && popup);
+    const struct {
+        const char* what;
+        const char* place;
+        // The button, or the list whose first entry is pointed at; null:
+        // the building itself (its feature).
+        const char* control;
+        const char* line;
+        const char* cost;
+    } cases[] = {
+        {"repair", "Place8", "RepairButton", "Repair: not enough money yet.", "$7,000"},
+        {"pull down", "Place4", "DestroyButton", "Pull down: the workers cannot get here yet.", "2 | "},
+        {"restore", "Place10", "CustomServeButton", "Restore: not enough money yet.", "$60,000"},
+        {"porch", "Place3", "UniqUp1Button", "Porch: not enough money yet.", "$8,000"},
+        {"order", "Place2", "MaterialsList", "Order: not enough money yet.", "$4,000"},
+        // The station draws its train's offers as its page opens, for the
+        // town as it stands then: the money goes after.
+        {"trade", "Place1", "BuyList", "Not enough money for ", "$"},
+        {"feature", "Place9", nullptr, "Gold trade: not ready again yet.", "$4,000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GBuildingNode* building = place(c.place);
+        ASSERT_NE(building, nullptr);
+        const bool trade = building == station;
+        if (trade)
+            hold("Money", 50000);
+        ASSERT_TRUE(moveTo({900, 300}));
+        ASSERT_TRUE(clickAt(middleOf(building)));
+        ASSERT_TRUE(runFor(600));
+        ASSERT_EQ(town()->getFocusedBuilding(), building);
+        if (trade) {
+            hold("Money", 100);
+            ASSERT_TRUE(runFor(1000));
+        }
+        BaseNode* target = c.control ? shownOnScreen(c.control) : building;
+        ASSERT_NE(target, nullptr) << c.control;
+        if (auto* list = nodeCast<ListNode>(target)) {
+            ASSERT_GT(list->getItemsCount(), 0);
+            EXPECT_FALSE(list->isItemEnabled(0));
+            target = list->getElement(list->itemToSlot(0));
+            ASSERT_NE(target, nullptr);
+        } else if (c.control) {
+            EXPECT_FALSE(nodeCast<ControlNode>(target)->isEnabled());
+        }
+        ASSERT_TRUE(moveTo({900, 300}));
+        ASSERT_TRUE(runFor(200));
+        ASSERT_TRUE(moveTo(middleOf(target)));
+        ASSERT_TRUE(runFor(300));
+        // The line of the page that shows.
+        std::string says;
+        for (const char* page : {"Tab1", "Tab2", "Tab3", "Tab4", "Tab5", "Tab6"}) {
+            const BaseNode* shown = shownOnScreen(page);
+            const auto* words = shown ? nodeCast<TextNode>(shown->findChild(CName("HintText"), 1)) : nullptr;
+            if (words && shownWithItsHolders(words) && !words->getText().empty())
+                says = narrow(words->getDisplayText());
+        }
+        if (building->getTaskKind() == 0 && c.control && std::string(c.control).ends_with("Button"))
+            says = narrow(buildingLine->getDisplayText());
+        const std::vector<std::string> rows = popupRows(popup);
+        std::string all;
+        for (const std::string& row : rows)
+            all += row + " | ";
+        if (trade)
+            EXPECT_TRUE(says.starts_with(c.line)) << says;
+        else
+            EXPECT_EQ(says, c.line);
+        EXPECT_EQ(stateOf(popup), "Appear");
+        if (c.cost)
+            EXPECT_NE(all.find(c.cost), std::string::npos) << "the cost shows: " << all;
+    }
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
+// The player opens an empty place while the fallen tree on its road is still
+// being cleared: no list opens there, and the page says the workers cannot
+// get there. The tree goes; the same page, still open, opens its lists, and
+// a cottage chosen at once goes up.
+TEST_F(PlayCommandsRun, APlaceOpenedBeforeItsRoadIsClearedOpensItsListsOnceItIs) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(3, 1, {}));
+    ASSERT_NO_FATAL_FAILURE(askForATownHouse(3));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
+    hold("Money", 100000);
+    GBuildingNode* tree = place("Location1");
+    GBuildingNode* cutOff = place("Place4");
+    ASSERT_TRUE(tree && cutOff);
+    IPlayLocation* clearing = playLocationOf(tree);
+    ASSERT_NE(clearing, nullptr);
+    ASSERT_TRUE(clickAt(middleOf(tree)));
+    ASSERT_TRUE(runFor(1000));
+    ASSERT_NE(clearing->getWorkState(), ILevelLocation::Available) << "the clearing began";
+    ASSERT_TRUE(clickAt(middleOf(cutOff)));
+    ASSERT_TRUE(runFor(300));
+    auto* homes = nodeCast<ControlNode>(shownOnScreen("ApartmentButton"));
+    ASSERT_NE(homes, nullptr);
+    EXPECT_FALSE(homes->isEnabled());
+    ASSERT_TRUE(runUntil([&] { return clearing->getWorkState() == ILevelLocation::Done; }));
+    ASSERT_TRUE(runFor(200));
+    ASSERT_TRUE(cutOff->isReachable());
+    EXPECT_TRUE(homes->isEnabled()) << "the page kept its lists shut";
+    const BaseNode* page = shownOnScreen("Tab5");
+    const auto* line = page ? nodeCast<TextNode>(page->findChild(CName("HintText"), 1)) : nullptr;
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(narrow(line->getDisplayText()), "An empty place. Choose what to build here.");
+    ASSERT_TRUE(clickAt(middleOf(homes)));
+    ASSERT_TRUE(runFor(300));
+    auto* list = nodeCast<ListNode>(shownOnScreen("ApartmentBuildList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(clickAt(middleOf(list->getElement(list->itemToSlot(0)))));
+    ASSERT_TRUE(runFor(300));
+    EXPECT_EQ(cutOff->getTaskKind(), GBuildingNode::TaskBuild) << "the cottage did not go up";
+    for (const std::string& words : warnings())
+        ADD_FAILURE() << words;
+}
+
+// A department store's gold trade switches its service off while it runs:
+// the house beside it that needs a shop loses it. Pointing at the store
+// tells so before the click starts the trade, with what the trade costs;
+// its page says so while it runs; and the broken house's greyed Repair, and
+// a press on it, say why the repair waits. Once the trade is over the
+// repair is given.
+TEST_F(PlayCommandsRun, TheStoresGoldTradeSaysItSwitchesItsServiceOffAndARepairWaitingOnItSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(3, 1, {{"Place8", "Apartment3"}, {"Place9", "Shop2"}}));
+    ASSERT_NO_FATAL_FAILURE(askForATownHouse(3));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
+    hold("Money", 100000);
+    hold("Materials", 100);
+    hold("Gold", 10);
+    GBuildingNode* house = place("Place8");
+    GBuildingNode* store = place("Place9");
+    ASSERT_TRUE(house && store);
+    GActiveFeature* trade = store->getFeatures() ? store->getFeatures()->get(0) : nullptr;
+    ASSERT_NE(trade, nullptr);
+    // The trade has recharged.
+    trade->update(uint32_t(trade->RechargeTime) + 1000u, true);
+    ASSERT_EQ(trade->getState(), GActiveFeature::Ready);
+    ASSERT_TRUE(house->hasRequiredServices());
+    house->setDamageState(GBuildingNode::DamageBroken, true);
+    town()->recalculate();
+    ASSERT_TRUE(clickAt(middleOf(house)));
+    ASSERT_TRUE(runFor(600));
+    const TextNode* line = play()->buildingPage().getBuildingHintText();
+    const GHintNode* popup = play()->costHint().getGameHint();
+    ASSERT_TRUE(line && popup);
+
+    // The pointer on the store, the house's page open.
+    ASSERT_TRUE(moveTo(middleOf(store)));
+    ASSERT_TRUE(runFor(300));
+    EXPECT_EQ(narrow(line->getDisplayText()),
+              "Gold trade: a click on the building starts it; for its 15 s the building serves no homes.");
+    EXPECT_EQ(stateOf(popup), "Appear");
+    const std::vector<std::string> rows = popupRows(popup);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "$4,000"), rows.end());
+    ASSERT_TRUE(clickAt(middleOf(store)));
+    ASSERT_TRUE(runFor(600));
+    ASSERT_EQ(store->getTaskKind(), GBuildingNode::TaskActiveFeature);
+    ASSERT_FALSE(house->hasRequiredServices()) << "the store serves no homes while it trades";
+    EXPECT_EQ(narrow(line->getDisplayText()), "Gold trade under way: the building serves no homes until it ends.");
+
+    ASSERT_TRUE(clickAt(middleOf(house)));
+    ASSERT_TRUE(runFor(1700));
+    auto* repair = nodeCast<ControlNode>(shownOnScreen("RepairButton"));
+    ASSERT_NE(repair, nullptr);
+    const std::string why = "Repair: a service it needs is off now; wait until it is back.";
+    ASSERT_TRUE(moveTo(middleOf(repair)));
+    ASSERT_TRUE(runFor(300));
+    EXPECT_FALSE(repair->isEnabled());
+    EXPECT_EQ(narrow(line->getDisplayText()), why);
+    ASSERT_TRUE(clickAt(middleOf(repair)));
+    ASSERT_TRUE(runFor(300));
+    EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskNone);
+    EXPECT_EQ(narrow(line->getDisplayText()), why) << "the refused press said nothing";
+
+    ASSERT_TRUE(runUntil([&] { return store->getTaskKind() == GBuildingNode::TaskNone; }));
+    // The homes have the store's service back at the town's next count.
+    ASSERT_TRUE(runUntil([&] { return house->hasRequiredServices(); }));
+    ASSERT_TRUE(clickAt(middleOf(repair)));
+    ASSERT_TRUE(runFor(300));
+    EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskRepair);
+    for (const std::string& words : warnings())
+        ADD_FAILURE() << words;
 }
