@@ -13,6 +13,7 @@
 #include "tools/autoplay/AutoPlayWorld.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -74,49 +75,71 @@ void AutoPlayScreen::listOffers(GBuildingNode* place, CArray<GPlayerCommand>& ou
         m_gate->listCommandsAt(place, out);
 }
 
-bool AutoPlayScreen::reachedByClick(GBuildingNode* place) const {
+std::optional<CVector2di> AutoPlayScreen::pointReaching(GBuildingNode* place) const {
     if (!place)
-        return false;
+        return std::nullopt;
     // The screen stands still between the world's steps and the player's
     // own clicks: each place is asked once, on positions brought up to date
     // once.
-    if (m_reachAt != m_world.getElapsed())
-        screenMoved();
-    if (m_reach.empty())
-        m_level->updateAbsoluteTransformation();
+    lookAtScreen();
     auto known = m_reach.find(place);
     if (known == m_reach.end())
-        known = m_reach.emplace(place, pressReaches(place)).first;
+        known = m_reach.emplace(place, pointOf(place, place)).first;
     return known->second;
 }
 
-bool AutoPlayScreen::pressReaches(GBuildingNode* place) const {
-    // A press where the screen shows the place, as the screen's input finds
-    // what it reaches: the middle of its ground first, else, where something
-    // in front hides that, another point of its ground a person would try.
-    // A point under the play screen's panels reaches no place.
+std::optional<CVector2di> AutoPlayScreen::pointOnLetter(BaseNode* letter) const {
+    auto* record = letter ? dynamic_cast<GLetterRecord*>(letter->getUserData()) : nullptr;
+    if (!record || !record->building)
+        return std::nullopt;
+    // Its envelope, where the screen draws its pictures to be hit (a world
+    // without a screen has none); else the house it stands by, whose click
+    // takes it too.
+    lookAtScreen();
+    if (const std::optional<CVector2di> envelope = pointOf(letter, record->building))
+        return envelope;
+    return pointReaching(record->building);
+}
+
+std::optional<CVector2di> AutoPlayScreen::pointOf(BaseNode* node, GBuildingNode* place) const {
+    // A press where the screen shows the node, as the level's answer to a
+    // press finds what it reaches (the level delivers a press by the same
+    // answer). A point under the play screen's panels reaches no place.
     auto reaches = [&](int32_t x, int32_t y) {
-        return m_world.pressReachesLevel(x, y) && m_level->findPlaceAtAsShown(x, y) == place;
+        return m_world.pressReachesLevel(x, y) && m_level->findPlaceAtAsShown(x, y) == place &&
+               (node == place || node->getNodeAt(CVector3d(float(x), float(y), 0.0f)));
     };
-    const CVector2di middle = GGameLevelScene::clickPointAsShown(place);
-    if (reaches(middle.x, middle.y))
-        return true;
-    const CVector3d bounds = place->getBounds();
-    for (float fx : {0.25f, 0.5f, 0.75f})
-        for (float fy : {0.25f, 0.5f, 0.75f}) {
-            if (fx == 0.5f && fy == 0.5f)
-                continue; // the middle, tried above
-            CVector3d point(bounds.x * fx, bounds.y * fy, 0.0f);
-            place->getAbsoluteTransformation().transformPoint(point);
-            if (reaches(int32_t(std::lround(point.x)), int32_t(std::lround(point.y))))
-                return true;
-        }
-    return false;
+    const CVector3d bounds = node->getBounds();
+    for (const auto& [fx, fy] : {std::pair{0.5f, 0.5f},
+                                 {0.25f, 0.25f},
+                                 {0.25f, 0.5f},
+                                 {0.25f, 0.75f},
+                                 {0.5f, 0.25f},
+                                 {0.5f, 0.75f},
+                                 {0.75f, 0.25f},
+                                 {0.75f, 0.5f},
+                                 {0.75f, 0.75f}}) {
+        CVector3d point(bounds.x * fx, bounds.y * fy, 0.0f);
+        node->getAbsoluteTransformation().transformPoint(point);
+        const CVector2di at(int32_t(std::lround(point.x)), int32_t(std::lround(point.y)));
+        if (reaches(at.x, at.y))
+            return at;
+    }
+    return std::nullopt;
+}
+
+void AutoPlayScreen::lookAtScreen() const {
+    if (m_reachAt != m_world.getElapsed())
+        screenMoved();
+    if (!m_shown)
+        m_level->updateAbsoluteTransformation();
+    m_shown = true;
 }
 
 void AutoPlayScreen::screenMoved() const {
     m_reach.clear();
     m_reachAt = m_world.getElapsed();
+    m_shown = false;
 }
 
 GPlayerCommand AutoPlayScreen::offered(const GPlayerCommand& wanted) const {
@@ -265,6 +288,14 @@ bool AutoPlayScreen::clickPlace(GBuildingNode* place) {
 }
 
 bool AutoPlayScreen::clickOn(GBuildingNode* place) {
+    const std::optional<CVector2di> at = pointReaching(place);
+    return at && clickAt(*at);
+}
+
+bool AutoPlayScreen::clickAt(CVector2di at) {
+    GBuildingNode* place = m_level->findPlaceAt(at.x, at.y);
+    if (!place)
+        return false;
     // The letter waiting by the place, which the click takes, whatever
     // else it does there.
     int money = -1;
@@ -295,14 +326,20 @@ bool AutoPlayScreen::giveHeld() {
     AutoPlayTask& task = hands().held();
     const uint64_t now = m_world.getElapsed();
     if (task.letter) {
-        // The letter, where it still waits by its building.
+        // The letter, where it still waits by its building and a press
+        // there takes it.
         for (BaseNode* letter : m_level->getLetters()) {
             auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData());
             if (!record || record->building != task.letter)
                 continue;
+            const std::optional<CVector2di> at = pointOnLetter(letter);
+            if (!at) {
+                m_note("loses a letter: no click reaches it");
+                return false;
+            }
             if (m_observer)
                 m_observer(hands().landing(now));
-            return clickOn(record->building);
+            return clickAt(*at);
         }
         m_note("loses a letter: gone");
         return false;

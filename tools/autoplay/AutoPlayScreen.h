@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CArray.h"
+#include "engine/core/CVector2di.h"
 #include "game/world/GPlayerCommands.h"
 #include "tools/autoplay/AutoPlayHands.h"
 
@@ -8,9 +9,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class AutoPlayWorld;
+class BaseNode;
 class GBuildingNode;
 class GGameLevelScene;
 class IPlayBuilding;
@@ -44,7 +47,9 @@ public:
     void setObserver(std::function<void(const AutoPlayLanding&)> observer) { m_observer = std::move(observer); }
 
     // Whether a click on the screen where it shows `place` reaches it.
-    [[nodiscard]] bool reachedByClick(GBuildingNode* place) const;
+    [[nodiscard]] bool reachedByClick(GBuildingNode* place) const { return pointReaching(place).has_value(); }
+    // Whether a click on the screen where it shows `letter` takes it.
+    [[nodiscard]] bool reachesLetter(BaseNode* letter) const { return pointOnLetter(letter).has_value(); }
     // The commands the screen offers at `place` now, each with its answer
     // (none where no click reaches it).
     [[nodiscard]] const CArray<GPlayerCommand>& offers(GBuildingNode* place) const;
@@ -87,18 +92,33 @@ private:
     // The held task's click on its place, which opens its page; true where
     // it took a letter there instead.
     bool clickPlace(GBuildingNode* place);
-    // A click on `place` as the screen delivers it; true where it took a
-    // letter there, which is counted.
+    // A click on `place` where the screen shows it; true where it took a
+    // letter there, which is counted. None where no press reaches it.
     bool clickOn(GBuildingNode* place);
+    // A click at the screen's point `at`, on what the level's answer to a
+    // press there names (as the level delivers a press); true where it took
+    // a letter there, which is counted.
+    bool clickAt(CVector2di at);
     // The held task given at its last click; false where it was lost.
     bool giveHeld();
     void endHeld(AutoPlayHands::End how);
     // Whether `place` is still one of the level's places, places by the
     // road or the piles a building left there.
     [[nodiscard]] bool isInLevel(const IPlayBuilding* place) const;
-    // Whether a click reaches `place`, asked of the screen, its positions up
-    // to date.
-    [[nodiscard]] bool pressReaches(GBuildingNode* place) const;
+    // The point of the screen where a press reaches `place`, as the level
+    // answers it: the middle of its ground first, else, where something in
+    // front hides that, another point of its ground a person would try.
+    // None where no press reaches it.
+    [[nodiscard]] std::optional<CVector2di> pointReaching(GBuildingNode* place) const;
+    // The point where a press takes `letter`: a point of its envelope where
+    // the press reaches its house, else one of the house's own ground. None
+    // where no press does.
+    [[nodiscard]] std::optional<CVector2di> pointOnLetter(BaseNode* letter) const;
+    // The first point of `node`'s ground, its middle first, where a press
+    // reaches `place` with `node` under it, the positions as shown.
+    [[nodiscard]] std::optional<CVector2di> pointOf(BaseNode* node, GBuildingNode* place) const;
+    // The screen's positions brought up to date once after it moved.
+    void lookAtScreen() const;
     // The screen has moved: where a press reaches is asked anew.
     void screenMoved() const;
     void listOffers(GBuildingNode* place, CArray<GPlayerCommand>& out) const;
@@ -115,9 +135,11 @@ private:
     std::function<void(const AutoPlayLanding&)> m_observer;
     // What the screen offers at each place asked since the world last moved.
     mutable std::map<GBuildingNode*, CArray<GPlayerCommand>> m_offers;
-    // Whether a press reaches each place asked at the game time m_reachAt.
-    mutable std::map<GBuildingNode*, bool> m_reach;
+    // Where a press reaches each place asked at the game time m_reachAt,
+    // and whether the positions were brought up to date since.
+    mutable std::map<GBuildingNode*, std::optional<CVector2di>> m_reach;
     mutable uint64_t m_reachAt = 0;
+    mutable bool m_shown = false;
     int m_unoffered = 0;
     int m_letters = 0;
     int m_letterMoney = 0;

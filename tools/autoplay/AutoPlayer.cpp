@@ -375,7 +375,7 @@ void AutoPlayer::startGroupClock() {
 void AutoPlayer::collectLetters() {
     for (BaseNode* letter : m_level->getLetters()) {
         auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData());
-        if (!record || !record->building)
+        if (!record || !record->building || !m_screen.reachesLetter(letter))
             continue;
         // A click on the letter.
         AutoPlayTask task;
