@@ -124,6 +124,11 @@ public:
     bool onAllChildrenFinished(CEventNodeStateCompleted* event) override;
     void focusDefault() override {}
     bool onKeyUp(CEventKeyUp* event) override;
+    // A press of the pointer goes to the control pressTakerAt() names, the
+    // one answer of what a press reaches that the automatic player's
+    // findPlaceAt() asks too; other input, and a press no control of the
+    // level takes, are routed as any node routes them.
+    bool routeToChildren(int phase, CEvent* event) override;
 
     virtual bool onSceneStarted(CEventSceneChangeStarted* event);
     virtual bool onClickStarted(CEventClickStarted*) { return false; }
@@ -223,6 +228,12 @@ public:
     // to date once first.
     [[nodiscard]] GBuildingNode* findPlaceAtAsShown(int32_t x, int32_t y);
     [[nodiscard]] static CVector2di clickPointAsShown(const GBuildingNode* place);
+    // The control of the level a press at (x, y) goes to, found as
+    // findPlaceAt() says, on the positions as shown: a place, a letter's
+    // house, another control of the level, or the level itself; null where
+    // none takes it. The level's delivery of a press (routeToChildren) and
+    // its answer of what a press reaches are this one search.
+    [[nodiscard]] ControlNode* pressTakerAt(int32_t x, int32_t y);
 
     // ---- Level start
 

@@ -3,6 +3,8 @@
 // pointer reaches.
 
 #include "engine/core/CEvent.h"
+#include "engine/core/CEventMouseLeftDown.h"
+#include "engine/core/CRefHandle.h"
 #include "engine/core/CVector3d.h"
 #include "engine/scene/ControlNode.h"
 #include "game/world/GGameLevelScene.h"
@@ -110,7 +112,27 @@ GBuildingNode* GGameLevelScene::findPlaceAt(int32_t x, int32_t y) {
 }
 
 GBuildingNode* GGameLevelScene::findPlaceAtAsShown(int32_t x, int32_t y) {
-    return nodeCast<GBuildingNode>(pressTakerIn(this, CVector3d(float(x), float(y), 0.0f)));
+    return nodeCast<GBuildingNode>(pressTakerAt(x, y));
+}
+
+ControlNode* GGameLevelScene::pressTakerAt(int32_t x, int32_t y) {
+    return pressTakerIn(this, CVector3d(float(x), float(y), 0.0f));
+}
+
+bool GGameLevelScene::routeToChildren(int phase, CEvent* event) {
+    // A press goes where the level's answer to it says; the control handles
+    // it as any event it is offered (its hooks, the guide's among them,
+    // first). The level itself handles a press after its children, as ever.
+    if (event && event->getType() == CEventMouseLeftDown::TypeId && isVisibleAndEnabled()) {
+        const auto* press = static_cast<const CEventMouseLeftDown*>(event);
+        ControlNode* taker = pressTakerAt(press->getX(), press->getY());
+        if (taker && taker != this) {
+            const CRefHandle<ControlNode> keep = CRefHandle<ControlNode>::share(taker);
+            if (taker->handleEvent(event))
+                return true;
+        }
+    }
+    return SceneNode::routeToChildren(phase, event);
 }
 
 CVector2di GGameLevelScene::clickPointOf(const GBuildingNode* place) {

@@ -4,7 +4,9 @@
 // and counts each letter a click of its own took.
 
 #include "engine/core/CArray.h"
+#include "engine/core/CVector3d.h"
 #include "game/config/LevelConfiguration.h"
+#include "game/world/GBuildingNode.h"
 #include "game/world/GGameLevelScene.h"
 #include "game/world/GMajorOfficeNode.h"
 #include "game/world/GPlayerCommands.h"
@@ -91,4 +93,55 @@ TEST(AutoPlayLetters, ALetterTakenByTheClickOfAnotherCommandIsCounted) {
     const AutoPlayResult result = player.play(world.getElapsed() + 12000);
     EXPECT_EQ(result.letters, 1);
     EXPECT_EQ(result.letterMoney, money);
+}
+
+// A letter is taken with a press the level's answer names its house at (on
+// its envelope, or on the house, whose click takes it too), as a command's
+// place is reached: while its house lies off the screen no press reaches it,
+// and the player leaves the letter; back in sight, the player takes it.
+TEST(AutoPlayLetters, ALetterNoPressReachesIsLeft) {
+    const std::string source = BM_SOURCE_DIR;
+    AutoPlayWorld world;
+    ASSERT_TRUE(world.open(source + "/assets", source, 1));
+    ASSERT_TRUE(world.loadLevel("assets/levels/level9", 9));
+    GGameLevelScene* level = world.getLevel();
+    {
+        AutoPlayer builder(world);
+        (void)builder.play(150000);
+    }
+    const GLetterRecord* record = nullptr;
+    const uint64_t until = world.getElapsed() + 240000;
+    while (!record && world.getElapsed() < until) {
+        world.step(GGameLevelScene::TickInterval);
+        for (BaseNode* letter : level->getLetters())
+            if (auto* waiting = dynamic_cast<GLetterRecord*>(letter->getUserData()))
+                record = waiting;
+    }
+    ASSERT_NE(record, nullptr) << "no letter came";
+    GBuildingNode* house = record->building;
+    const auto waits = [&] {
+        for (BaseNode* letter : level->getLetters())
+            if (auto* waiting = dynamic_cast<GLetterRecord*>(letter->getUserData());
+                waiting && waiting->building == house)
+                return true;
+        return false;
+    };
+    // The house and its letter below the screen's bottom edge.
+    const CVector3d stood = house->getPosition();
+    house->setPosition(CVector3d(stood.x, stood.y + level->getBounds().y + 200.0f, stood.z));
+    {
+        AutoPlayer player(world);
+        bool letterTaken = false;
+        player.setCommandObserver([&](const AutoPlayLanding& landing) { letterTaken = letterTaken || landing.letter; });
+        const AutoPlayResult result = player.play(world.getElapsed() + 6000);
+        EXPECT_FALSE(letterTaken) << "a letter no press reaches was clicked";
+        EXPECT_EQ(result.letters, 0);
+        EXPECT_EQ(result.unoffered, 0);
+        ASSERT_TRUE(waits()) << "the letter went";
+    }
+    house->setPosition(stood);
+    AutoPlayer player(world);
+    const AutoPlayResult result = player.play(world.getElapsed() + 6000);
+    EXPECT_EQ(result.letters, 1) << "the letter in sight is taken";
+    EXPECT_FALSE(waits());
 }

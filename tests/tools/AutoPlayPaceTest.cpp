@@ -338,3 +338,82 @@ TEST(AutoPlayPace, APlaceOffTheScreenOrUnderItsPanelsIsNotReached) {
         }
     }
 }
+
+// A place is reached only where the level's answer to a press names it: one
+// wholly behind another (the later of the town's places stands in front)
+// offers nothing, one whose middle lies behind another is pressed at a point
+// of it that shows. One that goes behind another between the look that chose
+// a command there and the click that would open its page loses the command at
+// that click: the page does not open, and the hands are free for the next.
+TEST(AutoPlayPace, APlaceBehindAnotherIsReachedOnlyWhereItShows) {
+    const std::string source = BM_SOURCE_DIR;
+    // How far the place stands to the right of the one in front, as a share
+    // of its width, and whether a press reaches it.
+    const struct {
+        const char* what;
+        float right;
+        bool reached;
+    } cases[] = {
+        {"wholly behind another", 0.0f, false},
+        {"its middle behind another, its right clear", 0.6f, true},
+    };
+    for (const auto& c : cases) {
+        for (bool beforeItsPage : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (beforeItsPage ? ", moved before its page opens" : ""));
+            AutoPlayWorld world;
+            ASSERT_TRUE(world.open(source + "/assets", source, 1));
+            ASSERT_TRUE(world.loadLevel("tests/game/world/data/level1", 1));
+            GGameLevelScene* level = world.getLevel();
+            AutoPlayer player(world);
+            const GPlayerCommand build = firstBuildOffered(world, nullptr);
+            ASSERT_NE(build.place, nullptr);
+            auto* place = nodeCast<GBuildingNode>(build.place->getPlaceNode());
+            // The last of the town's places after it stands in front of it.
+            const CArray<GBuildingNode*>& places = level->getPlaces();
+            GBuildingNode* front = nullptr;
+            for (uint32_t i = places.indexOf(place) + 1; i < places.size(); ++i)
+                if (places[i]->isVisible() && places[i]->isEnabled())
+                    front = places[i];
+            ASSERT_NE(front, nullptr);
+            // The points of its ground a person would press, and whether the
+            // level's answer to a press names it at any of them.
+            const auto shows = [&] {
+                level->updateAbsoluteTransformation();
+                for (float fx : {0.25f, 0.5f, 0.75f})
+                    for (float fy : {0.25f, 0.5f, 0.75f}) {
+                        CVector3d point(place->getBounds().x * fx, place->getBounds().y * fy, 0.0f);
+                        place->getAbsoluteTransformation().transformPoint(point);
+                        if (level->findPlaceAt(int32_t(point.x), int32_t(point.y)) == place)
+                            return true;
+                    }
+                return false;
+            };
+            const auto move = [&] {
+                level->updateAbsoluteTransformation();
+                CVector3d mine(0.0f, 0.0f, 0.0f);
+                CVector3d theirs(0.0f, 0.0f, 0.0f);
+                place->getAbsoluteTransformation().transformPoint(mine);
+                front->getAbsoluteTransformation().transformPoint(theirs);
+                CVector3d position = place->getPosition();
+                position.x += theirs.x + c.right * place->getBounds().x - mine.x;
+                position.y += theirs.y - mine.y;
+                place->setPosition(position);
+                ASSERT_EQ(shows(), c.reached) << "the town is not laid out as the case needs";
+            };
+            if (!beforeItsPage) {
+                ASSERT_NO_FATAL_FAILURE(move());
+                EXPECT_EQ(player.give(build), c.reached);
+                EXPECT_EQ(player.play(1000).unoffered, c.reached ? 0 : 1);
+                continue;
+            }
+            ASSERT_TRUE(player.give(build));
+            ASSERT_NO_FATAL_FAILURE(move());
+            // Just past the click on its place, well before its last.
+            const AutoPlayResult result = player.play(2000 + 1500 + 100);
+            EXPECT_EQ(result.lost, c.reached ? 0 : 1) << "lost at the click that would open its page";
+            EXPECT_EQ(level->getFocusedBuilding() == place, c.reached) << "its page";
+            EXPECT_EQ(result.unoffered, 0);
+            EXPECT_EQ(result.hurried, 0);
+        }
+    }
+}

@@ -65,6 +65,20 @@ NEWCOMER = [
     ("with both stages tight", "finished 2", "55/118", False),
 ]
 
+# The same rule over the first shipped levels of three and of four stages
+# (the top rank needs two of either) and over more than one seed: (what the
+# newcomer's plays are, for each seed the share of each stage's clock it
+# left, in tenths, seed after seed, on the level of three stages and on the
+# level of four, and whether --check passes). A stage "tight" leaves none.
+NEWCOMER_STAGES = [
+    ("every stage with half its clock left", ["555", "5555"], True),
+    ("two stages with a tenth left, the rest tight", ["110", "1100"], True),
+    ("two stages with a tenth left, the first ones tight", ["011", "0011"], True),
+    ("one stage with half its clock left, the rest tight", ["500", "5000"], False),
+    ("the first seed's plays roomy, the second's tight", ["555 500", "5555 5000"], False),
+    ("the first seed's plays tight, the second's roomy", ["005 555", "0005 5555"], False),
+]
+
 # (what the play of level 48 is, the paydays each stage saw, whether --check
 # passes): its last stage asks for money.
 PAYDAYS = [
@@ -116,6 +130,22 @@ def exact_line(source, level, twentieths, more):
     return report_line("/".join(map(str, used)), 1, level, times)
 
 
+def left_line(source, level, tenths, seed):
+    """A play of `level` on `seed` leaving `tenths`/10 of each stage's clock
+    (a tenth and a second more, so that rounding keeps it a tenth)."""
+    times = stage_times(source, level)
+    used = [max(0, t - (t * n // 10 + (1 if n else 0))) for t, n in zip(times, tenths)]
+    return report_line("/".join(map(str, used)), seed, level, times)
+
+
+def first_level_of(source, stages):
+    """The first shipped level of `stages` stages."""
+    for level in range(1, 49):
+        if len(stage_times(source, level)) == stages:
+            return level
+    raise SystemExit(f"journey-test.py: no level has {stages} stages")
+
+
 def run(source, *args):
     return subprocess.run([sys.executable, os.path.join(source, "tools", "autoplay", "journey.py"), *args],
                           cwd=source, capture_output=True, text=True)
@@ -156,6 +186,20 @@ def main():
                        "--check")
             if (done.returncode == 0) != passes:
                 failures.append(f"the newcomer {what}: --check ended with {done.returncode}:\n{done.stdout}{done.stderr}")
+
+        for stages in (3, 4):
+            level = first_level_of(source, stages)
+            for what, plays, passes in NEWCOMER_STAGES:
+                with open(report, "w", encoding="utf-8") as f:
+                    f.write(shared_line(source, level, 0.5))
+                with open(newcomer, "w", encoding="utf-8") as f:
+                    for seed, tenths in enumerate(plays[stages - 3].split(), 1):
+                        f.write(left_line(source, level, [int(n) for n in tenths], seed))
+                done = run(source, "--sweep", report, "--newcomer", newcomer, "--update",
+                           os.path.join(work, "sweep.md"), "--check")
+                if (done.returncode == 0) != passes:
+                    failures.append(f"the newcomer on level {level} ({stages} stages), {what}: --check ended with "
+                                    f"{done.returncode}:\n{done.stdout}{done.stderr}")
 
         for what, paydays, passes in PAYDAYS:
             with open(report, "w", encoding="utf-8") as f:

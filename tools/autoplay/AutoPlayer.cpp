@@ -1,12 +1,7 @@
 #include "tools/autoplay/AutoPlayer.h"
 
 #include "engine/core/CLog.h"
-#include "engine/core/CRefHandle.h"
-#include "engine/core/CVector2di.h"
-#include "engine/core/CVector3d.h"
 #include "engine/core/MathUtils.h"
-#include "engine/scene/CEventClicked.h"
-#include "engine/scene/ControlNode.h"
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GAmountObjectives.h"
@@ -77,7 +72,8 @@ int autoPlayVerdict(const AutoPlayResult& result, const AutoPlayResult* beside) 
     return result.finished && result.rank == 2 && result.groupsDone == result.groups ? 0 : 1;
 }
 
-AutoPlayer::AutoPlayer(AutoPlayWorld& world) : m_world(world) {}
+AutoPlayer::AutoPlayer(AutoPlayWorld& world)
+    : m_world(world), m_screen(world, [this](const std::string& line) { note(line); }) {}
 
 bool AutoPlayer::bindWorld() {
     m_level = m_world.getLevel();
@@ -85,6 +81,7 @@ bool AutoPlayer::bindWorld() {
     m_gate = m_townHall;
     m_rules = m_world.getLevelConfiguration();
     m_objects = m_level ? m_level->getObjectsConfiguration() : nullptr;
+    m_screen.bind(m_level, m_gate);
     m_buildList.clear();
     if (m_level)
         buildListEntries(m_objects, m_level->getTabsConfiguration(), m_buildList);
@@ -173,13 +170,13 @@ AutoPlayResult AutoPlayer::play(uint64_t limitMs) {
     noteTotals("the level ends");
 
     result.played = int(m_world.getElapsed() / 1000);
-    result.letters = m_letters;
-    result.letterMoney = m_letterMoney;
+    result.letters = m_screen.letters();
+    result.letterMoney = m_screen.letterMoney();
     result.trades = m_trades;
     result.hires = m_hires;
     result.upgrades = m_upgrades;
     result.features = m_features;
-    result.unoffered = m_unoffered;
+    result.unoffered = m_screen.unoffered();
     result.hurried = hands().hurried();
     result.lost = hands().lost();
     result.leastGapMs = hands().leastGapMs();
@@ -244,84 +241,7 @@ void AutoPlayer::note(const std::string& line) {
 int AutoPlayer::resource(const char* resourceName) const { return m_townHall->getResource(name(resourceName)); }
 
 // ---------------------------------------------------------------------------
-// The player's commands: what the screen offers
-
-const CArray<GPlayerCommand>& AutoPlayer::offers(GBuildingNode* place) const {
-    // What the screen offers stands until the world moves or a command is
-    // given: a look at the level asks each place once.
-    auto cached = m_offers.find(place);
-    if (cached == m_offers.end()) {
-        cached = m_offers.emplace(place, CArray<GPlayerCommand>()).first;
-        listOffers(place, cached->second);
-    }
-    return cached->second;
-}
-
-void AutoPlayer::listOffers(GBuildingNode* place, CArray<GPlayerCommand>& out) const {
-    // A place no click reaches offers nothing.
-    if (place && reachedByClick(place))
-        m_gate->listCommandsAt(place, out);
-}
-
-bool AutoPlayer::reachedByClick(GBuildingNode* place) const {
-    if (!place)
-        return false;
-    // The screen stands still between the world's steps and the player's
-    // own clicks: each place is asked once, on positions brought up to date
-    // once.
-    if (m_reachAt != m_world.getElapsed())
-        screenMoved();
-    if (m_reach.empty())
-        m_level->updateAbsoluteTransformation();
-    auto known = m_reach.find(place);
-    if (known == m_reach.end())
-        known = m_reach.emplace(place, pressReaches(place)).first;
-    return known->second;
-}
-
-bool AutoPlayer::pressReaches(GBuildingNode* place) const {
-    // A press where the screen shows the place, as the screen's input finds
-    // what it reaches: the middle of its ground first, else, where something
-    // in front hides that, another point of its ground a person would try.
-    // A point under the play screen's panels reaches no place.
-    auto reaches = [&](int32_t x, int32_t y) {
-        return m_world.pressReachesLevel(x, y) && m_level->findPlaceAtAsShown(x, y) == place;
-    };
-    const CVector2di middle = GGameLevelScene::clickPointAsShown(place);
-    if (reaches(middle.x, middle.y))
-        return true;
-    const CVector3d bounds = place->getBounds();
-    for (float fx : {0.25f, 0.5f, 0.75f})
-        for (float fy : {0.25f, 0.5f, 0.75f}) {
-            if (fx == 0.5f && fy == 0.5f)
-                continue; // the middle, tried above
-            CVector3d point(bounds.x * fx, bounds.y * fy, 0.0f);
-            place->getAbsoluteTransformation().transformPoint(point);
-            if (reaches(int32_t(std::lround(point.x)), int32_t(std::lround(point.y))))
-                return true;
-        }
-    return false;
-}
-
-void AutoPlayer::screenMoved() const {
-    m_reach.clear();
-    m_reachAt = m_world.getElapsed();
-}
-
-GPlayerCommand AutoPlayer::offered(const GPlayerCommand& wanted) const {
-    const GPlayerCommand* listed =
-        findCommand(offers(nodeCast<GBuildingNode>(wanted.place ? wanted.place->getPlaceNode() : nullptr)), wanted);
-    GPlayerCommand answer = listed ? *listed : wanted;
-    if (!listed)
-        answer.refusal = GRefusal::NotOffered;
-    return answer;
-}
-
-AutoPlayHands& AutoPlayer::hands() {
-    if (!m_hands)
-        m_hands = std::make_unique<AutoPlayHands>(m_pace, casual());
-    return *m_hands;
-}
+// The player's commands, given through its screen
 
 bool AutoPlayer::give(const GPlayerCommand& command) {
     // A caller outside the player's looks may have changed the screen.
@@ -329,199 +249,10 @@ bool AutoPlayer::give(const GPlayerCommand& command) {
     return give(command, nullptr);
 }
 
-void AutoPlayer::forgetOffers() {
-    m_offers.clear();
-    screenMoved();
-}
-
 bool AutoPlayer::give(const GPlayerCommand& command, std::function<void()> given) {
     if (!m_gate && !bindWorld())
         return false;
-    // A player has only what the screen offers now.
-    CArray<GPlayerCommand> listed;
-    listOffers(nodeCast<GBuildingNode>(command.place ? command.place->getPlaceNode() : nullptr), listed);
-    const GPlayerCommand* offer = findCommand(listed, command);
-    if (!offer) {
-        ++m_unoffered;
-        note("tries a command the screen does not offer: " + describe(command));
-        return false;
-    }
-    // A button that shows but would do nothing is not pressed.
-    if (offer->refusal != GRefusal::None)
-        return false;
-    AutoPlayTask task;
-    task.command = *offer;
-    task.given = std::move(given);
-    return take(std::move(task), clicksOf(offer->kind));
-}
-
-bool AutoPlayer::take(AutoPlayTask task, int clicks) {
-    const uint64_t now = m_world.getElapsed();
-    // A caller outside the player's own looks decides at a look of its own.
-    if (hands().mayLook(now))
-        hands().look(now);
-    const std::string what = task.letter ? std::string("a letter") : describe(task.command);
-    if (!hands().take(std::move(task), clicks, now)) {
-        note("hurries, its hands busy: " + what);
-        return false;
-    }
-    forgetOffers();
-    m_pageOpen = false;
-    // Unpaced, the planner's command goes straight to the town hall.
-    if (!hands().paced())
-        endHeld(giveHeld() ? AutoPlayHands::End::Given : AutoPlayHands::End::Lost);
-    return true;
-}
-
-void AutoPlayer::makeDueClicks() {
-    while (hands().paced() && hands().clickDue(m_world.getElapsed())) {
-        AutoPlayTask& task = hands().held();
-        if (task.letter) {
-            (void)hands().clicked();
-            endHeld(giveHeld() ? AutoPlayHands::End::Given : AutoPlayHands::End::Lost);
-            continue;
-        }
-        // A place gone from the level since the look (a pile taken away by
-        // the work around it) is no longer there to click.
-        if (task.command.place && !isInLevel(task.command.place)) {
-            note("loses a command: its place is gone");
-            endHeld(AutoPlayHands::End::Lost);
-            continue;
-        }
-        auto* place = nodeCast<GBuildingNode>(task.command.place ? task.command.place->getPlaceNode() : nullptr);
-        const GPlayerCommand::Kind kind = task.command.kind;
-        // A place by the road is cleared by the click on it; a feature is
-        // started by the click on its building: one click each.
-        if (kind == GPlayerCommand::Clear || kind == GPlayerCommand::Guide || kind == GPlayerCommand::Feature) {
-            (void)hands().clicked();
-            endHeld(giveHeld() ? AutoPlayHands::End::Given : AutoPlayHands::End::Lost);
-            continue;
-        }
-        if (!m_pageOpen) {
-            const bool tookLetter = clickPlace(place);
-            forgetOffers();
-            (void)hands().clicked();
-            m_pageOpen = place && m_level->getFocusedBuilding() == place;
-            if (!m_pageOpen) {
-                // A letter taken there instead: the page opens at the next
-                // click, the one more the command then takes.
-                if (tookLetter && hands().clicks() == clicksOf(kind)) {
-                    hands().oneMoreClick();
-                } else {
-                    note("loses " + describe(task.command) + ": its page did not open");
-                    endHeld(AutoPlayHands::End::Lost);
-                }
-                continue;
-            }
-            // The page as it shows now: what the command names chosen there.
-            if (task.choose && !task.choose(task.command)) {
-                note("finds nothing to choose on the page of " + text(place->getName()));
-                endHeld(AutoPlayHands::End::LetGo);
-            }
-            continue;
-        }
-        if (hands().clicked())
-            endHeld(giveHeld() ? AutoPlayHands::End::Given : AutoPlayHands::End::Lost);
-    }
-}
-
-bool AutoPlayer::isInLevel(const IPlayBuilding* place) const {
-    for (const CArray<GBuildingNode*>* nodes : {&m_level->getPlaces(), &m_level->getLocations()})
-        for (GBuildingNode* node : *nodes) {
-            if (static_cast<const IPlayBuilding*>(node) == place)
-                return true;
-            // The piles a building leaves by the road.
-            for (const auto& entry : node->getRandomResources())
-                if (const auto* pile = nodeCast<GOnRoadLocationNode>(entry.get()))
-                    if (static_cast<const IPlayBuilding*>(pile) == place)
-                        return true;
-        }
-    return false;
-}
-
-bool AutoPlayer::clickPlace(GBuildingNode* place) {
-    if (!place)
-        return false;
-    // The click starts what a click there starts: a letter there is taken,
-    // a ready feature started, and the place's page opens.
-    GBuildingNode* before = m_level->getFocusedBuilding();
-    const bool tookLetter = clickOn(place);
-    // Where the world runs without the play screen, what the screen does as
-    // the page opens is done here (the screen does it itself otherwise).
-    if (m_world.ownsLevel())
-        (void)openStationPage(m_level->getFocusedBuilding(), before);
-    return tookLetter;
-}
-
-bool AutoPlayer::clickOn(GBuildingNode* place) {
-    // The letter waiting by the place, which the click takes, whatever
-    // else it does there.
-    int money = -1;
-    for (BaseNode* letter : m_level->getLetters()) {
-        auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData());
-        if (record && record->building == place) {
-            money = record->money;
-            break;
-        }
-    }
-    const size_t letters = m_level->getLetters().size();
-    const CRefHandle<CEventClicked> click(new CEventClicked(place));
-    (void)m_level->onClicked(click.get());
-    if (money < 0 || m_level->getLetters().size() >= letters)
-        return false;
-    note("collects a letter of " + std::to_string(money) + " at " + text(place->getName()));
-    ++m_letters;
-    m_letterMoney += money;
-    return true;
-}
-
-bool AutoPlayer::giveHeld() {
-    AutoPlayTask& task = hands().held();
-    const uint64_t now = m_world.getElapsed();
-    if (task.letter) {
-        // The letter, where it still waits by its building.
-        for (BaseNode* letter : m_level->getLetters()) {
-            auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData());
-            if (!record || record->building != task.letter)
-                continue;
-            if (m_observer)
-                m_observer(hands().landing(now));
-            return clickOn(record->building);
-        }
-        note("loses a letter: gone");
-        return false;
-    }
-    // The command as the screen lists it now.
-    auto* place = nodeCast<GBuildingNode>(task.command.place ? task.command.place->getPlaceNode() : nullptr);
-    CArray<GPlayerCommand> listed;
-    listOffers(place, listed);
-    const GPlayerCommand* offer = findCommand(listed, task.command);
-    if (!offer || offer->refusal != GRefusal::None) {
-        note("loses " + describe(task.command) + (offer ? ": refused now" : ": no longer offered"));
-        return false;
-    }
-    task.command = *offer;
-    if (hands().paced())
-        note("gives " + describe(task.command) + " at its last click");
-    if (m_observer)
-        m_observer(hands().landing(now));
-    bool done = false;
-    if (hands().paced() && task.command.kind == GPlayerCommand::Feature) {
-        // The click on the building starts it (and takes a letter there).
-        (void)clickOn(place);
-        done = true;
-    } else {
-        done = m_gate->give(task.command);
-    }
-    forgetOffers();
-    if (done && task.given)
-        task.given();
-    return done;
-}
-
-void AutoPlayer::endHeld(AutoPlayHands::End how) {
-    if (hands().holds())
-        (void)hands().end(how, m_world.getElapsed());
+    return m_screen.give(command, std::move(given));
 }
 
 GPlayerCommand AutoPlayer::featureCommand(GBuildingNode* place, int index) {
@@ -543,18 +274,7 @@ GPlayerCommand AutoPlayer::tradeCommand(GBuildingNode* station, BaseNode* train,
     return trade;
 }
 
-std::string AutoPlayer::describe(const GPlayerCommand& command) {
-    std::string line = GPlayerCommand::kindName(command.kind);
-    if (command.type)
-        line += " " + text(command.type->Name);
-    if (command.upgradeType.id() != -1)
-        line += " " + text(command.upgradeType);
-    if (command.index >= 0)
-        line += " #" + std::to_string(command.index);
-    if (const ControlNode* node = command.place ? command.place->getPlaceNode() : nullptr)
-        line += " on " + text(node->getName());
-    return line;
-}
+std::string AutoPlayer::describe(const GPlayerCommand& command) { return describeCommand(command); }
 
 // ---------------------------------------------------------------------------
 // One look at the level
@@ -648,16 +368,14 @@ void AutoPlayer::think() {
 
 void AutoPlayer::startGroupClock() {
     // The player's first click of the level lets the clock run.
-    if (m_level->areRandomEventsPaused()) {
-        const CRefHandle<CEventClicked> click(new CEventClicked(nullptr));
-        (void)m_level->onClicked(click.get());
-    }
+    if (m_level->areRandomEventsPaused())
+        m_screen.clickTheTown();
 }
 
 void AutoPlayer::collectLetters() {
     for (BaseNode* letter : m_level->getLetters()) {
         auto* record = dynamic_cast<GLetterRecord*>(letter->getUserData());
-        if (!record || !record->building)
+        if (!record || !record->building || !m_screen.reachesLetter(letter))
             continue;
         // A click on the letter.
         AutoPlayTask task;
@@ -1590,10 +1308,8 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget)
         // A person sees a train's offers only on its station's page, which
         // draws them anew as it opens: one not open is opened, and the offer
         // chosen there.
-        if (hands().paced() && m_level->getFocusedBuilding() != station) {
-            AutoPlayTask task;
-            task.command = tradeCommand(station, standing[0], -1);
-            task.choose = [this, station, sale, wanted, amount, budget, given](GPlayerCommand& trade) {
+        if (!m_screen.seesPageOf(station)) {
+            auto choose = [this, station, sale, wanted, amount, budget, given](GPlayerCommand& trade) {
                 const CArray<BaseNode*>& now = station->getStandingTrains();
                 const int index = now.empty() ? -1 : chosenOffer(station, sale, wanted, amount, budget);
                 if (index < 0)
@@ -1605,7 +1321,7 @@ bool AutoPlayer::tradeWithTrain(bool sale, CName wanted, int amount, int budget)
             };
             note(std::string("opens the page of ") + text(station->getName()) + " to " + (sale ? "sell " : "buy ") +
                  text(wanted));
-            return take(std::move(task), clicksOf(GPlayerCommand::Trade));
+            return m_screen.openToChoose(tradeCommand(station, standing[0], -1), std::move(choose));
         }
         const int chosen = chosenOffer(station, sale, wanted, amount, budget);
         if (chosen < 0)

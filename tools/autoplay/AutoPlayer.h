@@ -5,6 +5,7 @@
 #include "game/config/GResources.h"
 #include "game/world/GPlayerCommands.h"
 #include "tools/autoplay/AutoPlayHands.h"
+#include "tools/autoplay/AutoPlayScreen.h"
 
 #include <climits>
 #include <cstdint>
@@ -118,11 +119,11 @@ public:
     void setTrace(bool on) { m_trace = on; }
     void setStyle(AutoPlayStyle style) {
         m_style = style;
-        m_hands.reset();
+        m_screen.setPace(m_pace, casual());
     }
     void setPace(AutoPlayPace pace) {
         m_pace = pace;
-        m_hands.reset();
+        m_screen.setPace(m_pace, casual());
     }
     // Stops the play as soon as so many groups have run out of time that
     // the top rank is lost: all a player who only asks for the rank needs.
@@ -135,7 +136,9 @@ public:
     [[nodiscard]] static std::string describe(const GPlayerCommand& command);
     // Told every command (and letter) just before it is given, as the screen
     // lists it, with the look that chose it.
-    void setCommandObserver(std::function<void(const AutoPlayLanding&)> observer) { m_observer = std::move(observer); }
+    void setCommandObserver(std::function<void(const AutoPlayLanding&)> observer) {
+        m_screen.setObserver(std::move(observer));
+    }
 
     // Gives `command` as the screen offers it now, or at a person's pace
     // takes it in hand (a look at the town first, where the hands are free
@@ -153,42 +156,19 @@ private:
     // it has none.
     bool bindWorld();
     void think();
-    // The player's hands, at its pace and style.
-    [[nodiscard]] AutoPlayHands& hands();
-    // Whether the hands hold a task: the look ends with its first.
-    [[nodiscard]] bool busy() { return hands().holds(); }
-    // Takes `task` in hand (`clicks` clicks), or unpaced gives it at once;
-    // false, counted as hurried, where the hands are busy.
-    bool take(AutoPlayTask task, int clicks);
-    // Makes the held task's clicks that fall due now, giving it at its last.
-    void makeDueClicks();
-    // The held task's click on its place, which opens its page; true where
-    // it took a letter there instead.
-    bool clickPlace(GBuildingNode* place);
-    // A click on `place` as the screen delivers it; true where it took a
-    // letter there, which is counted.
-    bool clickOn(GBuildingNode* place);
-    // The held task given at its last click; false where it was lost.
-    bool giveHeld();
-    void endHeld(AutoPlayHands::End how);
-    // Whether a click on the screen where it shows `place` reaches it.
-    [[nodiscard]] bool reachedByClick(GBuildingNode* place) const;
-    // The same asked of the screen, its positions up to date.
-    [[nodiscard]] bool pressReaches(GBuildingNode* place) const;
-    // What the screen offers and where a press reaches are asked anew: the
-    // world has moved, or a command or click changed it.
-    void screenMoved() const;
-    void forgetOffers();
-    // The commands the screen offers at `place` now, each with its answer
-    // (none where no click reaches it).
-    [[nodiscard]] const CArray<GPlayerCommand>& offers(GBuildingNode* place) const;
-    void listOffers(GBuildingNode* place, CArray<GPlayerCommand>& out) const;
+    // The player's hands and screen (AutoPlayScreen.h), which do what it
+    // decides.
+    [[nodiscard]] AutoPlayHands& hands() { return m_screen.hands(); }
+    [[nodiscard]] bool busy() { return m_screen.busy(); }
+    bool take(AutoPlayTask task, int clicks) { return m_screen.take(std::move(task), clicks); }
+    void makeDueClicks() { m_screen.makeDueClicks(); }
+    [[nodiscard]] bool reachedByClick(GBuildingNode* place) const { return m_screen.reachedByClick(place); }
+    void forgetOffers() { m_screen.forgetOffers(); }
+    [[nodiscard]] const CArray<GPlayerCommand>& offers(GBuildingNode* place) const { return m_screen.offers(place); }
+    [[nodiscard]] GPlayerCommand offered(const GPlayerCommand& wanted) const { return m_screen.offered(wanted); }
     // Gives or takes in hand `command` (see give); `given` is called once it
     // is given.
     bool give(const GPlayerCommand& command, std::function<void()> given);
-    // `wanted` with the town hall's answer to it now (NotOffered where the
-    // screen does not offer it).
-    [[nodiscard]] GPlayerCommand offered(const GPlayerCommand& wanted) const;
     // Commands of a kind at a place, naming what they need.
     [[nodiscard]] static GPlayerCommand featureCommand(GBuildingNode* place, int index);
     [[nodiscard]] static GPlayerCommand upgradeCommand(GBuildingNode* place, CName upgradeType);
@@ -336,9 +316,6 @@ private:
     [[nodiscard]] bool covers(const GBuildingNode* provider, const GBuildingConfig* providerType,
                               const GBuildingNode* place, CName area) const;
     [[nodiscard]] bool hasService(const GBuildingNode* place, CName area) const;
-    // Whether `place` is still one of the level's places, places by the
-    // road or the piles a building left there.
-    [[nodiscard]] bool isInLevel(const IPlayBuilding* place) const;
     // Whether `type` on `place` has its services as the world counts them:
     // any one of its RequiredServeAreas there or on its way (a type that
     // requires none always has). While the player wants every service,
@@ -351,6 +328,7 @@ private:
     void noteTotals(const std::string& when);
 
     AutoPlayWorld& m_world;
+    AutoPlayScreen m_screen;
     GGameLevelScene* m_level = nullptr;
     GMajorOfficeNode* m_townHall = nullptr;
     // The town hall's gate, as the play screen asks and commands it.
@@ -375,29 +353,16 @@ private:
     // The most workers seen at home and on their way back at once: the
     // level's workforce, which comes home after every job.
     int m_workforce = 0;
-    int m_letters = 0;
-    int m_letterMoney = 0;
     int m_trades = 0;
     int m_hires = 0;
     int m_upgrades = 0;
     int m_features = 0;
-    int m_unoffered = 0;
-    std::unique_ptr<AutoPlayHands> m_hands;
-    // Whether the held command's page is open (its place clicked), and
-    // whether the page showed nothing to choose.
-    bool m_pageOpen = false;
     // Paydays seen in the group under way, and in each group ended.
     int m_paydays = 0;
     std::vector<int> m_groupPaydays;
     float m_lastDayTime = 0.0f;
     // The build lists' entries of the level.
     CArray<GBuildListEntry> m_buildList;
-    std::function<void(const AutoPlayLanding&)> m_observer;
-    // What the screen offers at each place asked since the world last moved.
-    mutable std::map<GBuildingNode*, CArray<GPlayerCommand>> m_offers;
-    // Whether a press reaches each place asked at the game time m_reachAt.
-    mutable std::map<GBuildingNode*, bool> m_reach;
-    mutable uint64_t m_reachAt = 0;
     // Game time spent waiting for workers all at work since the last order
     // (ms).
     uint64_t m_workersWaitMs = 0;

@@ -609,10 +609,11 @@ std::string entryText(const std::string& dictionary, const std::string& key) {
 }
 
 // A building that requires services has them where any one of them reaches
-// it, and its description and the hint that names what it lacks say so
-// ("a shop or a doctor"), in every dictionary: over the game's own building
-// types that require services, each with no provider near and then with a
-// provider of each of its services alone.
+// it, and its description, the hint that names what it lacks and the guide's
+// tip of it (where it has one) say so ("a shop or a doctor"), in every
+// dictionary: over the game's own building types that require services, each
+// with no provider near and then with a provider of each of its services
+// alone.
 TEST(GGameLevelFixtureRun, TheServicesABuildingNeedsAreTheWorldsRuleInEveryLanguage) {
     // Each language's words for a service, and for "any one of them".
     const struct {
@@ -646,6 +647,7 @@ TEST(GGameLevelFixtureRun, TheServicesABuildingNeedsAreTheWorldsRuleInEveryLangu
     };
 
     int checked = 0;
+    int tips = 0;
     for (const auto& entry : run.objects->getBuildings()) {
         GBuildingConfig* type = entry.value.get();
         if (type->RequiredServeAreas.empty())
@@ -704,9 +706,17 @@ TEST(GGameLevelFixtureRun, TheServicesABuildingNeedsAreTheWorldsRuleInEveryLangu
                 EXPECT_NE(text.find(said), std::string::npos)
                     << key << " says \"" << text << "\", not \"" << said << "\"";
             }
+            // The guide's tip of the building, in the dictionary that has one.
+            const std::string tipKey = "Tip_" + name;
+            if (const std::string tip = entryText(dictionaries[l], tipKey); !tip.empty()) {
+                ++tips;
+                EXPECT_NE(tip.find(said), std::string::npos)
+                    << tipKey << " says \"" << tip << "\", not \"" << said << "\"";
+            }
         }
     }
     EXPECT_GT(checked, 0) << "no building type requires services";
+    EXPECT_GT(tips, 0) << "no tip of a building that requires services";
 }
 
 } // namespace

@@ -62,6 +62,7 @@
 #include <climits>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -979,8 +980,9 @@ TEST_F(GGameLevelSceneTest, LocationsOfALaterGroupWaitHiddenUntilItStarts) {
 // A press on the town reaches the place under it: the level's own query
 // (what a program without a screen asks) names the control that a real
 // press there presses, delivered as the screen hands the level its input.
-// A building place, a thing on the road, one drawn over a place, and one a
-// later stage brings once that stage begins answer; where the point misses
+// A building place, a thing on the road, one drawn over a place, and those
+// the later stages bring (each stage's own holder hands the pointer on to
+// them) once their stage begins answer; where the point misses
 // every place, or the place under it is hidden or disabled (the holder of
 // the places takes that press itself), the press reaches no place.
 TEST_F(GGameLevelSceneTest, APressReachesThePlaceUnderItAsTheInputDeliversIt) {
@@ -996,11 +998,13 @@ TEST_F(GGameLevelSceneTest, APressReachesThePlaceUnderItAsTheInputDeliversIt) {
         gameLevelSceneXml("TestLocation", "Location1", box(100, 100, 50, 50) + templated("Stone")) +
             gameLevelSceneXml("TestLocation", "Over", box(420, 200, 50, 50) + templated("Stone")) +
             gameLevelSceneXml("BaseNode", "Group2", {},
-                              gameLevelSceneXml("TestLocation", "Later", box(200, 100, 50, 50) + templated("Stone"))));
+                              gameLevelSceneXml("TestLocation", "Later", box(200, 100, 50, 50) + templated("Stone"))) +
+            gameLevelSceneXml("BaseNode", "Group3", {},
+                              gameLevelSceneXml("TestLocation", "Latest", box(200, 300, 50, 50) + templated("Stone"))));
     ASSERT_TRUE(load(level(places + locations)));
     const CRefHandle<CEventManagerAttached> attached(new CEventManagerAttached(manager.get()));
     (void)scene->routeToChildren(CEventReceiver::HandleThenChildren, attached.get());
-    start(levelRules("", 2));
+    start(levelRules("", 3));
     find("Off")->setEnabled(false);
     find("Hidden")->setVisible(false);
     ASSERT_NE(find("Place1")->getTemplateRoot(), nullptr);
@@ -1012,7 +1016,7 @@ TEST_F(GGameLevelSceneTest, APressReachesThePlaceUnderItAsTheInputDeliversIt) {
         if (!scene->routeToChildren(CEventReceiver::ChildrenThenHandle, down.get()))
             (void)scene->handleEvent(down.get());
         GBuildingNode* found = nullptr;
-        for (const char* name : {"HQ", "Place1", "Under", "Off", "Hidden", "Location1", "Over", "Later"})
+        for (const char* name : {"HQ", "Place1", "Under", "Off", "Hidden", "Location1", "Over", "Later", "Latest"})
             if (find(name)->isPressed())
                 found = find(name);
         // Let go away from everything: nothing stays pressed.
@@ -1034,6 +1038,7 @@ TEST_F(GGameLevelSceneTest, APressReachesThePlaceUnderItAsTheInputDeliversIt) {
         {"a disabled place", scene->clickPointOf(find("Off")), nullptr},
         {"a hidden place", scene->clickPointOf(find("Hidden")), nullptr},
         {"a thing of a stage not begun", scene->clickPointOf(find("Later")), nullptr},
+        {"a thing of the stage after it", scene->clickPointOf(find("Latest")), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1042,14 +1047,23 @@ TEST_F(GGameLevelSceneTest, APressReachesThePlaceUnderItAsTheInputDeliversIt) {
         EXPECT_EQ(pressed(c.at), expected) << "a real press";
     }
 
-    // The later stage begins: its thing answers as the others do.
+    // Each later stage begins in turn: its thing answers as the others do,
+    // the next stage's not yet.
     scene->setObjectivesActive(true);
-    find<TestTownHall>("HQ")->addResource(CName("Money"), 100);
-    scene->recalculate();
-    ASSERT_EQ(scene->getGroupIndex(), 1);
-    const CVector2di later = scene->clickPointOf(find("Later"));
-    EXPECT_EQ(scene->findPlaceAt(later.x, later.y), find("Later"));
-    EXPECT_EQ(pressed(later), find("Later")) << "a real press";
+    for (const auto& [stage, thing, next] : {std::tuple{1, "Later", "Latest"}, std::tuple{2, "Latest", ""}}) {
+        SCOPED_TRACE(std::string("stage ") + std::to_string(stage + 1) + ", " + thing);
+        find<TestTownHall>("HQ")->addResource(CName("Money"), 100);
+        scene->recalculate();
+        ASSERT_EQ(scene->getGroupIndex(), stage);
+        const CVector2di at = scene->clickPointOf(find(thing));
+        EXPECT_EQ(scene->findPlaceAt(at.x, at.y), find(thing));
+        EXPECT_EQ(pressed(at), find(thing)) << "a real press";
+        if (*next) {
+            const CVector2di notYet = scene->clickPointOf(find(next));
+            EXPECT_EQ(scene->findPlaceAt(notYet.x, notYet.y), nullptr) << next;
+            EXPECT_EQ(pressed(notYet), nullptr) << "a real press on " << next;
+        }
+    }
 }
 
 TEST_F(GGameLevelSceneTest, PathsRunFromTheDestinationBackToTheStart) {
