@@ -301,21 +301,39 @@ std::optional<ProfileSets> CProfileManager::readInPlaceOfMissing(const CStringW&
                               CLog::Warning);
         std::optional<ProfileSets> sets = readDamaged(before, bytes, userFile, report);
         report.fromSaveBefore = true;
+        // Whatever mended it, what was read is the players as saved before
+        // their last change, which the missing file held: nothing was lost
+        // is never said of it.
+        if (report.outcome == FileReport::Outcome::Mended)
+            report.outcome = FileReport::Outcome::SavedBefore;
+        if (sets)
+            tellSavedBefore(*sets, report);
         return sets;
     }
     const std::vector<uint8_t> plain = whole && !m_key.empty() ? plainBodyOf(bytes, keyView()) : bytes;
     ProfileSets sets = readProfileSets(plain.data(), plain.size(), userFile);
     report.outcome = FileReport::Outcome::SavedBefore;
-    std::unordered_set<std::u16string> told;
-    for (const ProfileSet& set : sets) {
-        if (set.shared)
-            report.sharedSavedBefore = true;
-        else if (!set.name.empty() && told.insert(std::u16string(set.name.view())).second)
-            report.savedBeforePlayers.push_back(set.name);
-    }
+    tellSavedBefore(sets, report);
     CLog::instance()->log(CStringW(u"Profile file is missing, read as saved before its last change: ") + before,
                           CLog::Warning);
     return sets;
+}
+
+void CProfileManager::tellSavedBefore(const ProfileSets& sets, FileReport& report) {
+    // Each player once, by the first of its name, as it is taken; those a
+    // damaged save before already names (values lost, or changed by an
+    // unsure mend) stay where they are.
+    std::unordered_set<std::u16string> told;
+    for (const CArray<CStringW>* named :
+         {&report.savedBeforePlayers, &report.damagedPlayers, &report.mendedPlayers, &report.uncheckedPlayers})
+        for (const CStringW& name : *named)
+            told.insert(std::u16string(name.view()));
+    for (const ProfileSet& set : sets) {
+        if (set.shared)
+            report.sharedSavedBefore = report.sharedSavedBefore || !report.sharedLost;
+        else if (!set.name.empty() && told.insert(std::u16string(set.name.view())).second)
+            report.savedBeforePlayers.push_back(set.name);
+    }
 }
 
 std::optional<ProfileSets> CProfileManager::readSaveBefore(const CStringW& path, bool userFile) {
@@ -470,7 +488,7 @@ bool CProfileManager::saveFile(bool userFile) {
     // does not know: it is read first (as a start-up would have), or kept.
     // A damaged one whose copy could not be kept is copied first, or kept.
     FileReport& report = userFile ? m_userReport : m_commonReport;
-    if (report.held && report.damaged()) {
+    if (report.held && report.problem.empty()) {
         // A damaged file read already: only its copy is missing. It is kept
         // from the file as it lies now; what this run changed stays.
         // A missing file's damaged save before was what was read.

@@ -157,6 +157,9 @@ private:
     // there and cannot be read holds `report` as an unreadable file does.
     [[nodiscard]] std::optional<ProfileSets> readInPlaceOfMissing(const CStringW& path, bool userFile,
                                                                   FileReport& report);
+    // Names in `report` every set of `sets`, read in place of a missing
+    // file, as read as saved before its last change.
+    static void tellSavedBefore(const ProfileSets& sets, FileReport& report);
     // Holds `report` as a file that is there and cannot be read (`why`), and
     // logs `line` with the reason.
     void holdUnreadable(FileReport& report, const CStringW& line, const CStringW& why);

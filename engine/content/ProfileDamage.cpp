@@ -367,8 +367,13 @@ public:
                 // The end of another holder's set after damage inside the
                 // values: the damage took this set's end and the next set's
                 // opening, and the values after it are that set's.
-                if (m_splitAt && closed != BodySet::Holder::Unknown && current().holder != BodySet::Holder::Unknown &&
+                // With no damaged line among its values, a run of damage that
+                // read whole took them: none of them is known to be the
+                // set's own, and all go with the set whose opening went.
+                if (closed != BodySet::Holder::Unknown && current().holder != BodySet::Holder::Unknown &&
                     closed != current().holder) {
+                    if (!m_splitAt)
+                        m_splitAt = 0;
                     splitAtDamage(closed);
                     return;
                 }
@@ -434,12 +439,33 @@ public:
         }
     }
 
-    void damagedLine(std::u16string_view line) {
+    // Whether `line`, which reads whole, cannot stand where it does as the
+    // writer writes lines: inside a set's values, a line less deep than a
+    // value that does not end them, or a value whose element closes itself
+    // with more after it. Damage that read whole ran over it; where its
+    // first tag ends (the most of it that is whole), or none.
+    [[nodiscard]] std::optional<std::size_t> outOfPlace(std::u16string_view line) const {
+        if (!valuesOpen())
+            return std::nullopt;
+        const LineKind kind = kindOf(line);
+        const std::size_t depth = line.size() - withoutTabs(line).size();
+        // In a line that reads whole no '>' stands inside a text or value.
+        const std::size_t firstTagEnd = line.find(u'>') + 1;
+        if (kind == LineKind::Other && depth < 3)
+            return firstTagEnd;
+        if (kind == LineKind::Record && firstTagEnd < line.size() && line[firstTagEnd - 2] == u'/')
+            return firstTagEnd;
+        return std::nullopt;
+    }
+
+    // A line that does not read whole (or, `wholeUpTo`, reads whole only
+    // that far as the writer writes lines).
+    void damagedLine(std::u16string_view line, std::size_t wholeUpTo = std::u16string_view::npos) {
         ++m_out.damagedLines;
         m_damageSinceEnd = true;
         // The whole tags at its start stay, in a line of their own.
-        const std::size_t keptEnd =
-            std::size_t(LineReader(line.data(), line.data() + line.size()).wholeTagsEnd() - line.data());
+        const std::size_t keptEnd = std::min(
+            wholeUpTo, std::size_t(LineReader(line.data(), line.data() + line.size()).wholeTagsEnd() - line.data()));
         if (!withoutTabs(line.substr(0, keptEnd)).empty())
             wholeLine(line.substr(0, keptEnd), u"\r\n");
         m_lastRecordAt = std::u16string::npos;
@@ -735,8 +761,10 @@ BodyReading readBodySets(const std::vector<uint8_t>& plain) {
     forEachLine(text, [&](std::size_t begin, std::size_t end, std::size_t next, bool broken) {
         const std::u16string_view line = view.substr(begin, end - begin);
         lastDamaged = broken || !writtenLine(line);
+        const std::optional<std::size_t> wholeUpTo = lastDamaged ? std::nullopt : walk.outOfPlace(line);
+        lastDamaged = lastDamaged || wholeUpTo.has_value();
         if (lastDamaged)
-            walk.damagedLine(line);
+            walk.damagedLine(line, wholeUpTo.value_or(std::u16string_view::npos));
         else
             walk.wholeLine(line, view.substr(end, next - end));
     });

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,6 +31,19 @@ constexpr std::size_t kTrailerBytes = kProfileCheckValueSize;
 // them at most: a few passes over a file of any size.
 constexpr std::size_t kMostCandidates = 96;
 constexpr std::size_t kCandidateBytes = std::size_t(48) << 20;
+// A mend the check value alone places (one byte in a body whose every line
+// read whole) is taken only where damage of several bytes elsewhere leaves
+// a check value one byte explains less often than once in this many such
+// damages: about 255 × size / 2^32 of them do, as a byte of the body may be
+// changed in 255 ways, each giving a check value of its own.
+constexpr uint64_t kUnsureMendOdds = 1000;
+
+// Whether, in a body of `size` bytes, such luck is rarer than once in
+// kUnsureMendOdds: below 16,843 bytes.
+constexpr bool luckRarerThanStated(std::size_t size) {
+    return uint64_t(255) * uint64_t(size) * kUnsureMendOdds < (uint64_t(1) << 32);
+}
+
 // Choices whose every combination is tried: a set read from the damaged
 // file or from the save before, a player brought back or not.
 constexpr std::size_t kMostChoices = 5;
@@ -368,6 +382,8 @@ public:
         // name) is taken over a mend the check value alone vouches for.
         std::optional<Mended> unsure;
         if (hasCheckValue) {
+            if (std::optional<Mended> mended = mendFileEnd())
+                return finished(std::move(*mended));
             if (std::optional<Mended> mended = mendStart())
                 return finished(std::move(*mended));
             // Where the lines show more damage than one byte makes, the
@@ -443,6 +459,38 @@ private:
         return m_storedStart;
     }
 
+    // A line end a tool put after the check value (a newline, or CR LF,
+    // that an editor or a text tool appends), or took from it (a check
+    // value whose last byte is 0x0A or 0x0D, taken for the text's last
+    // line end): the check value confirms the file as it was stored. A
+    // pass of the check value for each of at most three forms.
+    std::optional<Mended> mendFileEnd() const {
+        const std::size_t size = m_stored.size();
+        std::vector<std::vector<uint8_t>> forms;
+        const auto endsWith = [&](std::initializer_list<uint8_t> end) {
+            return size >= end.size() + kTrailerBytes &&
+                   std::equal(end.begin(), end.end(), m_stored.end() - std::ptrdiff_t(end.size()));
+        };
+        for (const std::initializer_list<uint8_t> end : {std::initializer_list<uint8_t>{0x0D, 0x0A}, {0x0A}, {0x0D}})
+            if (endsWith(end))
+                forms.emplace_back(m_stored.begin(), m_stored.end() - std::ptrdiff_t(end.size()));
+        // Every file the store writes is of an even size: an odd one may
+        // have lost its last byte.
+        if (size % 2 == 1)
+            for (const uint8_t end : {uint8_t(0x0A), uint8_t(0x0D)}) {
+                forms.push_back(m_stored);
+                forms.back().push_back(end);
+            }
+        for (const std::vector<uint8_t>& file : forms) {
+            if (!holdsItsCheckValue(file, m_key))
+                continue;
+            std::vector<uint8_t> plain = plainBodyOf(file, m_key);
+            if (wholeBody(plain))
+                return Mended{std::move(plain), Mend::LineEnds, true, {}, false};
+        }
+        return std::nullopt;
+    }
+
     // One to three bytes taken out of or put into the start every body
     // starts with (a damaged sector's first bytes, a copy that lost or
     // doubled a few): every byte after them lies under another key byte,
@@ -489,9 +537,10 @@ private:
     // (the body read whole, and the check value differed in one byte), or
     // where the sets the mend changed are the save before's. Otherwise it
     // rests on the check value alone, which damage of several bytes
-    // elsewhere misleads about once in 4,000 such damages of a file of 4
-    // kilobytes, once in 1,400 of 12 (one byte explains that many check
-    // values): taken only where it keeps every set the file shows.
+    // elsewhere misleads as often as one of the 255 × size changes of one
+    // byte happens to explain the check value (luckRarerThanStated): taken
+    // only where that is rarer than once in kUnsureMendOdds, and it keeps
+    // every set the file shows.
     std::optional<Mended> mendOneByte(const std::vector<uint8_t>& plain, uint32_t checkValue, bool wholeAsItLay) {
         const Crc32ByteDamage damage = findCrc32ByteDamage(plain.data(), plain.size(), checkValue);
         const bool oneBit = (damage.flip & (damage.flip - 1)) == 0;
@@ -527,7 +576,7 @@ private:
                 vouched = vouched && old && sameValues(*old, set);
             }
             mended.sure = changedAny && vouched;
-            if (!mended.sure && !keepsWhatTheFileShows(mended, plain))
+            if (!mended.sure && (!luckRarerThanStated(plain.size()) || !keepsWhatTheFileShows(mended, plain)))
                 return std::nullopt;
         }
         return mended;
@@ -887,19 +936,15 @@ private:
         renameDamagedNames(pieces);
         indexPieces(pieces);
         // The save before's players the file does not hold: taken by the
-        // damage, or removed by the player in the last save, which shows as
-        // the sets around where it stood read whole, as the save before
-        // holds them, and next to each other.
+        // damage, or removed by the player in the last save. Nothing but
+        // the check value tells which (whole neighbours prove nothing of
+        // the lines between them): each comes back, and is named, unless
+        // the check value confirms a reading without it.
         std::vector<const ProfileSet*> broughtBack;
         if (m_before) {
-            const Surroundings around = surroundings(reading, pieces);
-            for (std::size_t i = 0; i < m_before->size(); ++i) {
-                const ProfileSet& old = (*m_before)[i];
-                if (old.shared || findPiece(pieces, old))
-                    continue;
-                if (!removedByThePlayer(reading, around, pieces, i))
+            for (const ProfileSet& old : *m_before)
+                if (!old.shared && !findPiece(pieces, old))
                     broughtBack.push_back(&old);
-            }
             if (!findSharedPiece(pieces) && m_beforeShared)
                 broughtBack.insert(broughtBack.begin(), &(*m_before)[*m_beforeShared]);
         }
@@ -1130,79 +1175,6 @@ private:
     }
     const Piece* findSharedPiece(const std::vector<Piece>& pieces) const {
         return m_sharedPiece ? &pieces[*m_sharedPiece] : nullptr;
-    }
-
-    // For each of the save before's sets, where the file holds the nearest
-    // player before and after it in the save before; and for the body's
-    // sets, how many up to each are not whole players added since, or
-    // follow damage.
-    struct Surroundings {
-        std::vector<std::optional<std::size_t>> from;
-        std::vector<std::optional<std::size_t>> to;
-        std::vector<std::size_t> notAddedBefore;
-        // Where the body holds the shared set.
-        std::optional<std::size_t> shared;
-    };
-
-    Surroundings surroundings(const BodyReading& reading, const std::vector<Piece>& pieces) const {
-        const ProfileSets& before = *m_before;
-        Surroundings around;
-        around.from.resize(before.size());
-        around.to.resize(before.size());
-        std::optional<std::size_t> last;
-        for (std::size_t i = 0; i < before.size(); ++i) {
-            around.from[i] = last;
-            if (const Piece* piece = findPiece(pieces, before[i]); piece && !before[i].shared)
-                last = piece->index;
-        }
-        last.reset();
-        for (std::size_t i = before.size(); i-- > 0;) {
-            around.to[i] = last;
-            if (const Piece* piece = findPiece(pieces, before[i]); piece && !before[i].shared)
-                last = piece->index;
-        }
-        if (const Piece* shared = findSharedPiece(pieces))
-            around.shared = shared->index;
-        around.notAddedBefore.resize(reading.sets.size() + 1);
-        for (std::size_t i = 0; i < reading.sets.size(); ++i) {
-            const BodySet& set = reading.sets[i];
-            const bool added = set.holder == BodySet::Holder::Player && set.openingWhole && !set.touched &&
-                               m_beforePlayers.count(set.name) == 0;
-            around.notAddedBefore[i + 1] = around.notAddedBefore[i] + (!added || set.damageBefore ? 1 : 0);
-        }
-        return around;
-    }
-
-    // Whether the save before's player at `at` is one the player removed:
-    // the sets the file holds of the players before and after it in the
-    // save before (or the body's start and end) read whole, with nothing
-    // between them but whole players added since, and no damage.
-    bool removedByThePlayer(const BodyReading& reading, const Surroundings& around, const std::vector<Piece>& pieces,
-                            std::size_t at) const {
-        const std::optional<std::size_t> from = around.from[at] ? around.from[at] : around.shared;
-        const std::optional<std::size_t> to = around.to[at];
-        const std::size_t first = from ? *from + 1 : 0;
-        const std::size_t last = to ? *to : reading.sets.size();
-        if (first < last && around.notAddedBefore[last] != around.notAddedBefore[first])
-            return false;
-        // Damage may read whole (a run of zeros inside two quoted values
-        // joins their lines into one): the sets around are proof only where
-        // they are also as the save before holds them.
-        for (const std::optional<std::size_t>& side : {from, to}) {
-            if (!side)
-                continue;
-            const Piece* piece = pieceAt(pieces, *side);
-            if (!piece || piece->touched || !piece->before || !sameValues(*piece->before, piece->set))
-                return false;
-        }
-        return to ? !reading.sets[*to].damageBefore : !reading.damageAfterLast;
-    }
-
-    // The piece read from the body's set at `index`; null for a trace.
-    static const Piece* pieceAt(const std::vector<Piece>& pieces, std::size_t index) {
-        const auto at = std::lower_bound(pieces.begin(), pieces.end(), index,
-                                         [](const Piece& piece, std::size_t i) { return piece.index < i; });
-        return at != pieces.end() && at->index == index ? &*at : nullptr;
     }
 
     static ProfileSet copyOf(const ProfileSet& set) {

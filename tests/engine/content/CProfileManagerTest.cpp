@@ -1866,7 +1866,7 @@ TEST_F(CProfileManagerTest, ASaveKilledAtAnyStepLeavesAWholeFileAndAWholeSaveBef
 // have taken a set, and a set around it changed since is no proof (damage
 // may read whole): the player is brought back from the save before, and
 // told.
-TEST_F(CProfileManagerTest, APlayerRemovedInTheLastSaveComesBackOnlyWhereTheDamageMayHaveTakenIt) {
+TEST_F(CProfileManagerTest, APlayerRemovedInTheLastSaveStaysRemovedOnlyWhereTheCheckValueConfirmsIt) {
     const std::u16string removed = samplePlayers()[1].name;
     const struct {
         const char* what;
@@ -1878,10 +1878,12 @@ TEST_F(CProfileManagerTest, APlayerRemovedInTheLastSaveComesBackOnlyWhereTheDama
     } cases[] = {
         {"damage elsewhere, confirmed", false, false, false, false, true},
         {"damage over where the player stood, confirmed", true, false, false, false, true},
-        {"damage elsewhere, not confirmed", false, true, false, false, false},
+        // Unconfirmed, nothing tells a player the person removed from one
+        // the damage took (sets around where it stood that read whole, as
+        // the save before holds them, prove nothing of the lines between):
+        // it comes back, and is named.
+        {"damage elsewhere, not confirmed", false, true, false, true, false},
         {"damage over where the player stood, not confirmed", true, true, true, true, false},
-        // A set around where it stood that is not as the save before holds
-        // it is no proof: damage may read whole.
         {"damage elsewhere, not confirmed, a set around it changed", false, true, true, true, false},
     };
     for (const auto& c : cases) {
@@ -2100,7 +2102,9 @@ TEST_F(CProfileManagerTest, AMissingFileIsReadFromItsSaveBefore) {
     };
     const std::vector<Case> cases = {
         {"a whole save before", [&] { dir.write("user/profile.dat.old", before); }, Outcome::SavedBefore},
-        {"a damaged save before", [&] { dir.write("user/profile.dat.old", damagedBefore); }, Outcome::Mended},
+        // Mended for sure, and still the players as saved before their last
+        // change: told so, never as a file read with nothing lost.
+        {"a damaged save before", [&] { dir.write("user/profile.dat.old", damagedBefore); }, Outcome::SavedBefore},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -2116,12 +2120,12 @@ TEST_F(CProfileManagerTest, AMissingFileIsReadFromItsSaveBefore) {
         ASSERT_EQ(manager->getProfileCount(), saved->getProfileCount());
         EXPECT_EQ(manager->getProfile(0)->getInt("LevelIndex"), samplePlayers()[0].level);
         EXPECT_EQ(manager->getCommonProfile()->getInt("VideoDriver"), 3);
-        if (c.outcome == Outcome::SavedBefore) {
-            EXPECT_EQ(namesOf(report.savedBeforePlayers), names);
-            EXPECT_TRUE(report.sharedSavedBefore);
-        } else {
+        EXPECT_FALSE(report.sure());
+        EXPECT_EQ(namesOf(report.savedBeforePlayers), names);
+        EXPECT_TRUE(report.sharedSavedBefore);
+        EXPECT_EQ(fs::exists(old.string() + ".damaged"), &c == &cases[1]);
+        if (fs::exists(old.string() + ".damaged"))
             EXPECT_EQ(readAllBytes(old.string() + ".damaged"), damagedBefore);
-        }
 
         // Two saves later, what the save before held is still on the disk.
         ASSERT_TRUE(manager->addProfile(u"Newcomer"));
