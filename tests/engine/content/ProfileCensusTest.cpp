@@ -341,11 +341,14 @@ bool told(const CProfileManager::FileReport& report, const CStringW& name) {
 std::string utf8(const std::u16string& text) { return CString(CStringW(std::u16string_view(text))).c_str(); }
 
 // The README's rate for a mend the check value alone vouches for: damage
-// of several bytes elsewhere leaves a check value that one byte explains
-// about once in 4,000 such damages. One byte explains 255 × size of the 2^32
-// check values, so a file is told "most likely as saved" only while that
-// chance is within the stated rate.
-bool unsureMendWithinStatedRate(std::size_t size) { return 255.0 * double(size) / 4294967296.0 <= 1.0 / 4000; }
+// of several bytes elsewhere leaves a check value that one of the 255 ×
+// size changes of one byte explains in about 255 × size / 2^32 such
+// damages (size: the bytes the check value covers), and the mend is taken
+// only where that is rarer than once in 1,000.
+bool unsureMendWithinStatedRate(std::size_t fileSize) {
+    const double size = double(fileSize - kProfileCheckValueSize);
+    return 255.0 * size / 4294967296.0 < 1.0 / 1000;
+}
 
 // The faults of one reading of `damaged`, against the file as last saved
 // and the save before (`withBefore`: it stood beside the file, or was read
