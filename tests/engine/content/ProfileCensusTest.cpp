@@ -18,6 +18,7 @@
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
+#include "engine/core/Utf8.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/TestSupport.h"
 
@@ -338,7 +339,7 @@ bool told(const CProfileManager::FileReport& report, const CStringW& name) {
     return false;
 }
 
-std::string utf8(const std::u16string& text) { return CString(CStringW(std::u16string_view(text))).c_str(); }
+std::string utf8(const std::u16string& text) { return utf16ToUtf8(text); }
 
 // The README's rate for a mend the check value alone vouches for: damage
 // of several bytes elsewhere leaves a check value that one of the 255 ×
@@ -1257,6 +1258,46 @@ TEST(CProfileStore, TwoFlippedBitsTheSaveBeforeAndTheCheckValueSetRightReadAsSav
         const bool readAsSaved = tally.exact > 0;
         EXPECT_TRUE(readAsSaved) << c.players << " players, bits flipped at " << c.flips[0].at << " and "
                                  << c.flips[1].at << ": not read as saved";
+    }
+    CLog::instance()->setThreshold(threshold);
+}
+
+// The smallest files of the shapes a set's lines reading whole prove
+// nothing of, each read as the census reads it: a sector's random bytes
+// that read whole inside a player's values (the player's lost values are
+// named: the line the sector left joins lines no writer joins), and the
+// last player's name two letters off in a file of two, the player's last
+// change since the save before (the name is taken for the save before's
+// player it stands in place of, as it is where the values match).
+TEST(CProfileStore, WholeReadingDamageOfTheSmallestFilesIsToldByName) {
+    const int threshold = CLog::instance()->threshold();
+    CLog::instance()->setThreshold(CLog::User + 1);
+    const SavedFile file(2, Change::LevelWon);
+    const std::u16string text = savedText(file);
+    {
+        // From inside "AlreadyAllowedBuildings" of the first player, over
+        // the tutorial steps, to inside one of them.
+        std::mt19937 random(7);
+        const std::size_t value = text.find(u"Name=\"AlreadyAllowedBuildings\" Value=\"House0");
+        std::optional<std::u16string> damaged;
+        for (std::size_t at = value + 34; !damaged && at < value + 60; ++at)
+            damaged = wholeReadingSector(text, at, random);
+        ASSERT_TRUE(damaged);
+        const Damaged sector{storedWithSavedCheckValue(*damaged, file.current), {}};
+        const CRefHandle<CProfileManager> read = file.readDamaged(sector.bytes, false);
+        Tally tally;
+        EXPECT_EQ(faultsOf(*read, file, false, sector, tally), "") << "a sector reading whole in a player's values";
+    }
+    {
+        std::u16string name = text;
+        const std::size_t last = name.rfind(u"\t<Profile Name=\"") + 16;
+        name[last] ^= 0x0B;
+        name[last + 2] ^= 0x05;
+        ASSERT_TRUE(lineReadsWhole(name, last, last + 3));
+        const Damaged damaged{storedWithSavedCheckValue(name, file.current), {}};
+        const CRefHandle<CProfileManager> read = file.readDamaged(damaged.bytes, true);
+        Tally tally;
+        EXPECT_EQ(faultsOf(*read, file, true, damaged, tally), "") << "two letters of the last player's name";
     }
     CLog::instance()->setThreshold(threshold);
 }
