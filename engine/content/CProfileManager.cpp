@@ -235,10 +235,11 @@ std::optional<ProfileSets> CProfileManager::readDamaged(const CStringW& path, co
     // check value makes sure needs none.
     std::optional<ProfileSets> before;
     bool beforeRead = false;
+    bool beforeUnread = false;
     RecoveryHints hints;
     hints.before = [&]() -> const ProfileSets* {
         if (!std::exchange(beforeRead, true))
-            before = readSaveBefore(saveBeforePath(path), userFile);
+            before = readSaveBefore(saveBeforePath(path), userFile, beforeUnread);
         return before ? &*before : nullptr;
     };
     if (userFile) {
@@ -251,6 +252,9 @@ std::optional<ProfileSets> CProfileManager::readDamaged(const CStringW& path, co
     report = std::move(recovery.report);
     report.held = held;
     report.copy = copy;
+    // Told only where the save before was needed: a mend the check value
+    // makes sure leaves nothing for it to do.
+    report.saveBeforeUnread = beforeUnread && !report.sure();
     logRecovery(path, recovery, before.has_value());
     return std::move(recovery.sets);
 }
@@ -336,24 +340,29 @@ void CProfileManager::tellSavedBefore(const ProfileSets& sets, FileReport& repor
     }
 }
 
-std::optional<ProfileSets> CProfileManager::readSaveBefore(const CStringW& path, bool userFile) {
+std::optional<ProfileSets> CProfileManager::readSaveBefore(const CStringW& path, bool userFile, bool& unread) {
     CRefHandle<IReadableFile> file(m_fileSystem->openForRead(path));
     std::vector<uint8_t> bytes;
+    unread = false;
     if (!file)
         return std::nullopt;
+    unread = true;
     if (!readWhole(file.get(), kMaxFileSize, bytes)) {
         CLog::instance()->log(CStringW(u"Can't read the save before: ") + path, CLog::Warning);
         return std::nullopt;
     }
     if (readsWhole(bytes)) {
+        unread = false;
         const std::vector<uint8_t> plain = m_key.empty() ? bytes : plainBodyOf(bytes, keyView());
         return readProfileSets(plain.data(), plain.size(), userFile);
     }
     // Damaged too: only a mend as sure as one of the file itself.
     if (!m_key.empty() && !hasProfilesRoot(bytes)) {
         ProfileRecovery recovery = recoverProfileFile(bytes, keyView(), userFile, RecoveryHints());
-        if (recovery.outcome == FileReport::Outcome::Mended)
+        if (recovery.outcome == FileReport::Outcome::Mended) {
+            unread = false;
             return std::move(recovery.sets);
+        }
     }
     CLog::instance()->log(CStringW(u"The save before is damaged as well, and is not read: ") + path, CLog::Warning);
     return std::nullopt;
@@ -516,10 +525,25 @@ bool CProfileManager::saveFile(bool userFile) {
         return false;
     }
     encodeInPlace(bytes);
-    return keepSaveBefore(path, bytes, report) && storeFile(path, bytes);
+    bool staleBefore = false;
+    if (!keepSaveBefore(path, bytes, report, staleBefore) || !storeFile(path, bytes))
+        return false;
+    // A save before that could not be kept would stand two changes old
+    // beside the new file, and be read as the save before its last change:
+    // it goes, now that the file it stood beside is replaced whole, and the
+    // next save keeps one again. Until then it stood one change old beside
+    // the file it was kept for.
+    if (staleBefore) {
+        const CStringW before = saveBeforePath(path);
+        CLog::instance()->log(CStringW(u"The save before, two changes old now, is removed: ") + before +
+                                  (m_fileSystem->remove(before) ? u"" : u" (it could not be removed)"),
+                              CLog::Warning);
+    }
+    return true;
 }
 
-bool CProfileManager::keepSaveBefore(const CStringW& path, const std::vector<uint8_t>& bytes, FileReport& report) {
+bool CProfileManager::keepSaveBefore(const CStringW& path, const std::vector<uint8_t>& bytes, FileReport& report,
+                                     bool& staleBefore) {
     // The file the save replaces, as it lies on the disk now (another copy
     // of the game may have saved since this one read it). A damaged one is
     // no save before: its copy is kept, and the save before stays the last
@@ -548,14 +572,10 @@ bool CProfileManager::keepSaveBefore(const CStringW& path, const std::vector<uin
     // before there stays whole until the new one is.
     if (writeWhole(before, current))
         return true;
-    // A save before that could not be kept would stand two changes old
-    // beside the file, and be read as the save before the last change: it
-    // goes, and the next save keeps one again.
-    const bool stale = m_fileSystem->exists(before, false) && m_fileSystem->unreadableReason(before).empty();
-    CLog::instance()->log(CStringW(u"Can't keep the save before, the save goes on without it: ") + before +
-                              (stale ? (m_fileSystem->remove(before) ? u" (the older one there removed)"
-                                                                     : u" (the older one there could not be removed)")
-                                     : u""),
+    // The older one there stays until the new file is whole on the disk
+    // (a disk too full for this copy may be too full for the file too).
+    staleBefore = m_fileSystem->exists(before, false) && m_fileSystem->unreadableReason(before).empty();
+    CLog::instance()->log(CStringW(u"Can't keep the save before, the save goes on without it: ") + before,
                           CLog::Warning);
     return true;
 }

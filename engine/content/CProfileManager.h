@@ -168,8 +168,9 @@ private:
     [[nodiscard]] std::optional<ProfileSets> readDamaged(const CStringW& path, const std::vector<uint8_t>& bytes,
                                                          bool userFile, FileReport& report);
     // The save before of the file at `path`, when it reads whole (or is
-    // mended as surely as a file is); none otherwise.
-    [[nodiscard]] std::optional<ProfileSets> readSaveBefore(const CStringW& path, bool userFile);
+    // mended as surely as a file is); none otherwise, `unread` telling
+    // whether one is there and could not be read.
+    [[nodiscard]] std::optional<ProfileSets> readSaveBefore(const CStringW& path, bool userFile, bool& unread);
     // True when `bytes`, a stored file, read whole: its check value matches
     // (with no key: it holds a "Profiles" element).
     [[nodiscard]] bool readsWhole(const std::vector<uint8_t>& bytes) const;
@@ -189,9 +190,12 @@ private:
     // Keeps the file at `path`, that `bytes` are about to replace, as its
     // save before, when it reads whole and differs from them. A save before
     // that cannot be kept is logged, and the save goes on: the file and the
-    // save before there stay whole. False (logged, `report` held) when the
-    // file is there and no longer reads: the save must not replace it.
-    [[nodiscard]] bool keepSaveBefore(const CStringW& path, const std::vector<uint8_t>& bytes, FileReport& report);
+    // save before there stay whole, `staleBefore` telling that the older
+    // save before there is to go once the file is replaced. False (logged,
+    // `report` held) when the file is there and no longer reads: the save
+    // must not replace it.
+    [[nodiscard]] bool keepSaveBefore(const CStringW& path, const std::vector<uint8_t>& bytes, FileReport& report,
+                                      bool& staleBefore);
     // The plain body of the user (or common) file as XML; false when the
     // writer failed or the file would be larger than a read takes.
     [[nodiscard]] bool buildFile(bool userFile, std::vector<uint8_t>& out) const;

@@ -30,8 +30,9 @@ struct ProfileReadReport {
         // Damaged past a sure mend: what the damage cannot have touched is
         // read from it, the rest from the save before where that holds it.
         Recovered,
-        // Missing, beside a save before that reads whole: read from that,
-        // every set as saved before its last change.
+        // Missing, beside a save before that reads whole (or is mended as
+        // the check value makes sure): read from that, every set as saved
+        // before its last change.
         SavedBefore,
     };
     // How a mended file was given back.
@@ -78,8 +79,9 @@ struct ProfileReadReport {
     // Recovered: the players read as saved before their last change (the
     // damage touched them, or may have taken them); those the damaged file
     // does not show at all come first, `broughtBack` of them (a player the
-    // person removed in the last save may be among them). SavedBefore:
-    // every player. And whether the shared set was read so.
+    // person removed in the last save may be among them). Read in place of
+    // a missing file (`fromSaveBefore`): every player read, but those named
+    // in another list. And whether the shared set was read so.
     CArray<CStringW> savedBeforePlayers;
     uint32_t broughtBack = 0;
     bool sharedSavedBefore = false;
@@ -94,6 +96,14 @@ struct ProfileReadReport {
     // names could not be read (a player whose opening line went with the
     // name on it).
     uint32_t unreadPlayers = 0;
+    // Recovered: the file showed no set at all (no player's nor the shared
+    // set's lines read whole), and no save before held them: every player
+    // it held is lost.
+    bool noSetShown = false;
+    // The save before was asked for what the damage took, and is there but
+    // could not be read (damaged as well, or failing): it helped with
+    // nothing.
+    bool saveBeforeUnread = false;
     // Recovered: the shared settings could not be read from the file, and no
     // save before holds them: they are as a new start has them.
     bool sharedLost = false;

@@ -1039,10 +1039,11 @@ private:
                 report.uncheckedPlayers.push_back(set.name);
             }
         }
-        // The shared settings lost where the file shows sets at all (of a
-        // file that shows none, all that could be read is nothing).
+        // The shared settings lost where the file shows sets at all; a file
+        // that shows none lost every player it held, and nothing names them.
         if (!findSharedSet(sets) && (!pieces.empty() || !traces.empty()))
             report.sharedLost = true;
+        report.noSetShown = pieces.empty() && traces.empty() && sets.empty();
         for (const CStringW& name : shownBefore)
             report.savedBeforePlayers.push_back(name);
         // A trace none of whose holders could be read is a player brought

@@ -93,6 +93,11 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
         say(CStringW(u"%SettingsUnreadable%\n(") + shownAsItIs(common.problem) + u")");
     else if (common.held)
         say(CStringW(u"%SettingsDamagedNotCopied%"));
+    // A missing file read from its save before: said before what was read.
+    if (user.fromSaveBefore && user.problem.empty())
+        say(CStringW(u"%ProfilesMissing%"));
+    if (common.fromSaveBefore && common.problem.empty())
+        say(CStringW(u"%SettingsMissing%"));
     // A file read for all it holds was mended (surely, or as its check
     // value tells), or holds what could be read: its outcome says which. A
     // missing one read from its save before is told below, by what was read
@@ -158,9 +163,10 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
     // What could not be read: the players who lost records, by name, and
     // the sets whose names went, and what a file cut short lost.
     CStringW players = named(user.damagedPlayers);
-    if (user.unreadPlayers > 0)
-        players += CStringW(players.empty() ? u"" : u", ") +
-                   (user.unreadPlayers == 1 ? u"%ProfilesUnnamedPlayer%" : u"%ProfilesUnnamedPlayers%");
+    if (user.unreadPlayers == 1)
+        players += CStringW(players.empty() ? u"" : u", ") + u"%ProfilesUnnamedPlayer%";
+    else if (user.unreadPlayers > 1)
+        players += CStringW(players.empty() ? u"" : u", ") + u"%ProfilesUnnamedPlayers% " + int(user.unreadPlayers);
     // What was read whole from a file nothing could check it against may
     // differ from what was saved: told with the players who lost values,
     // else on a line of its own.
@@ -171,6 +177,10 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
     // The players read from the file that nothing could check.
     if (user.uncheckedPlayers.size() > 0)
         say(CStringW(u"%ProfilesUnchecked%\n") + named(user.uncheckedPlayers));
+    // A file that showed no set at all, with nothing to read them from:
+    // every player it held is lost, whoever was active among them.
+    if (user.noSetShown)
+        say(CStringW(u"%ProfilesNoneRead%"));
     if (user.sharedLost || common.sharedLost)
         say(CStringW(u"%SettingsNotAllRead%"));
     if (user.textCopyCut || common.textCopyCut)
@@ -183,6 +193,9 @@ CStringW GMainMenuScene::profilesWarning(const CProfileManager& profiles, const 
                              user.cutShort || common.cutShort || user.uncheckedPlayers.size() > 0;
     if (unlocated && players.empty())
         say(CStringW(damageShown ? u"%ProfilesOthersMayDiffer%" : u"%DamageNotLocated%"));
+    // The save before could not stand in for what the damage took.
+    if (user.saveBeforeUnread || common.saveBeforeUnread)
+        say(CStringW(u"%ProfilesSaveBeforeUnread%"));
     CArray<CStringW> copies;
     for (const CProfileManager::FileReport* report : {&user, &common})
         if (!report->copy.empty())

@@ -1743,9 +1743,9 @@ TEST_F(CProfileManagerTest, ADamagedFileWithoutItsCopyIsNotReplaced) {
 // fails it) leaves the file whole, as it was or as saved, and the save
 // before whole, as it was or the file the save replaced; the save answers
 // whether the file is the new one. A failure while the save before is kept
-// does not stop the save, and is logged; the older save before there goes,
-// so that no save before two changes old is ever read as the one before
-// the last change.
+// does not stop the save, and is logged; the older save before there goes
+// once the file is replaced, so that no save before two changes old is ever
+// read as the one before the last change, and none goes before then.
 TEST_F(CProfileManagerTest, SaveFailingAtAnyCallLeavesTheFileAndTheSaveBeforeWhole) {
     const CRefHandle<CProfileManager> saved = savedSample();
     CRefHandle<CProfileManager> manager = loaded();
@@ -1779,7 +1779,7 @@ TEST_F(CProfileManagerTest, SaveFailingAtAnyCallLeavesTheFileAndTheSaveBeforeWho
             if (done && kept != previous) {
                 ++keptBeforeFailed;
                 EXPECT_TRUE(log.contains("WRN: Can't keep the save before, the save goes on without it: "));
-                EXPECT_TRUE(log.contains("(the older one there removed)"));
+                EXPECT_TRUE(log.contains("WRN: The save before, two changes old now, is removed: "));
             }
             for (const fs::directory_entry& entry : fs::directory_iterator(dir.path() / "user"))
                 EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
@@ -1789,6 +1789,23 @@ TEST_F(CProfileManagerTest, SaveFailingAtAnyCallLeavesTheFileAndTheSaveBeforeWho
             EXPECT_EQ(reread->findProfile(u"Second") != nullptr, done);
         });
     EXPECT_GT(keptBeforeFailed, 0) << "no failure fell while the save before was kept";
+
+    // A full disk from the save before's first write on: neither that copy
+    // nor the file can be written, and the save before there stays beside
+    // the file it was kept for, both as they were.
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "writes lost silently" : "writes refused");
+        fs::remove(userFile());
+        dir.write("user/profile.dat", previous);
+        dir.write("user/profile.dat.old", before);
+        files->writeLimit = 0;
+        files->silentLoss = silent;
+        EXPECT_FALSE(manager->saveUserProfiles());
+        files->writeLimit = -1;
+        files->silentLoss = false;
+        EXPECT_EQ(readAllBytes(userFile()), previous);
+        EXPECT_EQ(readAllBytes(userFile().string() + ".old"), before);
+    }
 }
 
 #ifndef _WIN32

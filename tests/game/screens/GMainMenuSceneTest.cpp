@@ -927,12 +927,16 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         u"\t<Profile Name=\"Bo %x%\">\r\n\t\t<Parameters>\r\n\t\t\t<int Name=\"LevelIndex\" Value='9\" />\r\n"
         u"\t\t</Parameters>\r\n\t</Profile>\r\n";
     const std::u16string nameLost = player(u"\t<Profile Name=\"Cy>\r\n");
-    // Eight players, each of whose levels is lost.
+    // Eight players, each of whose levels is lost; and seven.
     std::u16string eightHit;
-    for (char16_t letter = u'A'; letter < u'A' + 8; ++letter)
+    std::u16string sevenHit;
+    for (char16_t letter = u'A'; letter < u'A' + 8; ++letter) {
         eightHit += u"\t<Profile Name=\"" + std::u16string(1, letter) +
                     u"\">\r\n\t\t<Parameters>\r\n\t\t\t<int Name=\"LevelIndex\" Value='9\" />\r\n"
                     u"\t\t</Parameters>\r\n\t</Profile>\r\n";
+        if (letter < u'A' + 7)
+            sevenHit = eightHit;
+    }
     const auto place = [](const fs::path& path, const std::string& bytes) {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
@@ -949,8 +953,10 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         bool refuseCopies = false;
     } cases[] = {
         {"nothing wrong", [] {}, ""},
+        // Noise that shows no set at all, and no save before: every player
+        // it held is lost, the active one among them.
         {"the players' file damaged", [&] { place(userFile, damaged); },
-         "%ProfilesDamaged%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+         "%ProfilesDamaged%\n%ProfilesNoneRead%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
         {"the shared settings damaged", [&] { place(commonFile, damaged); },
          "%SettingsDamaged%\n%ProfilesDamagedCopy%" + lines(copyOf(commonFile))},
         {"both files damaged",
@@ -958,7 +964,8 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
              place(userFile, damaged);
              place(commonFile, damaged);
          },
-         "%ProfilesAndSettingsDamaged%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) + lines(copyOf(commonFile))},
+         "%ProfilesAndSettingsDamaged%\n%ProfilesNoneRead%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) +
+             lines(copyOf(commonFile))},
         {"the players' file plain, as written without a key",
          [&] { place(userFile, "<?xml version=\"1.0\"?><Profiles><Profile Name=\"Ada\" /></Profiles>"); },
          "%ProfilesDamaged%"},
@@ -999,8 +1006,8 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
              place(userFile, damaged);
              place(commonFile, stored(globalValue, 0, u"1\"", 0x02));
          },
-         "%ProfilesDamaged%\n%SettingsMendedUnsure%\n%ProfilesDamagedCopies%" + lines(copyOf(userFile)) +
-             lines(copyOf(commonFile))},
+         "%ProfilesDamaged%\n%SettingsMendedUnsure%\n%ProfilesNoneRead%\n%ProfilesDamagedCopies%" +
+             lines(copyOf(userFile)) + lines(copyOf(commonFile))},
         // Every line read, and the check value placed the damage where a
         // mend would not read whole: not there, as the file was written
         // whole; where it lies could not be found.
@@ -1033,6 +1040,16 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
          "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nA, B, C, D, E, F, %ProfilesAndMore% 2\n"
          "%ProfilesDamagedCopy%" +
              lines(copyOf(userFile))},
+        {"records of seven players lost", [&] { place(userFile, stored(common + sevenHit, 0x3000)); },
+         "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nA, B, C, D, E, F, %ProfilesAndMore% 1\n"
+         "%ProfilesDamagedCopy%" +
+             lines(copyOf(userFile))},
+        // Players whose names went are counted.
+        {"two players whose names went",
+         [&] { place(userFile, stored(common + ada + nameLost + player(u"\t<Profile Name=\"Di>\r\n"), 0x3000)); },
+         "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\n%ProfilesUnnamedPlayers% 2\n"
+         "%ProfilesDamagedCopy%" +
+             lines(copyOf(userFile))},
         // With the save before beside it: a player whose records the damage
         // touched, changed in the last save, is read as saved before, and
         // told; the players the save before holds as the file does are not.
@@ -1052,9 +1069,39 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         // player and the settings as saved before their last change.
         {"the players' file missing beside its save before",
          [&] { place(saveBeforeOf(userFile), stored(common + ada + bo, 0)); },
-         "%ProfilesSavedBefore%\nAda, Bo %%x%%\n%SettingsSavedBefore%"},
+         "%ProfilesMissing%\n%ProfilesSavedBefore%\nAda, Bo %%x%%\n%SettingsSavedBefore%"},
         {"the shared settings' file missing beside its save before",
-         [&] { place(saveBeforeOf(commonFile), stored(globalValue, 0)); }, "%SettingsSavedBefore%"},
+         [&] { place(saveBeforeOf(commonFile), stored(globalValue, 0)); }, "%SettingsMissing%\n%SettingsSavedBefore%"},
+        // Its save before mended for sure is still the players before their
+        // last change, which went with the missing file.
+        {"the players' file missing beside a save before mended",
+         [&] { place(saveBeforeOf(userFile), stored(common + ada + bo, 0, u"\"9\"", 0x01)); },
+         "%ProfilesMissing%\n%ProfilesSavedBefore%\nAda, Bo %%x%%\n%SettingsSavedBefore%\n%ProfilesDamagedCopy%" +
+             lines(copyOf(saveBeforeOf(userFile)))},
+        {"the players' file missing beside a save before damaged past mending",
+         [&] { place(saveBeforeOf(userFile), stored(common + ada + boHit, 0x3000)); },
+         "%ProfilesMissing%\n%ProfilesDamaged%\n%ProfilesSavedBefore%\nAda\n%SettingsSavedBefore%\n"
+         "%ProfilesDamagedPlayersOthersMayDiffer%\nBo %%x%%\n%ProfilesDamagedCopy%" +
+             lines(copyOf(saveBeforeOf(userFile)))},
+        // The save before damaged too: it could not help, and that is said.
+        {"a damaged save before beside a damaged file",
+         [&] {
+             place(saveBeforeOf(userFile), damaged);
+             place(userFile, twiceHit(common + adaAtTen + bo, u"\"10\""));
+         },
+         "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nAda\n%ProfilesSaveBeforeUnread%\n"
+         "%ProfilesDamagedCopy%" +
+             lines(copyOf(userFile))},
+        // A player added since the save before, read whole from a file whose
+        // check value could not confirm it: named as unchecked.
+        {"a player read with nothing to check against",
+         [&] {
+             place(saveBeforeOf(userFile), stored(common + ada + bo, 0));
+             place(userFile, twiceHit(common + adaAtTen + bo + player(u"\t<Profile Name=\"Dee\">\r\n"), u"\"10\""));
+         },
+         "%ProfilesDamaged%\n%ProfilesSavedBefore%\nAda\n%ProfilesUnchecked%\nDee\n%ProfilesOthersMayDiffer%\n"
+         "%ProfilesDamagedCopy%" +
+             lines(copyOf(userFile))},
         // The damage in a player the last save did not change: taken from
         // the save before, the file reads as it was saved.
         {"a player read from the save before as saved",
@@ -1076,8 +1123,8 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         // byte of it accounts for that.
         {"damage that could not be located", [&] { place(userFile, stored(common + ada + bo, 0x30003000)); },
          "%ProfilesDamaged%\n%DamageNotLocated%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
-        {"the players' file damaged with no copy kept", [&] { place(userFile, damaged); }, "%ProfilesDamagedNotCopied%",
-         true},
+        {"the players' file damaged with no copy kept", [&] { place(userFile, damaged); },
+         "%ProfilesDamagedNotCopied%\n%ProfilesNoneRead%", true},
         {"the shared settings damaged with no copy kept", [&] { place(commonFile, damaged); },
          "%SettingsDamagedNotCopied%", true},
         {"a folder in place of the players' file", [&] { fs::create_directories(userFile); },
@@ -1141,10 +1188,12 @@ std::vector<uint32_t> checkValueChanges(size_t size) {
 // 11,455 bytes, where two bits can do so), each among the bits of the
 // players' names and values whose flip leaves every line whole, the worst
 // case. The check value cannot tell them from the one bit it points at, and
-// that mend is taken (a level of 47 read as 45); the warning does not say
-// that nothing was lost: it says that the mend rests on the check value and
-// whose records it changed, and the copy of the damaged file stays after
-// the next save. With the save before beside the file (the damaged player
+// in the file of two players that mend is taken (a level of 47 read as 45);
+// the warning does not say that nothing was lost: it says that the mend
+// rests on the check value and whose records it changed, and the copy of
+// the damaged file stays after the next save. The file of eight players is
+// past the size where such luck stays rarer than the stated rate: it is read
+// as it lies, and told as damage that could not be located. With the save before beside the file (the damaged player
 // unchanged since), the check value confirms the player as the save before
 // holds it: the file reads as it was saved.
 TEST(GMainMenuWarning, AMendTheCheckValueCannotBeSureOfIsNotToldAsLosingNothing) {
@@ -1189,6 +1238,10 @@ TEST(GMainMenuWarning, AMendTheCheckValueCannotBeSureOfIsNotToldAsLosingNothing)
         for (size_t i = 0; i < body.size(); ++i)
             body[i] ^= uint8_t(key[uint32_t(i % key.length())]);
         ASSERT_EQ(bits == 2, body.size() > 11455) << body.size();
+        // Past 16,842 bytes such luck is likelier than once in 1,000, the rate
+        // the store states: the file of eight players is read as it lies.
+        const bool pastTheRate = body.size() > 16842;
+        ASSERT_EQ(pastTheRate, bits == 2) << body.size();
         const std::vector<uint32_t> changes = checkValueChanges(body.size());
 
         // The bits of every letter and digit inside quotes: each of its high
@@ -1300,7 +1353,7 @@ TEST(GMainMenuWarning, AMendTheCheckValueCannotBeSureOfIsNotToldAsLosingNothing)
 
                 CRefHandle<CProfileManager> profiles = newStore();
                 ASSERT_TRUE(profiles->loadProfiles());
-                EXPECT_TRUE(profiles->getFileReport(true).mended());
+                EXPECT_EQ(profiles->getFileReport(true).mended(), withBefore || !pastTheRate);
                 EXPECT_EQ(profiles->getProfileCount(), uint32_t(playerCount));
                 const std::string warning = utf16ToUtf8(GMainMenuScene::profilesWarning(*profiles, nullptr).view());
                 if (withBefore) {
@@ -1310,11 +1363,15 @@ TEST(GMainMenuWarning, AMendTheCheckValueCannotBeSureOfIsNotToldAsLosingNothing)
                     continue;
                 }
                 EXPECT_EQ(warning.find("%ProfilesMended%"), std::string::npos) << warning;
-                EXPECT_EQ(warning.rfind("%ProfilesMendedUnsure%\n%ProfilesMendedPlayers%\n" +
-                                            utf16ToUtf8(mendedPlayer) + "\n%ProfilesDamagedCopy%",
-                                        0),
-                          0u)
-                    << warning;
+                if (pastTheRate)
+                    EXPECT_EQ(warning.rfind("%ProfilesDamaged%\n%DamageNotLocated%\n%ProfilesDamagedCopy%", 0), 0u)
+                        << warning;
+                else
+                    EXPECT_EQ(warning.rfind("%ProfilesMendedUnsure%\n%ProfilesMendedPlayers%\n" +
+                                                utf16ToUtf8(mendedPlayer) + "\n%ProfilesDamagedCopy%",
+                                            0),
+                              0u)
+                        << warning;
                 EXPECT_EQ(readAllBytes(copy), damaged);
                 ASSERT_TRUE(profiles->saveUserProfiles());
                 EXPECT_EQ(readAllBytes(copy), damaged) << "the copy stays";
