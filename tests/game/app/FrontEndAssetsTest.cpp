@@ -1077,9 +1077,10 @@ protected:
         return warned ? nodeCast<MessageBoxNode>(game->getSceneManager()->getCurrentScene()) : nullptr;
     }
 
-    // The warning's text for a damaged file whose copy is `copy`.
+    // The warning's text for a damaged file that shows no player, whose
+    // copy is `copy`.
     CStringW warningWithCopy(const fs::path& copy) const {
-        return CStringW(u"%ProfilesDamaged%\n%ProfilesDamagedCopy%") + copyLines(copy);
+        return CStringW(u"%ProfilesDamaged%\n%ProfilesNoneRead%\n%ProfilesDamagedCopy%") + copyLines(copy);
     }
     // Where the warning says the copy `copy` lies: its folder on a line, its
     // name on the next.
@@ -1171,14 +1172,14 @@ TEST_F(DamagedProfiles, TheWarningKeepsToItsBoxWithTwoCopiesOrALongFolder) {
          Hit::Noise,
          "MessageBoxProfilesDamagedTwoCopies",
          {},
-         u"%ProfilesAndSettingsDamaged%"},
+         u"%ProfilesAndSettingsDamaged%\n%ProfilesNoneRead%"},
         {"a long folder",
          "a-rather-long-folder-of-saved-games-for-the-whole-family",
          Hit::Noise,
          Hit::None,
          "MessageBoxProfilesDamagedLongFolder",
          {},
-         u"%ProfilesDamaged%"},
+         u"%ProfilesDamaged%\n%ProfilesNoneRead%"},
         {"players named", ".local/share", Hit::PastMending, Hit::Noise, "MessageBoxProfilesDamagedPlayersNamed",
          twoPlayers,
          u"%ProfilesAndSettingsDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nMargaret Fenwick-Hollis, "
