@@ -101,6 +101,70 @@ bool holdsBytes(CVirtualFileSystem& files, const CStringW& path, const std::vect
     return holdsBytes(file.get(), bytes);
 }
 
+// The log line of what the damaged file at `path` was read as.
+void logRecovery(const CStringW& path, const ProfileRecovery& recovery, bool withBefore) {
+    using Outcome = ProfileReadReport::Outcome;
+    using Mend = ProfileReadReport::Mend;
+    const ProfileReadReport& report = recovery.report;
+    if (report.outcome == Outcome::Mended || report.outcome == Outcome::MendedUnsure) {
+        const char16_t* what = u"its damage";
+        switch (report.mend) {
+        case Mend::CheckValue:
+        case Mend::OneByte:
+            what = recovery.oneBit ? u"its one damaged bit" : u"its one damaged byte";
+            break;
+        case Mend::LineEnds:
+            what = u"its line ends rewritten as text";
+            break;
+        case Mend::LineEndChoices:
+            what = u"its line ends rewritten by a copy made as text";
+            break;
+        case Mend::LineEndsAndByte:
+            what = u"its line ends rewritten as text and one damaged byte";
+            break;
+        case Mend::SaveBefore:
+            what = u"what the damage touched, from its save before,";
+            break;
+        case Mend::ReadPastDamage:
+            what = u"what it holds read past the damage,";
+            break;
+        case Mend::None:
+            break;
+        }
+        CLog::instance()->log(
+            CStringW(u"Profile file is damaged, ") + what + u" mended: " + path +
+                (report.outcome == Outcome::Mended ? u"" : u" (where its check value alone places the damage)"),
+            CLog::Warning);
+        return;
+    }
+    CStringW line = CStringW(u"Profile file is damaged, reading what is left: ") + path;
+    if (recovery.realigned)
+        line += u" (bytes a tool or the damage moved set back in place)";
+    if (recovery.damagedLines > 0)
+        line += CStringW(u" (") + int(recovery.damagedLines) +
+                (recovery.damagedLines == 1 ? u" damaged line" : u" damaged lines") + u" passed over)";
+    else if (report.unlocated)
+        line += u" (the damage could not be located)";
+    if (report.cutShort)
+        line += report.textCopyCut ? u" (it is a copy made as text, cut short at a byte 0x1A)" : u" (it is cut short)";
+    if (report.savedBeforePlayers.size() > 0 || report.sharedSavedBefore) {
+        line += u" (read as saved before: ";
+        bool first = true;
+        if (report.sharedSavedBefore) {
+            line += u"the shared settings";
+            first = false;
+        }
+        for (const CStringW& name : report.savedBeforePlayers) {
+            line += CStringW(first ? u"" : u", ") + name;
+            first = false;
+        }
+        line += u")";
+    } else if (!withBefore) {
+        line += u" (no save before to take the rest from)";
+    }
+    CLog::instance()->log(line, CLog::Warning);
+}
+
 } // namespace
 
 CProfileManager::CProfileManager(CVirtualFileSystem* fileSystem)
@@ -247,6 +311,7 @@ std::optional<ProfileSets> CProfileManager::readDamaged(const CStringW& path, co
         hints.playerDefaults = m_newProfileDefaults.get();
     }
     ProfileRecovery recovery = recoverProfileFile(bytes, keyView(), userFile, hints);
+    logRecovery(path, recovery, before.has_value());
     const bool held = report.held;
     const CStringW copy = report.copy;
     report = std::move(recovery.report);
@@ -255,7 +320,6 @@ std::optional<ProfileSets> CProfileManager::readDamaged(const CStringW& path, co
     // Told only where the save before was needed: a mend the check value
     // makes sure leaves nothing for it to do.
     report.saveBeforeUnread = beforeUnread && !report.sure();
-    logRecovery(path, recovery, before.has_value());
     return std::move(recovery.sets);
 }
 
@@ -359,76 +423,13 @@ std::optional<ProfileSets> CProfileManager::readSaveBefore(const CStringW& path,
     // Damaged too: only a mend as sure as one of the file itself.
     if (!m_key.empty() && !hasProfilesRoot(bytes)) {
         ProfileRecovery recovery = recoverProfileFile(bytes, keyView(), userFile, RecoveryHints());
-        if (recovery.outcome == FileReport::Outcome::Mended) {
+        if (recovery.report.outcome == FileReport::Outcome::Mended) {
             unread = false;
             return std::move(recovery.sets);
         }
     }
     CLog::instance()->log(CStringW(u"The save before is damaged as well, and is not read: ") + path, CLog::Warning);
     return std::nullopt;
-}
-
-void CProfileManager::logRecovery(const CStringW& path, const ProfileRecovery& recovery, bool withBefore) const {
-    using Outcome = FileReport::Outcome;
-    using Mend = FileReport::Mend;
-    const FileReport& report = recovery.report;
-    if (recovery.outcome == Outcome::Mended || recovery.outcome == Outcome::MendedUnsure) {
-        const char16_t* what = u"its damage";
-        switch (recovery.mend) {
-        case Mend::CheckValue:
-        case Mend::OneByte:
-            what = recovery.oneBit ? u"its one damaged bit" : u"its one damaged byte";
-            break;
-        case Mend::LineEnds:
-            what = u"its line ends rewritten as text";
-            break;
-        case Mend::LineEndChoices:
-            what = u"its line ends rewritten by a copy made as text";
-            break;
-        case Mend::LineEndsAndByte:
-            what = u"its line ends rewritten as text and one damaged byte";
-            break;
-        case Mend::SaveBefore:
-            what = u"what the damage touched, from its save before,";
-            break;
-        case Mend::ReadPastDamage:
-            what = u"what it holds read past the damage,";
-            break;
-        case Mend::None:
-            break;
-        }
-        CLog::instance()->log(
-            CStringW(u"Profile file is damaged, ") + what + u" mended: " + path +
-                (recovery.outcome == Outcome::Mended ? u"" : u" (where its check value alone places the damage)"),
-            CLog::Warning);
-        return;
-    }
-    CStringW line = CStringW(u"Profile file is damaged, reading what is left: ") + path;
-    if (recovery.realigned)
-        line += u" (bytes a tool or the damage moved set back in place)";
-    if (recovery.damagedLines > 0)
-        line += CStringW(u" (") + int(recovery.damagedLines) +
-                (recovery.damagedLines == 1 ? u" damaged line" : u" damaged lines") + u" passed over)";
-    else if (report.unlocated)
-        line += u" (the damage could not be located)";
-    if (report.cutShort)
-        line += report.textCopyCut ? u" (it is a copy made as text, cut short at a byte 0x1A)" : u" (it is cut short)";
-    if (report.savedBeforePlayers.size() > 0 || report.sharedSavedBefore) {
-        line += u" (read as saved before: ";
-        bool first = true;
-        if (report.sharedSavedBefore) {
-            line += u"the shared settings";
-            first = false;
-        }
-        for (const CStringW& name : report.savedBeforePlayers) {
-            line += CStringW(first ? u"" : u", ") + name;
-            first = false;
-        }
-        line += u")";
-    } else if (!withBefore) {
-        line += u" (no save before to take the rest from)";
-    }
-    CLog::instance()->log(line, CLog::Warning);
 }
 
 void CProfileManager::keepDamagedCopy(const CStringW& path, const std::vector<uint8_t>& bytes, FileReport& report) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/content/ProfileReadReport.h"
-#include "engine/content/ProfileRecovery.h"
 #include "engine/content/ProfileSets.h"
 #include "engine/core/CArray.h"
 #include "engine/core/CRefCounted.h"
@@ -180,8 +179,6 @@ private:
     // A new player of `name` at the end of the list, holding no values (the
     // caller knows the name is not taken).
     CProfileParameters* appendProfile(const CStringW& name);
-    // The log line of what a damaged file was read as.
-    void logRecovery(const CStringW& path, const ProfileRecovery& recovery, bool withBefore) const;
     [[nodiscard]] std::string_view keyView() const { return std::string_view(m_key.c_str(), m_key.length()); }
     // Keeps `bytes`, the damaged file at `path`, beside it, in a copy of its
     // own unless an earlier copy holds the same bytes; `report` gets the

@@ -246,16 +246,6 @@ BodySet::Holder closedHolder(std::u16string_view line) {
     return BodySet::Holder::Unknown;
 }
 
-// The "Name" of the element a whole line opens, as the XML reader reads it.
-std::u16string nameOpenedBy(std::u16string_view line) {
-    const std::vector<uint8_t> bytes = profileBodyOf(line);
-    CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
-    while (reader->readNext())
-        if (reader->nodeType() == CXmlStreamReader::Element)
-            return std::u16string(reader->attribute("Name").view());
-    return std::u16string();
-}
-
 // The value of a record line's "Name" attribute, as written.
 std::u16string_view recordName(std::u16string_view line) {
     const std::size_t at = line.find(u" Name=\"");
@@ -787,41 +777,4 @@ std::size_t damagedCharacters(const std::vector<uint8_t>& plain, std::size_t mos
             count += next - begin;
     });
     return std::min(count, most);
-}
-
-std::u16string playerAt(const std::vector<uint8_t>& plain, std::size_t position) {
-    if (position < 2 || position >= plain.size())
-        return std::u16string();
-    const std::u16string text = profileBodyText(plain);
-    const std::size_t at = (position - 2) / 2;
-    std::u16string player;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const std::size_t feed = text.find(u'\n', begin);
-        const std::size_t next = feed == std::u16string::npos ? text.size() : feed + 1;
-        const std::u16string_view line =
-            std::u16string_view(text).substr(begin, (feed == std::u16string::npos ? text.size() : feed) - begin);
-        const std::u16string_view content = line.ends_with(u'\r') ? line.substr(0, line.size() - 1) : line;
-        if (wholeLine(content)) {
-            switch (kindOf(content)) {
-            case LineKind::OpensPlayer:
-                player = nameOpenedBy(content);
-                break;
-            case LineKind::OpensShared:
-                player.clear();
-                break;
-            case LineKind::ClosesSet:
-                // The line that closes a set is still the set's.
-                if (at >= next)
-                    player.clear();
-                break;
-            default:
-                break;
-            }
-        }
-        if (at < next)
-            return player;
-        begin = next;
-    }
-    return std::u16string();
 }

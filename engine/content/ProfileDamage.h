@@ -103,8 +103,3 @@ struct BodyReading {
 // How many characters of `plain` lie in lines that do not look as the
 // writer writes lines (looksLikeAWrittenLine); at most `most`.
 [[nodiscard]] std::size_t damagedCharacters(const std::vector<uint8_t>& plain, std::size_t most);
-
-// The player whose records hold the byte at `position` of `plain` (by the
-// last line before it that opened a set); empty for the shared set, for no
-// set, and past the end.
-[[nodiscard]] std::u16string playerAt(const std::vector<uint8_t>& plain, std::size_t position);

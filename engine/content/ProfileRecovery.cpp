@@ -1,168 +1,18 @@
 #include "engine/content/ProfileRecovery.h"
 
 #include "engine/content/CProfileParameters.h"
-#include "engine/content/Crc32.h"
 #include "engine/content/ProfileDamage.h"
-#include "engine/content/ProfileLineEnds.h"
+#include "engine/content/ProfileRecoveryState.h"
 #include "engine/content/ProfileStoredForm.h"
-#include "engine/core/CRefHandle.h"
-#include "engine/io/ArchiveSupport.h"
-#include "engine/io/CXmlStreamReader.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
-#include <initializer_list>
-#include <optional>
-#include <set>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace {
-
-using Outcome = ProfileReadReport::Outcome;
-using Mend = ProfileReadReport::Mend;
-
-constexpr std::size_t kTrailerBytes = kProfileCheckValueSize;
-// Readings the check value is asked to confirm, and the bytes written for
-// them at most: a few passes over a file of any size.
-constexpr std::size_t kMostCandidates = 96;
-constexpr std::size_t kCandidateBytes = std::size_t(48) << 20;
-// A mend the check value alone places (one byte in a body whose every line
-// read whole) is taken only where damage of several bytes elsewhere leaves
-// a check value one byte explains less often than once in this many such
-// damages: about 255 × size / 2^32 of them do, as a byte of the body may be
-// changed in 255 ways, each giving a check value of its own.
-constexpr uint64_t kUnsureMendOdds = 1000;
-
-// Whether, in a body of `size` bytes, such luck is rarer than once in
-// kUnsureMendOdds: below 16,843 bytes.
-constexpr bool luckRarerThanStated(std::size_t size) {
-    return uint64_t(255) * uint64_t(size) * kUnsureMendOdds < (uint64_t(1) << 32);
-}
-
-// Choices whose every combination is tried: a set read from the damaged
-// file or from the save before, a player brought back or not.
-constexpr std::size_t kMostChoices = 5;
-// Past this many choices each is taken the same way in a reading.
-constexpr std::size_t kChoiceBits = 64;
-
-// The values a damaged body still shows of a set, read as a set.
-CRefHandle<CProfileParameters> valuesOf(const BodySet& set) {
-    const std::vector<uint8_t> bytes =
-        profileBodyOf(u"<Set>\r\n\t\t<Parameters>\r\n" + set.values + u"\t\t</Parameters>\r\n</Set>\r\n");
-    CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
-    CRefHandle<CProfileParameters> values(
-        new CProfileParameters(nullptr, set.holder == BodySet::Holder::Player ? CStringW(set.name) : CStringW()));
-    while (reader->readNext()) {
-        if (reader->nodeType() == CXmlStreamReader::Element && reader->nodeName() == u"Set") {
-            static_cast<void>(values->readFrom(reader.get()));
-            break;
-        }
-    }
-    return values;
-}
-
-// The values of each of `sets`, as valuesOf reads them, read in one text:
-// each set as valuesOf wraps it, a comment after it. The lines of values
-// read whole, so none holds a comment: the comment after each set is where
-// the next begins, wherever the set's reading stopped. Values that may
-// hold the wrapping's own elements open (an element "Set" or "Parameters"
-// inside one kept as written could take in the end lines after it) are
-// read alone.
-std::vector<CRefHandle<CProfileParameters>> valuesOfSets(const std::vector<BodySet>& sets) {
-    std::vector<CRefHandle<CProfileParameters>> out(sets.size());
-    std::u16string text;
-    std::vector<std::size_t> together;
-    for (std::size_t i = 0; i < sets.size(); ++i) {
-        const BodySet& set = sets[i];
-        if (set.values.find(u"<Set") != std::u16string::npos ||
-            set.values.find(u"<Parameters") != std::u16string::npos) {
-            out[i] = valuesOf(set);
-            continue;
-        }
-        text += u"<Set>\r\n\t\t<Parameters>\r\n";
-        text += set.values;
-        text += u"\t\t</Parameters>\r\n</Set>\r\n<!--set-->\r\n";
-        together.push_back(i);
-    }
-    if (together.empty())
-        return out;
-    const std::vector<uint8_t> bytes = profileBodyOf(text);
-    text = std::u16string();
-    CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
-    std::size_t next = 0;
-    bool inSet = false;
-    while (next < together.size() && reader->readNext()) {
-        if (reader->nodeType() == CXmlStreamReader::Comment) {
-            inSet = false;
-            continue;
-        }
-        if (inSet || reader->nodeType() != CXmlStreamReader::Element || reader->nodeName() != u"Set")
-            continue;
-        const BodySet& set = sets[together[next]];
-        CRefHandle<CProfileParameters> values(
-            new CProfileParameters(nullptr, set.holder == BodySet::Holder::Player ? CStringW(set.name) : CStringW()));
-        static_cast<void>(values->readFrom(reader.get()));
-        out[together[next++]] = std::move(values);
-        inSet = true;
-    }
-    // Sets the text did not reach (never, as it is made) read alone.
-    for (std::size_t i = 0; i < sets.size(); ++i)
-        if (!out[i])
-            out[i] = valuesOf(sets[i]);
-    return out;
-}
-
-// The sets of `sets` by holder, found without a search: the first shared
-// set and the first player of each name, as findProfileSet finds them.
-class SetIndex {
-public:
-    explicit SetIndex(const ProfileSets& sets) {
-        for (const ProfileSet& set : sets) {
-            if (set.shared)
-                m_shared = m_shared ? m_shared : &set;
-            else
-                m_players.emplace(set.name.view(), &set);
-        }
-    }
-    const ProfileSet* find(const ProfileSet& set) const {
-        if (set.shared)
-            return m_shared;
-        const auto found = m_players.find(set.name.view());
-        return found == m_players.end() ? nullptr : found->second;
-    }
-
-private:
-    const ProfileSet* m_shared = nullptr;
-    std::unordered_map<std::u16string_view, const ProfileSet*> m_players;
-};
-
-// The sets as the manager takes them: the first shared set, and the first
-// player of each name, that name not empty.
-ProfileSets firstOfEach(ProfileSets sets) {
-    ProfileSets kept;
-    bool shared = false;
-    std::unordered_set<std::u16string> names;
-    for (ProfileSet& set : sets) {
-        if (set.shared ? std::exchange(shared, true)
-                       : set.name.empty() || !names.insert(std::u16string(set.name.view())).second)
-            continue;
-        kept.push_back(std::move(set));
-    }
-    return kept;
-}
-
-ProfileSets setsOf(const std::vector<uint8_t>& plain, bool userFile) {
-    return firstOfEach(readProfileSets(plain.data(), plain.size(), userFile));
-}
-
-bool sameValues(const ProfileSet& a, const ProfileSet& b) {
-    return a.shared == b.shared && a.name == b.name && a.values && b.values && a.values->equals(*b.values);
-}
 
 // A run of at least this many bytes of the key's own bytes, each XORed with
 // one value, is what a run of zeros (or of any one byte) stored over the
@@ -195,8 +45,14 @@ template <typename Run> void forEachFillRun(const std::vector<uint8_t>& plain, s
     }
 }
 
-// `plain` with each such run made characters no line holds whole (0): the
-// lines it lies in are damaged lines. True when there was one.
+bool holdsFillRun(const std::vector<uint8_t>& plain, std::string_view key) {
+    bool any = false;
+    forEachFillRun(plain, key, [&any](std::size_t, std::size_t) { any = true; });
+    return any;
+}
+
+} // namespace
+
 bool unmakeFillRuns(std::vector<uint8_t>& plain, std::string_view key) {
     bool any = false;
     forEachFillRun(plain, key, [&](std::size_t begin, std::size_t end) {
@@ -209,1222 +65,119 @@ bool unmakeFillRuns(std::vector<uint8_t>& plain, std::string_view key) {
     return any;
 }
 
-bool holdsFillRun(const std::vector<uint8_t>& plain, std::string_view key) {
-    bool any = false;
-    forEachFillRun(plain, key, [&any](std::size_t, std::size_t) { any = true; });
-    return any;
+ProfileSets firstOfEach(ProfileSets sets) {
+    ProfileSets kept;
+    bool shared = false;
+    std::unordered_set<std::u16string> names;
+    for (ProfileSet& set : sets) {
+        if (set.shared ? std::exchange(shared, true)
+                       : set.name.empty() || !names.insert(std::u16string(set.name.view())).second)
+            continue;
+        kept.push_back(std::move(set));
+    }
+    return kept;
 }
 
-// The check values of bodies written from sets (writeProfileSets), without
-// writing each body whole: the lines of each set are written once, and a
-// body's check value is taken over its parts in order. Readings that differ
-// in a few sets of many cost a pass of the check value each, not a write.
-class SetLines {
-public:
-    explicit SetLines(bool userFile) : m_userFile(userFile) {}
+ProfileSets setsOf(const std::vector<uint8_t>& plain, bool userFile) {
+    return firstOfEach(readProfileSets(plain.data(), plain.size(), userFile));
+}
 
-    // The check value of the body `sets` are written as, and its size; none
-    // when the writer failed.
-    std::optional<std::pair<uint32_t, std::size_t>> checkValueOf(const ProfileSets& sets) {
-        const ProfileSet* shared = findSharedSet(sets);
-        // The parts not written yet, written together. A part is known by
-        // its values, which are its holder's alone; a name other than the
-        // one its part was written with (never, as readings are made) has
-        // the body written whole.
-        ProfileSets missing;
-        std::vector<Key> keys;
-        std::unordered_map<Key, const ProfileSet*, KeyHash> pending;
-        bool conflict = false;
-        const auto need = [&](const ProfileSet* set, bool isShared) {
-            const Key key = keyOf(set, isShared);
-            const std::u16string_view name = set && !isShared ? set->name.view() : std::u16string_view();
-            if (const auto found = m_parts.find(key); found != m_parts.end()) {
-                conflict = conflict || found->second.name != name;
-                return;
-            }
-            const auto [at, added] = pending.emplace(key, set);
-            if (!added) {
-                conflict = conflict || (at->second ? at->second->name.view() : std::u16string_view()) != name;
-                return;
-            }
-            if (set)
-                missing.push_back(*set);
-            keys.push_back(key);
-        };
-        need(shared, true);
-        for (const ProfileSet& set : sets)
-            if (!set.shared && set.values)
-                need(&set, false);
-        if (conflict) {
-            std::vector<uint8_t> body;
-            if (!writeProfileSets(sets, m_userFile, body))
-                return std::nullopt;
-            return std::pair{updateCrc32(0, body.data(), body.size()), body.size()};
-        }
-        if (!keys.empty() && !write(missing, keys))
-            return std::nullopt;
-        uint32_t reg = 0xFFFFFFFFu;
-        std::size_t size = 0;
-        const auto add = [&](const Part& part) {
-            reg = updateCrc32Register(reg, m_bytes.data() + part.offset, part.size);
-            size += part.size;
-        };
-        add(m_start);
-        add(m_parts.at(keyOf(shared, true)));
-        for (const ProfileSet& set : sets)
-            if (!set.shared && set.values)
-                add(m_parts.at(keyOf(&set, false)));
-        add(m_end);
-        return std::pair{reg ^ 0xFFFFFFFFu, size};
+bool sameValues(const ProfileSet& a, const ProfileSet& b) {
+    return a.shared == b.shared && a.name == b.name && a.values && b.values && a.values->equals(*b.values);
+}
+
+ProfileRecovery finished(const RecoveryState& state, Mended mended) {
+    ProfileRecovery recovery;
+    recovery.report.outcome =
+        mended.sure ? ProfileReadReport::Outcome::Mended : ProfileReadReport::Outcome::MendedUnsure;
+    recovery.report.mend = mended.how;
+    recovery.sets = setsOf(mended.plain, state.userFile);
+    recovery.oneBit = mended.oneBit;
+    if (!mended.sure)
+        recovery.report.mendedPlayers = std::move(mended.players);
+    return recovery;
+}
+
+void RecoveryState::askBefore() {
+    if (std::exchange(beforeAsked, true) || !hints.before)
+        return;
+    before = hints.before();
+    if (!before)
+        return;
+    // Where each holder first stands in the save before, as a search of it
+    // finds them.
+    for (std::size_t i = 0; i < before->size(); ++i) {
+        const ProfileSet& set = (*before)[i];
+        if (!set.shared)
+            beforePlayers.emplace(set.name.view(), i);
+        else if (!beforeShared)
+            beforeShared = i;
     }
+}
 
-private:
-    // Where a part's lines lie in `m_bytes`, and the name they were written
-    // with.
-    struct Part {
-        std::size_t offset = 0;
-        std::size_t size = 0;
-        std::u16string name;
-    };
-    // What a part's lines are written from: its values (none: the shared
-    // part of a body without a shared set), whether it is the shared one,
-    // and whether it is active.
-    struct Key {
-        const CProfileParameters* values = nullptr;
-        bool shared = false;
-        bool active = false;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& key) const {
-            return std::hash<const void*>()(key.values) ^ (key.shared ? 0x9E3779B9u : 0) ^
-                   (key.active ? 0x7F4A7C15u : 0);
-        }
-    };
+const ProfileSet* RecoveryState::beforeOf(const ProfileSet& set) const {
+    if (!before)
+        return nullptr;
+    if (set.shared)
+        return beforeShared ? &(*before)[*beforeShared] : nullptr;
+    const auto found = beforePlayers.find(set.name.view());
+    return found == beforePlayers.end() ? nullptr : &(*before)[found->second];
+}
 
-    static Key keyOf(const ProfileSet* set, bool shared) {
-        return Key{set ? set->values.get() : nullptr, shared, set && !shared && set->active};
-    }
-
-    // Writes the sets `missing` and keeps their parts under `keys`, in
-    // order: first the shared part where it is among them (the writer
-    // writes one, of no values where `missing` holds no shared set), then
-    // the players'.
-    bool write(const ProfileSets& missing, const std::vector<Key>& keys) {
-        std::vector<uint8_t> body;
-        std::vector<std::size_t> ends;
-        if (!writeProfileSets(missing, m_userFile, body, &ends) || ends.size() < 2)
-            return false;
-        const std::size_t base = m_bytes.size();
-        m_bytes.insert(m_bytes.end(), body.begin(), body.end());
-        if (m_end.size == 0) {
-            m_start = {base, ends[0], {}};
-            m_end = {base + ends.back(), body.size() - ends.back(), {}};
-        }
-        std::size_t k = 0;
-        if (keys.front().shared)
-            m_parts[keys[k++]] = {base + ends[0], ends[1] - ends[0], {}};
-        std::size_t player = 0;
-        for (const ProfileSet& set : missing) {
-            if (set.shared)
-                continue;
-            if (k >= keys.size() || player + 2 >= ends.size())
-                return false;
-            m_parts[keys[k++]] = {base + ends[player + 1], ends[player + 2] - ends[player + 1],
-                                  std::u16string(set.name.view())};
-            ++player;
-        }
-        return k == keys.size();
-    }
-
-    bool m_userFile;
-    std::vector<uint8_t> m_bytes;
-    Part m_start;
-    Part m_end;
-    std::unordered_map<Key, Part, KeyHash> m_parts;
-};
-
-// What an attempt made of the file: the body it reads as, how it was
-// mended, whether that is sure, and the byte it changed.
-struct Mended {
-    std::vector<uint8_t> plain;
-    Mend how = Mend::None;
-    bool sure = false;
-    // Not sure: the players whose values the mend changed.
-    CArray<CStringW> players;
-    bool oneBit = false;
-};
-
-// A set of the damaged file as it was read.
-struct Piece {
-    ProfileSet set;
-    bool touched = false;
-    // Its opening read whole: its name and active flag are the file's.
-    bool openingWhole = false;
-    // The save before's set of the same holder.
-    const ProfileSet* before = nullptr;
-    // Where it stands among the body's sets.
-    std::size_t index = 0;
-};
-
-class Recoverer {
-public:
-    Recoverer(const std::vector<uint8_t>& stored, std::string_view key, bool userFile, const RecoveryHints& hints)
-        : m_stored(stored), m_key(key), m_userFile(userFile), m_hints(hints) {}
-
-    ProfileRecovery run() {
-        const std::vector<uint8_t> plain = plainBodyOf(m_stored, m_key);
-        const bool hasCheckValue = m_stored.size() >= kTrailerBytes;
-        const uint32_t checkValue = storedCheckValue(m_stored);
-        const bool wholeAsItLay = wholeBody(plain);
-
-        // With a save before, the recovery (which confirms or tells by
-        // name) is taken over a mend the check value alone vouches for.
-        std::optional<Mended> unsure;
-        if (hasCheckValue) {
-            if (std::optional<Mended> mended = mendFileEnd())
-                return finished(std::move(*mended));
-            if (std::optional<Mended> mended = mendStart())
-                return finished(std::move(*mended));
-            // Where the lines show more damage than one byte makes, the
-            // check value is not asked where one lies.
-            std::optional<Mended> oneByte;
-            if (withinOneByteOfAWholeBody(plain))
-                oneByte = mendOneByte(plain, checkValue, wholeAsItLay);
-            if (std::optional<Mended> mended = std::move(oneByte)) {
-                // A byte the check value locates in a body that reads whole
-                // is no line end a tool moved.
-                if (mended->sure)
-                    return finished(std::move(*mended));
-                askBefore();
-                if (!m_before)
-                    unsure = std::move(mended);
-            }
-        }
-        if (!unsure) {
-            for (const auto& attempt :
-                 {&Recoverer::mendLineEnds, &Recoverer::mendLineEndChoices, &Recoverer::mendLineEndsAroundAByte}) {
-                std::optional<Mended> mended = (this->*attempt)(wholeAsItLay);
-                if (!mended)
-                    continue;
-                if (mended->sure)
-                    return finished(std::move(*mended));
-                // Unsure, and checked as it was made: taken where no save
-                // before can do better.
-                askBefore();
-                if (!m_before)
-                    return finished(std::move(*mended));
-                break;
-            }
-        }
-        return readWhatIsLeft(plain, std::move(unsure));
-    }
-
-private:
-    // The save before is read only where a reading needs it: a sure mend
-    // does not.
-    void askBefore() {
-        if (std::exchange(m_beforeAsked, true) || !m_hints.before)
-            return;
-        m_before = m_hints.before();
-        if (!m_before)
-            return;
-        // Where each holder first stands in the save before, as a search of
-        // it finds them.
-        for (std::size_t i = 0; i < m_before->size(); ++i) {
-            const ProfileSet& set = (*m_before)[i];
-            if (!set.shared)
-                m_beforePlayers.emplace(set.name.view(), i);
-            else if (!m_beforeShared)
-                m_beforeShared = i;
-        }
-    }
-
-    // A whole body as the writer writes one, where no run of the key's own
-    // bytes lies.
-    bool wholeBody(const std::vector<uint8_t>& plain) const {
-        return isWholeProfileBody(plain) && !holdsFillRun(plain, m_key);
-    }
-
-    // The start every body of this file starts with, stored: its mark, the
-    // declaration, the root, the shared set's opening and its values'.
-    const std::vector<uint8_t>& storedStart() {
-        if (m_storedStart.empty()) {
-            m_storedStart = profileBodyOf(m_userFile ? u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n\t<CommonProfile>\r\n"
-                                                       u"\t\t<Parameters>\r\n"
-                                                     : u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n\t<GlobalProfile>\r\n"
-                                                       u"\t\t<Parameters>\r\n");
-            scrambleProfileBytes(m_storedStart.data(), m_storedStart.size(), m_key);
-        }
-        return m_storedStart;
-    }
-
-    // A line end a tool put after the check value (a newline, or CR LF,
-    // that an editor or a text tool appends), or took from it (a check
-    // value whose last byte is 0x0A or 0x0D, taken for the text's last
-    // line end): the check value confirms the file as it was stored. A
-    // pass of the check value for each of at most three forms.
-    std::optional<Mended> mendFileEnd() const {
-        const std::size_t size = m_stored.size();
-        std::vector<std::vector<uint8_t>> forms;
-        const auto endsWith = [&](std::initializer_list<uint8_t> end) {
-            return size >= end.size() + kTrailerBytes &&
-                   std::equal(end.begin(), end.end(), m_stored.end() - std::ptrdiff_t(end.size()));
-        };
-        for (const std::initializer_list<uint8_t> end : {std::initializer_list<uint8_t>{0x0D, 0x0A}, {0x0A}, {0x0D}})
-            if (endsWith(end))
-                forms.emplace_back(m_stored.begin(), m_stored.end() - std::ptrdiff_t(end.size()));
-        // Every file the store writes is of an even size: an odd one may
-        // have lost its last byte.
-        if (size % 2 == 1)
-            for (const uint8_t end : {uint8_t(0x0A), uint8_t(0x0D)}) {
-                forms.push_back(m_stored);
-                forms.back().push_back(end);
-            }
-        for (const std::vector<uint8_t>& file : forms) {
-            if (!holdsItsCheckValue(file, m_key))
-                continue;
-            std::vector<uint8_t> plain = plainBodyOf(file, m_key);
-            if (wholeBody(plain))
-                return Mended{std::move(plain), Mend::LineEnds, true, {}, false};
-        }
+std::optional<std::size_t> RecoveryState::beforeIndexOf(const ProfileSet* set) const {
+    if (!set)
         return std::nullopt;
-    }
+    return std::size_t(set - before->data());
+}
 
-    // One to three bytes taken out of or put into the start every body
-    // starts with (a damaged sector's first bytes, a copy that lost or
-    // doubled a few): every byte after them lies under another key byte,
-    // and no line reads. The start is known, so what was taken out is put
-    // back from it; the bytes after it in the start show how many moved, and
-    // the check value confirms the file so made. The file with the start
-    // set right (`m_startSetRight`) is read past other damage; a few
-    // comparisons over the start, and a pass over the file for each count
-    // that fits, so a hostile file costs no more than reading it.
-    std::optional<Mended> mendStart() {
-        const std::vector<uint8_t>& start = storedStart();
-        const std::size_t known = start.size();
-        std::size_t first = 0;
-        while (first < known && first < m_stored.size() && m_stored[first] == start[first])
-            ++first;
-        // As written, or moved past where a few bytes can show it.
-        constexpr std::size_t kShown = 16;
-        if (first == known || first + 3 + kShown > known || m_stored.size() < known + kTrailerBytes)
-            return std::nullopt;
-        for (const int moved : {1, 2, 3, -1, -2, -3}) {
-            // Taken out (moved > 0): the start's bytes from `first + moved`
-            // on stand at `first`; put in: at `first + |moved|`.
-            const std::size_t count = std::size_t(moved > 0 ? moved : -moved);
-            bool fits = true;
-            for (std::size_t i = first; fits && i + count < known; ++i)
-                fits = moved > 0 ? m_stored[i] == start[i + count] : m_stored[i + count] == start[i];
-            if (!fits)
-                continue;
-            std::vector<uint8_t> file(start);
-            const std::size_t from = moved > 0 ? known - count : known + count;
-            file.insert(file.end(), m_stored.begin() + std::ptrdiff_t(from), m_stored.end());
-            if (holdsItsCheckValue(file, m_key))
-                return Mended{plainBodyOf(file, m_key), Mend::ReadPastDamage, true, {}, false};
-            if (m_startSetRight.empty())
-                m_startSetRight = std::move(file);
-        }
-        return std::nullopt;
-    }
-
-    // One damaged byte, the usual damage of a disk or of memory, located by
-    // the check value and mended where the body then reads whole. Sure where
-    // the body showed the damage (a line that did not read whole, and reads
-    // whole once mended), or where the damage was the check value's alone
-    // (the body read whole, and the check value differed in one byte), or
-    // where the sets the mend changed are the save before's. Otherwise it
-    // rests on the check value alone, which damage of several bytes
-    // elsewhere misleads as often as one of the 255 × size changes of one
-    // byte happens to explain the check value (luckRarerThanStated): taken
-    // only where that is rarer than once in kUnsureMendOdds, and it keeps
-    // every set the file shows.
-    std::optional<Mended> mendOneByte(const std::vector<uint8_t>& plain, uint32_t checkValue, bool wholeAsItLay) {
-        const Crc32ByteDamage damage = findCrc32ByteDamage(plain.data(), plain.size(), checkValue);
-        const bool oneBit = (damage.flip & (damage.flip - 1)) == 0;
-        if (damage.where == Crc32ByteDamage::Where::CheckValue) {
-            if (!wholeAsItLay)
-                return std::nullopt;
-            return Mended{plain, Mend::CheckValue, true, {}, oneBit};
-        }
-        if (damage.where != Crc32ByteDamage::Where::Data)
-            return std::nullopt;
-        Mended mended{plain, Mend::OneByte, !wholeAsItLay, {}, oneBit};
-        mended.plain[damage.position] ^= damage.flip;
-        // A byte whose mend leaves a line that does not read whole is not
-        // what was damaged (the file was written whole): several bytes were,
-        // and one byte there explains the check value by chance.
-        if (!wholeBody(mended.plain))
-            return std::nullopt;
-        if (!mended.sure) {
-            // The sets the mend changed, and whether the save before holds
-            // them as mended.
-            askBefore();
-            const ProfileSets as = setsOf(plain, m_userFile);
-            const ProfileSets after = setsOf(mended.plain, m_userFile);
-            bool vouched = m_before != nullptr;
-            bool changedAny = false;
-            const SetIndex asIndex(as);
-            for (const ProfileSet& set : after) {
-                const ProfileSet* was = asIndex.find(set);
-                if (was && sameProfileSet(*was, set))
-                    continue;
-                changedAny = true;
-                const ProfileSet* old = beforeOf(set);
-                vouched = vouched && old && sameValues(*old, set);
-            }
-            mended.sure = changedAny && vouched;
-            if (!mended.sure && (!luckRarerThanStated(plain.size()) || !keepsWhatTheFileShows(mended, plain)))
-                return std::nullopt;
-        }
-        return mended;
-    }
-
-    // Whether a mend the check value alone vouches for keeps every set the
-    // file as it lay (`shown`, whole) shows: the shared set and the players,
-    // in their order, none lost (the mended byte may give back a set's
-    // holder, or change the one name it lies in), and no set's end lost (a
-    // set of the mended body holds each of its values' names once). Names
-    // in `mended.players` exactly the players whose values (or active flag)
-    // it changed.
-    bool keepsWhatTheFileShows(Mended& mended, const std::vector<uint8_t>& shown) const {
-        const ProfileSets as = readProfileSets(shown.data(), shown.size(), m_userFile);
-        const ProfileSets after = readProfileSets(mended.plain.data(), mended.plain.size(), m_userFile);
-        const auto same = [](const ProfileSet& a, const ProfileSet& b) {
-            return a.shared == b.shared && (a.shared || a.name == b.name);
-        };
-        if (after.size() == as.size()) {
-            std::size_t differing = 0;
-            for (std::size_t i = 0; i < as.size(); ++i)
-                differing += same(as[i], after[i]) ? 0 : 1;
-            if (differing > 1)
-                return false;
-        } else if (after.size() == as.size() + 1) {
-            std::size_t k = 0;
-            for (std::size_t i = 0; i < after.size() && k < as.size(); ++i)
-                k += same(as[k], after[i]) ? 1 : 0;
-            if (k != as.size())
-                return false;
-        } else {
-            return false;
-        }
-        for (const BodySet& set : readBodySets(mended.plain).sets)
-            if (set.holder == BodySet::Holder::Unknown || set.touched)
-                return false;
-        mended.players.clear();
-        const SetIndex asIndex(as);
-        for (const ProfileSet& set : firstOfEach(after)) {
-            if (set.shared)
-                continue;
-            const ProfileSet* was = asIndex.find(set);
-            if (!was || !sameProfileSet(*was, set))
-                mended.players.push_back(set.name);
-        }
-        return true;
-    }
-
-    // Line ends a tool that took the stored file for text rewrote, as the
-    // check value confirms. Sure where the body did not read whole as it lay
-    // and does once given back (a file never written whole, that the check
-    // value alone confirms, is not).
-    std::optional<Mended> mendLineEnds(bool wholeAsItLay) {
-        const std::vector<uint8_t> restored = restoreStoredLineEnds(m_stored, m_key);
-        if (restored.empty())
-            return std::nullopt;
-        Mended mended{plainBodyOf(restored, m_key), Mend::LineEnds, false, {}, false};
-        mended.sure = !wholeAsItLay && isWholeProfileBody(mended.plain);
-        return mended;
-    }
-
-    // A copy that wrote 0x0D 0x0A for every 0x0D and 0x0A, or turned every
-    // 0x0D into 0x0A, given back where the check value chooses each byte.
-    std::optional<Mended> mendLineEndChoices(bool) {
-        m_choices = chooseLineEnds(m_stored, m_key, knownLines());
-        if (m_choices.restored.empty())
-            return std::nullopt;
-        return Mended{plainBodyOf(m_choices.restored, m_key), Mend::LineEndChoices, true, {}, false};
-    }
-
-    // Line ends a tool rewrote, over a byte that the damage had made 0x0D or
-    // 0x0A.
-    std::optional<Mended> mendLineEndsAroundAByte(bool) {
-        const LineEndsAroundAByte restored = restoreLineEndsAroundADamagedByte(m_stored, m_key);
-        if (restored.file.empty())
-            return std::nullopt;
-        Mended mended{plainBodyOf(restored.file, m_key), Mend::LineEndsAndByte, restored.sure, {}, false};
-        if (!mended.sure) {
-            // Every line read whole before the byte was mended: what it
-            // changed is told, as of a byte mended in a file alone.
-            std::vector<uint8_t> shown = mended.plain;
-            shown[restored.position] ^= restored.flip;
-            if (!keepsWhatTheFileShows(mended, shown))
-                return std::nullopt;
-        }
-        return mended;
-    }
-
-    // The lines of the save before, for choosing line ends back: read and
-    // gathered only once a choice asks (a file that is no such copy asks
-    // none).
-    std::function<bool(std::u16string_view)> knownLines() {
-        return [this](std::u16string_view line) {
-            if (!std::exchange(m_beforeLinesGathered, true)) {
-                askBefore();
-                std::vector<uint8_t> body;
-                if (m_before && writeProfileSets(*m_before, m_userFile, body)) {
-                    const std::u16string text = profileBodyText(body);
-                    for (std::size_t begin = 0; begin < text.size();) {
-                        std::size_t end = text.find(u"\r\n", begin);
-                        end = end == std::u16string::npos ? text.size() : end;
-                        m_beforeLines.insert(text.substr(begin, end - begin));
-                        begin = end + 2;
-                    }
-                }
-            }
-            return m_beforeLines.count(std::u16string(line)) > 0;
-        };
-    }
-
-    ProfileRecovery finished(Mended mended) {
-        ProfileRecovery recovery;
-        recovery.outcome = mended.sure ? Outcome::Mended : Outcome::MendedUnsure;
-        recovery.mend = mended.how;
-        recovery.sets = setsOf(mended.plain, m_userFile);
-        recovery.oneBit = mended.oneBit;
-        if (!mended.sure)
-            recovery.report.mendedPlayers = std::move(mended.players);
-        return recovery;
-    }
-
-    // The body the damaged file is read from: as it lies, or with the bytes
-    // a tool or the damage moved set back in place, or with a text-mode
-    // copy's sure choices made; the one that reads with the fewest
-    // characters in damaged lines. With the check values its last bytes may hold.
-    struct Decoded {
-        std::vector<uint8_t> plain;
-        std::vector<uint32_t> checkValues;
-        bool realigned = false;
-        // Characters the realigning made up (RealignedBody::guessed).
-        std::vector<std::size_t> guessed = {};
-    };
-
-    Decoded decode(const std::vector<uint8_t>& plain) {
-        // A copy whose line ends each stand for one of two bytes reads as
-        // its choices tell: read as it lies, or realigned, a line whose
-        // byte was the other may read whole, and wrong.
-        if (!m_choices.plain.empty()) {
-            Decoded decoded{m_choices.plain, m_choices.checkValues, true};
-            unmakeFillRuns(decoded.plain, m_key);
-            return decoded;
-        }
-        std::vector<uint32_t> directCheckValue;
-        if (m_stored.size() >= kTrailerBytes)
-            directCheckValue.push_back(storedCheckValue(m_stored));
-        Decoded best{plain, directCheckValue, false};
-        unmakeFillRuns(best.plain, m_key);
-        // Counted once there is another body to weigh it against.
-        std::optional<std::size_t> fewest;
-        const auto bestDamage = [&] {
-            if (!fewest)
-                fewest = damagedCharacters(best.plain, ~std::size_t(0));
-            return *fewest;
-        };
-        const auto consider = [&](Decoded&& other) {
-            if (bestDamage() == 0 || other.plain.size() < 2)
-                return;
-            unmakeFillRuns(other.plain, m_key);
-            const std::size_t damaged = damagedCharacters(other.plain, *fewest);
-            if (damaged < *fewest) {
-                fewest = damaged;
-                best = std::move(other);
-            }
-        };
-        if (const std::vector<uint8_t> file = withoutReturnsBeforeFeeds(m_stored); file.size() >= kTrailerBytes)
-            consider(Decoded{plainBodyOf(file, m_key), {storedCheckValue(file)}, true});
-        // The start set right where bytes were taken out of it or put in;
-        // then the bytes moved further on set back in place, where the body
-        // starts as every body does (a file no body was written in has
-        // nothing to set back).
-        const std::vector<uint8_t>& file = m_startSetRight.empty() ? m_stored : m_startSetRight;
-        if (!m_startSetRight.empty())
-            consider(Decoded{plainBodyOf(m_startSetRight, m_key), directCheckValue, true});
-        if (storedStartsAsWritten(file) && bestDamage() > 0) {
-            RealignedBody realigned = realignBody(file, m_key);
-            if (realigned.moved || &file == &m_startSetRight)
-                consider(Decoded{std::move(realigned.plain), directCheckValue, true, std::move(realigned.guessed)});
-        }
-        return best;
-    }
-
-    // Whose the sets the damaged file shows are, in body order: the pieces
-    // read (the shared set, each player by name, the first of a name), and
-    // the traces of sets none of whose holders could be read (values whose
-    // opening went, an opening whose name went).
-    struct Shown {
-        std::vector<Piece> pieces;
-        // Where each trace stands among the body's sets.
-        std::vector<std::size_t> traces;
-    };
-
-    Shown showOf(const BodyReading& reading) {
-        Shown shown;
-        bool shared = false;
-        std::unordered_set<std::u16string_view> names;
-        std::vector<CRefHandle<CProfileParameters>> values = valuesOfSets(reading.sets);
-        for (std::size_t i = 0; i < reading.sets.size(); ++i) {
-            const BodySet& body = reading.sets[i];
-            bool isShared = body.holder == BodySet::Holder::Shared;
-            if (isShared && !body.openingWhole) {
-                // Values whose opening went, before any other set: the
-                // shared set's only where their end says so, or where their
-                // names are more the shared set's than a player's. A
-                // player's values are never taken for the shared settings.
-                isShared = body.closedAs == BodySet::Holder::Shared ||
-                           (body.closedAs == BodySet::Holder::Unknown && looksShared(*values[i], reading, values));
-            }
-            if (body.holder == BodySet::Holder::Unknown || (body.holder == BodySet::Holder::Shared && !isShared) ||
-                (body.holder == BodySet::Holder::Player && body.name.empty())) {
-                shown.traces.push_back(i);
-                continue;
-            }
-            if (isShared ? std::exchange(shared, true) : !names.insert(body.name).second) {
-                shown.traces.push_back(i);
-                continue;
-            }
-            Piece piece;
-            piece.set.shared = isShared;
-            piece.set.name = isShared ? CStringW() : CStringW(std::u16string_view(body.name));
-            piece.set.active = body.active;
-            piece.set.values = values[i];
-            piece.touched = body.touched;
-            piece.openingWhole = body.openingWhole;
-            piece.before = beforeOf(piece.set);
-            piece.index = i;
-            shown.pieces.push_back(std::move(piece));
-        }
-        return shown;
-    }
-
-    // A name the save before does not hold, where a player of the save
-    // before is missing, is that player's name damaged: players are
-    // appended as they are made, so a player the save before lacks stands
-    // after every one it holds. Where a player the save before holds
-    // stands after it in the file, and exactly one the file lacks stood
-    // between its neighbours, the piece is that player's, touched. One pass
-    // over the pieces, each gap counted in a tree of the players the file
-    // lacks.
-    void renameDamagedNames(std::vector<Piece>& pieces) {
-        if (!m_before)
-            return;
-        std::unordered_set<std::u16string_view> inFile;
-        for (const Piece& piece : pieces)
-            if (!piece.set.shared && piece.before)
-                inFile.insert(piece.before->name.view());
-        MissingPlayers missing(*m_before, inFile);
-        // The save before's place of the next piece it holds, after each.
-        std::vector<std::optional<std::size_t>> next(pieces.size());
-        std::optional<std::size_t> ahead;
-        for (std::size_t k = pieces.size(); k-- > 0;) {
-            next[k] = ahead;
-            if (!pieces[k].set.shared && pieces[k].before)
-                ahead = beforeIndexOf(pieces[k].before);
-        }
-        std::optional<std::size_t> from;
-        for (std::size_t k = 0; k < pieces.size(); ++k) {
-            Piece& piece = pieces[k];
-            if (!piece.set.shared && !piece.before && next[k]) {
-                const std::size_t first = from ? *from + 1 : 0;
-                if (const ProfileSet* lacked = missing.onlyOneBetween(first, *next[k])) {
-                    missing.found(lacked);
-                    piece.set.name = lacked->name;
-                    piece.set.values = copyOf(piece.set).values;
-                    piece.before = lacked;
-                    piece.touched = true;
-                }
-            }
-            if (!piece.set.shared && piece.before)
-                from = beforeIndexOf(piece.before);
-        }
-    }
-
-    // The save before's players a reading lacks, by their place in it: how
-    // many lie between two places, and which when one does, as players are
-    // found. A tree of counts: a few steps for each question, whatever the
-    // number of players.
-    class MissingPlayers {
-    public:
-        MissingPlayers(const ProfileSets& before, const std::unordered_set<std::u16string_view>& held)
-            : m_before(before), m_tree(before.size() + 1, 0) {
-            for (std::size_t i = 0; i < before.size(); ++i)
-                if (!before[i].shared && !held.count(before[i].name.view()))
-                    add(i, 1);
-        }
-        // The one player lacked at a place in [first, end), or null when
-        // none or more than one is.
-        const ProfileSet* onlyOneBetween(std::size_t first, std::size_t end) const {
-            if (first >= end || countBefore(end) - countBefore(first) != 1)
-                return nullptr;
-            return &m_before[placeOf(countBefore(first) + 1)];
-        }
-        void found(const ProfileSet* set) { add(std::size_t(set - m_before.data()), -1); }
-
-    private:
-        void add(std::size_t place, int delta) {
-            for (std::size_t i = place + 1; i < m_tree.size(); i += i & (~i + 1))
-                m_tree[i] += delta;
-        }
-        // How many are lacked at the places before `place`.
-        int countBefore(std::size_t place) const {
-            int count = 0;
-            for (std::size_t i = std::min(place, m_tree.size() - 1); i > 0; i -= i & (~i + 1))
-                count += m_tree[i];
-            return count;
-        }
-        // The place of the `rank`-th lacked one (from 1).
-        std::size_t placeOf(int rank) const {
-            std::size_t at = 0;
-            std::size_t step = 1;
-            while (step * 2 < m_tree.size())
-                step *= 2;
-            for (; step > 0; step /= 2) {
-                if (at + step < m_tree.size() && m_tree[at + step] < rank) {
-                    at += step;
-                    rank -= m_tree[at];
-                }
-            }
-            return at;
-        }
-
-        const ProfileSets& m_before;
-        std::vector<int> m_tree;
-    };
-
-    ProfileRecovery readWhatIsLeft(const std::vector<uint8_t>& plain, std::optional<Mended> unsure) {
-        askBefore();
-        Decoded decoded = decode(plain);
-        // Characters the realigning made up are read as they were made where
-        // the check value may confirm the reading; past that, they are
-        // damage.
-        if (!decoded.guessed.empty()) {
-            if (std::optional<ProfileRecovery> confirmed = readPastDamage(decoded, std::nullopt))
-                return std::move(*confirmed);
-            for (const std::size_t place : decoded.guessed)
-                for (std::size_t i = place; i < place + 2 && i < decoded.plain.size(); ++i)
-                    decoded.plain[i] = 0;
-        }
-        return *readPastDamage(decoded, std::move(unsure));
-    }
-
-    // The reading of `decoded`: as the check value confirms it, or (unless
-    // only a confirmed one is asked for, `unsure` none and guesses still in
-    // it) the unsure mend, or what can be read past the damage, told.
-    std::optional<ProfileRecovery> readPastDamage(const Decoded& decoded, std::optional<Mended> unsure) {
-        const bool onlyConfirmed = !decoded.guessed.empty() && !unsure && !m_guessesUnmade;
-        m_guessesUnmade = m_guessesUnmade || onlyConfirmed;
-        ProfileRecovery recovery;
-        const BodyReading reading = readBodySets(decoded.plain);
-        recovery.damagedLines = reading.damagedLines;
-        recovery.realigned = decoded.realigned;
-        // The file's check value can still confirm a reading where the body
-        // ends as written, with its check value after it.
-        const bool checkable = !reading.cutShort && !decoded.checkValues.empty();
-
-        Shown shown = showOf(reading);
-        std::vector<Piece>& pieces = shown.pieces;
-        renameDamagedNames(pieces);
-        indexPieces(pieces);
-        // The save before's players the file does not hold: taken by the
-        // damage, or removed by the player in the last save. Nothing but
-        // the check value tells which (whole neighbours prove nothing of
-        // the lines between them): each comes back, and is named, unless
-        // the check value confirms a reading without it.
-        std::vector<const ProfileSet*> broughtBack;
-        if (m_before) {
-            for (const ProfileSet& old : *m_before)
-                if (!old.shared && !findPiece(pieces, old))
-                    broughtBack.push_back(&old);
-            if (!findSharedPiece(pieces) && m_beforeShared)
-                broughtBack.insert(broughtBack.begin(), &(*m_before)[*m_beforeShared]);
-        }
-
-        // Who is active: the player a whole opening line says is, else not
-        // known where an opening went.
-        std::optional<CStringW> active;
-        bool openingLost = !shown.traces.empty() || !broughtBack.empty();
-        for (const Piece& piece : pieces) {
-            if (!piece.set.shared && piece.openingWhole && piece.set.active && !active)
-                active = piece.set.name;
-            openingLost = openingLost || (!piece.set.shared && !piece.openingWhole);
-        }
-        if (!active && !openingLost)
-            active = CStringW();
-
-        if (checkable) {
-            if (std::optional<ProfileSets> confirmed =
-                    confirmedReading(pieces, broughtBack, active, decoded.checkValues)) {
-                recovery.outcome = Outcome::Mended;
-                recovery.mend = m_fromBefore ? Mend::SaveBefore : Mend::ReadPastDamage;
-                recovery.sets = std::move(*confirmed);
-                return recovery;
-            }
-        }
-        if (onlyConfirmed)
-            return std::nullopt;
-        if (unsure)
-            return finished(std::move(*unsure));
-
-        // What the damage cannot have touched from the file, the rest from
-        // the save before. Where the file's check value could have confirmed
-        // the reading and did not, a set the file holds otherwise than the
-        // save before may be what the damage changed: the save before holds
-        // it as the player had it.
-        recovery.outcome = Outcome::Recovered;
-        ProfileSets sets;
-        bool unverified = false;
-        for (const Piece& piece : pieces) {
-            const bool differs = piece.before && !sameValues(*piece.before, piece.set);
-            const bool fromBefore = piece.before && (piece.touched || (differs && checkable));
-            sets.push_back(copyOf(fromBefore ? *piece.before : piece.set));
-            unverified = unverified || (!fromBefore && !piece.touched && !piece.before);
-        }
-        insertInPlace(sets, pieces, broughtBack);
-        setActive(sets, active ? *active : m_before ? activeOf(*m_before) : CStringW());
-        tell(recovery.report, sets, pieces, shown.traces, broughtBack);
-        // Cut short: the body starts as every body does, and ends early (a
-        // file no body was ever written in is damaged, not cut).
-        ProfileReadReport& report = recovery.report;
-        report.cutShort = reading.cutShort && startsAsWritten(decoded.plain);
-        report.textCopyCut = reading.cutShort && stopsWhereATextCopyStops(m_stored, m_key, expectedPlain());
-        // What was read whole from a file whose check value could have
-        // confirmed it, and did not, may differ from what was saved where
-        // nothing else checked it; so may what was read from bytes set back
-        // in place.
-        report.unlocated = (checkable || decoded.realigned) && unverified;
-        recovery.sets = std::move(sets);
-        return recovery;
-    }
-
-    // What the player is told of a reading that is no mend: what was read
-    // (`sets`) against the save before and what the file shows (`pieces`,
-    // and `traces` of sets whose holders could not be read).
-    void tell(ProfileReadReport& report, const ProfileSets& sets, const std::vector<Piece>& pieces,
-              const std::vector<std::size_t>& traces, const std::vector<const ProfileSet*>& broughtBack) const {
-        CArray<CStringW> shownBefore;
-        for (const ProfileSet& set : sets) {
-            const Piece* piece = findPiece(pieces, set);
-            const ProfileSet* old = beforeOf(set);
-            // The file shows it whole and as the save before holds it: read
-            // as saved, whichever was taken.
-            const bool asBefore = old && sameValues(set, *old);
-            const bool shownAsBefore = piece && !piece->touched && old && sameValues(piece->set, *old);
-            if (set.shared) {
-                if (asBefore && !shownAsBefore)
-                    report.sharedSavedBefore = true;
-                else if (!asBefore && (!piece || piece->touched))
-                    report.sharedLost = true;
-                continue;
-            }
-            if (asBefore && !shownAsBefore) {
-                if (piece) {
-                    shownBefore.push_back(set.name);
-                } else {
-                    report.savedBeforePlayers.push_back(set.name);
-                    ++report.broughtBack;
-                }
-            } else if (piece && piece->touched && !asBefore) {
-                report.damagedPlayers.push_back(set.name);
-            } else if (piece && m_before && !asBefore) {
-                report.uncheckedPlayers.push_back(set.name);
-            }
-        }
-        // The shared settings lost where the file shows sets at all; a file
-        // that shows none lost every player it held, and nothing names them.
-        if (!findSharedSet(sets) && (!pieces.empty() || !traces.empty()))
-            report.sharedLost = true;
-        report.noSetShown = pieces.empty() && traces.empty() && sets.empty();
-        for (const CStringW& name : shownBefore)
-            report.savedBeforePlayers.push_back(name);
-        // A trace none of whose holders could be read is a player brought
-        // back from the save before where it stands between two players the
-        // file holds as the save before does, with that one missing between
-        // them; past the last such player it may be one added since, and is
-        // told as a player that could not be read.
-        // The traces and the pieces both stand in body order: one pass over
-        // both, and the players brought back not yet claimed looked up by
-        // their place in the save before.
-        std::set<std::size_t> unclaimed;
-        for (const ProfileSet* old : broughtBack)
-            if (!old->shared)
-                unclaimed.insert(*beforeIndexOf(old));
-        std::vector<std::size_t> held;
-        for (std::size_t k = 0; k < pieces.size(); ++k)
-            if (!pieces[k].set.shared && pieces[k].before)
-                held.push_back(k);
-        std::size_t after = 0;
-        for (std::size_t trace : traces) {
-            while (after < held.size() && pieces[held[after]].index < trace)
-                ++after;
-            const std::optional<std::size_t> from =
-                after > 0 ? beforeIndexOf(pieces[held[after - 1]].before) : std::nullopt;
-            const std::optional<std::size_t> to =
-                after < held.size() ? beforeIndexOf(pieces[held[after]].before) : std::nullopt;
-            const auto claim = to ? unclaimed.lower_bound(from ? *from + 1 : 0) : unclaimed.end();
-            if (claim != unclaimed.end() && *claim < *to)
-                unclaimed.erase(claim);
-            else
-                ++report.unreadPlayers;
-        }
-    }
-
-    // Whether values whose set's opening went, before any other set, are
-    // the shared set's: their names are more those of the shared set (in the
-    // save before, or the shared defaults) than those of a player (in the
-    // save before, the player defaults, or the players read whole).
-    bool looksShared(const CProfileParameters& values, const BodyReading& reading,
-                     const std::vector<CRefHandle<CProfileParameters>>& valuesOfSets) const {
-        // How many of the values' names another set has: counted through the
-        // names, once each, so that sets of many values cost their length.
-        std::unordered_map<std::string_view, std::size_t> named;
-        for (uint32_t i = 0; i < values.getCount(); ++i)
-            ++named[std::string_view(values.getNameAt(i).c_str(), values.getNameAt(i).length())];
-        const auto overlap = [&named](const CProfileParameters& other) {
-            std::size_t count = 0;
-            std::unordered_set<std::string_view> seen;
-            for (uint32_t i = 0; i < other.getCount(); ++i) {
-                const std::string_view name(other.getNameAt(i).c_str(), other.getNameAt(i).length());
-                if (const auto found = named.find(name); found != named.end() && seen.insert(name).second)
-                    count += found->second;
-            }
-            return count;
-        };
-        std::size_t shared = 0;
-        std::size_t player = 0;
-        if (m_hints.sharedDefaults)
-            shared = std::max(shared, overlap(*m_hints.sharedDefaults));
-        if (m_hints.playerDefaults)
-            player = std::max(player, overlap(*m_hints.playerDefaults));
-        if (m_before) {
-            for (const ProfileSet& set : *m_before) {
-                if (!set.values)
-                    continue;
-                (set.shared ? shared : player) = std::max(set.shared ? shared : player, overlap(*set.values));
-            }
-        }
-        for (std::size_t i = 0; i < reading.sets.size(); ++i) {
-            const BodySet& set = reading.sets[i];
-            if (set.holder != BodySet::Holder::Player || !set.openingWhole)
-                continue;
-            player = std::max(player, overlap(*valuesOfSets[i]));
-            break;
-        }
-        return player <= shared;
-    }
-
-    // The start of every body: its mark, the declaration, the root.
-    static const std::vector<uint8_t>& bodyStart() {
-        static const std::vector<uint8_t> start = profileBodyOf(u"<?xml version=\"1.0\"?>\r\n<Profiles>\r\n\t<");
-        return start;
-    }
-
-    bool storedStartsAsWritten(const std::vector<uint8_t>& stored) const {
-        const std::size_t compared = std::min(stored.size(), bodyStart().size());
-        for (std::size_t i = 0; i < compared; ++i)
-            if (uint8_t(stored[i] ^ profileKeyByte(m_key, i)) != bodyStart()[i])
-                return false;
-        return true;
-    }
-
-    static bool startsAsWritten(const std::vector<uint8_t>& plain) {
-        const std::size_t compared = std::min(plain.size(), bodyStart().size());
-        return std::equal(plain.begin(), plain.begin() + std::ptrdiff_t(compared), bodyStart().begin());
-    }
-
-    // The save before's set of the holder of `set`: the first, as a search
-    // of it finds.
-    const ProfileSet* beforeOf(const ProfileSet& set) const {
-        if (!m_before)
-            return nullptr;
-        if (set.shared)
-            return m_beforeShared ? &(*m_before)[*m_beforeShared] : nullptr;
-        const auto found = m_beforePlayers.find(set.name.view());
-        return found == m_beforePlayers.end() ? nullptr : &(*m_before)[found->second];
-    }
-    std::optional<std::size_t> beforeIndexOf(const ProfileSet* set) const {
-        if (!set)
-            return std::nullopt;
-        return std::size_t(set - m_before->data());
-    }
-
-    // The pieces by holder, for finding one without a search.
-    void indexPieces(const std::vector<Piece>& pieces) {
-        m_piecePlayers.clear();
-        m_sharedPiece.reset();
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            if (pieces[i].set.shared)
-                m_sharedPiece = m_sharedPiece ? m_sharedPiece : i;
-            else
-                m_piecePlayers.emplace(pieces[i].set.name.view(), i);
-        }
-    }
-    const Piece* findPiece(const std::vector<Piece>& pieces, const ProfileSet& set) const {
-        if (set.shared)
-            return findSharedPiece(pieces);
-        const auto found = m_piecePlayers.find(set.name.view());
-        return found == m_piecePlayers.end() ? nullptr : &pieces[found->second];
-    }
-    const Piece* findSharedPiece(const std::vector<Piece>& pieces) const {
-        return m_sharedPiece ? &pieces[*m_sharedPiece] : nullptr;
-    }
-
-    static ProfileSet copyOf(const ProfileSet& set) {
-        ProfileSet copy = set;
-        copy.values.reset(new CProfileParameters(nullptr, set.name));
-        for (uint32_t i = 0; i < set.values->getCount(); ++i)
-            copy.values->copyEntry(*set.values, i);
-        return copy;
-    }
-
-    // Puts each of the save before's sets `back` (in its order, the shared
-    // set first) where it stood, into `sets` (the pieces' sets, in their
-    // order): the shared set first; a player after the last set before it
-    // in the save before that the sets then hold, or first where they hold
-    // none. Each goes after the one put before it, or after a set of the
-    // file that follows that one: the sets put after each place are kept
-    // apart and joined once.
-    void insertInPlace(ProfileSets& sets, const std::vector<Piece>& pieces,
-                       const std::vector<const ProfileSet*>& back) const {
-        if (back.empty())
-            return;
-        // The places: first of all; the shared set put back and those after
-        // it; after each of `sets`.
-        constexpr std::size_t kFirst = 0;
-        constexpr std::size_t kAfterShared = 1;
-        std::vector<std::vector<const ProfileSet*>> after(sets.size() + 2);
-        // The file's sets by where their holder first stands in the save
-        // before.
-        std::vector<std::pair<std::size_t, std::size_t>> held;
-        for (std::size_t i = 0; i < pieces.size(); ++i)
-            if (const std::optional<std::size_t> at = beforeIndexOf(pieces[i].before))
-                held.emplace_back(*at, i);
-        std::sort(held.begin(), held.end());
-        std::size_t next = 0;
-        std::optional<std::size_t> sharedBack;
-        std::optional<std::size_t> place;
-        for (const ProfileSet* old : back) {
-            if (old->shared) {
-                after[kAfterShared].push_back(old);
-                sharedBack = m_beforeShared;
-                continue;
-            }
-            const std::size_t at = *beforeIndexOf(old);
-            for (; next < held.size() && held[next].first < at; ++next)
-                place = std::max(place.value_or(0), held[next].second + 2);
-            if (sharedBack && *sharedBack < at)
-                place = std::max(place.value_or(0), kAfterShared);
-            place = place.value_or(kFirst);
-            after[*place].push_back(old);
-        }
-        ProfileSets placed;
-        placed.reserve(sets.size() + back.size());
-        for (std::size_t i = 0; i < after.size(); ++i) {
-            if (i >= 2)
-                placed.push_back(std::move(sets[i - 2]));
-            for (const ProfileSet* old : after[i])
-                placed.push_back(copyOf(*old));
-        }
-        sets = std::move(placed);
-    }
-
-    static CStringW activeOf(const ProfileSets& sets) {
-        for (const ProfileSet& set : sets)
-            if (!set.shared && set.active)
-                return set.name;
-        return CStringW();
-    }
-
-    static void setActive(ProfileSets& sets, const CStringW& name) {
-        for (ProfileSet& set : sets)
-            set.active = !set.shared && !name.empty() && set.name == name;
-    }
-
-    // A reading the file's check value confirms: the sets the damage touched
-    // from the save before, each set the file holds otherwise than the save
-    // before from either, each player the save before alone holds brought
-    // back or not, and whoever may be active. The first whose body has the
-    // file's check value; none when a touched set has no save before.
-    std::optional<ProfileSets> confirmedReading(const std::vector<Piece>& pieces,
-                                                const std::vector<const ProfileSet*>& broughtBack,
-                                                const std::optional<CStringW>& active,
-                                                const std::vector<uint32_t>& checkValues) {
-        std::vector<bool> differs(pieces.size(), false);
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const Piece& piece = pieces[i];
-            if (piece.touched && !piece.before)
-                return std::nullopt;
-            if (!piece.touched && piece.before && !sameValues(*piece.before, piece.set)) {
-                differs[i] = true;
-                ++differing;
-            }
-        }
-        // A name the save before does not hold, after the last player the
-        // file holds that it does, where players it holds after that one
-        // are missing: each such name, in order, may be that player's,
-        // damaged with its line still whole. A choice each.
-        std::vector<const ProfileSet*> renameTo(pieces.size(), nullptr);
-        // Where each player brought back stands among them, for leaving out
-        // one that took a damaged name's place.
-        std::unordered_map<const ProfileSet*, std::size_t> backAt;
-        for (std::size_t k = 0; k < broughtBack.size(); ++k)
-            backAt.emplace(broughtBack[k], k);
-        std::size_t renames = 0;
-        {
-            std::optional<std::size_t> lastHeld;
-            std::size_t after = 0;
-            for (std::size_t i = 0; i < pieces.size(); ++i)
-                if (!pieces[i].set.shared && pieces[i].before) {
-                    lastHeld = beforeIndexOf(pieces[i].before);
-                    after = i + 1;
-                }
-            std::vector<const ProfileSet*> missing;
-            for (const ProfileSet* old : broughtBack)
-                if (!old->shared && (!lastHeld || *beforeIndexOf(old) > *lastHeld))
-                    missing.push_back(old);
-            for (std::size_t i = after; i < pieces.size() && renames < missing.size(); ++i)
-                if (!pieces[i].set.shared && !pieces[i].before && !pieces[i].touched)
-                    renameTo[i] = missing[renames++];
-        }
-        const std::size_t choices = differing + broughtBack.size() + renames;
-        std::vector<CStringW> actives;
-        if (active) {
-            actives.push_back(*active);
-        } else {
-            for (const CStringW& name : {m_before ? activeOf(*m_before) : CStringW(), CStringW()})
-                if (std::find(actives.begin(), actives.end(), name) == actives.end())
-                    actives.push_back(name);
-            for (const Piece& piece : pieces)
-                if (!piece.set.shared && !piece.openingWhole && actives.size() < 4)
-                    actives.push_back(piece.set.name);
-            for (const ProfileSet* old : broughtBack)
-                if (!old->shared && actives.size() < 4)
-                    actives.push_back(old->name);
-        }
-        // Every combination of few choices; of many, the file's sets and
-        // the save before's.
-        std::vector<uint64_t> combinations;
-        if (choices <= kMostChoices) {
-            for (uint64_t combination = 0; combination < (uint64_t(1) << choices); ++combination)
-                combinations.push_back(combination);
-        } else {
-            combinations = {0, ~uint64_t(0)};
-        }
-        // Whether a combination takes the other way at a choice: of many,
-        // every choice is taken the same way.
-        const auto other = [](uint64_t combination, std::size_t bit) {
-            return bit < kChoiceBits ? (combination >> bit & 1) != 0 : combination != 0;
-        };
-        std::size_t tried = 0;
-        std::size_t written = 0;
-        SetLines lines(m_userFile);
-        std::vector<const ProfileSet*> back;
-        for (uint64_t combination : combinations) {
-            ProfileSets sets;
-            bool fromBefore = false;
-            std::size_t bit = 0;
-            std::vector<bool> renamed(broughtBack.size(), false);
-            for (std::size_t i = 0; i < pieces.size(); ++i) {
-                const Piece& piece = pieces[i];
-                if (renameTo[i] && other(combination, bit++)) {
-                    sets.push_back(*renameTo[i]);
-                    if (const auto at = backAt.find(renameTo[i]); at != backAt.end())
-                        renamed[at->second] = true;
-                    fromBefore = true;
-                    continue;
-                }
-                const bool takeBefore = piece.touched || (differs[i] && other(combination, bit++));
-                sets.push_back(takeBefore ? *piece.before : piece.set);
-                fromBefore = fromBefore || (takeBefore && !sameValues(*piece.before, piece.set));
-            }
-            // Brought back unless this combination leaves them out, or took
-            // a damaged name's place.
-            back.clear();
-            for (std::size_t k = 0; k < broughtBack.size(); ++k)
-                if (!other(combination, bit++) && !renamed[k])
-                    back.push_back(broughtBack[k]);
-            insertInPlace(sets, pieces, back);
-            fromBefore = fromBefore || !back.empty();
-            for (const CStringW& name : actives) {
-                if (tried++ >= kMostCandidates || written > kCandidateBytes)
-                    return std::nullopt;
-                setActive(sets, name);
-                const std::optional<std::pair<uint32_t, std::size_t>> check = lines.checkValueOf(sets);
-                if (!check)
-                    continue;
-                written += check->second;
-                if (std::find(checkValues.begin(), checkValues.end(), check->first) != checkValues.end()) {
-                    // Each set's values are its own: no two sets of a
-                    // reading share them.
-                    m_fromBefore = fromBefore;
-                    return sets;
-                }
-            }
-        }
-        return std::nullopt;
-    }
-
-    // The plain byte the file held just past `prefix` (the plain bytes it
-    // starts with), where it is known: the declaration and root every body
-    // starts with, or the save before's where it starts with `prefix`.
-    std::function<int(const std::vector<uint8_t>&)> expectedPlain() {
-        return [this](const std::vector<uint8_t>& prefix) -> int {
-            const std::size_t position = prefix.size();
-            if (position < bodyStart().size())
-                return bodyStart()[position];
-            if (!m_before)
-                return -1;
-            std::vector<uint8_t> body;
-            if (!writeProfileSets(*m_before, m_userFile, body) || position >= body.size())
-                return -1;
-            for (std::size_t i = 0; i < position; ++i)
-                if (prefix[i] != body[i])
-                    return -1;
-            return body[position];
-        };
-    }
-
-    const std::vector<uint8_t>& m_stored;
-    std::string_view m_key;
-    bool m_userFile;
-    // The save before, once asked for (null: none stands).
-    const ProfileSets* m_before = nullptr;
-    RecoveryHints m_hints;
-    LineEndChoices m_choices;
-    std::unordered_set<std::u16string> m_beforeLines;
-    bool m_beforeLinesGathered = false;
-    // Names are views of the save before's, which stays as it is.
-    std::unordered_map<std::u16string_view, std::size_t> m_beforePlayers;
-    std::optional<std::size_t> m_beforeShared;
-    // Names are views of the pieces', as indexPieces found them.
-    std::unordered_map<std::u16string_view, std::size_t> m_piecePlayers;
-    std::optional<std::size_t> m_sharedPiece;
-    bool m_fromBefore = false;
-    bool m_beforeAsked = false;
-    // The realigned body was read once with its made-up characters.
-    bool m_guessesUnmade = false;
-    std::vector<uint8_t> m_storedStart;
-    // The file with one to three bytes taken out of its start or put into
-    // it set right, where its check value did not confirm it.
-    std::vector<uint8_t> m_startSetRight;
-};
-
-} // namespace
+bool RecoveryState::wholeBody(const std::vector<uint8_t>& plain) const {
+    return isWholeProfileBody(plain) && !holdsFillRun(plain, key);
+}
 
 ProfileRecovery recoverProfileFile(const std::vector<uint8_t>& stored, std::string_view key, bool userFile,
                                    const RecoveryHints& hints) {
-    ProfileRecovery recovery = Recoverer(stored, key, userFile, hints).run();
-    recovery.report.outcome = recovery.outcome;
-    recovery.report.mend = recovery.mend;
-    return recovery;
+    RecoveryState state(stored, key, userFile, hints);
+    const std::vector<uint8_t> plain = plainBodyOf(stored, key);
+    const bool hasCheckValue = stored.size() >= kProfileCheckValueSize;
+    const bool wholeAsItLay = state.wholeBody(plain);
+
+    // With a save before, the recovery (which confirms or tells by name) is
+    // taken over a mend the check value alone vouches for.
+    std::optional<Mended> unsure;
+    if (hasCheckValue) {
+        if (std::optional<Mended> mended = mendFileEnd(state))
+            return finished(state, std::move(*mended));
+        if (std::optional<Mended> mended = mendStart(state))
+            return finished(state, std::move(*mended));
+        // Where the lines show more damage than one byte makes, the check
+        // value is not asked where one lies.
+        std::optional<Mended> oneByte;
+        if (withinOneByteOfAWholeBody(plain))
+            oneByte = mendOneByte(state, plain, storedCheckValue(stored), wholeAsItLay);
+        if (std::optional<Mended> mended = std::move(oneByte)) {
+            // A byte the check value locates in a body that reads whole is
+            // no line end a tool moved.
+            if (mended->sure)
+                return finished(state, std::move(*mended));
+            state.askBefore();
+            if (!state.before)
+                unsure = std::move(mended);
+        }
+    }
+    if (!unsure) {
+        for (const auto attempt : {&mendLineEnds, &mendLineEndChoices, &mendLineEndsAroundAByte}) {
+            std::optional<Mended> mended = attempt(state, wholeAsItLay);
+            if (!mended)
+                continue;
+            if (mended->sure)
+                return finished(state, std::move(*mended));
+            // Unsure, and checked as it was made: taken where no save before
+            // can do better.
+            state.askBefore();
+            if (!state.before)
+                return finished(state, std::move(*mended));
+            break;
+        }
+    }
+    return readWhatIsLeft(state, plain, std::move(unsure));
 }

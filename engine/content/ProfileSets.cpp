@@ -130,14 +130,3 @@ const ProfileSet* findSharedSet(const ProfileSets& sets) {
             return &set;
     return nullptr;
 }
-
-const ProfileSet* findPlayerSet(const ProfileSets& sets, const CStringW& name) {
-    for (const ProfileSet& set : sets)
-        if (!set.shared && set.name == name)
-            return &set;
-    return nullptr;
-}
-
-const ProfileSet* findProfileSet(const ProfileSets& sets, const ProfileSet& set) {
-    return set.shared ? findSharedSet(sets) : findPlayerSet(sets, set.name);
-}

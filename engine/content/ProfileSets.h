@@ -45,8 +45,5 @@ using ProfileSets = std::vector<ProfileSet>;
 // The same holder, name, values and active flag.
 [[nodiscard]] bool sameProfileSet(const ProfileSet& a, const ProfileSet& b);
 
-// The set of `sets` that holds what `set` stands for (the shared set, or
-// the player of its name, the first of that name); null when none does.
-[[nodiscard]] const ProfileSet* findProfileSet(const ProfileSets& sets, const ProfileSet& set);
-[[nodiscard]] const ProfileSet* findPlayerSet(const ProfileSets& sets, const CStringW& name);
+// The first shared set of `sets`; null when none is.
 [[nodiscard]] const ProfileSet* findSharedSet(const ProfileSets& sets);
