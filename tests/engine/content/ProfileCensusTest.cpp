@@ -488,19 +488,21 @@ std::string faultsOf(const CProfileManager& read, const SavedFile& file, bool wi
             const std::vector<std::string>& values = snapshot->players.at(name).values;
             return std::find(values.begin(), values.end(), value) != values.end();
         };
+        // Each other player whose values it holds, told once.
+        std::set<std::u16string> others;
         for (const std::string& value : player.values) {
             if (value.find("=2:") != std::string::npos || own(&saved, value) || own(before, value))
                 continue;
             const auto owners = file.owners.find(value);
             if (owners != file.owners.end())
                 for (const std::u16string& other : owners->second)
-                    if (other != name)
+                    if (other != name && others.insert(other).second)
                         fault("a value of " + utf8(other) + " read into the set of", name);
         }
     }
-    for (const std::string& value : got.common)
-        if (file.owners.count(value))
-            fault("a player's value read into the shared settings", u"");
+    const auto sharedValue = [&file](const std::string& value) { return file.owners.count(value) > 0; };
+    if (const auto count = std::count_if(got.common.begin(), got.common.end(), sharedValue); count > 0)
+        faults += std::to_string(count) + " of the players' values read into the shared settings; ";
     if (got.common != saved.common && !report.sharedSavedBefore && !report.sharedLost && !unplaced(u"") &&
         !(toldCut && damaged.keptUpTo && file.sharedEnd > *damaged.keptUpTo))
         faults += "the shared settings read otherwise than saved, untold; ";
