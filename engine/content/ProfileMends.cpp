@@ -35,30 +35,6 @@ constexpr bool luckRarerThanStated(std::size_t size) {
     return uint64_t(255) * uint64_t(size) * kUnsureMendOdds < (uint64_t(1) << 32);
 }
 
-// The sets of `sets` by holder, found without a search: the first shared
-// set and the first player of each name, as the manager takes them.
-class SetIndex {
-public:
-    explicit SetIndex(const ProfileSets& sets) {
-        for (const ProfileSet& set : sets) {
-            if (set.shared)
-                m_shared = m_shared ? m_shared : &set;
-            else
-                m_players.emplace(set.name.view(), &set);
-        }
-    }
-    const ProfileSet* find(const ProfileSet& set) const {
-        if (set.shared)
-            return m_shared;
-        const auto found = m_players.find(set.name.view());
-        return found == m_players.end() ? nullptr : found->second;
-    }
-
-private:
-    const ProfileSet* m_shared = nullptr;
-    std::unordered_map<std::u16string_view, const ProfileSet*> m_players;
-};
-
 // The start every body of this file starts with, stored: its mark, the
 // declaration, the root, the shared set's opening and its values'.
 std::vector<uint8_t> storedStart(const RecoveryState& state) {
@@ -103,11 +79,12 @@ bool keepsWhatTheFileShows(const RecoveryState& state, Mended& mended, const std
         if (set.holder == BodySet::Holder::Unknown || set.touched)
             return false;
     mended.players.clear();
-    const SetIndex asIndex(as);
+    const HolderIndex asIndex(as);
     for (const ProfileSet& set : firstOfEach(after)) {
         if (set.shared)
             continue;
-        const ProfileSet* was = asIndex.find(set);
+        const std::optional<std::size_t> at = asIndex.find(set);
+        const ProfileSet* was = at ? &as[*at] : nullptr;
         if (!was || !sameProfileSet(*was, set))
             mended.players.push_back(set.name);
     }
@@ -224,9 +201,10 @@ std::optional<Mended> mendOneByte(RecoveryState& state, const std::vector<uint8_
         const ProfileSets after = setsOf(mended.plain, state.userFile);
         bool vouched = state.before != nullptr;
         bool changedAny = false;
-        const SetIndex asIndex(as);
+        const HolderIndex asIndex(as);
         for (const ProfileSet& set : after) {
-            const ProfileSet* was = asIndex.find(set);
+            const std::optional<std::size_t> at = asIndex.find(set);
+            const ProfileSet* was = at ? &as[*at] : nullptr;
             if (was && sameProfileSet(*was, set))
                 continue;
             changedAny = true;

@@ -246,13 +246,13 @@ public:
         // the check value may confirm the reading; past that, they are
         // damage.
         if (!decoded.guessed.empty()) {
-            if (std::optional<ProfileRecovery> confirmed = readPastDamage(decoded, std::nullopt))
+            if (std::optional<ProfileRecovery> confirmed = readPastDamage(decoded, std::nullopt, true))
                 return std::move(*confirmed);
             for (const std::size_t place : decoded.guessed)
                 for (std::size_t i = place; i < place + 2 && i < decoded.plain.size(); ++i)
                     decoded.plain[i] = 0;
         }
-        return *readPastDamage(decoded, std::move(unsure));
+        return *readPastDamage(decoded, std::move(unsure), false);
     }
 
 private:
@@ -433,11 +433,10 @@ private:
     };
 
     // The reading of `decoded`: as the check value confirms it, or (unless
-    // only a confirmed one is asked for, `unsure` none and guesses still in
-    // it) the unsure mend, or what can be read past the damage, told.
-    std::optional<ProfileRecovery> readPastDamage(const Decoded& decoded, std::optional<Mended> unsure) {
-        const bool onlyConfirmed = !decoded.guessed.empty() && !unsure && !m_guessesUnmade;
-        m_guessesUnmade = m_guessesUnmade || onlyConfirmed;
+    // `onlyConfirmed`) the unsure mend, or what can be read past the damage,
+    // told.
+    std::optional<ProfileRecovery> readPastDamage(const Decoded& decoded, std::optional<Mended> unsure,
+                                                  bool onlyConfirmed) {
         ProfileRecovery recovery;
         const BodyReading reading = readBodySets(decoded.plain);
         recovery.damagedLines = reading.damagedLines;
@@ -460,8 +459,8 @@ private:
             for (const ProfileSet& old : *m_state.before)
                 if (!old.shared && !findPiece(pieces, old))
                     broughtBack.push_back(&old);
-            if (!findSharedPiece(pieces) && m_state.beforeShared)
-                broughtBack.insert(broughtBack.begin(), &(*m_state.before)[*m_state.beforeShared]);
+            if (!findSharedPiece(pieces) && m_state.beforeIndex.shared())
+                broughtBack.insert(broughtBack.begin(), &(*m_state.before)[*m_state.beforeIndex.shared()]);
         }
 
         // Who is active: the player a whole opening line says is, else not
@@ -476,15 +475,8 @@ private:
         if (!active && !openingLost)
             active = CStringW();
 
-        if (checkable) {
-            if (std::optional<ProfileSets> confirmed =
-                    confirmedReading(pieces, broughtBack, active, decoded.checkValues)) {
-                recovery.report.outcome = Outcome::Mended;
-                recovery.report.mend = m_fromBefore ? Mend::SaveBefore : Mend::ReadPastDamage;
-                recovery.sets = std::move(*confirmed);
-                return recovery;
-            }
-        }
+        if (checkable && confirmedReading(recovery, pieces, broughtBack, active, decoded.checkValues))
+            return recovery;
         if (onlyConfirmed)
             return std::nullopt;
         if (unsure)
@@ -658,23 +650,15 @@ private:
 
     // The pieces by holder, for finding one without a search.
     void indexPieces(const std::vector<Piece>& pieces) {
-        m_piecePlayers.clear();
-        m_sharedPiece.reset();
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            if (pieces[i].set.shared)
-                m_sharedPiece = m_sharedPiece ? m_sharedPiece : i;
-            else
-                m_piecePlayers.emplace(pieces[i].set.name.view(), i);
-        }
+        m_pieceIndex =
+            HolderIndex(pieces.size(), [&pieces](std::size_t i) -> const ProfileSet& { return pieces[i].set; });
     }
     const Piece* findPiece(const std::vector<Piece>& pieces, const ProfileSet& set) const {
-        if (set.shared)
-            return findSharedPiece(pieces);
-        const auto found = m_piecePlayers.find(set.name.view());
-        return found == m_piecePlayers.end() ? nullptr : &pieces[found->second];
+        const std::optional<std::size_t> at = m_pieceIndex.find(set);
+        return at ? &pieces[*at] : nullptr;
     }
     const Piece* findSharedPiece(const std::vector<Piece>& pieces) const {
-        return m_sharedPiece ? &pieces[*m_sharedPiece] : nullptr;
+        return m_pieceIndex.shared() ? &pieces[*m_pieceIndex.shared()] : nullptr;
     }
 
     static ProfileSet copyOf(const ProfileSet& set) {
@@ -714,7 +698,7 @@ private:
         for (const ProfileSet* old : back) {
             if (old->shared) {
                 after[kAfterShared].push_back(old);
-                sharedBack = m_state.beforeShared;
+                sharedBack = m_state.beforeIndex.shared();
                 continue;
             }
             const std::size_t at = *m_state.beforeIndexOf(old);
@@ -748,21 +732,21 @@ private:
             set.active = !set.shared && !name.empty() && set.name == name;
     }
 
-    // A reading the file's check value confirms: the sets the damage touched
-    // from the save before, each set the file holds otherwise than the save
-    // before from either, each player the save before alone holds brought
-    // back or not, and whoever may be active. The first whose body has the
-    // file's check value; none when a touched set has no save before.
-    std::optional<ProfileSets> confirmedReading(const std::vector<Piece>& pieces,
-                                                const std::vector<const ProfileSet*>& broughtBack,
-                                                const std::optional<CStringW>& active,
-                                                const std::vector<uint32_t>& checkValues) {
+    // A reading the file's check value confirms, put into `recovery`: the
+    // sets the damage touched from the save before, each set the file holds
+    // otherwise than the save before from either, each player the save
+    // before alone holds brought back or not, and whoever may be active. The
+    // first whose body has the file's check value; false when none has, or
+    // when a touched set has no save before.
+    bool confirmedReading(ProfileRecovery& recovery, const std::vector<Piece>& pieces,
+                          const std::vector<const ProfileSet*>& broughtBack, const std::optional<CStringW>& active,
+                          const std::vector<uint32_t>& checkValues) {
         std::vector<bool> differs(pieces.size(), false);
         std::size_t differing = 0;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             const Piece& piece = pieces[i];
             if (piece.touched && !piece.before)
-                return std::nullopt;
+                return false;
             if (!piece.touched && piece.before && !sameValues(*piece.before, piece.set)) {
                 differs[i] = true;
                 ++differing;
@@ -856,7 +840,7 @@ private:
             fromBefore = fromBefore || !back.empty();
             for (const CStringW& name : actives) {
                 if (tried++ >= kMostCandidates || written > kCandidateBytes)
-                    return std::nullopt;
+                    return false;
                 setActive(sets, name);
                 const std::optional<std::pair<uint32_t, std::size_t>> check = lines.checkValueOf(sets);
                 if (!check)
@@ -865,12 +849,14 @@ private:
                 if (std::find(checkValues.begin(), checkValues.end(), check->first) != checkValues.end()) {
                     // Each set's values are its own: no two sets of a
                     // reading share them.
-                    m_fromBefore = fromBefore;
-                    return sets;
+                    recovery.report.outcome = Outcome::Mended;
+                    recovery.report.mend = fromBefore ? Mend::SaveBefore : Mend::ReadPastDamage;
+                    recovery.sets = std::move(sets);
+                    return true;
                 }
             }
         }
-        return std::nullopt;
+        return false;
     }
 
     // The plain byte the file held just past `prefix` (the plain bytes it
@@ -894,12 +880,8 @@ private:
     }
 
     RecoveryState& m_state;
-    // Names are views of the pieces', as indexPieces found them.
-    std::unordered_map<std::u16string_view, std::size_t> m_piecePlayers;
-    std::optional<std::size_t> m_sharedPiece;
-    bool m_fromBefore = false;
-    // The realigned body was read once with its made-up characters.
-    bool m_guessesUnmade = false;
+    // The pieces by holder, as indexPieces found them.
+    HolderIndex m_pieceIndex;
 };
 
 } // namespace

@@ -24,8 +24,9 @@ struct ProfileReadReport {
         Mended,
         // Damaged, one byte mended where every line read whole both before
         // and after, and nothing the file shows was lost by it: the check
-        // value alone places it, and several damaged bytes elsewhere
-        // mislead it once in a few thousand such damages.
+        // value alone places it, in a file small enough that several
+        // damaged bytes elsewhere mislead it less often than once in 1,000
+        // such damages.
         MendedUnsure,
         // Damaged past a sure mend: what the damage cannot have touched is
         // read from it, the rest from the save before where that holds it.

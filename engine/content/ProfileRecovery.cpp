@@ -102,26 +102,13 @@ void RecoveryState::askBefore() {
     if (std::exchange(beforeAsked, true) || !hints.before)
         return;
     before = hints.before();
-    if (!before)
-        return;
-    // Where each holder first stands in the save before, as a search of it
-    // finds them.
-    for (std::size_t i = 0; i < before->size(); ++i) {
-        const ProfileSet& set = (*before)[i];
-        if (!set.shared)
-            beforePlayers.emplace(set.name.view(), i);
-        else if (!beforeShared)
-            beforeShared = i;
-    }
+    if (before)
+        beforeIndex = HolderIndex(*before);
 }
 
 const ProfileSet* RecoveryState::beforeOf(const ProfileSet& set) const {
-    if (!before)
-        return nullptr;
-    if (set.shared)
-        return beforeShared ? &(*before)[*beforeShared] : nullptr;
-    const auto found = beforePlayers.find(set.name.view());
-    return found == beforePlayers.end() ? nullptr : &(*before)[found->second];
+    const std::optional<std::size_t> at = before ? beforeIndex.find(set) : std::nullopt;
+    return at ? &(*before)[*at] : nullptr;
 }
 
 std::optional<std::size_t> RecoveryState::beforeIndexOf(const ProfileSet* set) const {

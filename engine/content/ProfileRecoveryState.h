@@ -16,6 +16,38 @@
 // The parts of reading a damaged file (recoverProfileFile), and what they
 // share: each attempt is tried in turn on one RecoveryState.
 
+// Where the sets of a list stand by holder, found without a search: the
+// first shared set and the first player of each name, as the manager takes
+// them. Names are views of the sets' own, which stay as they are.
+class HolderIndex {
+public:
+    HolderIndex() = default;
+    explicit HolderIndex(const ProfileSets& sets)
+        : HolderIndex(sets.size(), [&sets](std::size_t i) -> const ProfileSet& { return sets[i]; }) {}
+    // The sets `setAt(0)` to `setAt(count - 1)`.
+    template <typename SetAt> HolderIndex(std::size_t count, SetAt&& setAt) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const ProfileSet& set = setAt(i);
+            if (set.shared)
+                m_shared = m_shared ? m_shared : i;
+            else
+                m_players.emplace(set.name.view(), i);
+        }
+    }
+    // Where the set of the holder of `set` stands; none when none does.
+    [[nodiscard]] std::optional<std::size_t> find(const ProfileSet& set) const {
+        if (set.shared)
+            return m_shared;
+        const auto found = m_players.find(set.name.view());
+        return found == m_players.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+    }
+    [[nodiscard]] std::optional<std::size_t> shared() const { return m_shared; }
+
+private:
+    std::optional<std::size_t> m_shared;
+    std::unordered_map<std::u16string_view, std::size_t> m_players;
+};
+
 // What the attempts share: the file, how it is read, the save before once
 // one asks for it, and what an attempt leaves for the reading past the
 // damage.
@@ -38,11 +70,10 @@ struct RecoveryState {
     bool userFile;
     RecoveryHints hints;
     // The save before, once asked for (null: none stands), and where each
-    // holder first stands in it (names are views of its own).
+    // holder first stands in it.
     const ProfileSets* before = nullptr;
     bool beforeAsked = false;
-    std::unordered_map<std::u16string_view, std::size_t> beforePlayers;
-    std::optional<std::size_t> beforeShared;
+    HolderIndex beforeIndex;
     // A text-mode copy's line ends as far as they could be chosen back.
     LineEndChoices choices;
     // The file with one to three bytes taken out of its start or put into
