@@ -7,8 +7,9 @@
 // the save before damaged and read in place of the missing file. What must
 // hold of every reading is checked, with no excuse; the figures of each
 // kind are printed. The costliest shapes are sampled; BM_CENSUS_FULL=1 in
-// the environment reads four times as many of them or more, and
-// BM_CENSUS_EVERY_FAULT=1 prints every fault, not only each kind's first.
+// the environment reads four times as many of them or more, and every kind
+// in files of 64 players too; BM_CENSUS_EVERY_FAULT=1 prints every fault,
+// not only each kind's first.
 
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
@@ -1148,6 +1149,7 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
         {"a 512-byte sector zeroed or random", 0, 2},
         {"a 512-byte sector zeroed or random", 0, 8},
         {"a 512-byte sector zeroed or random", 0, 32},
+        {"a 512-byte sector zeroed or random", 0, 64},
         {"a sector reading whole, one byte elsewhere fitting the check value", 0, 8},
         {"a sector reading whole, one byte elsewhere fitting the check value", 0, 16},
         {"a sector reading whole, one byte elsewhere fitting the check value", 0, 32},
@@ -1159,7 +1161,11 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
     for (const Kind& kind : kinds) {
         for (const Change change : kind.changes) {
             std::map<int, Tally> tallies;
-            for (const int count : kind.counts) {
+            // The full census reads every kind in files of 64 players too.
+            std::vector<int> counts = kind.counts;
+            if (full && counts.back() < 64)
+                counts.push_back(64);
+            for (const int count : counts) {
                 const SavedFile& file = fileOf(count, change);
                 std::mt19937 random(uint32_t(20250000 + count));
                 for (const Damaged& damaged : kind.make(file, random)) {
