@@ -817,10 +817,19 @@ private:
             bool fromBefore = false;
             std::size_t bit = 0;
             std::vector<bool> renamed(broughtBack.size(), false);
+            // The active player's name where a damaged one was taken for it.
+            std::optional<std::pair<CStringW, CStringW>> activeRenamed;
             for (std::size_t i = 0; i < pieces.size(); ++i) {
                 const Piece& piece = pieces[i];
                 if (renameTo[i] && other(combination, bit++)) {
-                    sets.push_back(*renameTo[i]);
+                    // The values as the file holds them (the player's last
+                    // change since the save before among them), under the
+                    // name the damage took.
+                    ProfileSet set = piece.set;
+                    set.name = renameTo[i]->name;
+                    if (piece.set.active)
+                        activeRenamed.emplace(piece.set.name, set.name);
+                    sets.push_back(std::move(set));
                     if (const auto at = backAt.find(renameTo[i]); at != backAt.end())
                         renamed[at->second] = true;
                     fromBefore = true;
@@ -841,7 +850,7 @@ private:
             for (const CStringW& name : actives) {
                 if (tried++ >= kMostCandidates || written > kCandidateBytes)
                     return false;
-                setActive(sets, name);
+                setActive(sets, activeRenamed && activeRenamed->first == name ? activeRenamed->second : name);
                 const std::optional<std::pair<uint32_t, std::size_t>> check = lines.checkValueOf(sets);
                 if (!check)
                     continue;

@@ -1134,16 +1134,11 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
     // Readings the reader is known to get wrong still, by kind, way of
     // reading and players: their faults are printed and counted apart, not
     // failed, and a file of them that no longer faults fails, to be taken
-    // off the list. What they break is in faultsOf:
-    //  - a sector's random bytes that read whole inside a player's values,
-    //    saved once: the lines they joined into one show where the damage
-    //    lies, and the player whose values went is not named (told only as
-    //    damage that could not be placed);
-    //  - the last player's name two letters off beside a save before, in a
-    //    file of two players, whose last player (the active one) changed
-    //    since the save before: read as a player never saved, holding the
-    //    player's values, beside the save before's player brought back,
-    //    where the check value confirms the name as the save before's.
+    // off the list. What they break is in faultsOf: a sector's random bytes
+    // that read whole inside a player's values, saved once: the lines they
+    // joined into one show where the damage lies, and the player whose
+    // values went is not named (told only as damage that could not be
+    // placed).
     using KnownFile = std::tuple<std::string_view, int, int>;
     const std::set<KnownFile> known = {
         {"a 512-byte sector zeroed or random", 0, 2},
@@ -1154,7 +1149,6 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
         {"a sector reading whole, one byte elsewhere fitting the check value", 0, 16},
         {"a sector reading whole, one byte elsewhere fitting the check value", 0, 32},
         {"a sector reading whole, one byte elsewhere fitting the check value", 0, 64},
-        {"two letters of the last player's name", 1, 2},
     };
     std::map<KnownFile, int> knownSeen;
     bool failed = false;
@@ -1311,44 +1305,52 @@ TEST(CProfileStore, TwoFlippedBitsTheSaveBeforeAndTheCheckValueSetRightReadAsSav
     CLog::instance()->setThreshold(threshold);
 }
 
-// The smallest files of the shapes a set's lines reading whole prove
-// nothing of, each read as the census reads it: a sector's random bytes
-// that read whole inside a player's values (the player's lost values are
-// named: the line the sector left joins lines no writer joins), and the
-// last player's name two letters off in a file of two, the player's last
-// change since the save before (the name is taken for the save before's
-// player it stands in place of, as it is where the values match).
-// Disabled: the reader fails both still (the census's known files); run
-// with --gtest_also_run_disabled_tests to see what it tells.
-TEST(CProfileStore, DISABLED_WholeReadingDamageOfTheSmallestFilesIsToldByName) {
+// The smallest file of a sector's random bytes that read whole inside a
+// player's values, saved once: the line they left joins lines no writer
+// joins, and the player whose values went is named. Disabled: the reader
+// tells it only as damage that could not be placed still (the census's
+// known files); run with --gtest_also_run_disabled_tests to see it.
+TEST(CProfileStore, DISABLED_ASectorReadingWholeInAPlayersValuesNamesThePlayer) {
     const int threshold = CLog::instance()->threshold();
     CLog::instance()->setThreshold(CLog::User + 1);
     const SavedFile file(2, Change::LevelWon);
     const std::u16string text = savedText(file);
-    {
-        // From inside "AlreadyAllowedBuildings" of the first player, over
-        // the tutorial steps, to inside one of them.
-        std::mt19937 random(7);
-        const std::size_t value = text.find(u"Name=\"AlreadyAllowedBuildings\" Value=\"House0");
-        std::optional<std::u16string> damaged;
-        for (std::size_t at = value + 34; !damaged && at < value + 60; ++at)
-            damaged = wholeReadingSector(text, at, random);
-        ASSERT_TRUE(damaged);
-        const Damaged sector{storedWithSavedCheckValue(*damaged, file.current), {}};
-        const CRefHandle<CProfileManager> read = file.readDamaged(sector.bytes, false);
-        Tally tally;
-        EXPECT_EQ(faultsOf(*read, file, false, sector, tally), "") << "a sector reading whole in a player's values";
-    }
-    {
-        std::u16string name = text;
-        const std::size_t last = name.rfind(u"\t<Profile Name=\"") + 16;
-        name[last] ^= 0x0B;
-        name[last + 2] ^= 0x05;
-        ASSERT_TRUE(lineReadsWhole(name, last, last + 3));
-        const Damaged damaged{storedWithSavedCheckValue(name, file.current), {}};
+    // From inside "AlreadyAllowedBuildings" of the first player, over the
+    // tutorial steps, to inside one of them.
+    std::mt19937 random(7);
+    const std::size_t value = text.find(u"Name=\"AlreadyAllowedBuildings\" Value=\"House0");
+    std::optional<std::u16string> damaged;
+    for (std::size_t at = value + 34; !damaged && at < value + 60; ++at)
+        damaged = wholeReadingSector(text, at, random);
+    ASSERT_TRUE(damaged);
+    const Damaged sector{storedWithSavedCheckValue(*damaged, file.current), {}};
+    const CRefHandle<CProfileManager> read = file.readDamaged(sector.bytes, false);
+    Tally tally;
+    EXPECT_EQ(faultsOf(*read, file, false, sector, tally), "");
+    CLog::instance()->setThreshold(threshold);
+}
+
+// The last player's name two letters off, its line whole, beside the save
+// before, in files of 2 and 8 players: in the file of two the last player is
+// the active one, whose level won since the save before shows in its
+// values. The name is taken for the save before's player it stands in
+// place of, the values as the file holds them: the check value confirms
+// the file as saved.
+TEST(CProfileStore, TheLastPlayersNameTwoLettersOffBesideTheSaveBeforeReadsAsSaved) {
+    const int threshold = CLog::instance()->threshold();
+    CLog::instance()->setThreshold(CLog::User + 1);
+    for (const int players : {2, 8}) {
+        const SavedFile file(players, Change::LevelWon);
+        std::u16string text = savedText(file);
+        const std::size_t last = text.rfind(u"\t<Profile Name=\"") + 16;
+        text[last] ^= 0x0B;
+        text[last + 2] ^= 0x05;
+        ASSERT_TRUE(lineReadsWhole(text, last, last + 3));
+        const Damaged damaged{storedWithSavedCheckValue(text, file.current), {}};
         const CRefHandle<CProfileManager> read = file.readDamaged(damaged.bytes, true);
         Tally tally;
-        EXPECT_EQ(faultsOf(*read, file, true, damaged, tally), "") << "two letters of the last player's name";
+        EXPECT_EQ(faultsOf(*read, file, true, damaged, tally), "") << players << " players";
+        EXPECT_EQ(tally.exact, 1) << players << " players: not read as saved";
     }
     CLog::instance()->setThreshold(threshold);
 }
