@@ -498,24 +498,27 @@ private:
         }
         insertInPlace(sets, pieces, broughtBack);
         setActive(sets, active ? *active : m_state.before ? activeOf(*m_state.before) : CStringW());
-        tell(recovery.report, sets, pieces, shown.traces, broughtBack);
-        // Cut short: the body starts as every body does, and ends early (a
-        // file no body was ever written in is damaged, not cut).
         ProfileReadReport& report = recovery.report;
-        report.cutShort = reading.cutShort && startsAsWritten(decoded.plain);
-        report.textCopyCut = reading.cutShort && stopsWhereATextCopyStops(m_state.stored, m_state.key, expectedPlain());
         // What was read whole from a file whose check value could have
         // confirmed it, and did not, may differ from what was saved where
         // nothing else checked it; so may what was read from bytes set back
         // in place.
         report.unlocated = (checkable || decoded.realigned) && unverified;
+        tell(report, sets, pieces, shown.traces, broughtBack);
+        // Cut short: the body starts as every body does, and ends early (a
+        // file no body was ever written in is damaged, not cut).
+        report.cutShort = reading.cutShort && startsAsWritten(decoded.plain);
+        report.textCopyCut = reading.cutShort && stopsWhereATextCopyStops(m_state.stored, m_state.key, expectedPlain());
         recovery.sets = std::move(sets);
         return recovery;
     }
 
     // What the player is told of a reading that is no mend: what was read
     // (`sets`) against the save before and what the file shows (`pieces`,
-    // and `traces` of sets whose holders could not be read).
+    // and `traces` of sets whose holders could not be read). Where the
+    // damage could not be placed (`report.unlocated`, set before), every
+    // player read from the file that the save before does not hold as read
+    // is named as unchecked.
     void tell(ProfileReadReport& report, const ProfileSets& sets, const std::vector<Piece>& pieces,
               const std::vector<std::size_t>& traces, const std::vector<const ProfileSet*>& broughtBack) const {
         CArray<CStringW> shownBefore;
@@ -542,7 +545,10 @@ private:
                 }
             } else if (piece && piece->touched && !asBefore) {
                 report.damagedPlayers.push_back(set.name);
-            } else if (piece && m_state.before && !asBefore) {
+            } else if (piece && (m_state.before || report.unlocated) && !asBefore) {
+                // Read from the file, and proven by nothing: the check value
+                // failed, and no save before holds it so (lines reading
+                // whole prove nothing on their own).
                 report.uncheckedPlayers.push_back(set.name);
             }
         }

@@ -1134,22 +1134,9 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
     // Readings the reader is known to get wrong still, by kind, way of
     // reading and players: their faults are printed and counted apart, not
     // failed, and a file of them that no longer faults fails, to be taken
-    // off the list. What they break is in faultsOf: a sector's random bytes
-    // that read whole inside a player's values, saved once: the lines they
-    // joined into one show where the damage lies, and the player whose
-    // values went is not named (told only as damage that could not be
-    // placed).
+    // off the list. None at present: the census is strict.
     using KnownFile = std::tuple<std::string_view, int, int>;
-    const std::set<KnownFile> known = {
-        {"a 512-byte sector zeroed or random", 0, 2},
-        {"a 512-byte sector zeroed or random", 0, 8},
-        {"a 512-byte sector zeroed or random", 0, 32},
-        {"a 512-byte sector zeroed or random", 0, 64},
-        {"a sector reading whole, one byte elsewhere fitting the check value", 0, 8},
-        {"a sector reading whole, one byte elsewhere fitting the check value", 0, 16},
-        {"a sector reading whole, one byte elsewhere fitting the check value", 0, 32},
-        {"a sector reading whole, one byte elsewhere fitting the check value", 0, 64},
-    };
+    const std::set<KnownFile> known;
     std::map<KnownFile, int> knownSeen;
     bool failed = false;
     for (const Kind& kind : kinds) {
@@ -1306,11 +1293,10 @@ TEST(CProfileStore, TwoFlippedBitsTheSaveBeforeAndTheCheckValueSetRightReadAsSav
 }
 
 // The smallest file of a sector's random bytes that read whole inside a
-// player's values, saved once: the line they left joins lines no writer
-// joins, and the player whose values went is named. Disabled: the reader
-// tells it only as damage that could not be placed still (the census's
-// known files); run with --gtest_also_run_disabled_tests to see it.
-TEST(CProfileStore, DISABLED_ASectorReadingWholeInAPlayersValuesNamesThePlayer) {
+// player's values, saved once: nothing proves the sets read (the check value
+// failed, and there is no save before), so the player whose values went is
+// named among those read with nothing to check them against.
+TEST(CProfileStore, ASectorReadingWholeInAPlayersValuesNamesThePlayer) {
     const int threshold = CLog::instance()->threshold();
     CLog::instance()->setThreshold(CLog::User + 1);
     const SavedFile file(2, Change::LevelWon);
