@@ -390,10 +390,13 @@ std::optional<ProfileSets> CProfileManager::readInPlaceOfMissing(const CStringW&
 void CProfileManager::tellSavedBefore(const ProfileSets& sets, FileReport& report) {
     // Each player once, by the first of its name, as it is taken; those a
     // damaged save before already names (values lost, or changed by an
-    // unsure mend) stay where they are.
+    // unsure mend) stay where they are. Those it read with nothing to check
+    // them against are told as read as saved before their last change, as
+    // every player it gives is: the damage that could not be placed is
+    // told beside.
+    report.uncheckedPlayers.clear();
     std::unordered_set<std::u16string> told;
-    for (const CArray<CStringW>* named :
-         {&report.savedBeforePlayers, &report.damagedPlayers, &report.mendedPlayers, &report.uncheckedPlayers})
+    for (const CArray<CStringW>* named : {&report.savedBeforePlayers, &report.damagedPlayers, &report.mendedPlayers})
         for (const CStringW& name : *named)
             told.insert(std::u16string(name.view()));
     for (const ProfileSet& set : sets) {

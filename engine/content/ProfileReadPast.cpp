@@ -498,24 +498,27 @@ private:
         }
         insertInPlace(sets, pieces, broughtBack);
         setActive(sets, active ? *active : m_state.before ? activeOf(*m_state.before) : CStringW());
-        tell(recovery.report, sets, pieces, shown.traces, broughtBack);
-        // Cut short: the body starts as every body does, and ends early (a
-        // file no body was ever written in is damaged, not cut).
         ProfileReadReport& report = recovery.report;
-        report.cutShort = reading.cutShort && startsAsWritten(decoded.plain);
-        report.textCopyCut = reading.cutShort && stopsWhereATextCopyStops(m_state.stored, m_state.key, expectedPlain());
         // What was read whole from a file whose check value could have
         // confirmed it, and did not, may differ from what was saved where
         // nothing else checked it; so may what was read from bytes set back
         // in place.
         report.unlocated = (checkable || decoded.realigned) && unverified;
+        tell(report, sets, pieces, shown.traces, broughtBack);
+        // Cut short: the body starts as every body does, and ends early (a
+        // file no body was ever written in is damaged, not cut).
+        report.cutShort = reading.cutShort && startsAsWritten(decoded.plain);
+        report.textCopyCut = reading.cutShort && stopsWhereATextCopyStops(m_state.stored, m_state.key, expectedPlain());
         recovery.sets = std::move(sets);
         return recovery;
     }
 
     // What the player is told of a reading that is no mend: what was read
     // (`sets`) against the save before and what the file shows (`pieces`,
-    // and `traces` of sets whose holders could not be read).
+    // and `traces` of sets whose holders could not be read). Where the
+    // damage could not be placed (`report.unlocated`, set before), every
+    // player read from the file that the save before does not hold as read
+    // is named as unchecked.
     void tell(ProfileReadReport& report, const ProfileSets& sets, const std::vector<Piece>& pieces,
               const std::vector<std::size_t>& traces, const std::vector<const ProfileSet*>& broughtBack) const {
         CArray<CStringW> shownBefore;
@@ -542,7 +545,10 @@ private:
                 }
             } else if (piece && piece->touched && !asBefore) {
                 report.damagedPlayers.push_back(set.name);
-            } else if (piece && m_state.before && !asBefore) {
+            } else if (piece && (m_state.before || report.unlocated) && !asBefore) {
+                // Read from the file, and proven by nothing: the check value
+                // failed, and no save before holds it so (lines reading
+                // whole prove nothing on their own).
                 report.uncheckedPlayers.push_back(set.name);
             }
         }
@@ -817,10 +823,19 @@ private:
             bool fromBefore = false;
             std::size_t bit = 0;
             std::vector<bool> renamed(broughtBack.size(), false);
+            // The active player's name where a damaged one was taken for it.
+            std::optional<std::pair<CStringW, CStringW>> activeRenamed;
             for (std::size_t i = 0; i < pieces.size(); ++i) {
                 const Piece& piece = pieces[i];
                 if (renameTo[i] && other(combination, bit++)) {
-                    sets.push_back(*renameTo[i]);
+                    // The values as the file holds them (the player's last
+                    // change since the save before among them), under the
+                    // name the damage took.
+                    ProfileSet set = piece.set;
+                    set.name = renameTo[i]->name;
+                    if (piece.set.active)
+                        activeRenamed.emplace(piece.set.name, set.name);
+                    sets.push_back(std::move(set));
                     if (const auto at = backAt.find(renameTo[i]); at != backAt.end())
                         renamed[at->second] = true;
                     fromBefore = true;
@@ -841,7 +856,7 @@ private:
             for (const CStringW& name : actives) {
                 if (tried++ >= kMostCandidates || written > kCandidateBytes)
                     return false;
-                setActive(sets, name);
+                setActive(sets, activeRenamed && activeRenamed->first == name ? activeRenamed->second : name);
                 const std::optional<std::pair<uint32_t, std::size_t>> check = lines.checkValueOf(sets);
                 if (!check)
                     continue;

@@ -1,10 +1,15 @@
 // A census of damaged players' files, as a new user's files are damaged:
-// files of 2, 8, 16 and 32 players written by the store, each damaged in the
+// files of 2, 8, 16 and 32 players written by the store (and of 64 for a
+// one-byte mend the check value alone vouches for), each damaged in the
 // ways disks, copies and text tools damage files (the real unix2dos,
 // dos2unix and mac2unix, Python's text-mode copy), each read once as a file
-// saved once and once with the save before the last change beside it. What
-// must hold of every reading is checked, with no excuse; the figures of each
-// kind are printed.
+// saved once and once with the save before the last change beside it, or
+// the save before damaged and read in place of the missing file. What must
+// hold of every reading is checked, with no excuse; the figures of each
+// kind are printed. The costliest shapes are sampled; BM_CENSUS_FULL=1 in
+// the environment reads four times as many of them or more, and every kind
+// in files of 64 players too; BM_CENSUS_EVERY_FAULT=1 prints every fault,
+// not only each kind's first.
 
 #include "engine/content/CProfileManager.h"
 #include "engine/content/CProfileParameters.h"
@@ -14,12 +19,15 @@
 #include "engine/core/CLog.h"
 #include "engine/core/CRefHandle.h"
 #include "engine/core/CStringW.h"
+#include "engine/core/Utf8.h"
 #include "tests/support/MemoryFileSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -29,6 +37,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -170,6 +179,19 @@ struct SavedFile {
         return read;
     }
 
+    // A new store's reading with the file missing and `savedBefore` as its
+    // save before, no damaged copy of either left from before.
+    [[nodiscard]] CRefHandle<CProfileManager> readInPlaceOfMissing(const Bytes& savedBefore) const {
+        static_cast<void>(files->remove(path));
+        static_cast<void>(files->remove(path + u".damaged"));
+        const CStringW beforePath = CProfileManager::saveBeforePath(path);
+        files->write(beforePath, savedBefore);
+        static_cast<void>(files->remove(beforePath + u".damaged"));
+        CRefHandle<CProfileManager> read = newStore();
+        static_cast<void>(read->loadUserFile());
+        return read;
+    }
+
     SavedFile(int count, Change change) {
         CRefHandle<CProfileManager> store = newStore();
         store->getCommonProfile()->setInt("VideoDriver", 2);
@@ -231,14 +253,19 @@ struct Damaged {
     // Read only as a file saved once: its reading with the save before
     // beside it is another's of the same kind.
     bool savedOnceOnly = false;
+    // The bytes are the save before's, damaged, and the file is missing:
+    // read in its place, once, against the file as last saved.
+    bool fileMissing = false;
 };
 
 // The players (and, as the empty name, the shared set) whose sets the
 // damage of `damaged`, as long as the file as saved and in its places,
 // shows: a line it changed that does not read whole, or holds a run of the
-// key's bytes. Damage that left every line it touched whole cannot be
-// placed; that of a file whose bytes moved, always can.
-std::set<std::u16string> placedIn(const SavedFile& file, const Bytes& damaged) {
+// key's bytes, or (with `joinsShow`) joins lines of the file as saved into
+// one, however whole it reads: a line end taken shows as lines the writer
+// never writes. Damage that left every line it touched whole and where it
+// stood cannot be placed; that of a file whose bytes moved, always can.
+std::set<std::u16string> placedIn(const SavedFile& file, const Bytes& damaged, bool joinsShow) {
     std::set<std::u16string> placed;
     const auto all = [&] {
         placed.insert(u"");
@@ -250,6 +277,7 @@ std::set<std::u16string> placedIn(const SavedFile& file, const Bytes& damaged) {
         return all();
     const Bytes plain = plainBodyOf(damaged, kCensusKey.c_str());
     const std::u16string text = profileBodyText(plain);
+    const std::u16string savedText = profileBodyText(plainBodyOf(file.current, kCensusKey.c_str()));
     const auto owner = [&](std::size_t position) -> std::optional<std::u16string> {
         if (position >= file.sharedBegin && position < file.sharedEnd)
             return std::u16string();
@@ -275,7 +303,9 @@ std::set<std::u16string> placedIn(const SavedFile& file, const Bytes& damaged) {
         const bool broken = !line.ends_with(u"\r\n");
         if (!broken)
             line.remove_suffix(2);
-        if (changed && (broken || runOfKey || !isWholeProfileLine(line))) {
+        const std::size_t savedFeed = joinsShow && changed ? savedText.find(u'\n', begin) : std::u16string::npos;
+        const bool joins = savedFeed != std::u16string::npos && savedFeed + 1 < end;
+        if (changed && (broken || runOfKey || joins || !isWholeProfileLine(line))) {
             for (std::size_t i = from; i < to; i += 2)
                 if (const std::optional<std::u16string> name = owner(i))
                     placed.insert(*name);
@@ -297,7 +327,11 @@ struct Tally {
     int toldSavedBefore = 0;
     int toldLost = 0;
     int faults = 0;
+    // Faults the reader is known to have still (and not counted in faults).
+    int known = 0;
     std::string firstFault;
+    // Of each file, by its players: cases, and those at fault.
+    std::map<int, std::pair<int, int>> bySize;
 };
 
 bool told(const CProfileManager::FileReport& report, const CStringW& name) {
@@ -309,16 +343,33 @@ bool told(const CProfileManager::FileReport& report, const CStringW& name) {
     return false;
 }
 
-std::string utf8(const std::u16string& text) { return CString(CStringW(std::u16string_view(text))).c_str(); }
+std::string utf8(const std::u16string& text) { return utf16ToUtf8(text); }
+
+// The README's rate for a mend the check value alone vouches for: damage
+// of several bytes elsewhere leaves a check value that one of the 255 ×
+// size changes of one byte explains in about 255 × size / 2^32 such
+// damages (size: the bytes the check value covers), and the mend is taken
+// only where that is rarer than once in 1,000.
+bool unsureMendWithinStatedRate(std::size_t fileSize) {
+    const double size = double(fileSize - kProfileCheckValueSize);
+    return 255.0 * size / 4294967296.0 < 1.0 / 1000;
+}
 
 // The faults of one reading of `damaged`, against the file as last saved
-// and the save before (`withBefore`: it stood beside the file). No excuse:
+// and the save before (`withBefore`: it stood beside the file, or was read
+// in place of the missing file). No excuse:
 //  - a player read otherwise than saved, or not read, is named, counted as
 //    one that could not be read, or lies past a told early end; only where
-//    the damage could not be placed (every line it touched still whole) may
-//    it be told in general, as damage that could not be found;
-//  - no player the save before holds is lost; no player never saved is
-//    read, and none removed in the last save comes back untold;
+//    the damage could not be placed (every line it touched still whole, no
+//    line end taken) may it be told in general, as damage that could not be
+//    found;
+//  - no player the save before holds is lost untold, wherever the damage
+//    lay; no player never saved is read, and none removed in the last save
+//    comes back untold;
+//  - the save before read in place of a missing file is told so, and every
+//    player it gives otherwise than the missing file held is named;
+//  - "most likely as saved" (one byte mended on the check value's word
+//    alone) only in a file small enough for the stated rate;
 //  - no value of one player's set is read into another's, nor into the
 //    shared settings; the shared settings read otherwise are told;
 //  - a mend the check value alone vouches for names exactly the players
@@ -327,6 +378,14 @@ std::string utf8(const std::u16string& text) { return CString(CStringW(std::u16s
 std::string faultsOf(const CProfileManager& read, const SavedFile& file, bool withBefore, const Damaged& damaged,
                      Tally& tally) {
     const CProfileManager::FileReport& report = read.getFileReport(true);
+    const bool unsure = report.outcome == CProfileManager::FileReport::Outcome::MendedUnsure;
+    std::string faults;
+    if (damaged.fileMissing && !report.fromSaveBefore)
+        faults += "the save before read in place of a missing file, untold; ";
+    if (unsure && report.mend == CProfileManager::FileReport::Mend::OneByte &&
+        !unsureMendWithinStatedRate(damaged.bytes.size()))
+        faults += "most likely as saved, said of a file of " + std::to_string(damaged.bytes.size()) +
+                  " bytes, past the stated rate; ";
     // Read exactly as saved, past a mend the check value alone vouches for
     // (which must name those it changed): nothing to tell. Most readings
     // are, and are checked at the cost of a comparison.
@@ -340,7 +399,7 @@ std::string faultsOf(const CProfileManager& read, const SavedFile& file, bool wi
         const CProfileParameters* savedPlayer = saver.findProfile(player->getName());
         same = savedPlayer && player->equals(*savedPlayer);
     }
-    if (same && report.outcome != CProfileManager::FileReport::Outcome::MendedUnsure) {
+    if (same && !unsure && faults.empty()) {
         ++tally.exact;
         tally.toldSavedBefore += report.savedBeforePlayers.size() > 0 || report.sharedSavedBefore;
         tally.toldLost += report.damagedPlayers.size() > 0 || report.unreadPlayers > 0 || report.cutShort;
@@ -351,19 +410,21 @@ std::string faultsOf(const CProfileManager& read, const SavedFile& file, bool wi
     const Snapshot got = snapshotOf(read);
     std::optional<std::set<std::u16string>> placed;
     // Told in general: as damage that could not be found, or as a mend the
-    // check value alone vouches for ("most likely as saved").
+    // check value alone vouches for ("most likely as saved", which the
+    // stated rate covers however the damage lay). A save before read in
+    // place of a missing file is no file the damage was made in: all it
+    // gives otherwise is told by name.
     const auto unplaced = [&](const std::u16string& name) {
-        if (!report.unlocated && report.outcome != CProfileManager::FileReport::Outcome::MendedUnsure)
+        if (damaged.fileMissing || (!report.unlocated && !unsure))
             return false;
         if (!placed)
-            placed = placedIn(file, damaged.bytes);
+            placed = placedIn(file, damaged.bytes, !unsure);
         return placed->count(name) == 0;
     };
     const bool toldCut = report.cutShort || report.textCopyCut;
     const auto pastCut = [&](const Snapshot::Player& player) {
         return toldCut && damaged.keptUpTo && player.end > *damaged.keptUpTo;
     };
-    std::string faults;
     const auto fault = [&faults](const std::string& what, const std::u16string& name) {
         faults += what + " (" + utf8(name) + "); ";
     };
@@ -375,15 +436,25 @@ std::string faultsOf(const CProfileManager& read, const SavedFile& file, bool wi
         if (at != got.players.end() && at->second.values == player.values)
             continue;
         exact = false;
-        if (told(report, wide) || pastCut(player) || unplaced(name))
+        if (told(report, wide) || pastCut(player))
+            continue;
+        // A player the save before holds stays removed only where the check
+        // value confirms the reading: lines that read whole prove nothing.
+        if (at == got.players.end() && before && before->players.count(name)) {
+            fault("lost though the save before holds it", name);
+            continue;
+        }
+        // Lost with the missing file, where no save before holds it: the
+        // missing file is what is told.
+        if (at == got.players.end() && damaged.fileMissing && report.fromSaveBefore)
+            continue;
+        if (unplaced(name))
             continue;
         if (at != got.players.end())
             fault(before && before->players.count(name) && before->players.at(name).values == at->second.values
                       ? "read as saved before, untold"
                       : "read otherwise than saved, untold",
                   name);
-        else if (before && before->players.count(name))
-            fault("lost though the save before holds it", name);
         else
             ++uncounted;
     }
@@ -421,23 +492,25 @@ std::string faultsOf(const CProfileManager& read, const SavedFile& file, bool wi
             const std::vector<std::string>& values = snapshot->players.at(name).values;
             return std::find(values.begin(), values.end(), value) != values.end();
         };
+        // Each other player whose values it holds, told once.
+        std::set<std::u16string> others;
         for (const std::string& value : player.values) {
             if (value.find("=2:") != std::string::npos || own(&saved, value) || own(before, value))
                 continue;
             const auto owners = file.owners.find(value);
             if (owners != file.owners.end())
                 for (const std::u16string& other : owners->second)
-                    if (other != name)
+                    if (other != name && others.insert(other).second)
                         fault("a value of " + utf8(other) + " read into the set of", name);
         }
     }
-    for (const std::string& value : got.common)
-        if (file.owners.count(value))
-            fault("a player's value read into the shared settings", u"");
+    const auto sharedValue = [&file](const std::string& value) { return file.owners.count(value) > 0; };
+    if (const auto count = std::count_if(got.common.begin(), got.common.end(), sharedValue); count > 0)
+        faults += std::to_string(count) + " of the players' values read into the shared settings; ";
     if (got.common != saved.common && !report.sharedSavedBefore && !report.sharedLost && !unplaced(u"") &&
         !(toldCut && damaged.keptUpTo && file.sharedEnd > *damaged.keptUpTo))
         faults += "the shared settings read otherwise than saved, untold; ";
-    if (report.outcome == CProfileManager::FileReport::Outcome::MendedUnsure) {
+    if (unsure) {
         // What the mend changed: the players read otherwise than the damaged
         // body reads as it lies.
         const Bytes plain =
@@ -514,6 +587,210 @@ Damaged cRuntimeTextCopy(const Bytes& bytes) {
     return copy;
 }
 
+// The plain body of `file` as text: what the shapes below are drawn on.
+std::u16string savedText(const SavedFile& file) {
+    return profileBodyText(plainBodyOf(file.current, kCensusKey.c_str()));
+}
+
+// `text` stored as the file is, closed by the check value of the file as
+// saved (`saved`): the body of a damaged file.
+Bytes storedWithSavedCheckValue(std::u16string_view text, const Bytes& saved) {
+    Bytes stored = profileBodyOf(text);
+    scrambleProfileBytes(stored.data(), stored.size(), kCensusKey.c_str());
+    stored.insert(stored.end(), saved.end() - std::ptrdiff_t(kProfileCheckValueSize), saved.end());
+    return stored;
+}
+
+// A character as random bytes make one, drawn among those that keep a line
+// reading whole: no control character or line break, none the XML marks
+// up, no half of a surrogate pair, no noncharacter.
+bool keepsALineWhole(char16_t c) {
+    return c >= 0x20 && c != u'<' && c != u'>' && c != u'&' && c != u'"' && c != u'\'' && (c < 0xD800 || c > 0xDFFF) &&
+           c < 0xFFFE;
+}
+char16_t wholeReadingCharacter(std::mt19937& random) {
+    for (;;)
+        if (const char16_t c = char16_t(random() & 0xFFFF); keepsALineWhole(c))
+            return c;
+}
+
+// Whether the line of `text` that holds the characters from `from` to `to`
+// (one line once the damage joined them) reads whole.
+bool lineReadsWhole(std::u16string_view text, std::size_t from, std::size_t to) {
+    const std::size_t feed = from == 0 ? std::u16string_view::npos : text.rfind(u'\n', from - 1);
+    const std::size_t begin = feed == std::u16string_view::npos ? 0 : feed + 1;
+    const std::size_t end = text.find(u"\r\n", to);
+    return end != std::u16string_view::npos && isWholeProfileLine(text.substr(begin, end - begin));
+}
+
+// Random bytes from the end of a set (the one opened at character `set`)
+// into the values of the next player, that happen to read as one whole
+// line: the set's end, the next player's opening and the first of its
+// values (one to four) gone into one line, the set's last value, or its
+// "</Parameters>" or its closing, then a text, then the next player's
+// value; or (`from` 3) a value of each whose texts the run joined into one.
+// Nothing, where no player follows the set.
+std::optional<std::u16string> wholeRunIntoNextValues(std::u16string text, std::size_t set, int from,
+                                                     std::mt19937& random) {
+    const std::size_t close = text.find(u"\t\t</Parameters>\r\n", set);
+    const std::size_t opening = text.find(u"\t<Profile Name=\"", set + 1);
+    if (close == std::u16string::npos || opening == std::u16string::npos || opening < close)
+        return std::nullopt;
+    std::size_t value = text.find(u"\r\n\t\t\t<", opening);
+    for (std::size_t skip = random() % 4; skip > 0 && value != std::u16string::npos; --skip)
+        value = text.find(u"\r\n\t\t\t<", value + 2);
+    if (value == std::u16string::npos)
+        return std::nullopt;
+    // Where a value's text starts (past `at`), and how long it is.
+    const auto valueText = [&text](std::size_t at, bool back) {
+        const std::size_t quote = back ? text.rfind(u"Value=\"", at) + 7 : text.find(u"Value=\"", at) + 7;
+        return std::pair{quote, text.find(u'"', quote) - quote};
+    };
+    std::size_t begin = 0;
+    std::size_t end = value + 5;
+    switch (from) {
+    case 0:
+        // Past the set's last value.
+        begin = close - 2;
+        break;
+    case 1:
+        // Past its "</Parameters>".
+        begin = close + 15;
+        break;
+    case 2:
+        // Past its closing line.
+        begin = text.find(u"\r\n", close + 17);
+        break;
+    default: {
+        const auto [last, lastLength] = valueText(close, true);
+        const auto [next, nextLength] = valueText(value, false);
+        begin = last + random() % (lastLength + 1);
+        end = next + random() % (nextLength + 1);
+    }
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        for (std::size_t k = begin; k < end; ++k)
+            text[k] = wholeReadingCharacter(random);
+        if (lineReadsWhole(text, begin, end))
+            return text;
+    }
+    return std::nullopt;
+}
+
+// 256 random characters (512 bytes, a disk's sector) put over `text` at
+// character `at`, that happen to read whole: the run starts and ends in a
+// value's text, and the lines it covered went into that value. Nothing,
+// where a run there does not read whole.
+std::optional<std::u16string> wholeReadingSector(std::u16string text, std::size_t at, std::mt19937& random) {
+    if (at == 0 || at + 256 > text.size())
+        return std::nullopt;
+    for (std::size_t k = at; k < at + 256; ++k)
+        text[k] = wholeReadingCharacter(random);
+    if (!lineReadsWhole(text, at, at + 256))
+        return std::nullopt;
+    return text;
+}
+
+// The CRC-32 (zlib's, which the store's check value is) of `text` as a
+// plain body.
+uint32_t checkValueOf(std::u16string_view text) {
+    const Bytes body = profileBodyOf(text);
+    return uint32_t(crc32(0, body.data(), uInt(body.size())));
+}
+
+// `text` with its characters `at` and `at + 1` (4 bytes) set so that its
+// check value is `wanted`: the CRC is affine in those bits, so 33 check
+// values give the map and elimination its inverse. False where the bytes
+// that do it are no characters that keep the line whole.
+bool forgeCheckValue(std::u16string& text, std::size_t at, uint32_t wanted) {
+    const Bytes body = profileBodyOf(text);
+    const std::size_t byte = 2 + 2 * at;
+    const uInt suffixLength = uInt(body.size() - byte - 4);
+    const uLong prefix = crc32(0, body.data(), uInt(byte));
+    const uLong suffix = crc32(0, body.data() + byte + 4, suffixLength);
+    const auto checkValue = [&](uint32_t x) {
+        const uint8_t four[4] = {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)};
+        return uint32_t(crc32_combine(crc32(prefix, four, 4), suffix, z_off_t(suffixLength)));
+    };
+    const uint32_t base = checkValue(0);
+    // Rows of [column | bit]: each bit of x, the change it makes.
+    std::vector<std::pair<uint32_t, uint32_t>> rows;
+    for (int bit = 0; bit < 32; ++bit)
+        rows.emplace_back(checkValue(1u << bit) ^ base, 1u << bit);
+    uint32_t target = wanted ^ base;
+    uint32_t x = 0;
+    for (int bit = 31; bit >= 0; --bit) {
+        const uint32_t mask = 1u << bit;
+        const auto pivot = std::find_if(rows.begin(), rows.end(), [mask](const auto& row) { return row.first & mask; });
+        if (pivot == rows.end())
+            return false;
+        const std::pair<uint32_t, uint32_t> chosen = *pivot;
+        rows.erase(pivot);
+        for (auto& row : rows)
+            if (row.first & mask)
+                row = {row.first ^ chosen.first, row.second ^ chosen.second};
+        if (target & mask) {
+            target ^= chosen.first;
+            x ^= chosen.second;
+        }
+    }
+    const char16_t first = char16_t(x & 0xFFFF);
+    const char16_t second = char16_t(x >> 16);
+    if (!keepsALineWhole(first) || !keepsALineWhole(second))
+        return false;
+    text[at] = first;
+    text[at + 1] = second;
+    return checkValueOf(text) == wanted;
+}
+
+// A random sector of `file` that happens to read whole, and one byte
+// elsewhere (the low byte of a value's first character, in a line of its
+// own) whose change fits the file's check value to what the sector left:
+// one byte the check value alone explains, though the damage is the
+// sector's. Nothing, where no sector of the file reads whole.
+std::optional<Damaged> sectorAndAByteThatFits(const SavedFile& file, std::mt19937& random) {
+    const std::u16string saved = savedText(file);
+    const uint32_t checkValue = storedCheckValue(file.current);
+    // Sectors start at bytes 512, 1024, ...: at characters 255, 511, ...
+    std::vector<std::size_t> sectors;
+    for (std::size_t at = 255; at + 256 + 2 < saved.size(); at += 256)
+        sectors.push_back(at);
+    std::shuffle(sectors.begin(), sectors.end(), random);
+    std::vector<std::size_t> values;
+    for (std::size_t at = saved.find(u"Value=\""); at != std::u16string::npos; at = saved.find(u"Value=\"", at + 1))
+        values.push_back(at + 7);
+    for (const std::size_t sector : sectors) {
+        std::optional<std::u16string> text = wholeReadingSector(saved, sector, random);
+        if (!text)
+            continue;
+        const std::size_t lineBegin = text->rfind(u'\n', sector) + 1;
+        const std::size_t lineEnd = text->find(u'\n', sector + 256);
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const std::size_t value = values[random() % values.size()];
+            if ((value >= lineBegin && value <= lineEnd) || !keepsALineWhole(saved[value]))
+                continue;
+            char16_t mended = saved[value];
+            while (mended == saved[value] || !keepsALineWhole(mended))
+                mended = char16_t((saved[value] & 0xFF00) | uint8_t(random()));
+            // The file as the one-byte mend takes it: its check value is the
+            // saved one.
+            std::u16string asMended = *text;
+            asMended[value] = mended;
+            bool forged = false;
+            for (int place = 0; place < 64 && !forged; ++place)
+                forged = forgeCheckValue(asMended, sector + random() % 255, checkValue);
+            if (!forged || !isWholeProfileBody(profileBodyOf(asMended)))
+                continue;
+            std::u16string damaged = asMended;
+            damaged[value] = saved[value];
+            if (!isWholeProfileBody(profileBodyOf(damaged)))
+                continue;
+            return Damaged{storedWithSavedCheckValue(damaged, file.current), {}};
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 // Every damage kind, on files of 2, 8, 16 and 32 players, read with and
@@ -535,9 +812,22 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
         // A copy that stopped at a byte 0x1A: told as such wherever the
         // save before shows what stood there.
         bool textCopyCut = false;
+        // Each file of it reads exactly as saved.
+        bool readsAsSaved = false;
+        // The files it damages, by their players.
+        std::vector<int> counts = {2, 8, 16, 32};
     };
     // Cases of each random kind, for each file and each way of reading it.
     constexpr int kSamples = 10;
+    // The shapes that cost the most to make or read are sampled: a few
+    // files of each in every run, and with BM_CENSUS_FULL set in the
+    // environment four times as many or more.
+    const bool full = std::getenv("BM_CENSUS_FULL") != nullptr;
+    // Which of several ways a shape is drawn, for the `i`th file of a file
+    // of `players`: each way in turn, from a different one for each file.
+    const auto rotated = [](int i, std::size_t players, int ways) {
+        return (i + std::countr_zero(unsigned(players))) % ways;
+    };
     const auto sampled = [](const std::function<Bytes(const Bytes&, std::mt19937&)>& one) {
         return [one](const SavedFile& file, std::mt19937& random) {
             std::vector<Damaged> out;
@@ -683,6 +973,116 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
              }
              return out;
          }},
+        // The file missing (deleted, or lost), its save before one byte
+        // damaged: read in its place, as saved before the last change.
+        {"profile.dat missing, its save before one byte damaged",
+         [full](const SavedFile& file, std::mt19937& random) {
+             std::vector<Damaged> out;
+             for (int i = 0; i < (full ? 8 : 2); ++i) {
+                 Damaged damaged{file.before, {}};
+                 damaged.bytes[random() % damaged.bytes.size()] ^= uint8_t(1 + random() % 255);
+                 damaged.fileMissing = true;
+                 out.push_back(std::move(damaged));
+             }
+             return out;
+         },
+         {Change::LevelWon, Change::PlayerAdded, Change::PlayerRemoved}},
+        // Random bytes from the end of a player's "</Parameters>" line into
+        // the next player's values that happen to read as one whole line:
+        // the player between reads nowhere, its neighbours whole.
+        {"a whole-reading run from a player's set end into the next's values",
+         [full, rotated](const SavedFile& file, std::mt19937& random) {
+             std::vector<Damaged> out;
+             const std::u16string text = savedText(file);
+             const std::size_t runs = full ? 16 : 2;
+             std::vector<std::size_t> openings;
+             for (std::size_t at = text.find(u"\t<Profile Name=\""); at != std::u16string::npos;
+                  at = text.find(u"\t<Profile Name=\"", at + 1))
+                 openings.push_back(at);
+             for (std::size_t i = 0; i < runs && openings.size() > 1; ++i)
+                 if (const std::optional<std::u16string> damaged = wholeRunIntoNextValues(
+                         text, openings[random() % (openings.size() - 1)], rotated(int(i), openings.size(), 4), random))
+                     out.push_back({storedWithSavedCheckValue(*damaged, file.current), {}});
+             EXPECT_EQ(out.size(), runs) << "runs that read whole, of a file of " << openings.size() << " players";
+             return out;
+         }},
+        // A random sector that reads whole, and one byte elsewhere whose
+        // change happens to fit the check value: the one-byte mend the
+        // check value alone vouches for is wrong, the sector's damage is
+        // what happened. Told "most likely as saved" only in a file small
+        // enough for the stated rate.
+        {"a sector reading whole, one byte elsewhere fitting the check value",
+         [full](const SavedFile& file, std::mt19937& random) {
+             std::vector<Damaged> out;
+             const std::size_t files = full ? 4 : 1;
+             for (std::size_t i = 0; i < files; ++i)
+                 if (std::optional<Damaged> damaged = sectorAndAByteThatFits(file, random))
+                     out.push_back(std::move(*damaged));
+             EXPECT_EQ(out.size(), files)
+                 << "sectors that read whole, of a file of " << file.currentRead.players.size() << " players";
+             return out;
+         },
+         {Change::LevelWon},
+         false,
+         false,
+         false,
+         {2, 8, 16, 32, 64}},
+        // A whole-reading run from the shared set's end into the first
+        // player's values, and a sector's 512 random bytes over the shared
+        // set's end that read whole: the player's values that follow are
+        // no shared settings.
+        {"a whole-reading run or sector over the shared set's end",
+         [full, rotated](const SavedFile& file, std::mt19937& random) {
+             std::vector<Damaged> out;
+             const std::u16string text = savedText(file);
+             const std::size_t shared = text.find(u"\t<CommonProfile>");
+             const std::size_t first = text.find(u"\t<Profile Name=\"");
+             const std::size_t runs = full ? 8 : 2;
+             const std::size_t files = runs + (full ? 4 : 1);
+             for (std::size_t i = 0; i < runs; ++i)
+                 if (const std::optional<std::u16string> damaged = wholeRunIntoNextValues(
+                         text, shared, rotated(int(i), file.currentRead.players.size(), 4), random))
+                     out.push_back({storedWithSavedCheckValue(*damaged, file.current), {}});
+             std::vector<std::size_t> starts;
+             for (std::size_t at = first > 250 ? first - 250 : 1; at < first; ++at)
+                 starts.push_back(at);
+             std::shuffle(starts.begin(), starts.end(), random);
+             for (const std::size_t at : starts) {
+                 if (out.size() == files)
+                     break;
+                 if (const std::optional<std::u16string> damaged = wholeReadingSector(text, at, random))
+                     out.push_back({storedWithSavedCheckValue(*damaged, file.current), {}});
+             }
+             EXPECT_EQ(out.size(), files) << "runs and sectors that read whole over the shared set's end";
+             return out;
+         }},
+        // A line end a tool appended after the check value: the file as
+        // saved, read so.
+        {"a newline or CR LF appended after the check value",
+         [](const SavedFile& file, std::mt19937&) {
+             std::vector<Damaged> out;
+             for (const Bytes& end : {Bytes{0x0A}, Bytes{0x0D, 0x0A}}) {
+                 Bytes bytes = file.current;
+                 bytes.insert(bytes.end(), end.begin(), end.end());
+                 out.push_back({std::move(bytes), {}});
+             }
+             return out;
+         },
+         {Change::LevelWon},
+         false,
+         false,
+         true},
+        // Two letters of the last player's name made others, its line still
+        // whole: no player after it shows where it stood.
+        {"two letters of the last player's name",
+         [](const SavedFile& file, std::mt19937& random) {
+             std::u16string text = savedText(file);
+             const std::size_t name = text.rfind(u"\t<Profile Name=\"") + 16;
+             for (const std::size_t letter : {std::size_t(0), std::size_t(2)})
+                 text[name + letter] ^= char16_t(1 + random() % 15);
+             EXPECT_TRUE(lineReadsWhole(text, name, name + 3));
+             return std::vector<Damaged>{{storedWithSavedCheckValue(text, file.current), {}}};
+         }},
         {"a text-mode copy that read the file as text",
          [&dir](const SavedFile& file, std::mt19937&) {
              return std::vector<Damaged>{{rewrittenBy(dir, file.current, kTextCopy), {}}};
@@ -728,47 +1128,90 @@ TEST(CProfileStore, ACensusOfDamagedFilesLosesNothingAndTellsEveryLossByName) {
             file = std::make_unique<SavedFile>(count, change);
         return *file;
     };
+    // Saved once, with the save before beside it, or the save before in
+    // place of the missing file.
+    const char* const ways[] = {"saved once", "with a save before", "read in place of the missing file"};
+    // Readings the reader is known to get wrong still, by kind, way of
+    // reading and players: their faults are printed and counted apart, not
+    // failed, and a file of them that no longer faults fails, to be taken
+    // off the list. None at present: the census is strict.
+    using KnownFile = std::tuple<std::string_view, int, int>;
+    const std::set<KnownFile> known;
+    std::map<KnownFile, int> knownSeen;
     bool failed = false;
     for (const Kind& kind : kinds) {
         for (const Change change : kind.changes) {
-            std::map<bool, Tally> tallies;
-            for (const int count : {2, 8, 16, 32}) {
+            std::map<int, Tally> tallies;
+            // The full census reads every kind in files of 64 players too.
+            std::vector<int> counts = kind.counts;
+            if (full && counts.back() < 64)
+                counts.push_back(64);
+            for (const int count : counts) {
                 const SavedFile& file = fileOf(count, change);
                 std::mt19937 random(uint32_t(20250000 + count));
                 for (const Damaged& damaged : kind.make(file, random)) {
                     for (const bool withBefore : {false, true}) {
-                        if ((kind.onlyWithBefore && !withBefore) || (damaged.savedOnceOnly && withBefore))
+                        if ((kind.onlyWithBefore && !withBefore) || (damaged.savedOnceOnly && withBefore) ||
+                            (damaged.fileMissing && !withBefore))
                             continue;
-                        Tally& tally = tallies[withBefore];
-                        const CRefHandle<CProfileManager> read = file.readDamaged(damaged.bytes, withBefore);
+                        const int way = damaged.fileMissing ? 2 : withBefore ? 1 : 0;
+                        Tally& tally = tallies[way];
+                        const CRefHandle<CProfileManager> read = damaged.fileMissing
+                                                                     ? file.readInPlaceOfMissing(damaged.bytes)
+                                                                     : file.readDamaged(damaged.bytes, withBefore);
                         ++tally.cases;
+                        ++tally.bySize[count].first;
+                        const int exact = tally.exact;
                         std::string faults = faultsOf(*read, file, withBefore, damaged, tally);
                         if (kind.textCopyCut && withBefore && !read->getFileReport(true).textCopyCut)
                             faults += "a copy stopped at a byte 0x1A not told as a text copy; ";
+                        if (kind.readsAsSaved && tally.exact == exact)
+                            faults += "not read as saved; ";
+                        const KnownFile key{kind.name, way, count};
+                        if (known.count(key) > 0)
+                            knownSeen[key] += faults.empty() ? 0 : 1;
                         if (faults.empty())
                             continue;
+                        // Every fault, not only each kind's first, to see a
+                        // failing census by.
+                        if (std::getenv("BM_CENSUS_EVERY_FAULT"))
+                            std::printf("%s, %s, %d players: %s%s\n", kind.name, ways[way], count,
+                                        known.count(key) > 0 ? "(known) " : "", faults.c_str());
+                        ++tally.bySize[count].second;
+                        if (known.count(key) > 0) {
+                            ++tally.known;
+                            continue;
+                        }
                         ++tally.faults;
                         if (tally.firstFault.empty())
                             tally.firstFault = std::to_string(count) + " players: " + faults;
                     }
                 }
             }
-            for (const auto& [withBefore, tally] : tallies) {
+            for (const auto& [way, tally] : tallies) {
                 const std::string name =
                     std::string(kind.name) + (kind.changes.size() > 1 ? std::string(", ") + changeName(change) : "");
-                std::printf("%-62s %-18s %4d cases: %4d read as saved, %4d told as saved before, %4d told lost, "
-                            "%d faults\n",
-                            name.c_str(), withBefore ? "with a save before" : "saved once", tally.cases, tally.exact,
-                            tally.toldSavedBefore, tally.toldLost, tally.faults);
+                std::string bySize;
+                for (const auto& [count, cases] : tally.bySize)
+                    bySize += " " + std::to_string(count) + ":" + std::to_string(cases.second) + "/" +
+                              std::to_string(cases.first);
+                std::printf("%-66s %-18s %4d cases: %4d read as saved, %4d told as saved before, %4d told lost, "
+                            "%d faults%s (by players, faults/cases:%s)\n",
+                            name.c_str(), ways[way], tally.cases, tally.exact, tally.toldSavedBefore, tally.toldLost,
+                            tally.faults + tally.known,
+                            tally.known > 0 ? (", " + std::to_string(tally.known) + " of them known").c_str() : "",
+                            bySize.c_str());
                 if (tally.faults > 0) {
                     failed = true;
-                    ADD_FAILURE() << name << (withBefore ? " with a save before" : " saved once") << ": "
-                                  << tally.faults << " of " << tally.cases
+                    ADD_FAILURE() << name << ", " << ways[way] << ": " << tally.faults << " of " << tally.cases
                                   << " readings at fault, the first: " << tally.firstFault;
                 }
             }
         }
     }
+    for (const auto& [key, seen] : knownSeen)
+        EXPECT_GT(seen, 0) << std::get<0>(key) << ", " << ways[std::get<1>(key)] << ", " << std::get<2>(key)
+                           << " players: known to fault, and no longer does; take it off the list";
     std::fflush(stdout);
     CLog::instance()->setThreshold(threshold);
     EXPECT_FALSE(failed);
@@ -845,6 +1288,55 @@ TEST(CProfileStore, TwoFlippedBitsTheSaveBeforeAndTheCheckValueSetRightReadAsSav
         const bool readAsSaved = tally.exact > 0;
         EXPECT_TRUE(readAsSaved) << c.players << " players, bits flipped at " << c.flips[0].at << " and "
                                  << c.flips[1].at << ": not read as saved";
+    }
+    CLog::instance()->setThreshold(threshold);
+}
+
+// The smallest file of a sector's random bytes that read whole inside a
+// player's values, saved once: nothing proves the sets read (the check value
+// failed, and there is no save before), so the player whose values went is
+// named among those read with nothing to check them against.
+TEST(CProfileStore, ASectorReadingWholeInAPlayersValuesNamesThePlayer) {
+    const int threshold = CLog::instance()->threshold();
+    CLog::instance()->setThreshold(CLog::User + 1);
+    const SavedFile file(2, Change::LevelWon);
+    const std::u16string text = savedText(file);
+    // From inside "AlreadyAllowedBuildings" of the first player, over the
+    // tutorial steps, to inside one of them.
+    std::mt19937 random(7);
+    const std::size_t value = text.find(u"Name=\"AlreadyAllowedBuildings\" Value=\"House0");
+    std::optional<std::u16string> damaged;
+    for (std::size_t at = value + 34; !damaged && at < value + 60; ++at)
+        damaged = wholeReadingSector(text, at, random);
+    ASSERT_TRUE(damaged);
+    const Damaged sector{storedWithSavedCheckValue(*damaged, file.current), {}};
+    const CRefHandle<CProfileManager> read = file.readDamaged(sector.bytes, false);
+    Tally tally;
+    EXPECT_EQ(faultsOf(*read, file, false, sector, tally), "");
+    CLog::instance()->setThreshold(threshold);
+}
+
+// The last player's name two letters off, its line whole, beside the save
+// before, in files of 2 and 8 players: in the file of two the last player is
+// the active one, whose level won since the save before shows in its
+// values. The name is taken for the save before's player it stands in
+// place of, the values as the file holds them: the check value confirms
+// the file as saved.
+TEST(CProfileStore, TheLastPlayersNameTwoLettersOffBesideTheSaveBeforeReadsAsSaved) {
+    const int threshold = CLog::instance()->threshold();
+    CLog::instance()->setThreshold(CLog::User + 1);
+    for (const int players : {2, 8}) {
+        const SavedFile file(players, Change::LevelWon);
+        std::u16string text = savedText(file);
+        const std::size_t last = text.rfind(u"\t<Profile Name=\"") + 16;
+        text[last] ^= 0x0B;
+        text[last + 2] ^= 0x05;
+        ASSERT_TRUE(lineReadsWhole(text, last, last + 3));
+        const Damaged damaged{storedWithSavedCheckValue(text, file.current), {}};
+        const CRefHandle<CProfileManager> read = file.readDamaged(damaged.bytes, true);
+        Tally tally;
+        EXPECT_EQ(faultsOf(*read, file, true, damaged, tally), "") << players << " players";
+        EXPECT_EQ(tally.exact, 1) << players << " players: not read as saved";
     }
     CLog::instance()->setThreshold(threshold);
 }

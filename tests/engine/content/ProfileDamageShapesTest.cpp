@@ -335,10 +335,9 @@ TEST(ProfileDamageShapes, ALineEndAtTheFilesEndIsReadAsSaved) {
 }
 
 // The last player of the save before, its name damaged in two letters
-// with its line still whole: where the last save did not change the
-// player, the check value confirms the name as the save before's, and
-// the file reads as saved; where it did, the player is brought back from
-// the save before, and named.
+// with its line still whole: the check value confirms the name as the save
+// before's, with the values as the file holds them, and the file reads as
+// saved, whether the last save changed the player (the active one) or not.
 TEST(ProfileDamageShapes, TheLastPlayersDamagedNameBringsThePlayerBack) {
     for (const int active : {1, 4}) {
         SCOPED_TRACE(active);
@@ -350,10 +349,7 @@ TEST(ProfileDamageShapes, TheLastPlayersDamagedNameBringsThePlayerBack) {
         const CRefHandle<CProfileManager> read = saves.read(storedAs(text, saves.current), true);
         EXPECT_NE(read->findProfile(CStringW(u"Eve")), nullptr);
         EXPECT_EQ(untold(*read, saves.currentHeld), "");
-        if (active == 4)
-            EXPECT_TRUE(named(read->getFileReport(true), u"Eve"));
-        else
-            EXPECT_TRUE(read->getFileReport(true).sure());
+        EXPECT_TRUE(read->getFileReport(true).sure());
     }
 }
 

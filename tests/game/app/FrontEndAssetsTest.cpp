@@ -1363,7 +1363,7 @@ TEST_F(DamagedProfiles, APlayerReadFromADamagedFileIsToldAndKeepsAllThatWasRead)
              bytes[quoteByte + 20] ^= 0x21;
              return bytes;
          }(),
-         false, true, u"%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nAda"},
+         false, true, u"%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nAda\n%ProfilesUnchecked%\nBob"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

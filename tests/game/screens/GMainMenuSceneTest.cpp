@@ -1010,30 +1010,34 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
              lines(copyOf(userFile)) + lines(copyOf(commonFile))},
         // Every line read, and the check value placed the damage where a
         // mend would not read whole: not there, as the file was written
-        // whole; where it lies could not be found.
+        // whole; where it lies could not be found, so the player read is
+        // proven by nothing, and named.
         {"the check value pointing where a mend would not read whole",
          [&] { place(userFile, pointing(common + ada, u"9\"", 0x01, u"\r\n\t\t</Parameters>\r\n\t</Profile>")); },
-         "%ProfilesDamaged%\n%DamageNotLocated%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+         "%ProfilesDamaged%\n%ProfilesUnchecked%\nAda\n%ProfilesOthersMayDiffer%\n%ProfilesDamagedCopy%" +
+             lines(copyOf(userFile))},
         // A player's opening line damaged after the name: the player is read
         // by the name, and told; with no save before to check the others
-        // against, they may differ from what was saved.
+        // against, they are named as read with nothing to check them.
         {"a player's opening line damaged after the name",
          [&] {
              place(userFile, stored(common + ada + player(u"\t<Profile Name=\"Dee\" Active='true\">\r\n"), 0x3000));
          },
-         "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nDee\n%ProfilesDamagedCopy%" +
+         "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nDee\n%ProfilesUnchecked%\nAda\n"
+         "%ProfilesDamagedCopy%" +
              lines(copyOf(userFile))},
         // Each line that could not be read belongs to a player named on a
         // line before it, or to one whose own line was lost.
         {"records of players lost", [&] { place(userFile, stored(common + ada + boHit + nameLost, 0x3000)); },
          "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nBo %%x%%, %ProfilesUnnamedPlayer%\n"
-         "%ProfilesDamagedCopy%" +
+         "%ProfilesUnchecked%\nAda\n%ProfilesDamagedCopy%" +
              lines(copyOf(userFile))},
         // The shared set's lines lost, a player's read: the settings are as
         // at a first start, and told so.
         {"the shared settings lost from the players' file",
          [&] { place(userFile, stored(u"\t<Comm\"onProfile>\r\n\t\t<Param\"eters>\r\n" + ada, 0x3000)); },
-         "%ProfilesDamaged%\n%SettingsNotAllRead%\n%DamageNotLocated%\n%ProfilesDamagedCopy%" +
+         "%ProfilesDamaged%\n%ProfilesUnchecked%\nAda\n%SettingsNotAllRead%\n%ProfilesOthersMayDiffer%\n"
+         "%ProfilesDamagedCopy%" +
              lines(copyOf(userFile))},
         // More than a box holds: the first six, and how many more.
         {"records of many players lost", [&] { place(userFile, stored(common + eightHit, 0x3000)); },
@@ -1048,7 +1052,7 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
         {"two players whose names went",
          [&] { place(userFile, stored(common + ada + nameLost + player(u"\t<Profile Name=\"Di>\r\n"), 0x3000)); },
          "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\n%ProfilesUnnamedPlayers% 2\n"
-         "%ProfilesDamagedCopy%" +
+         "%ProfilesUnchecked%\nAda\n%ProfilesDamagedCopy%" +
              lines(copyOf(userFile))},
         // With the save before beside it: a player whose records the damage
         // touched, changed in the last save, is read as saved before, and
@@ -1089,8 +1093,8 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
              place(saveBeforeOf(userFile), damaged);
              place(userFile, twiceHit(common + adaAtTen + bo, u"\"10\""));
          },
-         "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nAda\n%ProfilesSaveBeforeUnread%\n"
-         "%ProfilesDamagedCopy%" +
+         "%ProfilesDamaged%\n%ProfilesDamagedPlayersOthersMayDiffer%\nAda\n%ProfilesUnchecked%\nBo %%x%%\n"
+         "%ProfilesSaveBeforeUnread%\n%ProfilesDamagedCopy%" +
              lines(copyOf(userFile))},
         // A player added since the save before, read whole from a file whose
         // check value could not confirm it: named as unchecked.
@@ -1120,9 +1124,11 @@ TEST(GMainMenuWarning, SaysWhatIsTrueOfEachFile) {
          "%ProfilesDamaged%\n%ProfilesDamagedPlayers%\nBo %%x%%\n%ProfilesCutShort%\n%ProfilesDamagedCopy%" +
              lines(copyOf(userFile))},
         // Every line whole, yet the check value is not the file's, and no
-        // byte of it accounts for that.
+        // byte of it accounts for that: every player read is named, as
+        // nothing proves any of them.
         {"damage that could not be located", [&] { place(userFile, stored(common + ada + bo, 0x30003000)); },
-         "%ProfilesDamaged%\n%DamageNotLocated%\n%ProfilesDamagedCopy%" + lines(copyOf(userFile))},
+         "%ProfilesDamaged%\n%ProfilesUnchecked%\nAda, Bo %%x%%\n%ProfilesOthersMayDiffer%\n%ProfilesDamagedCopy%" +
+             lines(copyOf(userFile))},
         {"the players' file damaged with no copy kept", [&] { place(userFile, damaged); },
          "%ProfilesDamagedNotCopied%\n%ProfilesNoneRead%", true},
         {"the shared settings damaged with no copy kept", [&] { place(commonFile, damaged); },
@@ -1364,7 +1370,13 @@ TEST(GMainMenuWarning, AMendTheCheckValueCannotBeSureOfIsNotToldAsLosingNothing)
                 }
                 EXPECT_EQ(warning.find("%ProfilesMended%"), std::string::npos) << warning;
                 if (pastTheRate)
-                    EXPECT_EQ(warning.rfind("%ProfilesDamaged%\n%DamageNotLocated%\n%ProfilesDamagedCopy%", 0), 0u)
+                    EXPECT_EQ(
+                        warning.rfind(
+                            "%ProfilesDamaged%\n%ProfilesUnchecked%\nPlayer 1, Player 2, Player 3, Player 4, Player 5, "
+                            "Player 6, %ProfilesAndMore% 2\n"
+                            "%ProfilesOthersMayDiffer%\n%ProfilesDamagedCopy%",
+                            0),
+                        0u)
                         << warning;
                 else
                     EXPECT_EQ(warning.rfind("%ProfilesMendedUnsure%\n%ProfilesMendedPlayers%\n" +
