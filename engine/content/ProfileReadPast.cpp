@@ -818,59 +818,64 @@ private:
         std::size_t written = 0;
         SetLines lines(m_state.userFile);
         std::vector<const ProfileSet*> back;
-        for (uint64_t combination : combinations) {
-            ProfileSets sets;
-            bool fromBefore = false;
-            std::size_t bit = 0;
-            std::vector<bool> renamed(broughtBack.size(), false);
-            // The active player's name where a damaged one was taken for it.
-            std::optional<std::pair<CStringW, CStringW>> activeRenamed;
-            for (std::size_t i = 0; i < pieces.size(); ++i) {
-                const Piece& piece = pieces[i];
-                if (renameTo[i] && other(combination, bit++)) {
-                    // The values as the file holds them (the player's last
-                    // change since the save before among them), under the
-                    // name the damage took.
-                    ProfileSet set = piece.set;
-                    set.name = renameTo[i]->name;
-                    if (piece.set.active)
-                        activeRenamed.emplace(piece.set.name, set.name);
-                    sets.push_back(std::move(set));
-                    if (const auto at = backAt.find(renameTo[i]); at != backAt.end())
-                        renamed[at->second] = true;
-                    fromBefore = true;
-                    continue;
+        // A damaged name taken for a save before's player: the values as the
+        // file holds them first (the player's last change since the save
+        // before among them), then the save before's (the damage may have
+        // touched values beside the name).
+        for (const bool renamedAsBefore : {false, true})
+            for (uint64_t combination : combinations) {
+                if (renamedAsBefore && renames == 0)
+                    break;
+                ProfileSets sets;
+                bool fromBefore = false;
+                std::size_t bit = 0;
+                std::vector<bool> renamed(broughtBack.size(), false);
+                // The active player's name where a damaged one was taken for it.
+                std::optional<std::pair<CStringW, CStringW>> activeRenamed;
+                for (std::size_t i = 0; i < pieces.size(); ++i) {
+                    const Piece& piece = pieces[i];
+                    if (renameTo[i] && other(combination, bit++)) {
+                        // Under the name the damage took.
+                        ProfileSet set = renamedAsBefore ? *renameTo[i] : piece.set;
+                        set.name = renameTo[i]->name;
+                        if (piece.set.active)
+                            activeRenamed.emplace(piece.set.name, set.name);
+                        sets.push_back(std::move(set));
+                        if (const auto at = backAt.find(renameTo[i]); at != backAt.end())
+                            renamed[at->second] = true;
+                        fromBefore = true;
+                        continue;
+                    }
+                    const bool takeBefore = piece.touched || (differs[i] && other(combination, bit++));
+                    sets.push_back(takeBefore ? *piece.before : piece.set);
+                    fromBefore = fromBefore || (takeBefore && !sameValues(*piece.before, piece.set));
                 }
-                const bool takeBefore = piece.touched || (differs[i] && other(combination, bit++));
-                sets.push_back(takeBefore ? *piece.before : piece.set);
-                fromBefore = fromBefore || (takeBefore && !sameValues(*piece.before, piece.set));
-            }
-            // Brought back unless this combination leaves them out, or took
-            // a damaged name's place.
-            back.clear();
-            for (std::size_t k = 0; k < broughtBack.size(); ++k)
-                if (!other(combination, bit++) && !renamed[k])
-                    back.push_back(broughtBack[k]);
-            insertInPlace(sets, pieces, back);
-            fromBefore = fromBefore || !back.empty();
-            for (const CStringW& name : actives) {
-                if (tried++ >= kMostCandidates || written > kCandidateBytes)
-                    return false;
-                setActive(sets, activeRenamed && activeRenamed->first == name ? activeRenamed->second : name);
-                const std::optional<std::pair<uint32_t, std::size_t>> check = lines.checkValueOf(sets);
-                if (!check)
-                    continue;
-                written += check->second;
-                if (std::find(checkValues.begin(), checkValues.end(), check->first) != checkValues.end()) {
-                    // Each set's values are its own: no two sets of a
-                    // reading share them.
-                    recovery.report.outcome = Outcome::Mended;
-                    recovery.report.mend = fromBefore ? Mend::SaveBefore : Mend::ReadPastDamage;
-                    recovery.sets = std::move(sets);
-                    return true;
+                // Brought back unless this combination leaves them out, or took
+                // a damaged name's place.
+                back.clear();
+                for (std::size_t k = 0; k < broughtBack.size(); ++k)
+                    if (!other(combination, bit++) && !renamed[k])
+                        back.push_back(broughtBack[k]);
+                insertInPlace(sets, pieces, back);
+                fromBefore = fromBefore || !back.empty();
+                for (const CStringW& name : actives) {
+                    if (tried++ >= kMostCandidates || written > kCandidateBytes)
+                        return false;
+                    setActive(sets, activeRenamed && activeRenamed->first == name ? activeRenamed->second : name);
+                    const std::optional<std::pair<uint32_t, std::size_t>> check = lines.checkValueOf(sets);
+                    if (!check)
+                        continue;
+                    written += check->second;
+                    if (std::find(checkValues.begin(), checkValues.end(), check->first) != checkValues.end()) {
+                        // Each set's values are its own: no two sets of a
+                        // reading share them.
+                        recovery.report.outcome = Outcome::Mended;
+                        recovery.report.mend = fromBefore ? Mend::SaveBefore : Mend::ReadPastDamage;
+                        recovery.sets = std::move(sets);
+                        return true;
+                    }
                 }
             }
-        }
         return false;
     }
 
