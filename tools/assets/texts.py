@@ -75,14 +75,26 @@ TEXTS = {
                             "Прочитаны такими, какими были до последнего изменения:"),
     "SettingsSavedBefore": ("The settings were read as saved before their last change.",
                             "Настройки прочитаны такими, какими были до последнего изменения."),
+    "ProfilesMissing": ("The file of saved players was missing: they were read from the copy kept at the save "
+                        "before.",
+                        "Файл игроков пропал: игроки прочитаны из копии, сохранённой при предыдущем сохранении."),
+    "SettingsMissing": ("The file of shared settings was missing: they were read from the copy kept at the save "
+                        "before.",
+                        "Файл общих настроек пропал: настройки прочитаны из копии, сохранённой при предыдущем "
+                        "сохранении."),
+    "ProfilesNoneRead": ("None of the saved players could be read.",
+                         "Ни одного сохранённого игрока прочитать не удалось."),
+    "ProfilesSaveBeforeUnread": ("The copy kept at the save before could not be read either, and could not help.",
+                                 "Копию, сохранённую при предыдущем сохранении, тоже не удалось прочитать, и она "
+                                 "не помогла."),
     "ProfilesCutShort": ("The file ends early: what followed could not be read.",
                          "Файл обрывается: дальнейшее прочитать не удалось."),
     "ProfilesTextCopyCut": ("The file is a text copy that stops early: what followed could not be read.",
                             "Файл — текстовая копия, которая обрывается: дальнейшее прочитать не удалось."),
     "ProfilesDamagedPlayers": ("Not all that these players had saved could be read:",
                                "Не всё, что сохранили эти игроки, удалось прочитать:"),
-    "ProfilesUnnamedPlayer": ("a player that could not be read", "игрок, чьё имя не удалось прочитать"),
-    "ProfilesUnnamedPlayers": ("players that could not be read", "игроки, чьи имена не удалось прочитать"),
+    "ProfilesUnnamedPlayer": ("a player that could not be read", "игрок, которого не удалось прочитать"),
+    "ProfilesUnnamedPlayers": ("players that could not be read:", "игроки, которых не удалось прочитать:"),
     "ProfilesAndMore": ("and more:", "и ещё:"),
     "ProfilesUnchecked": ("Read from the damaged file with nothing to check them against, so they may differ "
                           "from what was saved:",
