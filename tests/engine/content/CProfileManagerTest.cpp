@@ -2141,8 +2141,9 @@ TEST_F(CProfileManagerTest, AMissingFileIsReadFromItsSaveBefore) {
         EXPECT_EQ(namesOf(report.savedBeforePlayers), names);
         EXPECT_TRUE(report.sharedSavedBefore);
         EXPECT_EQ(fs::exists(old.string() + ".damaged"), &c == &cases[1]);
-        if (fs::exists(old.string() + ".damaged"))
+        if (fs::exists(old.string() + ".damaged")) {
             EXPECT_EQ(readAllBytes(old.string() + ".damaged"), damagedBefore);
+        }
 
         // Two saves later, what the save before held is still on the disk.
         ASSERT_TRUE(manager->addProfile(u"Newcomer"));

@@ -727,8 +727,9 @@ TEST_F(PlayCommandsRun, EveryGreyedButtonSaysWhyAndWhatItWouldCost) {
         else
             EXPECT_EQ(says, c.line);
         EXPECT_EQ(stateOf(popup), "Appear");
-        if (c.cost)
+        if (c.cost) {
             EXPECT_NE(all.find(c.cost), std::string::npos) << "the cost shows: " << all;
+        }
     }
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
