@@ -167,34 +167,6 @@ inline void setTextOf(TextNode* text, const CStringW& value) {
     return at;
 }
 
-// The hint key that tells the player why a building cannot go up (a build
-// or a level-up, the building's name its argument), or that it can.
-[[nodiscard]] inline const char* buildHintKey(GRefusal refusal) {
-    switch (refusal) {
-    case GRefusal::None:
-        return "Hint_BuildTabBuild";
-    case GRefusal::NotInLevel:
-        return "Hint_BuildNotInLevel";
-    case GRefusal::Damaged:
-        return "Hint_BuildDamaged";
-    case GRefusal::Unreachable:
-        return "Hint_BuildCantReach";
-    case GRefusal::NoRailway:
-        return "Hint_BuildNoRailway";
-    case GRefusal::NoServices:
-    case GRefusal::NoLicence:
-        return "Hint_BuildNoLicense";
-    case GRefusal::Money:
-        return "Hint_BuildCantMoney";
-    case GRefusal::Materials:
-        return "Hint_BuildCantMaterials";
-    case GRefusal::Gold:
-        return "Hint_BuildCantGold";
-    default:
-        return "Hint_BuildCantWorkers";
-    }
-}
-
 // The hint key that tells the player why a command of a building's page, an
 // order or a trade cannot be given now, the command's name its argument;
 // null for None. The stock and the place's reasons read as the build
@@ -246,6 +218,30 @@ inline void setTextOf(TextNode* text, const CStringW& value) {
         break;
     }
     return "Hint_CantNow";
+}
+
+// The hint key that tells the player why a building cannot go up (a build
+// or a level-up, the building's name its argument), or that it can. The
+// stock's and the place's reasons read as the page commands' do; a missing
+// service reads as a missing licence, and any other reason as the workers.
+[[nodiscard]] inline const char* buildHintKey(GRefusal refusal) {
+    switch (refusal) {
+    case GRefusal::None:
+        return "Hint_BuildTabBuild";
+    case GRefusal::NoServices:
+    case GRefusal::NoLicence:
+        return "Hint_BuildNoLicense";
+    case GRefusal::NotInLevel:
+    case GRefusal::Damaged:
+    case GRefusal::Unreachable:
+    case GRefusal::NoRailway:
+    case GRefusal::Money:
+    case GRefusal::Materials:
+    case GRefusal::Gold:
+        return refusalHintKey(refusal);
+    default:
+        return "Hint_BuildCantWorkers";
+    }
 }
 
 // The words that tell why the command named by the dictionary's `nameKey`

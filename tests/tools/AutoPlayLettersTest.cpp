@@ -29,6 +29,26 @@ struct LetterCase {
     bool lettersCome;
 };
 
+// Level 9 with houses a first player put up before leaving, played on until
+// the next letter waits by one of them, with no player looking.
+void waitForALetter(AutoPlayWorld& world, const GLetterRecord*& record) {
+    const std::string source = BM_SOURCE_DIR;
+    ASSERT_TRUE(world.open(source + "/assets", source, 1));
+    ASSERT_TRUE(world.loadLevel("assets/levels/level9", 9));
+    {
+        AutoPlayer builder(world);
+        (void)builder.play(150000);
+    }
+    const uint64_t until = world.getElapsed() + 240000;
+    while (!record && world.getElapsed() < until) {
+        world.step(GGameLevelScene::TickInterval);
+        for (BaseNode* letter : world.getLevel()->getLetters())
+            if (auto* waiting = dynamic_cast<GLetterRecord*>(letter->getUserData()))
+                record = waiting;
+    }
+    ASSERT_NE(record, nullptr) << "no letter came";
+}
+
 } // namespace
 
 TEST(AutoPlayLetters, LettersReachTheHousesOfALevelThatSendsThem) {
@@ -57,26 +77,9 @@ TEST(AutoPlayLetters, LettersReachTheHousesOfALevelThatSendsThem) {
 // for: the click that opens a command's page (or starts a feature there)
 // takes it too, and the player counts it as one it collected, with its money.
 TEST(AutoPlayLetters, ALetterTakenByTheClickOfAnotherCommandIsCounted) {
-    const std::string source = BM_SOURCE_DIR;
     AutoPlayWorld world;
-    ASSERT_TRUE(world.open(source + "/assets", source, 1));
-    ASSERT_TRUE(world.loadLevel("assets/levels/level9", 9));
-    GGameLevelScene* level = world.getLevel();
-    // Letters come to houses: a first player puts some up and leaves.
-    {
-        AutoPlayer builder(world);
-        (void)builder.play(150000);
-    }
-    // The next letter, with the player not yet looking.
     const GLetterRecord* record = nullptr;
-    const uint64_t until = world.getElapsed() + 240000;
-    while (!record && world.getElapsed() < until) {
-        world.step(GGameLevelScene::TickInterval);
-        for (BaseNode* letter : level->getLetters())
-            if (auto* waiting = dynamic_cast<GLetterRecord*>(letter->getUserData()))
-                record = waiting;
-    }
-    ASSERT_NE(record, nullptr) << "no letter came";
+    ASSERT_NO_FATAL_FAILURE(waitForALetter(world, record));
     const int money = record->money;
     // A command of its building's page.
     CArray<GPlayerCommand> listed;
@@ -100,24 +103,10 @@ TEST(AutoPlayLetters, ALetterTakenByTheClickOfAnotherCommandIsCounted) {
 // place is reached: while its house lies off the screen no press reaches it,
 // and the player leaves the letter; back in sight, the player takes it.
 TEST(AutoPlayLetters, ALetterNoPressReachesIsLeft) {
-    const std::string source = BM_SOURCE_DIR;
     AutoPlayWorld world;
-    ASSERT_TRUE(world.open(source + "/assets", source, 1));
-    ASSERT_TRUE(world.loadLevel("assets/levels/level9", 9));
-    GGameLevelScene* level = world.getLevel();
-    {
-        AutoPlayer builder(world);
-        (void)builder.play(150000);
-    }
     const GLetterRecord* record = nullptr;
-    const uint64_t until = world.getElapsed() + 240000;
-    while (!record && world.getElapsed() < until) {
-        world.step(GGameLevelScene::TickInterval);
-        for (BaseNode* letter : level->getLetters())
-            if (auto* waiting = dynamic_cast<GLetterRecord*>(letter->getUserData()))
-                record = waiting;
-    }
-    ASSERT_NE(record, nullptr) << "no letter came";
+    ASSERT_NO_FATAL_FAILURE(waitForALetter(world, record));
+    GGameLevelScene* level = world.getLevel();
     GBuildingNode* house = record->building;
     const auto waits = [&] {
         for (BaseNode* letter : level->getLetters())

@@ -746,6 +746,26 @@ Purse purseOf(const GMajorOfficeNode& hq) {
     return {hq.getResource(CName("Money")), hq.getResource(CName("Materials")), hq.getResource(CName("Gold"))};
 }
 
+// The town's purse and its paydays when a command is given; `paidOnce`
+// plays 20 s on and checks that the town has paid the build cost of `type`
+// and nothing else, the days' income taken off.
+struct Spending {
+    FixtureLevelRun& run;
+    const GMajorOfficeNode& hq;
+    Purse before = purseOf(hq);
+    size_t days = run.manager->ids(4099, 4099).size();
+
+    void paidOnce(const GBuildingConfig* type) {
+        run.step(20000);
+        const Purse after = purseOf(hq);
+        const int income =
+            int(run.manager->ids(4099, 4099).size() - days) * int(std::floor(run.scene->getLevelIncome() + 0.5f));
+        EXPECT_EQ(before.money - after.money + income, type->Build.Resources.find(CName("Money"))->value);
+        EXPECT_EQ(before.materials - after.materials, type->Build.Resources.find(CName("Materials"))->value);
+        EXPECT_EQ(before.gold - after.gold, type->Build.Resources.find(CName("Gold"))->value);
+    }
+};
+
 bool offers(const GMajorOfficeNode& hq, GBuildingNode* place, GPlayerCommand::Kind kind) {
     CArray<GPlayerCommand> listed;
     listCommands(hq, place, listed);
@@ -785,8 +805,7 @@ TEST(GGameLevelFixtureRun, ABandstandBuiltFromTheListStandsCountedAndPaidForOnce
             }
     }
     ASSERT_NE(place, nullptr) << "no place offers the bandstand";
-    const Purse before = purseOf(*hq);
-    const size_t days = run.manager->ids(4099, 4099).size();
+    Spending spending{run, *hq};
     ASSERT_TRUE(giveCommand(*hq, build));
     ASSERT_TRUE(run.stepUntil([&] { return place->getTaskKind() == GBuildingNode::TaskNone; }, 90000));
     EXPECT_EQ(place->getType(), bandstand);
@@ -797,13 +816,7 @@ TEST(GGameLevelFixtureRun, ABandstandBuiltFromTheListStandsCountedAndPaidForOnce
     EXPECT_FALSE(startRestore(*hq, place));
 
     // A while later the town has paid the build cost and nothing else.
-    run.step(20000);
-    const Purse after = purseOf(*hq);
-    const int income =
-        int(run.manager->ids(4099, 4099).size() - days) * int(std::floor(scene->getLevelIncome() + 0.5f));
-    EXPECT_EQ(before.money - after.money + income, bandstand->Build.Resources.find(CName("Money"))->value);
-    EXPECT_EQ(before.materials - after.materials, bandstand->Build.Resources.find(CName("Materials"))->value);
-    EXPECT_EQ(before.gold - after.gold, bandstand->Build.Resources.find(CName("Gold"))->value);
+    spending.paidOnce(bandstand);
     EXPECT_EQ(place->getDamageState(), GBuildingNode::DamageNone);
     EXPECT_EQ(place->getTaskKind(), GBuildingNode::TaskNone);
 }
@@ -831,21 +844,14 @@ TEST(GGameLevelFixtureRun, ABandstandRuinTheLevelPlacesIsRestoredOnceAndThenCoun
     ASSERT_TRUE(ruin->isReachable());
     ASSERT_TRUE(offers(*hq, ruin, GPlayerCommand::Restore));
 
-    const Purse before = purseOf(*hq);
-    const size_t days = run.manager->ids(4099, 4099).size();
+    Spending spending{run, *hq};
     ASSERT_TRUE(giveCommand(*hq, GPlayerCommand::at(GPlayerCommand::Restore, ruin)));
     ASSERT_TRUE(run.stepUntil([&] { return ruin->getTaskKind() == GBuildingNode::TaskNone; }, 90000));
     EXPECT_EQ(ruin->getDamageState(), GBuildingNode::DamageNone);
     EXPECT_TRUE(ruin->isOperating());
     EXPECT_TRUE(goal->isComplete(scene->getObjectiveLevel()));
     EXPECT_FALSE(offers(*hq, ruin, GPlayerCommand::Restore));
-    run.step(20000);
-    const Purse after = purseOf(*hq);
-    const int income =
-        int(run.manager->ids(4099, 4099).size() - days) * int(std::floor(scene->getLevelIncome() + 0.5f));
-    EXPECT_EQ(before.money - after.money + income, bandstand->Build.Resources.find(CName("Money"))->value);
-    EXPECT_EQ(before.materials - after.materials, bandstand->Build.Resources.find(CName("Materials"))->value);
-    EXPECT_EQ(before.gold - after.gold, bandstand->Build.Resources.find(CName("Gold"))->value);
+    spending.paidOnce(bandstand);
 }
 
 } // namespace
