@@ -88,9 +88,13 @@ CStringW featureLine(const IPlayTownHall* townHall, IPlayBuilding* place, bool o
         return CStringW();
     const CStringW name = translated(CString("Feature_") + feature->FeatureName.str());
     // From the moment its workers are sent the building is at work: the
-    // homes that need its service go without it.
-    if (place->getTaskKind() == IPlayBuilding::TaskActiveFeature)
-        return off ? formatted("Hint_FeatureServiceOffNow", name) : CStringW();
+    // homes that need its service go without it, and once they are home
+    // again the feature runs its time with the building's serve areas off.
+    const bool sent = place->getTaskKind() == IPlayBuilding::TaskActiveFeature;
+    if (off && (sent || feature->getState() == GActiveFeature::Active))
+        return formatted("Hint_FeatureServiceOffNow", name);
+    if (sent)
+        return CStringW();
     const Offer offer = firstOffer(townHall, GPlayerCommand::Feature, place);
     if (!offer.shown)
         return CStringW();

@@ -779,7 +779,8 @@ TEST_F(PlayCommandsRun, APlaceOpenedBeforeItsRoadIsClearedOpensItsListsOnceItIs)
 // A department store's gold trade switches its service off while it runs:
 // the house beside it that needs a shop loses it. Pointing at the store
 // tells so before the click starts the trade, with what the trade costs;
-// its page says so while it runs; and the broken house's greyed Repair, and
+// its page says so while it runs (its workers on their way, then its 15 s);
+// and the broken house's greyed Repair, and
 // a press on it, say why the repair waits. Once the trade is over the
 // repair is given.
 TEST_F(PlayCommandsRun, TheStoresGoldTradeSaysItSwitchesItsServiceOffAndARepairWaitingOnItSaysWhy) {
@@ -835,6 +836,24 @@ TEST_F(PlayCommandsRun, TheStoresGoldTradeSaysItSwitchesItsServiceOffAndARepairW
     EXPECT_EQ(narrow(line->getDisplayText()), why) << "the refused press said nothing";
 
     ASSERT_TRUE(runUntil([&] { return store->getTaskKind() == GBuildingNode::TaskNone; }));
+    // The workers are home, and the trade runs its 15 s: the store earns
+    // nothing from the homes around it, and its page says so until the
+    // trade ends.
+    ASSERT_EQ(trade->getState(), GActiveFeature::Active);
+    ASSERT_TRUE(clickAt(middleOf(store)));
+    ASSERT_TRUE(runFor(600));
+    ASSERT_EQ(trade->getState(), GActiveFeature::Active);
+    GResourceMap served;
+    store->getServeIncome(served, store->getType());
+    EXPECT_EQ(served[CName("Money")], 0) << "the store serves homes while it trades";
+    EXPECT_EQ(narrow(line->getDisplayText()), "Gold trade under way: the building serves no homes until it ends.");
+    // Its time over (run on at once: the test need not wait it out).
+    trade->update(uint32_t(trade->DurationTime), true);
+    ASSERT_NE(trade->getState(), GActiveFeature::Active);
+    ASSERT_TRUE(runFor(600));
+    EXPECT_EQ(narrow(line->getDisplayText()), "Gold trade: not ready again yet.") << "the trade is over";
+    ASSERT_TRUE(clickAt(middleOf(house)));
+    ASSERT_TRUE(runFor(1700));
     // The homes have the store's service back at the town's next count.
     ASSERT_TRUE(runUntil([&] { return house->hasRequiredServices(); }));
     ASSERT_TRUE(clickAt(middleOf(repair)));
