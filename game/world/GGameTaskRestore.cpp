@@ -133,7 +133,9 @@ int GGameTaskRestore::cancel() {
     place->setTask(GBuildingNode::TaskNone, nullptr);
     // The upgrades the start cleared come back.
     place->restoreSavedUniqueUpgrades();
-    place->setDamageState(GBuildingNode::DamageRestore, false);
+    // Forced: a ruin whose road was cut, or whose services went, while it
+    // was restored stands a ruin again all the same.
+    place->setDamageState(GBuildingNode::DamageRestore, true);
     static const CName cancelRestoring("CancelRestoring");
     place->applyStateRecursive(cancelRestoring, nullptr);
     place->setWorkersText(0);

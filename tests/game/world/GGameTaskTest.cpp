@@ -543,6 +543,8 @@ TEST_F(GGameTaskTest, ACancelledRestoreNeedsRestoringAgainWithItsUpgradesBack) {
     townHall->arriveAll(place);
     step();
     step();
+    // The road to it is cut before the cancel: it is a ruin again still.
+    place->setReachable(false);
     static_cast<void>(place->cancelTask());
     EXPECT_EQ(place->getDamageState(), GBuildingNode::DamageRestore);
     EXPECT_TRUE(place->hasUniqueUpgrade(id("Tower")));
