@@ -156,6 +156,16 @@ inline void setTextOf(TextNode* text, const CStringW& value) {
         text->setText(value);
 }
 
+// A page's one line of words: a line wider than its box (a long name in a
+// reason) is drawn smaller until it fits, rather than under what stands
+// beside it.
+inline void setLineOf(TextNode* line, const CStringW& value) {
+    if (!line)
+        return;
+    line->setText(value);
+    line->fitFontScale(1.0f, 0.5f);
+}
+
 // Where `node`'s top left corner stands in `top`'s frame (the HUD is
 // neither scaled nor turned); its own position when `top` is not above it.
 [[nodiscard]] inline CVector3d offsetIn(const BaseNode* node, const BaseNode* top) {

@@ -130,7 +130,7 @@ void GPlayBuildingPage::updateBuildingPage() {
         CStringW hint;
         getTaskTexts(building, title, hint);
         setTextOf(childAs<TextNode>(m_progressNode, "Text"), title);
-        setTextOf(m_progressHintText, getBusyHint(building, m_screen.getHoveredControl()));
+        setLineOf(m_progressHintText, getBusyHint(building, m_screen.getHoveredControl()));
         setShownAndEnabled(m_progressNode, true);
     } else if (type) {
         switch (commandButtonsOf(building)) {
@@ -402,8 +402,8 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
     // A feature runs beside the page's buttons: the page keeps its lines.
     if (isBusy(building)) {
         const CStringW hint = getBusyHint(building, hovered);
-        m_buildingHintText->setText(hint);
-        setTextOf(m_progressHintText, hint);
+        setLineOf(m_buildingHintText, hint);
+        setLineOf(m_progressHintText, hint);
     } else if (hovered) {
         const bool enabled = hovered->isEnabled();
         const char* text = nullptr;
@@ -436,7 +436,7 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
             if (enabled)
                 text = "%Hint_BuildingTabDestroy%";
             else
-                upgradeHint = refusalLine(GPlayerCommand::Destroy, building, "Btn_Destroy");
+                upgradeHint = destroyLine(m_screen.getPlayTownHall(), building, false);
         } else if (isNamed(hovered, "CustomServeButton")) {
             if (enabled)
                 text = "%Hint_BuildingTabRestore%";
@@ -447,15 +447,15 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
             text = enabled ? "%Hint_BuildingTabUpgrade%" : "%Hint_BuildingTabCantUpgrade%";
         }
         if (text)
-            m_buildingHintText->setText(CStringW(text));
+            setLineOf(m_buildingHintText, CStringW(text));
         else if (!upgradeHint.empty())
-            m_buildingHintText->setText(upgradeHint);
+            setLineOf(m_buildingHintText, upgradeHint);
         else if (!hovered->isKindOf(ButtonNode::TypeId))
             // Pointed at, the building itself leaves the page its own line.
-            m_buildingHintText->setText(ownLine(building));
+            setLineOf(m_buildingHintText, ownLine(building));
     } else {
         resetInfoLabels(info);
-        m_buildingHintText->setText(ownLine(building));
+        setLineOf(m_buildingHintText, ownLine(building));
     }
     if (type && type->Kind == GBuildingType::Apartment)
         fillBuildingInfo(info, m_hoveredUpgrade ? m_hoveredUpgrade : type, building, nullptr);
@@ -465,9 +465,9 @@ void GPlayBuildingPage::updateUniqueUpgradeHint(ControlNode* hovered, const GUni
     if (m_buildingHintText) {
         const bool enabled = hovered && hovered->isEnabled();
         if (!hovered)
-            m_buildingHintText->setText(CStringW(u"%Hint_BuildingTab%"));
+            setLineOf(m_buildingHintText, CStringW(u"%Hint_BuildingTab%"));
         else if (isNamed(hovered, "BackToBuildingButton"))
-            m_buildingHintText->setText(CStringW(u"%Hint_BuildTabBack%"));
+            setLineOf(m_buildingHintText, CStringW(u"%Hint_BuildTabBack%"));
         else if (const int unique = uniqueUpgradeIndexOf(hovered); unique >= 0) {
             // A greyed one says why, as the town hall answers it.
             static const char* const names[2] = {"Btn_UniqUp1", "Btn_UniqUp2"};
@@ -477,15 +477,18 @@ void GPlayBuildingPage::updateUniqueUpgradeHint(ControlNode* hovered, const GUni
             GPlayerCommand wanted = GPlayerCommand::at(GPlayerCommand::UniqueUpgrade, building);
             wanted.upgradeType = CName(kUniqueUpgradeTypes[unique]);
             if (!hasTemplate(hovered, bought[unique]))
-                m_buildingHintText->setText(CStringW(u"%Hint_BuildingTabUniqUpgradeDontBought%"));
+                setLineOf(m_buildingHintText, CStringW(u"%Hint_BuildingTabUniqUpgradeDontBought%"));
             else if (enabled)
-                m_buildingHintText->setText(CStringW(offered[unique]));
-            else if (const CStringW why =
-                         refusalHint(offerOf(m_screen.getPlayTownHall(), wanted).refusal, names[unique]);
-                     building && !why.empty())
-                m_buildingHintText->setText(why);
+                setLineOf(m_buildingHintText, CStringW(offered[unique]));
+            else if (const GRefusal refusal = offerOf(m_screen.getPlayTownHall(), wanted).refusal;
+                     building && refusal == GRefusal::Unavailable)
+                // The page shows both kinds on every building; this one
+                // takes none of this kind.
+                setLineOf(m_buildingHintText, formatted("Hint_CantNoSuchUpgrade", translated(names[unique])));
+            else if (const CStringW why = refusalHint(refusal, names[unique]); building && !why.empty())
+                setLineOf(m_buildingHintText, why);
             else
-                m_buildingHintText->setText(CStringW(u"%Hint_BuildingTabCantUpgrade%"));
+                setLineOf(m_buildingHintText, CStringW(u"%Hint_BuildingTabCantUpgrade%"));
         }
     }
     BaseNode* info = child(m_buildingPage, "BuildingInfoNode");

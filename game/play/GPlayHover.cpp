@@ -265,14 +265,14 @@ void GPlayHover::showFeature(IPlayBuilding* place) {
         return;
     m_featureLine = CRefHandle<TextNode>::share(line);
     m_lineBefore = line->getText();
-    line->setText(words);
+    setLineOf(line, words);
     m_featureLineText = words;
 }
 
 void GPlayHover::restoreFeatureLine() {
     // The page's own line comes back unless the page wrote another meanwhile.
     if (m_featureLine && m_featureLine->getText() == m_featureLineText)
-        m_featureLine->setText(m_lineBefore);
+        setLineOf(m_featureLine.get(), m_lineBefore);
     m_featureLine.reset();
 }
 

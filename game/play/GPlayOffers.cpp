@@ -5,7 +5,6 @@
 #include "game/config/GActiveFeature.h"
 #include "game/config/GActiveFeatureList.h"
 #include "game/config/GBuildingConfig.h"
-#include "game/config/GNumberText.h"
 #include "game/play/GGamePlaySceneHelpers.h"
 #include "game/world/IPlayBuilding.h"
 #include "game/world/IPlayLevel.h"
@@ -100,8 +99,7 @@ CStringW featureLine(const IPlayTownHall* townHall, IPlayBuilding* place, bool o
         return CStringW();
     if (!offer.enabled)
         return refusalHintFor(offer.refusal, name);
-    return off ? formatted("Hint_FeatureServiceOff", name, plainNumber((feature->DurationTime + 999) / 1000))
-               : formatted("Hint_FeatureStart", name);
+    return formatted(off ? "Hint_FeatureServiceOff" : "Hint_FeatureStart", name);
 }
 
 } // namespace playscene

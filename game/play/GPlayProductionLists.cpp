@@ -98,7 +98,7 @@ void GPlayProductionLists::updateProductionHint(TextNode* text, const ProduceIte
     }
     const bool enabled = hovered->isEnabled();
     if (isNamed(hovered, "DestroyButton")) {
-        text->setText(destroyLine(m_screen.getPlayTownHall(), m_screen.getFocusedBuilding(), enabled));
+        setLineOf(text, destroyLine(m_screen.getPlayTownHall(), m_screen.getFocusedBuilding(), enabled));
     } else if (item) {
         // The time it takes at the level's delivery rate.
         const LevelConfiguration* configuration = m_screen.getLevelConfiguration();

@@ -109,9 +109,9 @@ void GPlayStationTab::updateStationPage() {
         emptyOffers(sellList);
         if (hint) {
             if (isNamed(hovered, "DestroyButton"))
-                hint->setText(destroyLine(m_screen.getPlayTownHall(), station, hovered->isEnabled()));
+                setLineOf(hint, destroyLine(m_screen.getPlayTownHall(), station, hovered->isEnabled()));
             else if (!hovered)
-                hint->setText(CStringW(noTrainText(false)));
+                setLineOf(hint, CStringW(noTrainText(false)));
         }
         return;
     }
@@ -203,11 +203,11 @@ void GPlayStationTab::updateStationHint() {
     const IPlayTrain* train = standing.empty() ? nullptr : playTrainOf(standing[0]);
     if (!train || train->getTrainState() != IPlayTrain::Standing) {
         const bool leaving = train && train->getTrainState() > IPlayTrain::Standing;
-        m_stationHintText->setText(destroyHovered ? destroyWords : CStringW(noTrainText(leaving)));
+        setLineOf(m_stationHintText, destroyHovered ? destroyWords : CStringW(noTrainText(leaving)));
         return;
     }
     if (destroyHovered) {
-        m_stationHintText->setText(destroyWords);
+        setLineOf(m_stationHintText, destroyWords);
         return;
     }
     static const char* const keys[4][2] = {{"Hint_MaterialsSell", "Hint_MaterialsCantSell"},
@@ -215,13 +215,13 @@ void GPlayStationTab::updateStationHint() {
                                            {"Hint_MaterialsBuy", "Hint_MaterialsCantBuy"},
                                            {"Hint_GoldBuy", "Hint_GoldCantBuy"}};
     if (!hovered || m_hoveredItem == 0)
-        m_stationHintText->setText(translated(train->hasTrainOffers(false) || train->hasTrainOffers(true)
-                                                  ? "Hint_RailRoadStationTab"
-                                                  : "Hint_RailRoadNoTrade"));
+        setLineOf(m_stationHintText,
+                  translated(train->hasTrainOffers(false) || train->hasTrainOffers(true) ? "Hint_RailRoadStationTab"
+                                                                                         : "Hint_RailRoadNoTrade"));
     else if (m_hoveredItem >= 1 && m_hoveredItem <= 4)
-        m_stationHintText->setText(tradeLine(keys[m_hoveredItem - 1][enabled ? 0 : 1], m_hoveredItem <= 2, enabled));
+        setLineOf(m_stationHintText, tradeLine(keys[m_hoveredItem - 1][enabled ? 0 : 1], m_hoveredItem <= 2, enabled));
     else
-        m_stationHintText->setText(CStringW());
+        setLineOf(m_stationHintText, CStringW());
 }
 
 CStringW GPlayStationTab::tradeLine(const char* stockKey, bool sale, bool enabled) const {

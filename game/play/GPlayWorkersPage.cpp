@@ -90,32 +90,33 @@ void GPlayWorkersPage::updateWorkersHint(const GWorkerOffer* offer, bool canBuy)
     if (!m_workersHintText || !dictionary())
         return;
     if (!offer) {
-        m_workersHintText->setText(translated("Hint_WorkersTab"));
+        setLineOf(m_workersHintText, translated("Hint_WorkersTab"));
         return;
     }
     // The price charged, as the list shows it.
     const int price = workerPrice(offer->Price, m_screen.getLevelConfiguration());
     if (canBuy) {
-        m_workersHintText->setText(formatted("Hint_WorkersBuy", plainNumber(offer->Count), groupedNumber(price)));
+        setLineOf(m_workersHintText, formatted("Hint_WorkersBuy", plainNumber(offer->Count), groupedNumber(price)));
         return;
     }
     // What stands in the way, as the town hall says.
     const IPlayTownHall* office = m_screen.getPlayTownHall();
     switch (hireOffer(office, m_screen.getTownHall(), offer).refusal) {
     case GRefusal::Busy:
-        m_workersHintText->setText(translated("Hint_WorkersOnTheirWay"));
+        setLineOf(m_workersHintText, translated("Hint_WorkersOnTheirWay"));
         break;
     case GRefusal::WorkerCap:
-        m_workersHintText->setText(formatted("Hint_WorkersCap", groupedNumber(IPlayTownHall::MaxWorkers)));
+        setLineOf(m_workersHintText, formatted("Hint_WorkersCap", groupedNumber(IPlayTownHall::MaxWorkers)));
         break;
     case GRefusal::WorkerRoom:
-        m_workersHintText->setText(formatted("Hint_WorkersNoRoom", plainNumber(offer->Count)));
+        setLineOf(m_workersHintText, formatted("Hint_WorkersNoRoom", plainNumber(offer->Count)));
         break;
     case GRefusal::Money:
-        m_workersHintText->setText(formatted("Hint_WorkersCantMoney", plainNumber(offer->Count), groupedNumber(price)));
+        setLineOf(m_workersHintText,
+                  formatted("Hint_WorkersCantMoney", plainNumber(offer->Count), groupedNumber(price)));
         break;
     default:
-        m_workersHintText->setText(formatted("Hint_WorkersCantBuy", plainNumber(offer->Count)));
+        setLineOf(m_workersHintText, formatted("Hint_WorkersCantBuy", plainNumber(offer->Count)));
         break;
     }
 }

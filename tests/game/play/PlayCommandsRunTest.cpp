@@ -215,7 +215,7 @@ TEST_F(PlayCommandsRun, APressWhereAButtonOfAHousesPageStoodNeverReachesAnother)
         if (!c.mendedFirst) {
             // The refused press says so.
             EXPECT_EQ(narrow(play()->buildingPage().getBuildingHintText()->getDisplayText()),
-                      "The buttons have just moved: look, then press again.");
+                      "The buttons moved: look, then press again.");
             // A moment later the button there takes the press it shows.
             ASSERT_TRUE(runFor(GPlayBuildingPage::SettleMs));
             BaseNode* repair = shownOnScreen("RepairButton");
@@ -630,6 +630,7 @@ TEST_F(PlayCommandsRun, EveryGreyedButtonSaysWhyAndWhatItWouldCost) {
                                                {"Place2", "LumberMill1"},
                                                {"Place3", "Apartment3"},
                                                {"Place4", "Apartment3"},
+                                               {"Place5", "Apartment1"},
                                                {"Place8", "Apartment3"},
                                                {"Place9", "Shop2"},
                                                {"Place10", "Bandstand1"}}));
@@ -673,6 +674,8 @@ TEST_F(PlayCommandsRun, EveryGreyedButtonSaysWhyAndWhatItWouldCost) {
         {"pull down", "Place4", "DestroyButton", "Pull down: the workers cannot get here yet.", "2 | "},
         {"restore", "Place10", "CustomServeButton", "Restore: not enough money yet.", "$60,000"},
         {"porch", "Place3", "UniqUp1Button", "Porch: not enough money yet.", "$8,000"},
+        // The page shows the porch on a cottage too, which takes none: no cost.
+        {"porch on a cottage", "Place5", "UniqUp1Button", "Porch: not for this building.", nullptr},
         {"order", "Place2", "MaterialsList", "Order: not enough money yet.", "$4,000"},
         // The station draws its train's offers as its page opens, for the
         // town as it stands then: the money goes after.
@@ -726,8 +729,8 @@ TEST_F(PlayCommandsRun, EveryGreyedButtonSaysWhyAndWhatItWouldCost) {
             EXPECT_TRUE(says.starts_with(c.line)) << says;
         else
             EXPECT_EQ(says, c.line);
-        EXPECT_EQ(stateOf(popup), "Appear");
         if (c.cost) {
+            EXPECT_EQ(stateOf(popup), "Appear");
             EXPECT_NE(all.find(c.cost), std::string::npos) << "the cost shows: " << all;
         }
     }
@@ -810,8 +813,12 @@ TEST_F(PlayCommandsRun, TheStoresGoldTradeSaysItSwitchesItsServiceOffAndARepairW
     // The pointer on the store, the house's page open.
     ASSERT_TRUE(moveTo(middleOf(store)));
     ASSERT_TRUE(runFor(300));
-    EXPECT_EQ(narrow(line->getDisplayText()),
-              "Gold trade: a click on the building starts it; for its 15 s the building serves no homes.");
+    EXPECT_EQ(narrow(line->getDisplayText()), "Gold trade: a click starts it; no homes served till it ends.");
+    // Wider than its box at full size, the line is drawn smaller, clear of
+    // the building's card.
+    EXPECT_LT(line->getFontScale(), 1.0f);
+    EXPECT_LE(line->getTextWidth(), line->getBounds().x);
+    expectLooksLikeReference("GoldTradeLineFitted");
     EXPECT_EQ(stateOf(popup), "Appear");
     const std::vector<std::string> rows = popupRows(popup);
     EXPECT_NE(std::find(rows.begin(), rows.end(), "$4,000"), rows.end());
@@ -819,13 +826,13 @@ TEST_F(PlayCommandsRun, TheStoresGoldTradeSaysItSwitchesItsServiceOffAndARepairW
     ASSERT_TRUE(runFor(600));
     ASSERT_EQ(store->getTaskKind(), GBuildingNode::TaskActiveFeature);
     ASSERT_FALSE(house->hasRequiredServices()) << "the store serves no homes while it trades";
-    EXPECT_EQ(narrow(line->getDisplayText()), "Gold trade under way: the building serves no homes until it ends.");
+    EXPECT_EQ(narrow(line->getDisplayText()), "Gold trade under way: no homes served till it ends.");
 
     ASSERT_TRUE(clickAt(middleOf(house)));
     ASSERT_TRUE(runFor(1700));
     auto* repair = nodeCast<ControlNode>(shownOnScreen("RepairButton"));
     ASSERT_NE(repair, nullptr);
-    const std::string why = "Repair: a service it needs is off now; wait until it is back.";
+    const std::string why = "Repair: a service it needs is off or gone.";
     ASSERT_TRUE(moveTo(middleOf(repair)));
     ASSERT_TRUE(runFor(300));
     EXPECT_FALSE(repair->isEnabled());
@@ -846,7 +853,7 @@ TEST_F(PlayCommandsRun, TheStoresGoldTradeSaysItSwitchesItsServiceOffAndARepairW
     GResourceMap served;
     store->getServeIncome(served, store->getType());
     EXPECT_EQ(served[CName("Money")], 0) << "the store serves homes while it trades";
-    EXPECT_EQ(narrow(line->getDisplayText()), "Gold trade under way: the building serves no homes until it ends.");
+    EXPECT_EQ(narrow(line->getDisplayText()), "Gold trade under way: no homes served till it ends.");
     // Its time over (run on at once: the test need not wait it out).
     trade->update(uint32_t(trade->DurationTime), true);
     ASSERT_NE(trade->getState(), GActiveFeature::Active);

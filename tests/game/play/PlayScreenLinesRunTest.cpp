@@ -223,3 +223,91 @@ TEST_F(PlayScreenLines, ThreeLinesOfGoalsStandApartOnThePlateInEnglish) {
 TEST_F(PlayScreenLines, ThreeLinesOfGoalsStandApartOnThePlateInRussian) {
     expectThreeGoalsClearOfThePlatesEdge("assets_ru", "ThreeGoalsOnThePlateRussian");
 }
+
+// A building's page line is one line of words beside the building's card:
+// every line it writes from the dictionary (a greyed button's reason, an
+// Improve's or a build's reason, a feature's offer, the settle press's
+// word), filled with the widest command, feature or building name the
+// language has and a number of two figures, fits the narrowest of the play
+// screen's one-line page lines at four fifths of its size or more, in
+// either language (the page draws a wider line smaller, rather than on
+// under the card).
+TEST_F(PlayScreenLines, EveryBuildingPageLineFitsInEitherLanguage) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(3, 1, {}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
+    TextNode* line = play()->buildingPage().getBuildingHintText();
+    ASSERT_NE(line, nullptr);
+    ASSERT_FALSE(line->getWordWrap());
+    float room = line->getBounds().x;
+    std::vector<const BaseNode*> nodes{play()};
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        for (const BaseNode* child : nodes[i]->getChildren())
+            nodes.push_back(child);
+        const auto* words = nodeCast<TextNode>(nodes[i]);
+        if (words && nodes[i]->getName() == CName("HintText") && !words->getWordWrap() &&
+            words->getFont() == line->getFont())
+            room = std::min(room, words->getBounds().x);
+    }
+    EXPECT_GE(room, 500.0f);
+    const CStringW shown = line->getText();
+    for (const char* language : {"assets_en", "assets_ru"}) {
+        SCOPED_TRACE(language);
+        const std::vector<uint8_t> bytes =
+            readAllBytes(sceneflow::kSourceFolder / (std::string(language) + "/strings/Dictionary.xml"));
+        CRefHandle<CXmlStreamReader> reader(new CXmlStreamReader(bytes.data(), bytes.size()));
+        CDictionary* dictionary = CEngineManagers::instance().getDictionary();
+        ASSERT_TRUE(dictionary->load(reader.get()));
+        std::vector<std::string> keys;
+        const std::string listed(bytes.begin(), bytes.end());
+        for (size_t at = listed.find("<s n=\""); at != std::string::npos; at = listed.find("<s n=\"", at + 1)) {
+            const size_t end = listed.find('"', at + 6);
+            keys.push_back(listed.substr(at + 6, end - at - 6));
+        }
+        // The widest name of each kind: a command's or a feature's for the
+        // reasons of the page's buttons and features, a building's for the
+        // reasons a build or an Improve is refused.
+        const auto widestOf = [&](auto wanted) {
+            CStringW widest;
+            float width = 0.0f;
+            for (const std::string& key : keys) {
+                if (!wanted(key))
+                    continue;
+                line->setText(dictionary->get(CString(key.c_str())));
+                if (line->getTextWidth() > width) {
+                    width = line->getTextWidth();
+                    widest = line->getText();
+                }
+            }
+            return widest;
+        };
+        const CStringW command =
+            widestOf([](const std::string& key) { return key.starts_with("Btn_") || key.starts_with("Feature_"); });
+        const CStringW building =
+            widestOf([](const std::string& key) { return key.starts_with("Building_") && !key.ends_with("_Desc"); });
+        ASSERT_TRUE(!command.empty() && !building.empty());
+        int checked = 0;
+        for (const std::string& key : keys) {
+            const bool build = key.starts_with("Hint_BuildCant") || key.starts_with("Hint_BuildNo") ||
+                               key.starts_with("Hint_BuildNot") || key.starts_with("Hint_BuildNeeds") ||
+                               key == "Hint_BuildDamaged";
+            if (!build && !key.starts_with("Hint_Cant") && !key.starts_with("Hint_Feature") &&
+                !key.starts_with("Hint_BuildingTab") && key != "Hint_PressSettling")
+                continue;
+            // Of the features, only the gold trade switches its building's
+            // service off.
+            const CStringW name = key.starts_with("Hint_FeatureServiceOff")
+                                      ? dictionary->get(CString("Feature_GoldTrade"))
+                                      : (build ? building : command);
+            const CStringW none;
+            line->setText(dictionary->format(CString(key.c_str()), name, CStringW(u"88"), none, none));
+            ++checked;
+            // The page draws a wider line smaller until it fits: no smaller
+            // than four fifths of its size.
+            EXPECT_LE(line->getTextWidth(), room / 0.8f) << key << ": \"" << narrow(line->getDisplayText()) << "\"";
+        }
+        EXPECT_GT(checked, 30);
+    }
+    line->setText(shown);
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
