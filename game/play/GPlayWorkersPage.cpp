@@ -89,33 +89,39 @@ void GPlayWorkersPage::updateWorkersList() {
 void GPlayWorkersPage::updateWorkersHint(const GWorkerOffer* offer, bool canBuy) {
     if (!m_workersHintText || !dictionary())
         return;
+    // The line is one line beside the information panel: a long reason is
+    // drawn smaller rather than run under the panel.
+    auto say = [this](const CStringW& text) {
+        m_workersHintText->setText(text);
+        fitTextWidth(m_workersHintText, m_workersHintText->getBounds().x);
+    };
     if (!offer) {
-        m_workersHintText->setText(translated("Hint_WorkersTab"));
+        say(translated("Hint_WorkersTab"));
         return;
     }
     // The price charged, as the list shows it.
     const int price = workerPrice(offer->Price, m_screen.getLevelConfiguration());
     if (canBuy) {
-        m_workersHintText->setText(formatted("Hint_WorkersBuy", plainNumber(offer->Count), groupedNumber(price)));
+        say(formatted("Hint_WorkersBuy", plainNumber(offer->Count), groupedNumber(price)));
         return;
     }
     // What stands in the way, as the town hall says.
     const IPlayTownHall* office = m_screen.getPlayTownHall();
     switch (hireOffer(office, m_screen.getTownHall(), offer).refusal) {
     case GRefusal::Busy:
-        m_workersHintText->setText(translated("Hint_WorkersOnTheirWay"));
+        say(translated("Hint_WorkersOnTheirWay"));
         break;
     case GRefusal::WorkerCap:
-        m_workersHintText->setText(formatted("Hint_WorkersCap", groupedNumber(IPlayTownHall::MaxWorkers)));
+        say(formatted("Hint_WorkersCap", groupedNumber(IPlayTownHall::MaxWorkers)));
         break;
     case GRefusal::WorkerRoom:
-        m_workersHintText->setText(formatted("Hint_WorkersNoRoom", plainNumber(offer->Count)));
+        say(formatted("Hint_WorkersNoRoom", plainNumber(offer->Count)));
         break;
     case GRefusal::Money:
-        m_workersHintText->setText(formatted("Hint_WorkersCantMoney", plainNumber(offer->Count), groupedNumber(price)));
+        say(formatted("Hint_WorkersCantMoney", plainNumber(offer->Count), groupedNumber(price)));
         break;
     default:
-        m_workersHintText->setText(formatted("Hint_WorkersCantBuy", plainNumber(offer->Count)));
+        say(formatted("Hint_WorkersCantBuy", plainNumber(offer->Count)));
         break;
     }
 }

@@ -852,3 +852,39 @@ TEST_F(PlayCommandsRun, TheStoresGoldTradeSaysItSwitchesItsServiceOffAndARepairW
     for (const std::string& words : warnings())
         ADD_FAILURE() << words;
 }
+
+// The town hall's offers of workers, greyed in a town without guests to
+// house them: pointed at, each says why on the page's line, and the line
+// stands whole in its box, clear of the information panel beside it, in
+// English and in Russian.
+TEST_F(PlayCommandsRun, AGreyedOfferOfWorkersSaysWhyOnALineThatKeepsToItsBox) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(3, 1, {}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
+    ASSERT_TRUE(clickAt(middleOf(townHall())));
+    ASSERT_TRUE(runFor(600));
+    auto* offers = dynamic_cast<ListNode*>(shownOnScreen("WorkersList"));
+    ASSERT_NE(offers, nullptr);
+    const auto* line = nodeCast<TextNode>(offers->getParent()->findChild(CName("HintText"), 1));
+    ASSERT_NE(line, nullptr);
+    for (const char* language : {"assets_en", "assets_ru"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(speak(language));
+        for (int32_t i = 0; i < offers->getItemsCount(); ++i) {
+            const BaseNode* offer = offers->getElement(offers->itemToSlot(i));
+            ASSERT_NE(offer, nullptr);
+            ASSERT_TRUE(moveTo(middleOf(offer)));
+            ASSERT_TRUE(runFor(300));
+            const std::string says = textOf(line);
+            SCOPED_TRACE(says);
+            if (std::string(language) == "assets_en")
+                EXPECT_EQ(says.rfind("No room for ", 0), 0u);
+            EXPECT_EQ(says.find('%'), std::string::npos) << "a key without its words";
+            EXPECT_TRUE(fitsItsBox(line)) << line->getTextWidth() << " of " << line->getBounds().x << " across";
+            ASSERT_TRUE(moveTo(middleOf(townHall())));
+            ASSERT_TRUE(runFor(200));
+        }
+    }
+    ASSERT_TRUE(speak("assets_en"));
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
