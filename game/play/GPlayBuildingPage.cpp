@@ -470,8 +470,23 @@ void GPlayBuildingPage::updateBuildingTabHint(ControlNode* hovered) {
         resetInfoLabels(info);
         m_buildingHintText->setText(ownLine(building));
     }
+    fitHintLine();
     if (type && type->Kind == GBuildingType::Apartment)
         fillBuildingInfo(info, m_hoveredUpgrade ? m_hoveredUpgrade : type, building, nullptr);
+}
+
+void GPlayBuildingPage::sayOnHintLine(const CStringW& text) {
+    if (!m_buildingHintText)
+        return;
+    m_buildingHintText->setText(text);
+    fitHintLine();
+}
+
+void GPlayBuildingPage::fitHintLine() {
+    // One line beside the information panel: a long reason, in a longer
+    // language, is drawn smaller rather than run under the panel.
+    if (m_buildingHintText)
+        fitTextWidth(m_buildingHintText, m_buildingHintText->getBounds().x);
 }
 
 void GPlayBuildingPage::updateUniqueUpgradeHint(ControlNode* hovered, const GUniqUpgradeConfig* upgrade) {
@@ -500,6 +515,7 @@ void GPlayBuildingPage::updateUniqueUpgradeHint(ControlNode* hovered, const GUni
             else
                 m_buildingHintText->setText(CStringW(u"%Hint_BuildingTabCantUpgrade%"));
         }
+        fitHintLine();
     }
     BaseNode* info = child(m_buildingPage, "BuildingInfoNode");
     IPlayBuilding* building = m_screen.getFocusedBuilding();

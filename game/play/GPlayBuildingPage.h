@@ -78,6 +78,9 @@ public:
     [[nodiscard]] ControlNode* getProgressNode() const { return m_progressNode; }
     [[nodiscard]] TextNode* getProgressHintText() const { return m_progressHintText; }
     [[nodiscard]] TextNode* getBuildingHintText() const { return m_buildingHintText; }
+    // Writes `text` on the page's hint line, drawn smaller where it would
+    // not fit the line.
+    void sayOnHintLine(const CStringW& text);
 
 private:
     static void setShownAndEnabled(ControlNode* control, bool flag);
@@ -92,6 +95,8 @@ private:
     // Notes where the page's buttons stand now for `building`, and which of
     // them came to stand where another stood a moment ago.
     void notePlaces(const IPlayBuilding* building);
+    // Draws the hint line smaller until it fits its box.
+    void fitHintLine();
 
     // A button of the page where it stood (on the page), and how long ago it
     // left there (0 while it stands there on the page in view).

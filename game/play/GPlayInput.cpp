@@ -108,7 +108,7 @@ bool GPlayInput::controlClicked(ControlNode* control) {
     if (m_panels.buildingPage.refusesPress(control)) {
         if (CSoundCueManager* cues = findSoundCueManager())
             (void)cues->play(CName("ButtonMissed"), false, 0);
-        setTextOf(m_panels.buildingPage.getBuildingHintText(), translated("Hint_PressSettling"));
+        m_panels.buildingPage.sayOnHintLine(translated("Hint_PressSettling"));
         return true;
     }
     if (m_screen.isQuestCharacterShown() && control != m_screen.getQuestPlace())

@@ -245,9 +245,11 @@ TEST_F(PlayCommandsRun, AServiceBuildingsPageRefusesAPressForASecondAfterAButton
     const struct {
         const char* shopAt;
         int stillForMs; // the page as the player sees it, before the shop breaks
-    } cases[] = {{"Place9", 300}, {"Place10", 3000}};
+        const char* language;
+    } cases[] = {{"Place9", 300, "assets_en"}, {"Place10", 3000, "assets_ru"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("the page still for ") + std::to_string(c.stillForMs) + " ms");
+        SCOPED_TRACE(std::string("the page still for ") + std::to_string(c.stillForMs) + " ms, " + c.language);
+        ASSERT_TRUE(speak(c.language));
         GBuildingNode* shop = place(c.shopAt);
         ASSERT_NE(shop, nullptr);
         ASSERT_TRUE(clickAt(middleOf(shop)));
@@ -274,11 +276,15 @@ TEST_F(PlayCommandsRun, AServiceBuildingsPageRefusesAPressForASecondAfterAButton
             << "Repair stands elsewhere than Pull down stood";
         ASSERT_TRUE(clickAt(aimedAt));
         EXPECT_EQ(shop->getTaskKind(), GBuildingNode::TaskNone) << "the press 0.9 s after the change reached Repair";
+        // The line that says so stands whole, clear of the information panel.
+        const TextNode* line = play()->buildingPage().getBuildingHintText();
+        EXPECT_TRUE(fitsItsBox(line)) << line->getTextWidth() << " of " << line->getBounds().x << " across";
         ASSERT_TRUE(runFor(200));
         ASSERT_TRUE(clickAt(aimedAt));
         ASSERT_TRUE(runFor(200));
         EXPECT_EQ(shop->getTaskKind(), GBuildingNode::TaskRepair) << "the press 1.1 s after the change was refused";
     }
+    ASSERT_TRUE(speak("assets_en"));
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }
