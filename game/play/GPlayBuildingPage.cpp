@@ -63,6 +63,13 @@ bool shownOn(const BaseNode* node, const BaseNode* page) {
     return node == page;
 }
 
+// Where `button` stands on `page`.
+CRect boxOn(const BaseNode* button, const BaseNode* page) {
+    const CVector3d at = offsetIn(button, page);
+    const CVector3d& size = button->getBounds();
+    return CRect(at.x, at.y, at.x + size.x, at.y + size.y);
+}
+
 bool meets(const CRect& a, const CRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
@@ -180,9 +187,7 @@ void GPlayBuildingPage::notePlaces(const IPlayBuilding* building) {
         for (const BaseNode* button : buttons->getChildren()) {
             if (!button->isKindOf(ButtonNode::TypeId) || !shownOn(button, m_buildingPage))
                 continue;
-            const CVector3d at = offsetIn(button, m_buildingPage);
-            const CVector3d& size = button->getBounds();
-            now.push_back(SeenPlace{button, CRect(at.x, at.y, at.x + size.x, at.y + size.y), 0});
+            now.push_back(SeenPlace{button, boxOn(button, m_buildingPage), 0});
         }
     }
     for (const SeenPlace& place : now) {
@@ -224,8 +229,16 @@ bool GPlayBuildingPage::refusesPress(const BaseNode* control) const {
 }
 
 void GPlayBuildingPage::advance(uint32_t elapsed) {
+    // A button still standing where it was seen, on the page in view, is
+    // seen there still however long the page has not been laid out anew: its
+    // place is forgotten only a moment after it left it.
+    const bool inView = m_actionsTabs && m_actionsTabs->getActiveTab() == kBuildingPage;
     for (uint32_t i = m_seenPlaces.size(); i-- > 0;) {
         SeenPlace& seen = m_seenPlaces[i];
+        if (inView && shownOn(seen.button, m_buildingPage) && boxOn(seen.button, m_buildingPage) == seen.box) {
+            seen.ageMs = 0;
+            continue;
+        }
         seen.ageMs = uint32_t(std::min<uint64_t>(SettleMs, uint64_t(seen.ageMs) + elapsed));
         if (seen.ageMs >= SettleMs)
             m_seenPlaces.erase(i);

@@ -93,7 +93,8 @@ private:
     // them came to stand where another stood a moment ago.
     void notePlaces(const IPlayBuilding* building);
 
-    // A button of the page where it stood (on the page), and how long ago.
+    // A button of the page where it stood (on the page), and how long ago it
+    // left there (0 while it stands there on the page in view).
     struct SeenPlace {
         const BaseNode* button = nullptr;
         CRect box;

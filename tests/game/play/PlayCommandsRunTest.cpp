@@ -234,42 +234,57 @@ TEST_F(PlayCommandsRun, APressWhereAButtonOfAHousesPageStoodNeverReachesAnother)
 // Pull down stood. The press the player meant for Pull down is refused for a
 // second after the change, as a person sees it: pressed 0.9 s after the shop
 // broke it starts nothing; pressed again at 1.1 s it starts the repair the
-// page then shows there.
+// page then shows there. So it is however long the page stood still before
+// the shop broke: a moment, or the seconds a player rests on a page.
 TEST_F(PlayCommandsRun, AServiceBuildingsPageRefusesAPressForASecondAfterAButtonTookAnothersPlace) {
-    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(3, 1, {{"Place8", "Apartment3"}, {"Place9", "Shop1"}}));
+    ASSERT_NO_FATAL_FAILURE(
+        placeFixtureLevel(3, 1, {{"Place8", "Apartment3"}, {"Place9", "Shop1"}, {"Place10", "Shop1"}}));
     ASSERT_NO_FATAL_FAILURE(enterLevel(3));
     hold("Money", 1000000);
     hold("Materials", 1000);
-    GBuildingNode* shop = place("Place9");
-    ASSERT_NE(shop, nullptr);
-    ASSERT_TRUE(clickAt(middleOf(shop)));
-    ASSERT_TRUE(runFor(600));
-    const BaseNode* pullDown = shownOnScreen("DestroyButton");
-    ASSERT_NE(pullDown, nullptr);
-    ASSERT_EQ(shownOnScreen("RepairButton"), nullptr) << "a sound shop's page";
-    const CVector2di aimedAt = middleOf(pullDown);
-    ASSERT_TRUE(moveTo(aimedAt));
-    ASSERT_TRUE(runFor(300));
+    const struct {
+        const char* shopAt;
+        int stillForMs; // the page as the player sees it, before the shop breaks
+        const char* language;
+    } cases[] = {{"Place9", 300, "assets_en"}, {"Place10", 3000, "assets_ru"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("the page still for ") + std::to_string(c.stillForMs) + " ms, " + c.language);
+        ASSERT_TRUE(speak(c.language));
+        GBuildingNode* shop = place(c.shopAt);
+        ASSERT_NE(shop, nullptr);
+        ASSERT_TRUE(clickAt(middleOf(shop)));
+        ASSERT_TRUE(runFor(600));
+        const BaseNode* pullDown = shownOnScreen("DestroyButton");
+        ASSERT_NE(pullDown, nullptr);
+        ASSERT_EQ(shownOnScreen("RepairButton"), nullptr) << "a sound shop's page";
+        const CVector2di aimedAt = middleOf(pullDown);
+        ASSERT_TRUE(moveTo(aimedAt));
+        ASSERT_TRUE(runFor(c.stillForMs));
 
-    CArray<CName> none;
-    CArray<CName> onlyThere;
-    onlyThere.push_back(shop->getName());
-    CRefHandle<GBrokenBuildingEvent> broken(new GBrokenBuildingEvent(none, onlyThere, true));
-    (void)town()->handleEvent(broken.get());
-    ASSERT_EQ(shop->getDamageState(), GBuildingNode::DamageBroken);
-    ASSERT_TRUE(runFor(900));
-    const BaseNode* repair = shownOnScreen("RepairButton");
-    ASSERT_NE(repair, nullptr);
-    const CVector2di repairAt = middleOf(repair);
-    ASSERT_TRUE(std::abs(repairAt.x - aimedAt.x) * 2 < int(repair->getBounds().x) &&
-                std::abs(repairAt.y - aimedAt.y) * 2 < int(repair->getBounds().y))
-        << "Repair stands elsewhere than Pull down stood";
-    ASSERT_TRUE(clickAt(aimedAt));
-    EXPECT_EQ(shop->getTaskKind(), GBuildingNode::TaskNone) << "the press 0.9 s after the change reached Repair";
-    ASSERT_TRUE(runFor(200));
-    ASSERT_TRUE(clickAt(aimedAt));
-    ASSERT_TRUE(runFor(200));
-    EXPECT_EQ(shop->getTaskKind(), GBuildingNode::TaskRepair) << "the press 1.1 s after the change was refused";
+        CArray<CName> none;
+        CArray<CName> onlyThere;
+        onlyThere.push_back(shop->getName());
+        CRefHandle<GBrokenBuildingEvent> broken(new GBrokenBuildingEvent(none, onlyThere, true));
+        (void)town()->handleEvent(broken.get());
+        ASSERT_EQ(shop->getDamageState(), GBuildingNode::DamageBroken);
+        ASSERT_TRUE(runFor(900));
+        const BaseNode* repair = shownOnScreen("RepairButton");
+        ASSERT_NE(repair, nullptr);
+        const CVector2di repairAt = middleOf(repair);
+        ASSERT_TRUE(std::abs(repairAt.x - aimedAt.x) * 2 < int(repair->getBounds().x) &&
+                    std::abs(repairAt.y - aimedAt.y) * 2 < int(repair->getBounds().y))
+            << "Repair stands elsewhere than Pull down stood";
+        ASSERT_TRUE(clickAt(aimedAt));
+        EXPECT_EQ(shop->getTaskKind(), GBuildingNode::TaskNone) << "the press 0.9 s after the change reached Repair";
+        // The line that says so stands whole, clear of the information panel.
+        const TextNode* line = play()->buildingPage().getBuildingHintText();
+        EXPECT_TRUE(fitsItsBox(line)) << line->getTextWidth() << " of " << line->getBounds().x << " across";
+        ASSERT_TRUE(runFor(200));
+        ASSERT_TRUE(clickAt(aimedAt));
+        ASSERT_TRUE(runFor(200));
+        EXPECT_EQ(shop->getTaskKind(), GBuildingNode::TaskRepair) << "the press 1.1 s after the change was refused";
+    }
+    ASSERT_TRUE(speak("assets_en"));
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }
@@ -868,4 +883,40 @@ TEST_F(PlayCommandsRun, TheStoresGoldTradeSaysItSwitchesItsServiceOffAndARepairW
     EXPECT_EQ(house->getTaskKind(), GBuildingNode::TaskRepair);
     for (const std::string& words : warnings())
         ADD_FAILURE() << words;
+}
+
+// The town hall's offers of workers, greyed in a town without guests to
+// house them: pointed at, each says why on the page's line, and the line
+// stands whole in its box, clear of the information panel beside it, in
+// English and in Russian.
+TEST_F(PlayCommandsRun, AGreyedOfferOfWorkersSaysWhyOnALineThatKeepsToItsBox) {
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(3, 1, {}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
+    ASSERT_TRUE(clickAt(middleOf(townHall())));
+    ASSERT_TRUE(runFor(600));
+    auto* offers = dynamic_cast<ListNode*>(shownOnScreen("WorkersList"));
+    ASSERT_NE(offers, nullptr);
+    const auto* line = nodeCast<TextNode>(offers->getParent()->findChild(CName("HintText"), 1));
+    ASSERT_NE(line, nullptr);
+    for (const char* language : {"assets_en", "assets_ru"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(speak(language));
+        for (int32_t i = 0; i < offers->getItemsCount(); ++i) {
+            const BaseNode* offer = offers->getElement(offers->itemToSlot(i));
+            ASSERT_NE(offer, nullptr);
+            ASSERT_TRUE(moveTo(middleOf(offer)));
+            ASSERT_TRUE(runFor(300));
+            const std::string says = textOf(line);
+            SCOPED_TRACE(says);
+            if (std::string(language) == "assets_en")
+                EXPECT_EQ(says.rfind("No room for ", 0), 0u);
+            EXPECT_EQ(says.find('%'), std::string::npos) << "a key without its words";
+            EXPECT_TRUE(fitsItsBox(line)) << line->getTextWidth() << " of " << line->getBounds().x << " across";
+            ASSERT_TRUE(moveTo(middleOf(townHall())));
+            ASSERT_TRUE(runFor(200));
+        }
+    }
+    ASSERT_TRUE(speak("assets_en"));
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
 }
