@@ -908,8 +908,9 @@ TEST_F(PlayCommandsRun, AGreyedOfferOfWorkersSaysWhyOnALineThatKeepsToItsBox) {
             ASSERT_TRUE(runFor(300));
             const std::string says = textOf(line);
             SCOPED_TRACE(says);
-            if (std::string(language) == "assets_en")
+            if (std::string(language) == "assets_en") {
                 EXPECT_EQ(says.rfind("No room for ", 0), 0u);
+            }
             EXPECT_EQ(says.find('%'), std::string::npos) << "a key without its words";
             EXPECT_TRUE(fitsItsBox(line)) << line->getTextWidth() << " of " << line->getBounds().x << " across";
             ASSERT_TRUE(moveTo(middleOf(townHall())));
