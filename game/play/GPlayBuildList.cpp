@@ -108,6 +108,7 @@ void GPlayBuildList::fillBuildLists() {
     // show the slots it names.
     CArray<GBuildListEntry> entries;
     buildListEntries(objects, tabs, entries);
+    m_lockedEntries.clear();
     for (CName tabType : tabs->getTabOrder()) {
         int group = -1;
         for (int g = 0; g < int(std::size(kBuildListTabs)); ++g)
@@ -138,6 +139,7 @@ void GPlayBuildList::fillBuildLists() {
                 list->setItemEnabled(i, false);
                 if (element)
                     element->setLocked(true);
+                m_lockedEntries.push_back(entry);
             }
         }
         if (button) {
@@ -288,6 +290,26 @@ void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuild
         hint->setText(sign->isVisible() ? CStringW() : words);
         label->setText(CStringW(kGroups[group].tip));
     }
+}
+
+bool GPlayBuildList::sayWhyLocked(int group, BaseNode* page, int32_t item) {
+    const GBuildListEntry* locked = nullptr;
+    for (const GBuildListEntry& entry : m_lockedEntries)
+        if (entry.list == group && entry.slot == item)
+            locked = &entry;
+    if (!locked)
+        return false;
+    if (!child(page, "HintText"))
+        if (BaseNode* own = getBuildGroupPageOf(group))
+            page = own;
+    TextNode* hint = childAs<TextNode>(page, "HintText");
+    if (!hint)
+        return false;
+    GPlayerCommand entry = GPlayerCommand::at(GPlayerCommand::Build, m_screen.getFocusedBuilding());
+    entry.type = locked->type;
+    entry.refusal = GRefusal::NotInLevel;
+    hint->setText(buildHint(entry));
+    return true;
 }
 
 void GPlayBuildList::updateBuildGroupHint(BaseNode* button) {

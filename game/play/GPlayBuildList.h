@@ -1,9 +1,13 @@
 #pragma once
 
+#include "engine/core/CArray.h"
 #include "engine/core/CName.h"
 #include "engine/core/CRefCounted.h"
 #include "game/play/GPlayOffers.h"
+#include "game/world/GPlayerCommands.h"
 #include "game/world/GRefusal.h"
+
+#include <cstdint>
 
 class BaseNode;
 class GBuildingConfig;
@@ -46,6 +50,10 @@ public:
     void markBuildingSeen(BaseNode* element, CName building);
     void updateBuildPageHint(int group, BaseNode* page, const GBuildingConfig* hovered, IPlayBuilding* place);
     void updateBuildGroupHint(BaseNode* button);
+    // An entry the level does not allow holds no building: pointed at, its
+    // line says which building it is and why it is locked. False where item
+    // `item` of `group`'s list is no locked entry.
+    bool sayWhyLocked(int group, BaseNode* page, int32_t item);
 
     // Whether the level allows `building` at all (the town hall's answer:
     // the level's list of forbidden kinds and the kind's first level), and
@@ -82,4 +90,6 @@ private:
     BaseNode* m_municipalPage = nullptr;
     ListNode* m_municipalList = nullptr;
     BaseNode* m_buildGroupPage = nullptr;
+    // The entries the level does not allow, where their lists show them.
+    CArray<GBuildListEntry> m_lockedEntries;
 };

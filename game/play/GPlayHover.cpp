@@ -440,6 +440,7 @@ void GPlayHover::hoverBuildListItem(int group, ListNode* list, int32_t item) {
         m_previewBuilding = nullptr;
         m_previewConfig = nullptr;
         m_panels.buildList.updateBuildPageHint(group, m_screen.getBuildPage(), nullptr, nullptr);
+        (void)m_panels.buildList.sayWhyLocked(group, m_screen.getBuildPage(), item);
         return;
     }
     // Only an empty place shows what would stand there.

@@ -821,7 +821,7 @@ PLAY_SCREEN = {
     "Hint_CantGoods": ("#p: not enough goods in store.", "#p: на складе не хватает товара."),
     "Hint_CantNoServices": ("#p: a service it needs is off or gone.", "#p: служба выключена или далеко."),
     "Hint_CantBusy": ("#p: the building is at work; wait.", "#p: здание занято, подожди."),
-    "Hint_CantNotReady": ("#p: not ready again yet.", "#p: пока рано, подожди."),
+    "Hint_CantNotReady": ("#p: not ready yet.", "#p: пока рано, подожди."),
     "Hint_CantUncancellable": ("#p: this work runs to its end.", "#p: эту работу не отменить."),
     "Hint_CantUpgraded": ("#p: it has its special improvement.", "#p: особое улучшение уже есть."),
     "Hint_CantNotDestroyable": ("#p: this building is never pulled down.", "#p: это здание не сносят."),

@@ -633,6 +633,48 @@ TEST_F(PlayCommandsRun, ABandstandBuiltFromTheListStandsFinishedWithNoRestoreOnI
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }
+// An entry of a build list the level does not allow stands locked and
+// holds no building; pointed at, the list's line names the building and says
+// why it is locked, as a greyed entry says why it cannot be built.
+TEST_F(PlayCommandsRun, ALockedBuildListEntrySaysWhichBuildingItIsAndWhy) {
+    // The fixture level forbids the gold mine and the bandstand.
+    ASSERT_NO_FATAL_FAILURE(placeFixtureLevel(3, 1, {}));
+    ASSERT_NO_FATAL_FAILURE(enterLevel(3));
+    GBuildingNode* spot = place("Place2");
+    ASSERT_NE(spot, nullptr);
+    ASSERT_TRUE(clickAt(middleOf(spot)));
+    ASSERT_TRUE(runFor(600));
+    BaseNode* municipal = shownOnScreen("MunicipalButton");
+    ASSERT_NE(municipal, nullptr);
+    ASSERT_TRUE(clickAt(middleOf(municipal)));
+    ASSERT_TRUE(runFor(600));
+    auto* list = dynamic_cast<ListNode*>(shownOnScreen("MunicipalBuildList"));
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> said;
+    for (int32_t i = 0; i < list->getItemsCount(); ++i) {
+        if (list->getItemObject(i) || list->isItemEnabled(i))
+            continue;
+        const BaseNode* entry = list->getElement(list->itemToSlot(i));
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(moveTo({900, 300}));
+        ASSERT_TRUE(runFor(200));
+        ASSERT_TRUE(moveTo(middleOf(entry)));
+        ASSERT_TRUE(runFor(300));
+        std::string says;
+        for (const char* page : {"Tab1", "Tab2", "Tab3", "Tab4", "Tab5", "Tab6"}) {
+            const BaseNode* shown = shownOnScreen(page);
+            const auto* words = shown ? nodeCast<TextNode>(shown->findChild(CName("HintText"), 1)) : nullptr;
+            if (words && shownWithItsHolders(words) && !words->getText().empty())
+                says = narrow(words->getDisplayText());
+        }
+        EXPECT_TRUE(says.ends_with(": not allowed in this town.")) << "entry " << i << " says \"" << says << "\"";
+        said.push_back(says);
+    }
+    EXPECT_NE(std::find(said.begin(), said.end(), "Bandstand: not allowed in this town."), said.end());
+    for (const std::string& line : warnings())
+        ADD_FAILURE() << line;
+}
+
 // Every greyed button of each kind, pointed at as a player points (the
 // pointer from the open field onto it, its building's page open): the
 // page's line names why the town hall would not give it and the popup shows
@@ -695,7 +737,7 @@ TEST_F(PlayCommandsRun, EveryGreyedButtonSaysWhyAndWhatItWouldCost) {
         // The station draws its train's offers as its page opens, for the
         // town as it stands then: the money goes after.
         {"trade", "Place1", "BuyList", "Not enough money for ", "$"},
-        {"feature", "Place9", nullptr, "Gold trade: not ready again yet.", "$4,000"},
+        {"feature", "Place9", nullptr, "Gold trade: not ready yet.", "$4,000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -873,7 +915,7 @@ TEST_F(PlayCommandsRun, TheStoresGoldTradeSaysItSwitchesItsServiceOffAndARepairW
     trade->update(uint32_t(trade->DurationTime), true);
     ASSERT_NE(trade->getState(), GActiveFeature::Active);
     ASSERT_TRUE(runFor(600));
-    EXPECT_EQ(narrow(line->getDisplayText()), "Gold trade: not ready again yet.") << "the trade is over";
+    EXPECT_EQ(narrow(line->getDisplayText()), "Gold trade: not ready yet.") << "the trade is over";
     ASSERT_TRUE(clickAt(middleOf(house)));
     ASSERT_TRUE(runFor(1700));
     // The homes have the store's service back at the town's next count.
