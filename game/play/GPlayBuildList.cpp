@@ -251,11 +251,7 @@ void GPlayBuildList::markBuildingSeen(BaseNode* element, CName building) {
 
 void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuildingConfig* hovered,
                                          IPlayBuilding* place) {
-    // Where each group's page holds its own sign, hint lines and information
-    // panel, the build page's are those of the group's page.
-    if (!child(page, "HintText"))
-        if (BaseNode* own = getBuildGroupPageOf(group))
-            page = own;
+    page = linesPageOf(group, page);
     TextNode* sign = childAs<TextNode>(child(page, "SignBoard"), "SignBoardText");
     TextNode* hint = childAs<TextNode>(page, "HintText");
     TextNode* label = childAs<TextNode>(page, "LabelText");
@@ -292,6 +288,15 @@ void GPlayBuildList::updateBuildPageHint(int group, BaseNode* page, const GBuild
     }
 }
 
+BaseNode* GPlayBuildList::linesPageOf(int group, BaseNode* page) const {
+    // Where each group's page holds its own sign, hint lines and information
+    // panel, the build page's are those of the group's page.
+    if (!child(page, "HintText"))
+        if (BaseNode* own = getBuildGroupPageOf(group))
+            return own;
+    return page;
+}
+
 bool GPlayBuildList::sayWhyLocked(int group, BaseNode* page, int32_t item) {
     const GBuildListEntry* locked = nullptr;
     for (const GBuildListEntry& entry : m_lockedEntries)
@@ -299,10 +304,7 @@ bool GPlayBuildList::sayWhyLocked(int group, BaseNode* page, int32_t item) {
             locked = &entry;
     if (!locked)
         return false;
-    if (!child(page, "HintText"))
-        if (BaseNode* own = getBuildGroupPageOf(group))
-            page = own;
-    TextNode* hint = childAs<TextNode>(page, "HintText");
+    TextNode* hint = childAs<TextNode>(linesPageOf(group, page), "HintText");
     if (!hint)
         return false;
     GPlayerCommand entry = GPlayerCommand::at(GPlayerCommand::Build, m_screen.getFocusedBuilding());

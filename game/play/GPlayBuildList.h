@@ -73,6 +73,9 @@ public:
     void refreshBuildGroupReach(BaseNode* hovered);
 
 private:
+    // The page whose sign, hint lines and information panel show for the
+    // build page `page` of `group`.
+    [[nodiscard]] BaseNode* linesPageOf(int group, BaseNode* page) const;
     // The town hall's listed command of the entry `type` on `place` (shown
     // false where it lists none).
     [[nodiscard]] playscene::Offer listCheck(IPlayBuilding* place, const GBuildingConfig* type) const;
