@@ -295,6 +295,9 @@ void BaseNode::copyFrom(const BaseNode* source, BaseNode*) {
     m_bounds = source->m_bounds;
     m_pivotPoint = source->m_pivotPoint;
     m_tintColor = source->m_tintColor;
+    // The copied matrix and tint are the source's, under the source's parent.
+    m_transformDirty = true;
+    m_colorDirty = true;
     m_nodeLayout = source->m_nodeLayout;
     m_canBeHit = source->m_canBeHit;
     m_childrenClipped = source->m_childrenClipped;
@@ -1057,6 +1060,15 @@ void BaseNode::updateAbsoluteTransformation() {
     for (BaseNode* child : m_children)
         child->updateAbsoluteTransformation();
     m_transformDirty = false;
+}
+
+void BaseNode::refreshDirtyTransforms() {
+    if (m_transformDirty) {
+        updateAbsoluteTransformation();
+        return;
+    }
+    for (BaseNode* child : m_children)
+        child->refreshDirtyTransforms();
 }
 
 void BaseNode::updateAbsoluteColor() {

@@ -279,6 +279,12 @@ public:
     // Recomputes the absolute matrix from the parent's (2D affine part) and
     // then the children's; clears the transform-dirty flag.
     virtual void updateAbsoluteTransformation();
+    // What updateAbsoluteTransformation gives this subtree, recomputing only
+    // the branches under a node marked transform-dirty: every change of a
+    // node's placement or parent marks it, so a clean branch already holds
+    // what a recompute would give. A class that updates nodes beside its
+    // children (a template root, say) visits them here too.
+    virtual void refreshDirtyTransforms();
     // Absolute tint = TintColor times the parent's absolute tint, per channel;
     // then the children's; clears the colour-dirty flag.
     virtual void updateAbsoluteColor();

@@ -743,6 +743,16 @@ void ControlNode::updateAbsoluteTransformation() {
         m_templateRoot->updateAbsoluteTransformation();
 }
 
+void ControlNode::refreshDirtyTransforms() {
+    if (isTransformDirty()) {
+        updateAbsoluteTransformation();
+        return;
+    }
+    BaseNode::refreshDirtyTransforms();
+    if (m_templateRoot)
+        m_templateRoot->refreshDirtyTransforms();
+}
+
 void ControlNode::updateAbsoluteColor() {
     BaseNode::updateAbsoluteColor();
     if (m_templateRoot)

@@ -76,6 +76,7 @@ public:
     void applyStateRecursive(CName id, FallbackFunction fallback) override;
     void stopChildStates(bool complete) override;
     void updateAbsoluteTransformation() override;
+    void refreshDirtyTransforms() override;
     void updateAbsoluteColor() override;
 
     bool onManagerAttached(CEventManagerAttached* event) override;

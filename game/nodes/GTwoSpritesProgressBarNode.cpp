@@ -42,6 +42,16 @@ void GTwoSpritesProgressBarNode::updateAbsoluteTransformation() {
     m_sprite2->updateAbsoluteTransformation();
 }
 
+void GTwoSpritesProgressBarNode::refreshDirtyTransforms() {
+    if (isTransformDirty()) {
+        updateAbsoluteTransformation();
+        return;
+    }
+    BaseProgressBarNode::refreshDirtyTransforms();
+    m_sprite1->refreshDirtyTransforms();
+    m_sprite2->refreshDirtyTransforms();
+}
+
 void GTwoSpritesProgressBarNode::updateAbsoluteColor() {
     BaseProgressBarNode::updateAbsoluteColor();
     m_sprite1->updateAbsoluteColor();

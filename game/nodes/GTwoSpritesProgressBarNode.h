@@ -40,6 +40,7 @@ public:
     // never copied as children): the bar moves, tints and draws them itself,
     // beneath its children.
     void updateAbsoluteTransformation() override;
+    void refreshDirtyTransforms() override;
     void updateAbsoluteColor() override;
     void registerForRendering(CArray<CRenderItem>& list) override;
 

@@ -47,6 +47,16 @@ void GElementHolderNode::updateAbsoluteTransformation() {
         m_elementHolder->updateAbsoluteTransformation();
 }
 
+void GElementHolderNode::refreshDirtyTransforms() {
+    if (isTransformDirty()) {
+        updateAbsoluteTransformation();
+        return;
+    }
+    BaseNode::refreshDirtyTransforms();
+    if (m_elementHolder)
+        m_elementHolder->refreshDirtyTransforms();
+}
+
 void GElementHolderNode::updateAbsoluteColor() {
     BaseNode::updateAbsoluteColor();
     if (m_elementHolder)

@@ -19,6 +19,7 @@ public:
     // children.
     void registerForRendering(CArray<CRenderItem>& list) override;
     void updateAbsoluteTransformation() override;
+    void refreshDirtyTransforms() override;
     void updateAbsoluteColor() override;
 
     // The node holding the element sprites; null before it is made.

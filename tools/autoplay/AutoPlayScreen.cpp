@@ -131,8 +131,10 @@ std::optional<CVector2di> AutoPlayScreen::pointOf(BaseNode* node, GBuildingNode*
 void AutoPlayScreen::lookAtScreen() const {
     if (m_reachAt != m_world.getElapsed())
         screenMoved();
+    // Only what moved since the last look is recomputed: a whole level's
+    // matrices at every step of the world were a sixth of a walk's time.
     if (!m_shown)
-        m_level->updateAbsoluteTransformation();
+        m_level->refreshDirtyTransforms();
     m_shown = true;
 }
 
