@@ -99,8 +99,9 @@ public:
     // returned reference.
     [[nodiscard]] virtual BaseNode* clone(BaseNode* parent, BaseNode* sceneManager) const;
     // Copies the fields of `source`, then clones its children and states into
-    // this node (copyChildrenAndStates). Scene manager, owner scene, parent,
-    // user data, absolute tint and dirty flags stay this node's own.
+    // this node (copyChildrenAndStates). Scene manager, owner scene, parent
+    // and user data stay this node's own; the matrix and tint copied are
+    // marked for a recompute under this node's parent.
     virtual void copyFrom(const BaseNode* source, BaseNode* sceneManager);
     // Called after a node element was read and after cloning.
     virtual void onLoaded() {}

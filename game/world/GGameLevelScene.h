@@ -223,7 +223,8 @@ public:
     // brought up to date first.
     [[nodiscard]] CVector2di clickPointOf(const GBuildingNode* place);
     // The same two answers with the level's positions on the screen as they
-    // were last brought up to date (updateAbsoluteTransformation()): for a
+    // were last brought up to date (updateAbsoluteTransformation() or
+    // refreshDirtyTransforms()): for a
     // caller that asks of many points while nothing moves, bringing them up
     // to date once first.
     [[nodiscard]] GBuildingNode* findPlaceAtAsShown(int32_t x, int32_t y);
