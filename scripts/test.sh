@@ -41,9 +41,15 @@ stage_start=$SECONDS
 stage_processor=$(processor_seconds build/times-linux.txt)
 stage() {
     times >build/times-linux.txt
-    local processor
+    local processor included=""
     processor=$(processor_seconds build/times-linux.txt)
-    echo "test.sh: $1 took $((SECONDS - stage_start)) s ($((processor - stage_processor)) s of processor time)"
+    # The Windows and fuzz job's processor time is counted once the shell
+    # has taken its end, in the stage that was running then.
+    if [ -n "${beside:-}" ] && [ -z "${beside_counted:-}" ] && ! kill -0 "$beside" 2>/dev/null; then
+        beside_counted=yes
+        included=", with that of the Windows and fuzz stages, which ended during it"
+    fi
+    echo "test.sh: $1 took $((SECONDS - stage_start)) s ($((processor - stage_processor)) s of processor time$included)"
     stage_start=$SECONDS
     stage_processor=$processor
 }
@@ -69,6 +75,7 @@ windows_and_fuzz() {
     times >build/times-beside.txt
     processor=$(processor_seconds build/times-beside.txt)
     echo "test.sh: the Windows libraries took $((SECONDS - start)) s ($processor s of processor time)"
+    start=$SECONDS
     bash scripts/includes-check.sh --windows "$jobs"
     bash scripts/windows-test.sh
     times >build/times-beside.txt
