@@ -1067,6 +1067,10 @@ void BaseNode::refreshDirtyTransforms() {
         updateAbsoluteTransformation();
         return;
     }
+    refreshCleanTransforms();
+}
+
+void BaseNode::refreshCleanTransforms() {
     for (BaseNode* child : m_children)
         child->refreshDirtyTransforms();
 }

@@ -283,9 +283,8 @@ public:
     // What updateAbsoluteTransformation gives this subtree, recomputing only
     // the branches under a node marked transform-dirty: every change of a
     // node's placement or parent marks it, so a clean branch already holds
-    // what a recompute would give. A class that updates nodes beside its
-    // children (a template root, say) visits them here too.
-    virtual void refreshDirtyTransforms();
+    // what a recompute would give.
+    void refreshDirtyTransforms();
     // Absolute tint = TintColor times the parent's absolute tint, per channel;
     // then the children's; clears the colour-dirty flag.
     virtual void updateAbsoluteColor();
@@ -325,6 +324,11 @@ public:
 
 protected:
     ~BaseNode() override;
+
+    // refreshDirtyTransforms of a node not marked itself: its children's. A
+    // class that updates nodes beside its children (a template root, say)
+    // visits them here too.
+    virtual void refreshCleanTransforms();
 
     // The body of every class's clone: a new T built like this node (content
     // name, parent, manager), copied from it and told it was loaded.

@@ -743,12 +743,8 @@ void ControlNode::updateAbsoluteTransformation() {
         m_templateRoot->updateAbsoluteTransformation();
 }
 
-void ControlNode::refreshDirtyTransforms() {
-    if (isTransformDirty()) {
-        updateAbsoluteTransformation();
-        return;
-    }
-    BaseNode::refreshDirtyTransforms();
+void ControlNode::refreshCleanTransforms() {
+    BaseNode::refreshCleanTransforms();
     if (m_templateRoot)
         m_templateRoot->refreshDirtyTransforms();
 }

@@ -76,7 +76,6 @@ public:
     void applyStateRecursive(CName id, FallbackFunction fallback) override;
     void stopChildStates(bool complete) override;
     void updateAbsoluteTransformation() override;
-    void refreshDirtyTransforms() override;
     void updateAbsoluteColor() override;
 
     bool onManagerAttached(CEventManagerAttached* event) override;
@@ -161,6 +160,7 @@ public:
 
 protected:
     ~ControlNode() override;
+    void refreshCleanTransforms() override;
 
     // Applies `state` to the template root and the children, with fallbacks.
     void showState(CName state);

@@ -42,12 +42,8 @@ void GTwoSpritesProgressBarNode::updateAbsoluteTransformation() {
     m_sprite2->updateAbsoluteTransformation();
 }
 
-void GTwoSpritesProgressBarNode::refreshDirtyTransforms() {
-    if (isTransformDirty()) {
-        updateAbsoluteTransformation();
-        return;
-    }
-    BaseProgressBarNode::refreshDirtyTransforms();
+void GTwoSpritesProgressBarNode::refreshCleanTransforms() {
+    BaseProgressBarNode::refreshCleanTransforms();
     m_sprite1->refreshDirtyTransforms();
     m_sprite2->refreshDirtyTransforms();
 }

@@ -40,7 +40,6 @@ public:
     // never copied as children): the bar moves, tints and draws them itself,
     // beneath its children.
     void updateAbsoluteTransformation() override;
-    void refreshDirtyTransforms() override;
     void updateAbsoluteColor() override;
     void registerForRendering(CArray<CRenderItem>& list) override;
 
@@ -60,6 +59,7 @@ public:
 
 protected:
     ~GTwoSpritesProgressBarNode() override;
+    void refreshCleanTransforms() override;
 
 private:
     void setAtlasTexture1Property(const CRefHandle<IPropertyData>& value);

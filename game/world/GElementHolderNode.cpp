@@ -47,12 +47,8 @@ void GElementHolderNode::updateAbsoluteTransformation() {
         m_elementHolder->updateAbsoluteTransformation();
 }
 
-void GElementHolderNode::refreshDirtyTransforms() {
-    if (isTransformDirty()) {
-        updateAbsoluteTransformation();
-        return;
-    }
-    BaseNode::refreshDirtyTransforms();
+void GElementHolderNode::refreshCleanTransforms() {
+    BaseNode::refreshCleanTransforms();
     if (m_elementHolder)
         m_elementHolder->refreshDirtyTransforms();
 }

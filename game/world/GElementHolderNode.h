@@ -19,7 +19,6 @@ public:
     // children.
     void registerForRendering(CArray<CRenderItem>& list) override;
     void updateAbsoluteTransformation() override;
-    void refreshDirtyTransforms() override;
     void updateAbsoluteColor() override;
 
     // The node holding the element sprites; null before it is made.
@@ -31,6 +30,7 @@ public:
 protected:
     GElementHolderNode(const CObjectName& contentName, BaseNode* parent, BaseNode* sceneManager);
     ~GElementHolderNode() override;
+    void refreshCleanTransforms() override;
 
     [[nodiscard]] IContentManager* contentManager() const { return getContentName().owner(); }
     // Replaces the holder by a new empty one of `bounds`, at 0, 0, 0, not
