@@ -50,6 +50,18 @@ protected:
         return nodeCast<GBuildingNode>(town()->findChild(CName(name), 2));
     }
     [[nodiscard]] GBuildingNode* townHall() const { return town()->getTownHall(); }
+    // A click on `spot`, then on its page's Municipal group: `list` is the
+    // Municipal build list as it shows.
+    void openMunicipalList(GBuildingNode* spot, ListNode*& list) {
+        ASSERT_TRUE(clickAt(middleOf(spot)));
+        ASSERT_TRUE(runFor(600));
+        BaseNode* municipal = shownOnScreen("MunicipalButton");
+        ASSERT_NE(municipal, nullptr);
+        ASSERT_TRUE(clickAt(middleOf(municipal)));
+        ASSERT_TRUE(runFor(600));
+        list = dynamic_cast<ListNode*>(shownOnScreen("MunicipalBuildList"));
+        ASSERT_NE(list, nullptr);
+    }
     // The town hall holds `amount` of `resource`.
     void hold(const char* resource, int amount) const {
         townHall()->addResource(CName(resource), amount - townHall()->getResource(CName(resource)));
@@ -601,14 +613,8 @@ TEST_F(PlayCommandsRun, ABandstandBuiltFromTheListStandsFinishedWithNoRestoreOnI
     hold("Gold", 6);
     GBuildingNode* spot = place("Place2");
     ASSERT_NE(spot, nullptr);
-    ASSERT_TRUE(clickAt(middleOf(spot)));
-    ASSERT_TRUE(runFor(600));
-    BaseNode* municipal = shownOnScreen("MunicipalButton");
-    ASSERT_NE(municipal, nullptr);
-    ASSERT_TRUE(clickAt(middleOf(municipal)));
-    ASSERT_TRUE(runFor(600));
-    auto* list = dynamic_cast<ListNode*>(shownOnScreen("MunicipalBuildList"));
-    ASSERT_NE(list, nullptr);
+    ListNode* list = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMunicipalList(spot, list));
     BaseNode* entry = nullptr;
     for (int32_t i = 0; i < list->getItemsCount(); ++i) {
         const auto* type = dynamic_cast<const GBuildingConfig*>(list->getItemObject(i));
@@ -642,14 +648,8 @@ TEST_F(PlayCommandsRun, ALockedBuildListEntrySaysWhichBuildingItIsAndWhy) {
     ASSERT_NO_FATAL_FAILURE(enterLevel(3));
     GBuildingNode* spot = place("Place2");
     ASSERT_NE(spot, nullptr);
-    ASSERT_TRUE(clickAt(middleOf(spot)));
-    ASSERT_TRUE(runFor(600));
-    BaseNode* municipal = shownOnScreen("MunicipalButton");
-    ASSERT_NE(municipal, nullptr);
-    ASSERT_TRUE(clickAt(middleOf(municipal)));
-    ASSERT_TRUE(runFor(600));
-    auto* list = dynamic_cast<ListNode*>(shownOnScreen("MunicipalBuildList"));
-    ASSERT_NE(list, nullptr);
+    ListNode* list = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openMunicipalList(spot, list));
     std::vector<std::string> said;
     for (int32_t i = 0; i < list->getItemsCount(); ++i) {
         if (list->getItemObject(i) || list->isItemEnabled(i))
