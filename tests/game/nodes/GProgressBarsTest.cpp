@@ -1,6 +1,8 @@
 #include "engine/core/CRefHandle.h"
+#include "engine/core/CVector3d.h"
 #include "engine/nodes/SpriteGeometry.h"
 #include "engine/nodes/SpriteNode.h"
+#include "engine/scene/BaseNode.h"
 #include "engine/scene/CPropertyBag.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
 #include "game/nodes/GTwoSpritesProgressBarNode.h"
@@ -127,6 +129,24 @@ CRefHandle<GTwoSpritesProgressBarNode> twoSpriteBar(float width, float height, b
 }
 
 } // namespace
+
+// The bar's two sprites stand beside its children: a refresh of what moved
+// reaches a sprite moved while the bar itself stands still.
+TEST(GTwoSpritesProgressBarNode, ARefreshOfWhatMovedReachesASpriteMovedUnderAStillBar) {
+    CRefHandle<BaseNode> root(new BaseNode(CObjectName(), nullptr, nullptr));
+    auto bar = twoSpriteBar(300.0f, 40.0f, true, 20.0f, 5.0f, 260.0f, 30.0f);
+    root->addChild(bar.get());
+    root->setPosition(CVector3d(50.0f, 60.0f, 0.0f));
+    root->updateAbsoluteTransformation();
+    for (SpriteNode* sprite : {bar->getSprite1(), bar->getSprite2()}) {
+        const CVector3d at = sprite->getPosition();
+        sprite->setPosition(CVector3d(at.x + 7.0f, at.y + 3.0f, 0.0f));
+        ASSERT_FALSE(bar->isTransformDirty());
+        root->refreshDirtyTransforms();
+        EXPECT_FLOAT_EQ(sprite->getAbsoluteTransformation()[12], bar->getAbsoluteTransformation()[12] + at.x + 7.0f);
+        EXPECT_FLOAT_EQ(sprite->getAbsoluteTransformation()[13], bar->getAbsoluteTransformation()[13] + at.y + 3.0f);
+    }
+}
 
 TEST(GTwoSpritesProgressBarNode, HorizontalSplitRunsOverTheSlidingArea) {
     auto bar = twoSpriteBar(300.0f, 40.0f, true, 20.0f, 5.0f, 260.0f, 30.0f);
