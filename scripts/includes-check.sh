@@ -5,21 +5,23 @@
 # header in; a player's build, or any build without batches, then breaks;
 # and a header that needs its includer to bring something in first breaks
 # the next file that includes it first. Here each source is compiled alone
-# (syntax only, no precompiled header), with clang so that the fuzz targets
-# are among them; then each of the repository's headers those sources
-# include is compiled alone, as the only line of a file, with the flags of
-# a source that includes it (also a header its own source includes first:
-# compiled as the source's first line it still sees what the rest of the
-# source declares by the time a template is instantiated; a header that
-# takes names its includer brought in first says so on a line
-# "// includes-check: after <header>").
+# (syntax only), with clang so that the fuzz targets are among them; then
+# each of the repository's headers those sources include is compiled alone,
+# as the only line of a file, with the flags of a source that includes it
+# (also a header its own source includes first: compiled as the source's
+# first line it still sees what the rest of the source declares by the time
+# a template is instantiated; a header that takes names its includer
+# brought in first says so on a line "// includes-check: after <header>").
 #
-# GoogleTest's and GoogleMock's headers take about two seconds of each test
-# file's compile: a file that includes one of them with nothing but other
-# includes before it gets that header precompiled (once for each set of
-# flags). What it then sees first, the framework, it would see after its own
-# framework include anyway; the headers it includes before that are each
-# compiled alone here without it.
+# Most of such a compile is spent in headers that are not the file's own:
+# GoogleTest's and GoogleMock's (about two seconds of a test file), the
+# standard library's (<memory> alone takes a second and a half in C++20). A
+# file that includes the framework with nothing but other includes before
+# it, or that reads one of a few sets of standard headers, gets them
+# precompiled (once for each set of flags) when no code stands above its
+# includes: what it then sees first it would see further down anyway, and a
+# header it includes that uses one of their names without including it is
+# compiled alone here too, with only what that header itself includes.
 #
 #   bash scripts/includes-check.sh [jobs [regex]]
 #   bash scripts/includes-check.sh --windows [jobs [regex]]
@@ -101,19 +103,105 @@ def framework_of(path):
             return None
     return None
 
+# The standard headers a file includes, itself or through the repository's
+# headers it includes, outside any #if: read from the files' #include lines
+# (with the compiler's own list, the preprocessor's run over every file
+# would cost a fifth of the check), so a few it reads may be missing, never
+# one it does not read.
+include_line = re.compile(r'\s*#\s*include\s*([<"])([^>"]+)[>"]')
+condition_start = re.compile(r'\s*#\s*if(n?def)?\b')
+condition_end = re.compile(r'\s*#\s*endif\b')
+standard_names = {}
+standard_lock = threading.Lock()
+
+def standard_headers(path, within=()):
+    with standard_lock:
+        if path in standard_names:
+            return standard_names[path]
+    names, depth = set(), 0
+    for line in open(path, errors="replace"):
+        if condition_start.match(line):
+            depth += 1
+            continue
+        if condition_end.match(line):
+            depth = max(0, depth - 1)
+            continue
+        found = include_line.match(line)
+        if not found or depth:
+            continue
+        kind, name = found.groups()
+        if kind == "<" and re.fullmatch(r'[a-z_0-9]+', name):
+            names.add(name)
+        elif kind == '"':
+            for folder in (os.path.dirname(path), root):
+                included = os.path.normpath(os.path.join(folder, name))
+                if os.path.isfile(included):
+                    if included not in within:
+                        names |= standard_headers(included, within + (path,))
+                    break
+    with standard_lock:
+        standard_names[path] = names
+    return names
+
+# Whether every line of the file before its last #include is a comment, a
+# blank or a preprocessor line: then nothing in it can use a name before the
+# include that declares it.
+def includes_first(path):
+    lines = open(path, errors="replace").read().split("\n")
+    last = max((i for i, line in enumerate(lines) if include_line.match(line)), default=0)
+    comment = False
+    for line in lines[:last]:
+        line = line.strip()
+        if comment:
+            if "*/" not in line:
+                continue
+            comment = False
+            line = line.split("*/", 1)[1].strip()
+        line = re.sub(r'/\*.*?\*/', "", line).strip()
+        if line.startswith("/*"):
+            comment = True
+            continue
+        if line and not line.startswith("//") and not line.startswith("#"):
+            return False
+    return True
+
+# Most of a compile alone is the standard library's headers (<memory> alone
+# takes a second and a half in C++20). A file that reads all of the headers
+# of one of these sets gets the largest of them precompiled, made once for
+# each set of flags.
+standard_sets = [
+    {"memory"},
+    {"memory", "cstdint", "cstddef", "cstring", "type_traits", "utility", "functional", "algorithm", "new",
+     "string_view"},
+]
+standard_sets.append(standard_sets[1] | {"iterator", "concepts", "array", "cmath", "numbers"})
+standard_sets.append(standard_sets[-1] | {"vector", "string"})
+standard_sets.append(standard_sets[-1] | {"mutex", "filesystem", "atomic", "cstdio"})
+
 # The options that give a file compiled with `entry`'s flags its framework
-# header precompiled, made once for each set of flags: none for a file that
-# does not qualify, for a compiler other than clang (the cross-compiler), or
-# when the header could not be precompiled.
+# header and the largest of the standard sets it reads precompiled: none for
+# a file that gets neither, for a compiler other than clang (the
+# cross-compiler), for a file with code above an include, or when the
+# header could not be precompiled.
+#
+# Compiled first, a header changes only where its names become visible to
+# the file, never whether they do: a use of one above the include that
+# brings it in, the one fault this could hide, needs code above an include,
+# in the file itself (which then gets none) or in a repository header it
+# includes (compiled alone here as well, with its own).
 pchs = {}
 pch_lock = threading.Lock()
 
 def pch_for(entry, path):
     words = words_of(entry)
-    framework = framework_of(path)
-    if not framework or "clang" not in os.path.basename(words[0]):
+    if "clang" not in os.path.basename(words[0]) or not includes_first(path):
         return []
-    key = (entry["directory"], framework, tuple(words))
+    framework = framework_of(path)
+    read = standard_headers(path)
+    standard = max((s for s in standard_sets if s <= read), key=len, default=set())
+    if not framework and not standard:
+        return []
+    key = (entry["directory"], framework, tuple(words), tuple(sorted(standard)))
     with pch_lock:
         if key not in pchs:
             pchs[key] = (threading.Lock(), [])
@@ -121,9 +209,12 @@ def pch_for(entry, path):
     with lock:
         if not made:
             number = len(pchs)
-            header = os.path.join(deps, f"framework-{number}.h")
+            header = os.path.join(deps, f"precompiled-{number}.h")
             with open(header, "w") as out:
-                out.write(f"#include <{framework}>\n")
+                if framework:
+                    out.write(f"#include <{framework}>\n")
+                for name in sorted(standard):
+                    out.write(f"#include <{name}>\n")
             pch = header + ".pch"
             run = subprocess.run(words + ["-x", "c++-header", header, "-o", pch], cwd=entry["directory"],
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
