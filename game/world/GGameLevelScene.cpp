@@ -74,7 +74,7 @@ constexpr float kSignsTouch = 4.0f;
 
 float placeTop(const GBuildingNode* place) { return place->getPosition().y - place->getPivotPoint().y; }
 
-bool overlaps(const CRect& a, const CRect& b) {
+bool overlapsPastTouch(const CRect& a, const CRect& b) {
     return a.left + kSignsTouch < b.right && b.left + kSignsTouch < a.right && a.top + kSignsTouch < b.bottom &&
            b.top + kSignsTouch < a.bottom;
 }
@@ -620,7 +620,7 @@ void GGameLevelScene::placeSignsClearOfTheRoads() {
             lowered = false;
             const CRect area = place->signsArea(top);
             for (const CRect& thing : things) {
-                if (thing.bottom > top && overlaps(area, thing)) {
+                if (thing.bottom > top && overlapsPastTouch(area, thing)) {
                     top = thing.bottom;
                     lowered = true;
                 }
@@ -628,7 +628,8 @@ void GGameLevelScene::placeSignsClearOfTheRoads() {
             for (uint32_t other = 0; other < stacks.size(); ++other) {
                 const CRect& stack = stacks[other];
                 // Only a stack above the place's own top stands in its way.
-                if (other != index && stack.bottom > top && stack.bottom <= placeTop(place) && overlaps(area, stack)) {
+                if (other != index && stack.bottom > top && stack.bottom <= placeTop(place) &&
+                    overlapsPastTouch(area, stack)) {
                     top = stack.bottom;
                     lowered = true;
                 }

@@ -322,7 +322,7 @@ bool GGameLevelScene::onLetterEvent(CEvent* event) {
     letter->setVisible(true);
     letter->setUserData(record.get());
     placeLetter(letter, building);
-    setNodeState(letter, appearState());
+    setNodeState(letter, level_parts::appearState());
     letter->addRef();
     m_letters.push_back(letter);
     building->setWantFocus(false);

@@ -425,7 +425,7 @@ bool GGameLevelScene::onGroupStarted(GObjectivesGroupStartedMessage* message) {
         for (BaseNode* node : found->value) {
             node->setVisible(true);
             node->setCanBeHit(false);
-            setNodeState(node, appearState());
+            setNodeState(node, level_parts::appearState());
         }
     }
     // The clock and the random events wait for the player's first click of

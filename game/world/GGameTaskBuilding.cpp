@@ -12,6 +12,7 @@
 #include "game/config/GUniqUpgradeConfig.h"
 #include "game/config/GWorldMessages.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/GBuildingNodeParts.h"
 #include "game/world/IWorldLevel.h"
 
 namespace {
@@ -24,8 +25,6 @@ CName postBuild2() { return internedName<"PostBuild2">(); }
 CName postBuild3() { return internedName<"PostBuild3">(); }
 CName buildState() { return internedName<"Build">(); }
 CName endState() { return internedName<"End">(); }
-CName focusState() { return internedName<"Focus">(); }
-CName selectorName() { return internedName<"Selector">(); }
 
 // Steps that wait for an animation to end; time runs on meanwhile.
 bool isAnimationStep(int step) { return step == 1 || step == 3 || step == 5 || step == 10 || step == 12 || step == 14; }
@@ -70,12 +69,12 @@ GGameTaskBuilding::GGameTaskBuilding(IWorldLevel* level, GBuildingNode* place, G
     ControlNode* root = place->getTemplateRoot();
     BaseNode* selectorTemplate = collection ? collection->findTemplate(constructionSelector) : nullptr;
     if (root && nodeCast<SpriteNode>(selectorTemplate)) {
-        if (BaseNode* old = root->findChild(selectorName(), 1))
+        if (BaseNode* old = root->findChild(building_parts::selectorName(), 1))
             detach(old);
         if (auto* selector = nodeCast<SpriteNode>(selectorTemplate->clone(root, manager))) {
             selector->setBlendType(1);
-            selector->setState(focusState(), nullptr, CName());
-            selector->setName(selectorName());
+            selector->setState(building_parts::focusState(), nullptr, CName());
+            selector->setName(building_parts::selectorName());
         }
     }
 
@@ -137,7 +136,7 @@ void GGameTaskBuilding::showTemplateChildren(bool visible) {
         return;
     for (BaseNode* child : root->getChildren()) {
         const CName name = child->getName();
-        if (name != selectorName() && name != workersText && name != smileIcon)
+        if (name != building_parts::selectorName() && name != workersText && name != smileIcon)
             child->setVisible(visible);
     }
 }
@@ -217,7 +216,7 @@ bool GGameTaskBuilding::update(uint32_t elapsed) {
             if (getTaskType())
                 place->setTemplateName(getTaskType()->Name);
             if (place->isFocused())
-                place->setState(focusState(), nullptr, CName());
+                place->setState(building_parts::focusState(), nullptr, CName());
             place->setWorkersText(m_workersNeeded);
             break;
         case 11:

@@ -6,16 +6,12 @@
 #include "game/config/GBuildingConfig.h"
 #include "game/config/GWorldMessages.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/GBuildingNodeParts.h"
 #include "game/world/IWorldLevel.h"
 
 namespace {
 
 constexpr int32_t kCueFadeOutMs = 1000;
-
-CName doneState() {
-    static const CName id("Done");
-    return id;
-}
 
 } // namespace
 
@@ -50,7 +46,7 @@ GGameTaskDestroy::GGameTaskDestroy(IWorldLevel* level, GBuildingNode* place, GBu
     }
     m_phase = PhaseWaiting;
     makeProgressBar(false);
-    place->applyStateRecursive(doneState(), nullptr);
+    place->applyStateRecursive(building_parts::doneState(), nullptr);
 }
 
 GGameTaskDestroy::~GGameTaskDestroy() = default;
@@ -101,7 +97,7 @@ void GGameTaskDestroy::finish() {
     m_elapsed = m_total;
     dropProgressBar();
     place->stopSound();
-    place->applyStateRecursive(doneState(), nullptr);
+    place->applyStateRecursive(building_parts::doneState(), nullptr);
     const CRefHandle<GBuildingDestroyedMessage> message(new GBuildingDestroyedMessage(place));
     postToLevel(message.get());
     place->setWorkersText(0);

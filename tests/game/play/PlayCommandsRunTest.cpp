@@ -96,7 +96,7 @@ std::vector<std::string> popupRows(const GHintNode* popup) {
     return rows;
 }
 
-std::string stateOf(const BaseNode* node) {
+std::string currentStateOf(const BaseNode* node) {
     const CNodeState* state = node ? node->getCurrentState() : nullptr;
     return state ? std::string(state->getName().str().c_str()) : std::string();
 }
@@ -127,7 +127,7 @@ TEST_F(PlayCommandsRun, AButtonThePageHidUnderThePointerIsPointedAtAnewWhenItSho
     ASSERT_TRUE(runFor(300));
     const std::string says = narrow(hint->getDisplayText());
     EXPECT_EQ(says, "Improve the building to its next level.");
-    EXPECT_EQ(stateOf(popup), "Appear");
+    EXPECT_EQ(currentStateOf(popup), "Appear");
 
     house->setDamageState(GBuildingNode::DamageDirty, true);
     town()->recalculate();
@@ -136,7 +136,7 @@ TEST_F(PlayCommandsRun, AButtonThePageHidUnderThePointerIsPointedAtAnewWhenItSho
     ASSERT_TRUE(runFor(400));
     EXPECT_FALSE(shownWithItsHolders(improve));
     EXPECT_EQ(narrow(hint->getDisplayText()), "Choose what to do with this building.");
-    EXPECT_EQ(stateOf(popup), "Disappear");
+    EXPECT_EQ(currentStateOf(popup), "Disappear");
 
     // The player clicks the house meanwhile; it is cleaned, and the pointer
     // comes back onto Improve.
@@ -150,7 +150,7 @@ TEST_F(PlayCommandsRun, AButtonThePageHidUnderThePointerIsPointedAtAnewWhenItSho
     ASSERT_TRUE(moveTo(at));
     ASSERT_TRUE(runFor(300));
     EXPECT_EQ(narrow(hint->getDisplayText()), says);
-    EXPECT_EQ(stateOf(popup), "Appear");
+    EXPECT_EQ(currentStateOf(popup), "Appear");
     for (const std::string& line : warnings())
         ADD_FAILURE() << line;
 }
@@ -574,7 +574,7 @@ TEST_F(PlayCommandsRun, AGreyedImproveSaysWhyAndWhatItCostsHoweverThePointerCome
             ASSERT_TRUE(moveTo(middleOf(improve)));
             ASSERT_TRUE(runFor(300));
             EXPECT_EQ(narrow(hint->getDisplayText()), c.says);
-            EXPECT_EQ(stateOf(popup), "Appear");
+            EXPECT_EQ(currentStateOf(popup), "Appear");
             const std::vector<std::string> rows = popupRows(popup);
             EXPECT_NE(std::find(rows.begin(), rows.end(), c.costs), rows.end()) << "the cost shows";
         }
@@ -787,7 +787,7 @@ TEST_F(PlayCommandsRun, EveryGreyedButtonSaysWhyAndWhatItWouldCost) {
         else
             EXPECT_EQ(says, c.line);
         if (c.cost) {
-            EXPECT_EQ(stateOf(popup), "Appear");
+            EXPECT_EQ(currentStateOf(popup), "Appear");
             EXPECT_NE(all.find(c.cost), std::string::npos) << "the cost shows: " << all;
         }
     }
@@ -876,7 +876,7 @@ TEST_F(PlayCommandsRun, TheStoresGoldTradeSaysItSwitchesItsServiceOffAndARepairW
     EXPECT_LT(line->getFontScale(), 1.0f);
     EXPECT_LE(line->getTextWidth(), line->getBounds().x);
     expectLooksLikeReference("GoldTradeLineFitted");
-    EXPECT_EQ(stateOf(popup), "Appear");
+    EXPECT_EQ(currentStateOf(popup), "Appear");
     const std::vector<std::string> rows = popupRows(popup);
     EXPECT_NE(std::find(rows.begin(), rows.end(), "$4,000"), rows.end());
     ASSERT_TRUE(clickAt(middleOf(store)));

@@ -41,8 +41,6 @@ using frontend::narrow;
 
 namespace {
 
-// A level still unfinished after this much of its clock is not going to be.
-constexpr uint64_t kLevelLimitMs = 20 * 60 * 1000;
 // How far into a level its picture is taken.
 constexpr uint64_t kPlayingPictureMs = 60 * 1000;
 

@@ -27,8 +27,6 @@
 
 namespace {
 
-// A level still unfinished after this much of its clock is not going to be.
-constexpr uint64_t kLevelLimitMs = 20 * 60 * 1000;
 // The level's fanfare lasts three and a half seconds. What follows it is
 // streamed, and starts once the game's sound thread has had its turn, which
 // a machine busy with other work may put off for some seconds: the screen is

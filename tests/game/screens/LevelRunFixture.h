@@ -25,6 +25,8 @@ protected:
     // only cost time).
     static constexpr uint32_t kUpdateEveryMs = 100;
     static constexpr uint32_t kDrawEveryMs = 5000;
+    // A level still unfinished after this much of its clock is not going to be.
+    static constexpr uint64_t kLevelLimitMs = 20 * 60 * 1000;
 
     void SetUp() override {
         FrontEndRun::SetUp();
