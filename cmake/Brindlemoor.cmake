@@ -45,14 +45,12 @@ if(BM_SANITIZE)
     endif()
 endif()
 
-if(BM_FUZZ)
-    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-        message(FATAL_ERROR "The fuzz build needs clang: cmake --preset fuzz")
-    endif()
-    # A sanitizer report ends the run with an error, as in the test build:
-    # with recovery an undefined-behaviour report would print and pass.
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-    add_link_options(-fsanitize=address,undefined)
+# The libFuzzer targets are built in the test build, from its sanitized
+# libraries: those carry libFuzzer's coverage counters as well (a program
+# that is not a fuzzer leaves them unread; the sanitized tests took no
+# measurable time more), so the targets need no build of their own.
+if(BM_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "The fuzz targets need clang, the test build's compiler: cmake --preset test")
 endif()
 
 function(bm_warnings target)
@@ -85,6 +83,9 @@ function(bm_add_library name)
         # -O0.
         target_compile_options(${name} PRIVATE -O1)
     endif()
+    if(BM_FUZZ)
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
     bm_warnings(${name})
 endfunction()
 
@@ -113,14 +114,22 @@ endfunction()
 # what it runs (it builds no other test program). WINDOWS_SKIP names tests of things Windows does differently (tools
 # of the Linux machine, its file names and error texts), left out there.
 #
+# WINDOWS_SOURCES names the sources of the tests CI runs on Windows
+# (scripts/wine-session.sh): the Windows build makes the program of those
+# alone unless BM_WINDOWS_ALL_TESTS is set (BM_WINDOWS_TESTS=all in
+# scripts/windows-test.sh), so that it compiles only what it runs.
+#
 # WINDOWS_DESKTOP marks tests that show windows: under wine every process
 # shares one desktop, where a new window takes the focus from the others'
 # (which then stop updating), so these run one at a time there.
 function(bm_add_test group library)
-    cmake_parse_arguments(ARG "WINDOWS_DESKTOP" "" "SOURCES;LIBS;WINDOWS_SKIP;WALKS" ${ARGN})
+    cmake_parse_arguments(ARG "WINDOWS_DESKTOP" "" "SOURCES;LIBS;WINDOWS_SKIP;WALKS;WINDOWS_SOURCES" ${ARGN})
     set(exe test_${library})
     if(BM_TESTS_WALKS_ONLY AND ARG_WALKS)
         set(ARG_SOURCES ${ARG_WALKS})
+    endif()
+    if(WIN32 AND NOT BM_WINDOWS_ALL_TESTS AND ARG_WINDOWS_SOURCES)
+        set(ARG_SOURCES ${ARG_WINDOWS_SOURCES})
     endif()
     add_executable(${exe} ${ARG_SOURCES})
     target_link_libraries(${exe} PRIVATE ${library} bm_test_support ${ARG_LIBS} GTest::gtest GTest::gmock ${BM_TEST_MAIN})
@@ -274,6 +283,7 @@ function(bm_add_fuzzer name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     bm_warnings(${name})
     # "fuzzers" builds the targets and only the libraries they link.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that every C++ source and header compiles on its own. The test,
-# optimised, Windows and fuzz builds compile their sources in unity batches,
+# optimised and Windows builds compile their sources in unity batches,
 # where a file can build only because a neighbour in its batch brought a
 # header in; a player's build, or any build without batches, then breaks;
 # and a header that needs its includer to bring something in first breaks
@@ -29,7 +29,9 @@
 # A regex (Python's, searched in each file's path) checks only the files it
 # matches. With --windows the sources only the Windows build compiles, and
 # the headers they include, are compiled alone the same way, by the
-# cross-compiler; that needs the Windows libraries (scripts/windows-deps.sh).
+# cross-compiler (of the headers the Linux check compiled alone as they are
+# now, only those that read the _WIN32 macro); that needs the Windows
+# libraries (scripts/windows-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 windows=""
@@ -54,7 +56,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-
 # errors of every file that fails.
 check() {
     python3 - "$1" "$jobs" "$only" "${2:-}" "$(pwd)" <<'PY'
-import json, os, re, shlex, subprocess, sys, tempfile, threading
+import hashlib, json, os, re, shlex, subprocess, sys, tempfile, threading
 from concurrent.futures import ThreadPoolExecutor
 
 folder, jobs, only, linux, root = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
@@ -249,6 +251,9 @@ def header_alone(item):
                          input=lines, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     return header, run.returncode, run.stdout
 
+def digest_of(path):
+    return hashlib.sha256(open(path, "rb").read()).hexdigest()
+
 failed = 0
 # Each header with the compile of the first source that includes it.
 includer = {}
@@ -260,10 +265,28 @@ with ThreadPoolExecutor(jobs) as pool:
         for header in headers:
             includer.setdefault(header, entry)
     checked = sorted((h, e) for h, e in includer.items() if re.search(only, h))
+    if linux:
+        # A header the Linux check compiled alone, as it is now, is compiled
+        # again here only when it reads the Windows system's macro: as for
+        # the sources, what differs is what the macro chooses.
+        done = {}
+        if os.path.exists(os.path.join(linux, "headers-alone")):
+            for line in open(os.path.join(linux, "headers-alone")):
+                digest, _, header = line.rstrip("\n").partition(" ")
+                done[header] = digest
+        checked = [(h, e) for h, e in checked
+                   if done.get(h) != digest_of(h) or "_WIN32" in open(h, errors="replace").read()]
+    alone = []
     for header, code, text in pool.map(header_alone, checked):
         if code != 0:
             failed += 1
             print(f"includes-check: {header} does not compile on its own:\n{text}")
+        else:
+            alone.append(header)
+    if not linux:
+        with open(os.path.join(folder, "headers-alone"), "w") as out:
+            for header in alone:
+                out.write(f"{digest_of(header)} {header}\n")
 sources = sum(1 for e in entries if re.search(only, e["file"]))
 print(f"includes-check: {sources} sources and {len(checked)} headers compiled alone, {failed} failed")
 sys.exit(1 if failed else 0)

@@ -16,8 +16,9 @@ play=(
     libfreetype-dev
 )
 rest=(
-    # compiler cache, clang for the fuzz build, formatting; lld links the
-    # sanitized test programs in a fraction of the default linker's time
+    # compiler cache, clang for the test build and its fuzz targets,
+    # formatting; lld links the sanitized test programs in a fraction of the
+    # default linker's time
     ccache clang clang-format libclang-rt-14-dev lld
     # the fonts the game's fonts are made from
     fonts-dejavu-core

@@ -5,12 +5,14 @@
 #
 # Each benchmark runs once, briefly (no timing is judged: a benchmark that
 # stops with an error or a crash fails the run), and the scripted runs (the
-# walk through the front end, the level walks, the screens between the
-# levels and the journey through the first levels) draw there what their
-# reference pictures show, so a difference of the optimised build in what
-# the player sees fails as well. The screens', play's and app's test programs
-# are built there of the sources of those walks only (BM_TESTS_WALKS_ONLY). The scripted runs take about six minutes
-# on two busy cores.
+# walk through the front end, the walks of the first two levels, the screens
+# between the levels) draw there what their reference pictures show, so a
+# difference of the optimised build in what the player sees, on any kind of
+# screen, fails as well; the journeys through the first levels, the same
+# screens again, run in the sanitized build only. The screens', play's and
+# app's test programs are built there of the sources of those walks only
+# (BM_TESTS_WALKS_ONLY). The scripted runs take about four minutes on two
+# busy cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)

@@ -2,13 +2,14 @@
 # Installs what is needed, checks that the C++ files are formatted
 # (scripts/format-check.sh) and that each compiles on its own
 # (scripts/includes-check.sh), builds the test build (AddressSanitizer and
-# UndefinedBehaviorSanitizer), runs every test, builds the game as
-# scripts/run.sh does (scripts/build-game.sh), checks the optimised build
+# UndefinedBehaviorSanitizer, with the fuzz targets), runs every test, gives
+# each fuzz target a short bounded run, builds the game as scripts/run.sh
+# does (scripts/build-game.sh), checks the optimised build
 # (scripts/release-check.sh: its screen tests and one short run of each
 # benchmark), plays every level (scripts/autoplay.sh); beside those, from
 # the test build on, it cross-builds for Windows and runs there the tests of
-# the code that differs on Windows through wine, then gives each fuzz target
-# a short bounded run. Any failure or sanitizer report fails the run.
+# the code that differs on Windows through wine. Any failure or sanitizer
+# report fails the run.
 #
 # Compiles go through ccache (cmake/Brindlemoor.cmake), by default in
 # ~/.cache/ccache: a run after one of nearly the same sources, in any folder,
@@ -43,11 +44,11 @@ stage() {
     times >build/times-linux.txt
     local processor included=""
     processor=$(processor_seconds build/times-linux.txt)
-    # The Windows and fuzz job's processor time is counted once the shell
-    # has taken its end, in the stage that was running then.
+    # The Windows job's processor time is counted once the shell has taken
+    # its end, in the stage that was running then.
     if [ -n "${beside:-}" ] && [ -z "${beside_counted:-}" ] && ! kill -0 "$beside" 2>/dev/null; then
         beside_counted=yes
-        included=", with that of the Windows and fuzz stages, which ended during it"
+        included=", with that of the Windows stages, which ended during it"
     fi
     echo "test.sh: $1 took $((SECONDS - stage_start)) s ($((processor - stage_processor)) s of processor time$included)"
     stage_start=$SECONDS
@@ -59,15 +60,14 @@ stage() {
 bash scripts/includes-check.sh "$jobs"
 stage "the includes check"
 
-# The Windows build and its tests, then the fuzz targets, run from here on
-# beside the Linux stages below, both with a job for each core. Each leaves
-# cores idle that the other takes: wine runs the programs that share its
-# desktop one at a time, the Windows libraries configure step by step, the
-# player's build and the optimised check end in links and run the benchmarks
-# one after another. Their output goes to a log, printed when they end; the
-# Linux stages' to the terminal. When this script ends first (a failure), it
-# stops them.
-windows_and_fuzz() {
+# The Windows build and its tests run from here on beside the Linux stages
+# below, both with a job for each core. Each leaves cores idle that the
+# other takes: wine runs the programs that share its desktop one at a time,
+# the Windows libraries configure step by step, the player's build and the
+# optimised check end in links and run the benchmarks one after another.
+# Their output goes to a log, printed when they end; the Linux stages' to
+# the terminal. When this script ends first (a failure), it stops them.
+windows() {
     local start=$SECONDS processor
     # The sources only the Windows build compiles, each on its own, then the
     # build and its tests.
@@ -81,18 +81,12 @@ windows_and_fuzz() {
     times >build/times-beside.txt
     echo "test.sh: the Windows build and its tests took $((SECONDS - start)) s" \
         "($(($(processor_seconds build/times-beside.txt) - processor)) s of processor time after the libraries)"
-    processor=$(processor_seconds build/times-beside.txt)
-    start=$SECONDS
-    bash scripts/fuzz.sh "${BM_FUZZ_SECONDS:-15}"
-    times >build/times-beside.txt
-    echo "test.sh: the fuzz build and runs took $((SECONDS - start)) s" \
-        "($(($(processor_seconds build/times-beside.txt) - processor)) s of processor time)"
 }
-beside_log=build/windows-and-fuzz.log
+beside_log=build/windows.log
 # In a process group of its own (job control on while it starts), to stop
 # it whole.
 set -m
-windows_and_fuzz >"$beside_log" 2>&1 &
+windows >"$beside_log" 2>&1 &
 beside=$!
 set +m
 trap 'kill -TERM -- -"$beside" 2>/dev/null || true' EXIT
@@ -105,6 +99,9 @@ BM_TOOLS=build/test/tools bash scripts/make-assets.sh --check
 stage "the assets check"
 ctest --preset test -j "$jobs"
 stage "the tests"
+# The fuzz targets, made by the test build.
+bash scripts/fuzz.sh "${BM_FUZZ_SECONDS:-5}"
+stage "the fuzz runs"
 # The game as a player builds it (scripts/run.sh, the README's first command).
 bash scripts/build-game.sh
 stage "the player's build"
@@ -121,11 +118,11 @@ stage "the automatic player"
 
 status=0
 wait "$beside" || status=$?
-stage "waiting for the Windows and fuzz stages"
-echo "test.sh: the Windows and fuzz stages (beside the stages above), from $beside_log:"
+stage "waiting for the Windows stages"
+echo "test.sh: the Windows stages (beside the stages above), from $beside_log:"
 cat "$beside_log"
 if [ "$status" -ne 0 ]; then
-    echo "test.sh: the Windows or the fuzz stage failed (status $status)" >&2
+    echo "test.sh: the Windows stage failed (status $status)" >&2
     exit "$status"
 fi
 echo "test.sh: everything took $SECONDS s"

@@ -63,7 +63,11 @@ source scripts/wine-session.sh
 wine_tests_chosen
 
 bash scripts/windows-deps.sh
-cmake --preset windows >/dev/null
+# Every test program whole only for BM_WINDOWS_TESTS=all; otherwise those
+# that CI runs only some tests of are made of those tests' sources.
+all_tests=OFF
+[ "${BM_WINDOWS_TESTS:-}" = all ] && all_tests=ON
+cmake --preset windows -DBM_WINDOWS_ALL_TESTS="$all_tests" >/dev/null
 cmake --build --preset windows -j "$jobs" --target "${targets[@]}"
 
 log="$root/build/windows/wine.log"

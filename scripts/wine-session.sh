@@ -25,16 +25,47 @@ wine_tests_chosen() {
         # walks of the first two levels by mouse.
         export BM_GTEST_FILTER_nodes='SoundNode.*'
         export BM_GTEST_FILTER_play='PlayLevelRun.ANewPlayerPlaysTheFirstLevelToTheEndByMouse:PlayLevelRun.APlayerPlaysTheSecondLevelToTheEndByMouse'
-        # The long journey through the first three levels runs on Linux only (over
-        # four minutes under wine on two cores); the two short journeys, the skip
-        # links, stay here and type a name after the fall back from Direct3D.
-        export BM_GTEST_FILTER_screens='-Journey.ANewPlayerPlaysTheFirstThreeLevels*:EveryLevel/StageStart.*'
+        # Of the game's screens, what Windows does differently: each kind of
+        # screen drawn through Direct3D 9 beside its picture (the menu's, the
+        # players', the options', the comic's, the result's, the map's, the
+        # town hall's), the keys typed into a name, the window's modes, the
+        # sounds, and the files (profiles and settings saved, read back after
+        # a restart, or refused by the system). The flows between the screens,
+        # the journeys through the first levels and every level's stage start
+        # are the same code on both systems, and wine runs the programs that
+        # share its desktop one at a time: they run on Linux only.
+        local linux_only=(
+            'EveryLevel/StageStart.*' 'Journey.*' 'TownRun.*' 'GuideTip.*' 'TownHallTutorial.*' 'MainMenuGreeting.*'
+            'BetweenLevels.TheTownsAlongTheJourneyAsAPlayerFirstSeesThem'
+            'BetweenLevels.TheGuideFetchesThePileByTheRoadAndSaysHowTheFirstTime'
+            'BetweenLevels.TheResultLeadsToTheComicTheTownHallTheMapOrAfterTheLastLevelTheMenu'
+            'BetweenLevels.TheMapsGreetingGoesOnWithAClickAnywhereOrOnceReadAndThatClickDoesNothingElse'
+            'BetweenLevels.TheDeveloperUnlockKey*' 'BetweenLevels.AClickOnTheWindowHurriesTheReplay*'
+            'BetweenLevels.ANewPlayerSeesOnlyTheFirstLevelOpenOnTheMap'
+            'BetweenLevels.TheMapsTutorialStopsListeningWhenTheMapIsLeft'
+            'BetweenLevels.TheTownHallButtonShowsFromTheLevelBeforeTheTownHallLevel'
+            'BetweenLevels.InTheSecondRoundEveryPartStandsAndThoseBoughtAgainShowTheirFinerForm'
+            'BetweenLevels.TheJourneyOnTheMapReachesTheSecondSeason'
+            'BetweenLevels.ANewPlayerGoesOnPanelByPanelAndTheLeavingButtonSaysItGoesToTheMap'
+            'GMainMenuFlow.TheFinalCreditsRollOnce*' 'GMainMenuFlow.TheCharacterAndTheButterfly*'
+            'GMainMenuFlow.NewGameStartsTheFirstComic*' 'GMainMenuFlow.DeveloperKeysWorkOnlyInDeveloperMode'
+            'GMainMenuFlow.TheQuitQuestion*' 'GMainMenuFlow.TheLeaveQuestion*' 'GMainMenuFlow.ComingBackWithoutAPlayer*'
+            'PlayerScreens.PicturesAreChosenOnEitherPageAndTheShownPageDecides'
+            'PlayerScreens.PlayersAreAddedAndTheLastOfThreeDeleted'
+            'PlayerScreens.DeletingEveryPlayerLeavesOnlyNewAndTheScreenCannotBeLeft'
+            'PlayerScreens.EscWithoutACurrentPlayerMakesTheSelectedOneCurrent'
+            'PlayerScreens.ANameIsRefusedWhenEmptyOrTakenAndLeavingCreatesNobody' 'PlayerScreens.TenPlayersAreTheMost'
+            'PlayerScreens.OnlyCheckBoxesAmongThePictureButtonsArePictures'
+            'PlayerScreens.AClickedPlayerIsTheOnlyRowShownSelected'
+            'OptionsScreen.OverALevelSwitchingTheTutorialOn*' 'OptionsScreen.WithoutAPlayerTheControlsChangeNothing')
+        local IFS=:
+        export BM_GTEST_FILTER_screens="-${linux_only[*]}"
         # The checks of every shipped town's signs, piles and obstacles ask the
-        # level data and the game's rules, the same code on both systems, and the
-        # game program's tests run one at a time on wine's desktop (some 75 s of
-        # it for these): they run on Linux only. Every level is still loaded
-        # here, through the loading screen (SeasonThroughTheLoadingScreen).
-        export BM_GTEST_FILTER_app='-ShippedTowns.*:Levels/ShippedSeason.*'
+        # level data and the game's rules, the same code on both systems: they
+        # run on Linux only, as does the loading of the last three seasons'
+        # levels (the first season's twelve come here through the loading
+        # screen) and the way from New game to the first comic.
+        export BM_GTEST_FILTER_app='-ShippedTowns.*:Levels/ShippedSeason.*:NewGame.*:Levels/SeasonThroughTheLoadingScreen.*/Season2:Levels/SeasonThroughTheLoadingScreen.*/Season3:Levels/SeasonThroughTheLoadingScreen.*/Season4'
     fi
     if [ "${BM_WINDOWS_TESTS:-}" = all ]; then
         targets=(all)
