@@ -29,9 +29,10 @@
 # A regex (Python's, searched in each file's path) checks only the files it
 # matches. With --windows the sources only the Windows build compiles, and
 # the headers they include, are compiled alone the same way, by the
-# cross-compiler (of the headers the Linux check compiled alone as they are
-# now, only those that read the _WIN32 macro); that needs the Windows
-# libraries (scripts/windows-deps.sh).
+# cross-compiler (of the headers the Linux check compiled alone as they and
+# the repository's headers they include are now, only those that read the
+# _WIN32 macro or a library's headers); that needs the Windows libraries
+# (scripts/windows-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 windows=""
@@ -46,7 +47,7 @@ mkdir -p build
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DBM_TESTS=ON -DBM_BENCH=ON -DBM_FUZZ=ON -DBM_PCH=OFF -DCMAKE_UNITY_BUILD=OFF >"$dir.log" 2>&1 || {
+    -DBM_TESTS=ON -DBM_BENCH=ON -DBM_FUZZ=ON -DBM_SANITIZE=ON -DBM_PCH=OFF -DCMAKE_UNITY_BUILD=OFF >"$dir.log" 2>&1 || {
     cat "$dir.log"
     exit 1
 }
@@ -251,8 +252,50 @@ def header_alone(item):
                          input=lines, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     return header, run.returncode, run.stdout
 
+# The repository's headers `path` includes, itself or through others (in
+# any #if as well).
+closures = {}
+
+def repo_closure(path, within=()):
+    with standard_lock:
+        if path in closures:
+            return closures[path]
+    found = set()
+    for line in open(path, errors="replace"):
+        included = include_line.match(line)
+        if not included or included.group(1) != '"':
+            continue
+        for folder in (os.path.dirname(path), root):
+            header = os.path.normpath(os.path.join(folder, included.group(2)))
+            if os.path.isfile(header):
+                if header not in within:
+                    found |= {header} | repo_closure(header, within + (path,))
+                break
+    with standard_lock:
+        closures[path] = found
+    return found
+
+# What a header compiled alone reads of the repository: its digest covers the
+# header and every repository header it includes.
 def digest_of(path):
-    return hashlib.sha256(open(path, "rb").read()).hexdigest()
+    digest = hashlib.sha256()
+    for header in sorted({path} | repo_closure(path)):
+        digest.update(header.encode() + b"\0" + open(header, "rb").read() + b"\0")
+    return digest.hexdigest()
+
+# Whether a header reads the same on Windows as on Linux as far as this check
+# can tell: neither it nor a repository header it includes names the Windows
+# system's macro or includes a header other than the standard library's (a
+# library's headers are the cross-built ones there).
+def same_on_windows(path):
+    for header in {path} | repo_closure(path):
+        for line in open(header, errors="replace"):
+            if "_WIN32" in line:
+                return False
+            included = include_line.match(line)
+            if included and included.group(1) == "<" and not re.fullmatch(r'[a-z_0-9]+', included.group(2)):
+                return False
+    return True
 
 failed = 0
 # Each header with the compile of the first source that includes it.
@@ -266,16 +309,16 @@ with ThreadPoolExecutor(jobs) as pool:
             includer.setdefault(header, entry)
     checked = sorted((h, e) for h, e in includer.items() if re.search(only, h))
     if linux:
-        # A header the Linux check compiled alone, as it is now, is compiled
-        # again here only when it reads the Windows system's macro: as for
-        # the sources, what differs is what the macro chooses.
+        # A header the Linux check compiled alone, as it and the repository's
+        # headers it includes are now, is compiled again here only when it
+        # may read otherwise on Windows (same_on_windows): as for the
+        # sources, what differs is what the system's macro and headers bring.
         done = {}
         if os.path.exists(os.path.join(linux, "headers-alone")):
             for line in open(os.path.join(linux, "headers-alone")):
                 digest, _, header = line.rstrip("\n").partition(" ")
                 done[header] = digest
-        checked = [(h, e) for h, e in checked
-                   if done.get(h) != digest_of(h) or "_WIN32" in open(h, errors="replace").read()]
+        checked = [(h, e) for h, e in checked if done.get(h) != digest_of(h) or not same_on_windows(h)]
     alone = []
     for header, code, text in pool.map(header_alone, checked):
         if code != 0:

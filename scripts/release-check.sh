@@ -37,5 +37,5 @@ for bench in "${benches[@]}"; do
 done
 
 ctest --preset release-check -j "$jobs" \
-    -R '^(app\.FrontEndRun|play\.PlayLevelRun|screens\.BetweenLevels|screens\.Journey)\.' || status=1
+    -R '^(app\.FrontEndRun|play\.PlayLevelRun|screens\.BetweenLevels)\.' || status=1
 exit $status

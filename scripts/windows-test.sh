@@ -63,10 +63,13 @@ source scripts/wine-session.sh
 wine_tests_chosen
 
 bash scripts/windows-deps.sh
-# Every test program whole only for BM_WINDOWS_TESTS=all; otherwise those
-# that CI runs only some tests of are made of those tests' sources.
+# The test programs CI runs only some tests of are made of those tests'
+# sources (WINDOWS_SOURCES); whole for BM_WINDOWS_TESTS=all, and for a
+# filter of one's own, which may name any test.
 all_tests=OFF
-[ "${BM_WINDOWS_TESTS:-}" = all ] && all_tests=ON
+if [ "${BM_WINDOWS_TESTS:-}" = all ] || [ -n "${BM_GTEST_FILTER+set}" ]; then
+    all_tests=ON
+fi
 cmake --preset windows -DBM_WINDOWS_ALL_TESTS="$all_tests" >/dev/null
 cmake --build --preset windows -j "$jobs" --target "${targets[@]}"
 

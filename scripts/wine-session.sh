@@ -26,11 +26,14 @@ wine_tests_chosen() {
         export BM_GTEST_FILTER_nodes='SoundNode.*'
         export BM_GTEST_FILTER_play='PlayLevelRun.ANewPlayerPlaysTheFirstLevelToTheEndByMouse:PlayLevelRun.APlayerPlaysTheSecondLevelToTheEndByMouse'
         # Of the game's screens, what Windows does differently: each kind of
-        # screen drawn through Direct3D 9 beside its picture (the menu's, the
-        # players', the options', the comic's, the result's, the map's, the
-        # town hall's), the keys typed into a name, the window's modes, the
-        # sounds, and the files (profiles and settings saved, read back after
-        # a restart, or refused by the system). The flows between the screens,
+        # screen drawn in a Windows window beside its picture (the menu's, the
+        # options', the comic's, the result's, the map's, the town hall's,
+        # through OpenGL as the pictures were drawn; the players' through the
+        # driver the system offers first), the keys typed into a name, the
+        # window's modes, the sounds, and the files (profiles and settings
+        # saved, read back after a restart, or refused by the system). The
+        # test programs are made of the sources of those tests only
+        # (WINDOWS_SOURCES in their CMakeLists.txt). The flows between the screens,
         # the journeys through the first levels and every level's stage start
         # are the same code on both systems, and wine runs the programs that
         # share its desktop one at a time: they run on Linux only.

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -47,19 +52,18 @@ fs::path TempDir::write(const std::string& relative, const std::string& text) co
 }
 
 std::vector<uint8_t> readAllBytes(const fs::path& path) {
-    // In one read of the file's size: byte by byte, the unoptimised,
-    // sanitized test code took half a second a megabyte.
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
-    if (size <= 0) {
-        // No size to go by (not a regular file): what reading it gives.
-        in.clear();
-        in.seekg(0);
+    std::ifstream in(path, std::ios::binary);
+    std::error_code failed;
+    const bool regular = fs::is_regular_file(path, failed);
+    const std::uintmax_t size = regular ? fs::file_size(path, failed) : 0;
+    if (!regular || failed || size == 0)
+        // No size to go by (a pipe, a device): what reading it gives.
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    // A regular file in one read of its size (byte by byte, the unoptimised,
+    // sanitized test code took half a second a megabyte); one that shrank
+    // meanwhile gives what it still held.
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     bytes.resize(static_cast<size_t>(in.gcount()));
     return bytes;
 }
