@@ -47,7 +47,7 @@ endif()
 
 # The libFuzzer targets are built in the test build, from its sanitized
 # libraries: those carry libFuzzer's coverage counters as well (a program
-# that is not a fuzzer leaves them unread; the sanitized tests took no
+# that is not a fuzzer leaves them unread; two walks timed alone took no
 # measurable time more), so the targets need no build of their own.
 if(BM_FUZZ AND (NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT BM_SANITIZE))
     message(FATAL_ERROR "The fuzz targets need clang and the sanitizers, as the test build has them: cmake --preset test")

@@ -117,6 +117,15 @@ condition_end = re.compile(r'\s*#\s*endif\b')
 standard_names = {}
 standard_lock = threading.Lock()
 
+# The repository's header `name` that `path` includes in quotes (beside it,
+# or from the repository's root), or None.
+def repository_header(path, name):
+    for folder in (os.path.dirname(path), root):
+        included = os.path.normpath(os.path.join(folder, name))
+        if os.path.isfile(included):
+            return included
+    return None
+
 def standard_headers(path, within=()):
     with standard_lock:
         if path in standard_names:
@@ -136,12 +145,9 @@ def standard_headers(path, within=()):
         if kind == "<" and re.fullmatch(r'[a-z_0-9]+', name):
             names.add(name)
         elif kind == '"':
-            for folder in (os.path.dirname(path), root):
-                included = os.path.normpath(os.path.join(folder, name))
-                if os.path.isfile(included):
-                    if included not in within:
-                        names |= standard_headers(included, within + (path,))
-                    break
+            included = repository_header(path, name)
+            if included and included not in within:
+                names |= standard_headers(included, within + (path,))
     with standard_lock:
         standard_names[path] = names
     return names
@@ -263,14 +269,9 @@ def repo_closure(path, within=()):
     found = set()
     for line in open(path, errors="replace"):
         included = include_line.match(line)
-        if not included or included.group(1) != '"':
-            continue
-        for folder in (os.path.dirname(path), root):
-            header = os.path.normpath(os.path.join(folder, included.group(2)))
-            if os.path.isfile(header):
-                if header not in within:
-                    found |= {header} | repo_closure(header, within + (path,))
-                break
+        header = repository_header(path, included.group(2)) if included and included.group(1) == '"' else None
+        if header and header not in within:
+            found |= {header} | repo_closure(header, within + (path,))
     with standard_lock:
         closures[path] = found
     return found
