@@ -22,9 +22,10 @@ wine_tests_chosen() {
     selection=(-R '^win\.(platform|io|sound|nodes|device|video|app|screens|play)\.')
     if [ -z "${BM_GTEST_FILTER+set}" ]; then
         # Of the nodes, only the sound node's tests; of the play screen's, the
-        # walks of the first two levels by mouse.
+        # walk of the first level by mouse, the play screen in a Windows
+        # window (the second level's walk is the same screen again, on Linux).
         export BM_GTEST_FILTER_nodes='SoundNode.*'
-        export BM_GTEST_FILTER_play='PlayLevelRun.ANewPlayerPlaysTheFirstLevelToTheEndByMouse:PlayLevelRun.APlayerPlaysTheSecondLevelToTheEndByMouse'
+        export BM_GTEST_FILTER_play='PlayLevelRun.ANewPlayerPlaysTheFirstLevelToTheEndByMouse'
         # Of the game's screens, what Windows does differently: each kind of
         # screen drawn in a Windows window beside its picture (the menu's, the
         # options', the comic's, the result's, the map's, the town hall's,

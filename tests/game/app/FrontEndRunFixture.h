@@ -121,8 +121,9 @@ protected:
     static constexpr uint32_t kFrameMs = 16;
     // No wait of the walk lasts longer than this much of the game's clock.
     static constexpr uint64_t kPatienceMs = 30000;
-    // One step in this many is drawn.
-    static constexpr uint32_t kDrawEverySteps = 8;
+    // One step in this many is drawn (half a second of the game's clock),
+    // and the first step of each screen.
+    static constexpr uint32_t kDrawEverySteps = 32;
 
     void SetUp() override {
         m_previous = fs::current_path();
@@ -184,13 +185,17 @@ protected:
 
     // One step of the main loop, a frame (or `ms`) later than the last. Every
     // step renders (the nodes register as in play), but only one in
-    // kDrawEverySteps reaches the pixels: rasterising in software is most of
-    // a walk's time. A screen that shows for a few frames is still drawn, and
-    // what the walk looks at is drawn when it looks (screenshot()).
+    // kDrawEverySteps reaches the pixels, and the first after the screen on
+    // top changed: rasterising in software is most of a walk's time. Every
+    // screen shown is drawn, however briefly, and what the walk looks at is
+    // drawn when it looks (screenshot()).
     bool step(uint32_t ms = kFrameMs) {
         m_time->now += ms;
         IGraphicsDriver* driver = m_game->getEngine() ? m_game->getEngine()->getVideoDriver() : nullptr;
-        m_lastStepDrawn = ++m_steps % kDrawEverySteps == 0;
+        const SceneNode* top = m_game->getSceneManager() ? m_game->getSceneManager()->getCurrentScene() : nullptr;
+        m_lastStepDrawn = ++m_steps % kDrawEverySteps == 0 || top != m_drawnScene;
+        if (m_lastStepDrawn)
+            m_drawnScene = top;
         if (driver)
             driver->setDrawing(m_lastStepDrawn);
         const bool running = m_game->run();
@@ -437,6 +442,8 @@ protected:
     GGameApplication* m_game = nullptr;
     uint32_t m_steps = 0;
     bool m_lastStepDrawn = true;
+    // The screen on top when a step was last drawn (compared, never used).
+    const SceneNode* m_drawnScene = nullptr;
     std::mutex m_mutex;
     std::vector<std::string> m_warnings;
     CLog::Sink m_previousSink;
