@@ -5,7 +5,9 @@
 # header in; a player's build, or any build without batches, then breaks;
 # and a header that needs its includer to bring something in first breaks
 # the next file that includes it first. Here each source is compiled alone
-# (syntax only), with clang so that the fuzz targets are among them; then
+# (syntax only, its warnings errors as in the builds: a warning a batch
+# hides, such as a constant used nowhere in the file, fails it too), with
+# clang so that the fuzz targets are among them; then
 # each of the repository's headers those sources include is compiled alone,
 # as the only line of a file, with the flags of a source that includes it
 # (also a header its own source includes first: compiled as the source's
@@ -47,7 +49,8 @@ mkdir -p build
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DBM_TESTS=ON -DBM_BENCH=ON -DBM_FUZZ=ON -DBM_SANITIZE=ON -DBM_PCH=OFF -DCMAKE_UNITY_BUILD=OFF >"$dir.log" 2>&1 || {
+    -DBM_TESTS=ON -DBM_BENCH=ON -DBM_FUZZ=ON -DBM_SANITIZE=ON -DBM_PCH=OFF -DCMAKE_UNITY_BUILD=OFF \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$dir.log" 2>&1 || {
     cat "$dir.log"
     exit 1
 }
@@ -344,7 +347,8 @@ fi
 windir=build/includes-windows
 BM_WINDOWS_DEPS="$(pwd)/build/windows-deps" cmake -S . -B "$windir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DBM_TESTS=ON -DBM_BENCH=OFF -DBM_PCH=OFF -DCMAKE_UNITY_BUILD=OFF >"$windir.log" 2>&1 || {
+    -DBM_TESTS=ON -DBM_BENCH=OFF -DBM_PCH=OFF -DCMAKE_UNITY_BUILD=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    >"$windir.log" 2>&1 || {
     cat "$windir.log"
     exit 1
 }

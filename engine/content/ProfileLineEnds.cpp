@@ -375,8 +375,6 @@ private:
     static constexpr std::size_t kTriedLine = 4096;
     // Lines longer than this are taken for damaged, and set right no more.
     static constexpr std::size_t kLongestLine = std::size_t(1) << 16;
-    // Edits in one line.
-    static constexpr int kEditsInALine = 4;
     // Stored bytes looked at for a 0x0D taken out or put in.
     static constexpr std::size_t kEditWindow = 8192;
     static constexpr int kEditsTried = 32;

@@ -112,6 +112,46 @@ protected:
     ~SteppedTime() override = default;
 };
 
+// Which steps of the main loop reach the pixels: every step renders (the
+// nodes register as in play), but rasterising in software is most of a
+// walk's time, so only one step in kEverySteps is drawn (half a second of
+// the game's clock at a frame a step), and the first after the screen on
+// top changed: every screen shown is drawn, however briefly.
+class DrawCadence {
+public:
+    static constexpr uint32_t kEverySteps = 32;
+
+    // Runs one step of `game`'s main loop, drawn or not; what run() returns.
+    bool step(GGameApplication* game) {
+        IGraphicsDriver* driver = game->getEngine() ? game->getEngine()->getVideoDriver() : nullptr;
+        const SceneNode* top = game->getSceneManager() ? game->getSceneManager()->getCurrentScene() : nullptr;
+        m_lastDrawn = ++m_steps % kEverySteps == 0 || top != m_drawnScene;
+        if (m_lastDrawn)
+            m_drawnScene = top;
+        if (driver)
+            driver->setDrawing(m_lastDrawn);
+        const bool running = game->run();
+        // The step may have made a driver anew (a setting changed): the one
+        // the game has now draws again.
+        driver = game->getEngine() ? game->getEngine()->getVideoDriver() : nullptr;
+        if (driver)
+            driver->setDrawing(true);
+        return running;
+    }
+    // Whether the present state is what was drawn last: the last step
+    // reached the pixels, or it was drawn since (markDrawn()), and nothing
+    // changed without a step (markChanged()).
+    [[nodiscard]] bool lastDrawn() const { return m_lastDrawn; }
+    void markDrawn() { m_lastDrawn = true; }
+    void markChanged() { m_lastDrawn = false; }
+
+private:
+    uint32_t m_steps = 0;
+    bool m_lastDrawn = true;
+    // The screen on top when a step was last drawn (compared, never used).
+    const SceneNode* m_drawnScene = nullptr;
+};
+
 // Runs the real game in a folder of its own holding copies of the
 // repository's assets, with OpenGL through SDL's offscreen driver, the null sound
 // device and its profiles in the folder too.
@@ -121,9 +161,6 @@ protected:
     static constexpr uint32_t kFrameMs = 16;
     // No wait of the walk lasts longer than this much of the game's clock.
     static constexpr uint64_t kPatienceMs = 30000;
-    // One step in this many is drawn (half a second of the game's clock),
-    // and the first step of each screen.
-    static constexpr uint32_t kDrawEverySteps = 32;
 
     void SetUp() override {
         m_previous = fs::current_path();
@@ -183,25 +220,12 @@ protected:
         return m_warnings;
     }
 
-    // One step of the main loop, a frame (or `ms`) later than the last. Every
-    // step renders (the nodes register as in play), but only one in
-    // kDrawEverySteps reaches the pixels, and the first after the screen on
-    // top changed: rasterising in software is most of a walk's time. Every
-    // screen shown is drawn, however briefly, and what the walk looks at is
-    // drawn when it looks (screenshot()).
+    // One step of the main loop, a frame (or `ms`) later than the last, drawn
+    // as DrawCadence says; what the walk looks at is drawn when it looks
+    // (screenshot()).
     bool step(uint32_t ms = kFrameMs) {
         m_time->now += ms;
-        IGraphicsDriver* driver = m_game->getEngine() ? m_game->getEngine()->getVideoDriver() : nullptr;
-        const SceneNode* top = m_game->getSceneManager() ? m_game->getSceneManager()->getCurrentScene() : nullptr;
-        m_lastStepDrawn = ++m_steps % kDrawEverySteps == 0 || top != m_drawnScene;
-        if (m_lastStepDrawn)
-            m_drawnScene = top;
-        if (driver)
-            driver->setDrawing(m_lastStepDrawn);
-        const bool running = m_game->run();
-        if (driver)
-            driver->setDrawing(true);
-        return running;
+        return m_cadence.step(m_game);
     }
 
     bool runSteps(int steps) {
@@ -382,10 +406,10 @@ protected:
         IGraphicsDriver* driver = m_game->getEngine()->getVideoDriver();
         if (!driver)
             return nullptr;
-        if (!m_lastStepDrawn) {
+        if (!m_cadence.lastDrawn()) {
             CRefHandle<CEvent> render(new CEventRender);
             (void)m_game->getEngine()->postEvent(render.get());
-            m_lastStepDrawn = true;
+            m_cadence.markDrawn();
         }
         return driver->takeScreenshot();
     }
@@ -440,10 +464,7 @@ protected:
     CRefHandle<SteppedTime> m_time{new SteppedTime()};
     CRefHandle<CWindowDevice> m_device;
     GGameApplication* m_game = nullptr;
-    uint32_t m_steps = 0;
-    bool m_lastStepDrawn = true;
-    // The screen on top when a step was last drawn (compared, never used).
-    const SceneNode* m_drawnScene = nullptr;
+    DrawCadence m_cadence;
     std::mutex m_mutex;
     std::vector<std::string> m_warnings;
     CLog::Sink m_previousSink;

@@ -1056,7 +1056,7 @@ TEST_P(ShippedSeason, EveryObstacleIsSeenWholeAndNoSignStandsOnItOrOnTheRoad) {
             };
             auto shoot = [&](Shot& out) {
                 // Drawn anew: the town changed since the last picture.
-                m_lastStepDrawn = false;
+                m_cadence.markChanged();
                 CRefHandle<CPixelImage> shot(screenshot());
                 ASSERT_TRUE(shot);
                 out.width = shot->width();

@@ -74,10 +74,11 @@ protected:
         return SceneFlowTest::start(false);
     }
 
-    // One step of the main loop, a frame later than the last.
+    // One step of the main loop, a frame later than the last, drawn as a
+    // walk's steps are.
     bool step() {
         m_time->now += kFrameMs;
-        return m_game->run();
+        return m_cadence.step(m_game);
     }
 
     // Runs the main loop until `ms` of the game's clock have passed.
@@ -185,6 +186,7 @@ protected:
     }
 
     CRefHandle<frontend::SteppedTime> m_time{new frontend::SteppedTime()};
+    frontend::DrawCadence m_cadence;
     CRefHandle<CWindowDevice> m_device;
 };
 

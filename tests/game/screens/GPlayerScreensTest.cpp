@@ -137,7 +137,7 @@ protected:
             if (done())
                 return true;
             m_time->now += kFrameMs;
-            if (!m_game->run())
+            if (!m_cadence.step(m_game))
                 return false;
         }
         return done();
@@ -259,6 +259,7 @@ protected:
     fs::path m_previous;
     static constexpr uint32_t kFrameMs = 16;
     CRefHandle<frontend::SteppedTime> m_time{new frontend::SteppedTime()};
+    frontend::DrawCadence m_cadence;
     CRefHandle<CWindowDevice> m_device;
     GGameApplication* m_game = nullptr;
     std::vector<CRefHandle<IContent>> m_held;
