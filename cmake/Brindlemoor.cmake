@@ -254,16 +254,13 @@ endfunction()
 
 # The optimised builds (the Windows one, the release check) are optimised
 # fully, but their test programs' own sources (GoogleTest's macros, fixtures,
-# tables of cases) are compiled at -O1: the code under test keeps the game's
-# flags, and the test files compile in much less time than at -O3.
+# tables of cases) are not optimised: the code under test keeps the game's
+# flags, and a test file compiles in half the time it takes at -O1 (a small
+# part of that at -O3); what the tests' own code does (setting up, comparing
+# pictures) takes little time unoptimised.
 function(bm_test_optimisation target)
     if(CMAKE_BUILD_TYPE STREQUAL "Release")
-        target_compile_options(${target} PRIVATE -O1)
-        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-            # At -O1 GCC 12 takes a moved std::string's buffer for the
-            # small one when it concatenates (the same fault as -Wrestrict's).
-            target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
-        endif()
+        target_compile_options(${target} PRIVATE -O0)
     endif()
 endfunction()
 

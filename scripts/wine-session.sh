@@ -66,10 +66,10 @@ wine_tests_chosen() {
         export BM_GTEST_FILTER_screens="-${linux_only[*]}"
         # The checks of every shipped town's signs, piles and obstacles ask the
         # level data and the game's rules, the same code on both systems: they
-        # run on Linux only, as does the loading of the last three seasons'
-        # levels (the first season's twelve come here through the loading
-        # screen) and the way from New game to the first comic.
-        export BM_GTEST_FILTER_app='-ShippedTowns.*:Levels/ShippedSeason.*:NewGame.*:Levels/SeasonThroughTheLoadingScreen.*/Season2:Levels/SeasonThroughTheLoadingScreen.*/Season3:Levels/SeasonThroughTheLoadingScreen.*/Season4'
+        # run on Linux only, as do the loading of every season's levels
+        # through the loading screen (the first level comes here that way in
+        # the play screen's walk) and the way from New game to the first comic.
+        export BM_GTEST_FILTER_app='-ShippedTowns.*:Levels/ShippedSeason.*:NewGame.*:Levels/SeasonThroughTheLoadingScreen.*'
     fi
     if [ "${BM_WINDOWS_TESTS:-}" = all ]; then
         targets=(all)
