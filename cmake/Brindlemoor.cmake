@@ -47,8 +47,8 @@ endif()
 
 # The libFuzzer targets are built in the test build, from its sanitized
 # libraries: those carry libFuzzer's coverage counters as well (a program
-# that is not a fuzzer leaves them unread; two walks timed alone took no
-# measurable time more), so the targets need no build of their own.
+# that is not a fuzzer leaves them unread, but they cost the tests time: see
+# bm_add_library), so the targets need no build of their own.
 if(BM_FUZZ AND (NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT BM_SANITIZE))
     message(FATAL_ERROR "The fuzz targets need clang and the sanitizers, as the test build has them: cmake --preset test")
 endif()
@@ -69,12 +69,16 @@ function(bm_warnings target)
     target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 
-# bm_add_library(engine_core [FUZZ_COVERAGE full|edges|none] SOURCES a.cpp b.cpp)
+# bm_add_library(engine_core [FUZZ_COVERAGE full|edges|none] [FUZZ_READERS a.cpp] SOURCES a.cpp b.cpp)
 # One static library per folder group; headers are included root-relative.
 # FUZZ_COVERAGE: what libFuzzer's counters the library carries in a build
-# with the fuzz targets (below).
+# with the fuzz targets; FUZZ_READERS, of an "edges" library, its sources
+# that take a fuzz target's input apart (below).
 function(bm_add_library name)
-    cmake_parse_arguments(ARG "" "FUZZ_COVERAGE" "SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "FUZZ_COVERAGE" "SOURCES;FUZZ_READERS" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "bm_add_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+    endif()
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     if(BM_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
@@ -86,23 +90,37 @@ function(bm_add_library name)
         target_compile_options(${name} PRIVATE -O1)
     endif()
     # The sanitized tests run the same libraries, and a counter costs them
-    # time wherever it stands: "full" (the readers, where the fuzz targets'
-    # inputs are taken apart) has libFuzzer's whole set, the comparisons
-    # traced among them; "edges" (the libraries the level-playing tests
-    # spend their time in: the scene, the nodes, the town) counts the edges
-    # a run takes and nothing more (a level's walk took 14 to 18 % more time
-    # with the whole set there, 8 % with the edges alone); "none" for what
-    # no fuzz target links (the tools).
+    # time wherever it stands. "full" has libFuzzer's whole set, the
+    # comparisons traced among them (what lets a fuzzer past a magic number
+    # or a size check): the libraries of readers. "edges" counts the edges a
+    # run takes and nothing more: the libraries the level-playing tests
+    # spend their time in (the scene, the nodes, the town, the play screen;
+    # a level's walk took 14 to 18 % more time with the whole set there, 8 %
+    # with the edges alone), but for their FUZZ_READERS (the scene file's
+    # and the fonts' readers, the particles', the weather's, the tutorial's,
+    # the walk grid's), which have the whole set and are compiled outside
+    # the unity batches for it. "none" for what no fuzz target links (the
+    # tools).
     if(NOT ARG_FUZZ_COVERAGE)
         set(ARG_FUZZ_COVERAGE full)
     endif()
     if(NOT ARG_FUZZ_COVERAGE MATCHES "^(full|edges|none)$")
         message(FATAL_ERROR "bm_add_library(${name}): FUZZ_COVERAGE is full, edges or none, not ${ARG_FUZZ_COVERAGE}")
     endif()
+    if(ARG_FUZZ_READERS AND NOT ARG_FUZZ_COVERAGE STREQUAL "edges")
+        message(FATAL_ERROR "bm_add_library(${name}): FUZZ_READERS are for a library of FUZZ_COVERAGE edges")
+    endif()
+    foreach(reader IN LISTS ARG_FUZZ_READERS)
+        if(NOT reader IN_LIST ARG_SOURCES)
+            message(FATAL_ERROR "bm_add_library(${name}): the reader ${reader} is not among its SOURCES")
+        endif()
+    endforeach()
     if(BM_FUZZ AND ARG_FUZZ_COVERAGE STREQUAL "full")
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
     elseif(BM_FUZZ AND ARG_FUZZ_COVERAGE STREQUAL "edges")
         target_compile_options(${name} PRIVATE -fsanitize-coverage=inline-8bit-counters,pc-table)
+        # A source with options of its own is compiled alone, not in a batch.
+        set_source_files_properties(${ARG_FUZZ_READERS} PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
     endif()
     bm_warnings(${name})
 endfunction()
@@ -254,10 +272,12 @@ endfunction()
 
 # The optimised builds (the Windows one, the release check) are optimised
 # fully, but their test programs' own sources (GoogleTest's macros, fixtures,
-# tables of cases) are not optimised: the code under test keeps the game's
-# flags, and a test file compiles in half the time it takes at -O1 (a small
-# part of that at -O3); what the tests' own code does (setting up, comparing
-# pictures) takes little time unoptimised.
+# tables of cases) are not optimised: a test file compiles in half the time
+# it takes at -O1 (a small part of that at -O3), and what the tests' own code
+# does (setting up, comparing pictures) takes little time unoptimised. The
+# code under test keeps the game's flags, but for the inline functions a
+# test file instantiates too, whose copy the linker may take from the test
+# file: the game runs no differently, only a little slower there.
 function(bm_test_optimisation target)
     if(CMAKE_BUILD_TYPE STREQUAL "Release")
         target_compile_options(${target} PRIVATE -O0)

@@ -22,10 +22,11 @@ wine_tests_chosen() {
     selection=(-R '^win\.(platform|io|sound|nodes|device|video|app|screens|play)\.')
     if [ -z "${BM_GTEST_FILTER+set}" ]; then
         # Of the nodes, only the sound node's tests; of the play screen's, the
-        # walk of the first level by mouse, the play screen in a Windows
-        # window (the second level's walk is the same screen again, on Linux).
+        # walks of the first two levels by mouse, compared with their
+        # Direct3D 9 pictures (the second's train, lumber mill, lists and
+        # improved houses are not in the first).
         export BM_GTEST_FILTER_nodes='SoundNode.*'
-        export BM_GTEST_FILTER_play='PlayLevelRun.ANewPlayerPlaysTheFirstLevelToTheEndByMouse'
+        export BM_GTEST_FILTER_play='PlayLevelRun.ANewPlayerPlaysTheFirstLevelToTheEndByMouse:PlayLevelRun.APlayerPlaysTheSecondLevelToTheEndByMouse'
         # Of the game's screens, what Windows does differently: each kind of
         # screen drawn in a Windows window beside its picture (the menu's, the
         # options', the comic's, the result's, the map's, the town hall's,
@@ -67,8 +68,9 @@ wine_tests_chosen() {
         # The checks of every shipped town's signs, piles and obstacles ask the
         # level data and the game's rules, the same code on both systems: they
         # run on Linux only, as do the loading of every season's levels
-        # through the loading screen (the first level comes here that way in
-        # the play screen's walk) and the way from New game to the first comic.
+        # through the loading screen (the first two levels come here that way
+        # in the play screen's walks: the other levels' files are read by the
+        # same calls) and the way from New game to the first comic.
         export BM_GTEST_FILTER_app='-ShippedTowns.*:Levels/ShippedSeason.*:NewGame.*:Levels/SeasonThroughTheLoadingScreen.*'
     fi
     if [ "${BM_WINDOWS_TESTS:-}" = all ]; then

@@ -11,13 +11,8 @@
 // the record the blocks are still found, as ordinary allocations the C
 // library's thread data points to, so no leak goes unseen and none is
 // invented.
-//
-// Each allocation and release keeps the stack it came from, for a report to
-// show; eight frames of it (not thirty) name the caller well enough, and the
-// walks through the game, which allocate all the time, take about 4 % less
-// time. Every access is checked as before.
 extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-    return "intercept_tls_get_addr=0:malloc_context_size=8";
+    return "intercept_tls_get_addr=0";
 }
 
 // Leaks the leak check does not report, kept by libraries for the life of

@@ -116,7 +116,8 @@ protected:
 // nodes register as in play), but rasterising in software is most of a
 // walk's time, so only one step in kEverySteps is drawn (half a second of
 // the game's clock at a frame a step), and the first after the screen on
-// top changed: every screen shown is drawn, however briefly.
+// top changed (the first frame of its coming in): a screen that shows only
+// briefly is still drawn.
 class DrawCadence {
 public:
     static constexpr uint32_t kEverySteps = 32;
@@ -148,7 +149,8 @@ public:
 private:
     uint32_t m_steps = 0;
     bool m_lastDrawn = true;
-    // The screen on top when a step was last drawn (compared, never used).
+    // The screen on top when a step was last drawn (compared, never used; a
+    // new screen made where a freed one stood costs only that one draw).
     const SceneNode* m_drawnScene = nullptr;
 };
 
