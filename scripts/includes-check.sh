@@ -279,27 +279,41 @@ def repo_closure(path, within=()):
         closures[path] = found
     return found
 
+# Each header's own digest and whether it may read otherwise on Windows (it
+# names the Windows system's macro or includes a header other than the
+# standard library's: a library's headers are the cross-built ones there),
+# read once however many headers include it.
+header_facts = {}
+
+def facts_of(header):
+    with standard_lock:
+        if header in header_facts:
+            return header_facts[header]
+    data = open(header, "rb").read()
+    differs = False
+    for line in data.decode(errors="replace").split("\n"):
+        included = include_line.match(line)
+        if "_WIN32" in line or (included and included.group(1) == "<" and
+                                not re.fullmatch(r'[a-z_0-9]+', included.group(2))):
+            differs = True
+            break
+    facts = (hashlib.sha256(header.encode() + b"\0" + data).digest(), differs)
+    with standard_lock:
+        header_facts[header] = facts
+    return facts
+
 # What a header compiled alone reads of the repository: its digest covers the
 # header and every repository header it includes.
 def digest_of(path):
     digest = hashlib.sha256()
     for header in sorted({path} | repo_closure(path)):
-        digest.update(header.encode() + b"\0" + open(header, "rb").read() + b"\0")
+        digest.update(facts_of(header)[0])
     return digest.hexdigest()
 
 # Whether a header reads the same on Windows as on Linux as far as this check
-# can tell: neither it nor a repository header it includes names the Windows
-# system's macro or includes a header other than the standard library's (a
-# library's headers are the cross-built ones there).
+# can tell: neither it nor a repository header it includes may read otherwise.
 def same_on_windows(path):
-    for header in {path} | repo_closure(path):
-        for line in open(header, errors="replace"):
-            if "_WIN32" in line:
-                return False
-            included = include_line.match(line)
-            if included and included.group(1) == "<" and not re.fullmatch(r'[a-z_0-9]+', included.group(2)):
-                return False
-    return True
+    return not any(facts_of(header)[1] for header in {path} | repo_closure(path))
 
 failed = 0
 # Each header with the compile of the first source that includes it.
