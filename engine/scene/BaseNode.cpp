@@ -360,15 +360,16 @@ namespace {
 // thread, so that a frame's routing allocates nothing.
 class RoutingSnapshot {
 public:
-    explicit RoutingSnapshot(const CArray<BaseNode*>& children) {
+    // Holds the first `count` of `children`.
+    RoutingSnapshot(const CArray<BaseNode*>& children, uint32_t count) {
         std::vector<Held>& free = spare();
         if (!free.empty()) {
             m_held = std::move(free.back());
             free.pop_back();
         }
-        m_held.reserve(children.size());
-        for (BaseNode* child : children)
-            m_held.push_back(CRefHandle<BaseNode>::share(child));
+        m_held.reserve(count);
+        for (uint32_t i = 0; i < count; ++i)
+            m_held.push_back(CRefHandle<BaseNode>::share(children[i]));
     }
     ~RoutingSnapshot() {
         // The last reference to a child may go here, and its destruction
@@ -397,12 +398,27 @@ private:
 bool BaseNode::routeToChildren(int phase, CEvent* event) {
     if (!event)
         return false;
-    const RoutingSnapshot children(m_children);
     const bool input = event->isKindOf(CEvent::KindInput);
+    const auto accepts = [&](const BaseNode* child) {
+        return (child->getMask() & event->getMask()) || (input && child->m_nestedManagers > 0);
+    };
+    // The children are visited from the last: those after the last one that
+    // takes the event are passed over before any handler runs, so only the
+    // ones up to it are held. Every node takes the device's, the system
+    // flow's, the nodes' and the game's events; a key, a mouse or a sound
+    // event only the nodes whose mask asks for it (and an input event those
+    // that hold a scene manager), often none of a node's children. A child
+    // after the last that takes the event goes at once if a handler removes
+    // it.
+    uint32_t reach = m_children.size();
+    while (reach > 0 && !accepts(m_children[reach - 1]))
+        --reach;
+    if (reach == 0)
+        return false;
+    const RoutingSnapshot children(m_children, reach);
     for (uint32_t i = children.size(); i-- > 0;) {
         BaseNode* child = children[i];
-        const bool accepts = (child->getMask() & event->getMask()) || (input && child->m_nestedManagers > 0);
-        if (accepts && child->dispatch(phase, event))
+        if (accepts(child) && child->dispatch(phase, event))
             return true;
     }
     return false;

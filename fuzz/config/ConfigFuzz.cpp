@@ -126,7 +126,6 @@ public:
             place.current = i == 3 ? nullptr : record;
             place.previous = record;
             place.incomeBonus = float(i * 10 - 20);
-            place.servedGuests = i;
         }
         for (int kind = -1; kind < 8; ++kind)
             m_history.push_back(GHistoryRecord{kind, record->Name, CName("Place1"), 2147483647});
@@ -139,6 +138,7 @@ public:
     int getLevelHappiness() const override { return 0; }
     uint32_t getPlaceCount() const override { return 6; }
     GObjectivePlace getPlace(uint32_t index) const override { return m_places[index]; }
+    int getServedGuests(uint32_t index) const override { return int(index); }
     const CArray<GHistoryRecord>& getHistory() const override { return m_history; }
 
 private:

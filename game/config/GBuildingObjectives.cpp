@@ -66,7 +66,7 @@ int GObjectiveHaveTypedBuildingsCount::count(const IObjectiveLevel& level, bool 
             continue;
         const GBuildingConfig* record = place.current;
         if (noMinimum) {
-            if (MinServedGuests > 0 && place.servedGuests < MinServedGuests)
+            if (MinServedGuests > 0 && level.getServedGuests(i) < MinServedGuests)
                 continue;
         } else if (MinIncomeBonus > place.incomeBonus && (isBuiltApartment(record) || !record || record->Level == 0)) {
             continue;

@@ -27,8 +27,6 @@ struct GObjectivePlace {
     const GBuildingConfig* current = nullptr;
     const GBuildingConfig* previous = nullptr;
     float incomeBonus = 0.0f;
-    // Guests served at the place under its current record.
-    int servedGuests = 0;
 };
 
 // One entry of the level's history of actions.
@@ -64,6 +62,11 @@ public:
     // The building places in the level's order.
     [[nodiscard]] virtual uint32_t getPlaceCount() const = 0;
     [[nodiscard]] virtual GObjectivePlace getPlace(uint32_t index) const = 0;
+    // The guests of the buildings the place at `index` serves under its
+    // current record, not its own; 0 for a place without a record. Asked
+    // apart from the rest of the place: it looks at every place the building
+    // serves.
+    [[nodiscard]] virtual int getServedGuests(uint32_t index) const = 0;
     // The actions since the history was last emptied, oldest first.
     [[nodiscard]] virtual const CArray<GHistoryRecord>& getHistory() const = 0;
 

@@ -395,9 +395,12 @@ GObjectivePlace GGameLevelScene::ObjectiveView::getPlace(uint32_t index) const {
     out.current = place->getType();
     out.previous = place->getPreviousType();
     out.incomeBonus = float(place->getIncomeBonusPercent());
-    // The guests of the buildings it serves, not its own.
-    out.servedGuests = place->getType() ? place->getServedGuestsCount(place->getType()) : 0;
     return out;
+}
+
+int GGameLevelScene::ObjectiveView::getServedGuests(uint32_t index) const {
+    const GBuildingNode* place = index < m_level.m_places.size() ? m_level.m_places[index] : nullptr;
+    return place && place->getType() ? place->getServedGuestsCount(place->getType()) : 0;
 }
 
 // ---------------------------------------------------------------------------

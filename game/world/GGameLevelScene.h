@@ -396,6 +396,7 @@ private:
         [[nodiscard]] int getLevelHappiness() const override { return m_level.m_happiness; }
         [[nodiscard]] uint32_t getPlaceCount() const override { return m_level.m_places.size(); }
         [[nodiscard]] GObjectivePlace getPlace(uint32_t index) const override;
+        [[nodiscard]] int getServedGuests(uint32_t index) const override;
         [[nodiscard]] const CArray<GHistoryRecord>& getHistory() const override { return m_level.m_history; }
 
     private:

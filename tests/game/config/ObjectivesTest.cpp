@@ -34,6 +34,7 @@ public:
     int getLevelHappiness() const override { return happiness; }
     uint32_t getPlaceCount() const override { return uint32_t(places.size()); }
     GObjectivePlace getPlace(uint32_t index) const override { return places[index]; }
+    int getServedGuests(uint32_t index) const override { return index < servedGuests.size() ? servedGuests[index] : 0; }
     const CArray<GHistoryRecord>& getHistory() const override { return history; }
 
     std::map<std::string, int> resources;
@@ -43,6 +44,8 @@ public:
     int extraGuests = 0;
     int happiness = 0;
     std::vector<GObjectivePlace> places;
+    // By place, where given.
+    std::vector<int> servedGuests;
     CArray<GHistoryRecord> history;
 };
 
@@ -249,6 +252,7 @@ TEST_F(Objectives, TypedBuildingsCountPlaceByPlace) {
         const char* attributes;
         GObjectivePlace place;
         int count;
+        int servedGuests = 0;
     } cases[] = {
         {"a built cottage", "", place(kCottage1), 1},
         {"another type", "", place(kCottage2), 0},
@@ -269,10 +273,8 @@ TEST_F(Objectives, TypedBuildingsCountPlaceByPlace) {
         {"a place without a record, minimum bonus given", "BuildingTypes=\"\" MinIncomeBonus=\"0\"", place(nullptr), 0},
         {"other place", "PlaceNames=\"Place2;Place3\"", place(kCottage1), 0},
         {"named place", "PlaceNames=\"Place2;Place1\"", place(kCottage1), 1},
-        {"too few served guests", "MinServedGuests=\"4\"",
-         with(place(kCottage1), [](GObjectivePlace& p) { p.servedGuests = 3; }), 0},
-        {"enough served guests", "MinServedGuests=\"4\"",
-         with(place(kCottage1), [](GObjectivePlace& p) { p.servedGuests = 4; }), 1},
+        {"too few served guests", "MinServedGuests=\"4\"", place(kCottage1), 0, 3},
+        {"enough served guests", "MinServedGuests=\"4\"", place(kCottage1), 1, 4},
         {"income bonus under the minimum", "MinIncomeBonus=\"15\"",
          with(place(kCottage1), [](GObjectivePlace& p) { p.incomeBonus = 14.5f; }), 0},
         {"income bonus at the minimum", "MinIncomeBonus=\"15\"",
@@ -288,6 +290,7 @@ TEST_F(Objectives, TypedBuildingsCountPlaceByPlace) {
         auto objective = readObjective<GObjectiveHaveTypedBuildingsCount>(attributes);
         FakeObjectiveLevel one;
         one.places.push_back(c.place);
+        one.servedGuests.push_back(c.servedGuests);
         EXPECT_EQ(objective->count(one, true), c.count);
         EXPECT_EQ(objective->isComplete(one), c.count == 1);
     }

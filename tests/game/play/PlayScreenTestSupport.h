@@ -63,6 +63,7 @@ public:
     int getLevelHappiness() const override { return 0; }
     uint32_t getPlaceCount() const override { return 0; }
     GObjectivePlace getPlace(uint32_t) const override { return GObjectivePlace(); }
+    int getServedGuests(uint32_t) const override { return 0; }
     const CArray<GHistoryRecord>& getHistory() const override { return history; }
 
     const GBuildingNode* townHall = nullptr;
