@@ -1,8 +1,24 @@
 #include "engine/core/CEventHandlerTable.h"
 
-void CEventHandlerTable::set(int32_t typeId, Handler handler) { m_handlers[typeId] = handler; }
+#include <algorithm>
+
+namespace {
+
+bool idBefore(const std::pair<int32_t, CEventHandlerTable::Handler>& entry, int32_t typeId) {
+    return entry.first < typeId;
+}
+
+} // namespace
+
+void CEventHandlerTable::set(int32_t typeId, Handler handler) {
+    const auto at = std::lower_bound(m_handlers.begin(), m_handlers.end(), typeId, idBefore);
+    if (at != m_handlers.end() && at->first == typeId)
+        at->second = handler;
+    else
+        m_handlers.insert(at, {typeId, handler});
+}
 
 CEventHandlerTable::Handler CEventHandlerTable::find(int32_t typeId) const {
-    auto found = m_handlers.find(typeId);
-    return found == m_handlers.end() ? nullptr : found->value;
+    const auto at = std::lower_bound(m_handlers.begin(), m_handlers.end(), typeId, idBefore);
+    return at != m_handlers.end() && at->first == typeId ? at->second : nullptr;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/core/CMap.h"
-
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class CEvent;
 class CEventReceiver;
@@ -55,5 +55,8 @@ private:
             static_cast<typename Traits::Event*>(event));
     }
 
-    CMap<int32_t, Handler> m_handlers;
+    // Sorted by type id. Every event a receiver handles looks its type up
+    // here, a few dozen ids at most: a binary search over one block of
+    // memory.
+    std::vector<std::pair<int32_t, Handler>> m_handlers;
 };
