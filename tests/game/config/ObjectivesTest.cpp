@@ -296,6 +296,25 @@ TEST_F(Objectives, TypedBuildingsCountPlaceByPlace) {
     }
 }
 
+// Each place's own served guests decide for it: of two cottages, those that
+// serve enough count, whichever comes first.
+TEST_F(Objectives, TypedBuildingsCountEachPlacesOwnServedGuests) {
+    auto objective = readObjective<GObjectiveHaveTypedBuildingsCount>(
+        "Value=\"2\" BuildingTypes=\"Cottage1\" MinServedGuests=\"4\"");
+    const struct {
+        std::vector<int> served;
+        int count;
+    } cases[] = {{{3, 4}, 1}, {{4, 3}, 1}, {{4, 5}, 2}, {{0, 3}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.served));
+        FakeObjectiveLevel two;
+        two.places = {place(kCottage1), place(kCottage1)};
+        two.servedGuests = c.served;
+        EXPECT_EQ(objective->count(two, true), c.count);
+        EXPECT_EQ(objective->isComplete(two), c.count == 2);
+    }
+}
+
 TEST_F(Objectives, TypedBuildingsCountAgainstEveryApartment) {
     level.places = {place(kCottage1, "Place1"), place(kCottage2, "Place2"), place(kBakery, "Place3")};
 
