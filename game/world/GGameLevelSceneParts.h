@@ -15,6 +15,7 @@
 #include "engine/sound/CSoundCueManager.h"
 #include "game/config/GBuildingConfig.h"
 #include "game/world/GBuildingNode.h"
+#include "game/world/GBuildingNodeParts.h"
 
 #include <cstdint>
 
@@ -36,9 +37,11 @@ inline CName pileTemplateName() { return internedName<"OnRoadMaterials">(); }
 inline CName moneyName() { return internedName<"Money">(); }
 inline CName goldName() { return internedName<"Gold">(); }
 inline CName materialsName() { return internedName<"Materials">(); }
-inline CName appearState() { return internedName<"Appear">(); }
-inline CName disappearState() { return internedName<"Disappear">(); }
-inline CName disappearHitState() { return internedName<"DisappearHit">(); }
+// The states a building's parts share with the level's: one definition, so
+// that a file reading both sets of names finds one function for each.
+using building_parts::appearState;
+using building_parts::disappearHitState;
+using building_parts::disappearState;
 inline CName jumpState() { return internedName<"Jump">(); }
 inline CName objectIncomeState() { return internedName<"ObjectIncome">(); }
 inline CName incomeControlName() { return internedName<"ObjectsIncomeControl">(); }
@@ -84,10 +87,7 @@ inline CName typeNameOf(const GBuildingNode* place) {
     return type ? type->Name : CName();
 }
 
-inline void setNodeState(BaseNode* node, CName state) {
-    if (node)
-        node->setState(state, nullptr, CName());
-}
+using building_parts::setNodeState;
 
 // A child of the node, else of its template root, looked for two levels deep.
 inline BaseNode* findInBuilding(const GBuildingNode* building, CName name) {

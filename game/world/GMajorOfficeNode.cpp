@@ -18,6 +18,7 @@
 #include "game/config/ObjectsConfiguration.h"
 #include "game/nodes/GEllipseProgressBarNode.h"
 #include "game/nodes/GParticlesMovableNode.h"
+#include "game/world/GBuildingNodeParts.h"
 #include "game/world/GDilizhansNode.h"
 #include "game/world/GGertrudaNode.h"
 #include "game/world/GTownHallOperations.h"
@@ -28,6 +29,8 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+using building_parts::moneyBurstName;
 
 namespace {
 
@@ -40,7 +43,6 @@ CName workersAnimationName() { return internedName<"WorkersAmountAnimation">(); 
 CName clockTowerName() { return internedName<"ClockTower">(); }
 CName workersProgressName() { return internedName<"WorkersProgress">(); }
 CName officeIncomeControlName() { return internedName<"ObjectsIncomeControl">(); }
-CName moneyBurstName() { return internedName<"MoneyBurst">(); }
 CName questControllerName() { return internedName<"QuestParticleController">(); }
 CName progressDisappearState() { return internedName<"WorkersProgressDisappear">(); }
 CName officeObjectIncomeState() { return internedName<"ObjectIncome">(); }

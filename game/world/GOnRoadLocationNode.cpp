@@ -21,12 +21,18 @@
 #include "game/config/GWorldMessages.h"
 #include "game/config/LevelConfiguration.h"
 #include "game/nodes/GProgressBarWithSignNode.h"
+#include "game/world/GBuildingNodeParts.h"
 #include "game/world/GPathFinder.h"
 #include "game/world/IBuildingWalker.h"
 #include "game/world/IWorkerDispatch.h"
 #include "game/world/IWorldLevel.h"
 
 #include <utility>
+
+// The state helpers the buildings' parts use, not copies of them.
+using building_parts::appearState;
+using building_parts::applyState;
+using building_parts::normalState;
 
 namespace {
 
@@ -50,16 +56,9 @@ CName normalKillHoverState() { return internedName<"NormalKillHover">(); }
 CName buttonClickCue() { return internedName<"ButtonClick">(); }
 CName buttonMissedCue() { return internedName<"ButtonMissed">(); }
 CName selectedState() { return internedName<"Selected">(); }
-CName normalState() { return internedName<"Normal">(); }
-CName appearState() { return internedName<"Appear">(); }
 CName impendingState() { return internedName<"Impending">(); }
 CName firstOnRoadState() { return internedName<"FirstOnRoad">(); }
 CName hitAreaName() { return internedName<"HitArea">(); }
-
-void applyState(BaseNode* node, CName state) {
-    if (node)
-        node->applyStateRecursive(state, nullptr);
-}
 
 // The grid row or column of a scene coordinate, cut toward zero as the
 // level's cell mapping does.

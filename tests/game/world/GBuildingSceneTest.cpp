@@ -60,7 +60,7 @@ const std::string kTemplates =
                       node("BaseNode", "Hand"))) +
     "</SceneNode>";
 
-const std::string kLevel =
+const std::string kOnePlaceLevel =
     "<SceneNode Type=\"BaseNode\">" +
     node("GBuildingNode", "Place1",
          at(200, 100) + "<vector3d Name=\"Bounds\" Value=\"100;80;0\"/>" +
@@ -90,7 +90,7 @@ protected:
         (void)factory->registerNodeClass(CStringW(u"GEllipseSectorNode"), &GEllipseSectorNode::create);
         ASSERT_TRUE(CSceneNodeProcessor::registerWith(processors.get(), factory));
         (void)dir.write("Templates.mscn", kTemplates);
-        (void)dir.write("Level.mscn", kLevel);
+        (void)dir.write("Level.mscn", kOnePlaceLevel);
         collection.reset(content->loadNode<TemplateCollectionNode>(CStringW(u"Templates.mscn"), false));
         ASSERT_TRUE(collection);
         manager->setTemplateCollection(collection.get());
