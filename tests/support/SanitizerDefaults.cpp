@@ -11,8 +11,17 @@
 // the record the blocks are still found, as ordinary allocations the C
 // library's thread data points to, so no leak goes unseen and none is
 // invented.
+//
+// Each allocation and release keeps the stack it came from, for a report to
+// show: eight frames of it (not thirty) name the caller well enough, and the
+// tests that build towns, which allocate all the time, take 4 to 10 % less
+// time. Every access is checked as before; ASAN_OPTIONS=malloc_context_size=30
+// gives a report the deeper stacks. The leak suppressions below still find
+// their libraries within eight frames: each matched the same blocks at eight
+// as at thirty (Mesa's in the video tests, the session bus library's in a
+// window opened with DISPLAY set).
 extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-    return "intercept_tls_get_addr=0";
+    return "intercept_tls_get_addr=0:malloc_context_size=8";
 }
 
 // Leaks the leak check does not report, kept by libraries for the life of
