@@ -55,8 +55,12 @@ private:
             static_cast<typename Traits::Event*>(event));
     }
 
-    // Sorted by type id. Every event a receiver handles looks its type up
-    // here, a few dozen ids at most: a binary search over one block of
-    // memory.
+    // Sorted by type id. Every event routed through a receiver looks its
+    // type up here, a few dozen ids at most: a binary search over one block
+    // of memory.
     std::vector<std::pair<int32_t, Handler>> m_handlers;
+    // Bit (id & 63) set for every id in the table: most receivers an event
+    // is routed through have no handler for it (a tick's update reaches
+    // every node), and most such lookups end at their bit.
+    uint64_t m_present = 0;
 };

@@ -83,14 +83,17 @@ bool CEventReceiver::runHooks(const CArray<CEventReceiver*>& hooks, CEvent* even
 }
 
 bool CEventReceiver::handleWithTable(const CEventHandlerTable& table, CEvent* event) {
+    const CEventHandlerTable::Handler handler = table.find(event->getType());
+    // With no hook and no handler for the event nothing runs: most receivers
+    // an event is routed through pass it on this way.
+    if (!handler && m_preHandlers.empty() && m_postHandlers.empty())
+        return false;
     // Hooks and the handler may drop the last reference to this receiver.
     const CRefHandle<CEventReceiver> keepAlive = CRefHandle<CEventReceiver>::share(this);
     if (runPreHandlers(event))
         return true;
     const bool hadPostHandlers = !m_postHandlers.empty();
-    if (CEventHandlerTable::Handler handler = table.find(event->getType())) {
-        if (handler(this, event))
-            return true;
-    }
+    if (handler && handler(this, event))
+        return true;
     return hadPostHandlers && runPostHandlers(event);
 }

@@ -216,6 +216,27 @@ TEST(CEventHandlerTable, DerivedEntriesReplaceTheBasesAndInheritTheRest) {
     EXPECT_EQ(trace, "base-update7 ");
 }
 
+// Ids 64 apart share a bit of the table's quick test: each finds only its
+// own handler, an id of the same bit that is not there finds none, and so
+// does a negative one.
+TEST(CEventHandlerTable, IdsThatShareAQuickTestBitAreStillToldApart) {
+    const auto first = [](CEventReceiver*, CEvent*) { return true; };
+    const auto second = [](CEventReceiver*, CEvent*) { return false; };
+    CEventHandlerTable table;
+    table.set(18, first);
+    table.set(18 + 64 * 70, second);
+    table.set(-46, second); // the same bit as 18
+    EXPECT_EQ(table.find(18), CEventHandlerTable::Handler(first));
+    EXPECT_EQ(table.find(18 + 64 * 70), CEventHandlerTable::Handler(second));
+    EXPECT_EQ(table.find(-46), CEventHandlerTable::Handler(second));
+    for (const int32_t absent : {82, 18 + 64 * 71, -110, 19, 0, -1})
+        EXPECT_EQ(table.find(absent), nullptr) << absent;
+    // A copy keeps the quick test with the entries.
+    const CEventHandlerTable copy(table);
+    EXPECT_EQ(copy.find(18), CEventHandlerTable::Handler(first));
+    EXPECT_EQ(copy.find(82), nullptr);
+}
+
 TEST(CEventReceiver, PreHandlersComeFirstAndTheFirstTakerStopsTheEvent) {
     std::string trace;
     CRefHandle<BaseHandler> owner(new BaseHandler(&trace));
