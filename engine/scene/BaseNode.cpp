@@ -350,39 +350,58 @@ const CEventHandlerTable& BaseNode::handlerTable() {
 
 bool BaseNode::handleEvent(CEvent* event) { return handleWithTable(getEventHandlerTable(), event); }
 
-namespace {
-
-// The children an event is routed to, held for the time of the routing: a
+// The children an event is routed to: the first `count` of the node's, as
+// they were when the routing began, each alive to the routing's end. A
 // handler may remove a child, or the node itself, while the event goes
-// round. Every event of every frame is routed through each node with
-// children, and routings nest (handlers dispatch events of their own): the
-// buffers are kept for reuse, one for each routing in progress on the
+// round, but every event of every frame is routed through each node with
+// children and a handler seldom changes a list: a routing reads the node's
+// own list until it is about to change (BaseNode::holdRoutedChildren), and
+// only then takes a reference to each child it routes to, which it keeps to
+// its end. Routings nest (handlers dispatch events of their own): the
+// buffers are kept for reuse, one for each held routing in progress on the
 // thread, so that a frame's routing allocates nothing.
-class RoutingSnapshot {
+class BaseNode::ChildRouting {
 public:
-    // Holds the first `count` of `children`.
-    RoutingSnapshot(const CArray<BaseNode*>& children, uint32_t count) {
-        std::vector<Held>& free = spare();
-        if (!free.empty()) {
-            m_held = std::move(free.back());
-            free.pop_back();
-        }
-        m_held.reserve(count);
-        for (uint32_t i = 0; i < count; ++i)
-            m_held.push_back(CRefHandle<BaseNode>::share(children[i]));
+    ChildRouting(BaseNode& node, uint32_t count) : m_node(&node), m_count(count), m_outer(node.m_childRoutings) {
+        node.m_childRoutings = this;
     }
-    ~RoutingSnapshot() {
+    ~ChildRouting() {
+        if (m_node) {
+            for (ChildRouting** link = &m_node->m_childRoutings; *link; link = &(*link)->m_outer)
+                if (*link == this) {
+                    *link = m_outer;
+                    break;
+                }
+            return;
+        }
         // The last reference to a child may go here, and its destruction
         // may route events of its own: this buffer is not among the spare
         // ones until it is empty.
         m_held.clear();
         spare().push_back(std::move(m_held));
     }
-    RoutingSnapshot(const RoutingSnapshot&) = delete;
-    RoutingSnapshot& operator=(const RoutingSnapshot&) = delete;
+    ChildRouting(const ChildRouting&) = delete;
+    ChildRouting& operator=(const ChildRouting&) = delete;
 
-    [[nodiscard]] uint32_t size() const { return static_cast<uint32_t>(m_held.size()); }
-    [[nodiscard]] BaseNode* operator[](uint32_t index) const { return m_held[index].get(); }
+    [[nodiscard]] uint32_t size() const { return m_count; }
+    [[nodiscard]] BaseNode* operator[](uint32_t index) const {
+        return m_node ? m_node->m_children[index] : m_held[index].get();
+    }
+    [[nodiscard]] ChildRouting* outer() const { return m_outer; }
+
+    // Takes a reference to each child routed to, from the node's list as it
+    // still is, and reads the node's list no more.
+    void hold() {
+        std::vector<Held>& free = spare();
+        if (!free.empty()) {
+            m_held = std::move(free.back());
+            free.pop_back();
+        }
+        m_held.reserve(m_count);
+        for (uint32_t i = 0; i < m_count; ++i)
+            m_held.push_back(CRefHandle<BaseNode>::share(m_node->m_children[i]));
+        m_node = nullptr;
+    }
 
 private:
     using Held = std::vector<CRefHandle<BaseNode>>;
@@ -390,10 +409,22 @@ private:
         thread_local std::vector<Held> buffers;
         return buffers;
     }
+    // The node whose list is read; null once held.
+    BaseNode* m_node;
+    uint32_t m_count;
+    ChildRouting* m_outer;
     Held m_held;
 };
 
-} // namespace
+void BaseNode::holdRoutedChildren() {
+    ChildRouting* routing = m_childRoutings;
+    m_childRoutings = nullptr;
+    while (routing) {
+        ChildRouting* outer = routing->outer();
+        routing->hold();
+        routing = outer;
+    }
+}
 
 bool BaseNode::routeToChildren(int phase, CEvent* event) {
     if (!event)
@@ -404,18 +435,18 @@ bool BaseNode::routeToChildren(int phase, CEvent* event) {
     };
     // The children are visited from the last: those after the last one that
     // takes the event are passed over before any handler runs, so only the
-    // ones up to it are held. Every node takes the device's, the system
-    // flow's, the nodes' and the game's events; a key, a mouse or a sound
-    // event only the nodes whose mask asks for it (and an input event those
-    // that hold a scene manager), often none of a node's children. A child
-    // after the last that takes the event goes at once if a handler removes
-    // it.
+    // ones up to it are routed to (and held, should the list change). Every
+    // node takes the device's, the system flow's, the nodes' and the game's
+    // events; a key, a mouse or a sound event only the nodes whose mask asks
+    // for it (and an input event those that hold a scene manager), often
+    // none of a node's children. A child after the last that takes the event
+    // goes at once if a handler removes it.
     uint32_t reach = m_children.size();
     while (reach > 0 && !accepts(m_children[reach - 1]))
         --reach;
     if (reach == 0)
         return false;
-    const RoutingSnapshot children(m_children, reach);
+    const ChildRouting children(*this, reach);
     for (uint32_t i = children.size(); i-- > 0;) {
         BaseNode* child = children[i];
         if (accepts(child) && child->dispatch(phase, event))
@@ -528,6 +559,7 @@ void BaseNode::insertChild(BaseNode* child, BaseNode* after) {
     const int64_t childIndex = m_children.indexOf(child);
     if (after == child || childIndex < 0 || m_children.indexOf(after) < 0)
         return;
+    holdRoutedChildren();
     m_children.erase(uint32_t(childIndex));
     const int64_t target = m_children.indexOf(after);
     m_children.insert(child, uint32_t(target + 1));
@@ -547,6 +579,7 @@ void BaseNode::insertAt(BaseNode* child, uint32_t index, bool atEnd) {
     child->addRef();
     child->detachFromParent();
     if (!child->m_notSerialised) {
+        holdRoutedChildren();
         if (atEnd || index >= m_children.size())
             m_children.push_back(child);
         else
@@ -576,6 +609,7 @@ bool BaseNode::removeChild(BaseNode* child) {
     const int64_t index = child ? m_children.indexOf(child) : -1;
     if (index < 0)
         return false;
+    holdRoutedChildren();
     m_children.erase(uint32_t(index));
     child->m_parent = nullptr;
     if (child->m_nestedManagers)
@@ -587,6 +621,7 @@ bool BaseNode::removeChild(BaseNode* child) {
 }
 
 void BaseNode::removeAllChildren() {
+    holdRoutedChildren();
     CArray<BaseNode*> children = std::move(m_children);
     m_children.clear();
     for (BaseNode* child : children) {

@@ -428,6 +428,11 @@ private:
     // onDescendantRemoved on this node and its ancestors.
     void notifyDescendantRemoved(BaseNode* node);
     void insertAt(BaseNode* child, uint32_t index, bool atEnd);
+    // An event's routing to this node's children (BaseNode.cpp).
+    class ChildRouting;
+    // Run before every change to the list of children: each routing to them
+    // in progress takes its own reference to each child it routes to.
+    void holdRoutedChildren();
 
     // What the render walk reads of every node it reaches, kept together
     // at the start of the node's own fields: the walk visits some hundreds
@@ -468,6 +473,9 @@ private:
     };
     // Only for nodes whose element had a ClassOverride or Uses.
     std::unique_ptr<FileRecord> m_fileRecord;
+    // The routings to the children in progress that still read the list
+    // itself, the innermost first.
+    ChildRouting* m_childRoutings = nullptr;
     // How deeply NextState is being followed without time passing.
     uint32_t m_nextStateDepth = 0;
     // Scene managers in this subtree, this node included.

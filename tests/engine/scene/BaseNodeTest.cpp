@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -113,6 +114,21 @@ public:
         return RecordingNode::handleEvent(event);
     }
     int leaveOn;
+};
+
+// A node that runs `act` when it is first routed a click, then records it.
+class ActingNode : public RecordingNode {
+public:
+    ActingNode(const char* name, BaseNode* parent) : RecordingNode(name, parent) {}
+    bool handleEvent(CEvent* event) override {
+        if (event->getType() == CEventClicked::TypeId && act) {
+            const std::function<void()> once = std::move(act);
+            act = nullptr;
+            once();
+        }
+        return RecordingNode::handleEvent(event);
+    }
+    std::function<void()> act;
 };
 
 // A state whose only main key never reports: it runs until stopped.
@@ -448,6 +464,72 @@ TEST(BaseNode, RoutesToChildrenLastFirstByMask) {
     root->setMask(BaseNode::NodeMask);
     EXPECT_FALSE(a->routeToParent(CEventReceiver::HandleOnly, clicked.get()));
     EXPECT_THAT(root->events, ElementsAre("66"));
+}
+
+// The first child a click is routed to (the last one) changes its parent's
+// list, or drops the parent: every child the routing began with is still
+// routed to, in its order, and those only the routing then held go when it
+// ends; a child added meanwhile waits for the next event.
+TEST(BaseNode, ChildrenRoutedToStayWhateverTheFirstHandlerDoesToTheList) {
+    const struct {
+        const char* what;
+        bool removesOthers;
+        bool dropsParent;
+        bool addsOne;
+        bool movesFirst;
+    } cases[] = {
+        {"removes the others", true, false, false, false},
+        {"drops the parent's last reference", false, true, false, false},
+        {"removes the others and drops the parent", true, true, false, false},
+        {"adds a child", false, false, true, false},
+        {"moves the first child away", false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool aGone = false;
+        bool bGone = false;
+        bool rootGone = false;
+        std::vector<std::string> routed;
+        auto* root = new RecordingNode("root");
+        CRefHandle<RecordingNode> elsewhere = makeNode("elsewhere");
+        // Only the root holds its children.
+        const auto child = [&](const char* name) {
+            auto* node = new ActingNode(name, root);
+            node->release();
+            node->act = [&routed, name] { routed.push_back(name); };
+            return node;
+        };
+        ActingNode* a = child("a");
+        ActingNode* b = child("b");
+        ActingNode* acting = child("acting");
+        watchDestruction(a, &aGone);
+        watchDestruction(b, &bGone);
+        watchDestruction(root, &rootGone);
+        acting->act = [&] {
+            routed.push_back("acting");
+            if (c.removesOthers) {
+                EXPECT_TRUE(root->removeChild(b));
+                EXPECT_TRUE(root->removeChild(a));
+            }
+            if (c.addsOne)
+                static_cast<void>(child("added"));
+            if (c.movesFirst)
+                a->setParent(elsewhere.get());
+            if (c.dropsParent)
+                root->release();
+        };
+        CRefHandle<CEventClicked> clicked(new CEventClicked(nullptr));
+        EXPECT_FALSE(root->routeToChildren(CEventReceiver::HandleOnly, clicked.get()));
+        EXPECT_THAT(routed, ElementsAre("acting", "b", "a"));
+        const bool onlyRouted = c.removesOthers || c.dropsParent;
+        EXPECT_EQ(aGone, onlyRouted);
+        EXPECT_EQ(bGone, onlyRouted);
+        EXPECT_EQ(rootGone, c.dropsParent);
+        if (c.movesFirst)
+            EXPECT_EQ(a->getParent(), elsewhere.get());
+        if (!rootGone)
+            root->release();
+    }
 }
 
 TEST(BaseNode, DeferredPostsGoToTheManagersQueue) {
