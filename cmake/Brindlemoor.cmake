@@ -84,9 +84,9 @@ function(bm_add_library name)
     if(BM_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
         # The sanitized tests spend most of their time in the engine and the
         # game playing levels through. Optimised, the sanitizers still check
-        # every access the code makes: at -O1 the walks took about three
-        # quarters of their time at -O0, for some 5 % more compile time, and
-        # -O2 takes up to a tenth more off them (a quarter off the profile
+        # every access left after optimisation: at -O1 the walks took about
+        # three quarters of their time at -O0, for some 5 % more compile time,
+        # and -O2 takes up to a tenth more off them (a quarter off the profile
         # reader's damage tests) for about 4 % more compile time than -O1.
         # The tests' own sources stay at -O0.
         target_compile_options(${name} PRIVATE -O2)

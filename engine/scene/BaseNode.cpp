@@ -446,7 +446,7 @@ bool BaseNode::routeToChildren(int phase, CEvent* event) {
         --reach;
     if (reach == 0)
         return false;
-    const ChildRouting children(*this, reach);
+    ChildRouting children(*this, reach);
     for (uint32_t i = children.size(); i-- > 0;) {
         BaseNode* child = children[i];
         if (accepts(child) && child->dispatch(phase, event))

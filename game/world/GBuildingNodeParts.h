@@ -2,7 +2,10 @@
 
 // The names of a building place's children and states, and the small node
 // helpers its source files share (GBuildingNode.cpp, GBuildingEconomy.cpp,
-// GBuildingWalkers.cpp, GBuildingDisplay.cpp). Nothing else includes it.
+// GBuildingWalkers.cpp, GBuildingDisplay.cpp) and the building and
+// pulling-down tasks; the level's helpers, the town hall's and the road
+// places' take the ones they have in common from here. Only the world's own
+// sources include it.
 
 #include "engine/core/CEngineManagers.h"
 #include "engine/core/CInternedName.h"

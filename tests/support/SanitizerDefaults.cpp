@@ -17,9 +17,11 @@
 // tests that build towns, which allocate all the time, take 4 to 10 % less
 // time. Every access is checked as before; ASAN_OPTIONS=malloc_context_size=30
 // gives a report the deeper stacks. The leak suppressions below still find
-// their libraries within eight frames: each matched the same blocks at eight
-// as at thirty (Mesa's in the video tests, the session bus library's in a
-// window opened with DISPLAY set).
+// their libraries within eight frames with Debian 12's Mesa and session bus
+// library: each matched the same blocks at eight as at thirty (Mesa's in the
+// video tests, the session bus library's in a window opened with DISPLAY
+// set). Another version that leaked from deeper would fail the leak check
+// loudly, not pass unseen.
 extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
     return "intercept_tls_get_addr=0:malloc_context_size=8";
 }

@@ -116,19 +116,26 @@ public:
     int leaveOn;
 };
 
-// A node that runs `act` when it is first routed a click, then records it.
+// A node that runs its actions when it is routed a click, then records it.
 class ActingNode : public RecordingNode {
 public:
     ActingNode(const char* name, BaseNode* parent) : RecordingNode(name, parent) {}
     bool handleEvent(CEvent* event) override {
-        if (event->getType() == CEventClicked::TypeId && act) {
-            const std::function<void()> once = std::move(act);
-            act = nullptr;
-            once();
+        if (event->getType() == CEventClicked::TypeId) {
+            if (every)
+                every();
+            if (act) {
+                const std::function<void()> once = std::move(act);
+                act = nullptr;
+                once();
+            }
         }
         return RecordingNode::handleEvent(event);
     }
+    // Run on the first click.
     std::function<void()> act;
+    // Run on every click, before `act`.
+    std::function<void()> every;
 };
 
 // A state whose only main key never reports: it runs until stopped.
@@ -483,6 +490,7 @@ TEST(BaseNode, ChildrenRoutedToStayWhateverTheFirstHandlerDoesToTheList) {
         {"removes the others and drops the parent", true, true, false, false},
         {"adds a child", false, false, true, false},
         {"moves the first child away", false, false, false, true},
+        {"moves itself to the front of the list", false, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -517,6 +525,8 @@ TEST(BaseNode, ChildrenRoutedToStayWhateverTheFirstHandlerDoesToTheList) {
                 a->setParent(elsewhere.get());
             if (c.dropsParent)
                 root->release();
+            if (!c.removesOthers && !c.dropsParent && !c.addsOne && !c.movesFirst)
+                root->insertChild(acting, 0);
         };
         CRefHandle<CEventClicked> clicked(new CEventClicked(nullptr));
         EXPECT_FALSE(root->routeToChildren(CEventReceiver::HandleOnly, clicked.get()));
@@ -530,6 +540,49 @@ TEST(BaseNode, ChildrenRoutedToStayWhateverTheFirstHandlerDoesToTheList) {
         if (!rootGone)
             root->release();
     }
+}
+
+// A handler routes the click to its parent's children again, and inside
+// that routing another handler removes two of them while both routings run:
+// each still routes to every child it began with, and a routing begun after
+// that sees the list as it is now.
+TEST(BaseNode, NestedRoutingsToOneNodesChildrenEachKeepTheirOwn) {
+    bool aGone = false;
+    bool cGone = false;
+    std::vector<std::string> routed;
+    CRefHandle<RecordingNode> root = makeNode("root");
+    std::vector<ActingNode*> nodes;
+    for (const char* name : {"a", "b", "c"}) {
+        auto* node = new ActingNode(name, root.get());
+        node->release();
+        node->every = [&routed, name] { routed.push_back(name); };
+        nodes.push_back(node);
+    }
+    ActingNode* a = nodes[0];
+    ActingNode* b = nodes[1];
+    ActingNode* c = nodes[2];
+    watchDestruction(a, &aGone);
+    watchDestruction(c, &cGone);
+    CRefHandle<CEventClicked> clicked(new CEventClicked(nullptr));
+    b->act = [&] {
+        EXPECT_TRUE(root->removeChild(a));
+        EXPECT_TRUE(root->removeChild(c));
+    };
+    c->act = [&] {
+        routed.push_back("(");
+        EXPECT_FALSE(root->routeToChildren(CEventReceiver::HandleOnly, clicked.get()));
+        routed.push_back(") (");
+        EXPECT_FALSE(root->routeToChildren(CEventReceiver::HandleOnly, clicked.get()));
+        routed.push_back(")");
+    };
+    EXPECT_FALSE(root->routeToChildren(CEventReceiver::HandleOnly, clicked.get()));
+    EXPECT_THAT(routed, ElementsAre("c", "(", "c", "b", "a", ") (", "b", ")", "b", "a"));
+    EXPECT_TRUE(aGone);
+    EXPECT_TRUE(cGone);
+    EXPECT_EQ(children(root.get()), std::vector<BaseNode*>{b});
+    routed.clear();
+    EXPECT_FALSE(root->routeToChildren(CEventReceiver::HandleOnly, clicked.get()));
+    EXPECT_THAT(routed, ElementsAre("b"));
 }
 
 TEST(BaseNode, DeferredPostsGoToTheManagersQueue) {
