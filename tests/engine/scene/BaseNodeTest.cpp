@@ -535,8 +535,9 @@ TEST(BaseNode, ChildrenRoutedToStayWhateverTheFirstHandlerDoesToTheList) {
         EXPECT_EQ(aGone, onlyRouted);
         EXPECT_EQ(bGone, onlyRouted);
         EXPECT_EQ(rootGone, c.dropsParent);
-        if (c.movesFirst)
+        if (c.movesFirst) {
             EXPECT_EQ(a->getParent(), elsewhere.get());
+        }
         if (!rootGone)
             root->release();
     }
