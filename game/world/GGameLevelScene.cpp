@@ -382,7 +382,7 @@ int GGameLevelScene::ObjectiveView::getTownHallWorkers() const {
 
 GObjectivePlace GGameLevelScene::ObjectiveView::getPlace(uint32_t index) const {
     GObjectivePlace out;
-    const GBuildingNode* place = index < m_level.m_places.size() ? m_level.m_places[index] : nullptr;
+    const GBuildingNode* place = placeAt(index);
     if (!place)
         return out;
     out.name = place->getName();
@@ -399,7 +399,7 @@ GObjectivePlace GGameLevelScene::ObjectiveView::getPlace(uint32_t index) const {
 }
 
 int GGameLevelScene::ObjectiveView::getServedGuests(uint32_t index) const {
-    const GBuildingNode* place = index < m_level.m_places.size() ? m_level.m_places[index] : nullptr;
+    const GBuildingNode* place = placeAt(index);
     return place && place->getType() ? place->getServedGuestsCount(place->getType()) : 0;
 }
 

@@ -400,6 +400,10 @@ private:
         [[nodiscard]] const CArray<GHistoryRecord>& getHistory() const override { return m_level.m_history; }
 
     private:
+        // The place at `index`, or null past the end.
+        [[nodiscard]] const GBuildingNode* placeAt(uint32_t index) const {
+            return index < m_level.m_places.size() ? m_level.m_places[index] : nullptr;
+        }
         const GGameLevelScene& m_level;
     };
 
