@@ -484,11 +484,14 @@ TEST(BaseNode, ChildrenRoutedToStayWhateverTheFirstHandlerDoesToTheList) {
         bool dropsParent;
         bool addsOne;
         bool movesFirst;
+        // The child added goes to the front of the list, not its end.
+        bool addsAtFront = false;
     } cases[] = {
         {"removes the others", true, false, false, false},
         {"drops the parent's last reference", false, true, false, false},
         {"removes the others and drops the parent", true, true, false, false},
         {"adds a child", false, false, true, false},
+        {"adds a child at the front", false, false, true, false, true},
         {"moves the first child away", false, false, false, true},
         {"moves itself to the front of the list", false, false, false, false},
     };
@@ -519,8 +522,13 @@ TEST(BaseNode, ChildrenRoutedToStayWhateverTheFirstHandlerDoesToTheList) {
                 EXPECT_TRUE(root->removeChild(b));
                 EXPECT_TRUE(root->removeChild(a));
             }
-            if (c.addsOne)
+            if (c.addsOne && c.addsAtFront) {
+                CRefHandle<ActingNode> added(new ActingNode("added", nullptr));
+                added->act = [&routed] { routed.push_back("added"); };
+                root->insertChild(added.get(), 0);
+            } else if (c.addsOne) {
                 static_cast<void>(child("added"));
+            }
             if (c.movesFirst)
                 a->setParent(elsewhere.get());
             if (c.dropsParent)
