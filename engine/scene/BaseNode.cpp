@@ -296,7 +296,7 @@ void BaseNode::copyFrom(const BaseNode* source, BaseNode*) {
     m_pivotPoint = source->m_pivotPoint;
     m_tintColor = source->m_tintColor;
     // The copied matrix and tint are the source's, under the source's parent.
-    m_transformDirty = true;
+    markTransformDirty();
     m_colorDirty = true;
     m_nodeLayout = source->m_nodeLayout;
     m_canBeHit = source->m_canBeHit;
@@ -589,7 +589,7 @@ void BaseNode::insertAt(BaseNode* child, uint32_t index, bool atEnd) {
     if (child->m_nestedManagers)
         addNestedManagers(int32_t(child->m_nestedManagers));
     // Its absolute transform and tint now depend on another parent.
-    child->m_transformDirty = true;
+    child->markTransformDirty();
     child->m_colorDirty = true;
     passLinksToChild(child);
 }
@@ -1019,27 +1019,27 @@ void BaseNode::refreshDirtyTransformAndColor() {
 
 void BaseNode::setPosition(const CVector3d& position) {
     m_position = position;
-    m_transformDirty = true;
+    markTransformDirty();
 }
 
 void BaseNode::setRotation(const CVector3d& rotation) {
     m_rotation = rotation;
-    m_transformDirty = true;
+    markTransformDirty();
 }
 
 void BaseNode::setScale(const CVector3d& scale) {
     m_scale = scale;
-    m_transformDirty = true;
+    markTransformDirty();
 }
 
 void BaseNode::setBounds(const CVector3d& bounds) {
     m_bounds = bounds;
-    m_transformDirty = true;
+    markTransformDirty();
 }
 
 void BaseNode::setPivotPoint(const CVector2d& pivot) {
     m_pivotPoint = pivot;
-    m_transformDirty = true;
+    markTransformDirty();
 }
 
 void BaseNode::setTintColor(CColor color) {
@@ -1111,6 +1111,13 @@ void BaseNode::updateAbsoluteTransformation() {
     for (BaseNode* child : m_children)
         child->updateAbsoluteTransformation();
     m_transformDirty = false;
+    m_transformDirtyBelow = false;
+}
+
+void BaseNode::markTransformDirty() {
+    m_transformDirty = true;
+    for (BaseNode* node = m_parent; node && !node->m_transformDirtyBelow; node = node->m_parent)
+        node->m_transformDirtyBelow = true;
 }
 
 void BaseNode::refreshDirtyTransforms() {
@@ -1118,6 +1125,9 @@ void BaseNode::refreshDirtyTransforms() {
         updateAbsoluteTransformation();
         return;
     }
+    if (!m_transformDirtyBelow)
+        return;
+    m_transformDirtyBelow = false;
     refreshCleanTransforms();
 }
 

@@ -283,7 +283,8 @@ public:
     // What updateAbsoluteTransformation gives this subtree, recomputing only
     // the branches under a node marked transform-dirty: every change of a
     // node's placement or parent marks it, so a clean branch already holds
-    // what a recompute would give.
+    // what a recompute would give. A mark is noted on the way up in each
+    // ancestor, so only the branches that lead to one are visited.
     void refreshDirtyTransforms();
     // Absolute tint = TintColor times the parent's absolute tint, per channel;
     // then the children's; clears the colour-dirty flag.
@@ -318,7 +319,7 @@ public:
     [[nodiscard]] bool isDebugDataVisible() const { return m_debugDataVisible; }
     void setDebugDataVisible(bool visible) { m_debugDataVisible = visible; }
     [[nodiscard]] bool isTransformDirty() const { return m_transformDirty; }
-    void markTransformDirty() { m_transformDirty = true; }
+    void markTransformDirty();
     [[nodiscard]] bool isColorDirty() const { return m_colorDirty; }
     void markColorDirty() { m_colorDirty = true; }
 
@@ -440,6 +441,13 @@ private:
     bool m_visible = true;
     bool m_childrenClipped = false;
     bool m_transformDirty = true;
+    // Some node below (a child, or a node beside the children that this
+    // node's class updates with them) may be marked transform-dirty: set on
+    // every ancestor of a node as it is marked, up to the first that has it
+    // set already, and cleared as refreshDirtyTransforms or
+    // updateAbsoluteTransformation passes. A node that has it clear has no
+    // marked node below it.
+    bool m_transformDirtyBelow = false;
     bool m_colorDirty = true;
     bool m_registersWhileHidden = false;
     // One reference per child.

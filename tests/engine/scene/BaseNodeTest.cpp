@@ -1,5 +1,8 @@
 #include "engine/scene/BaseNode.h"
 
+#include "engine/core/CMat4.h"
+#include "engine/core/CVector2d.h"
+#include "engine/core/CVector3d.h"
 #include "engine/scene/CEventClicked.h"
 #include "engine/scene/CEventNodeStateFinished.h"
 #include "engine/scene/CNodeState.h"
@@ -215,6 +218,84 @@ TEST(BaseNode, AbsoluteTransformComposesWithTheParentAndSumsDepth) {
         EXPECT_NEAR(mapped.y, c.expected.y, 1e-5f);
         EXPECT_FLOAT_EQ(child->getDepth(), c.depth);
         EXPECT_FALSE(child->isTransformDirty());
+    }
+}
+
+// A refresh of what moved visits only the branches that lead to a node
+// marked since the last one. Whatever was marked, wherever it stands, and
+// whatever was refreshed in part since, a refresh from the top leaves every
+// node as a whole recompute would.
+TEST(BaseNode, ARefreshFromTheTopReachesEveryNodeMovedSinceTheLastWhereverItStands) {
+    CRefHandle<RecordingNode> root = makeNode("root");
+    CRefHandle<RecordingNode> a = makeNode("a", root.get());
+    CRefHandle<RecordingNode> a1 = makeNode("a1", a.get());
+    CRefHandle<RecordingNode> a11 = makeNode("a11", a1.get());
+    CRefHandle<RecordingNode> a2 = makeNode("a2", a.get());
+    CRefHandle<RecordingNode> b = makeNode("b", root.get());
+    CRefHandle<RecordingNode> b1 = makeNode("b1", b.get());
+    const std::vector<RecordingNode*> all = {root.get(), a.get(), a1.get(), a11.get(), a2.get(), b.get(), b1.get()};
+    float step = 1.0f;
+    auto move = [&](RecordingNode* node) {
+        step += 1.0f;
+        node->setPosition(CVector3d(step, 2.0f * step, 0.0f));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"a leaf deep down", [&] { move(a11.get()); }},
+        {"a leaf, after its branch was refreshed by itself for another's move",
+         [&] {
+             move(a2.get());
+             a->refreshDirtyTransforms();
+             move(a11.get());
+         }},
+        {"leaves of two branches",
+         [&] {
+             move(a11.get());
+             move(b1.get());
+         }},
+        {"a node and a leaf below it",
+         [&] {
+             move(a1.get());
+             move(a11.get());
+         }},
+        {"a leaf of a branch refreshed by itself, then one of another branch",
+         [&] {
+             move(a11.get());
+             a->refreshDirtyTransforms();
+             move(b1.get());
+         }},
+        {"a branch taken off, its leaf moved, the branch put under another",
+         [&] {
+             ASSERT_TRUE(root->removeChild(b.get()));
+             move(b1.get());
+             a11->addChild(b.get());
+         }},
+        {"the same branch's leaf, where it now stands", [&] { move(b1.get()); }},
+        {"a leaf sized and scaled",
+         [&] {
+             a2->setScale(CVector3d(2.0f, 3.0f, 1.0f));
+             b1->setBounds(CVector3d(5.0f, 5.0f, 0.0f));
+             b1->setPivotPoint(CVector2d(1.0f, 1.0f));
+         }},
+        {"a leaf turned", [&] { a11->setRotation(CVector3d(0.0f, 0.0f, 30.0f)); }},
+    };
+    root->updateAbsoluteTransformation();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(c.change());
+        root->refreshDirtyTransforms();
+        std::vector<CMat4> refreshed;
+        for (RecordingNode* node : all) {
+            EXPECT_FALSE(node->isTransformDirty()) << node->getName().str().c_str();
+            refreshed.push_back(node->getAbsoluteTransformation());
+        }
+        root->updateAbsoluteTransformation();
+        for (size_t i = 0; i < all.size(); ++i)
+            for (int k = 0; k < 16; ++k)
+                EXPECT_EQ(refreshed[i][k], all[i]->getAbsoluteTransformation()[k])
+                    << all[i]->getName().str().c_str() << " element " << k;
     }
 }
 
