@@ -53,6 +53,7 @@ BaseNode* GBuildingInfoNode::clone(BaseNode* parent, BaseNode* sceneManager) con
 void GBuildingInfoNode::copyFrom(const BaseNode* source, BaseNode* sceneManager) {
     const uint32_t before = getChildren().size();
     ControlNode::copyFrom(source, sceneManager);
+    m_laidOut = false;
     const GBuildingInfoNode* other = nodeCast<GBuildingInfoNode>(source);
     if (!other || other == this)
         return;
@@ -102,6 +103,7 @@ void GBuildingInfoNode::highlightGuests(bool on) {
 // Binding
 
 void GBuildingInfoNode::bind(BaseNode* templateRoot) {
+    m_laidOut = false;
     for (uint32_t i = 0; i < LineCount; ++i) {
         BaseNode* child = findChild(lineName(i), 1);
         if (!child && templateRoot)
@@ -179,6 +181,84 @@ void GBuildingInfoNode::updateLayout() {
     if (!m_dirty)
         return;
     m_dirty = false;
+    // The building page fills the panel anew at every tick while it shows:
+    // the same lines laid out again over parts that still stand as the last
+    // layout left them would change nothing.
+    if (isLaidOutAsGiven())
+        return;
+    layOutLines();
+    rememberLayout();
+}
+
+GBuildingInfoNode::PartState GBuildingInfoNode::stateOf(const BaseNode* node) {
+    PartState state;
+    state.node = node;
+    if (!node)
+        return state;
+    state.visible = node->isVisible();
+    state.position = node->getPosition();
+    state.bounds = node->getBounds();
+    if (const auto* text = nodeCast<TextNode>(node)) {
+        state.text = text->getText();
+        state.fontScale = text->getFontScale();
+        state.hAlign = text->getTextHAlign();
+        state.vAlign = text->getTextVAlign();
+        state.wordWrap = text->getWordWrap();
+    } else if (const auto* sprite = nodeCast<SpriteNode>(node)) {
+        state.picture = sprite->getAtlasTexture();
+    }
+    return state;
+}
+
+bool GBuildingInfoNode::standsAs(const BaseNode* node, const PartState& laid) {
+    // Exactly equal: a layout of the same input computes the same figures.
+    if (node != laid.node)
+        return false;
+    if (!node)
+        return true;
+    if (node->isVisible() != laid.visible || !node->getPosition().equals(laid.position, 0.0f) ||
+        !node->getBounds().equals(laid.bounds, 0.0f))
+        return false;
+    if (const auto* text = nodeCast<TextNode>(node))
+        return text->getText() == laid.text && text->getFontScale() == laid.fontScale &&
+               text->getTextHAlign() == laid.hAlign && text->getTextVAlign() == laid.vAlign &&
+               text->getWordWrap() == laid.wordWrap;
+    if (const auto* sprite = nodeCast<SpriteNode>(node))
+        return sprite->getAtlasTexture() == laid.picture;
+    return true;
+}
+
+bool GBuildingInfoNode::isLaidOutAsGiven() const {
+    if (!m_laidOut || m_laidHighlightIncome != m_highlightIncome || m_laidHighlightGuests != m_highlightGuests ||
+        !m_laidBounds.equals(getBounds(), 0.0f))
+        return false;
+    for (uint32_t i = 0; i < LineCount; ++i)
+        if (m_laidShown[i] != m_shown[i] || m_laidTexts[i] != m_texts[i])
+            return false;
+    for (uint32_t i = 0; i < LineCount; ++i)
+        if (!standsAs(m_lines[i], m_laidParts[i]))
+            return false;
+    for (uint32_t i = 0; i < 4; ++i)
+        if (!standsAs(m_highlights[i], m_laidParts[LineCount + i]))
+            return false;
+    return true;
+}
+
+void GBuildingInfoNode::rememberLayout() {
+    m_laidOut = true;
+    m_laidHighlightIncome = m_highlightIncome;
+    m_laidHighlightGuests = m_highlightGuests;
+    m_laidBounds = getBounds();
+    for (uint32_t i = 0; i < LineCount; ++i) {
+        m_laidShown[i] = m_shown[i];
+        m_laidTexts[i] = m_texts[i];
+        m_laidParts[i] = stateOf(m_lines[i]);
+    }
+    for (uint32_t i = 0; i < 4; ++i)
+        m_laidParts[LineCount + i] = stateOf(m_highlights[i]);
+}
+
+void GBuildingInfoNode::layOutLines() {
     const float panelWidth = getBounds().x;
     const float panelHeight = getBounds().y;
     TextNode* texts[LineCount] = {};

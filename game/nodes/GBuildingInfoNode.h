@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CStringW.h"
+#include "engine/core/CVector3d.h"
 #include "engine/scene/ControlNode.h"
 
 #include <cstdint>
@@ -13,7 +14,8 @@ class TextNode;
 // flowed into rows on a coarse grid, a description with an optional sign
 // beside it, and an arrow and underline that can point at the income or the
 // guests figure. It only shows what it is given; every setter marks it
-// dirty and the next drawing lays it out once.
+// dirty and the next drawing lays it out once, unless it was given the same
+// as at its last layout and its parts still stand as that layout left them.
 class GBuildingInfoNode : public ControlNode {
 public:
     static constexpr int32_t TypeId = 2031;
@@ -97,6 +99,30 @@ private:
     void bind(BaseNode* templateRoot);
     void replaceHighlights(BaseNode* arrowTemplate, BaseNode* underlineTemplate);
     void placeHighlight(BaseNode* arrow, BaseNode* underline, TextNode* line, bool on);
+    void layOutLines();
+
+    // What a layout left on one of the panel's parts (a line or a highlight).
+    struct PartState {
+        const BaseNode* node = nullptr;
+        bool visible = false;
+        CVector3d position;
+        CVector3d bounds;
+        // A line of words: its text and how it is set.
+        CStringW text;
+        float fontScale = 0.0f;
+        int32_t hAlign = 0;
+        int32_t vAlign = 0;
+        bool wordWrap = false;
+        // A picture line: its picture.
+        const void* picture = nullptr;
+    };
+    [[nodiscard]] static PartState stateOf(const BaseNode* node);
+    // Whether `node` is the part `laid` records and stands as recorded.
+    [[nodiscard]] static bool standsAs(const BaseNode* node, const PartState& laid);
+    // Whether the panel is given what its last layout was given and its
+    // parts stand as that layout left them.
+    [[nodiscard]] bool isLaidOutAsGiven() const;
+    void rememberLayout();
 
     bool m_dirty = false;
     float m_spacerWidth = 0.0f;
@@ -111,4 +137,12 @@ private:
     // Income arrow, income underline, guests arrow, guests underline: the
     // panel's own unsaved children.
     BaseNode* m_highlights[4] = {};
+    // The last layout's input and what it left on the lines and highlights.
+    bool m_laidOut = false;
+    CStringW m_laidTexts[LineCount];
+    bool m_laidShown[LineCount] = {};
+    bool m_laidHighlightIncome = false;
+    bool m_laidHighlightGuests = false;
+    CVector3d m_laidBounds;
+    PartState m_laidParts[LineCount + 4];
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -180,4 +181,96 @@ TEST(GBuildingInfoNode, ACopyKeepsTextsAndFlagsAndMakesItsOwnHighlights) {
     ASSERT_NE(copied->getIncomeArrow(), nullptr);
     EXPECT_NE(copied->getIncomeArrow(), panel.node->getIncomeArrow());
     EXPECT_EQ(copied->getIncomeArrow()->getParent(), copy.get());
+}
+
+namespace {
+
+// The building page's refill at every tick: everything cleared, then the
+// same lines given again.
+void fill(GBuildingInfoNode& node, const char16_t* income) {
+    GBuildingInfoNode* panel = &node;
+    panel->clearTexts();
+    panel->showAllLines(true);
+    panel->setBuildingName(CStringW(u"Mill"));
+    panel->setIncome(CStringW(income));
+    panel->setGuests(CStringW(u"22"));
+    panel->setGold(CStringW(u"3333"));
+    panel->setDescription(CStringW(u"Grinds"));
+    panel->highlightIncome(true);
+    panel->highlightGuests(false);
+}
+
+// Where each line and highlight of the panel stands and what it shows.
+std::string partsOf(const GBuildingInfoNode& node) {
+    std::string out;
+    auto note = [&](const char* name, const BaseNode* part) {
+        if (!part)
+            return;
+        out += std::string(name) + (part->isVisible() ? " shown" : " hidden") + " at " +
+               std::to_string(part->getPosition().x) + "," + std::to_string(part->getPosition().y) + " size " +
+               std::to_string(part->getBounds().x) + "x" + std::to_string(part->getBounds().y);
+        if (const auto* text = nodeCast<TextNode>(part))
+            out += " aligned " + std::to_string(text->getTextHAlign()) + "/" + std::to_string(text->getTextVAlign()) +
+                   (text->getWordWrap() ? " wrapped" : "") + " high " + std::to_string(text->getTextHeight());
+        out += "\n";
+    };
+    const char* names[] = {"preview", "name", "income", "guests", "gold", "served", "description", "sign"};
+    for (uint32_t line = 0; line < GBuildingInfoNode::LineCount; ++line)
+        note(names[line], node.getLineNode(GBuildingInfoNode::Line(line)));
+    note("income arrow", node.getIncomeArrow());
+    note("income underline", node.getIncomeUnderline());
+    note("guests arrow", node.getGuestsArrow());
+    return out;
+}
+
+} // namespace
+
+// The page refills the panel at every tick while it shows. Given the same
+// lines, the panel stands as laid out; whatever moved one of its parts
+// since, or gave it other lines or another size, is laid out again: each
+// case ends as a new panel laid out once with the same lines stands.
+TEST(GBuildingInfoNode, ARefillStandsAsLaidOutAndWhatMovedAPartSinceIsLaidOutAgain) {
+    const struct {
+        const char* what;
+        std::function<void(Panel&)> disturb;
+        const char16_t* income;
+        float width;
+    } cases[] = {
+        {"nothing", [](Panel&) {}, u"111", 300.0f},
+        {"a figure moved away",
+         [](Panel& p) { p.node->getLineNode(GBuildingInfoNode::Guests)->setPosition(CVector3d(250.0f, 150.0f, 0.0f)); },
+         u"111", 300.0f},
+        {"a figure hidden", [](Panel& p) { p.node->getLineNode(GBuildingInfoNode::Gold)->setVisible(false); }, u"111",
+         300.0f},
+        {"the description's room changed",
+         [](Panel& p) { p.line(GBuildingInfoNode::Description)->setBounds(CVector3d(40.0f, 20.0f, 0.0f)); }, u"111",
+         300.0f},
+        {"the description set another way",
+         [](Panel& p) {
+             p.line(GBuildingInfoNode::Description)->setWordWrap(false);
+             p.line(GBuildingInfoNode::Description)->setTextVAlign(0);
+         },
+         u"111", 300.0f},
+        {"the arrow moved", [](Panel& p) { p.node->getIncomeArrow()->setPosition(CVector3d(1.0f, 2.0f, 0.0f)); },
+         u"111", 300.0f},
+        {"a longer income", [](Panel&) {}, u"1111111", 300.0f},
+        {"a narrower panel", [](Panel&) {}, u"111", 200.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Panel panel;
+        fill(*panel.node, u"111");
+        panel.layOut();
+        c.disturb(panel);
+        panel.node->setBounds(CVector3d(c.width, 200.0f, 0.0f));
+        fill(*panel.node, c.income);
+        panel.layOut();
+        EXPECT_FALSE(panel.node->isDirty());
+
+        Panel fresh;
+        fresh.node->setBounds(CVector3d(c.width, 200.0f, 0.0f));
+        fill(*fresh.node, c.income);
+        fresh.layOut();
+        EXPECT_EQ(partsOf(*panel.node), partsOf(*fresh.node));
+    }
 }
