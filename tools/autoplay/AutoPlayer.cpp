@@ -1883,12 +1883,13 @@ bool AutoPlayer::isPending(const CArray<CName>& types) const {
 
 bool AutoPlayer::covers(const GBuildingNode* provider, const GBuildingConfig* providerType, const GBuildingNode* place,
                         CName area) const {
-    CArray<ServeArea> areas;
+    // Asked for every pair of places at every look: no list of the areas of
+    // that name is made.
     for (const ServeArea& serve : providerType->ServeAreas)
-        if (serve.Name == area)
-            areas.push_back(serve);
-    return !areas.empty() &&
-           serveAreasCover(areas, provider->getPlaceNumber(), place->getPlaceNumber(), providerType->OccupiedPlaces);
+        if (serve.Name == area &&
+            serve.covers(provider->getPlaceNumber(), place->getPlaceNumber(), providerType->OccupiedPlaces))
+            return true;
+    return false;
 }
 
 bool AutoPlayer::isServed(const GBuildingNode* place, const GBuildingConfig* type) const {
