@@ -1079,6 +1079,9 @@ CMat4 BaseNode::getRelativeTransformation() const {
 }
 
 void BaseNode::updateAbsoluteTransformation() {
+    // Cleared first: a node below that marks itself again as it is updated
+    // (a sprite sizing itself to its picture) keeps the way to it noted.
+    m_transformDirtyBelow = false;
     const CMat4 relative = getRelativeTransformation();
     if (!m_parent) {
         m_absoluteTransformation = relative;
@@ -1111,7 +1114,6 @@ void BaseNode::updateAbsoluteTransformation() {
     for (BaseNode* child : m_children)
         child->updateAbsoluteTransformation();
     m_transformDirty = false;
-    m_transformDirtyBelow = false;
 }
 
 void BaseNode::markTransformDirty() {

@@ -221,81 +221,118 @@ TEST(BaseNode, AbsoluteTransformComposesWithTheParentAndSumsDepth) {
     }
 }
 
-// A refresh of what moved visits only the branches that lead to a node
-// marked since the last one. Whatever was marked, wherever it stands, and
-// whatever was refreshed in part since, a refresh from the top leaves every
-// node as a whole recompute would.
-TEST(BaseNode, ARefreshFromTheTopReachesEveryNodeMovedSinceTheLastWhereverItStands) {
+namespace {
+
+// A node that sizes itself as it is updated, as a sprite does to its
+// picture: the new size marks it again, and it settles at the next refresh.
+class SizingNode : public RecordingNode {
+public:
+    using RecordingNode::RecordingNode;
+    void updateAbsoluteTransformation() override {
+        RecordingNode::updateAbsoluteTransformation();
+        if (!getBounds().equals(wanted, 0.0f))
+            setBounds(wanted);
+    }
+    CVector3d wanted{8.0f, 8.0f, 0.0f};
+};
+
+// root: a (a1 (a11 (sized)), a2), b (b1).
+struct Tree {
     CRefHandle<RecordingNode> root = makeNode("root");
     CRefHandle<RecordingNode> a = makeNode("a", root.get());
     CRefHandle<RecordingNode> a1 = makeNode("a1", a.get());
     CRefHandle<RecordingNode> a11 = makeNode("a11", a1.get());
+    CRefHandle<SizingNode> sized{new SizingNode("sized", a11.get())};
     CRefHandle<RecordingNode> a2 = makeNode("a2", a.get());
     CRefHandle<RecordingNode> b = makeNode("b", root.get());
     CRefHandle<RecordingNode> b1 = makeNode("b1", b.get());
-    const std::vector<RecordingNode*> all = {root.get(), a.get(), a1.get(), a11.get(), a2.get(), b.get(), b1.get()};
+    [[nodiscard]] std::vector<BaseNode*> all() const {
+        return {root.get(), a.get(), a1.get(), a11.get(), sized.get(), a2.get(), b.get(), b1.get()};
+    }
+};
+
+} // namespace
+
+// A refresh of what moved visits only the branches that lead to a node
+// marked since the last one. Two trees take the same changes, one after
+// another: the one refreshed only that way (its branches refreshed by
+// themselves now and then, as the changes say) stands after each change as
+// the other, recomputed whole, does.
+TEST(BaseNode, ARefreshOfWhatMovedLeavesATreeAsAWholeRecomputeWouldThroughChangeAfterChange) {
+    Tree refreshed;
+    Tree whole;
     float step = 1.0f;
-    auto move = [&](RecordingNode* node) {
-        step += 1.0f;
-        node->setPosition(CVector3d(step, 2.0f * step, 0.0f));
-    };
     const struct {
         const char* what;
-        std::function<void()> change;
+        std::function<void(Tree&)> change;
     } cases[] = {
-        {"a leaf deep down", [&] { move(a11.get()); }},
+        {"a leaf deep down", [&](Tree& t) { t.a11->setPosition(CVector3d(step, 1.0f, 0.0f)); }},
         {"a leaf, after its branch was refreshed by itself for another's move",
-         [&] {
-             move(a2.get());
-             a->refreshDirtyTransforms();
-             move(a11.get());
+         [&](Tree& t) {
+             t.a2->setPosition(CVector3d(step, 2.0f, 0.0f));
+             t.a->refreshDirtyTransforms();
+             t.a11->setPosition(CVector3d(step, 3.0f, 0.0f));
          }},
         {"leaves of two branches",
-         [&] {
-             move(a11.get());
-             move(b1.get());
+         [&](Tree& t) {
+             t.a11->setPosition(CVector3d(1.0f, step, 0.0f));
+             t.b1->setPosition(CVector3d(2.0f, step, 0.0f));
          }},
         {"a node and a leaf below it",
-         [&] {
-             move(a1.get());
-             move(a11.get());
+         [&](Tree& t) {
+             t.a1->setPosition(CVector3d(step, step, 0.0f));
+             t.a11->setPosition(CVector3d(-step, step, 0.0f));
          }},
         {"a leaf of a branch refreshed by itself, then one of another branch",
-         [&] {
-             move(a11.get());
-             a->refreshDirtyTransforms();
-             move(b1.get());
+         [&](Tree& t) {
+             t.a11->setPosition(CVector3d(step, 4.0f, 0.0f));
+             t.a->refreshDirtyTransforms();
+             t.b1->setPosition(CVector3d(step, 5.0f, 0.0f));
+         }},
+        {"a node that sizes itself given a new picture while its parent moves",
+         [&](Tree& t) {
+             t.sized->wanted = CVector3d(12.0f, 6.0f, 0.0f);
+             t.sized->markTransformDirty();
+             t.a11->setPosition(CVector3d(step, 6.0f, 0.0f));
          }},
         {"a branch taken off, its leaf moved, the branch put under another",
-         [&] {
-             ASSERT_TRUE(root->removeChild(b.get()));
-             move(b1.get());
-             a11->addChild(b.get());
+         [&](Tree& t) {
+             ASSERT_TRUE(t.root->removeChild(t.b.get()));
+             t.b1->setPosition(CVector3d(step, 7.0f, 0.0f));
+             t.a11->addChild(t.b.get());
          }},
-        {"the same branch's leaf, where it now stands", [&] { move(b1.get()); }},
+        {"the same branch's leaf, where it now stands",
+         [&](Tree& t) { t.b1->setPosition(CVector3d(8.0f, step, 0.0f)); }},
         {"a leaf sized and scaled",
-         [&] {
-             a2->setScale(CVector3d(2.0f, 3.0f, 1.0f));
-             b1->setBounds(CVector3d(5.0f, 5.0f, 0.0f));
-             b1->setPivotPoint(CVector2d(1.0f, 1.0f));
+         [&](Tree& t) {
+             t.a2->setScale(CVector3d(2.0f, 3.0f, 1.0f));
+             t.b1->setBounds(CVector3d(5.0f, 5.0f, 0.0f));
+             t.b1->setPivotPoint(CVector2d(1.0f, 1.0f));
          }},
-        {"a leaf turned", [&] { a11->setRotation(CVector3d(0.0f, 0.0f, 30.0f)); }},
+        {"a leaf turned", [&](Tree& t) { t.a11->setRotation(CVector3d(0.0f, 0.0f, 30.0f)); }},
     };
-    root->updateAbsoluteTransformation();
+    refreshed.root->updateAbsoluteTransformation();
+    refreshed.root->refreshDirtyTransforms();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(c.change());
-        root->refreshDirtyTransforms();
-        std::vector<CMat4> refreshed;
-        for (RecordingNode* node : all) {
-            EXPECT_FALSE(node->isTransformDirty()) << node->getName().str().c_str();
-            refreshed.push_back(node->getAbsoluteTransformation());
-        }
-        root->updateAbsoluteTransformation();
-        for (size_t i = 0; i < all.size(); ++i)
+        step += 1.0f;
+        ASSERT_NO_FATAL_FAILURE(c.change(refreshed));
+        ASSERT_NO_FATAL_FAILURE(c.change(whole));
+        // A node that sizes itself settles at the second refresh.
+        refreshed.root->refreshDirtyTransforms();
+        refreshed.root->refreshDirtyTransforms();
+        whole.root->updateAbsoluteTransformation();
+        whole.root->updateAbsoluteTransformation();
+        const std::vector<BaseNode*> mine = refreshed.all();
+        const std::vector<BaseNode*> theirs = whole.all();
+        for (size_t i = 0; i < mine.size(); ++i) {
+            const char* name = mine[i]->getName().str().c_str();
+            EXPECT_FALSE(mine[i]->isTransformDirty()) << name;
+            EXPECT_TRUE(mine[i]->getBounds().equals(theirs[i]->getBounds(), 0.0f)) << name;
             for (int k = 0; k < 16; ++k)
-                EXPECT_EQ(refreshed[i][k], all[i]->getAbsoluteTransformation()[k])
-                    << all[i]->getName().str().c_str() << " element " << k;
+                EXPECT_EQ(mine[i]->getAbsoluteTransformation()[k], theirs[i]->getAbsoluteTransformation()[k])
+                    << name << " element " << k;
+        }
     }
 }
 
