@@ -181,12 +181,26 @@ void GBuildingInfoNode::updateLayout() {
     if (!m_dirty)
         return;
     m_dirty = false;
-    // The building page fills the panel anew at every tick while it shows:
-    // the same lines laid out again over parts that still stand as the last
-    // layout left them would change nothing.
+    // The building page fills the panel anew at every tick while it shows.
+    // A layout reads its parts as it finds them (the description's wrap
+    // before its new size, say), so it may move them again the next time;
+    // once a layout leaves every part as it found it, another of the same
+    // lines over the same parts would do the same, and is left out.
     if (isLaidOutAsGiven())
         return;
+    PartState before[LineCount + 4];
+    for (uint32_t i = 0; i < LineCount; ++i)
+        before[i] = stateOf(m_lines[i]);
+    for (uint32_t i = 0; i < 4; ++i)
+        before[LineCount + i] = stateOf(m_highlights[i]);
     layOutLines();
+    m_laidOut = false;
+    for (uint32_t i = 0; i < LineCount; ++i)
+        if (!standsAs(m_lines[i], before[i]))
+            return;
+    for (uint32_t i = 0; i < 4; ++i)
+        if (!standsAs(m_highlights[i], before[LineCount + i]))
+            return;
     rememberLayout();
 }
 
@@ -200,6 +214,8 @@ GBuildingInfoNode::PartState GBuildingInfoNode::stateOf(const BaseNode* node) {
     state.bounds = node->getBounds();
     if (const auto* text = nodeCast<TextNode>(node)) {
         state.text = text->getText();
+        state.font = text->getFont();
+        state.kerning = text->getKerning();
         state.fontScale = text->getFontScale();
         state.hAlign = text->getTextHAlign();
         state.vAlign = text->getTextVAlign();
@@ -211,7 +227,7 @@ GBuildingInfoNode::PartState GBuildingInfoNode::stateOf(const BaseNode* node) {
 }
 
 bool GBuildingInfoNode::standsAs(const BaseNode* node, const PartState& laid) {
-    // Exactly equal: a layout of the same input computes the same figures.
+    // Exactly equal.
     if (node != laid.node)
         return false;
     if (!node)
@@ -220,7 +236,8 @@ bool GBuildingInfoNode::standsAs(const BaseNode* node, const PartState& laid) {
         !node->getBounds().equals(laid.bounds, 0.0f))
         return false;
     if (const auto* text = nodeCast<TextNode>(node))
-        return text->getText() == laid.text && text->getFontScale() == laid.fontScale &&
+        return text->getText() == laid.text && text->getFont() == laid.font && text->getKerning().x == laid.kerning.x &&
+               text->getKerning().y == laid.kerning.y && text->getFontScale() == laid.fontScale &&
                text->getTextHAlign() == laid.hAlign && text->getTextVAlign() == laid.vAlign &&
                text->getWordWrap() == laid.wordWrap;
     if (const auto* sprite = nodeCast<SpriteNode>(node))
@@ -230,7 +247,7 @@ bool GBuildingInfoNode::standsAs(const BaseNode* node, const PartState& laid) {
 
 bool GBuildingInfoNode::isLaidOutAsGiven() const {
     if (!m_laidOut || m_laidHighlightIncome != m_highlightIncome || m_laidHighlightGuests != m_highlightGuests ||
-        !m_laidBounds.equals(getBounds(), 0.0f))
+        !m_laidBounds.equals(getBounds(), 0.0f) || m_laidContent != nodeContentManager(this))
         return false;
     for (uint32_t i = 0; i < LineCount; ++i)
         if (m_laidShown[i] != m_shown[i] || m_laidTexts[i] != m_texts[i])
@@ -249,6 +266,7 @@ void GBuildingInfoNode::rememberLayout() {
     m_laidHighlightIncome = m_highlightIncome;
     m_laidHighlightGuests = m_highlightGuests;
     m_laidBounds = getBounds();
+    m_laidContent = nodeContentManager(this);
     for (uint32_t i = 0; i < LineCount; ++i) {
         m_laidShown[i] = m_shown[i];
         m_laidTexts[i] = m_texts[i];

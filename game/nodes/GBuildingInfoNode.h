@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/CStringW.h"
+#include "engine/core/CVector2d.h"
 #include "engine/core/CVector3d.h"
 #include "engine/scene/ControlNode.h"
 
@@ -14,8 +15,8 @@ class TextNode;
 // flowed into rows on a coarse grid, a description with an optional sign
 // beside it, and an arrow and underline that can point at the income or the
 // guests figure. It only shows what it is given; every setter marks it
-// dirty and the next drawing lays it out once, unless it was given the same
-// as at its last layout and its parts still stand as that layout left them.
+// dirty and the next drawing lays it out once, unless its last layout was
+// given the same, found its parts as it left them, and they still stand so.
 class GBuildingInfoNode : public ControlNode {
 public:
     static constexpr int32_t TypeId = 2031;
@@ -109,6 +110,8 @@ private:
         CVector3d bounds;
         // A line of words: its text and how it is set.
         CStringW text;
+        const void* font = nullptr;
+        CVector2d kerning;
         float fontScale = 0.0f;
         int32_t hAlign = 0;
         int32_t vAlign = 0;
@@ -144,5 +147,7 @@ private:
     bool m_laidHighlightIncome = false;
     bool m_laidHighlightGuests = false;
     CVector3d m_laidBounds;
+    // Where it found its pictures.
+    const void* m_laidContent = nullptr;
     PartState m_laidParts[LineCount + 4];
 };

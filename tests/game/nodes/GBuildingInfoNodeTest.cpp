@@ -1,5 +1,6 @@
 #include "game/nodes/GBuildingInfoNode.h"
 
+#include "engine/core/CVector2d.h"
 #include "engine/nodes/SpriteNode.h"
 #include "engine/nodes/TextNode.h"
 #include "tests/engine/nodes/NodesTestSupport.h"
@@ -187,7 +188,7 @@ namespace {
 
 // The building page's refill at every tick: everything cleared, then the
 // same lines given again.
-void fill(GBuildingInfoNode& node, const char16_t* income) {
+void fill(GBuildingInfoNode& node, const char16_t* income, const char16_t* description = u"Grinds") {
     GBuildingInfoNode* panel = &node;
     panel->clearTexts();
     panel->showAllLines(true);
@@ -195,7 +196,7 @@ void fill(GBuildingInfoNode& node, const char16_t* income) {
     panel->setIncome(CStringW(income));
     panel->setGuests(CStringW(u"22"));
     panel->setGold(CStringW(u"3333"));
-    panel->setDescription(CStringW(u"Grinds"));
+    panel->setDescription(CStringW(description));
     panel->highlightIncome(true);
     panel->highlightGuests(false);
 }
@@ -228,7 +229,8 @@ std::string partsOf(const GBuildingInfoNode& node) {
 // The page refills the panel at every tick while it shows. Given the same
 // lines, the panel stands as laid out; whatever moved one of its parts
 // since, or gave it other lines or another size, is laid out again: each
-// case ends as a new panel laid out once with the same lines stands.
+// case ends as a panel given the same lines and size as often, and not
+// disturbed, stands.
 TEST(GBuildingInfoNode, ARefillStandsAsLaidOutAndWhatMovedAPartSinceIsLaidOutAgain) {
     const struct {
         const char* what;
@@ -259,18 +261,70 @@ TEST(GBuildingInfoNode, ARefillStandsAsLaidOutAndWhatMovedAPartSinceIsLaidOutAga
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Panel panel;
+        Panel undisturbed;
+        for (Panel* p : {&panel, &undisturbed}) {
+            fill(*p->node, u"111");
+            p->layOut();
+        }
+        c.disturb(panel);
+        for (Panel* p : {&panel, &undisturbed}) {
+            p->node->setBounds(CVector3d(c.width, 200.0f, 0.0f));
+            for (int tick = 0; tick < 3; ++tick) {
+                fill(*p->node, c.income);
+                p->layOut();
+                EXPECT_FALSE(p->node->isDirty());
+            }
+        }
+        EXPECT_EQ(partsOf(*panel.node), partsOf(*undisturbed.node));
+    }
+}
+
+// A layout reads the description's wrap at the room it had before: laid
+// out first at the template's narrow room, a long description is too tall
+// to be centred; laid out again at its own room it is, and stays so. Had
+// the second refill been left out as the same lines, it would stay at the
+// top.
+TEST(GBuildingInfoNode, ADescriptionFirstWrappedAtTheTemplatesRoomIsCentredByTheNextRefill) {
+    // Thirteen words: one a line in the template's 100 (13 lines, 156 high,
+    // more than the 146 left), three a line in the panel's 300 (60 high).
+    const char16_t* words = u"ab ab ab ab ab ab ab ab ab ab ab ab ab";
+    Panel panel;
+    ASSERT_FLOAT_EQ(panel.line(GBuildingInfoNode::Description)->getBounds().x, 100.0f);
+    fill(*panel.node, u"111", words);
+    panel.layOut();
+    EXPECT_EQ(panel.line(GBuildingInfoNode::Description)->getTextVAlign(), 1);
+    for (int tick = 0; tick < 3; ++tick) {
+        fill(*panel.node, u"111", words);
+        panel.layOut();
+    }
+    const TextNode* description = panel.line(GBuildingInfoNode::Description);
+    EXPECT_FLOAT_EQ(description->getTextHeight(), 60.0f);
+    EXPECT_EQ(description->getTextVAlign(), 2);
+}
+
+// The font and the spacing of a line's letters are not the panel's to set,
+// but they size its figures: a refill after either changed lays the rows out
+// again.
+TEST(GBuildingInfoNode, ARefillAfterAFiguresLettersChangedLaysTheRowsOutAgain) {
+    const CRefHandle<TestFont> wide(new TestFont(u"0123456789", 45.0f, 12.0f, 45.0f));
+    const struct {
+        const char* what;
+        std::function<void(Panel&)> change;
+    } cases[] = {
+        {"spaced", [](Panel& p) { p.line(GBuildingInfoNode::Income)->setKerning(CVector2d(20.0f, 0.0f)); }},
+        {"another font", [&wide](Panel& p) { p.line(GBuildingInfoNode::Income)->setFont(wide.get()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Panel panel;
         fill(*panel.node, u"111");
         panel.layOut();
-        c.disturb(panel);
-        panel.node->setBounds(CVector3d(c.width, 200.0f, 0.0f));
-        fill(*panel.node, c.income);
+        fill(*panel.node, u"111");
         panel.layOut();
-        EXPECT_FALSE(panel.node->isDirty());
-
-        Panel fresh;
-        fresh.node->setBounds(CVector3d(c.width, 200.0f, 0.0f));
-        fill(*fresh.node, c.income);
-        fresh.layOut();
-        EXPECT_EQ(partsOf(*panel.node), partsOf(*fresh.node));
+        ASSERT_FLOAT_EQ(panel.at(GBuildingInfoNode::Guests).x, 120.0f);
+        c.change(panel);
+        fill(*panel.node, u"111");
+        panel.layOut();
+        EXPECT_GT(panel.at(GBuildingInfoNode::Guests).x, 120.0f) << "the guests figure follows the wider income";
     }
 }
