@@ -5,6 +5,8 @@
 #include "engine/video/CAtlasTexture.h"
 #include "game/nodes/GNodeHelpers.h"
 
+#include <utility>
+
 namespace {
 
 const CName& lineName(uint32_t line) {
@@ -188,20 +190,25 @@ void GBuildingInfoNode::updateLayout() {
     // lines over the same parts would do the same, and is left out.
     if (isLaidOutAsGiven())
         return;
-    PartState before[LineCount + 4];
-    for (uint32_t i = 0; i < LineCount; ++i)
-        before[i] = stateOf(m_lines[i]);
-    for (uint32_t i = 0; i < 4; ++i)
-        before[LineCount + i] = stateOf(m_highlights[i]);
+    const Parts parts = partNodes();
+    PartState before[PartCount];
+    for (uint32_t i = 0; i < PartCount; ++i)
+        before[i] = stateOf(parts[i]);
     layOutLines();
     m_laidOut = false;
+    for (uint32_t i = 0; i < PartCount; ++i)
+        if (!standsAs(parts[i], before[i]))
+            return;
+    rememberLayout(before);
+}
+
+GBuildingInfoNode::Parts GBuildingInfoNode::partNodes() const {
+    Parts parts{};
     for (uint32_t i = 0; i < LineCount; ++i)
-        if (!standsAs(m_lines[i], before[i]))
-            return;
+        parts[i] = m_lines[i];
     for (uint32_t i = 0; i < 4; ++i)
-        if (!standsAs(m_highlights[i], before[LineCount + i]))
-            return;
-    rememberLayout();
+        parts[LineCount + i] = m_highlights[i];
+    return parts;
 }
 
 GBuildingInfoNode::PartState GBuildingInfoNode::stateOf(const BaseNode* node) {
@@ -252,16 +259,14 @@ bool GBuildingInfoNode::isLaidOutAsGiven() const {
     for (uint32_t i = 0; i < LineCount; ++i)
         if (m_laidShown[i] != m_shown[i] || m_laidTexts[i] != m_texts[i])
             return false;
-    for (uint32_t i = 0; i < LineCount; ++i)
-        if (!standsAs(m_lines[i], m_laidParts[i]))
-            return false;
-    for (uint32_t i = 0; i < 4; ++i)
-        if (!standsAs(m_highlights[i], m_laidParts[LineCount + i]))
+    const Parts parts = partNodes();
+    for (uint32_t i = 0; i < PartCount; ++i)
+        if (!standsAs(parts[i], m_laidParts[i]))
             return false;
     return true;
 }
 
-void GBuildingInfoNode::rememberLayout() {
+void GBuildingInfoNode::rememberLayout(PartState (&parts)[PartCount]) {
     m_laidOut = true;
     m_laidHighlightIncome = m_highlightIncome;
     m_laidHighlightGuests = m_highlightGuests;
@@ -270,10 +275,9 @@ void GBuildingInfoNode::rememberLayout() {
     for (uint32_t i = 0; i < LineCount; ++i) {
         m_laidShown[i] = m_shown[i];
         m_laidTexts[i] = m_texts[i];
-        m_laidParts[i] = stateOf(m_lines[i]);
     }
-    for (uint32_t i = 0; i < 4; ++i)
-        m_laidParts[LineCount + i] = stateOf(m_highlights[i]);
+    for (uint32_t i = 0; i < PartCount; ++i)
+        m_laidParts[i] = std::move(parts[i]);
 }
 
 void GBuildingInfoNode::layOutLines() {

@@ -5,8 +5,12 @@
 #include "engine/core/CVector3d.h"
 #include "engine/scene/ControlNode.h"
 
+#include <array>
 #include <cstdint>
 
+class CAtlasTexture;
+class Font;
+class IContentManager;
 class SpriteNode;
 class TextNode;
 
@@ -102,7 +106,11 @@ private:
     void placeHighlight(BaseNode* arrow, BaseNode* underline, TextNode* line, bool on);
     void layOutLines();
 
-    // What a layout left on one of the panel's parts (a line or a highlight).
+    // The lines, then the highlights: what a layout places.
+    static constexpr uint32_t PartCount = LineCount + 4;
+    using Parts = std::array<const BaseNode*, PartCount>;
+    [[nodiscard]] Parts partNodes() const;
+    // What a layout found or left on one of the panel's parts.
     struct PartState {
         const BaseNode* node = nullptr;
         bool visible = false;
@@ -110,14 +118,14 @@ private:
         CVector3d bounds;
         // A line of words: its text and how it is set.
         CStringW text;
-        const void* font = nullptr;
+        const Font* font = nullptr;
         CVector2d kerning;
         float fontScale = 0.0f;
         int32_t hAlign = 0;
         int32_t vAlign = 0;
         bool wordWrap = false;
         // A picture line: its picture.
-        const void* picture = nullptr;
+        const CAtlasTexture* picture = nullptr;
     };
     [[nodiscard]] static PartState stateOf(const BaseNode* node);
     // Whether `node` is the part `laid` records and stands as recorded.
@@ -125,7 +133,8 @@ private:
     // Whether the panel is given what its last layout was given and its
     // parts stand as that layout left them.
     [[nodiscard]] bool isLaidOutAsGiven() const;
-    void rememberLayout();
+    // Records the panel's input and `parts`, what the layout left.
+    void rememberLayout(PartState (&parts)[PartCount]);
 
     bool m_dirty = false;
     float m_spacerWidth = 0.0f;
@@ -148,6 +157,6 @@ private:
     bool m_laidHighlightGuests = false;
     CVector3d m_laidBounds;
     // Where it found its pictures.
-    const void* m_laidContent = nullptr;
-    PartState m_laidParts[LineCount + 4];
+    const IContentManager* m_laidContent = nullptr;
+    PartState m_laidParts[PartCount];
 };
