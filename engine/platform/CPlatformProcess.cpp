@@ -9,9 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-
 extern char** environ;
 
 namespace {
@@ -115,31 +112,6 @@ bool CPlatformProcess::waitForExit(uint32_t timeoutMilliseconds, PlatformExitSta
 }
 
 bool CPlatformProcess::isRunning() const { return m_state->pid > 0; }
-
-bool CPlatformProcess::hasBegunToEnd() const {
-    if (m_state->pid <= 0)
-        return false;
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(m_state->pid));
-    FILE* file = std::fopen(path, "r");
-    if (!file)
-        return false;
-    char text[1024];
-    const size_t length = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    text[length] = '\0';
-    // The program's name (the second field) may hold anything; the fields
-    // after it follow its last closing parenthesis: the state, then the
-    // kernel's flags as the sixth after it. A dead (Z, X) child has ended;
-    // one flagged exiting (PF_EXITING) is being closed.
-    const char* after = std::strrchr(text, ')');
-    char state = 0;
-    unsigned long flags = 0;
-    if (!after || std::sscanf(after + 1, " %c %*d %*d %*d %*d %*d %lu", &state, &flags) != 2)
-        return false;
-    constexpr unsigned long kExiting = 0x4;
-    return state == 'Z' || state == 'X' || (flags & kExiting) != 0;
-}
 
 bool CPlatformProcess::requestClose() { return m_state->pid > 0 && ::kill(m_state->pid, SIGTERM) == 0; }
 

@@ -44,10 +44,6 @@ public:
     // Kills the child at once (it gets no chance to clean up); false without one.
     [[nodiscard]] bool kill();
     [[nodiscard]] bool isRunning() const;
-    // Whether the child has begun to end: it has asked the system to end it
-    // and is being closed, or has ended (and is not waited for yet). Where
-    // the system does not tell the first, only the second.
-    [[nodiscard]] bool hasBegunToEnd() const;
 
 private:
     struct State;

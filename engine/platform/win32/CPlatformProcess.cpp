@@ -174,8 +174,3 @@ bool CPlatformProcess::kill() { return m_state->process && TerminateProcess(m_st
 bool CPlatformProcess::isRunning() const {
     return m_state->process && WaitForSingleObject(m_state->process, 0) == WAIT_TIMEOUT;
 }
-
-bool CPlatformProcess::hasBegunToEnd() const {
-    // Windows tells only that a process has ended.
-    return m_state->process && WaitForSingleObject(m_state->process, 0) == WAIT_OBJECT_0;
-}

@@ -1,6 +1,5 @@
 #include "engine/platform/CPlatformProcess.h"
 
-#include "engine/platform/PlatformSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,18 +33,11 @@ TEST(CPlatformProcess, KillEndsTheChildWithASignal) {
     CPlatformProcess process;
     PlatformExitStatus status;
     EXPECT_FALSE(process.kill());
-    EXPECT_FALSE(process.hasBegunToEnd());
     ASSERT_TRUE(process.start(BM_PLATFORM_TEST_HELPER, {"sleep"}, {}));
     EXPECT_TRUE(process.isRunning());
-    EXPECT_FALSE(process.hasBegunToEnd());
     EXPECT_FALSE(process.start(BM_PLATFORM_TEST_HELPER, {"sleep"}, {})); // one child at a time
     EXPECT_FALSE(process.waitForExit(0, &status));
     ASSERT_TRUE(process.kill());
-    // Ended, not waited for yet.
-    bool ending = false;
-    for (int i = 0; i < 3000 && !(ending = process.hasBegunToEnd()); ++i)
-        platformSleepMilliseconds(10);
-    EXPECT_TRUE(ending);
     ASSERT_TRUE(process.waitForExit(30000, &status));
     EXPECT_FALSE(status.exited);
     EXPECT_EQ(status.signal, 9);

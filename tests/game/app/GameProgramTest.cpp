@@ -96,16 +96,6 @@ bool startInAssetsFolder(CPlatformProcess& game, const fs::path& folder,
     return game.start(fs::absolute(BM_GAME_PROGRAM).string(), {}, options);
 }
 
-// A program ended at once after its last line begins to end within this
-// long of it (it has only its log to close); tearing the game's objects
-// down first takes a few tenths of a second. Where the system tells only
-// that a process has ended, its closing counts too.
-#ifdef _WIN32
-constexpr long long kBeginsToEndWithinMs = 1000;
-#else
-constexpr long long kBeginsToEndWithinMs = 100;
-#endif
-
 } // namespace
 
 TEST(GameProgram, OpensOnItsLogosAndEndsWithStatusZeroWhenClosed) {
@@ -137,9 +127,10 @@ TEST(GameProgram, OpensOnItsLogosAndEndsWithStatusZeroWhenClosed) {
 // program ends there with status 0, leaving its objects and its drivers to
 // the system instead of tearing them down first (Direct3D's teardown under
 // wine held the process for up to seconds with its sound still open). Its
-// log ends on its last words, the process begins to end at once after them
-// (measured from the moment they are written), and the recording of its
-// sound was closed whole before the end.
+// log ends on its last words and never tells of the teardown (which writes a
+// line of its own, before or after them), and the recording of its sound was
+// closed whole before the end. That the way it ends runs no exit handler of
+// the program or the system's libraries is the platform tests' ("end-now").
 TEST(GameProgram, AQuitEndsTheProgramThereWithItsSoundClosed) {
     TempDir dir;
     const fs::path output = dir.path() / "output.txt";
@@ -148,45 +139,14 @@ TEST(GameProgram, AQuitEndsTheProgramThereWithItsSoundClosed) {
     CPlatformProcess game;
     ASSERT_TRUE(startInAssetsFolder(game, dir.path(), {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + settings.string()}));
     ASSERT_TRUE(waitForText(output, "Game screen aligned", [&] { return game.isRunning(); })) << readText(output);
-
-    const std::string last = "INF: The game ends";
-    bool told = false;
-    for (int i = 0; i < 100 && !(told = game.requestClose()); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(told);
-    // The last words are looked for every millisecond, and the moment the
-    // process begins to end (it has asked the system to close it; the
-    // system's closing of a sanitized program's memory, which may take a
-    // while on a busy machine, comes after that).
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point asked = Clock::now();
-    std::optional<Clock::time_point> said;
-    std::optional<Clock::time_point> ending;
-    PlatformExitStatus status;
-    bool ended = false;
-    while (!ended && Clock::now() - asked < std::chrono::seconds(60)) {
-        if (!ending && game.hasBegunToEnd())
-            ending = Clock::now();
-        if (!said && readText(output).find(last) != std::string::npos)
-            said = Clock::now();
-        ended = game.waitForExit(0, &status);
-        if (!ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const Clock::time_point gone = Clock::now();
-    ASSERT_TRUE(ended) << "the game did not end when closed";
-    EXPECT_TRUE(status.exited);
-    EXPECT_EQ(status.code, 0) << readText(output);
-    ASSERT_TRUE(said) << "the game ended before its last words were seen:\n" << readText(output);
-    const long long after =
-        std::chrono::duration_cast<std::chrono::milliseconds>(ending.value_or(gone) - *said).count();
-    EXPECT_LT(after, kBeginsToEndWithinMs)
-        << "after \"The game ends\" the program went on for " << after << " ms before it began to end";
+    closeAndExpectStatusZero(game, output);
 
     const std::string log = readText(output);
+    const std::string last = "INF: The game ends";
     const size_t end = log.rfind(last);
     ASSERT_NE(end, std::string::npos) << log;
     EXPECT_EQ(log.find_first_not_of("\r\n", end + last.size()), std::string::npos) << "after the end:\n" << log;
+    EXPECT_EQ(log.find("The game's objects are released"), std::string::npos) << log;
     const std::optional<Recording> recording = readRecording(heard, 0);
     ASSERT_TRUE(recording) << "no recording in " << heard.string();
     EXPECT_TRUE(recording->closed) << "the sound was not closed before the program ended";
