@@ -127,10 +127,11 @@ TEST(GameProgram, OpensOnItsLogosAndEndsWithStatusZeroWhenClosed) {
 // program ends there with status 0, leaving its objects and its drivers to
 // the system instead of tearing them down first (Direct3D's teardown under
 // wine held the process for up to seconds with its sound still open). Its
-// log ends on its last words and never tells of the teardown (which writes a
-// line of its own, before or after them), and the recording of its sound was
-// closed whole before the end. That the way it ends runs no exit handler of
-// the program or the system's libraries is the platform tests' ("end-now").
+// log ends on its last words and never tells of the game's teardown (whose
+// first act writes a line of its own, before or after them), and the
+// recording of its sound was closed whole before the end. That the call it
+// ends with (platformEndProcessNow) skips the program's exit handlers is the
+// platform tests' ("end-now").
 TEST(GameProgram, AQuitEndsTheProgramThereWithItsSoundClosed) {
     TempDir dir;
     const fs::path output = dir.path() / "output.txt";

@@ -540,14 +540,20 @@ TEST(Win32Process, ThreadsStillEndingAreWaitedForAndWhatStaysIsNamed) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
 
-    const std::vector<std::string> left = platformAwaitOtherThreads(atStart, 1500);
+    // The ending thread is waited for until it has ended, however long a
+    // busy machine takes to end it (the staying one is kept out of this
+    // wait); then the staying one is named, at a wait it outlasts.
+    std::vector<uint32_t> keptAndStaying = atStart;
+    keptAndStaying.push_back(uint32_t(stayingId));
+    EXPECT_TRUE(platformAwaitOtherThreads(keptAndStaying, 60000).empty());
+    EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
+    const std::vector<std::string> left = platformAwaitOtherThreads(atStart, 200);
     ASSERT_EQ(left.size(), 1u) << testing::PrintToString(left);
     EXPECT_EQ(left[0].rfind("thread " + std::to_string(stayingId) + " ", 0), 0u) << left[0];
     EXPECT_NE(left[0].find("started in test_engine_platform.exe"), std::string::npos) << left[0];
-    EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
 
     SetEvent(release);
-    EXPECT_TRUE(platformAwaitOtherThreads(atStart, 5000).empty());
+    EXPECT_TRUE(platformAwaitOtherThreads(atStart, 60000).empty());
     for (HANDLE handle : {first, second, release})
         CloseHandle(handle);
 
