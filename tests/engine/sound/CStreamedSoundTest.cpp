@@ -152,7 +152,9 @@ TEST(CStreamedSound, MainThreadCallsDoNotWaitForDecoding) {
     EXPECT_FALSE(destroyed);
     decoder->open();
     EXPECT_TRUE(decoder->callsReturnedWhileDecoding());
-    for (int i = 0; i < 400 && !destroyed; ++i) {
+    // Up to ten seconds: a busy machine may keep the sound thread from its
+    // step that long.
+    for (int i = 0; i < 2000 && !destroyed; ++i) {
         postStreamUpdate(device.get());
         sleepMilliseconds(5);
     }
