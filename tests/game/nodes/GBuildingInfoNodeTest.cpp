@@ -188,17 +188,16 @@ namespace {
 
 // The building page's refill at every tick: everything cleared, then the
 // same lines given again.
-void fill(GBuildingInfoNode& node, const char16_t* income, const char16_t* description = u"Grinds") {
-    GBuildingInfoNode* panel = &node;
-    panel->clearTexts();
-    panel->showAllLines(true);
-    panel->setBuildingName(CStringW(u"Mill"));
-    panel->setIncome(CStringW(income));
-    panel->setGuests(CStringW(u"22"));
-    panel->setGold(CStringW(u"3333"));
-    panel->setDescription(CStringW(description));
-    panel->highlightIncome(true);
-    panel->highlightGuests(false);
+void fill(GBuildingInfoNode& panel, const char16_t* income, const char16_t* description = u"Grinds") {
+    panel.clearTexts();
+    panel.showAllLines(true);
+    panel.setBuildingName(CStringW(u"Mill"));
+    panel.setIncome(CStringW(income));
+    panel.setGuests(CStringW(u"22"));
+    panel.setGold(CStringW(u"3333"));
+    panel.setDescription(CStringW(description));
+    panel.highlightIncome(true);
+    panel.highlightGuests(false);
 }
 
 // Where each line and highlight of the panel stands and what it shows.
